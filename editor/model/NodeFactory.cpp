@@ -14,6 +14,7 @@
 #include "ListNode.h"
 #include "MarkupText.h"
 #include "PropList.h"
+#include "SpecCharNode.h"
 #include "TagRef.h"
 #include "TextRun.h"
 #include "WordNode.h"
@@ -816,6 +817,22 @@ std::unique_ptr<Element> CreateNodeFromRequest(EngineRequest& request, std::uint
 
 // ---- From native text ----------------------------------------------------------------------
 
+namespace {
+
+// A word or a character of running text keeps the text it was read from
+// (start to the first token it did not take), so that an edited paragraph
+// writes back the author's form of what the user did not touch.
+void KeepSourceForm(Element& node, const TextRun& scanner, int start)
+{
+    const int end = scanner.Token().consumed ? scanner.Position() : scanner.TokenStart();
+    if (start < 0 || end <= start || end > scanner.Length()) return;
+    const std::string_view source(scanner.Text() + start, static_cast<std::size_t>(end - start));
+    if (node.Kind() == kKindWord) static_cast<WordNode&>(node).KeepSourceForm(source);
+    else if (node.Kind() == kKindSpecChar) static_cast<SpecCharNode&>(node).KeepSourceForm(source);
+}
+
+}  // namespace
+
 std::uint16_t ReadNode(ReadNodeBlock& block)
 {
     block.node.reset();
@@ -831,6 +848,7 @@ std::uint16_t ReadNode(ReadNodeBlock& block)
         scanner.SetMathMode(mode);
         const int kind = scanner.Next();
         TextToken& token = scanner.Token();
+        const int sourceStart = scanner.TokenStart();
 
         // A group that was passed over is read through: its contents stay,
         // its closing brace is passed over too.
@@ -886,6 +904,7 @@ std::uint16_t ReadNode(ReadNodeBlock& block)
                 continue;
             }
         }
+        KeepSourceForm(*node, scanner, sourceStart);
         if (node->Kind() == kKindGroup && node->ChildCount() == 1) {
             Element* child = node->ChildAt(1);
             node->SetChildren(nullptr, block.context, 0);

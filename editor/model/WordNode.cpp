@@ -6,6 +6,7 @@
 #include "ByteBuffer.h"
 #include "DrawFacade.h"
 #include "EngineRequest.h"
+#include "KeptSourceForm.h"
 #include "LineLayout.h"
 #include "ListNode.h"
 #include "ListNodeLayout.h"
@@ -84,7 +85,10 @@ WordNode::WordNode(std::unique_ptr<WordText> chars, std::uint16_t argument)
     : Element(kKindWord, argument), chars_(chars ? std::move(chars) : std::make_unique<WordText>())
 {}
 
-WordNode::WordNode(const WordNode& other) : Element(other), chars_(other.chars_ ? std::make_unique<WordText>(*other.chars_) : nullptr) {}
+WordNode::WordNode(const WordNode& other)
+    : Element(other), chars_(other.chars_ ? std::make_unique<WordText>(*other.chars_) : nullptr),
+      kept_(other.kept_ ? std::make_unique<KeptSourceForm>(*other.kept_) : nullptr)
+{}
 
 WordNode::~WordNode() = default;
 
@@ -154,8 +158,16 @@ std::int32_t WordNode::WidthOfStops(TextDrawState* state, int count) const
 
 // ---- Reading and writing ------------------------------------------------------------------
 
+void WordNode::KeepSourceForm(std::string_view source)
+{
+    kept_.reset();
+    if (!chars_ || InMath()) return;
+    kept_ = KeptSourceForm::For(source, std::u16string_view(chars_->Chars(), static_cast<std::size_t>(chars_->Units())));
+}
+
 std::uint16_t WordNode::ReadContent(DocumentContext*, std::uint16_t, TextRun* scanner)
 {
+    kept_.reset();
     if (!scanner) {
         chars_ = std::make_unique<WordText>();
         return kReadProblem;
@@ -179,6 +191,12 @@ int WordNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain
     const int first = std::clamp(IndexOf(start, 0), 0, length);
     const int last = std::clamp(IndexOf(end, length), first, length);
     const bool math = (Argument() & 2) != 0;
+    if (kept_ && !math && first == 0 && last == length &&
+        kept_->Matches(std::u16string_view(chars_->Chars(), static_cast<std::size_t>(chars_->Units())))) {
+        const std::string& source = kept_->Source();
+        buffer.Append(source.data(), static_cast<std::uint32_t>(source.size()));
+        return static_cast<int>(source.size());
+    }
     // A blank is never a combining mark, so every blank unit of the range
     // starts a stop of it: one pass over the units (a search stop by stop
     // walks the word from its start for each stop, which for a word of

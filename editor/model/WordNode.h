@@ -13,9 +13,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "Element.h"
 
+class KeptSourceForm;
 class WordText;
 
 // The keyed record of a word: the base record and the script shift used for
@@ -48,6 +50,10 @@ public:
     WordText* Chars() { return chars_.get(); }
     // The number of characters (caret stops).
     int Length() const;
+    // The text the word was read from (source), written back in its place
+    // while the word keeps the characters it holds now; nothing is kept for
+    // a word in mathematics or a text the writer gives the same form.
+    void KeepSourceForm(std::string_view source);
 
     // Splits the word at index into the characters before it (a word, when
     // index > 0), the new characters (a word inside a new TEXT group when
@@ -118,4 +124,5 @@ private:
     bool WrapRuns(bool toMath, DocumentContext* context, std::unique_ptr<Element>& replacement);
 
     std::unique_ptr<WordText> chars_;
+    std::unique_ptr<KeptSourceForm> kept_;
 };

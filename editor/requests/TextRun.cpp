@@ -100,9 +100,9 @@ TextRun::TextRun(const char* text, int length, TagProperties* tags)
 {}
 
 TextRun::TextRun(const TextRun& other)
-    : text_(other.text_), pos_(other.pos_), length_(other.length_), wordMode_(other.wordMode_), mathMode_(other.mathMode_),
-      displayZone_(other.displayZone_), mode_(other.mode_), token_(std::make_unique<TextToken>(*other.token_)), tags_(other.tags_),
-      nesting_(other.nesting_), aux_(other.aux_)
+    : text_(other.text_), pos_(other.pos_), tokenStart_(other.tokenStart_), length_(other.length_), wordMode_(other.wordMode_),
+      mathMode_(other.mathMode_), displayZone_(other.displayZone_), mode_(other.mode_), token_(std::make_unique<TextToken>(*other.token_)),
+      tags_(other.tags_), nesting_(other.nesting_), aux_(other.aux_)
 {}
 
 TextRun& TextRun::operator=(const TextRun& other)
@@ -110,6 +110,7 @@ TextRun& TextRun::operator=(const TextRun& other)
     if (this != &other) {
         text_ = other.text_;
         pos_ = other.pos_;
+        tokenStart_ = other.tokenStart_;
         length_ = other.length_;
         wordMode_ = other.wordMode_;
         mathMode_ = other.mathMode_;
@@ -131,6 +132,7 @@ int TextRun::Next()
     if (!t.consumed && t.kind != kTokEnd) return t.kind;
     // Tokens of kind 0 stand for nothing; every one of them has moved the
     // position on, so this ends at the latest at the end of the text.
+    tokenStart_ = pos_;
     do {
         Scan(0);
     } while (t.kind == kTokNone);

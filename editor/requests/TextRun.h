@@ -75,6 +75,9 @@ public:
 
     const char* Text() const { return text_; }
     int Position() const { return pos_; }
+    // Where the current token's text starts (with the tokens of kind 0
+    // passed over before it): the token spans TokenStart() to Position().
+    int TokenStart() const { return tokenStart_; }
     void SetPosition(int pos) { pos_ = pos < 0 ? 0 : (pos > length_ ? length_ : pos); }
     int Length() const { return length_; }
     bool WordMode() const { return wordMode_ != 0; }
@@ -113,6 +116,7 @@ private:
 
     const char* text_;
     std::int32_t pos_;
+    std::int32_t tokenStart_ = 0;
     std::int32_t length_;
     std::uint8_t wordMode_;
     std::int32_t mathMode_;

@@ -47,7 +47,10 @@ const char* const kParagraphs[] = {"alpha beta", "one two three", "x", "", "caf\
                                    "a \\HYPERTARGET{t}{target text} b \\ZKSHYPERREF{z}{}{}{d.tex}{n}",
                                    // Runs, special characters and spaces of every form.
                                    "some \\QTR{em}{emphasised words} and $x+y=z$ here.", "a -- b, (c) d\\quad e\\hspace{2pt}f~g",
-                                   "\\QTR{bf}{one $a\\TEXT{if}b$ two}\\newline \\medskip{} end"};
+                                   "\\QTR{bf}{one $a\\TEXT{if}b$ two}\\newline \\medskip{} end",
+                                   // Characters in the author's forms: accent commands, codes, quote
+                                   // and dash ligatures.
+                                   "``caf\\'e'' na\\\"\\i ve, r\\U{e9}sum\\U{e9} `1--2' \\U{201c}x\\U{201d}"};
 // Blanks are only typed inside words and never pasted alone: a blank
 // typed beside a word and two plain spaces side by side do not survive the
 // round trip yet (see the disabled tests below).
@@ -157,6 +160,51 @@ TEST_F(EditRoundTripTest, EveryEditWritesTextThatReadsBackTheSame)
             ASSERT_TRUE(LoadToken(fresh, document.store, written));
             ASSERT_EQ(WriteToken(fresh, document.store), written) << "seed " << seed << "\n" << history;
         }
+    }
+}
+
+// A word or a character keeps the form the author wrote it in while the
+// user leaves it alone (the editor composes "\\'e" and "``" into one
+// character each, and would write them in its own form); an edited word is
+// written in the editor's form, which reads back to the same characters.
+TEST_F(EditRoundTripTest, UntouchedWordsKeepTheAuthorsForm)
+{
+    struct Case {
+        const char* text;
+        int word;  // the child typed into (a word)
+        const char* edited;  // the paragraph written after typing "x" behind the word's first character
+    };
+    const Case cases[] = {
+        {"caf\\'e na\\\"\\i ve", 1, "cxaf\xe9 na\\\"\\i ve"},
+        {"r\\U{e9}sum\\U{e9} and caf\\'{e}", 5, "r\\U{e9}sum\\U{e9} and cxaf\xe9"},
+        {"``Quoted'' Fran\\c cois", 5, "``Quoted'' Fxran\xe7ois"},
+        {"pages 1--2 and \\U{201c}x\\U{201d}", 3, "pages 1x--2 and \\U{201c}x\\U{201d}"},
+    };
+    for (const Case& c : cases) {
+        DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
+        ASSERT_TRUE(LoadToken(context, document.store, Token("Body", {}, c.text)));
+        const std::string header = Token("Body", {}, "");
+        EXPECT_EQ(WriteToken(context, document.store), header + c.text) << c.text;
+
+        ListNode& root = *context.Root();
+        auto* word = dynamic_cast<WordNode*>(root.ChildAt(c.word));
+        ASSERT_NE(word, nullptr) << c.text;
+        EngineRequest request(kTyping, nullptr);
+        request.SetPair(0, IdPair(u'x', 0));
+        AttrChain position(&root, static_cast<std::uint32_t>(c.word));
+        position.SetNext(new AttrChain(word, 1));
+        bool modified = false;
+        AttrChain* out = nullptr;
+        std::uint32_t flags = 0;
+        root.ApplyRequestAt(request, 3, &position, root.Argument(), &context, nullptr, &modified, 0, &out, &flags);
+        delete out;
+        const std::string written = WriteToken(context, document.store);
+        EXPECT_EQ(written, header + c.edited) << c.text;
+        // The editor's form reads back to the same characters and is written
+        // the same again.
+        DocumentContext fresh(DocumentContext::kParagraphContextKind, nullptr, &document);
+        ASSERT_TRUE(LoadToken(fresh, document.store, written));
+        EXPECT_EQ(WriteToken(fresh, document.store), written) << c.text;
     }
 }
 

@@ -111,8 +111,23 @@ SpecCharNode::SpecCharNode(char16_t code, std::int32_t charClass, std::uint16_t 
 
 SpecCharNode::SpecCharNode(const SpecCharNode& other)
     : Element(other), code_(other.code_), codes_(other.codes_), charClass_(other.charClass_), prevClass_(other.prevClass_),
-      nextClass_(other.nextClass_)
+      nextClass_(other.nextClass_), kept_(other.kept_ ? std::make_unique<KeptSourceForm>(*other.kept_) : nullptr)
 {}
+
+namespace {
+
+std::u16string_view HeldUnits(const char16_t& code, const std::vector<char16_t>& codes)
+{
+    return codes.empty() ? std::u16string_view(&code, 1) : std::u16string_view(codes.data(), codes.size());
+}
+
+}  // namespace
+
+void SpecCharNode::KeepSourceForm(std::string_view source)
+{
+    kept_.reset();
+    if (!InMath()) kept_ = KeptSourceForm::For(source, HeldUnits(code_, codes_));
+}
 
 void SpecCharNode::SetCharacter(const char16_t* codes, int count, std::int32_t charClass)
 {
@@ -439,6 +454,12 @@ void SpecCharNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
 
 int SpecCharNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*)
 {
+    if (kept_ && !InMath() && kept_->Matches(HeldUnits(code_, codes_))) {
+        const std::string& source = kept_->Source();
+        buffer.Append(source.data(), static_cast<std::uint32_t>(source.size()));
+        state.separator = 0;
+        return static_cast<int>(buffer.GetLength());
+    }
     const MarkupServices& services = GetMarkupServices();
     char16_t c = Current();
     // Display forms are written as the text characters they stand for.

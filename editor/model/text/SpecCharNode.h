@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Element.h"
+#include "KeptSourceForm.h"
 
 class SpecCharNode : public Element {
 public:
@@ -33,6 +34,11 @@ public:
     // the node's marks or replacing them, as the setting says. Nothing for
     // null codes or fewer than two codes of marks.
     void SetCodes(const char16_t* codes, int count);
+
+    // The text the character was read from (source), written back in its
+    // place while the node holds the same character and marks; nothing is
+    // kept in mathematics or for a text the writer gives the same form.
+    void KeepSourceForm(std::string_view source);
 
     // The current character (the base when marks are held).
     char16_t Current() const { return codes_.empty() ? code_ : codes_[0]; }
@@ -90,6 +96,7 @@ private:
     std::int32_t charClass_ = 0;
     std::int32_t prevClass_ = 8;
     std::int32_t nextClass_ = 8;
+    std::unique_ptr<KeptSourceForm> kept_;
 };
 
 // The settings read when marks are added to a character (section 934,

@@ -499,6 +499,10 @@ TEST_F(WriterTest, InlineMarkupTable)
         {"\\FRAME{fhtxF}{}{}{}{\\Qct{Top}}{\\Qlb{f1}}{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >Inside.}}",
          "\\begin{figure}[ht]\n\\caption{Top}\nInside.\n\\label{f1}\n\\end{figure}"},
         {"A\\U{20ac}", "A\\texteuro"},
+        // A rule the editor keeps as TeX (a width it does not read) is
+        // still the editor's rule: written as TeX's, not as its markup.
+        {"\\QTO{RULE}{\\RULE{0.5ex}{1\\linewidth}{1pt}}\\medskip{} To", "\\rule[0.5ex]{1\\linewidth}{1pt}\\medskip{} To"},
+        {"\\QTO{RULE}{\\RULE{}{4pt}{4pt}}", "\\rule{4pt}{4pt}"},
     };
     for (const Case& c : cases) {
         const std::string out = WriteTokens({Token("tag=\"Body Text\"", c.body)});

@@ -338,14 +338,35 @@ void WriteStyleIn(TextFlow& flow, std::string_view style, std::string_view body)
 // markup read back as commands nobody defines, wrapped once more on each
 // save, and TeX set the letters of what it held apart. A kept piece gives
 // its TeX back, a style its text command (the argument is text).
+// The editor's rule (lift, width, height) as TeX's \rule, the lift its
+// optional argument.
+std::string RuleAsTeX(std::string_view lift, std::string_view width, std::string_view height)
+{
+    std::string out = "\\rule";
+    if (!lift.empty()) out += "[" + std::string(lift) + "]";
+    return out + "{" + std::string(width) + "}{" + std::string(height) + "}";
+}
+
 std::string KeptMarkupAsTeX(std::string_view body)
 {
-    if (body.find("\\QT") == std::string_view::npos) return std::string(body);
+    if (body.find("\\QT") == std::string_view::npos && body.find("\\RULE{") == std::string_view::npos) return std::string(body);
     const char* text = body.data();
     const int length = static_cast<int>(body.size());
     std::string out;
     int i = 0;
     while (i < length) {
+        // A rule the model keeps as TeX (a dimension it does not read, such
+        // as "1\linewidth") still holds the editor's rule.
+        if (body.compare(static_cast<std::size_t>(i), 6, "\\RULE{") == 0) {
+            const Arg lift = NextBraced(text, i + 5, length);
+            const Arg width = lift.Present() ? NextBraced(text, lift.end + 1, length) : Arg{};
+            const Arg height = width.Present() ? NextBraced(text, width.end + 1, length) : Arg{};
+            if (height.Present()) {
+                out += RuleAsTeX(lift.Inner(text), width.Inner(text), height.Inner(text));
+                i = height.end + 1;
+                continue;
+            }
+        }
         const bool kept = body.compare(static_cast<std::size_t>(i), 5, "\\QTO{") == 0;
         const bool style = body.compare(static_cast<std::size_t>(i), 5, "\\QTR{") == 0;
         if (kept || style) {
@@ -976,10 +997,7 @@ int ConvertText(const char* text, int length, int firstFlags)
             Arg b = a.Present() ? NextBraced(text, a.end + 1, length) : Arg{};
             Arg h = b.Present() ? NextBraced(text, b.end + 1, length) : Arg{};
             if (name == "\\RULE" && h.Present()) {
-                std::string out = "\\rule";
-                if (!a.Inner(text).empty()) out += "[" + std::string(a.Inner(text)) + "]";
-                out += "{" + std::string(b.Inner(text)) + "}{" + std::string(h.Inner(text)) + "}";
-                flow.run += out;
+                flow.run += RuleAsTeX(a.Inner(text), b.Inner(text), h.Inner(text));
                 pos = h.end + 1;
                 continue;
             }

@@ -1,0 +1,53 @@
+#include "KeptSourceForm.h"
+
+namespace {
+
+bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A byte that the reading turns into a character the writer gives another
+// form ("<" is written \TEXTsymbol{<}: a package may give the bare
+// character a meaning of its own, as a short \verb does "|").
+bool FormByte(unsigned char c)
+{
+    return c >= 0x80 || c == '\\' || c == '`' || c == '\'' || c == '"' || c == '-' || c == '~' || c == '<' || c == '>' || c == '|';
+}
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Text that reads back as it was read: groups closed, no control bytes, no
+// backslash at the end, every character code complete and within 16 bits.
+// Anything else the scanner repaired on reading, and the repaired form is
+// the one to write.
+bool WellFormed(std::string_view source)
+{
+    int depth = 0;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(source[i]);
+        if (c < 0x20 || c == 0x7F) return false;
+        if (c == '{') ++depth;
+        if (c == '}' && --depth < 0) return false;
+        if (c != '\\') continue;
+        if (i + 1 == source.size()) return false;
+        if (source.compare(i + 1, 2, "U{") == 0) {
+            std::size_t j = i + 3;
+            while (j < source.size() && IsHexDigit(source[j])) ++j;
+            if (j == i + 3 || j - (i + 3) > 4 || j >= source.size() || source[j] != '}') return false;
+        }
+        ++i;  // an escaped brace opens or closes no group
+    }
+    return depth == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<KeptSourceForm> KeptSourceForm::For(std::string_view source, std::u16string_view units)
+{
+    if (source.empty() || units.empty()) return nullptr;
+    bool form = false;
+    for (const char c : source) form = form || FormByte(static_cast<unsigned char>(c));
+    if (!form || !WellFormed(source)) return nullptr;
+    std::size_t letters = source.size();
+    while (letters > 0 && IsAsciiLetter(static_cast<unsigned char>(source[letters - 1]))) --letters;
+    if (letters < source.size() && letters > 0 && source[letters - 1] == '\\') return nullptr;
+    return std::unique_ptr<KeptSourceForm>(new KeptSourceForm(source, units));
+}
