@@ -338,6 +338,15 @@ void CFrameWnd::OnInitMenuPopup(QMenu* popup, int, bool)
     }
 }
 
+void CFrameWnd::UpdateBarCommands()
+{
+    for (CToolBar* bar : findChildren<CToolBar*>()) {
+        const std::vector<std::uint16_t>& buttons = bar->Buttons();
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            if (QAction* action = buttons[i] ? bar->ButtonAction(static_cast<int>(i)) : nullptr) OnUpdateCommand(buttons[i], action);
+    }
+}
+
 void CFrameWnd::OnUpdateCommand(unsigned id, QAction* action)
 {
     // A command nobody handles cannot be chosen.
