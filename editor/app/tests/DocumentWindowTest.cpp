@@ -538,6 +538,7 @@ TEST_F(DocumentWindows, ToolBarButtonsFollowTheRulesOfTheirMenuItemsFromTheStart
             QAction* action = bar->ButtonAction(i);
             if (!action) continue;
             QAction probe;
+            probe.setEnabled(action->isEnabled());  // a rule may leave the state as it finds it
             frame->OnUpdateCommand(bar->Buttons()[static_cast<std::size_t>(i)], &probe);
             EXPECT_EQ(action->isEnabled(), probe.isEnabled()) << "button " << bar->Buttons()[static_cast<std::size_t>(i)];
         }
