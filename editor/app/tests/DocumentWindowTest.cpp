@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 #include <QMdiSubWindow>
 #include <QTest>
 
@@ -514,7 +515,10 @@ TEST_F(DocumentWindows, ToolBarButtonsFollowTheRulesOfTheirMenuItemsFromTheStart
     constexpr unsigned kUndo = 57643;
     afx::CToolBar* undoBar = nullptr;
     int undoIndex = -1;
-    for (afx::CToolBar* bar : frame->findChildren<afx::CToolBar*>()) {
+    std::vector<afx::CToolBar*> bars;
+    for (QToolBar* child : frame->findChildren<QToolBar*>())
+        if (auto* bar = dynamic_cast<afx::CToolBar*>(child)) bars.push_back(bar);
+    for (afx::CToolBar* bar : bars) {
         const auto& buttons = bar->Buttons();
         if (const auto at = std::find(buttons.begin(), buttons.end(), kUndo); at != buttons.end()) {
             undoBar = bar;
@@ -533,7 +537,7 @@ TEST_F(DocumentWindows, ToolBarButtonsFollowTheRulesOfTheirMenuItemsFromTheStart
     app_->OnIdle(0);
     EXPECT_FALSE(button->isEnabled()) << "all undone";
     // Every button of every bar shows what its menu item would.
-    for (afx::CToolBar* bar : frame->findChildren<afx::CToolBar*>()) {
+    for (afx::CToolBar* bar : bars) {
         for (int i = 0; i < static_cast<int>(bar->Buttons().size()); ++i) {
             QAction* action = bar->ButtonAction(i);
             if (!action) continue;
