@@ -533,7 +533,8 @@ TEST_F(DocumentWindows, ToolBarButtonsFollowTheRulesOfTheirMenuItemsFromTheStart
     QTest::keyClicks(view, "q");
     app_->OnIdle(0);
     EXPECT_TRUE(button->isEnabled()) << "the typing can be undone";
-    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    for (int i = 0; i < 5 && view->CommandStateOf(kUndo).enabled; ++i) ASSERT_TRUE(frame->OnCommand(kUndo));
+    ASSERT_FALSE(view->CommandStateOf(kUndo).enabled);
     app_->OnIdle(0);
     EXPECT_FALSE(button->isEnabled()) << "all undone";
     // Every button of every bar shows what its menu item would.

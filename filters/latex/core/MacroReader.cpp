@@ -154,12 +154,10 @@ bool MacroReader::DefineMacro(int keep, const char* text, int commandStart, cons
                     delimited = true;
                 }
             }
-            if (delimited && count > 0 && record->keep == 0) {
-                record->delimitedParameters = TextString(text + countArgument.start, countArgument.end - countArgument.start + 1);
-            } else {
-                record->argumentCount = count;
-                if (delimited) record->keep = 1;
-            }
+            // The editor keeps a call of such a macro as written: its
+            // expansion would be what the document saves in its place.
+            record->argumentCount = count;
+            if (delimited) record->keep = 1;
         }
     } else if (Present(countArgument) && countArgument.end > countArgument.start + 1) {
         record->argumentCount = text[countArgument.start + 1] - '0';

@@ -119,20 +119,6 @@ TEST_F(MacroFixture, ExpansionOfDefinedMacros)
         {"\\newcommand{\\e}[1]{\\#1}", "\\e{q}", "\\#1"},
         {"\\newcommand{\\outer}[1]{<\\inner{#1}>}\\newcommand{\\inner}[1]{(#1)}", "\\outer{v}", "<(v)>"},
         {"\\newcommand{\\nest}[1]{[#1]}", "\\nest{{a}{b}}", "[{a}{b}]"},
-        // Delimited parameters take the text up to their delimiter (a
-        // group that is the whole argument loses its braces); text before
-        // the first parameter must stand after the name; a blank delimiter
-        // is part of the call. A call that does not match stays as written.
-        {"\\def\\upto#1.{[#1]}", "\\upto z. rest", "[z] rest"},
-        {"\\def\\upto#1.{[#1]}", "\\upto{a.b}.", "[a.b]"},
-        {"\\def\\upto#1.{[#1]}", "\\upto $x+{y.}$ .", "[$x+{y.}$ ]"},
-        {"\\def\\pt(#1,#2){P_{#1#2}}", "\\pt(a,bc) and", "P_{abc} and"},
-        {"\\def\\word#1 {<#1>}", "\\word first second", "<first>second"},
-        {"\\def\\two#1#2.{#2#1}", "\\two xyz.", "yzx"},
-        {"\\def\\upto#1.{[#1]}", "\\upto z", "\\upto z"},
-        {"\\def\\upto#1.{[#1]}", "{\\upto z}.", "{\\upto z}."},
-        {"\\def\\upto#1.{[#1]}", "\\upto z\n\nnext.", "\\upto z\n\nnext."},
-        {"\\def\\pt(#1,#2){P_{#1#2}}", "\\pt[a,b]", "\\pt[a,b]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.definition + std::string(" / ") + c.call);
@@ -161,17 +147,12 @@ TEST_F(MacroFixture, DefinitionRecords)
     EXPECT_EQ(y->body.str(), "#1/#2");
     EXPECT_EQ(y->keep, 0);
 
-    // Delimited parameters are matched when a call is expanded: the
-    // scanner reads no argument of the macro. Parameters out of order
-    // cannot be matched: the calls are kept as TeX.
+    // A delimited parameter is not expanded by the editor's reader: the
+    // calls are kept as TeX (the expansion would be saved in their place).
     ASSERT_TRUE(Define("\\def\\w#1.{(#1)}"));
     ASSERT_NE(Macro("w"), nullptr);
-    EXPECT_EQ(Macro("w")->keep, 0);
-    EXPECT_EQ(Macro("w")->argumentCount, 0);
-    EXPECT_EQ(Macro("w")->delimitedParameters.str(), "#1.");
-    ASSERT_TRUE(Define("\\def\\v#2.{(#2)}"));
-    ASSERT_NE(Macro("v"), nullptr);
-    EXPECT_EQ(Macro("v")->keep, 1);
+    EXPECT_EQ(Macro("w")->keep, 1);
+    EXPECT_EQ(Macro("w")->argumentCount, 1);
 
     // A definition without a body is stored without one.
     ASSERT_TRUE(Define("\\newcommand{\\empty}{}"));
