@@ -173,12 +173,20 @@ public:
     {
         int fds[2];
         if (pipe(fds) != 0) return;
-        server_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x960x24", "-nolisten", "tcp"}, {},
-                        fds[1]);
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        // LW_DESKTOP_DISPLAY=N runs the server on display :N (as the desktop
+        // tests do), else on a free number the server picks.
+        const char* given = std::getenv("LW_DESKTOP_DISPLAY");
+        std::string number = given && *given ? given : "";
+        if (!number.empty()) {
+            close(fds[1]);
+            server_ = Spawn({"/usr/bin/Xvfb", ":" + number, "-screen", "0", "1280x960x24", "-nolisten", "tcp"}, {}, -1);
+        } else {
+            server_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x960x24", "-nolisten", "tcp"}, {},
+                            fds[1]);
+            close(fds[1]);
+            char c = 0;
+            while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        }
         close(fds[0]);
         if (number.empty()) return;
         displayName_ = ":" + number;

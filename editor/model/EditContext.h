@@ -53,6 +53,10 @@ public:
     // The document's number in the computation engine's tables, which keep
     // each open document's names apart (0 for a document without one).
     virtual std::uint16_t EngineDocumentNumber() const { return 0; }
+    // The document's tags, which every reader of its text needs to know
+    // its tag commands (a caption's \textbf, a formula's alphabets); null
+    // for a document without a tag store.
+    virtual TagProperties* DocumentTags() { return nullptr; }
 };
 
 // Where the section rules of the context send their alert texts.
@@ -144,6 +148,10 @@ public:
     DocumentServices* GetDocumentServices();
     void* GetElementTable();
     ContextDocument* Document() const { return document_; }
+    // The tags of the context's document (null for a detached context): a
+    // text read inside a node, away from the document's own scanner, is read
+    // with them.
+    TagProperties* DocumentTags() const { return document_ ? document_->DocumentTags() : nullptr; }
 
     std::int32_t Kind() const { return kind_; }
     EditContext* Parent() const { return parent_; }

@@ -8,6 +8,7 @@
 #include "AsciiText.h"
 #include "AttrChain.h"
 #include "ByteBuffer.h"
+#include "DocumentContext.h"
 #include "EditContext.h"
 #include "EngineRequest.h"
 #include "IncludedGraphic.h"
@@ -693,7 +694,10 @@ std::unique_ptr<Element> CreateNodeFromRequest(EngineRequest& request, std::uint
             seed.nodeClass = NodeClass::Function;
             seed.texts[1] = text(1);
             if (seed.texts[1].IsEmpty()) return nullptr;
-            TextRun stream(seed.texts[1].c_str(), seed.texts[1].GetLength(), nullptr);
+            TextRun stream(seed.texts[1].c_str(), seed.texts[1].GetLength(),
+                           drawState ? drawState->Tags()
+                           : context ? context->DocumentTags()
+                                     : nullptr);
             seed.array = std::make_unique<WordText>(stream, true);
             seed.values[2] = integer(2, 0);
             seed.flag = seed.values[2] == kFunctionFlagCode;

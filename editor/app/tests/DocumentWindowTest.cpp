@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 #include <QMdiSubWindow>
 #include <QTest>
 
@@ -39,6 +40,8 @@
 #include "LumenwriteView.h"
 #include "MainFrame.h"
 #include "TagPropertyStore.h"
+#include "frame/FrameCaption.h"
+#include "frame/FrameNode.h"
 #include "settings/IniDbase.h"
 #include "store/TableCursor.h"
 
@@ -449,6 +452,102 @@ TEST_F(DocumentWindows, WhatIsTypedInAReadOnlyFileIsUndoneAndRedone)
     struct stat info {};
     ASSERT_EQ(stat(locked.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0222, 0u) << "the file itself stays read-only";
+}
+
+// The first frame in a node's tree.
+FrameBaseNode* FirstFrame(Element* node)
+{
+    for (int i = 1; node && i <= node->PeekChildCount(); ++i) {
+        Element* child = node->PeekChild(i);
+        if (auto* frame = dynamic_cast<FrameBaseNode*>(child)) return frame;
+        if (FrameBaseNode* inner = FirstFrame(child)) return inner;
+    }
+    return nullptr;
+}
+
+TEST_F(DocumentWindows, TextReadInsideAFrameKnowsTheDocumentsTags)
+{
+    // A caption is read apart from its paragraph, when the frame is read and
+    // when it is restored from its text (an undone change of its
+    // properties): both times its bold word stays bold.
+    const std::string path = documents_ + "/caption.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\usepackage{graphicx}\n\\begin{document}\nText.\n"
+                           "\\begin{figure}[h]\n\\centering\n\\includegraphics[width=1in]{pic.png}\n"
+                           "\\caption{A \\textbf{bold} word}\n\\end{figure}\n\\end{document}\n";
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc* document = app_->Documents().front();
+    DocumentFileObject& file = *document->File();
+    TableCursor* main = file.FindPart("MAIN");
+    ASSERT_NE(main, nullptr);
+    ElementRef ref;
+    ref.Attach(main, 0, nullptr);
+    FrameBaseNode* frame = nullptr;
+    DocumentContext* context = nullptr;
+    for (bool more = ref.MoveFirst(); more && !frame; more = ref.MoveNext()) {
+        context = file.EditContextFor(ref, document->Tags());
+        frame = context ? FirstFrame(context->Root()) : nullptr;
+    }
+    ASSERT_NE(frame, nullptr);
+    auto captionText = [](const FrameBaseNode& node) {
+        ByteBuffer out;
+        if (FrameCaption* caption = node.CaptionBelow()) caption->Write(out, false);
+        return std::string(out.GetData() ? out.GetData() : "", out.GetLength());
+    };
+    EXPECT_EQ(captionText(*frame), "{A \\QTR{bf}{bold} word}") << "read with the frame";
+    ByteBuffer native;
+    TextWriterState state;
+    frame->GetRangeText(native, state, nullptr, nullptr);
+    FrameNode restored(0);
+    ASSERT_TRUE(restored.RestoreFrom(TextString(native.GetData(), static_cast<int>(native.GetLength())), context));
+    EXPECT_EQ(captionText(restored), "{A \\QTR{bf}{bold} word}") << "restored from its text";
+    file.ReleaseContext(ref);
+}
+
+TEST_F(DocumentWindows, ToolBarButtonsFollowTheRulesOfTheirMenuItemsFromTheStart)
+{
+    // The tool bar's Undo button shares its command with Edit > Undo: right
+    // after opening there is nothing to undo and the button must not offer
+    // it; typing offers it, undoing everything takes it back.
+    ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    CMainFrame* frame = app_->MainFrame();
+    constexpr unsigned kUndo = 57643;
+    afx::CToolBar* undoBar = nullptr;
+    int undoIndex = -1;
+    std::vector<afx::CToolBar*> bars;
+    for (QToolBar* child : frame->findChildren<QToolBar*>())
+        if (auto* bar = dynamic_cast<afx::CToolBar*>(child)) bars.push_back(bar);
+    for (afx::CToolBar* bar : bars) {
+        const auto& buttons = bar->Buttons();
+        if (const auto at = std::find(buttons.begin(), buttons.end(), kUndo); at != buttons.end()) {
+            undoBar = bar;
+            undoIndex = static_cast<int>(at - buttons.begin());
+        }
+    }
+    ASSERT_NE(undoBar, nullptr) << "a tool bar has the Undo button";
+    QAction* button = undoBar->ButtonAction(undoIndex);
+    ASSERT_NE(button, nullptr);
+    app_->OnIdle(0);
+    EXPECT_FALSE(button->isEnabled()) << "nothing to undo after opening";
+    QTest::keyClicks(view, "q");
+    app_->OnIdle(0);
+    EXPECT_TRUE(button->isEnabled()) << "the typing can be undone";
+    for (int i = 0; i < 5 && view->CommandStateOf(kUndo).enabled; ++i) ASSERT_TRUE(frame->OnCommand(kUndo));
+    ASSERT_FALSE(view->CommandStateOf(kUndo).enabled);
+    app_->OnIdle(0);
+    EXPECT_FALSE(button->isEnabled()) << "all undone";
+    // Every button of every bar shows what its menu item would.
+    for (afx::CToolBar* bar : bars) {
+        for (int i = 0; i < static_cast<int>(bar->Buttons().size()); ++i) {
+            QAction* action = bar->ButtonAction(i);
+            if (!action) continue;
+            QAction probe;
+            probe.setEnabled(action->isEnabled());  // a rule may leave the state as it finds it
+            frame->OnUpdateCommand(bar->Buttons()[static_cast<std::size_t>(i)], &probe);
+            EXPECT_EQ(action->isEnabled(), probe.isEnabled()) << "button " << bar->Buttons()[static_cast<std::size_t>(i)];
+        }
+    }
 }
 
 TEST_F(DocumentWindows, TheLastSessionOpensAWindowWithItsCaretWhereTheUserLeftIt)

@@ -417,6 +417,43 @@ TEST_F(ViewPaint, BoxesOfPlainTextShowTheirTextAndOtherBoxesStayFields)
     EXPECT_NE(saved.find("\\hbox{\\bf words}"), std::string::npos) << saved;
 }
 
+TEST_F(ViewPaint, BoxedFormulasAreDrawnInTheirFrame)
+{
+    // amsmath's \boxed, which the document keeps as TeX, shows its formula
+    // in a frame, as \fbox around the formula, in the text and displayed;
+    // the saved file keeps the TeX.
+    const std::string path = documents_ + "/standsfor.tex";
+    const std::string body = "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
+                             "\\fbox{$x+y$}\n\n$\\boxed{x+y}$\n\n\\[\\boxed{x+y}\\]\n\n$x+y$\n\n\\end{document}\n";
+    std::ofstream(path) << body;
+    LumenwriteView* view = Open(path, 600, 500);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "stands-for");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    ASSERT_EQ(bands.size(), 4u);
+    enum { kFbox, kBoxed, kBoxedDisplayed, kFormula };
+    std::vector<QImage> ink;
+    for (const Band& band : bands) ink.push_back(InkPicture(image, band));
+    for (const QImage& picture : ink) ASSERT_FALSE(picture.isNull());
+    // The same size as \fbox's ink, a pixel either way; larger than the bare formula.
+    auto sameBox = [](const QImage& a, const QImage& b) {
+        return std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
+    };
+    EXPECT_TRUE(sameBox(ink[kBoxed], ink[kFbox])) << "\\boxed in a formula draws the frame of \\fbox";
+    EXPECT_TRUE(sameBox(ink[kBoxedDisplayed], ink[kFbox])) << "and in a displayed formula";
+    EXPECT_GT(ink[kBoxed].height(), ink[kFormula].height() + 2) << "a frame around the formula";
+    EXPECT_GT(ink[kBoxed].width(), ink[kFormula].width() + 2);
+    LumenwriteDoc* document = app_->Documents().front();
+    const std::string copy = documents_ + "/standsfor-saved.tex";
+    ASSERT_TRUE(document->SaveCopyTo(FileSpec(TextString(copy.c_str()))));
+    std::ifstream in(copy, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("$\\boxed{x+y}$"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\\boxed{x+y}\r\n\\]"), std::string::npos) << saved;
+}
+
 TEST_F(ViewPaint, GreekLowerCaseInMathematicsIsItalicCapitalsUpright)
 {
     // Greek letters are read by their names as characters of their own:

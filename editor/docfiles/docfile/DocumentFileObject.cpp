@@ -126,6 +126,8 @@ void DocumentFileObject::AttachTagStore(TagPropertyStore* tags)
     tagRules_.reset(tags ? new ParagraphTagRules(*tags) : nullptr);
 }
 
+TagProperties* DocumentFileObject::DocumentTags() { return tags_; }
+
 // ---- Parts ----------------------------------------------------------------
 
 TableCursor* DocumentFileObject::FindPart(const char* name) const

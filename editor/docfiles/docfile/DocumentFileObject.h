@@ -549,6 +549,7 @@ public:
     DocumentServices* GetDocumentServices() override { return nullptr; }
     void* GetElementTable() override { return elementRefs_.get(); }
     ContextTagStore* TagStore() override { return tagRules_.get(); }
+    TagProperties* DocumentTags() override;
     // 0 without callbacks.
     std::uint16_t EngineDocumentNumber() const override { return callbacks_ ? callbacks_->EngineDocumentNumber() : 0; }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ByteBuffer.h"
+#include "DocumentContext.h"
 #include "LineLayout.h"
 #include "ListNode.h"
 #include "ObjectText.h"
@@ -16,7 +17,9 @@ std::unique_ptr<ListNode> ReadList(const TextString& text, DocumentContext* cont
 {
     std::unique_ptr<ListNode> list = MakeListOfKind(kKindList, 1, context, nullptr);
     if (!list || text.IsEmpty()) return list;
-    TextRun stream(text.c_str(), text.GetLength(), nullptr);
+    // Read with the document's tags: without them a caption's text tags
+    // (\textbf, \emph ...) would not be known and would be lost.
+    TextRun stream(text.c_str(), text.GetLength(), context ? context->DocumentTags() : nullptr);
     list->ReadContent(context, 1, &stream);
     return list;
 }

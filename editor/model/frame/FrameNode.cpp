@@ -9,6 +9,7 @@
 
 #include "ByteBuffer.h"
 #include "DimenDevice.h"
+#include "DocumentContext.h"
 #include "DrawFacade.h"
 #include "FrameCaption.h"
 #include "FrameProperties.h"
@@ -401,7 +402,7 @@ int FrameBaseNode::ApplyProperties(const FrameProperties& block, TextDrawState* 
 
 bool FrameBaseNode::RestoreFrom(const TextString& native, DocumentContext* context)
 {
-    TextRun scanner(native.c_str(), native.GetLength(), nullptr);
+    TextRun scanner(native.c_str(), native.GetLength(), context ? context->DocumentTags() : nullptr);
     const int kind = scanner.Next();
     if (kind != kTokControlWord && kind != kTokCommand) return false;
     scanner.Token().consumed = 1;
@@ -1042,7 +1043,7 @@ void FrameNode::FindShownPicture(const TextString& argument, DocumentContext* co
     }
     if (!node) return;
     const std::string rest = text.substr(at);
-    TextRun run(rest.c_str(), static_cast<int>(rest.size()), nullptr);
+    TextRun run(rest.c_str(), static_cast<int>(rest.size()), context ? context->DocumentTags() : nullptr);
     // Only a picture that names a file is shown; anything else leaves the
     // figure as it was.
     if (node->ReadContent(context, 0, &run) != 0 || !node->Link()) return;

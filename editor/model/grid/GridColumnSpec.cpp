@@ -6,6 +6,7 @@
 
 #include "AttrChain.h"
 #include "ByteBuffer.h"
+#include "DocumentContext.h"
 #include "DrawFacade.h"
 #include "LineLayout.h"
 #include "ListNode.h"
@@ -150,7 +151,7 @@ bool GridColumnSpec::ReadText(const char* text, int length, int& pos, DocumentCo
     kind_ = static_cast<std::int16_t>(std::atoi(fields[0].c_str()));
     if (!fields[1].IsEmpty()) {
         auto list = std::make_unique<ListNode>(kKindList, 1);
-        TextRun run(fields[1].c_str(), fields[1].GetLength(), nullptr);
+        TextRun run(fields[1].c_str(), fields[1].GetLength(), context ? context->DocumentTags() : nullptr);
         list->ReadContent(context, 1, &run);
         content_ = std::move(list);
     }

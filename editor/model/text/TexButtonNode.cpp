@@ -292,6 +292,23 @@ ShownForm texobj::ShownFormOf(const TextString& tex)
         shown.boxText = TextString(text + open, close - open);
         return shown;
     }
+    if (word == "boxed") {
+        // amsmath's \boxed{formula}: the formula in a frame, when nothing
+        // follows its group.
+        int p = at;
+        while (p < length && IsBlank(text[p])) ++p;
+        if (p >= length || text[p] != '{') return shown;
+        int depth = 0;
+        int close = p;
+        for (; close < length; ++close) {
+            if (text[close] == '\\') ++close;
+            else if (text[close] == '{') ++depth;
+            else if (text[close] == '}' && --depth == 0) break;
+        }
+        if (close >= length || !restIsEmpty(close + 1) || close == p + 1) return shown;
+        shown.framedFormula = TextString(text + p + 1, close - p - 1);
+        return shown;
+    }
     if (word == "not") {
         // TeX's \not is a slash of no width that falls on the relation after it.
         if (restIsEmpty(at)) shown.overlay = u'/';
@@ -944,6 +961,33 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record)
     }
     shown_ = code_ == kRawTex ? ShownFormOf(body_) : ShownForm{};
     if (code_ == kCountedFirst && IsOnlyComments(body_)) shown_.quietMark = u'%';
+    if (!shown_.framedFormula.IsEmpty()) {
+        // The formula as a frame around mathematics, read with the
+        // document's tags; the frame and the formula's layout are the
+        // model's own (the decoration of \fbox).
+        if (!framed_) {
+            const TextString framed = TextString("\\fbox{$") + shown_.framedFormula + "$}";
+            framed_ = MakeListOfKind(kKindList, 1, nullptr, nullptr);
+            TextRun stream(framed.c_str(), framed.GetLength(), state.Tags());
+            if (framed_) {
+                const std::uint16_t answer = framed_->ReadContent(nullptr, 1, &stream);
+                if ((answer != kReadOk && answer != kReadEndOfText) || framed_->IsEmpty()) framed_.reset();
+            }
+        }
+        if (framed_) {
+            // Measured again whenever the object is (a new zoom, a new font).
+            framed_->SetRecordValueTree(state.Key(), 0, true);
+            LineState line;
+            line.Init();
+            framed_->PlaceOnLine(state.Key(), &state, framed_->Argument(), nullptr, &line, nullptr);
+            Extent box;
+            framed_->GetExtent(box, state.Key());
+            record.SetExtent(box, 1);
+            record.SetValue2(0);
+            return;
+        }
+        shown_.framedFormula = TextString();
+    }
     const char16_t single = shown_.quietMark != 0 ? shown_.quietMark : shown_.overlay != 0 ? shown_.overlay : shown_.character;
     if (single != 0) {
         // One character in the font of the text around it, as typed
@@ -1014,7 +1058,11 @@ void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
 {
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     const std::int32_t width = record ? record->extent.width : 0;
-    if (state && state->Facade() && record && !font_ && shown_.overlay != 0) {
+    if (state && record && !font_ && framed_ && !shown_.framedFormula.IsEmpty()) {
+        std::int32_t framedSkip = 0, framedRoom = width;
+        DrawPoint at = origin;
+        framed_->Draw(state, at, nullptr, framedSkip, framedRoom);
+    } else if (state && state->Facade() && record && !font_ && shown_.overlay != 0) {
         // Centred over the width of a relation, as TeX's slash falls.
         state->RealizeFont();
         DrawFacade* facade = state->Facade();

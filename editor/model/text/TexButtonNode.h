@@ -18,6 +18,7 @@
 #include "TexDimension.h"
 
 class FontHandleSet;
+class ListNode;
 
 // Object codes.
 namespace texobj {
@@ -72,7 +73,8 @@ TextString LabelText(unsigned id);
 // running head, a page style, a definition, a counter or length setting)
 // a quiet mark. None set: shown as a field.
 // A box of plain text (\hbox, \vbox, \mbox, with or without "to" or
-// "spread" and a width) shows its text as TeX prints it.
+// "spread" and a width) shows its text as TeX prints it; a boxed formula
+// (\boxed{..}) its formula in a frame.
 struct ShownForm {
     char16_t character = 0;
     char16_t delimiter = 0;  // a stretchy delimiter code (0xE080-0xE096)
@@ -80,7 +82,11 @@ struct ShownForm {
     char16_t overlay = 0;  // drawn over the next character, of no width
     char16_t quietMark = 0;  // drawn small and grey
     TextString boxText;  // the text of a box, printed as text
-    bool Shown() const { return character != 0 || delimiter != 0 || overlay != 0 || quietMark != 0 || !boxText.IsEmpty(); }
+    TextString framedFormula;  // the formula of \boxed, drawn framed
+    bool Shown() const
+    {
+        return character != 0 || delimiter != 0 || overlay != 0 || quietMark != 0 || !boxText.IsEmpty() || !framedFormula.IsEmpty();
+    }
 };
 ShownForm ShownFormOf(const TextString& tex);
 // Whether kept TeX holds only comments (each line blank or a "%" line).
@@ -212,6 +218,9 @@ protected:
     std::unique_ptr<Element> noteOptions_;
     // Raw TeX the view shows by its meaning (set when measured).
     texobj::ShownForm shown_;
+    // What a boxed formula shows: the formula read into nodes inside a
+    // frame, made when the object is measured (the TeX stays the object's).
+    std::unique_ptr<ListNode> framed_;
     // The class of the item before, as last laid out (spaces \not).
     std::int32_t previousClass_ = 0;
 };

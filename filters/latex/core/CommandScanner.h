@@ -78,6 +78,7 @@ constexpr int kBraced = 1;
 constexpr int kParenthesised = 2;  // for single tokens: a dimension such as "12pt"
 constexpr int kOptional = 3;
 constexpr int kSingleCharacter = 8;  // delimited by the character that opens it (\verb)
+constexpr int kUpToDelimiter = 9;  // the text before a \def's delimiter, taken whole
 }  // namespace ArgumentKind
 
 // Argument flags.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "MacroReader.h"
 #include "ShortEquations.h"
 #include "platform/proc/Process.h"
 
@@ -121,6 +122,20 @@ bool AfterDefiner(std::string_view text, std::size_t at)
     const std::string_view word = text.substr(start, i - start);
     return word == "def" || word == "gdef" || word == "edef" || word == "xdef" || word == "let" || word == "newcommand" ||
            word == "renewcommand" || word == "providecommand" || word == "DeclareRobustCommand";
+}
+
+// The parameter text of \def: #1#2… in order, with (delimited) or
+// without text between them; count is set either way.
+bool OrderedParameters(std::string_view params, int& count)
+{
+    count = 0;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (params[i] != '#') continue;
+        if (i + 1 >= params.size() || params[i + 1] != '1' + count) return false;
+        ++count;
+        ++i;
+    }
+    return count > 0 && count <= 9;
 }
 
 // The parameter text of \def: #1#2… in order, nothing else.
@@ -1154,7 +1169,12 @@ void DocumentMacros::Read(std::string_view preamble)
         Macro macro;
         if (def) {
             const std::size_t open = preamble.find('{', i);
-            if (open == std::string_view::npos || !PlainParameters(preamble.substr(i, open - i), macro.arguments)) continue;
+            if (open == std::string_view::npos) continue;
+            const std::string_view parameters = preamble.substr(i, open - i);
+            if (!PlainParameters(parameters, macro.arguments)) {
+                if (!OrderedParameters(parameters, macro.arguments)) continue;
+                macro.delimited.assign(parameters);
+            }
             i = open;
         } else if (!op && !ReadArgumentCount(preamble, i, macro)) {
             continue;
@@ -1505,6 +1525,22 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
                 arguments[0] = macro.optionalDefault;
             }
             first = 1;
+        }
+        if (!macro.delimited.empty()) {
+            // Matched against the definition's parameter text, as TeX does.
+            ArgumentExtent matched[CommandScanner::kMaxArguments + 1];
+            int end = 0;
+            complete = MacroReader::MatchDelimitedCall(out.data(), static_cast<int>(i), static_cast<int>(out.size()), macro.delimited,
+                                                       matched, end);
+            for (int k = 0; complete && k < macro.arguments && matched[k].kind != ArgumentKind::kEnd; ++k) {
+                const ArgumentExtent& e = matched[k];
+                const bool group = e.kind == ArgumentKind::kBraced && out[static_cast<std::size_t>(e.start)] == '{';
+                if (e.end >= e.start)
+                    arguments[k].assign(out, static_cast<std::size_t>(e.start + (group ? 1 : 0)),
+                                        static_cast<std::size_t>(e.end - e.start + 1 - (group ? 2 : 0)));
+            }
+            if (complete) i = static_cast<std::size_t>(end + 1);
+            first = macro.arguments;
         }
         for (int k = first; k < macro.arguments && complete; ++k) complete = ReadArgument(out, i, arguments[k]);
         if (!complete) {

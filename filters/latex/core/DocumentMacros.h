@@ -79,6 +79,10 @@ private:
             std::string fallback;
         };
         std::vector<Parameter> parameters;
+        // The parameter text of a \def whose parameters are delimited
+        // ("#1." of \def\upto#1.{..}): a call's arguments are matched
+        // against it.
+        std::string delimited;
     };
     std::size_t ReadDocumentCommand(std::string_view text, std::size_t i);
     static bool ReadParameters(std::string_view text, std::size_t& i, Macro& macro);

@@ -2,6 +2,7 @@
 #include "MacroReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -34,6 +35,7 @@ int ArgumentCount(const ArgumentExtent* arguments)
 std::string_view Inside(const char* text, const ArgumentExtent& extent)
 {
     if (!Present(extent) || extent.end < extent.start) return {};
+    if (extent.kind == ArgumentKind::kUpToDelimiter) return {text + extent.start, static_cast<std::size_t>(extent.end - extent.start + 1)};
     const char first = text[extent.start];
     if (first == '{' || first == '[' || first == '(') {
         if (extent.end - extent.start < 1) return {};
@@ -138,15 +140,24 @@ bool MacroReader::DefineMacro(int keep, const char* text, int commandStart, cons
     record->keep = static_cast<std::uint8_t>(keep != 0 ? 1 : 0);
     if (isDef) {
         if (Present(countArgument)) {
-            // Delimited parameters ("#1." and the like) are never expanded.
+            // Parameters "#1#2...", in order; anything else between them (or
+            // before them) delimits them, and a call is then matched
+            // against that text when it is expanded.
+            bool delimited = false;
+            int count = 0;
             for (int p = countArgument.start; p <= countArgument.end; ++p) {
                 if (text[p] == '#') {
-                    ++record->argumentCount;
+                    if (p + 1 > countArgument.end || text[p + 1] != '1' + count) record->keep = 1;
+                    ++count;
                     ++p;
-                } else {
-                    record->keep = 1;
+                } else if (text[p] != ' ' || count > 0) {
+                    delimited = true;
                 }
             }
+            // The editor keeps a call of such a macro as written: its
+            // expansion would be what the document saves in its place.
+            record->argumentCount = count;
+            if (delimited) record->keep = 1;
         }
     } else if (Present(countArgument) && countArgument.end > countArgument.start + 1) {
         record->argumentCount = text[countArgument.start + 1] - '0';
@@ -260,9 +271,19 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
         scanner_.RaiseError(kErrorExpansionLoop);
         return 0;
     }
-    // Blanks and control characters after the last argument stay in place.
+    ArgumentExtent matched[CommandScanner::kMaxArguments + 1];
     int end = callEnd;
-    while (end > callStart && static_cast<unsigned char>(text[end]) < '!') --end;
+    if (!record.delimitedParameters.IsEmpty()) {
+        // The delimiters are part of the call (a blank one too).
+        if (!MatchDelimitedCall(text, callEnd + 1, bufferEnd, record.delimitedParameters.view(), matched, end)) {
+            --scanner_.expansions;
+            return 0;
+        }
+        arguments = matched;
+    } else {
+        // Blanks and control characters after the last argument stay in place.
+        while (end > callStart && static_cast<unsigned char>(text[end]) < '!') --end;
+    }
 
     const int argumentCount = ArgumentCount(arguments);
     const std::string_view body = record.body.view();
@@ -325,6 +346,108 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
     bufferEnd += change;
     lastExpansionDone_ = true;
     return change;
+}
+
+namespace {
+
+// Blanks TeX skips after a control word and before an undelimited
+// argument: spaces, tabs and one line end (a second one is a paragraph's
+// end, which no argument crosses).
+int SkipCallBlanks(const char* text, int at, int end)
+{
+    bool lineEnd = false;
+    while (at < end && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) {
+        if (text[at] == '\n') {
+            if (lineEnd) return at;
+            lineEnd = true;
+        }
+        ++at;
+    }
+    return at;
+}
+
+// The end (one past) of the brace group opening at text[open]; -1 when it
+// does not close before end.
+int GroupEnd(const char* text, int open, int end)
+{
+    int depth = 0;
+    for (int i = open; i < end; ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '{') ++depth;
+        else if (text[i] == '}' && --depth == 0) return i + 1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool MacroReader::MatchDelimitedCall(const char* text, int from, int bufferEnd, std::string_view pattern, ArgumentExtent* arguments,
+                                     int& callEnd)
+{
+    // The parameter text as a prefix, then parameter after parameter with
+    // the text that delimits it (empty: an undelimited one).
+    std::size_t at = pattern.find('#');
+    if (at == std::string_view::npos) return false;
+    std::string_view prefix = pattern.substr(0, at);
+    while (!prefix.empty() && prefix.back() == ' ') prefix.remove_suffix(1);
+    int p = SkipCallBlanks(text, from, bufferEnd);
+    if (!prefix.empty()) {
+        if (std::string_view(text + p, static_cast<std::size_t>(std::max(bufferEnd - p, 0))).substr(0, prefix.size()) != prefix)
+            return false;
+        p += static_cast<int>(prefix.size());
+    }
+    int n = 0;
+    while (at != std::string_view::npos && n < CommandScanner::kMaxArguments) {
+        const std::size_t next = pattern.find('#', at + 2);
+        const std::string_view delimiter = pattern.substr(at + 2, (next == std::string_view::npos ? pattern.size() : next) - at - 2);
+        ArgumentExtent& argument = arguments[n++];
+        if (delimiter.empty()) {
+            // One token or one group.
+            p = SkipCallBlanks(text, p, bufferEnd);
+            if (p >= bufferEnd || text[p] == '}' || (text[p] == '\n' && p > from)) return false;
+            int last = p;
+            if (text[p] == '{') {
+                const int close = GroupEnd(text, p, bufferEnd);
+                if (close < 0) return false;
+                last = close - 1;
+            } else if (text[p] == '\\' && p + 1 < bufferEnd) {
+                last = p + 1;
+                while (last + 1 < bufferEnd && std::isalpha(static_cast<unsigned char>(text[last + 1])) &&
+                       std::isalpha(static_cast<unsigned char>(text[p + 1])))
+                    ++last;
+            }
+            argument = {ArgumentKind::kBraced, p, last};
+            p = last + 1;
+        } else {
+            // The text up to the delimiter at brace depth 0; a group that
+            // is the whole argument loses its braces, as in TeX.
+            int q = p;
+            int depth = 0;
+            bool lineEnd = false;
+            for (;; ++q) {
+                if (q + static_cast<int>(delimiter.size()) > bufferEnd) return false;
+                const char c = text[q];
+                if (depth == 0 && std::string_view(text + q, delimiter.size()) == delimiter) break;
+                if (c == '\n') {
+                    if (lineEnd) return false;  // an empty line: the paragraph ends first
+                    lineEnd = true;
+                } else if (c != ' ' && c != '\t' && c != '\r') {
+                    lineEnd = false;
+                }
+                if (c == '\\') ++q;
+                else if (c == '{') ++depth;
+                else if (c == '}' && --depth < 0) return false;
+            }
+            if (q > p && text[p] == '{' && GroupEnd(text, p, q) == q) argument = {ArgumentKind::kBraced, p, q - 1};
+            else argument = {ArgumentKind::kUpToDelimiter, p, q - 1};
+            p = q + static_cast<int>(delimiter.size());
+        }
+        at = next;
+    }
+    arguments[n].kind = ArgumentKind::kEnd;
+    if (p <= from) return false;
+    callEnd = p - 1;
+    return true;
 }
 
 bool MacroReader::SkipToMatchingCommand(char* text, int& position, int& bufferEnd, int openAction, int closeAction, int count,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "CommandScanner.h"
 #include "KeywordTables.h"
@@ -89,7 +90,17 @@ public:
     // length (the expansion's length minus the call's). 0 and nothing
     // changed when the result does not fit (reader error 3) or the expansion
     // budget is spent.
+    // A macro of delimited parameters takes its arguments from the text
+    // after the call's name (callEnd), as TeX matches them; when the text
+    // does not match (or the match lies beyond the buffer) nothing changes.
     int ExpandMacro(char* text, int callStart, int callEnd, const ArgumentExtent* arguments, const MacroRecord& record, int& bufferEnd);
+    // The arguments of a call of a macro of delimited parameters, matched
+    // from `from` on (behind the name) against its parameter text; callEnd
+    // receives the last byte the call takes. False when the text does not
+    // match before bufferEnd or an empty line.
+    // The parameter text is the definition's ("#1." of \def\upto#1.{..}).
+    static bool MatchDelimitedCall(const char* text, int from, int bufferEnd, std::string_view parameters, ArgumentExtent* arguments,
+                                   int& callEnd);
     void ResetExpansionBudget() { scanner_.expansions = 0; }
 
     // Moves over a construct to the n-th matching closing action, expanding

@@ -716,6 +716,90 @@ def scenario_alphabets(desktop):
     desktop.keep(frame, "alphabets")
 
 
+def ink_lines(view):
+    """The ink of each line of a view image, cut to its own ink."""
+    inked = ~is_white(view).all(axis=1)
+    lines, top = [], None
+    for y, value in enumerate(list(inked) + [False]):
+        if value and top is None:
+            top = y
+        elif not value and top is not None:
+            band = view[top:y]
+            columns = np.flatnonzero(~is_white(band).all(axis=0))
+            lines.append(band[:, columns[0]:columns[-1] + 1])
+            top = None
+    return lines
+
+
+def same_ink(a, b):
+    """Two cuts of ink show the same thing: the same size (a pixel either
+    way) and, where they overlap, dark in the same places but for a few."""
+    if abs(a.shape[0] - b.shape[0]) > 1 or abs(a.shape[1] - b.shape[1]) > 1:
+        return False
+    height, width = min(a.shape[0], b.shape[0]) - 1, min(a.shape[1], b.shape[1]) - 1
+    best = None
+    # Placed a pixel apart either way (a line's ink may start on another row).
+    for dy in (0, 1):
+        for dx in (0, 1):
+            for ea, eb in ((a, b), (b, a)):
+                dark_a = ea[dy:dy + height, dx:dx + width].mean(axis=2) < 128
+                dark_b = eb[:height, :width].mean(axis=2) < 128
+                differ = (dark_a != dark_b).sum()
+                best = differ if best is None else min(best, differ)
+    # A tenth of the ink, and a row and a column more (a frame a pixel taller).
+    return best <= max((a.mean(axis=2) < 128).sum(), (b.mean(axis=2) < 128).sum()) // 10 + height + width
+
+
+def scenario_stands_for(desktop):
+    """What the document keeps as TeX but the view can show: a macro of a
+    delimited parameter shows its expansion, as the same text typed, and
+    \\boxed its formula in a frame, as \\fbox does; the file is saved as
+    it was written."""
+    os.makedirs(os.path.join(WORK, "docs"), exist_ok=True)
+    path = os.path.join(WORK, "docs", "standsfor.tex")
+    with open(path, "w") as f:
+        f.write("\\documentclass{article}\n\\usepackage{amsmath}\n\\def\\upto#1.{[#1]}\n\\begin{document}\n"
+                "Lumen [z] here\n\nLumen \\upto z. here\n\n\\fbox{$x+y$}\n\n$\\boxed{x+y}$\n\nThe end.\n\n"
+                "\\end{document}\n")
+    frame = open_document(desktop, path)
+    check(fills_frame(frame), "the document window fills the main window")
+    region = view_region(frame)
+    desktop.key("ctrl+End")
+    view = desktop.settled(region)
+    desktop.keep(view, "stands-for")
+    lines = ink_lines(view)
+    check(len(lines) >= 5, "five lines are shown (%d)" % len(lines))
+    # Not yet: a macro of a delimited parameter is a field (its expansion
+    # would be saved in place of the call).
+    check(same_ink(lines[2], lines[3]), "\\boxed shows its formula framed as \\fbox (%s, %s)"
+          % (lines[2].shape, lines[3].shape))
+    # Saved unchanged (Save is offered only for a change: a blank typed and taken back).
+    desktop.type(" ")
+    desktop.key("BackSpace", "ctrl+s")
+    time.sleep(2)
+    saved = open(path).read()
+    check("\\upto z." in saved and "\\boxed{x+y}" in saved, "the file keeps the TeX: " + saved)
+
+
+def scenario_toolbar_undo(desktop):
+    """The tool bar's Undo button follows the Edit menu's rule from the
+    start: nothing to undo after opening, something after typing, nothing
+    again after Undo."""
+    path, region, before = start_with_short_document(desktop)
+    bar = (0, 0, region[2], max(region[1] - 4, 1))
+    opened = desktop.settled(bar)
+    desktop.keep(opened, "bar-opened")
+    desktop.key("ctrl+End")
+    desktop.type("x")
+    typed = desktop.wait_shot(bar, lambda s: not (s == opened).all(), 10, "a tool bar button to change after typing")
+    typed = desktop.settled(bar)
+    desktop.keep(typed, "bar-typed")
+    desktop.key("ctrl+z")
+    undone = desktop.wait_shot(bar, lambda s: (s != opened).any(axis=2).sum() < (typed != opened).any(axis=2).sum(), 10,
+                               "the Undo button to be grey again after Undo")
+    desktop.keep(desktop.settled(bar), "bar-undone")
+
+
 def scenario_exit(desktop):
     """File > Exit ends the program; with a changed document it asks
     first, Cancel keeps it running and No ends it without saving."""
@@ -1730,6 +1814,8 @@ SCENARIOS = {
     "paragraph_undo": scenario_paragraph_undo,
     "focus": scenario_focus,
     "alphabets": scenario_alphabets,
+    "stands_for": scenario_stands_for,
+    "toolbar_undo": scenario_toolbar_undo,
     "exit": scenario_exit,
     "idle": scenario_idle,
     "binary": scenario_binary,

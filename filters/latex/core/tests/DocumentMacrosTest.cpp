@@ -15,7 +15,8 @@ const char kPreamble[] = "\\documentclass{article}\n"
                          "\\newcommand\\bare{B}\n"
                          "\\renewcommand*{\\pair}[2]{(#1,#2)}\n"
                          "\\def\\swap#1#2{#2#1}\n"
-                         "\\def\\upto#1.{[#1]}\n"  // delimited: not simple
+                         "\\def\\upto#1.{[#1]}\n"  // delimited
+                         "\\def\\pt(#1,#2){P_{#1#2}}\\def\\word#1 {<#1>}\n"
                          "\\newcommand{\\opt}[2][0]{#1+#2}\n"  // an optional first argument with its default
                          "\\newcommand{\\ev}[2][{]}]{#2|#1}\n"
                          "\\newcommand{\\R}{\\mathbb{R}}\n"
@@ -38,7 +39,10 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         {"$\\vect{v} + \\vect x$", "$\\mathbf{v} + \\mathbf{x}$"},
         {"$\\bare^2 + \\pair{a}{\\vect{b}}$", "$B^2 + (a,\\mathbf{b})$"},
         {"$\\swap{1}{2} \\swap\\alpha x$", "$21 x\\alpha$"},
-        {"$\\upto 3. + \\opt{1}$", "$\\upto 3. + 0+1$"},
+        {"$\\upto 3. + \\opt{1}$", "$[3] + 0+1$"},
+        {"$\\upto{x.y}. \\upto 3$", "$[x.y] \\upto 3$"},  // the second has no delimiter: kept
+        {"$\\pt(a,bc) \\pt[a,b]$", "$P_{abc} \\pt[a,b]$"},  // text before the first parameter must follow the name
+        {"\\word first second", "<first>second"},  // a blank delimiter is part of the call
         {"$\\opt[\\alpha]{1} \\opt [{]}]x$", "$\\alpha+1 {]}+x$"},  // given, also holding a bracket
         {"$\\ev{f}_{t} \\ev[\\big]{g}$", "$f|{]}_{t} g|\\big$"},
         {"$\\opt[{]}]{x} \\opt [a]{b}$", "${]}+x a+b$"},

@@ -147,7 +147,8 @@ TEST_F(MacroFixture, DefinitionRecords)
     EXPECT_EQ(y->body.str(), "#1/#2");
     EXPECT_EQ(y->keep, 0);
 
-    // A delimited parameter is never expanded: the calls are kept as TeX.
+    // A delimited parameter is not expanded by the editor's reader: the
+    // calls are kept as TeX (the expansion would be saved in their place).
     ASSERT_TRUE(Define("\\def\\w#1.{(#1)}"));
     ASSERT_NE(Macro("w"), nullptr);
     EXPECT_EQ(Macro("w")->keep, 1);
