@@ -431,6 +431,9 @@ std::string FramePicture(Composite* frame)
     if (special) picture = Render(specialText, displayed, false);
     if (picture.empty()) picture = Render(command, displayed, true);
     if (picture.empty()) {
+        // A frame inside the float (a table with its own caption in a
+        // table float) is made first, so that its text is not lost.
+        if (auto* content = dynamic_cast<Composite*>(frame->ChildAt(8))) RtfConvertFrames(content);
         // The float's tables are read as tables (the frame is replaced by
         // what is made of it, so they may be taken out of it).
         RtfBuildTableNodes(frame);

@@ -208,7 +208,7 @@ LARGE_RADICAL = " pqrstuv "
 
 
 # Elements inside a line of text: a word runs on through them.
-INLINE_ELEMENTS = {"span", "a", "em", "strong", "b", "i", "u", "s", "small", "big", "tt", "code", "var", "cite",
+INLINE_ELEMENTS = {"span", "a", "em", "strong", "b", "i", "u", "s", "small", "big", "tt", "code", "var", "cite", "sup", "sub",
                    "q", "dfn", "abbr", "font"}
 
 

@@ -341,7 +341,8 @@ std::optional<std::string> NotesTable(std::string_view kept)
             }
             const std::string note = OneLine(list.substr(at, stop - at));
             if (!notes.empty()) notes += " \\newline ";
-            if (!mark.empty()) notes += "\\QTO{textsuperscript}{\\textsuperscript{" + mark + "}}";
+            // The mark is the note's label, set apart from its text.
+            if (!mark.empty()) notes += "\\QTO{textsuperscript}{\\textsuperscript{" + mark + "}} ";
             notes += note;
         }
         if (items.empty()) notes = OneLine(list);

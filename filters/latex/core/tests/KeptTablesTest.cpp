@@ -52,7 +52,7 @@ TEST(KeptTables, KeptEnvironmentsBecomeTables)
          "\\begin{tablenotes}\\item[a] By hand.\\item Twice.\\end{tablenotes}\\end{threeparttable}}",
          "\\FRAME{f    xT }{}{}{}{\\Qct{Beta}}{}{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{1,1}{c}\\VR{,,l,,,}{,,,,,}\\HR{ ,}"
          "\\CELL{Item\\QTO{textsuperscript}{\\textsuperscript{a}}}}\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >"
-         "\\QTO{textsuperscript}{\\textsuperscript{a}}By hand. \\newline Twice.}}"},
+         "\\QTO{textsuperscript}{\\textsuperscript{a}} By hand. \\newline Twice.}}"},
         // Text of the environment besides its parts is kept, before the table.
         {"\\QTO{threeparttable}{\\begin{threeparttable}Source: survey\\begin{tabular}{l}x\\end{tabular}\\end{threeparttable}}",
          "\\FRAME{f    xT }{}{}{}{}{}{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >Source: survey}"
