@@ -3,7 +3,8 @@
 checked by the readers a user has: unrtf parses each file without error;
 LibreOffice (soffice, one run over all files for each target format)
 opens each one: the PDF's text (pdftotext) holds the original document's
-body words in order, each table of the RTF is a table in the .odt, and
+body words in order, each table of the RTF is a table in the .odt, each
+table of the original (tabular, longtable) is one there too, and
 the .odt's formula objects are counted against the formulas of the source.
 
     tools/rtf-export-check.py FOLDER|FILE.tex [--keep OUTFOLDER] [--min-share PERCENT] [--known LIST]
@@ -54,6 +55,7 @@ HOOK = os.path.join(HERE, "prose-words.tex")
 sys.path.insert(0, os.path.join(HERE, "htmlcheck"))
 from check_page import words as letter_words  # noqa: E402  (the web page check's runs of letters)
 from check_page import moved_apart  # noqa: E402  (pieces a class sets apart)
+from check_page import count_tables  # noqa: E402  (the original's tables)
 DISPLAY_ENVIRONMENTS = ("equation", "equation*", "align", "align*", "gather", "gather*", "multline",
                         "multline*", "eqnarray", "eqnarray*", "displaymath", "flalign", "flalign*", "alignat",
                         "alignat*")
@@ -281,7 +283,9 @@ def main():
         total_formulas = total_objects = 0
         for document, base, original in zip(documents, names, originals):
             path = os.path.join(rtf, base + ".rtf")
-            formulas = source_formulas(open(document, encoding="latin-1").read())
+            source = open(document, encoding="latin-1").read()
+            formulas = source_formulas(source)
+            source_tables = count_tables(source)
             why = None
             unchecked = ""
             objects = 0
@@ -317,6 +321,9 @@ def main():
                         why = f'the PDF lacks the last of "{lost}" (or has it out of order)'
                     elif tables < rtf_tables:
                         why = f"{rtf_tables} tables written, {tables} read as tables"
+                    elif tables < source_tables:
+                        # A table of the original written as loose text.
+                        why = f"{source_tables} tables in the original, {tables} in the .odt"
             total_formulas += formulas
             total_objects += min(objects, formulas)
             verdict = "FAIL" if why else "OK  "

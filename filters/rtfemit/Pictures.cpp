@@ -427,10 +427,18 @@ std::string FramePicture(Composite* frame)
     } else {
         command += "{}";
     }
+    // A table float without a picture of its own holds text and tables:
+    // they are written as text and table rows, which a reader can edit,
+    // never as a drawing of the frame.
+    const bool tableText = ArgumentText(frame, 1).find('T') != std::string::npos && ArgumentText(frame, 7).empty() &&
+                           !(special && special->Name() == "\\special");
     std::string picture;
-    if (special) picture = Render(specialText, displayed, false);
-    if (picture.empty()) picture = Render(command, displayed, true);
+    if (special && !tableText) picture = Render(specialText, displayed, false);
+    if (picture.empty() && !tableText) picture = Render(command, displayed, true);
     if (picture.empty()) {
+        // A frame inside the float (a table with its own caption in a
+        // table float) is made first, so that its text is not lost.
+        if (auto* content = dynamic_cast<Composite*>(frame->ChildAt(8))) RtfConvertFrames(content);
         // The float's tables are read as tables (the frame is replaced by
         // what is made of it, so they may be taken out of it).
         RtfBuildTableNodes(frame);

@@ -108,6 +108,10 @@ void BuildFontTable(RtfTableState& t)
     // "Body Text" is font 0 and Symbol font 1, which the bullet levels use.
     const auto body = StyleSections().find("Body Text");
     if (body != StyleSections().end()) add(body->second.get());
+    // Without a face of its own the body's text is in font 0 all the same
+    // (the text that names no font): a reader that finds no font 0 takes
+    // another of the table, and Symbol sets the words as Greek letters.
+    if (number == 0) t.fontTable += "{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}\n";
     t.fontTable += "{\\f1\\froman\\fcharset0\\fprq2 Symbol;}";
     // Symbol is \f1 even when "Body Text" has no face; the faces after it
     // must not take its number again.

@@ -17,6 +17,7 @@
 #include "Pictures.h"
 #include "Restructure.h"
 #include "RtfTables.h"
+#include "KeptTables.h"
 #include "ShortEquations.h"
 #include "StyleSections.h"
 #include "TheoremTitles.h"
@@ -645,6 +646,8 @@ int RtfPutToken(ByteBuffer* token, int, int)
             std::string full(text);
             filtercore::ExpandShortEquations(full);
             filtercore::KeptDisplaysAsEquations(full);
+            // A table the reader kept as written is set as a table.
+            filtercore::KeptTablesAsTables(full);
             // Numbered in document order: each numbered row gets its number.
             RtfTables().numbers.NumberToken(full);
             // A definition in the body serves the equation objects as one in

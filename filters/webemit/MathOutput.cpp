@@ -20,6 +20,7 @@
 #include "FilterInterface.h"
 #include "GraphicsState.h"
 #include "ParagraphPreparation.h"
+#include "KeptTables.h"
 #include "ShortEquations.h"
 #include "TextConvert.h"
 #include "TextString.h"
@@ -165,6 +166,7 @@ void ConvertFormulasAhead(const std::vector<std::string>& paragraphs)
     std::vector<std::string> keys;
     for (const std::string& paragraph : paragraphs) {
         std::string text = paragraph;
+        filtercore::KeptTablesAsTables(text);
         writerframe::PrepareParagraph(text);
         // A display a kept command holds is converted as any display.
         filtercore::KeptDisplaysAsEquations(text);

@@ -9,6 +9,7 @@
 #include "DocumentKeys.h"
 #include "MathOutput.h"
 #include "ParagraphPreparation.h"
+#include "KeptTables.h"
 #include "ShortEquations.h"
 #include "Translator.h"
 
@@ -273,6 +274,9 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     if (FileListOptions(state, token)) return std::string();
     std::string text(token);
     ExpandDocumentMacrosInText(text);
+    // A table the reader kept as written is set as a table (its rules
+    // are then prepared as any table's).
+    filtercore::KeptTablesAsTables(text);
     writerframe::PrepareParagraph(text);
     // A display a kept command holds is converted as any display.
     filtercore::KeptDisplaysAsEquations(text);

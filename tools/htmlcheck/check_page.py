@@ -9,6 +9,9 @@ Prints "yes" or "no: why" (the first fault found):
 - every formula of the original is a math element of the page, or, with
   pictures chosen, an img whose file exists (rejected formulas written as
   their TeX in a code element count as faults);
+- every table of the original (tabular, tabular* and longtable
+  environments, see count_tables) is a table element of the page, not
+  loose text;
 - the page's text outside pre, math and code (rejected formulas and
   verbatim text) holds no raw TeX ("$" unless
   the original writes a dollar, "\\frac", "\\begin" and other control
@@ -171,6 +174,23 @@ def count_formulas(tex, printers=frozenset({"string"})):
     return count
 
 
+TABLE_ENVIRONMENTS = {"tabular", "tabular*", "longtable", "longtable*"}
+
+
+def count_tables(tex):
+    """The tables of the document body: each tabular, tabular* and longtable
+    environment (a table inside a table counts too), outside comments and
+    verbatim text."""
+    body = strip_comments(tex)
+    start = body.find("\\begin{document}")
+    if start >= 0:
+        body = body[start:]
+    for env in VERBATIM_ENVIRONMENTS:
+        body = re.sub(r"\\begin\{" + re.escape(env) + r"\}.*?\\end\{" + re.escape(env) + r"\}", " ", body, flags=re.S)
+    body = re.sub(r"\\verb\*?([^A-Za-z*\s]).*?\1", " ", body)
+    return sum(1 for m in BEGIN_ENVIRONMENT.finditer(body) if m.group(1) in TABLE_ENVIRONMENTS)
+
+
 # pdftotext reads TeX's large operators, drawn from the math extension
 # font, as the letters at their glyph positions (the text size, then the
 # display size: an integral is "R" or "Z"); a formula's large operator
@@ -188,7 +208,7 @@ LARGE_RADICAL = " pqrstuv "
 
 
 # Elements inside a line of text: a word runs on through them.
-INLINE_ELEMENTS = {"span", "a", "em", "strong", "b", "i", "u", "s", "small", "big", "tt", "code", "var", "cite",
+INLINE_ELEMENTS = {"span", "a", "em", "strong", "b", "i", "u", "s", "small", "big", "tt", "code", "var", "cite", "sup", "sub",
                    "q", "dfn", "abbr", "font"}
 
 
@@ -204,6 +224,7 @@ class Page(html.parser.HTMLParser):
         self.text = []
         self.stack = []
         self.math = 0
+        self.tables = 0
         self.images = []
         self.rejected = []
         # The page's words in order: text words, and for each formula the
@@ -227,6 +248,8 @@ class Page(html.parser.HTMLParser):
     def handle_starttag(self, tag, attrs):
         self.end_run(tag)
         a = dict(attrs)
+        if tag == "table":
+            self.tables += 1
         if tag == "math" and "math" not in self.stack:
             self.math += 1
             self.formula = []
@@ -453,6 +476,10 @@ def main():
     pictures = [s for s in page.images if os.path.exists(os.path.join(folder, s))]
     if page.math + len(pictures) < formulas:
         print("no: %d formulas, %d math elements and %d pictures" % (formulas, page.math, len(pictures)))
+        return
+    tables = count_tables(tex)
+    if page.tables < tables:
+        print("no: %d tables, %d table elements" % (tables, page.tables))
         return
     visible = " ".join(page.text)
     dollars = "\\$" in tex

@@ -85,6 +85,22 @@ class FormulasCounted(unittest.TestCase):
                 self.assertEqual(check_page.count_formulas("\\begin{document}" + body + "\\end{document}"), formulas)
 
 
+class TablesCounted(unittest.TestCase):
+    def test_cases(self):
+        cases = [
+            # (document body, tables)
+            ("\\begin{tabular}{l}a\\end{tabular} \\begin{longtable}{ll}b&c\\end{longtable}", 2),
+            # A table in a cell counts, one in a comment or verbatim text does not.
+            ("\\begin{tabular*}{5cm}{l}\\begin{tabular}{c}x\\end{tabular}\\end{tabular*}", 2),
+            ("% \\begin{tabular}{l}\n\\begin{verbatim}\\begin{longtable}\\end{verbatim} \\verb|\\begin{tabular}|", 0),
+            # Mathematics' arrays are formulas, no tables.
+            ("$\\begin{array}{cc}1&2\\end{array}$", 0),
+        ]
+        for body, tables in cases:
+            with self.subTest(body=body):
+                self.assertEqual(check_page.count_tables("\\begin{document}" + body + "\\end{document}"), tables)
+
+
 class KnownToLackWords(unittest.TestCase):
     """A page listed as known to lack words: only the word check is excused,
     and a listed page that has all its words fails."""

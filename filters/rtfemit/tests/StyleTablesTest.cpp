@@ -111,10 +111,13 @@ TEST_F(StyleTablesTest, FacesColoursAndFormatting)
                      "[c]\nTAG_TYPE=TEXT\nALIAS=Caf\xe9 \x80\n"));
     RtfBuildTables();
     const RtfTableState& t = RtfTables();
-    // No face for "Body Text": no font 0, Symbol is still \f1 and the next face takes the
-    // number after it (never Symbol's again); faces differing in case are two fonts.
-    EXPECT_EQ(t.fontTable, "{\\fonttbl\n{\\f1\\froman\\fcharset0\\fprq2 Symbol;}{\\f2\\froman\\fcharset0\\fprq2 Arial;}\n"
-                           "{\\f3\\froman\\fcharset0\\fprq2 arial;}\n}");
+    // No face for "Body Text": font 0 is a roman face all the same (the text that names no
+    // font is in font 0), Symbol is still \f1 and the next face takes the number after it
+    // (never Symbol's again); faces differing in case are two fonts.
+    EXPECT_EQ(
+        t.fontTable,
+        "{\\fonttbl\n{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}\n{\\f1\\froman\\fcharset0\\fprq2 Symbol;}{\\f2\\froman\\fcharset0\\fprq2 Arial;}\n"
+        "{\\f3\\froman\\fcharset0\\fprq2 arial;}\n}");
     EXPECT_EQ(t.colourTable, "{\\colortbl;\\red255\\green0\\blue0;\n\\red255\\green0\\blue0;\n}");
     EXPECT_EQ(StyleTextOf("a"), "\\qc \\li0\\ri0\\f2\\fs20 \\cf1\\i \\outlinelevel1 \\s2 ");
     // "b" has no style but uses number 3; the name goes through the encoder.

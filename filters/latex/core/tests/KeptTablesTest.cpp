@@ -1,0 +1,76 @@
+#include "KeptTables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Line ends as the reader keeps them in a kept environment.
+std::string Kept(std::string text)
+{
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) text.insert(at, "\r");
+    return text;
+}
+
+TEST(KeptTables, ALongTableIsTheRowsOfOnePage)
+{
+    const std::string longtable = Kept("\\begin{longtable}[l]{l r}\n"
+                                       "\\caption{Alpha \\label{tab:a}values}\\\\\n"
+                                       "\\hline\n"
+                                       "Sample & Value\\\\\n"
+                                       "\\endfirsthead\n"
+                                       "\\multicolumn{2}{l}{continued}\\\\\n"
+                                       "Sample & Value\\\\\n"
+                                       "\\endhead\n"
+                                       "\\multicolumn{2}{r}{turn over}\\\\\n"
+                                       "\\endfoot\n"
+                                       "\\hline\n"
+                                       "\\endlastfoot\n"
+                                       "Amber & $x^{2}$\\\\\n"
+                                       "Basalt & 17\\\\\n"
+                                       "\\end{longtable}\n");
+    std::string text = "\\QTO{longtable}{" + longtable + "}";
+    filtercore::KeptTablesAsTables(text);
+    const std::string table = "\\TABLE{2,3}{c}\\VR{,,l,,,}{,,r,,,}{,,,,,}\\HR{\\hline , , ,\\hline }"
+                              "\\CELL{Sample}\\CELL{Value}\\CELL{Amber}\\CELL{$x^{2}$}\\CELL{Basalt}\\CELL{17}";
+    EXPECT_EQ(text, "\\FRAME{f    xT }{}{}{}{\\Qct{Alpha values}}{\\Qlt{tab:a}}{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >" +
+                        table + "}}");
+}
+
+TEST(KeptTables, KeptEnvironmentsBecomeTables)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        // Without a caption a long table is the table alone; the foot is the last foot when there is no other.
+        {"a \\QTO{longtable}{\\begin{longtable}{c}x\\\\\\endhead y\\\\\\endfoot z\\\\\\end{longtable}} b",
+         "a \\TABLE{1,3}{c}\\VR{,,c,,,}{,,,,,}\\HR{ , , ,}\\CELL{x}\\CELL{z}\\CELL{y} b"},
+        // A table with notes: caption, the table with its marks raised, the notes under it.
+        {"\\QTO{threeparttable}{\\begin{threeparttable}\\caption{Beta}\\centering\\begin{tabular}{l}Item\\tnote{a}\\\\\\end{tabular}"
+         "\\begin{tablenotes}\\item[a] By hand.\\item Twice.\\end{tablenotes}\\end{threeparttable}}",
+         "\\FRAME{f    xT }{}{}{}{\\Qct{Beta}}{}{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{1,1}{c}\\VR{,,l,,,}{,,,,,}\\HR{ ,}"
+         "\\CELL{Item\\QTO{textsuperscript}{\\textsuperscript{a}}}}\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >"
+         "\\QTO{textsuperscript}{\\textsuperscript{a}} By hand. \\newline Twice.}}"},
+        // Text of the environment besides its parts is kept, before the table.
+        {"\\QTO{threeparttable}{\\begin{threeparttable}Source: survey\\begin{tabular}{l}x\\end{tabular}\\end{threeparttable}}",
+         "\\FRAME{f    xT }{}{}{}{}{}{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >Source: survey}"
+         "\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{1,1}{c}\\VR{,,l,,,}{,,,,,}\\HR{ ,}\\CELL{x}}}"},
+        // What the table object cannot hold stays as written: a spanning cell beside other text, a table
+        // that does not end, a threeparttable without a tabular, another kept environment.
+        {"\\QTO{longtable}{\\begin{longtable}{l}\\addlinespace\\multicolumn{1}{c}{a}\\\\\\end{longtable}}",
+         "\\QTO{longtable}{\\begin{longtable}{l}\\addlinespace\\multicolumn{1}{c}{a}\\\\\\end{longtable}}"},
+        {"\\QTO{longtable}{\\begin{longtable}{l}a\\\\}", "\\QTO{longtable}{\\begin{longtable}{l}a\\\\}"},
+        {"\\QTO{threeparttable}{\\begin{threeparttable}\\begin{tabularx}{l}a\\end{tabularx}\\end{threeparttable}}",
+         "\\QTO{threeparttable}{\\begin{threeparttable}\\begin{tabularx}{l}a\\end{tabularx}\\end{threeparttable}}"},
+        {"\\QTO{center}{\\begin{center}a\\end{center}}", "\\QTO{center}{\\begin{center}a\\end{center}}"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        filtercore::KeptTablesAsTables(text);
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
+}  // namespace
