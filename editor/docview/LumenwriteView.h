@@ -266,6 +266,13 @@ public:
     // Whether the object at the caret or selection answers Properties with
     // something that opens: asked without delivering anything.
     bool HasPropertiesAtCaret();
+    // The last answer of the properties probe, for the caret place and the
+    // document state (its current undo record) it was asked at.
+    struct PropertiesProbe {
+        bool valid = false;
+        std::string key;
+        bool answer = false;
+    } propertiesProbe_;
 
     // ---- Page setup, the print dialog, the selection as a picture, paste
     // special and the magnification dialog (ViewSetupCommands.cpp) ----

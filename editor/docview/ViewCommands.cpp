@@ -838,12 +838,24 @@ bool LumenwriteView::OpensFromProperties(const EngineRequest& request)
 bool LumenwriteView::HasPropertiesAtCaret()
 {
     if (!controller_) return false;
-    RequestProbe probe;
-    EngineRequest ask(45, document_.CommandTarget());
-    controller_->Execute(ask);
-    for (const auto& routed : probe.Routed())
-        if (OpensFromProperties(*routed)) return true;
-    return false;
+    // The probe runs a request at the caret, which ends a state the user may
+    // just have set there (the switch to mathematics before the first
+    // character is typed), and the tool bar asks at every idle time: the
+    // probe runs once for a caret place and document state, and its answer
+    // stands until either changes.
+    const std::string key = std::string(controller_->Caret().WriteLocation().c_str()) + '|' +
+                            std::to_string(reinterpret_cast<std::uintptr_t>(controller_->CurrentRecord()));
+    if (propertiesProbe_.valid && propertiesProbe_.key == key) return propertiesProbe_.answer;
+    bool answer = false;
+    {
+        RequestProbe probe;
+        EngineRequest ask(req::ReqProperties, document_.CommandTarget());
+        controller_->Execute(ask);
+        for (const auto& routed : probe.Routed())
+            if (OpensFromProperties(*routed)) answer = true;
+    }
+    propertiesProbe_ = {true, key, answer};
+    return answer;
 }
 
 bool LumenwriteView::RunEditCode(EngineRequest& request)

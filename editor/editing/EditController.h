@@ -44,6 +44,9 @@ public:
     bool Execute(EngineRequest& request);
 
     EditPosition& Caret() { return *caret_; }
+    // The document's current undo record (compared only): it changes with
+    // every recorded edit.
+    const void* CurrentRecord() const;
     EditPosition* OtherEnd() { return otherEnd_.get(); }
     int RangeState() const { return rangeState_; }
     std::uint32_t State() const { return state_; }
@@ -148,7 +151,6 @@ private:
     // Orders the ends so that the caret is the start.
     void OrderEnds();
     void DropRange();
-    const void* CurrentRecord() const;
     // The caret's box on the device: the top of the caret and its height.
     bool CaretPlace(DrawPoint& top, std::int32_t& height, DrawPoint* baseline);
 

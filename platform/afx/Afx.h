@@ -358,11 +358,6 @@ public:
     void SetCommandHandler(unsigned id, std::function<void()> handler);
     // Called before a pop-up opens so that its items can be enabled.
     virtual void OnUpdateCommand(unsigned id, QAction* action);
-    // Gives every button of the frame's tool bars the state its command
-    // has now, by the rule its menu item follows (OnUpdateCommand). The
-    // application calls it at the start of idle time, so a button never
-    // offers what the menu would not.
-    void UpdateBarCommands();
     // A pop-up is about to open: OnInitMenu with the menu bar when it is
     // one of the bar's own pop-ups, then OnInitMenuPopup with the pop-up
     // and its index (in the bar, else in its parent menu; -1 when

@@ -190,14 +190,7 @@ int CWinApp::DoMessageBox(const std::string& text, unsigned type, unsigned)
     return MessageBoxWithCaption(owner, text, m_pszAppName, type);
 }
 
-bool CWinApp::OnIdle(long count)
-{
-    // The tool bars' buttons follow their commands' rules once each time
-    // the program falls idle (after input, a timer or an opened document).
-    if (count == 0)
-        if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd)) frame->UpdateBarCommands();
-    return false;
-}
+bool CWinApp::OnIdle(long) { return false; }
 
 int CWinApp::ExitInstance()
 {

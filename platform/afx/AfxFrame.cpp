@@ -1,8 +1,6 @@
 // Frames, control bars and the status bar.
 #include "Afx.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 #include <QAction>
@@ -338,25 +336,6 @@ void CFrameWnd::OnInitMenuPopup(QMenu* popup, int, bool)
         const unsigned id = action->data().toUInt(&ok);
         if (ok && id) OnUpdateCommand(id, action);
     }
-}
-
-void CFrameWnd::UpdateBarCommands()
-{
-    // The buttons are gathered first: a command's rule may change the bars
-    // (a palette's buttons come and go), and an action gone meanwhile is
-    // passed over.
-    std::vector<std::pair<unsigned, QPointer<QAction>>> buttons;
-    // The bar classes have no meta-object of their own: findChildren would
-    // take any tool bar (a dialog bar too) for a CToolBar.
-    for (QToolBar* child : findChildren<QToolBar*>()) {
-        auto* bar = dynamic_cast<CToolBar*>(child);
-        if (!bar) continue;
-        const std::vector<std::uint16_t>& ids = bar->Buttons();
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            if (QAction* action = ids[i] ? bar->ButtonAction(static_cast<int>(i)) : nullptr) buttons.emplace_back(ids[i], action);
-    }
-    for (const auto& [id, action] : buttons)
-        if (action) OnUpdateCommand(id, action);
 }
 
 void CFrameWnd::OnUpdateCommand(unsigned id, QAction* action)

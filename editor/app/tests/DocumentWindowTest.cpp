@@ -503,53 +503,6 @@ TEST_F(DocumentWindows, TextReadInsideAFrameKnowsTheDocumentsTags)
     file.ReleaseContext(ref);
 }
 
-TEST_F(DocumentWindows, ToolBarButtonsFollowTheRulesOfTheirMenuItemsFromTheStart)
-{
-    // The tool bar's Undo button shares its command with Edit > Undo: right
-    // after opening there is nothing to undo and the button must not offer
-    // it; typing offers it, undoing everything takes it back.
-    ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
-    LumenwriteView* view = app_->ActiveView();
-    ASSERT_NE(view, nullptr);
-    CMainFrame* frame = app_->MainFrame();
-    constexpr unsigned kUndo = 57643;
-    afx::CToolBar* undoBar = nullptr;
-    int undoIndex = -1;
-    std::vector<afx::CToolBar*> bars;
-    for (QToolBar* child : frame->findChildren<QToolBar*>())
-        if (auto* bar = dynamic_cast<afx::CToolBar*>(child)) bars.push_back(bar);
-    for (afx::CToolBar* bar : bars) {
-        const auto& buttons = bar->Buttons();
-        if (const auto at = std::find(buttons.begin(), buttons.end(), kUndo); at != buttons.end()) {
-            undoBar = bar;
-            undoIndex = static_cast<int>(at - buttons.begin());
-        }
-    }
-    ASSERT_NE(undoBar, nullptr) << "a tool bar has the Undo button";
-    QAction* button = undoBar->ButtonAction(undoIndex);
-    ASSERT_NE(button, nullptr);
-    app_->OnIdle(0);
-    EXPECT_FALSE(button->isEnabled()) << "nothing to undo after opening";
-    QTest::keyClicks(view, "q");
-    app_->OnIdle(0);
-    EXPECT_TRUE(button->isEnabled()) << "the typing can be undone";
-    for (int i = 0; i < 5 && view->CommandStateOf(kUndo).enabled; ++i) ASSERT_TRUE(frame->OnCommand(kUndo));
-    ASSERT_FALSE(view->CommandStateOf(kUndo).enabled);
-    app_->OnIdle(0);
-    EXPECT_FALSE(button->isEnabled()) << "all undone";
-    // Every button of every bar shows what its menu item would.
-    for (afx::CToolBar* bar : bars) {
-        for (int i = 0; i < static_cast<int>(bar->Buttons().size()); ++i) {
-            QAction* action = bar->ButtonAction(i);
-            if (!action) continue;
-            QAction probe;
-            probe.setEnabled(action->isEnabled());  // a rule may leave the state as it finds it
-            frame->OnUpdateCommand(bar->Buttons()[static_cast<std::size_t>(i)], &probe);
-            EXPECT_EQ(action->isEnabled(), probe.isEnabled()) << "button " << bar->Buttons()[static_cast<std::size_t>(i)];
-        }
-    }
-}
-
 TEST_F(DocumentWindows, TheLastSessionOpensAWindowWithItsCaretWhereTheUserLeftIt)
 {
     const std::string kept = Copy("latex/golden/structure.tex");

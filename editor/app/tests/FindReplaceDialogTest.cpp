@@ -64,6 +64,18 @@ protected:
         std::snprintf(out, sizeof out, format.c_str(), a, b);
         return out;
     }
+    // The replace dialog of the active view, set to replace "cat" by "dog"
+    // in any case.
+    CReplaceDlg* OpenCatToDog()
+    {
+        if (!Run(kEditReplace)) return nullptr;
+        auto* dialog = dynamic_cast<CReplaceDlg*>(Open());
+        if (!dialog) return nullptr;
+        TypeInto(*dialog, 0, "cat");
+        TypeInto(*dialog, 1, "dog");
+        dialog->Option(CFindDlg::kMatchCase)->setChecked(false);
+        return dialog;
+    }
     // The question about one occurrence, when one is open.
     static CReplaceConfirmDlg* Confirmation()
     {
@@ -199,12 +211,8 @@ TEST_F(FindReplaceDialogTest, ReplaceAllAsksAboutOccurrencesThatDifferAndOneUndo
         LumenwriteView* view = StartShown(WriteDocument("doc.tex", body));
         ASSERT_NE(view, nullptr);
         const std::string before = Body(*view);
-        ASSERT_TRUE(Run(kEditReplace));
-        auto* dialog = dynamic_cast<CReplaceDlg*>(Open());
+        CReplaceDlg* dialog = OpenCatToDog();
         ASSERT_NE(dialog, nullptr);
-        TypeInto(*dialog, 0, "cat");
-        TypeInto(*dialog, 1, "dog");
-        dialog->Option(CFindDlg::kMatchCase)->setChecked(false);
         shown_.clear();
         Click(dialog->ReplaceAllButton());
         const char* asked[] = {"Cat", "CAT"};
@@ -244,12 +252,8 @@ TEST_F(FindReplaceDialogTest, AConfirmedReplaceAllOverSeveralParagraphsIsTakenBa
         LumenwriteView* view = StartShown(WriteDocument("doc.tex", "First words.\n\nA cat and a Cat.\n\nAnother cat here.\n\nLast cat.\n"));
         ASSERT_NE(view, nullptr);
         const std::string before = Body(*view);
-        ASSERT_TRUE(Run(kEditReplace));
-        auto* dialog = dynamic_cast<CReplaceDlg*>(Open());
+        CReplaceDlg* dialog = OpenCatToDog();
         ASSERT_NE(dialog, nullptr);
-        TypeInto(*dialog, 0, "cat");
-        TypeInto(*dialog, 1, "dog");
-        dialog->Option(CFindDlg::kMatchCase)->setChecked(false);
         shown_.clear();
         Click(dialog->ReplaceAllButton());
         CReplaceConfirmDlg* confirm = Confirmation();

@@ -63,13 +63,15 @@ TEST_F(ProgramMarkupTest, NamesReadAsCharactersAndAreWrittenBack)
         {"$a\\leq b$", "$a\\leq b$"},
         {"$\\alpha+\\beta$", "$\\alpha +\\beta $"},
         // Accents over letters: text accents are control symbols or words
-        // before the letter, mathematics accents their control words.
-        {"\\'{x}", "\\'x"},
-        {"\\v{q}", "\\v q"},
+        // before the letter, written back as the author wrote them while
+        // the word is untouched; mathematics accents their control words.
+        {"\\'{x}", "\\'{x}"},
+        {"\\v{q}", "\\v{q}"},
         {"$\\hat{a}$", "$\\hat a$"},
         {"$\\vec{v}$", "$\\vec v$"},
-        // A letter with a precomposed form is one character, written by code.
-        {"\\'e", "\\U{e9}"},
+        // A letter with a precomposed form is one character; untouched, it
+        // keeps the author's form.
+        {"\\'e", "\\'e"},
     };
     for (const Row& row : rows) {
         const std::string written = RoundTrip(row.text);

@@ -98,7 +98,8 @@ const std::pair<const char*, const char*> kNormalised[] = {
     // Characters the writer puts in text form read back as the characters.
     {"$a|b$", "$a\\TEXTsymbol{\\vert}b$"},
     {"\\vert", "\\TEXTsymbol{\\vert}"},
-    {"a<b>c", "a\\TEXTsymbol{<}b\\TEXTsymbol{>}c"},
+    // Bare < and > of running text keep the author's form while untouched.
+    {"a<b>c", "a<b>c"},
     {"a\\symbol{94}b", "a\\symbol{94}b"},
     // A backslash that ends the text (or a formula) is a backslash.
     {"ab\\", "ab\\TEXTsymbol{\\backslash}"},
