@@ -1176,14 +1176,7 @@ int ActionMacro(ConstructStep& step)
 {
     NativeReaderState& reader = step.reader;
     const auto* record = dynamic_cast<const MacroRecord*>(step.command.record);
-    // A call that does not match its macro's delimited parameters is
-    // kept as written, as one whose macro cannot be expanded.
-    ArgumentExtent matched[CommandScanner::kMaxArguments + 1];
-    int matchedEnd = 0;
-    const bool unmatched = record != nullptr && !record->delimitedParameters.IsEmpty() &&
-                           !MacroReader::MatchDelimitedCall(step.Text(), step.CommandEnd() + 1, step.call.length,
-                                                            record->delimitedParameters.view(), matched, matchedEnd);
-    if (record != nullptr && (record->keep == 1 || unmatched)) {
+    if (record != nullptr && record->keep == 1) {
         step.EnsureHeader();
         step.Write("\\QTO{");
         step.Write(step.Name().substr(1));

@@ -116,11 +116,6 @@ struct MacroRecord : DictionaryValue {
     bool firstOptional = false;  // the first argument is optional ([] may be empty)
     TextString defaultText;  // the optional argument's default
     TextString body;  // empty: none
-    // The parameter text of a \def whose parameters are delimited
-    // ("#1." of \def\upto#1.{...}); empty for the others. The scanner reads
-    // no argument of such a macro (argumentCount 0): the expansion matches
-    // the call's text against it.
-    TextString delimitedParameters;
 };
 
 // An environment-like definition (\newtheorem, \newfield, \newenvironment,

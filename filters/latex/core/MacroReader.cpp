@@ -271,19 +271,9 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
         scanner_.RaiseError(kErrorExpansionLoop);
         return 0;
     }
-    ArgumentExtent matched[CommandScanner::kMaxArguments + 1];
     int end = callEnd;
-    if (!record.delimitedParameters.IsEmpty()) {
-        // The delimiters are part of the call (a blank one too).
-        if (!MatchDelimitedCall(text, callEnd + 1, bufferEnd, record.delimitedParameters.view(), matched, end)) {
-            --scanner_.expansions;
-            return 0;
-        }
-        arguments = matched;
-    } else {
-        // Blanks and control characters after the last argument stay in place.
-        while (end > callStart && static_cast<unsigned char>(text[end]) < '!') --end;
-    }
+    // Blanks and control characters after the last argument stay in place.
+    while (end > callStart && static_cast<unsigned char>(text[end]) < '!') --end;
 
     const int argumentCount = ArgumentCount(arguments);
     const std::string_view body = record.body.view();
