@@ -51,7 +51,7 @@ void BM_Plot2DRequestToFrameDrawn(benchmark::State& state)
     GraphicsService service(nullptr, "", "");
     DocumentGraphics table(nullptr, &service);
     gTable = &table;
-    const FrameGraphicsLookup previous = SetFrameGraphicsLookup(&TableOf);
+    const FrameGraphicsLookup previous = std::exchange(Services().frameGraphics, &TableOf);
     table.SetGraphicsFolders(TextString((root / "doc.tex").string().c_str()), TextString());
     std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(600, 400, 96);
     PictureFacade facade(*dc);
@@ -79,7 +79,7 @@ void BM_Plot2DRequestToFrameDrawn(benchmark::State& state)
         frame->Draw(&draw, origin, nullptr, skip, room);
         benchmark::DoNotOptimize(dc->Image());
     }
-    SetFrameGraphicsLookup(previous);
+    Services().frameGraphics = previous;
     gTable = nullptr;
     host_test::StopEngine(kind);
     fs::remove_all(root);

@@ -104,13 +104,13 @@ void BM_OpenAndFirstPaintCold(benchmark::State& state)
 {
     const int pages = static_cast<int>(state.range(0));
     text_test::TextNames names;
-    const FrameGraphicsLookup previous = SetFrameGraphicsLookup(&TableOf);
+    const FrameGraphicsLookup previous = std::exchange(Services().frameGraphics, &TableOf);
     std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(816, 1056, 96);
     for (auto _ : state) {
         GraphicsService service(nullptr, "", "");
         OpenAndPaint(service, *dc, state, pages);
     }
-    SetFrameGraphicsLookup(previous);
+    Services().frameGraphics = previous;
 }
 // Arguments: the pages drawn (1: the first paint; 50: every page).
 BENCHMARK(BM_OpenAndFirstPaintCold)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -118,12 +118,12 @@ BENCHMARK(BM_OpenAndFirstPaintCold)->Arg(1)->Arg(50)->Unit(benchmark::kMilliseco
 void BM_OpenAndPaintWarm(benchmark::State& state)
 {
     text_test::TextNames names;
-    const FrameGraphicsLookup previous = SetFrameGraphicsLookup(&TableOf);
+    const FrameGraphicsLookup previous = std::exchange(Services().frameGraphics, &TableOf);
     std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(816, 1056, 96);
     GraphicsService service(nullptr, "", "");
     OpenAndPaint(service, *dc, state, 50);  // the pictures are read once
     for (auto _ : state) OpenAndPaint(service, *dc, state, 50);
-    SetFrameGraphicsLookup(previous);
+    Services().frameGraphics = previous;
 }
 BENCHMARK(BM_OpenAndPaintWarm)->Unit(benchmark::kMillisecond);
 

@@ -93,7 +93,7 @@ std::string MakeNativeText(size_t bytes)
 void BM_TextRunScan(benchmark::State& state)
 {
     static BenchNames names;
-    SetMarkupServices(&names);
+    Services().markup = &names;
     const std::string text = MakeNativeText(10u * 1024u * 1024u);
     std::int64_t tokens = 0;
     for (auto _ : state) {
@@ -106,7 +106,7 @@ void BM_TextRunScan(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
     state.counters["tokens"] = benchmark::Counter(static_cast<double>(tokens) / static_cast<double>(state.iterations()));
-    SetMarkupServices(nullptr);
+    Services().markup = nullptr;
 }
 BENCHMARK(BM_TextRunScan)->Unit(benchmark::kMillisecond);
 

@@ -29,7 +29,14 @@ if [ "${1:-}" = "--check" ]; then
   exit 0
 fi
 if [ $# -gt 0 ]; then
-  "$tool" -i "$@"
+  # Only C++ sources: clang-format would lay out any other file it is given
+  # (a CMakeLists.txt or a Markdown note) as if it were C++.
+  for file in "$@"; do
+    case $file in
+      *.cpp | *.h | *.hpp | *.cc | *.c) "$tool" -i "$file" ;;
+      *) echo "format.sh: $file is not a C++ source; left as it is" >&2 ;;
+    esac
+  done
 else
   sources | xargs -n 40 "$tool" -i
 fi

@@ -198,7 +198,7 @@ void LumenwriteApp::CreateDocumentTemplates()
     templates_[1] = std::make_unique<DocumentTemplate>(
         kTemplateResource, untitled, nullptr,
         [](DocumentTemplate* owner) -> std::unique_ptr<LumenwriteDoc> { return std::make_unique<LumenwriteSubDoc>(owner); });
-    SetDocumentHost(this);
+    Services().documentHost = this;
     ConnectDocumentWindows();
     // The passes of the frame's timer and the emergency exit reach every
     // document.

@@ -12,6 +12,7 @@
 #include "ByteBuffer.h"
 #include "ChildFrame.h"
 #include "DocumentTemplate.h"
+#include "CommandKinds.h"
 #include "EditCommand.h"
 #include "EngineManager.h"
 #include "LumenwriteApp.h"
@@ -686,7 +687,7 @@ Member SettingMember(const char* name, int index)
             out = Variant::I2(0);
             LumenwriteDoc* doc = static_cast<DispView&>(self).Target();
             if (!doc) return hr::kOk;
-            EditCommand command(90);
+            EditCommand command(cmd::CmdEngineSetting);
             const TextString text = command.GetIndexedValue(doc->CommandTarget(), index);
             command.Release();
             out = Variant::I2(static_cast<std::int16_t>(std::atoi(text.c_str())));
@@ -695,7 +696,7 @@ Member SettingMember(const char* name, int index)
         [index](DispatchObject& self, const Args&, const Variant& value) {
             LumenwriteDoc* doc = static_cast<DispView&>(self).Target();
             if (!doc) return hr::kOk;
-            EditCommand command(90);
+            EditCommand command(cmd::CmdEngineSetting);
             std::vector<TextString> list{TextString(std::to_string(index).c_str()), TextString(std::to_string(value.integer).c_str())};
             if (command.SetArguments(&list)) command.Execute(doc->CommandTarget());
             command.Release();
@@ -831,7 +832,7 @@ std::vector<Member> ViewMembers()
             [](DispatchObject& self, const Args&, const Variant& value) {
                 LumenwriteDoc* doc = static_cast<V&>(self).Target();
                 if (!doc) return hr::kOk;
-                EditCommand command(value.integer ? 66 : 67);
+                EditCommand command(value.integer ? cmd::CmdSetMathMode : cmd::CmdSetTextMode);
                 command.Execute(doc->CommandTarget());
                 command.Release();
                 return hr::kOk;

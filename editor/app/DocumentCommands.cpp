@@ -155,7 +155,7 @@ void ConnectDocumentCommands(LumenwriteApp& app)
     CDlgView::SetDocumentFactory([&app](LumenwriteDoc& owner, std::int32_t kind, const ByteBuffer* content) {
         return app.CreateSubDocument(&owner, kind, content ? content->GetData() : nullptr, content ? content->GetLength() : 0);
     });
-    SetViewDialogOpener([&app](LumenwriteView& view, unsigned command, const EngineRequest* request) {
+    Services().viewDialogs = [&app](LumenwriteView& view, unsigned command, const EngineRequest* request) {
         ViewDialogServices services;
         services.substitutions = app.Substitutions();
         services.settings = app.Settings();
@@ -171,7 +171,7 @@ void ConnectDocumentCommands(LumenwriteApp& app)
         if (command == viewcmd::kEditFind || command == viewcmd::kEditReplace)
             return OpenFindDialog(view, command == viewcmd::kEditReplace, app.Settings());
         return OpenViewDialog(view, command, request, services);
-    });
+    };
     // The computation settings: the user's defaults and the engine to run,
     // and the running engine's own setup.
     compsettings::SetServices({[&app](int kind) { app.StartEngineAtStartup(kind); }, [&app] { app.MainFrame()->InsertEngineMenu(); }});
@@ -227,7 +227,7 @@ void DisconnectDocumentCommands()
     LumenwriteDoc::SetMailSender(nullptr);
     LumenwriteDoc::SetDialogRunner(nullptr);
     CLWZPropertySheet::SetSettings(nullptr);
-    SetViewDialogOpener(nullptr);
+    Services().viewDialogs = nullptr;
     CDlgView::SetDocumentFactory(nullptr);
 }
 

@@ -248,7 +248,8 @@ LumenwriteApp::LumenwriteApp()
 {
     gApp = this;
     m_pszAppName = kTitle;
-    SetLumenwriteApp(this);
+    Services().app = this;
+    Services().engines = &EngineManager::Instance();
     InstallDirectAlerts();
 }
 
@@ -260,7 +261,7 @@ LumenwriteApp::~LumenwriteApp()
     // The documents go before their windows' frame.
     CloseAllDocuments();
     for (auto& documentTemplate : templates_) documentTemplate.reset();
-    if (GetDocumentHost() == this) SetDocumentHost(nullptr);
+    if (GetDocumentHost() == this) Services().documentHost = nullptr;
     RemoveDocumentFactories();
     lwp::ReleaseCrashReport();
     DestroyShellAlertSink();
@@ -281,7 +282,10 @@ LumenwriteApp::~LumenwriteApp()
     }
     SetAppResourceHandle(nullptr);
     EngineManager::Instance().ResourcesChanged();
-    if (GetLumenwriteApp() == this) SetLumenwriteApp(nullptr);
+    if (Services().app == this) {
+        Services().app = nullptr;
+        Services().engines = nullptr;
+    }
     if (gApp == this) gApp = nullptr;
 }
 
@@ -876,12 +880,12 @@ void LumenwriteApp::CreateServices()
     InstallDocumentGraphics(graphics_.get());
     // The graphics exports convert pictures on the active view's device
     // (the main frame's when no document is open).
-    SetExportWindowHook([this]() -> const QPaintDevice* {
+    Services().exportWindow = [this]() -> const QPaintDevice* {
         if (LumenwriteView* view = ActiveView()) return view;
         return frame_;
-    });
+    };
     // Buttons, check boxes and notes show pictures of the program's cache.
-    objtext::SetPictureSetMaker(&MakeProgramPictureSet);
+    Services().pictureSets = &MakeProgramPictureSet;
     InstallExportSettings(settings_.get());
     InstallPlotSettings(settings_.get());
     optionSlots_ = OptionSlots();
@@ -951,17 +955,17 @@ void LumenwriteApp::InstallMarkupServices()
     // through these services.
     InstallCharacterNameTable(NameTable(13000));
     // The computation's units of measure.
-    InstallUnitNameTable(NameTable(13006));
+    Services().unitNames = NameTable(13006);
     markup_ = std::make_unique<ProgramMarkup>(settings_.get());
-    SetMarkupServices(markup_.get());
+    Services().markup = markup_.get();
 }
 
 void LumenwriteApp::RemoveMarkupServices()
 {
-    if (markup_ && &GetMarkupServices() == markup_.get()) SetMarkupServices(nullptr);
+    if (markup_ && &GetMarkupServices() == markup_.get()) Services().markup = nullptr;
     markup_.reset();
     if (CharacterNameTable() == NameTable(13000)) InstallCharacterNameTable(nullptr);
-    InstallUnitNameTable(nullptr);
+    Services().unitNames = nullptr;
 }
 
 ResIdTable* LumenwriteApp::NameTable(unsigned id) const
@@ -1097,8 +1101,8 @@ int LumenwriteApp::ExitInstance()
     InstallExportSettings(nullptr);
     InstallPlotSettings(nullptr);
     settings_.reset();
-    objtext::SetPictureSetMaker(nullptr);
-    SetExportWindowHook(nullptr);
+    Services().pictureSets = nullptr;
+    Services().exportWindow = nullptr;
     InstallDocumentGraphics(nullptr);
     palette_.reset();
     graphics_.reset();

@@ -22,6 +22,7 @@
 #include "AppResources.h"
 #include "ByteBuffer.h"
 #include "ChildFrame.h"
+#include "CommandKinds.h"
 #include "EditCommand.h"
 #include "EngineRequest.h"
 #include "FileSpec.h"
@@ -307,7 +308,7 @@ void CMainFrame::OnComboChosen(unsigned box, int index)
             break;
         }
         case kItemBox: {
-            EditCommand command(205);
+            EditCommand command(cmd::CmdGoToListedPart);
             command.SetArgument(TextString(std::to_string(index).c_str()));
             command.Execute(target);
             break;

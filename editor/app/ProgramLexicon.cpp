@@ -84,4 +84,4 @@ std::unique_ptr<LexiconLibrary> LoadProgramLexicon(const TextString& path)
 
 }  // namespace
 
-void InstallLexiconLoader() { SetLexiconLoader(&LoadProgramLexicon); }
+void InstallLexiconLoader() { Services().lexiconLoader = &LoadProgramLexicon; }

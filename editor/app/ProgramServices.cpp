@@ -91,15 +91,15 @@ std::unique_ptr<ProgramColourNames> gColourNames;
 void InstallPlotSettings(IniDbase* settings)
 {
     if (!settings) {
-        SetPlotColourNameLookup(nullptr);
-        SetColourNameStore(nullptr);
+        Services().plotColourNames = nullptr;
+        Services().colourNames = nullptr;
         gColourNames.reset();
         return;
     }
     LoadColourNames(*settings);
     gColourNames = std::make_unique<ProgramColourNames>(*settings);
-    SetColourNameStore(gColourNames.get());
-    SetPlotColourNameLookup(&LookUpColourName);
+    Services().colourNames = gColourNames.get();
+    Services().plotColourNames = &LookUpColourName;
     // The user's lighting schemes are read once in a run.
     static bool schemesRead = false;
     if (schemesRead) return;
@@ -114,7 +114,7 @@ void InstallExportSettings(IniDbase* settings)
 {
     std::unique_ptr<ProgramExportSettings> next;
     if (settings) next = std::make_unique<ProgramExportSettings>(*settings);
-    SetExportSettingsSource(next.get());
+    Services().exportSettings = next.get();
     gExportSettings = std::move(next);
 }
 
@@ -133,14 +133,14 @@ void RegisterStartupNodeMakers()
 
 void InstallDocumentFactories()
 {
-    SetDocumentPartFactory(&MakeParagraphPart);
+    Services().partFactory = &MakeParagraphPart;
     InstallDocumentForms();
     InstallLexiconLoader();
 }
 
 void RemoveDocumentFactories()
 {
-    SetDocumentPartFactory(nullptr);
-    SetDocumentFormFieldsFactory(nullptr);
-    SetLexiconLoader(nullptr);
+    Services().partFactory = nullptr;
+    Services().formFieldsFactory = nullptr;
+    Services().lexiconLoader = nullptr;
 }

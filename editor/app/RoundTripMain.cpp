@@ -271,13 +271,13 @@ int main(int argc, char** argv)
     ResIdTable names(nameSource);
     InstallCharacterNameTable(&names);
     ProgramMarkup markup(settings.get());
-    SetMarkupServices(&markup);
+    Services().markup = &markup;
     RegisterStartupNodeMakers();
     InstallDocumentFactories();
     GraphicsService graphics(settings.get(), programFolder, programFolder);
     InstallDocumentGraphics(&graphics);
     RoundTripHost host(settings.get(), programFolder, folder.string() + "/");
-    SetDocumentHost(&host);
+    Services().documentHost = &host;
     LumenwriteDoc::SetClock([] { return static_cast<std::time_t>(946684800); });  // 2000-01-01
 
     int failures = 0;
@@ -312,10 +312,10 @@ int main(int argc, char** argv)
     if (exportFilter.empty())
         std::printf("%d of %zu documents held all three\n", static_cast<int>(sources.size()) - failures, sources.size());
 
-    SetDocumentHost(nullptr);
+    Services().documentHost = nullptr;
     InstallDocumentGraphics(nullptr);
     RemoveDocumentFactories();
-    SetMarkupServices(nullptr);
+    Services().markup = nullptr;
     InstallCharacterNameTable(nullptr);
     SetAppResourceHandle(nullptr);
     std::error_code error;

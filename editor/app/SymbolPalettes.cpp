@@ -22,6 +22,7 @@
 #include "AlertSink.h"
 #include "AppResources.h"
 #include "BarDialogs.h"
+#include "CommandKinds.h"
 #include "EditCommand.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
@@ -391,7 +392,7 @@ void CMainFrame::InsertSymbolChar(int code)
     LumenwriteApp* app = GetShellApp();
     CLumenwriteDoc* document = app ? app->GetRequestTarget() : nullptr;
     if (code <= 0 || !document) return;
-    EditCommand command(1);
+    EditCommand command(cmd::CmdInsertChar);
     command.SetArgument(TextString(std::to_string(code).c_str()));
     command.Execute(document->CommandTarget());
     command.Release();

@@ -8,7 +8,6 @@
 
 namespace {
 
-ColourNameStore* gStore = nullptr;
 std::unique_ptr<ColourTable> gShared;
 
 std::string ResourceOr(unsigned id, const char* fallback)
@@ -20,8 +19,6 @@ std::string ResourceOr(unsigned id, const char* fallback)
 
 }  // namespace
 
-void SetColourNameStore(ColourNameStore* store) { gStore = store; }
-ColourNameStore* GetColourNameStore() { return gStore; }
 
 const std::string& TransparentColourName()
 {
@@ -54,8 +51,8 @@ void ColourTable::Unregister(const void* combo)
 
 bool ColourTable::Load()
 {
-    if (names_.empty() && gStore) {
-        for (const auto& [value, name] : gStore->Names()) {
+    if (names_.empty() && Services().colourNames) {
+        for (const auto& [value, name] : Services().colourNames->Names()) {
             if (name.empty()) AssignUnnamedName(value);
             else names_[value] = name;
         }
@@ -68,7 +65,7 @@ void ColourTable::Publish()
     Names named;
     for (const auto& [value, name] : names_)
         if (!IsUnnamedName(name)) named[value] = name;
-    if (gStore) gStore->Replace(named);
+    if (Services().colourNames) Services().colourNames->Replace(named);
 }
 
 std::string ColourTable::NameOf(std::uint32_t value) const
@@ -108,8 +105,8 @@ bool ColourTable::IsUnnamedName(const std::string& text)
 std::string GetColourNameOf(std::uint32_t value)
 {
     if (ColourTable* table = ColourTable::Shared()) return table->NameOf(value);
-    if (!gStore) return {};
-    const auto names = gStore->Names();
+    if (!Services().colourNames) return {};
+    const auto names = Services().colourNames->Names();
     const auto found = names.find(value);
     return found == names.end() ? std::string() : found->second;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "EditorServices.h"
+
 inline constexpr std::uint32_t kTransparentColour = 0x80000000u;
 
 // Where the program keeps its colour names (set by the application; null
@@ -26,7 +28,7 @@ public:
     virtual void Replace(const std::map<std::uint32_t, std::string>& names) = 0;
 };
 void SetColourNameStore(ColourNameStore* store);
-ColourNameStore* GetColourNameStore();
+inline ColourNameStore* GetColourNameStore() { return Services().colourNames; }
 
 // The transparent name (string 4050) and the base of made-up names (string
 // 4051), loaded once.

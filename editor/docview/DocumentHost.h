@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "EditorServices.h"
 #include "TextString.h"
 
 class FileTypeList;
@@ -107,5 +108,4 @@ public:
     std::shared_ptr<Spelling> spelling;
 };
 
-void SetDocumentHost(DocumentHost* host);
-DocumentHost* GetDocumentHost();
+inline DocumentHost* GetDocumentHost() { return Services().documentHost; }

@@ -191,11 +191,7 @@ public:
 
 DocumentHost::~DocumentHost() = default;
 
-namespace {
-DocumentHost* gHost = nullptr;
-}
-void SetDocumentHost(DocumentHost* host) { gHost = host; }
-DocumentHost* GetDocumentHost() { return gHost; }
+namespace {}
 
 // ---- Construction --------------------------------------------------------------------
 

@@ -68,5 +68,5 @@ public:
 void LumenwriteView::InstallSystemClipboard()
 {
     static SystemClipboard clipboard;
-    SetEditClipboard(&clipboard);
+    Services().clipboard = &clipboard;
 }

@@ -18,6 +18,7 @@
 #include "ComputeCommands.h"
 #include "DocumentFileObject.h"
 #include "DocumentHost.h"
+#include "CommandKinds.h"
 #include "EditCommand.h"
 #include "EditController.h"
 #include "FormFieldDialog.h"
@@ -582,13 +583,13 @@ bool LumenwriteView::OnViewCommand(unsigned id)
         const int mask = id == kNavigateBack ? 1 : 2;
         OptionSlots* slots = CaretContext();
         if (!slots || (slots->Value(6) & mask) == 0) return true;
-        EditCommand command(id == kNavigateBack ? 207 : 206);
+        EditCommand command(id == kNavigateBack ? cmd::CmdGoToPart2 : cmd::CmdGoToPart1);
         command.Execute(document_.CommandTarget());
         return true;
     }
     case kEditPaste: {
         // As the paste key: the best form the clipboard offers.
-        EditCommand command(19);
+        EditCommand command(cmd::CmdPaste);
         command.Execute(document_.CommandTarget());
         return true;
     }

@@ -38,21 +38,11 @@ void RunViewFrameDialog(QDialog* dialog)
     dialog->activateWindow();
 }
 
-namespace {
-ViewDialogOpener& Opener()
-{
-    static ViewDialogOpener opener;
-    return opener;
-}
-}  // namespace
-
-void SetViewDialogOpener(ViewDialogOpener opener) { Opener() = std::move(opener); }
-
-bool HasViewDialogOpener() { return static_cast<bool>(Opener()); }
+bool HasViewDialogOpener() { return static_cast<bool>(Services().viewDialogs); }
 
 bool OpenViewDialogFor(LumenwriteView& view, unsigned command, const EngineRequest* request)
 {
-    return Opener() && Opener()(view, command, request);
+    return Services().viewDialogs && Services().viewDialogs(view, command, request);
 }
 
 void SetViewDialogHooks(ViewFileDialogHook files, ViewFormHook forms)

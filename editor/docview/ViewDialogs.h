@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "EditorServices.h"
 #include "FieldDialog.h"
 
 class QDialog;
@@ -56,14 +57,12 @@ int RunViewModal(QDialog& dialog);
 void RunViewFrameDialog(QDialog* dialog);
 
 // The dialogs that hold editing views of their own are made above this
-// library: the application installs the opener, which answers whether it
+// library: the application installs the opener (Services().viewDialogs), which answers whether it
 // opened a dialog for the command. Without one the commands are disabled.
 // request: the request that asks for the dialog (editing an object), or
 // null for the menu command (inserting one).
 class EngineRequest;
 class LumenwriteView;
-using ViewDialogOpener = std::function<bool(LumenwriteView& view, unsigned command, const EngineRequest* request)>;
-void SetViewDialogOpener(ViewDialogOpener opener);
 bool HasViewDialogOpener();
 bool OpenViewDialogFor(LumenwriteView& view, unsigned command, const EngineRequest* request = nullptr);
 

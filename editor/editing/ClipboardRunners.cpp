@@ -64,7 +64,6 @@ private:
     bool has_ = false;
 };
 
-EditClipboard* g_clipboard = nullptr;
 
 }  // namespace
 
@@ -72,10 +71,9 @@ EditClipboard* g_clipboard = nullptr;
 EditClipboard& GetEditClipboard()
 {
     static ProcessClipboard own;
-    return g_clipboard ? *g_clipboard : own;
+    return Services().clipboard ? *Services().clipboard : own;
 }
 
-void SetEditClipboard(EditClipboard* clipboard) { g_clipboard = clipboard; }
 
 // ---- Paste --------------------------------------------------------------------------------------
 

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CommandKinds.h"
 #include "CommandTarget.h"
 #include "DocumentContext.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
 #include "ListNode.h"
+#include "RequestCodes.h"
 #include "MarkupText.h"
 #include "OptionSlots.h"
 #include "PositionRunners.h"
@@ -23,11 +25,13 @@ CommandSettings::~CommandSettings() = default;
 
 namespace {
 
-CommandSettings* g_settings = nullptr;
 int g_maxRows = 10;
 int g_maxColumns = 10;
 
-bool ReadSetting(int section, int key, std::int32_t& out) { return g_settings && g_settings->ReadInt(section, key, out); }
+bool ReadSetting(int section, int key, std::int32_t& out)
+{
+    return GetCommandSettings() && GetCommandSettings()->ReadInt(section, key, out);
+}
 
 std::int32_t SettingOr(int section, int key, std::int32_t fallback)
 {
@@ -37,7 +41,7 @@ std::int32_t SettingOr(int section, int key, std::int32_t fallback)
 
 void WriteSetting(int section, int key, std::int32_t value)
 {
-    if (g_settings) g_settings->WriteInt(section, key, value);
+    if (GetCommandSettings()) GetCommandSettings()->WriteInt(section, key, value);
 }
 
 std::int32_t AppValue(int index)
@@ -62,8 +66,6 @@ bool InRange(int value, int low, int high) { return value >= low && value <= hig
 
 }  // namespace
 
-CommandSettings* GetCommandSettings() { return g_settings; }
-void SetCommandSettings(CommandSettings* settings) { g_settings = settings; }
 
 void SetMatrixLimits(int rows, int columns)
 {
@@ -118,7 +120,7 @@ void DefaultFrameSettings::Load()
 {
     placement_ = static_cast<std::uint16_t>(SettingOr(992, 997, 0));
     TextString list;
-    if (!g_settings || !g_settings->ReadText(992, 995, list)) list = TextString("");
+    if (!GetCommandSettings() || !GetCommandSettings()->ReadText(992, 995, list)) list = TextString("");
     // flags, width, height, offset
     std::string items[4];
     int at = 0;
@@ -141,7 +143,7 @@ void DefaultFrameSettings::Load()
 void DefaultFrameSettings::Save() const
 {
     WriteSetting(992, 997, placement_);
-    if (!g_settings) return;
+    if (!GetCommandSettings()) return;
     const int index = units_ - 4151;
     TextString list(std::to_string(flags_).c_str());
     list.Append(",");
@@ -150,7 +152,7 @@ void DefaultFrameSettings::Save() const
     list.Append(TwipsToDimensionText(height_, index));
     list.Append(",");
     list.Append(TwipsToDimensionText(offset_, index));
-    g_settings->WriteText(992, 995, list);
+    GetCommandSettings()->WriteText(992, 995, list);
 }
 
 void DefaultFrameSettings::Assign(const DefaultFrameSettings& other) { *this = other; }
@@ -203,7 +205,7 @@ bool EngineIsMaple() { return EngineManager::Instance().EngineKind() == 1; }
 
 // Plots (169) are not among them: the plot frame is made by either engine
 // that plots, and another engine is told that it cannot.
-bool NeedsMaple(int kind) { return kind == 90 || (kind >= 106 && kind <= 126) || kind == 135; }
+bool NeedsMaple(int kind) { return kind == cmd::CmdEngineSetting || (kind >= 106 && kind <= 126) || kind == cmd::CmdSolveODENumeric; }
 
 struct Fill {
     int slot;
@@ -223,55 +225,55 @@ void Send(std::int32_t code, DocumentCommandTarget* context, std::initializer_li
 std::int32_t FlagFamilyId(int kind)
 {
     switch (kind) {
-    case 103: return 20001;
-    case 104: return 20002;
-    case 105: return 20003;
-    case 106: return 20051;
-    case 107: return 20052;
-    case 108: return 20053;
-    case 109: return 20055;
-    case 110: return 20071;
-    case 114: return 20019;
-    case 115: return 20021;
-    case 116: return 20022;
-    case 117: return 20024;
-    case 118: return 20014;
-    case 119: return 20028;
-    case 121: return 20033;
-    case 122: return 20015;
-    case 123: return 20039;
-    case 124: return 20041;
-    case 127: return 20005;
-    case 128: return 20004;
-    case 129: return 20006;
-    case 132: return 20072;
-    case 133: return 20078;
-    case 136: return 20010;
-    case 137: return 20035;
-    case 139: return 20020;
-    case 140: return 20016;
-    case 141: return 20012;
-    case 142: return 20013;
-    case 144: return 20025;
-    case 145: return 20027;
-    case 146: return 20031;
-    case 147: return 20032;
-    case 148: return 20034;
-    case 149: return 20048;
-    case 150: return 20029;
-    case 152: return 20038;
-    case 153: return 20040;
-    case 154: return 20036;
-    case 155: return 20045;
-    case 156: return 20044;
-    case 157: return 20017;
-    case 193: return 20141;
-    case 196: return 20143;
-    case 198: return 20104;
-    case 199: return 20105;
-    case 200: return 20106;
-    case 201: return 20107;
-    case 202: return 20108;
+    case cmd::CmdEvaluate: return 20001;
+    case cmd::CmdEvaluateNumeric: return 20002;
+    case cmd::CmdSimplify: return 20003;
+    case cmd::CmdCombineExponentials: return 20051;
+    case cmd::CmdCombineLogs: return 20052;
+    case cmd::CmdCombinePowers: return 20053;
+    case cmd::CmdCombineTrigFuncs: return 20055;
+    case cmd::CmdSolveInteger: return 20071;
+    case cmd::CmdColumnBasis: return 20019;
+    case cmd::CmdDefiniteTests: return 20021;
+    case cmd::CmdFFGauss: return 20022;
+    case cmd::CmdFrobenius: return 20024;
+    case cmd::CmdMatrixInverse: return 20014;
+    case cmd::CmdJordan: return 20028;
+    case cmd::CmdOrthogonality: return 20033;
+    case cmd::CmdRank: return 20015;
+    case cmd::CmdRowBasis: return 20039;
+    case cmd::CmdSmithNormal: return 20041;
+    case cmd::CmdFactor: return 20005;
+    case cmd::CmdCompute20004: return 20004;
+    case cmd::CmdRewrite: return 20006;
+    case cmd::CmdSolveNumeric: return 20072;
+    case cmd::CmdSolveRecursion: return 20078;
+    case cmd::CmdAdjugate: return 20010;
+    case cmd::CmdConcatenate: return 20035;
+    case cmd::CmdConditionNo: return 20020;
+    case cmd::CmdDeterminant: return 20016;
+    case cmd::CmdEigenvalues: return 20012;
+    case cmd::CmdEigenvectors: return 20013;
+    case cmd::CmdGauss: return 20025;
+    case cmd::CmdHermitian: return 20027;
+    case cmd::CmdNorm: return 20031;
+    case cmd::CmdNullspace: return 20032;
+    case cmd::CmdPermanent: return 20034;
+    case cmd::CmdQRDecomp: return 20048;
+    case cmd::CmdCompute20029: return 20029;
+    case cmd::CmdRedRowEchelon: return 20038;
+    case cmd::CmdSingularVals: return 20040;
+    case cmd::CmdCompute20036: return 20036;
+    case cmd::CmdSVD: return 20045;
+    case cmd::CmdTrace: return 20044;
+    case cmd::CmdTranspose: return 20017;
+    case cmd::CmdHessian: return 20141;
+    case cmd::CmdVectorPotential: return 20143;
+    case cmd::CmdSimplexDual: return 20104;
+    case cmd::CmdSimplexFeasible: return 20105;
+    case cmd::CmdSimplexMaximize: return 20106;
+    case cmd::CmdSimplexMinimize: return 20107;
+    case cmd::CmdSimplexStandard: return 20108;
     default: return 0;
     }
 }
@@ -280,47 +282,47 @@ std::int32_t FlagFamilyId(int kind)
 bool OptionalExpression(int kind, std::int32_t& code, std::int32_t& id)
 {
     switch (kind) {
-    case 111:
+    case cmd::CmdSolveODELaplace:
         code = 146;
         id = 20074;
         return true;
-    case 112:
+    case cmd::CmdSolveODESeries:
         code = 146;
         id = 20076;
         return true;
-    case 120:
+    case cmd::CmdMinpoly:
         code = 145;
         id = 20030;
         return true;
-    case 131:
+    case cmd::CmdSolveExact:
         code = 143;
         id = 20070;
         return true;
-    case 134:
+    case cmd::CmdSolveODEExact:
         code = 146;
         id = 20073;
         return true;
-    case 135:
+    case cmd::CmdSolveODENumeric:
         code = 146;
         id = 20075;
         return true;
-    case 138:
+    case cmd::CmdCharpoly:
         code = 145;
         id = 20037;
         return true;
-    case 158:
+    case cmd::CmdCompanionMatrix:
         code = 145;
         id = 20068;
         return true;
-    case 159:
+    case cmd::CmdPolyDivide:
         code = 145;
         id = 20065;
         return true;
-    case 161:
+    case cmd::CmdPolyRoots:
         code = 145;
         id = 20064;
         return true;
-    case 163:
+    case cmd::CmdPolySort:
         code = 145;
         id = 20066;
         return true;
@@ -332,47 +334,47 @@ bool OptionalExpression(int kind, std::int32_t& code, std::int32_t& id)
 bool AlwaysExpression(int kind, std::int32_t& code, std::int32_t& id)
 {
     switch (kind) {
-    case 160:
+    case cmd::CmdPolyCollect:
         code = 145;
         id = 20067;
         return true;
-    case 184:
+    case cmd::CmdImplicitDiff:
         code = 137;
         id = 20101;
         return true;
-    case 185:
+    case cmd::CmdIntegrateParts:
         code = 134;
         id = 20090;
         return true;
-    case 186:
+    case cmd::CmdChangeVariable:
         code = 133;
         id = 20091;
         return true;
-    case 188:
+    case cmd::CmdGradient:
         code = 128;
         id = 20136;
         return true;
-    case 189:
+    case cmd::CmdDivergence:
         code = 128;
         id = 20137;
         return true;
-    case 190:
+    case cmd::CmdCurl:
         code = 128;
         id = 20138;
         return true;
-    case 191:
+    case cmd::CmdLaplacian:
         code = 128;
         id = 20139;
         return true;
-    case 192:
+    case cmd::CmdJacobian:
         code = 128;
         id = 20140;
         return true;
-    case 194:
+    case cmd::CmdWronskian:
         code = 128;
         id = 20144;
         return true;
-    case 195:
+    case cmd::CmdScalarPotential:
         code = 128;
         id = 20142;
         return true;
@@ -384,22 +386,22 @@ bool AlwaysExpression(int kind, std::int32_t& code, std::int32_t& id)
 bool PlainComputation(int kind, DocumentCommandTarget* context)
 {
     switch (kind) {
-    case 91: Send(126, context, {{4, 20181}, {0, 1}, {2, 1}}); return true;
-    case 92: Send(126, context, {{4, 20000}, {0, 1}, {2, 1}, {8, 0}}); return true;
-    case 93: Send(128, context, {{4, 20082}}); return true;
-    case 94: Send(128, context, {{4, 20083}}); return true;
-    case 95: Send(148, context, {{4, 20086}}); return true;
-    case 99: Send(140, context, {{4, 20082}}); return true;
-    case 113: Send(128, context, {{4, 20069}}); return true;
-    case 130: Send(149, context, {{4, 20087}}); return true;
-    case 174: Send(128, context, {{4, 20111}}); return true;
-    case 175: Send(128, context, {{4, 20112}}); return true;
-    case 176: Send(128, context, {{4, 20113}}); return true;
-    case 177: Send(128, context, {{4, 20109}}); return true;
-    case 178: Send(128, context, {{4, 20110}}); return true;
-    case 179: Send(128, context, {{4, 20121}}); return true;
-    case 180: Send(128, context, {{4, 20120}}); return true;
-    case 181: Send(128, context, {{4, 20122}}); return true;
+    case cmd::CmdComputeWithoutEngine: Send(req::ReqSendMathString, context, {{4, 20181}, {0, 1}, {2, 1}}); return true;
+    case cmd::CmdSendMathString: Send(req::ReqSendMathString, context, {{4, 20000}, {0, 1}, {2, 1}, {8, 0}}); return true;
+    case cmd::CmdNewDefinition: Send(req::ReqCompute, context, {{4, 20082}}); return true;
+    case cmd::CmdUndefine: Send(req::ReqCompute, context, {{4, 20083}}); return true;
+    case cmd::CmdSaveDefinitions: Send(req::ReqSaveDefinitions, context, {{4, 20086}}); return true;
+    case cmd::CmdRestoreDefinitions: Send(req::ReqRestoreDefinitions, context, {{4, 20082}}); return true;
+    case cmd::CmdCheckEquality: Send(req::ReqCompute, context, {{4, 20069}}); return true;
+    case cmd::CmdClearDefinitions: Send(req::ReqClearDefinitions, context, {{4, 20087}}); return true;
+    case cmd::CmdMean: Send(req::ReqCompute, context, {{4, 20111}}); return true;
+    case cmd::CmdMedian: Send(req::ReqCompute, context, {{4, 20112}}); return true;
+    case cmd::CmdMode: Send(req::ReqCompute, context, {{4, 20113}}); return true;
+    case cmd::CmdCorrelation: Send(req::ReqCompute, context, {{4, 20109}}); return true;
+    case cmd::CmdCovariance: Send(req::ReqCompute, context, {{4, 20110}}); return true;
+    case cmd::CmdMeanDeviation: Send(req::ReqCompute, context, {{4, 20121}}); return true;
+    case cmd::CmdStdDeviation: Send(req::ReqCompute, context, {{4, 20120}}); return true;
+    case cmd::CmdVariance: Send(req::ReqCompute, context, {{4, 20122}}); return true;
     default: return false;
     }
 }
@@ -410,13 +412,13 @@ class KindCommand : public EditCommandImpl {
 public:
     explicit KindCommand(int kind) : kind_(kind)
     {
-        if (kind == 34) number_ = 1;
-        if (kind == 73) {
+        if (kind == cmd::CmdGoToItem) number_ = 1;
+        if (kind == cmd::CmdInsertMatrix) {
             for (int key = 1077; key <= 1081; ++key)
                 defaults_.emplace_back(std::to_string(SettingOr(1076, key, key <= 1078 ? 2 : 0)).c_str());
             list_ = &defaults_;
         }
-        if (kind == 90) {
+        if (kind == cmd::CmdEngineSetting) {
             // Each value is read where Execute writes it, so that a value
             // set is the one the next query reports.
             const int sections[7] = {980, 953, 953, 980, 980, 980, 980};
@@ -425,16 +427,16 @@ public:
         }
         if (kind >= 164 && kind <= 168) {
             frame_.Load();
-            if (kind == 165) cached_ = frame_.Units() - 4151;
-            if (kind == 166) cached_ = frame_.Placement();
-            if (kind == 167 || kind == 168) cached_ = frame_.Flags();
+            if (kind == cmd::CmdSetDefaultFrameSize) cached_ = frame_.Units() - 4151;
+            if (kind == cmd::CmdSetDefaultFrameFlags) cached_ = frame_.Placement();
+            if (kind == cmd::CmdSetDefaultFrameMode || kind == cmd::CmdSetDefaultFrameStyle) cached_ = frame_.Flags();
         }
     }
 
     void Execute(DocumentCommandTarget* context) override;
     bool SetWordArgument(std::uint32_t value) override
     {
-        if (kind_ != 34) return false;
+        if (kind_ != cmd::CmdGoToItem) return false;
         number_ = static_cast<std::int32_t>(value);
         return true;
     }
@@ -442,7 +444,7 @@ public:
     bool SetArguments(const std::vector<TextString>* list) override;
     void SetCommandId(std::int32_t value) override
     {
-        if (kind_ == 169) number_ = value;
+        if (kind_ == cmd::CmdPlot) number_ = value;
     }
     TextString GetIndexedValue(DocumentCommandTarget* context, int index) override;
     TextString GetValue(DocumentCommandTarget* context) override;
@@ -479,34 +481,34 @@ private:
 bool KindCommand::SetArgument(const TextString& text)
 {
     switch (kind_) {
-    case 1:
+    case cmd::CmdInsertChar:
         if (text.GetLength() > 0) character_ = static_cast<std::uint16_t>(ToInt(text));
         return true;
-    case 205: number_ = ToInt(text); return true;
-    case 151: text_ = text; return InRange(ToInt(text), 1, 50);
-    case 164: text_ = text; return InRange(ToInt(text), 1, 4);
-    case 166: text_ = text; return InRange(ToInt(text), 0, 3);
-    case 167:
-    case 168: text_ = text; return InRange(ToInt(text), 0, 2);
-    case 171: text_ = text; return IsNumberText(text.c_str());
-    case 64:
-    case 71:
-    case 72:
-    case 75:
-    case 76:
-    case 85:
-    case 86:
-    case 87:
-    case 96:
-    case 97:
-    case 98:
-    case 100:
-    case 101:
-    case 102: text_ = text; return true;
+    case cmd::CmdGoToListedPart: number_ = ToInt(text); return true;
+    case cmd::CmdMatrixReshape: text_ = text; return InRange(ToInt(text), 1, 50);
+    case cmd::CmdSetDefaultFrameUnits: text_ = text; return InRange(ToInt(text), 1, 4);
+    case cmd::CmdSetDefaultFrameFlags: text_ = text; return InRange(ToInt(text), 0, 3);
+    case cmd::CmdSetDefaultFrameMode:
+    case cmd::CmdSetDefaultFrameStyle: text_ = text; return InRange(ToInt(text), 0, 2);
+    case cmd::CmdQuantile: text_ = text; return IsNumberText(text.c_str());
+    case cmd::CmdFKeyTag:
+    case cmd::CmdInsertTeXChar:
+    case cmd::CmdInsertDisplay:
+    case cmd::CmdInsertFraction:
+    case cmd::CmdInsertRadical:
+    case cmd::CmdInsertSum:
+    case cmd::CmdInsertProduct:
+    case cmd::CmdInsertIntegral:
+    case cmd::CmdSetEngineOption1:
+    case cmd::CmdSetEngineOption0:
+    case cmd::CmdEngineOptionNoop:
+    case cmd::CmdSetEngineOption4:
+    case cmd::CmdSetEngineOption6:
+    case cmd::CmdSetEngineOption5: text_ = text; return true;
     default: break;
     }
     std::int32_t code = 0, id = 0;
-    if (FlagFamilyId(kind_) || OptionalExpression(kind_, code, id) || AlwaysExpression(kind_, code, id) || kind_ == 197) {
+    if (FlagFamilyId(kind_) || OptionalExpression(kind_, code, id) || AlwaysExpression(kind_, code, id) || kind_ == cmd::CmdVectorBasis) {
         text_ = text;
         return true;
     }
@@ -516,19 +518,19 @@ bool KindCommand::SetArgument(const TextString& text)
 bool KindCommand::SetArguments(const std::vector<TextString>* list)
 {
     switch (kind_) {
-    case 73:
-    case 74:
-    case 90:
-    case 125:
-    case 126:
-    case 143:
-    case 165:
-    case 170:
-    case 172:
-    case 173:
-    case 182:
-    case 183:
-    case 187: list_ = list; return CheckList();
+    case cmd::CmdInsertMatrix:
+    case cmd::CmdInsertMatrixUnsized:
+    case cmd::CmdEngineSetting:
+    case cmd::CmdApproxArea:
+    case cmd::CmdApproxInt:
+    case cmd::CmdFillMatrix:
+    case cmd::CmdSetDefaultFrameSize:
+    case cmd::CmdRandomNumber:
+    case cmd::CmdMoment:
+    case cmd::CmdFitcurve:
+    case cmd::CmdPowerSeries:
+    case cmd::CmdIterates:
+    case cmd::CmdExtrema: list_ = list; return CheckList();
     default: return false;
     }
 }
@@ -538,11 +540,11 @@ bool KindCommand::CheckList()
     if (!list_) return false;
     auto i = [this](int index) { return ToInt(Entry(index)); };
     switch (kind_) {
-    case 73:
-    case 74:
+    case cmd::CmdInsertMatrix:
+    case cmd::CmdInsertMatrixUnsized:
         return ListSize(5) && InRange(i(0), 1, g_maxRows) && InRange(i(1), 1, g_maxColumns) && InRange(i(2), 0, 3) && InRange(i(3), 0, 3) &&
                InRange(i(4), 0, 5);
-    case 90: {
+    case cmd::CmdEngineSetting: {
         if (!ListSize(2)) return false;
         const int value = i(1);
         switch (i(0)) {
@@ -554,12 +556,12 @@ bool KindCommand::CheckList()
         default: return false;
         }
     }
-    case 125:
+    case cmd::CmdApproxArea:
         return ListSize(4) && InRange(i(0), 0, 2) && InRange(i(1), 1, 1000) && (i(0) != 1 || (i(1) & 1)) &&
                IsNumberText(Entry(2).c_str()) && IsNumberText(Entry(3).c_str()) && RealValue(Entry(3)) >= RealValue(Entry(2));
-    case 126: return ListSize(2) && InRange(i(0), 0, 2) && InRange(i(1), 1, 1000) && (i(0) != 1 || (i(1) & 1));
-    case 143: return ListSize(4) && InRange(i(0), 1, g_maxRows) && InRange(i(1), 1, g_maxColumns) && InRange(i(2), 0, 5);
-    case 165: {
+    case cmd::CmdApproxInt: return ListSize(2) && InRange(i(0), 0, 2) && InRange(i(1), 1, 1000) && (i(0) != 1 || (i(1) & 1));
+    case cmd::CmdFillMatrix: return ListSize(4) && InRange(i(0), 1, g_maxRows) && InRange(i(1), 1, g_maxColumns) && InRange(i(2), 0, 5);
+    case cmd::CmdSetDefaultFrameSize: {
         if (!ListSize(2) || (Entry(0).GetLength() == 0 && Entry(1).GetLength() == 0)) return false;
         for (int k = 0; k < 2; ++k) {
             if (Entry(k).GetLength() == 0) continue;
@@ -569,7 +571,7 @@ bool KindCommand::CheckList()
         }
         return true;
     }
-    case 170: {
+    case cmd::CmdRandomNumber: {
         if (!ListSize(4) || !InRange(i(0), 1, 1000) || !InRange(i(1), 0, 11) || !IsNumberText(Entry(2).c_str())) return false;
         const int distribution = i(1);
         const bool secondEmpty = distribution == 3 || distribution == 4 || distribution == 8 || distribution == 9;
@@ -591,11 +593,11 @@ bool KindCommand::CheckList()
         default: return false;
         }
     }
-    case 172: return ListSize(2) && InRange(i(0), 1, 1000) && (IsNumberText(Entry(1).c_str()) || Entry(1) == "M");
-    case 173: return ListSize(3) && InRange(i(0), 1, 1000) && (Entry(1) == "0" || Entry(1) == "1") && InRange(i(2), 0, 2);
-    case 182: return ListSize(2) && InRange(i(0), 1, 999);
-    case 183: return ListSize(3) && InRange(i(0), 1, 1000) && IsNumberText(Entry(1).c_str());
-    case 187: return true;
+    case cmd::CmdMoment: return ListSize(2) && InRange(i(0), 1, 1000) && (IsNumberText(Entry(1).c_str()) || Entry(1) == "M");
+    case cmd::CmdFitcurve: return ListSize(3) && InRange(i(0), 1, 1000) && (Entry(1) == "0" || Entry(1) == "1") && InRange(i(2), 0, 2);
+    case cmd::CmdPowerSeries: return ListSize(2) && InRange(i(0), 1, 999);
+    case cmd::CmdIterates: return ListSize(3) && InRange(i(0), 1, 1000) && IsNumberText(Entry(1).c_str());
+    case cmd::CmdExtrema: return true;
     default: return false;
     }
 }
@@ -604,7 +606,9 @@ void KindCommand::Execute(DocumentCommandTarget* context)
 {
     if (NeedsMaple(kind_) && !EngineIsMaple()) return;
     if ((kind_ >= 1 && kind_ <= 87) || kind_ >= 203) ExecuteEditing(context);
-    else if (kind_ == 90 || (kind_ >= 96 && kind_ <= 102 && kind_ != 99) || (kind_ >= 164 && kind_ <= 168)) ExecuteSettings(context);
+    else if (kind_ == cmd::CmdEngineSetting || (kind_ >= 96 && kind_ <= 102 && kind_ != cmd::CmdRestoreDefinitions) ||
+             (kind_ >= 164 && kind_ <= 168))
+        ExecuteSettings(context);
     else ExecuteComputation(context);
 }
 
@@ -613,42 +617,42 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
     const int k = kind_;
     auto spaceKind = [](int kind) {
         switch (kind) {
-        case 6: return 0;
-        case 8: return 5;
-        case 9: return 6;
-        case 10: return 3;
-        case 11: return 1;
-        case 12: return 2;
+        case cmd::CmdInsertSpace: return 0;
+        case cmd::CmdInsertThinSpace: return 5;
+        case cmd::CmdInsertThickSpace: return 6;
+        case cmd::CmdInsertQuadSpace: return 3;
+        case cmd::CmdInsertSpaceType1: return 1;
+        case cmd::CmdInsertSpaceType2: return 2;
         default: return 39;
         }
     };
     switch (k) {
-    case 1: InsertCharacter(static_cast<char16_t>(character_), context, 0); return;
-    case 2: Send(49, context, {{0, 1}}); return;
-    case 3: Send(49, context, {}); return;
-    case 4: Send(51, context, {}); return;
-    case 5: Send(60, context, {}); return;
-    case 6:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 15: {
-        EngineRequest request(11, context);
+    case cmd::CmdInsertChar: InsertCharacter(static_cast<char16_t>(character_), context, 0); return;
+    case cmd::CmdRefreshView: Send(req::ReqRefresh, context, {{0, 1}}); return;
+    case cmd::CmdRelayoutView: Send(req::ReqRefresh, context, {}); return;
+    case cmd::CmdSendRequest51: Send(51, context, {}); return;
+    case cmd::CmdSendRequest60: Send(60, context, {}); return;
+    case cmd::CmdInsertSpace:
+    case cmd::CmdInsertThinSpace:
+    case cmd::CmdInsertThickSpace:
+    case cmd::CmdInsertQuadSpace:
+    case cmd::CmdInsertSpaceType1:
+    case cmd::CmdInsertSpaceType2:
+    case cmd::CmdInsertNewLine: {
+        EngineRequest request(req::ReqInsertNode, context);
         request.SetPair(0, IdPair(10, 1));
         request.SetInteger(1, spaceKind(k));
         DispatchRequest(request);
         return;
     }
-    case 7: {
-        EngineRequest request(11, context);
+    case cmd::CmdInsertSmartSpace: {
+        EngineRequest request(req::ReqInsertNode, context);
         request.SetPair(0, IdPair(10, 1));
         request.SetInteger(1, 0);
         const std::int32_t s = SettingOr(904, 914, 0);
         const bool toggle = SettingOr(904, 915, 0) == 1;
         const bool math = AppValue(0) != 0;
-        EngineRequest query(48, context);
+        EngineRequest query(req::ReqQueryObjectKind, context);
         query.SetInteger(0, 1);
         RouteRequest(query, false);
         std::int32_t objectKind = 0, subKind = 0;
@@ -669,12 +673,12 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
         DispatchRequest(request);
         return;
     }
-    case 16: Send(45, context, {}); return;
-    case 17: {
-        EngineRequest split(26, context);
+    case cmd::CmdProperties: Send(req::ReqProperties, context, {}); return;
+    case cmd::CmdSplit: {
+        EngineRequest split(req::ReqSplit, context);
         if (DispatchRequest(split)) return;
         if (context && context->IsDocumentBusy()) {
-            Send(121, context, {});
+            Send(req::ReqNodeAction121, context, {});
             return;
         }
         Send(92, context, {{0, 5}});
@@ -682,47 +686,47 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
         DispatchRequest(split);
         return;
     }
-    case 18: Send(41, context, {}); return;
-    case 19: {
+    case cmd::CmdCopy: Send(req::ReqCopy, context, {}); return;
+    case cmd::CmdPaste: {
         const int best = GetEditClipboard().BestType();
         if (best == 1) {
             // A picture from another program: a new frame showing it.
             const TextString picture = GetEditClipboard().PastePicture();
             if (picture.IsEmpty()) return;
-            EngineRequest frame(11, context);
+            EngineRequest frame(req::ReqInsertNode, context);
             frame.SetPair(0, IdPair(17, 1));
             frame.SetTextString(8, picture);
             DispatchRequest(frame);
         } else if (best != 0) {
-            Send(18, context, {{1, context ? (context->DocumentKind() & 1) : 0}});
+            Send(req::ReqPaste, context, {{1, context ? (context->DocumentKind() & 1) : 0}});
         }
         return;
     }
-    case 20: Send(3, context, {}); return;
-    case 21: Send(12, context, {}); return;
-    case 22: Send(6, context, {}); return;
-    case 23: Send(8, context, {}); return;
-    case 24: Send(7, context, {}); return;
-    case 25: Send(9, context, {}); return;
-    case 26: Send(32, context, {}); return;
-    case 27: Send(31, context, {}); return;
-    case 28: Send(33, context, {}); return;
-    case 29: Send(34, context, {}); return;
-    case 30: Send(37, context, {}); return;
-    case 31: Send(38, context, {}); return;
-    case 32:
-    case 33:
-    case 34: {
-        EngineRequest request(52, context);
-        request.SetInteger(0, k == 34 ? 0 : 1);
-        request.SetWord(1, k == 34 ? static_cast<std::uint32_t>(number_) : 1u);
-        if (k != 34) request.SetInteger(2, k == 33 ? 1 : 0);
+    case cmd::CmdCut: Send(req::ReqCut, context, {}); return;
+    case cmd::CmdEditUndo: Send(req::ReqUndo, context, {}); return;
+    case cmd::CmdDeleteRight: Send(req::ReqDeleteRight, context, {}); return;
+    case cmd::CmdDeleteLeft: Send(req::ReqDeleteLeft, context, {}); return;
+    case cmd::CmdDeleteNextStop: Send(req::ReqDeleteNextStop, context, {}); return;
+    case cmd::CmdDeletePreviousStop: Send(req::ReqDeletePreviousStop, context, {}); return;
+    case cmd::CmdMoveLeft: Send(req::ReqMoveLeft, context, {}); return;
+    case cmd::CmdMoveRight: Send(req::ReqMoveRight, context, {}); return;
+    case cmd::CmdMoveUp: Send(req::ReqMoveUp, context, {}); return;
+    case cmd::CmdMoveDown: Send(req::ReqMoveDown, context, {}); return;
+    case cmd::CmdMoveObjectLeft: Send(req::ReqMoveObjectLeft, context, {}); return;
+    case cmd::CmdMoveObjectRight: Send(req::ReqMoveObjectRight, context, {}); return;
+    case cmd::CmdPreviousParagraph:
+    case cmd::CmdNextParagraph:
+    case cmd::CmdGoToItem: {
+        EngineRequest request(req::ReqGoToPart, context);
+        request.SetInteger(0, k == cmd::CmdGoToItem ? 0 : 1);
+        request.SetWord(1, k == cmd::CmdGoToItem ? static_cast<std::uint32_t>(number_) : 1u);
+        if (k != cmd::CmdGoToItem) request.SetInteger(2, k == cmd::CmdNextParagraph ? 1 : 0);
         DispatchRequest(request);
         return;
     }
-    case 35: Send(44, context, {}); return;
-    case 36: {
-        EngineRequest request(43, context);
+    case cmd::CmdPreviousField: Send(req::ReqPreviousField, context, {}); return;
+    case cmd::CmdNextField: {
+        EngineRequest request(req::ReqNextField, context);
         if (!DispatchRequest(request) && !(context && context->IsDocumentBusy())) {
             request.SetCode(92);
             request.SetInteger(0, 4);
@@ -730,39 +734,39 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
         }
         return;
     }
-    case 37: Send(35, context, {}); return;
-    case 38: Send(36, context, {}); return;
-    case 39: Send(106, context, {{0, 0}, {1, 0}}); return;
-    case 40: Send(106, context, {{0, 1}, {1, 0}}); return;
-    case 51: Send(106, context, {{0, 0}, {1, 1}}); return;
-    case 52: Send(106, context, {{0, 1}, {1, 1}}); return;
-    case 41: Send(67, context, {{0, 1}}); return;
-    case 42: Send(67, context, {{0, 2}}); return;
-    case 53: Send(67, context, {{0, 65537}}); return;
-    case 54: Send(67, context, {{0, 65538}}); return;
-    case 43:
-    case 44:
-    case 45:
-    case 46:
-    case 47:
-    case 48:
-    case 49:
-    case 50: {
+    case cmd::CmdStartOfLine: Send(req::ReqStartOfLine, context, {}); return;
+    case cmd::CmdEndOfLine: Send(req::ReqEndOfLine, context, {}); return;
+    case cmd::CmdPageUp: Send(req::ReqPage, context, {{0, 0}, {1, 0}}); return;
+    case cmd::CmdPageDown: Send(req::ReqPage, context, {{0, 1}, {1, 0}}); return;
+    case cmd::CmdExtendPageUp: Send(req::ReqPage, context, {{0, 0}, {1, 1}}); return;
+    case cmd::CmdExtendPageDown: Send(req::ReqPage, context, {{0, 1}, {1, 1}}); return;
+    case cmd::CmdStartOfDocument: Send(req::ReqDocumentEdge, context, {{0, 1}}); return;
+    case cmd::CmdEndOfDocument: Send(req::ReqDocumentEdge, context, {{0, 2}}); return;
+    case cmd::CmdExtendStartOfDocument: Send(req::ReqDocumentEdge, context, {{0, 65537}}); return;
+    case cmd::CmdExtendEndOfDocument: Send(req::ReqDocumentEdge, context, {{0, 65538}}); return;
+    case cmd::CmdExtendLeft:
+    case cmd::CmdExtendRight:
+    case cmd::CmdExtendUp:
+    case cmd::CmdExtendDown:
+    case cmd::CmdExtendObjectLeft:
+    case cmd::CmdExtendObjectRight:
+    case cmd::CmdExtendStartOfLine:
+    case cmd::CmdExtendEndOfLine: {
         static const int movements[] = {1, 2, 3, 6, 11, 12, 9, 10};
-        Send(39, context, {{0, movements[k - 43]}});
+        Send(req::ReqExtend, context, {{0, movements[k - 43]}});
         return;
     }
-    case 55:
-    case 56:
-    case 57:
-    case 58:
-    case 59:
-    case 60:
-    case 61:
-    case 62:
-    case 63: {
+    case cmd::CmdNegate:
+    case cmd::CmdAddAccentAcuteLeft:
+    case cmd::CmdAddAccentUmlauteLeft:
+    case cmd::CmdAddAccentCircumflexLeft:
+    case cmd::CmdAddAccentGraveLeft:
+    case cmd::CmdAddAccentTildeLeft:
+    case cmd::CmdAddAccentBarLeft:
+    case cmd::CmdAddAccentVectorLeft:
+    case cmd::CmdAddAccentDotLeft: {
         static const char16_t marks[] = {0x338, 0x301, 0x308, 0x302, 0x300, 0x303, 0x304, 0x20D7, 0x307};
-        EngineRequest request(14, context);
+        EngineRequest request(req::ReqModifyObject, context);
         request.SetPair(0, IdPair(0, 0));
         const char16_t text[2] = {0, marks[k - 55]};
         request.SetWideString(1, text, 2);
@@ -770,27 +774,27 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
         DispatchRequest(request);
         return;
     }
-    case 64:
-        if (text_.GetLength() > 0) Send(13, context, {{0, ToInt(text_)}});
+    case cmd::CmdFKeyTag:
+        if (text_.GetLength() > 0) Send(req::ReqApplyKeyTag, context, {{0, ToInt(text_)}});
         return;
-    case 65: Send(30, context, {{0, AppValue(0) != 0 ? 1 : 2}}); return;
-    case 66: Send(30, context, {{0, 2}}); return;
-    case 67: Send(30, context, {{0, 1}}); return;
-    case 68: {
+    case cmd::CmdToggleMathMode: Send(req::ReqSetMathMode, context, {{0, AppValue(0) != 0 ? 1 : 2}}); return;
+    case cmd::CmdSetMathMode: Send(req::ReqSetMathMode, context, {{0, 2}}); return;
+    case cmd::CmdSetTextMode: Send(req::ReqSetMathMode, context, {{0, 1}}); return;
+    case cmd::CmdMathKey: {
         std::int32_t value = 1;
         ReadSetting(904, 905, value);
         if (value == 2) RunKind(66, context);
         else if (value == 1) RunKind(65, context);
         return;
     }
-    case 69: {
+    case cmd::CmdTextKey: {
         std::int32_t value = 1;
         ReadSetting(904, 906, value);
         if (value == 3) RunKind(67, context);
         else if (value == 1) RunKind(65, context);
         return;
     }
-    case 70: {
+    case cmd::CmdInsertKey: {
         std::int32_t value = 3;
         ReadSetting(904, 907, value);
         if (value == 1) RunKind(65, context);
@@ -798,17 +802,17 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
         else if (value == 3) RunKind(36, context);
         return;
     }
-    case 71: InsertTexName(text_.c_str(), context); return;
-    case 72: {
-        EngineRequest request(11, context);
+    case cmd::CmdInsertTeXChar: InsertTexName(text_.c_str(), context); return;
+    case cmd::CmdInsertDisplay: {
+        EngineRequest request(req::ReqInsertNode, context);
         request.SetPair(0, IdPair(14, 1));
         request.SetInteger(1, 6);
         DispatchRequest(request);
         return;
     }
-    case 73:
-    case 74: {
-        EngineRequest request(11, context);
+    case cmd::CmdInsertMatrix:
+    case cmd::CmdInsertMatrixUnsized: {
+        EngineRequest request(req::ReqInsertNode, context);
         request.SetPair(0, IdPair(2, 1));
         if (list_) {
             request.SetInteger(1, ToInt(Entry(0)));
@@ -820,65 +824,65 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
         DispatchRequest(request);
         return;
     }
-    case 75: {
-        EngineRequest request(11, context);
+    case cmd::CmdInsertFraction: {
+        EngineRequest request(req::ReqInsertNode, context);
         request.SetPair(0, IdPair(3, 1));
         request.SetInteger(1, SettingOr(1062, 1063, 1));
         request.SetInteger(2, SettingOr(1062, 1064, 0));
         DispatchRequest(request);
         return;
     }
-    case 76: {
-        EngineRequest request(11, context);
+    case cmd::CmdInsertRadical: {
+        EngineRequest request(req::ReqInsertNode, context);
         request.SetPair(0, IdPair(5, 1));
         request.SetInteger(1, SettingOr(1067, 1068, 0));
         DispatchRequest(request);
         return;
     }
-    case 77:
-    case 78: {
-        EngineRequest request(11, context);
-        request.SetPair(0, IdPair(k == 77 ? 1 : 0, 1));
+    case cmd::CmdInsertSuperscript:
+    case cmd::CmdInsertSubscript: {
+        EngineRequest request(req::ReqInsertNode, context);
+        request.SetPair(0, IdPair(k == cmd::CmdInsertSuperscript ? 1 : 0, 1));
         DispatchRequest(request);
         return;
     }
-    case 79:
-    case 80:
-    case 81:
-    case 82:
-    case 83:
-    case 84: {
+    case cmd::CmdInsertExpandingParens:
+    case cmd::CmdInsertExpandingBrackets:
+    case cmd::CmdInsertExpandingBraces:
+    case cmd::CmdInsertExpandingVerts:
+    case cmd::CmdInsertExpandingDoubleVerts:
+    case cmd::CmdInsertExpandingAngles: {
         static const std::int32_t left[] = {0xE080, 0xE081, 0xE082, 0xE086, 0xE087, 0xE083};
         static const std::int32_t right[] = {0xE096, 0xE095, 0xE094, 0xE086, 0xE087, 0xE093};
-        EngineRequest request(11, context);
+        EngineRequest request(req::ReqInsertNode, context);
         request.SetPair(0, IdPair(4, 1));
         request.SetInteger(1, left[k - 79]);
         request.SetInteger(2, right[k - 79]);
         DispatchRequest(request);
         return;
     }
-    case 85:
-    case 86:
-    case 87: {
+    case cmd::CmdInsertSum:
+    case cmd::CmdInsertProduct:
+    case cmd::CmdInsertIntegral: {
         static const std::int32_t symbols[] = {0x2211, 0x220F, 0x222B};
-        EngineRequest request(11, context);
+        EngineRequest request(req::ReqInsertNode, context);
         request.SetPair(0, IdPair(6, 1));
         request.SetInteger(1, symbols[k - 85]);
-        if (k == 87) {
+        if (k == cmd::CmdInsertIntegral) {
             request.SetInteger(2, 0);
             request.SetInteger(3, 0);
         }
         DispatchRequest(request);
         return;
     }
-    case 203: Send(55, context, {{0, 1}}); return;
-    case 204: Send(55, context, {{0, 0}}); return;
-    case 205:
-    case 206:
-    case 207: {
-        const int mask = k == 205 ? 4 : k == 206 ? 2 : 1;
+    case cmd::CmdGoBack: Send(req::ReqGoTo55, context, {{0, 1}}); return;
+    case cmd::CmdGoForward: Send(req::ReqGoTo55, context, {{0, 0}}); return;
+    case cmd::CmdGoToListedPart:
+    case cmd::CmdGoToPart1:
+    case cmd::CmdGoToPart2: {
+        const int mask = k == cmd::CmdGoToListedPart ? 4 : k == cmd::CmdGoToPart1 ? 2 : 1;
         if ((AppValue(6) & mask) == 0) return;
-        Send(54, context, {{0, k - 205}, {1, k == 205 ? number_ : AppValue(5)}});
+        Send(req::ReqGoToChosenPart, context, {{0, k - 205}, {1, k == cmd::CmdGoToListedPart ? number_ : AppValue(5)}});
         return;
     }
     default:
@@ -896,14 +900,14 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
     if (PlainComputation(k, context)) return;
     if (const std::int32_t id = FlagFamilyId(k)) {
         const int number = ToInt(text_);
-        const bool itself = k == 129 || k == 139 || k == 141;
-        Send(128, context, {{4, id}, {8, itself ? number : (number != 0 ? 1 : 0)}});
+        const bool itself = k == cmd::CmdRewrite || k == cmd::CmdConditionNo || k == cmd::CmdEigenvalues;
+        Send(req::ReqCompute, context, {{4, id}, {8, itself ? number : (number != 0 ? 1 : 0)}});
         return;
     }
     std::int32_t code = 0, id = 0;
     if (OptionalExpression(k, code, id)) {
         if (text_.GetLength() == 0) {
-            Send(128, context, {{4, id}});
+            Send(req::ReqCompute, context, {{4, id}});
             return;
         }
         EngineRequest request(code, context);
@@ -920,30 +924,30 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
         return;
     }
     switch (k) {
-    case 197: {
-        EngineRequest request(138, context);
+    case cmd::CmdVectorBasis: {
+        EngineRequest request(req::ReqVectorBasis, context);
         request.SetInteger(4, 20145);
         request.SetOwnedPointer(3, ContextFromText(text_));
         DispatchRequest(request);
         return;
     }
-    case 151: Send(130, context, {{4, 20047}, {5, ToInt(text_)}}); return;
-    case 171: {
-        EngineRequest request(112, context);
+    case cmd::CmdMatrixReshape: Send(req::ReqMatrixReshape, context, {{4, 20047}, {5, ToInt(text_)}}); return;
+    case cmd::CmdQuantile: {
+        EngineRequest request(req::ReqQuantile, context);
         request.SetTextString(6, text_);
         DispatchRequest(request);
         return;
     }
-    case 169: Send(127, context, {{4, number_}}); return;
+    case cmd::CmdPlot: Send(req::ReqPlot, context, {{4, number_}}); return;
     default: break;
     }
     // The argument-list kinds send nothing before SetArguments.
     if (!list_) return;
     auto i = [this](int index) { return ToInt(Entry(index)); };
     switch (k) {
-    case 125: {
+    case cmd::CmdApproxArea: {
         const int method = i(0);
-        EngineRequest request(131, context);
+        EngineRequest request(req::ReqApproxArea, context);
         request.SetInteger(4, InRange(method, 0, 4) ? 20095 + method : 0);
         request.SetInteger(5, i(1));
         request.SetTextString(6, Entry(2));
@@ -951,16 +955,16 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
         DispatchRequest(request);
         return;
     }
-    case 126: Send(132, context, {{0, i(0)}, {1, i(1)}}); return;
-    case 143: {
-        EngineRequest fill(129, context);
+    case cmd::CmdApproxInt: Send(req::ReqApproxInt, context, {{0, i(0)}, {1, i(1)}}); return;
+    case cmd::CmdFillMatrix: {
+        EngineRequest fill(req::ReqFillMatrix, context);
         bool fromMatrix = false;
         if (ActiveViewProductName() != nullptr) {
-            EngineRequest query(48, context);
+            EngineRequest query(req::ReqQueryObjectKind, context);
             query.SetInteger(0, 1);
             RouteRequest(query, false);
             std::int32_t kind = 0;
-            if (query.GetInteger(0, kind) && kind == 2) {
+            if (query.GetInteger(0, kind) && kind == cmd::CmdRefreshView) {
                 std::int32_t v = 0;
                 if (query.GetInteger(2, v)) fill.SetInteger(6, v);
                 if (query.GetInteger(3, v)) fill.SetInteger(7, v);
@@ -980,8 +984,8 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
         DispatchRequest(fill);
         return;
     }
-    case 170: {
-        EngineRequest request(113, context);
+    case cmd::CmdRandomNumber: {
+        EngineRequest request(req::ReqRandomNumbers, context);
         request.SetInteger(4, 20118);
         request.SetInteger(3, i(0));
         request.SetInteger(5, i(1));
@@ -990,29 +994,29 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
         DispatchRequest(request);
         return;
     }
-    case 172: {
-        EngineRequest request(111, context);
+    case cmd::CmdMoment: {
+        EngineRequest request(req::ReqMoment, context);
         request.SetInteger(5, i(0));
         request.SetTextString(6, Entry(1));
         DispatchRequest(request);
         return;
     }
-    case 173: {
+    case cmd::CmdFitcurve: {
         static const std::int32_t ids[] = {20116, 20117, 20125, 20126};
         const int method = i(2);
-        Send(110, context, {{5, i(0)}, {6, i(1)}, {4, InRange(method, 1, 4) ? ids[method - 1] : 0}});
+        Send(req::ReqFitCurve, context, {{5, i(0)}, {6, i(1)}, {4, InRange(method, 1, 4) ? ids[method - 1] : 0}});
         return;
     }
-    case 182: {
-        EngineRequest request(135, context);
+    case cmd::CmdPowerSeries: {
+        EngineRequest request(req::ReqPowerSeries, context);
         request.SetInteger(4, 20089);
         request.SetInteger(5, i(0));
         request.SetOwnedPointer(6, ContextFromText(Entry(1)));
         DispatchRequest(request);
         return;
     }
-    case 183: {
-        EngineRequest request(136, context);
+    case cmd::CmdIterates: {
+        EngineRequest request(req::ReqIterates, context);
         request.SetInteger(4, 20100);
         request.SetInteger(5, i(0));
         request.SetTextString(6, Entry(1));
@@ -1020,8 +1024,8 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
         DispatchRequest(request);
         return;
     }
-    case 187: {
-        EngineRequest request(144, context);
+    case cmd::CmdExtrema: {
+        EngineRequest request(req::ReqExtrema, context);
         request.SetInteger(4, 20093);
         request.SetInteger(7, i(0));
         request.SetOwnedPointer(6, ListFromText(Entry(1)));
@@ -1036,7 +1040,7 @@ void KindCommand::ExecuteSettings(DocumentCommandTarget*)
 {
     EngineManager& engine = EngineManager::Instance();
     switch (kind_) {
-    case 90: {
+    case cmd::CmdEngineSetting: {
         if (!list_ || !ListSize(2)) return;
         const int index = ToInt(Entry(0));
         const int value = ToInt(Entry(1));
@@ -1073,31 +1077,31 @@ void KindCommand::ExecuteSettings(DocumentCommandTarget*)
         }
         return;
     }
-    case 96:
-    case 97:
-    case 100:
-    case 101:
-    case 102: {
+    case cmd::CmdSetEngineOption1:
+    case cmd::CmdSetEngineOption0:
+    case cmd::CmdSetEngineOption4:
+    case cmd::CmdSetEngineOption6:
+    case cmd::CmdSetEngineOption5: {
         const int n = ToInt(text_);
         int option = 0, key = 0;
         std::int32_t v = 0;
         switch (kind_) {
-        case 96:
+        case cmd::CmdSetEngineOption1:
             option = 1;
             key = 959;
             v = n ? 2 : 0;
             break;
-        case 97:
+        case cmd::CmdSetEngineOption0:
             option = 0;
             key = 958;
             v = n ? 2 : 0;
             break;
-        case 100:
+        case cmd::CmdSetEngineOption4:
             option = 4;
             key = 957;
             v = n ? 1 : 0;
             break;
-        case 101:
+        case cmd::CmdSetEngineOption6:
             option = 6;
             key = 962;
             v = n ? 1 : 0;
@@ -1115,28 +1119,28 @@ void KindCommand::ExecuteSettings(DocumentCommandTarget*)
         }
         return;
     }
-    case 98: return;
-    case 164:
-    case 165:
-    case 166:
-    case 167:
-    case 168: {
+    case cmd::CmdEngineOptionNoop: return;
+    case cmd::CmdSetDefaultFrameUnits:
+    case cmd::CmdSetDefaultFrameSize:
+    case cmd::CmdSetDefaultFrameFlags:
+    case cmd::CmdSetDefaultFrameMode:
+    case cmd::CmdSetDefaultFrameStyle: {
         const int n = ToInt(text_);
         std::int32_t f = cached_;
         switch (kind_) {
-        case 164: frame_.SetUnits(static_cast<std::uint16_t>(n + 4151)); break;
-        case 165:
+        case cmd::CmdSetDefaultFrameUnits: frame_.SetUnits(static_cast<std::uint16_t>(n + 4151)); break;
+        case cmd::CmdSetDefaultFrameSize:
             if (!list_) return;
             if (Entry(0).GetLength()) frame_.SetWidth(DimensionTextToTwips(Entry(0).c_str(), cached_));
             if (Entry(1).GetLength()) frame_.SetHeight(DimensionTextToTwips(Entry(1).c_str(), cached_));
             break;
-        case 166:
+        case cmd::CmdSetDefaultFrameFlags:
             f = (n & 1) ? (f & ~2) : (f | 2);
             f = (n & 2) ? (f & ~1) : (f | 1);
             frame_.SetPlacement(static_cast<std::uint16_t>(f));
             cached_ = f;
             break;
-        case 167:
+        case cmd::CmdSetDefaultFrameMode:
             if (n == 2) f = (f & ~0x200) | 0x100;
             else if (n == 1) f &= ~0x300;
             else f = (f & ~0x100) | 0x200;
@@ -1150,7 +1154,7 @@ void KindCommand::ExecuteSettings(DocumentCommandTarget*)
             break;
         }
         frame_.Save();
-        Send(49, nullptr, {});
+        Send(req::ReqRefresh, nullptr, {});
         return;
     }
     default: return;
@@ -1159,8 +1163,9 @@ void KindCommand::ExecuteSettings(DocumentCommandTarget*)
 
 TextString KindCommand::GetIndexedValue(DocumentCommandTarget*, int index)
 {
-    if (kind_ == 90) return index >= 1 && index <= 7 ? TextString(std::to_string(engineValues_[index - 1]).c_str()) : TextString();
-    if (kind_ == 165) return TwipsToDimensionText(index ? frame_.Height() : frame_.Width(), cached_);
+    if (kind_ == cmd::CmdEngineSetting)
+        return index >= 1 && index <= 7 ? TextString(std::to_string(engineValues_[index - 1]).c_str()) : TextString();
+    if (kind_ == cmd::CmdSetDefaultFrameSize) return TwipsToDimensionText(index ? frame_.Height() : frame_.Width(), cached_);
     return TextString();
 }
 
@@ -1169,16 +1174,16 @@ TextString KindCommand::GetValue(DocumentCommandTarget* context)
     EngineManager& engine = EngineManager::Instance();
     auto number = [](std::int32_t v) { return TextString(std::to_string(v).c_str()); };
     switch (kind_) {
-    case 96: return number(engine.GetOption(1, context));
-    case 97: return number(engine.GetOption(0, context));
-    case 98: return TextString("0");
-    case 100: return number(engine.GetOption(4, context));
-    case 101: return number(engine.GetOption(6, context));
-    case 102: return number(engine.GetOption(5, context));
-    case 164: return number(frame_.Units() - 4151);
-    case 166: return number(((cached_ & 2) == 0 ? 1 : 0) | ((cached_ & 1) == 0 ? 2 : 0));
-    case 167: return number((cached_ & 0x200) ? 0 : (cached_ & 0x100) ? 2 : 1);
-    case 168:
+    case cmd::CmdSetEngineOption1: return number(engine.GetOption(1, context));
+    case cmd::CmdSetEngineOption0: return number(engine.GetOption(0, context));
+    case cmd::CmdEngineOptionNoop: return TextString("0");
+    case cmd::CmdSetEngineOption4: return number(engine.GetOption(4, context));
+    case cmd::CmdSetEngineOption6: return number(engine.GetOption(6, context));
+    case cmd::CmdSetEngineOption5: return number(engine.GetOption(5, context));
+    case cmd::CmdSetDefaultFrameUnits: return number(frame_.Units() - 4151);
+    case cmd::CmdSetDefaultFrameFlags: return number(((cached_ & 2) == 0 ? 1 : 0) | ((cached_ & 1) == 0 ? 2 : 0));
+    case cmd::CmdSetDefaultFrameMode: return number((cached_ & 0x200) ? 0 : (cached_ & 0x100) ? 2 : 1);
+    case cmd::CmdSetDefaultFrameStyle:
         for (int bit = 2; bit >= 0; --bit)
             if (cached_ & (1 << bit)) return number(bit);
         return number(-1);

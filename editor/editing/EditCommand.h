@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "EditorServices.h"
 #include "TextString.h"
 
 class DocumentCommandTarget;
@@ -27,9 +28,7 @@ public:
     virtual void WriteInt(int section, int key, std::int32_t value) = 0;
     virtual void WriteText(int section, int key, const TextString& value) = 0;
 };
-CommandSettings* GetCommandSettings();
-// Installs the settings (not owned; null removes them).
-void SetCommandSettings(CommandSettings* settings);
+inline CommandSettings* GetCommandSettings() { return Services().commandSettings; }
 // The application's matrix limits (10 each until start-up sets them).
 void SetMatrixLimits(int rows, int columns);
 

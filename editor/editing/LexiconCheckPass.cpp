@@ -7,7 +7,6 @@
 
 namespace {
 
-LexiconLoader g_loader = nullptr;
 
 constexpr unsigned kAlertBadLanguage = 5005;
 constexpr unsigned kAlertLexiconFailed = 5083;
@@ -67,7 +66,6 @@ void AppendWide(ByteBuffer& buffer, char16_t ch)
 LexiconEntrySettings::~LexiconEntrySettings() = default;
 LexiconLibrary::~LexiconLibrary() = default;
 
-void SetLexiconLoader(LexiconLoader loader) { g_loader = loader; }
 
 // ---- The driver ---------------------------------------------------------------------------------
 
@@ -122,7 +120,7 @@ bool LexiconCheckPass::Load(std::uint16_t wanted)
     if (wanted != 1) return false;
     TextString path = Folder();
     path.Append(GetResText(kLexiconLibraryName));
-    lexicon_ = g_loader ? g_loader(path) : nullptr;
+    lexicon_ = Services().lexiconLoader ? Services().lexiconLoader(path) : nullptr;
     if (!lexicon_ || !lexicon_->IsLoaded()) {
         lexicon_.reset();
         return false;

@@ -8,7 +8,7 @@
 // The spelling service's lexicon library and the settings of the
 // spelling languages belong to the document layer; this pass reaches them
 // through LexiconLibrary, a loader installed by the application
-// (SetLexiconLoader), and LexiconEntrySettings.
+// (Services().lexiconLoader), and LexiconEntrySettings.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorServices.h"
 #include "ByteBuffer.h"
 #include "TextString.h"
 
@@ -59,8 +60,6 @@ public:
 int LexiconCodePage(int language);
 
 // Loads the library at a path; null when it cannot.
-using LexiconLoader = std::unique_ptr<LexiconLibrary> (*)(const TextString& path);
-void SetLexiconLoader(LexiconLoader loader);
 
 // The driver's part the pass uses: the current language, the folder text,
 // and the entry lists (texts 7 keys and 8 labels) of a language.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "EditorServices.h"
 #include "ByteBuffer.h"
 #include "EditPosition.h"
 #include "EngineRequest.h"
@@ -107,9 +108,8 @@ public:
     // The process's clipboard holds no pictures.
     virtual TextString PastePicture();
 };
+// The installed clipboard (Services().clipboard), or the process's own.
 EditClipboard& GetEditClipboard();
-// Installs the clipboard (not owned; null goes back to the process's own).
-void SetEditClipboard(EditClipboard* clipboard);
 
 // The largest text a copy may take.
 inline constexpr std::uint32_t kCopyLimit = 0x8ffff;

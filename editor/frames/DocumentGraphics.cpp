@@ -68,9 +68,9 @@ GraphicsTableListener::~GraphicsTableListener()
 void InstallDocumentGraphics(GraphicsService* service)
 {
     gInstalledService = service;
-    SetDocumentGraphicsFactory(service ? &MakeTable : nullptr);
+    Services().graphicsFactory = service ? &MakeTable : nullptr;
     // Frames find their document's table through their context.
-    SetFrameGraphicsLookup(service ? &TableOfContext : nullptr);
+    Services().frameGraphics = service ? &TableOfContext : nullptr;
 }
 
 // The engine kinds whose plot handlers keep a store per graphics table.

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorServices.h"
 #include "DocumentFileObject.h"
 #include "DocumentGraphicsInstall.h"
 #include "FileSpec.h"
@@ -245,7 +246,7 @@ public:
     void PrepareSave(int saveMode, std::uint32_t flags) override;
     // A save for typesetting or an export: the pictures are exported under
     // the export settings of the target (PDF or not) loaded from the
-    // settings source (SetExportSettingsSource).
+    // settings source (Services().exportSettings).
     void BeginFilterWrite(FilterOptions& options, const FileSpec& output, bool pdf, bool exporting) override;
     void EndFilterWrite(FilterOptions& options) override;
     bool StoreRecordsPending() const override { return modified_ || (flags_ & kHasStoreRecords) != 0; }
@@ -426,7 +427,6 @@ bool InstallFrameExport(FilterOptions& options, FrameExportRecord* record);
 
 // Where the export settings of saves and exports are read (null: none,
 // every value at its default); answers the previous source.
-ExportSettingsSource* SetExportSettingsSource(ExportSettingsSource* source);
 // The export target whose settings a filter write uses: PDF typesetting
 // the second; otherwise by the filter's type: portable LaTeX the fourth,
 // RTF the third, HTML and every other type the first.

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "EditorServices.h"
+
 class GraphicsService;
 class QPaintDevice;
 
@@ -14,5 +16,3 @@ void InstallDocumentGraphics(GraphicsService* service);
 // The window (a view) whose device the graphics exports convert on; null
 // or a hook answering null: no window, and the frames write the pixels of
 // the program's own decoder. Answers the previous hook.
-using ExportWindowHook = std::function<const QPaintDevice*()>;
-ExportWindowHook SetExportWindowHook(ExportWindowHook hook);

@@ -18,14 +18,7 @@
 namespace {
 // Read once; 0.005 without the setting.
 double gCropTolerance = 0.005;
-ExportWindowHook gExportWindow;
 }  // namespace
-
-ExportWindowHook SetExportWindowHook(ExportWindowHook hook)
-{
-    std::swap(hook, gExportWindow);
-    return hook;
-}
 
 void DocumentGraphics::SetCropTolerance(double tolerance) { gCropTolerance = tolerance; }
 double DocumentGraphics::CropTolerance() { return gCropTolerance; }
@@ -83,7 +76,7 @@ bool DocumentGraphics::ExportSlotPicture(GraphicObject& object, const FileSpec& 
     // files, and the written file is kept (the user's, not the service's).
     const GraphicEntry* entry = service_->Entry(slot->picture);
     const GraphicFile* file = entry ? (entry->targetFile ? entry->targetFile : entry->sourceFile) : nullptr;
-    const QPaintDevice* window = gExportWindow ? gExportWindow() : nullptr;
+    const QPaintDevice* window = Services().exportWindow ? Services().exportWindow() : nullptr;
     if (window && file && !(crop && IsCropped(crop)) && service_->BindingForExtension(ExtensionOf(file->path.GetText().str()), 1) &&
         service_->BindingForExtension(ExtensionOf(native), 2)) {
         std::int32_t handle = service_->AcquireGraphic(FileSpec(), 0, file->path, kFileKeep4, context);
@@ -207,8 +200,6 @@ public:
     std::vector<TextString> Instances(int, int) override { return {}; }
 };
 
-ExportSettingsSource* gExportSource = nullptr;
-
 // The picture types the graphics service reads: (extension, kind and
 // code letters).
 std::vector<std::pair<TextString, TextString>> PictureTypesOf(GraphicsService* service)
@@ -228,13 +219,6 @@ std::vector<std::pair<TextString, TextString>> PictureTypesOf(GraphicsService* s
 }
 
 }  // namespace
-
-ExportSettingsSource* SetExportSettingsSource(ExportSettingsSource* source)
-{
-    ExportSettingsSource* previous = gExportSource;
-    gExportSource = source;
-    return previous;
-}
 
 void PrepareExportSettings(ExportGraphicsSettings& settings, int target, const FileSpec& output, ExportSettingsSource& source,
                            GraphicsService* service)
@@ -264,8 +248,8 @@ void DocumentGraphics::BeginFilterWrite(FilterOptions& options, const FileSpec& 
 {
     NoExportSettings none;
     filterSettings_ = std::make_unique<ExportGraphicsSettings>();
-    PrepareExportSettings(*filterSettings_, ExportTargetFor(pdf, options.filterType), output, gExportSource ? *gExportSource : none,
-                          service_);
+    PrepareExportSettings(*filterSettings_, ExportTargetFor(pdf, options.filterType), output,
+                          Services().exportSettings ? *Services().exportSettings : none, service_);
     filterRecord_ = std::make_unique<FrameExportRecord>(*this, *filterSettings_);
     if (!InstallFrameExport(options, filterRecord_.get())) {
         filterRecord_.reset();

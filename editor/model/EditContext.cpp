@@ -10,7 +10,6 @@ constexpr int kSectionLevelProperty = 5675;
 constexpr int kTagFlagsProperty = 5737;
 constexpr std::int32_t kExcludesEnvironmentBit = 4;
 
-ContextAlertSink* gAlertSink = nullptr;
 
 bool SameTag(const TagRef* a, const TagRef* b)
 {
@@ -25,11 +24,10 @@ ContextDocument::~ContextDocument() = default;
 ContextAlertSink::~ContextAlertSink() = default;
 ContextExtra::~ContextExtra() = default;
 
-void SetContextAlertSink(ContextAlertSink* sink) { gAlertSink = sink; }
 
 void PostContextAlert(std::int32_t kind, std::int32_t stringId)
 {
-    if (gAlertSink) gAlertSink->PostAlertString(kind, stringId);
+    if (ContextAlertSink* sink = Services().contextAlerts) sink->PostAlertString(kind, stringId);
 }
 
 bool TagEquals(const TagRef& a, const TagRef& b) { return a.store == b.store && a.tagId == b.tagId; }
@@ -63,7 +61,7 @@ EditContext::~EditContext() = default;
 
 void EditContext::PostAlert(std::int32_t stringId) const
 {
-    if (gAlertSink) gAlertSink->PostAlertString(2, stringId);
+    if (ContextAlertSink* sink = Services().contextAlerts) sink->PostAlertString(2, stringId);
 }
 
 void EditContext::FreeTextTags()

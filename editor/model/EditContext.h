@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "EditorServices.h"
 #include "DateStamp.h"
 #include "TagRef.h"
 #include "TextDrawState.h"
@@ -65,9 +66,8 @@ public:
     virtual ~ContextAlertSink();
     virtual void PostAlertString(std::int32_t kind, std::int32_t stringId) = 0;
 };
-// Installed by the application (not owned; null: alerts are dropped).
-void SetContextAlertSink(ContextAlertSink* sink);
-// Hands an alert to the installed sink; dropped when there is none.
+// Hands an alert to the sink of the installed services (Services().contextAlerts);
+// dropped when there is none.
 void PostContextAlert(std::int32_t kind, std::int32_t stringId);
 
 // The caller's record of a tag merge (find and replace of tags).

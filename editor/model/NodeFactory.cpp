@@ -134,7 +134,6 @@ void FractionForms(int code, std::int32_t& first, std::int32_t& second)
 NodeMaker gMakers[static_cast<int>(NodeClass::Count)] = {};
 
 NodeFactoryServices gDefaultServices;
-NodeFactoryServices* gServices = nullptr;
 
 std::unique_ptr<Element> Make(NodeSeed& seed)
 {
@@ -520,8 +519,7 @@ std::unique_ptr<ComputeTranslation> NodeFactoryServices::MakeComputeContext(Engi
 bool NodeFactoryServices::LoadSupportLibrary(ComputeTranslation&) { return false; }
 bool NodeFactoryServices::Evaluate(ByteBuffer&, bool) { return false; }
 
-void SetNodeFactoryServices(NodeFactoryServices* services) { gServices = services; }
-NodeFactoryServices& GetNodeFactoryServices() { return gServices ? *gServices : gDefaultServices; }
+NodeFactoryServices& GetNodeFactoryServices() { return Services().nodeFactory ? *Services().nodeFactory : gDefaultServices; }
 
 // ---- Codes -----------------------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "EditorServices.h"
 #include "Element.h"
 #include "TexDimension.h"
 #include "TextString.h"
@@ -165,7 +166,6 @@ public:
 };
 
 // Installs the services (not owned; null goes back to the defaults).
-void SetNodeFactoryServices(NodeFactoryServices* services);
 NodeFactoryServices& GetNodeFactoryServices();
 
 // ---- Making nodes from requests -----------------------------------------------------

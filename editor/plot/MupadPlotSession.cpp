@@ -631,10 +631,10 @@ void MupadPlotSession::SetPictureOutdated(int handle, bool flag)
 void InstallMupadPlots()
 {
     PlotAttrMapper::Instance();
-    SetEnginePlotSessionMaker([]() -> std::unique_ptr<EnginePlotSession> {
+    Services().plotSessions = []() -> std::unique_ptr<EnginePlotSession> {
         EngineSettings* settings = EngineManager::Instance().Settings();
         const std::string folder = settings ? settings->ProgramFolder().str() : std::string();
         const std::string program = folder.empty() ? std::string("VCamLWX.exe") : (fs::path(folder) / "VCamLWX.exe").string();
         return std::make_unique<MupadPlotSession>(program, &PlotAttrMapper::Instance());
-    });
+    };
 }

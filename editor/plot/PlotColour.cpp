@@ -20,7 +20,6 @@ constexpr std::array<std::string_view, 6> kSchemeNames{"flat", "linear", "polyno
 constexpr std::array<std::string_view, 4> kModelNames{"RGB", "HSL", "Name", "Function"};
 constexpr const char* kAxisLetters = "XYZUVW";
 
-PlotColourNameLookup gNameLookup = nullptr;
 
 bool BeginsHex(std::string_view s) { return s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'); }
 
@@ -37,7 +36,6 @@ bool SameNoCase(std::string_view a, std::string_view b)
 
 }  // namespace
 
-void SetPlotColourNameLookup(PlotColourNameLookup lookup) { gNameLookup = lookup; }
 
 void PlotColourEntry::SetFromText(std::string_view source, int newModel)
 {
@@ -47,7 +45,7 @@ void PlotColourEntry::SetFromText(std::string_view source, int newModel)
     if (newModel == kName) {
         std::uint32_t rgb = 0;
         text = source;
-        if (gNameLookup && gNameLookup(text.c_str(), rgb)) {
+        if (Services().plotColourNames && Services().plotColourNames(text.c_str(), rgb)) {
             model = kRGB;
             value = rgb;
             text.clear();
@@ -68,7 +66,7 @@ bool PlotColourEntry::ToRGB(std::uint32_t& out) const
     case kHSL: out = HslToRgb(value); return true;
     case kName: {
         std::uint32_t rgb = 0;
-        out = gNameLookup && gNameLookup(text.c_str(), rgb) ? rgb : 0;
+        out = Services().plotColourNames && Services().plotColourNames(text.c_str(), rgb) ? rgb : 0;
         return false;
     }
     default: return false;

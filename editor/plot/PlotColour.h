@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "EditorServices.h"
+
 struct PlotColourEntry {
     enum Model : int { kRGB = 0, kHSL = 1, kName = 2, kFunction = 3 };
     int model = kRGB;
@@ -51,8 +53,6 @@ struct PlotValueList {
 
 // The colour-name table the program keeps in its settings; until one is
 // installed, no name is known and names stay name entries.
-using PlotColourNameLookup = bool (*)(const char* name, std::uint32_t& rgb);
-void SetPlotColourNameLookup(PlotColourNameLookup lookup);
 
 std::uint32_t HslToRgb(std::uint32_t hsl);
 // Fractions 0..1 (wrapped into that range) packed as 0x00RRGGBB.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "EditorServices.h"
 #include "FileSpec.h"
 #include "TextString.h"
 
@@ -149,7 +150,6 @@ private:
     std::int32_t busyCount_ = 0;
 };
 
-// The program's application object (null before start-up and in programs
-// without one); the caller keeps ownership.
-CLumenwriteApp* GetLumenwriteApp();
-void SetLumenwriteApp(CLumenwriteApp* app);
+// The program's application object from the installed services (null before
+// start-up and in programs without one).
+inline CLumenwriteApp* GetLumenwriteApp() { return Services().app; }

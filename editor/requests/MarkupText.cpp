@@ -53,8 +53,6 @@ void MarkupServices::DestroySpaceSpec(SpaceSpec*) const {}
 namespace {
 
 const MarkupServices kDefaultServices;
-const MarkupServices* gServices = nullptr;
-LatexTextConverterFactory gConverterFactory = nullptr;
 const std::uint16_t* gCharSetA = nullptr;
 const std::uint16_t* gCharSetB = nullptr;
 
@@ -73,9 +71,8 @@ bool IsLeadByte(unsigned char b) { return b >= 0x80 && lwp::IsDbcsLeadByte(b, lw
 
 }  // namespace
 
-void SetMarkupServices(const MarkupServices* services) { gServices = services; }
 
-const MarkupServices& GetMarkupServices() { return gServices ? *gServices : kDefaultServices; }
+const MarkupServices& GetMarkupServices() { return Services().markup ? *Services().markup : kDefaultServices; }
 
 // ---- Attribute list ---------------------------------------------------------
 
@@ -665,12 +662,11 @@ bool NeedsSafeTexName(const char* path)
 
 LatexTextConverter::~LatexTextConverter() = default;
 
-void SetLatexTextConverterFactory(LatexTextConverterFactory factory) { gConverterFactory = factory; }
 
 int ConvertLatexText(const TextString& text, int flags, TextString& out)
 {
-    if (!gConverterFactory) return 0;
-    std::unique_ptr<LatexTextConverter> converter = gConverterFactory();
+    if (!Services().latexConverter) return 0;
+    std::unique_ptr<LatexTextConverter> converter = Services().latexConverter();
     if (!converter) return 0;
     return converter->Convert(text, flags, out);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "EditorServices.h"
 #include "TextString.h"
 
 class ByteBuffer;
@@ -65,7 +66,6 @@ public:
 };
 
 // Installs the services (not owned; null goes back to the defaults).
-void SetMarkupServices(const MarkupServices* services);
 const MarkupServices& GetMarkupServices();
 
 // ---- Attribute list ---------------------------------------------------------
@@ -159,8 +159,6 @@ public:
     virtual ~LatexTextConverter();
     virtual int Convert(const TextString& text, int flags, TextString& out) = 0;
 };
-using LatexTextConverterFactory = std::unique_ptr<LatexTextConverter> (*)();
-void SetLatexTextConverterFactory(LatexTextConverterFactory factory);
 // Runs a fresh converter on the text; 0 (out untouched) without a factory.
 int ConvertLatexText(const TextString& text, int flags, TextString& out);
 

@@ -9,7 +9,9 @@
 
 namespace {
 
-CLumenwriteApp* theApp = nullptr;
+// The running application, from the installed services (null without one).
+CLumenwriteApp* App() { return Services().app; }
+
 RequestProbe* activeProbe = nullptr;
 
 // Status panes the application functions write.
@@ -46,13 +48,10 @@ bool TakesOneText(const TextString& format)
 
 void ShowMessage(const TextString& text)
 {
-    if (theApp) theApp->SetStatusText(kMessagePane, text.c_str(), text.IsEmpty());
+    if (App()) App()->SetStatusText(kMessagePane, text.c_str(), text.IsEmpty());
 }
 
 }  // namespace
-
-CLumenwriteApp* GetLumenwriteApp() { return theApp; }
-void SetLumenwriteApp(CLumenwriteApp* app) { theApp = app; }
 
 // ---- Routing ----------------------------------------------------------------------
 
@@ -66,13 +65,13 @@ bool RouteRequest(EngineRequest& request, bool queued)
         activeProbe->routed_.push_back(std::make_unique<EngineRequest>(request));
         return true;
     }
-    if (!theApp) return false;
-    if (ViewRequestEntry* view = theApp->GetActiveEditView()) {
+    if (!App()) return false;
+    if (ViewRequestEntry* view = App()->GetActiveEditView()) {
         return queued ? view->PostRequest(request, ViewRequestEntry::kPostQueued) : view->ExecuteRequest(request);
     }
     const int mode = queued ? CLumenwriteDoc::kQueued : CLumenwriteDoc::kImmediate;
-    if (CLumenwriteDoc* document = theApp->GetRequestTarget()) return document->ExecuteRequest(mode, request);
-    return theApp->ExecuteRequest(mode, request);
+    if (CLumenwriteDoc* document = App()->GetRequestTarget()) return document->ExecuteRequest(mode, request);
+    return App()->ExecuteRequest(mode, request);
 }
 
 void RequestQueue::Append(const EngineRequest& request) { items_.push_back(std::make_unique<EngineRequest>(request)); }
@@ -200,10 +199,10 @@ TextString JumpHistory::CurrentPath() const
 
 void SetAppGlobal(std::uint8_t value)
 {
-    if (theApp) theApp->SetAppGlobalValue(value);
+    if (App()) App()->SetAppGlobalValue(value);
 }
 
-std::uint8_t GetAppGlobal() { return theApp ? theApp->AppGlobal() : 0; }
+std::uint8_t GetAppGlobal() { return App() ? App()->AppGlobal() : 0; }
 
 void ShowStatusText(const char* format, ...)
 {
@@ -233,56 +232,56 @@ void ShowFormattedMessage(const char* format, ...)
 
 void ShowStatusPane4(const char* text)
 {
-    if (theApp) theApp->SetStatusText(kPane4, text ? text : "", text == nullptr);
+    if (App()) App()->SetStatusText(kPane4, text ? text : "", text == nullptr);
 }
 
 void BeginWaitCursor()
 {
-    if (theApp) theApp->BeginWaitCursor();
+    if (App()) App()->BeginWaitCursor();
 }
 
 void EndWaitCursor()
 {
-    if (theApp) theApp->EndWaitCursor();
+    if (App()) App()->EndWaitCursor();
 }
 
 std::int32_t SetBusyOn()
 {
-    if (!theApp) return 0;
-    const std::int32_t count = theApp->BusyCount() + 1;
-    theApp->SetBusyCount(count);
-    if (count == 1) theApp->SetBusyDisplay(true);
+    if (!App()) return 0;
+    const std::int32_t count = App()->BusyCount() + 1;
+    App()->SetBusyCount(count);
+    if (count == 1) App()->SetBusyDisplay(true);
     return count;
 }
 
 std::int32_t SetBusyOff()
 {
-    if (!theApp) return 0;
+    if (!App()) return 0;
     // An unmatched SetBusyOff must not drive the counter below zero, or the
     // next busy phase would never show.
-    if (theApp->BusyCount() <= 0) return 0;
-    const std::int32_t count = theApp->BusyCount() - 1;
-    theApp->SetBusyCount(count);
-    if (count == 0) theApp->SetBusyDisplay(false);
+    if (App()->BusyCount() <= 0) return 0;
+    const std::int32_t count = App()->BusyCount() - 1;
+    App()->SetBusyCount(count);
+    if (count == 0) App()->SetBusyDisplay(false);
     return count;
 }
 
-bool UserAbort() { return theApp && theApp->UserAbort(); }
+bool UserAbort() { return App() && App()->UserAbort(); }
 
 void ShowCaretContext(const OptionSlots* slots, bool withMessage)
 {
-    if (theApp && slots) theApp->CaretContextDisplay(*slots, withMessage);
+    if (App() && slots) App()->CaretContextDisplay(*slots, withMessage);
 }
 
 const char* ActiveViewProductName()
 {
-    if (!theApp) return nullptr;
-    ViewRequestEntry* view = theApp->GetActiveEditView();
+    if (!App()) return nullptr;
+    ViewRequestEntry* view = App()->GetActiveEditView();
     CLumenwriteDoc* document = view ? view->Document() : nullptr;
     return document ? document->ProductName() : nullptr;
 }
 
-OptionSlots* AppOptionSlots() { return theApp ? &theApp->AppOptionSlots() : nullptr; }
+OptionSlots* AppOptionSlots() { return App() ? &App()->AppOptionSlots() : nullptr; }
 
 int StatusTextId(int type)
 {
@@ -302,27 +301,27 @@ int StatusTextId(int type)
 
 TagProperties* ActiveTagProperties()
 {
-    CLumenwriteDoc* document = theApp ? theApp->GetRequestTarget() : nullptr;
+    CLumenwriteDoc* document = App() ? App()->GetRequestTarget() : nullptr;
     return document ? document->GetTagProperties() : nullptr;
 }
 
 TextString ActiveDocumentName()
 {
-    CLumenwriteDoc* document = theApp ? theApp->GetRequestTarget() : nullptr;
+    CLumenwriteDoc* document = App() ? App()->GetRequestTarget() : nullptr;
     return document ? document->PathName() : TextString();
 }
 
-TextString GetAppFolderPath(int id) { return theApp ? theApp->GetFolderPath(id) : TextString(); }
+TextString GetAppFolderPath(int id) { return App() ? App()->GetFolderPath(id) : TextString(); }
 
 bool UserSettingsFile(FileSpec& out)
 {
     TextString name;
-    if (theApp) {
+    if (App()) {
         std::uint32_t room = kFirstNameRoom;
         for (;;) {
             std::vector<char> buffer(room + 1, '\0');
             std::uint32_t size = room;
-            const int status = theApp->GetLoginName(buffer.data(), size);
+            const int status = App()->GetLoginName(buffer.data(), size);
             if (status == 0) {
                 buffer[room] = '\0';
                 name = buffer.data();
@@ -346,18 +345,18 @@ bool UserSettingsFile(FileSpec& out)
 
 const void* AcquireParserTable(int type, int id)
 {
-    ParserTableCache* cache = theApp ? theApp->ParserTables() : nullptr;
+    ParserTableCache* cache = App() ? App()->ParserTables() : nullptr;
     return cache ? cache->Acquire(type, id) : nullptr;
 }
 
 void ReleaseParserTable(int type, const void* table)
 {
-    if (ParserTableCache* cache = theApp ? theApp->ParserTables() : nullptr) cache->Release(type, table);
+    if (ParserTableCache* cache = App() ? App()->ParserTables() : nullptr) cache->Release(type, table);
 }
 
 bool QueueEngineEvent(std::int32_t value, bool flag)
 {
-    CLumenwriteDoc* document = theApp ? theApp->GetRequestTarget() : nullptr;
+    CLumenwriteDoc* document = App() ? App()->GetRequestTarget() : nullptr;
     DocumentCommandTarget* target = document ? document->CommandTarget() : nullptr;
     if (!target) return false;
     EngineRequest request(152, target);
@@ -410,35 +409,35 @@ bool IsNumberText(const char* text)
     return *p == '\0';
 }
 
-std::int32_t KeyboardLayoutFlag() { return theApp ? theApp->GetKeyboardLayoutFlag() : 0; }
+std::int32_t KeyboardLayoutFlag() { return App() ? App()->GetKeyboardLayoutFlag() : 0; }
 
 void KeyboardLayoutInfo(std::int32_t& first, std::int32_t& second)
 {
     std::int32_t a = 1;
     std::int32_t b = 1;
-    if (theApp && !theApp->GetKeyboardLayoutInfo(a, b)) a = b = 1;
+    if (App() && !App()->GetKeyboardLayoutInfo(a, b)) a = b = 1;
     first = a;
     second = b;
 }
 
-std::int32_t LayoutCodePage() { return theApp ? theApp->GetLayoutCodePage() : 0; }
+std::int32_t LayoutCodePage() { return App() ? App()->GetLayoutCodePage() : 0; }
 
 int WideToKeyboardBytes(char16_t ch, char* buffer, int size, std::uint32_t flags)
 {
-    if (!theApp || !buffer || size <= 0) return 0;
-    return theApp->WideCharToKeyboardBytes(ch, buffer, size, flags);
+    if (!App() || !buffer || size <= 0) return 0;
+    return App()->WideCharToKeyboardBytes(ch, buffer, size, flags);
 }
 
 TextString ResIdText(unsigned id)
 {
     TextString text;
-    if (ResIdTable* table = theApp ? theApp->ResIds() : nullptr) table->GetText(id, text);
+    if (ResIdTable* table = App() ? App()->ResIds() : nullptr) table->GetText(id, text);
     return text;
 }
 
 unsigned ResIdName(const TextString& text)
 {
-    ResIdTable* table = theApp ? theApp->ResIds() : nullptr;
+    ResIdTable* table = App() ? App()->ResIds() : nullptr;
     return table ? table->FindName(text) : 0;
 }
 
@@ -447,7 +446,7 @@ bool ResolveParentFile(const FileSpec& spec, FileSpec& out)
     FileSpec result(spec);
     if (!spec.IsUrl()) {
         FileSpec parent;
-        if (!theApp || !theApp->ReadParentSpec(spec, parent)) parent.Clear();
+        if (!App() || !App()->ReadParentSpec(spec, parent)) parent.Clear();
         result = parent;
     }
     if (result.IsEmpty()) {
@@ -458,7 +457,7 @@ bool ResolveParentFile(const FileSpec& spec, FileSpec& out)
     return true;
 }
 
-bool OpenTexCompanion(const TextString& name, int mode) { return theApp && theApp->OpenTexCompanion(name, mode); }
+bool OpenTexCompanion(const TextString& name, int mode) { return App() && App()->OpenTexCompanion(name, mode); }
 
 int MapAlignmentToTable(int code)
 {
@@ -496,7 +495,7 @@ void ScaleValuesToPoints(std::int32_t* values, std::uint16_t count)
 bool InsertFileAsPaste(const TextString& path, DocumentCommandTarget* context)
 {
     TextString resolved;
-    if (!theApp || !theApp->ResolveFragmentFile(path, resolved)) return false;
+    if (!App() || !App()->ResolveFragmentFile(path, resolved)) return false;
     EngineRequest request(18, context);
     request.SetTextString(0, resolved);
     request.SetInteger(1, context ? (context->DocumentKind() & 1) : 0);

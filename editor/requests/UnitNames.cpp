@@ -24,7 +24,7 @@ UnitTable& State()
 ResIdTable* Table()
 {
     UnitTable& state = State();
-    if (state.installed) return state.installed;
+    if (Services().unitNames) return Services().unitNames;
     if (!state.own) {
         lwp::ModuleHandle module = GetAppResourceHandle();
         if (!module) return nullptr;
@@ -36,7 +36,6 @@ ResIdTable* Table()
 
 }  // namespace
 
-void InstallUnitNameTable(ResIdTable* table) { State().installed = table; }
 
 int LookupUnitCode(const char* name, int length, int* value)
 {

@@ -3,6 +3,7 @@
 // and to the engines by their internal names (the document's symbols
 // spelled out: "micro", "ohm", "deg", ...; see UnitSymbolsToNames).
 #pragma once
+#include "EditorServices.h"
 
 class ResIdTable;
 
@@ -11,7 +12,6 @@ constexpr int kLastUnitCode = 23207;
 
 // Makes table the unit table (the application keeps it). Null: the table
 // is read from the application's resource module on first use.
-void InstallUnitNameTable(ResIdTable* table);
 
 // The code of a unit's internal name; 0 when the name or the table is
 // missing. value receives the unit's category when given.

@@ -90,8 +90,8 @@ std::vector<std::string> Shapes(DocumentFileObject& file, TagPropertyStore* tags
 // tables: the prime, which "f'" reads as.
 class PrimeName : public MarkupServices {
 public:
-    PrimeName() : previous_(&GetMarkupServices()) { SetMarkupServices(this); }
-    ~PrimeName() override { SetMarkupServices(previous_); }
+    PrimeName() : previous_(&GetMarkupServices()) { Services().markup = this; }
+    ~PrimeName() override { Services().markup = previous_; }
     std::uint16_t NameToChar(const char* name, int length, int& font) const override
     {
         if (length == 5 && std::memcmp(name, "prime", 5) == 0) {

@@ -99,7 +99,7 @@ TEST(ProgramLexicon, TheViewsPassChecksCorrectsAndKeepsWordsThroughTheLibrary)
         EXPECT_EQ(pass.CheckWord(u"maison"), 1);
         EXPECT_FALSE(alerts.ids.empty());
     }
-    SetLexiconLoader(nullptr);
+    Services().lexiconLoader = nullptr;
     fs::remove_all(dir);
 }
 

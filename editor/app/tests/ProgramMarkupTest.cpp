@@ -26,11 +26,11 @@ protected:
         ASSERT_TRUE(LoadCharacterNameTable()) << "build the resources target";
         RegisterTextNodeMakers();
         RegisterMathNodeMakers();
-        SetMarkupServices(&markup_);
+        Services().markup = &markup_;
     }
     void TearDown() override
     {
-        SetMarkupServices(nullptr);
+        Services().markup = nullptr;
         InstallCharacterNameTable(nullptr);
     }
 

@@ -37,8 +37,7 @@ TEST_F(DocumentWindows, TheExportOfGraphicsReadsTheProgramsSettings)
                                            TextString(".jpg"), 2));
     ASSERT_TRUE(app_->Settings()->WriteKey(IniKey(section, kExportDescriptorA.keys[ExportSettingsDescriptor::kSubfolder]),
                                            TextString("pictures"), 2));
-    ExportSettingsSource* source = SetExportSettingsSource(nullptr);
-    SetExportSettingsSource(source);
+    ExportSettingsSource* source = Services().exportSettings;
     ASSERT_NE(source, nullptr);
     ExportGraphicsSettings settings;
     PrepareExportSettings(settings, 0, FileSpec(TextString((documents_ + "/doc.tex").c_str())), *source, nullptr);
@@ -49,7 +48,7 @@ TEST_F(DocumentWindows, TheExportOfGraphicsReadsTheProgramsSettings)
     PrepareExportSettings(pdf, 1, FileSpec(TextString((documents_ + "/doc.tex").c_str())), *source, nullptr);
     EXPECT_EQ(std::string(pdf.exportExtension.c_str()), ".pdf");
     app_.reset();
-    EXPECT_EQ(SetExportSettingsSource(nullptr), nullptr) << "the program's source goes with it";
+    EXPECT_EQ(Services().exportSettings, nullptr) << "the program's source goes with it";
 }
 
 // The process id of this process's engine host.

@@ -30,11 +30,11 @@ protected:
     {
         controls_test::Qt();
         store_.names = {{0x0000FF, "Red"}, {0x00FF00, "Green"}, {0x40FF0000, "Glass blue"}};
-        SetColourNameStore(&store_);
+        Services().colourNames = &store_;
     }
     void TearDown() override
     {
-        SetColourNameStore(nullptr);
+        Services().colourNames = nullptr;
         CColorCombo::colourDialogRunner = nullptr;
     }
     static std::vector<std::string> Shown(const CColorCombo& combo)

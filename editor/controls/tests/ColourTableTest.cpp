@@ -14,9 +14,9 @@ protected:
     {
         controls_test::Qt();
         store_.names = {{0x0000FF, "Red"}, {0x00FF00, "Green"}, {0xFF0000, ""}, {0x80FF0000, "Glass blue"}};
-        SetColourNameStore(&store_);
+        Services().colourNames = &store_;
     }
-    void TearDown() override { SetColourNameStore(nullptr); }
+    void TearDown() override { Services().colourNames = nullptr; }
     FakeStore store_;
 };
 

@@ -64,13 +64,8 @@ int DocumentFileObject::CompareCursors(CursorHandle a, CursorHandle b)
 
 bool DocumentFileObject::StepCursor(CursorHandle cursor, bool forward) { return MoveCursor(cursor, forward ? kMoveNext : kMovePrevious); }
 
-namespace {
+namespace {}  // namespace
 
-DocumentPartFactory gPartFactory = nullptr;
-
-}  // namespace
-
-void SetDocumentPartFactory(DocumentPartFactory factory) { gPartFactory = factory; }
 
 PartContext* DocumentFileObject::LoadPart(CursorHandle cursor, TagProperties* tags)
 {
@@ -82,7 +77,7 @@ PartContext* DocumentFileObject::LoadPart(CursorHandle cursor, TagProperties* ta
     // the paragraph hands out the same part.
     ParagraphCache::Entry* entry = paragraphCache_->Find(*ref);
     if (entry && entry->context.get() == context) {
-        if (!entry->part && gPartFactory) paragraphCache_->AttachPart(entry, gPartFactory(*context));
+        if (!entry->part && Services().partFactory) paragraphCache_->AttachPart(entry, Services().partFactory(*context));
         if (entry->part) return entry->part.get();
     }
     auto* part = dynamic_cast<PartContext*>(static_cast<EditContext*>(context));
@@ -100,7 +95,7 @@ DocumentContext* DocumentFileObject::ContextOfPart(PartContext* part) const
 PartContext* DocumentFileObject::NewPartAfter(CursorHandle cursor, TagProperties* tags)
 {
     ElementRef* at = Element(static_cast<int>(cursor));
-    if (!gPartFactory || !at || !at->IsSet() || IsReadOnly() || IsContainerClosed(at->Container())) return nullptr;
+    if (!Services().partFactory || !at || !at->IsSet() || IsReadOnly() || IsContainerClosed(at->Container())) return nullptr;
     const int made = NewElement(at);
     if (made == 0) return nullptr;
     PartContext* part = nullptr;

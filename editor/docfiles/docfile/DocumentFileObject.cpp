@@ -19,7 +19,6 @@ namespace {
 // Sub-document parts are numbered once for the whole program run.
 int gSubDocumentCounter = 0;
 
-DocumentFormFieldsFactory gFormFieldsFactory = nullptr;
 
 constexpr const char* kPartQuery = "TABLE=%s FIELD=T,V,0";
 constexpr int kTrimSettingSection = 706;
@@ -36,7 +35,6 @@ constexpr int kDefaultTagSecond = 5558;
 DocumentFileCallbacks::~DocumentFileCallbacks() = default;
 DocumentFormFields::~DocumentFormFields() = default;
 
-void SetDocumentFormFieldsFactory(DocumentFormFieldsFactory factory) { gFormFieldsFactory = factory; }
 
 DocumentFileObject::DocumentFileObject(PagedStore& pages, KeyedTableStore* sharedStore, bool exportCopy, DocumentFileCallbacks* callbacks)
     : pages_(pages), sharedStore_(sharedStore), isExportCopy_(exportCopy), callbacks_(callbacks)
@@ -44,7 +42,7 @@ DocumentFileObject::DocumentFileObject(PagedStore& pages, KeyedTableStore* share
     if (isExportCopy_) return;
     labels_ = std::make_unique<LabelRegistry>();
     outline_ = std::make_unique<ElementIndex>();
-    if (gFormFieldsFactory) formFields_ = gFormFieldsFactory(*this);
+    if (Services().formFieldsFactory) formFields_ = Services().formFieldsFactory(*this);
 }
 
 DocumentFileObject::~DocumentFileObject() { Reset(); }

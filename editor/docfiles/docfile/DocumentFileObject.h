@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorServices.h"
 #include "ByteBuffer.h"
 #include "DocumentContext.h"
 #include "DocumentFile.h"
@@ -234,15 +235,9 @@ int CompareFiles(const FileSpec& a, const FileSpec& b);
 bool ApplyDocStyle(FilterInfo& info, const TextString& folder);
 bool FindDocStyle(const TextString& fileName, const TextString& section, const TextString& folder, TextString& out);
 
-using DocumentFormFieldsFactory = std::unique_ptr<DocumentFormFields> (*)(DocumentFileObject& owner);
-void SetDocumentFormFieldsFactory(DocumentFormFieldsFactory factory);
-using DocumentGraphicsFactory = std::unique_ptr<DocumentGraphicsTable> (*)(DocumentFileObject& owner);
-void SetDocumentGraphicsFactory(DocumentGraphicsFactory factory);
 // The editing layer's view of a paragraph's edit context (the context
 // stays the document file's). The editing layer installs it; without one
 // no paragraph is handed out as a part.
-using DocumentPartFactory = std::unique_ptr<PartContext> (*)(DocumentContext& context);
-void SetDocumentPartFactory(DocumentPartFactory factory);
 
 // Slot 19 of the document information holds the computation definitions
 // as zero-terminated entries "text $mathematics$ trailing". The engine's

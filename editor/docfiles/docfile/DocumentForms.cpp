@@ -16,7 +16,6 @@ using namespace formfields;
 
 namespace {
 
-FormSubmitServices* gServices = nullptr;
 
 // Slash notation with the backslashes of a root written as slashes too.
 constexpr int kSlashPathStyle = 4;
@@ -182,9 +181,6 @@ void FormFieldRecord::CopyTo(FormFieldData& data) const
 FormSubmitServices::~FormSubmitServices() = default;
 FormDocument::~FormDocument() = default;
 
-void SetFormSubmitServices(FormSubmitServices* services) { gServices = services; }
-
-FormSubmitServices* GetFormSubmitServices() { return gServices; }
 
 // ---- The table --------------------------------------------------------------------
 
@@ -401,7 +397,7 @@ bool FormFieldTable::ActivateFormField(FormFieldRecord& record, const DrawPoint*
 
 bool FormFieldTable::SubmitForm(const ElementRef* paragraph, const DrawPoint* click, const TextString* controlName)
 {
-    FormSubmitServices* services = gServices;
+    FormSubmitServices* services = Services().formSubmit;
     if (!services) return false;
     const TextString libraryName = services->SettingText(kSettingsSection, kLibraryKey);
     const TextString fallback = services->SettingText(kSettingsSection, kFallbackKey);
@@ -678,7 +674,7 @@ std::unique_ptr<DocumentFormFields> MakeDocumentFormFields(DocumentFileObject& o
     return std::make_unique<OwnedFormFieldTable>(std::move(document));
 }
 
-void InstallDocumentForms() { SetDocumentFormFieldsFactory(&MakeDocumentFormFields); }
+void InstallDocumentForms() { Services().formFieldsFactory = &MakeDocumentFormFields; }
 
 // ---- Commands to the paragraphs of a part -------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "EditorServices.h"
 #include "ByteBuffer.h"
 #include "DeviceMetrics.h"
 #include "DocumentFileObject.h"
@@ -105,8 +106,7 @@ public:
 };
 // Installs the services (not owned; null removes them). Without services
 // nothing can be submitted.
-void SetFormSubmitServices(FormSubmitServices* services);
-FormSubmitServices* GetFormSubmitServices();
+inline FormSubmitServices* GetFormSubmitServices() { return Services().formSubmit; }
 
 // What the table needs of its document.
 class FormDocument {

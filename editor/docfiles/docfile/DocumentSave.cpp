@@ -107,13 +107,11 @@ private:
     std::string native_;
 };
 
-DocumentGraphicsFactory gGraphicsFactory = nullptr;
 
 }  // namespace
 
 DocumentGraphicsTable::~DocumentGraphicsTable() = default;
 
-void SetDocumentGraphicsFactory(DocumentGraphicsFactory factory) { gGraphicsFactory = factory; }
 
 std::string ComputeDefinitionEntries(const TextString& definitions)
 {
@@ -138,7 +136,7 @@ std::string ComputeDefinitionEntries(const TextString& definitions)
 
 DocumentGraphicsTable* DocumentFileObject::GraphicsTable(bool create)
 {
-    if (!graphics_ && create && gGraphicsFactory) graphics_ = gGraphicsFactory(*this);
+    if (!graphics_ && create && Services().graphicsFactory) graphics_ = Services().graphicsFactory(*this);
     return graphics_.get();
 }
 

@@ -63,7 +63,7 @@ protected:
         DocumentFileFixture::SetUp();
         lwp::EnsureGuiApplication();
         RegisterTextNodeMakers();
-        SetDocumentPartFactory(&MakeParagraphPart);
+        Services().partFactory = &MakeParagraphPart;
         // The panes' parts live in the application's shared store.
         shared = std::make_unique<KeyedTableStore>(pages);
         ASSERT_TRUE(shared->Open(TextString((dir / "shared.tmp").string().c_str()), 1, 2, false));
@@ -88,7 +88,7 @@ protected:
         editors.reset();
         open.reset();
         shared.reset();
-        SetDocumentPartFactory(nullptr);
+        Services().partFactory = nullptr;
         DocumentFileFixture::TearDown();
     }
 

@@ -94,13 +94,13 @@ protected:
         recorder = std::make_unique<RecordingView>(view->controller.get());
         app.view = recorder.get();
         app.slots.SetValue(6, 7);
-        SetCommandSettings(&settings);
+        Services().commandSettings = &settings;
         EngineManager::Instance().StartEngine(1, std::make_unique<IntegerEngine>());
     }
     void TearDown() override
     {
         EngineManager::Instance().Stop();
-        SetCommandSettings(nullptr);
+        Services().commandSettings = nullptr;
     }
     // Creates, gives arguments, executes and releases; the routed codes.
     std::vector<std::int32_t> RunKind(int kind, const char* text = nullptr, const std::vector<TextString>* list = nullptr,

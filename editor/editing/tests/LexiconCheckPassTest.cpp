@@ -83,10 +83,10 @@ class LexiconCheckPassTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetLexiconLoader(&LoadMemoryLexicon);
+        Services().lexiconLoader = &LoadMemoryLexicon;
         MemoryLexicon::openAnswer = 0;
     }
-    void TearDown() override { SetLexiconLoader(nullptr); }
+    void TearDown() override { Services().lexiconLoader = nullptr; }
     Entries entries;
     paragraph_test::AppAlertRecorder alerts;
     LexiconCheckPass pass{&entries, TextString("/opt/lw/")};
@@ -94,7 +94,7 @@ protected:
 
 TEST_F(LexiconCheckPassTest, WithoutALexiconEverythingAnswersNothing)
 {
-    SetLexiconLoader(&LoadNothing);
+    Services().lexiconLoader = &LoadNothing;
     EXPECT_FALSE(pass.Load(1));
     EXPECT_EQ(pass.State(), LexiconCheckPass::kNotLoaded);
     EXPECT_EQ(pass.LibraryState(), 0);
@@ -105,7 +105,7 @@ TEST_F(LexiconCheckPassTest, WithoutALexiconEverythingAnswersNothing)
     EXPECT_FALSE(pass.AddWord(u"x"));
     EXPECT_FALSE(pass.OpenLanguage(1));
     // A later load tries again.
-    SetLexiconLoader(&LoadMemoryLexicon);
+    Services().lexiconLoader = &LoadMemoryLexicon;
     EXPECT_TRUE(pass.Load(1));
     EXPECT_EQ(pass.LibraryState(), 3);
     EXPECT_FALSE(pass.Load(2));

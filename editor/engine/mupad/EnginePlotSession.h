@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "EditorServices.h"
+
 class EnginePlotSession {
 public:
     virtual ~EnginePlotSession();
@@ -19,7 +21,6 @@ public:
     virtual void RemoveAll() = 0;
 };
 
-using EnginePlotSessionMaker = std::function<std::unique_ptr<EnginePlotSession>()>;
-// The maker the MuPAD engine calls when its kernel starts (none: no session).
-void SetEnginePlotSessionMaker(EnginePlotSessionMaker maker);
+// A session from the installed maker (Services().plotSessions), which the
+// MuPAD engine calls when its kernel starts; none without a maker.
 std::unique_ptr<EnginePlotSession> MakeEnginePlotSession();

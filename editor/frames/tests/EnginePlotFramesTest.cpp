@@ -120,13 +120,13 @@ protected:
         root_ = fs::temp_directory_path() / ("lw-engineplots-" + std::to_string(::getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_);
-        previous_ = SetFrameGraphicsLookup(&TableOf);
+        previous_ = std::exchange(Services().frameGraphics, &TableOf);
     }
     void TearDown() override
     {
         host_test::StopEngine(GetParam());
         table_.reset();
-        SetFrameGraphicsLookup(previous_);
+        Services().frameGraphics = previous_;
         gTable = nullptr;
         fs::remove_all(root_);
     }
@@ -572,12 +572,12 @@ protected:
     {
         EnginePlotFrames::SetUp();
         SetDocumentPlotHandler(4, &mapper_);
-        SetEnginePlotSessionMaker([this] { return std::make_unique<MupadPlotSession>("no-such-plot-viewer", &mapper_); });
+        Services().plotSessions = [this] { return std::make_unique<MupadPlotSession>("no-such-plot-viewer", &mapper_); };
     }
     void TearDown() override
     {
         EnginePlotFrames::TearDown();
-        SetEnginePlotSessionMaker(nullptr);
+        Services().plotSessions = nullptr;
         SetDocumentPlotHandler(4, nullptr);
     }
     PlotAttrMapper mapper_;

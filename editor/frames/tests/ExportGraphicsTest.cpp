@@ -233,12 +233,12 @@ TEST(ExportGraphicsSettings, ASaveForTypesettingLoadsItsTargetAndLendsTheFilterI
     GraphicsExportNames names;
     FilterOptions options;
     options.graphicsExport1 = static_cast<GraphicsExportRecord*>(&names);
-    ExportSettingsSource* previous = SetExportSettingsSource(&source);
+    ExportSettingsSource* previous = std::exchange(Services().exportSettings, &source);
     table.BeginFilterWrite(options, output, true, false);
     EXPECT_NE(dynamic_cast<FrameExportRecord*>(names.Delegate()), nullptr);
     table.EndFilterWrite(options);
     EXPECT_EQ(names.Delegate(), nullptr);
-    SetExportSettingsSource(previous);
+    Services().exportSettings = previous;
     // Without the filter's record there is nothing to lend.
     FilterOptions bare;
     table.BeginFilterWrite(bare, output, false, true);

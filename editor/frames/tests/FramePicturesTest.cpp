@@ -86,11 +86,11 @@ protected:
         root_ = fs::temp_directory_path() / ("lw-frames-" + std::to_string(::getpid()));
         fs::remove_all(root_);
         MakePictures(root_ / "one");
-        previous_ = SetFrameGraphicsLookup(&TableOf);
+        previous_ = std::exchange(Services().frameGraphics, &TableOf);
     }
     void TearDown() override
     {
-        SetFrameGraphicsLookup(previous_);
+        Services().frameGraphics = previous_;
         gTable = nullptr;
         fs::remove_all(root_);
     }
@@ -541,8 +541,8 @@ TEST_F(FrameExportConverters, AWindowTakesThePictureThroughTheExportTypeOfTheTar
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.picture) + " as " + c.extension + (c.window ? " with a window" : " without"));
-        const ExportWindowHook previous = SetExportWindowHook(c.window ? ExportWindowHook([&]() -> const QPaintDevice* { return &window; })
-                                                                       : ExportWindowHook());
+        const ExportWindowHook previous = std::exchange(
+            Services().exportWindow, c.window ? ExportWindowHook([&]() -> const QPaintDevice* { return &window; }) : ExportWindowHook());
         ExportGraphicsSettings settings;
         settings.outputDocument = FileSpec(TextString((root / "out" / "paper.tex").string().c_str()));
         settings.fileTemplate = ExportGraphicsSettings::kDefaultTemplate;
@@ -560,7 +560,7 @@ TEST_F(FrameExportConverters, AWindowTakesThePictureThroughTheExportTypeOfTheTar
         table.SetContextWord(0x10002);
         table.ScanFrameText(block, true);
         table.SetExportSettings(nullptr, nullptr);
-        SetExportWindowHook(previous);
+        Services().exportWindow = previous;
         const fs::path written = root / "out" / ("paper__" + std::to_string(index) + c.extension);
         ASSERT_EQ(fs::exists(written), c.written);
         if (!c.written) continue;

@@ -306,11 +306,11 @@ TEST_F(GraphicsStoreTest, SavedDocumentFindsItsGraphicsAgain)
     writer.data = {"first plot", "second plot"};
     gPlotFiles = &writer;
     gService = &service;
-    SetDocumentGraphicsFactory([](DocumentFileObject& owner) -> std::unique_ptr<DocumentGraphicsTable> {
+    Services().graphicsFactory = [](DocumentFileObject& owner) -> std::unique_ptr<DocumentGraphicsTable> {
         auto made = std::make_unique<DocumentGraphics>(&owner, gService);
         made->AddListener(gPlotFiles, nullptr, 0);
         return made;
-    });
+    };
     open = Open(document);
     ASSERT_TRUE(open->loaded);
     auto* graphics = static_cast<DocumentGraphics*>(open->file->GraphicsTable(true));
@@ -382,7 +382,7 @@ TEST_F(GraphicsStoreTest, SavedDocumentFindsItsGraphicsAgain)
     EXPECT_EQ(b->Slot(1)->fileName->FormatPath(kPathStyleSlashes).str(), "figs/b.png");
 
     reopened.reset();
-    SetDocumentGraphicsFactory(nullptr);
+    Services().graphicsFactory = nullptr;
     gPlotFiles = nullptr;
 }
 

@@ -83,11 +83,11 @@ protected:
     {
         DocumentFileFixture::SetUp();
         MakePictures(dir);
-        previous_ = SetFrameGraphicsLookup(&IncludedTableOf);
+        previous_ = std::exchange(Services().frameGraphics, &IncludedTableOf);
     }
     void TearDown() override
     {
-        SetFrameGraphicsLookup(previous_);
+        Services().frameGraphics = previous_;
         gIncludedTable = nullptr;
         DocumentFileFixture::TearDown();
     }
@@ -365,9 +365,9 @@ TEST_F(IncludedGraphics, ADocumentSaveTellsItsOpenFramesToKeepTheirPictures)
         }
         // Read back in this document (its table).
         gIncludedTable = &table;
-        const FrameGraphicsLookup documentLookup = SetFrameGraphicsLookup(&IncludedTableOf);
+        const FrameGraphicsLookup documentLookup = std::exchange(Services().frameGraphics, &IncludedTableOf);
         std::unique_ptr<ListNode> reread = paragraph_test::ReadList(kKindPara, after);
-        SetFrameGraphicsLookup(documentLookup);
+        Services().frameGraphics = documentLookup;
         FrameNode* again = nullptr;
         for (int i = 1; i <= reread->ChildCount() && !again; ++i) again = dynamic_cast<FrameNode*>(reread->ChildAt(i));
         ASSERT_TRUE(again && again->Link());

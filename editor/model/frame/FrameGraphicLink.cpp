@@ -6,7 +6,6 @@
 #include "ByteBuffer.h"
 
 namespace {
-FrameGraphicsLookup gLookup = nullptr;
 
 std::set<const FrameGraphicsTable*>& LiveTables()
 {
@@ -19,14 +18,10 @@ FrameGraphicsTable::FrameGraphicsTable() { LiveTables().insert(this); }
 FrameGraphicsTable::~FrameGraphicsTable() { LiveTables().erase(this); }
 bool FrameGraphicsTable::IsLive(const FrameGraphicsTable* table) { return table && LiveTables().count(table) != 0; }
 
-FrameGraphicsLookup SetFrameGraphicsLookup(FrameGraphicsLookup lookup)
+FrameGraphicsTable* FrameGraphicsOf(DocumentContext* context)
 {
-    const FrameGraphicsLookup previous = gLookup;
-    gLookup = lookup;
-    return previous;
+    return Services().frameGraphics ? Services().frameGraphics(context) : nullptr;
 }
-
-FrameGraphicsTable* FrameGraphicsOf(DocumentContext* context) { return gLookup ? gLookup(context) : nullptr; }
 
 FrameGraphicLink::FrameGraphicLink(FrameGraphicsTable* table) : table_(table)
 {

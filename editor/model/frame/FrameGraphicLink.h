@@ -3,11 +3,12 @@
 // picture use, named by a handle; the link keeps the table, the handle and
 // the use context in which it asks for the picture. The table lives above
 // the model: the link sees it through FrameGraphicsTable, which the
-// graphics layer implements and makes reachable with SetFrameGraphicsLookup.
+// graphics layer implements and makes reachable through Services().frameGraphics.
 #pragma once
 
 #include <cstdint>
 
+#include "EditorServices.h"
 #include "DeviceMetrics.h"
 #include "TextString.h"
 
@@ -68,8 +69,6 @@ public:
 };
 
 // The graphics table of a document context; null when it has none.
-using FrameGraphicsLookup = FrameGraphicsTable* (*)(DocumentContext* context);
-FrameGraphicsLookup SetFrameGraphicsLookup(FrameGraphicsLookup lookup);
 FrameGraphicsTable* FrameGraphicsOf(DocumentContext* context);
 
 class FrameGraphicLink {

@@ -147,7 +147,9 @@ int FormulaNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCh
 
 bool FormulaNode::ComputeResult(DocumentContext* context)
 {
-    EngineManager& engine = EngineManager::Instance();
+    // The program installs its engines; without them nothing is computed.
+    if (!Services().engines) return false;
+    EngineManager& engine = *Services().engines;
     const std::string source = TextOf(source_.get());
     if (!engine.IsRunning() || source.empty()) return false;
     EngineRequest request(kComputeRequest, nullptr);

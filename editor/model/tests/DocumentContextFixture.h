@@ -120,8 +120,8 @@ public:
 
 class RecordingAlerts : public ContextAlertSink {
 public:
-    RecordingAlerts() { SetContextAlertSink(this); }
-    ~RecordingAlerts() override { SetContextAlertSink(nullptr); }
+    RecordingAlerts() { Services().contextAlerts = this; }
+    ~RecordingAlerts() override { Services().contextAlerts = nullptr; }
     void PostAlertString(std::int32_t kind, std::int32_t stringId) override { alerts.emplace_back(kind, stringId); }
     std::vector<std::pair<std::int32_t, std::int32_t>> alerts;
 };

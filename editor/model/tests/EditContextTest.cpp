@@ -83,8 +83,8 @@ public:
 
 class EditContextTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetContextAlertSink(&alerts); }
-    void TearDown() override { SetContextAlertSink(nullptr); }
+    void SetUp() override { Services().contextAlerts = &alerts; }
+    void TearDown() override { Services().contextAlerts = nullptr; }
 
     TagRef Tag(std::int32_t id) const
     {

@@ -512,13 +512,13 @@ protected:
     {
         oldSpace_ = SetNodeMaker(NodeClass::Space, &MakeTestSpace);
         oldGroup_ = SetNodeMaker(NodeClass::Group, &MakeTestGroup);
-        SetMarkupServices(&markup_);
+        Services().markup = &markup_;
     }
     void TearDown() override
     {
         SetNodeMaker(NodeClass::Space, oldSpace_);
         SetNodeMaker(NodeClass::Group, oldGroup_);
-        SetMarkupServices(nullptr);
+        Services().markup = nullptr;
     }
 
     std::uint16_t Read(ListNode& list, const std::string& text, bool sequence = true, int* consumed = nullptr)

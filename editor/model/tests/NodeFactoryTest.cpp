@@ -171,8 +171,8 @@ protected:
     void TearDown() override
     {
         for (int i = 0; i < static_cast<int>(NodeClass::Count); ++i) SetNodeMaker(static_cast<NodeClass>(i), nullptr);
-        SetMarkupServices(nullptr);
-        SetNodeFactoryServices(nullptr);
+        Services().markup = nullptr;
+        Services().nodeFactory = nullptr;
     }
     static void RecordAll()
     {
@@ -278,7 +278,7 @@ TEST_F(FactoryTest, ReadDelimiterConsumesOnlyADelimiter)
 TEST_F(FactoryTest, PlotSpecialNeedsTheFourWordsInOrder)
 {
     TableServices services({{"plotfile", 63253, 1}, {"plotopts", 63254, 1}, {"plottype", 63255, 1}, {"surface", 63256, 0}});
-    SetMarkupServices(&services);
+    Services().markup = &services;
     struct Case {
         const char* text;
         bool plot;
@@ -297,7 +297,7 @@ TEST_F(FactoryTest, PlotSpecialNeedsTheFourWordsInOrder)
     for (const Case& c : cases) EXPECT_EQ(IsPlotSpecial(TextString(c.text), 100), c.plot) << c.text;
     // The first word must start within the limit.
     EXPECT_FALSE(IsPlotSpecial(TextString("xxxxx\\plotfile \\plotopts 3, \\plottype \"surface\""), 4));
-    SetMarkupServices(nullptr);
+    Services().markup = nullptr;
     EXPECT_FALSE(IsPlotSpecial(TextString(cases[0].text), 100));
 }
 
@@ -387,7 +387,7 @@ TEST_F(FactoryTest, FunctionRequestReadsItsNameAndSetting)
             return true;
         }
     } settings;
-    SetNodeFactoryServices(&settings);
+    Services().nodeFactory = &settings;
     EngineRequest request(11, nullptr);
     request.SetPair(0, IdPair(7, 1));
     request.SetTextString(1, TextString("sin"));
@@ -441,7 +441,7 @@ TEST_F(FactoryTest, CharacterRequestsMakeWordsSpacesAndSpecialCharacters)
 {
     RecordAll();
     TableServices services({{"S", 0x00A7, 13}, {"enspace", 0x2002, 15}});
-    SetMarkupServices(&services);
+    Services().markup = &services;
     struct Case {
         char16_t ch;
         std::uint16_t flags;
@@ -592,7 +592,7 @@ TEST_F(FactoryTest, MalformedTextEndsCleanlyAndKeepsWhatWasRead)
 TEST_F(FactoryTest, NodesAnswerTheirReaderCodes)
 {
     TableServices services({{"frac", 63000, 1}, {"dfrac", 63017, 1}, {"left", 63183, 1}, {"mbox", 63120, 1}, {"nextline", 63119, 1}});
-    SetMarkupServices(&services);
+    Services().markup = &services;
     RecordAll();
     struct Case {
         const char* text;
@@ -803,7 +803,7 @@ TEST_F(FactoryTest, NodesAreHandedToTheEngineAsClones)
     EXPECT_TRUE(out.IsEmpty());  // no engine
 
     EngineDouble engine;
-    SetNodeFactoryServices(&engine);
+    Services().nodeFactory = &engine;
     NodeToEngineText(out, *word, nullptr, nullptr);
     EXPECT_EQ(out.str(), "x+1");
     ASSERT_EQ(engine.codes.size(), 1u);

@@ -19,7 +19,6 @@ constexpr unsigned kNameFormula = 4682;
 constexpr unsigned kNameTarget = 4683;
 constexpr unsigned kNameFormField = 4684;
 
-PictureSetMaker pictureSetMaker = nullptr;
 
 }  // namespace
 
@@ -85,17 +84,10 @@ std::unique_ptr<TagRef> ObjectTag(const Element& node, TextDrawState* state)
     return std::make_unique<TagRef>(tag);
 }
 
-PictureSetMaker SetPictureSetMaker(PictureSetMaker maker)
-{
-    const PictureSetMaker previous = pictureSetMaker;
-    pictureSetMaker = maker;
-    return previous;
-}
-
 std::unique_ptr<FontHandleSet> MakePictureSet(const TextString& name, bool fromFile)
 {
-    if (!pictureSetMaker || name.IsEmpty()) return nullptr;
-    return pictureSetMaker(name, fromFile);
+    if (!Services().pictureSets || name.IsEmpty()) return nullptr;
+    return Services().pictureSets(name, fromFile);
 }
 
 }  // namespace objtext

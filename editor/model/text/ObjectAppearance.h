@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "EditorServices.h"
 #include "TagRef.h"
 #include "TextString.h"
 
@@ -41,10 +42,7 @@ bool ObjectTagProperty(const Element& node, TextDrawState* state, TagRef& out);
 
 // Picture sets. The maker answers the set of the given name (fromFile
 // false) or of one picture file (fromFile true), null when it has none.
-using PictureSetMaker = std::unique_ptr<FontHandleSet> (*)(const TextString& name, bool fromFile);
-// Installs the maker (null: none); the previous one is answered.
-PictureSetMaker SetPictureSetMaker(PictureSetMaker maker);
-// Null without a maker or when the maker has none.
+// The maker is Services().pictureSets; null without one or when it has none.
 std::unique_ptr<FontHandleSet> MakePictureSet(const TextString& name, bool fromFile);
 
 }  // namespace objtext

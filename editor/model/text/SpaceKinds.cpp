@@ -20,7 +20,6 @@ constexpr std::int16_t kForceBreak = -10000;
 constexpr std::int16_t kForbidBreak = 10000;
 
 SpaceViewServices gDefaultViewServices;
-SpaceViewServices* gViewServices = nullptr;
 
 std::int32_t Metric(TextDrawState& state, int id)
 {
@@ -112,8 +111,7 @@ bool SpaceViewServices::ShowsMarks(TextDrawState&) { return false; }
 std::int32_t SpaceViewServices::ViewCallC(TextDrawState&, std::int32_t amount) { return amount; }
 void SpaceViewServices::DrawSpace(TextDrawState&, DrawPoint, const Extent&, std::int32_t) {}
 
-void SetSpaceViewServices(SpaceViewServices* services) { gViewServices = services; }
-SpaceViewServices& GetSpaceViewServices() { return gViewServices ? *gViewServices : gDefaultViewServices; }
+SpaceViewServices& GetSpaceViewServices() { return Services().spaceView ? *Services().spaceView : gDefaultViewServices; }
 
 // ---- SpaceKind ------------------------------------------------------------------------
 

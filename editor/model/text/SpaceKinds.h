@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "EditorServices.h"
 #include "DrawFacade.h"
 #include "Element.h"
 #include "TexDimension.h"
@@ -42,7 +43,6 @@ public:
     virtual void DrawSpace(TextDrawState& state, DrawPoint pen, const Extent& extent, std::int32_t type);
 };
 // Installs the services (not owned; null goes back to the defaults).
-void SetSpaceViewServices(SpaceViewServices* services);
 SpaceViewServices& GetSpaceViewServices();
 
 // The tag property that gives the vertical amount of types 31-33.

@@ -62,10 +62,10 @@ TEST(PlotColour, NamesHslAndComponents)
     EXPECT_FALSE(transparent.GetAt(rgb, 1));
 
     // A name the table knows becomes its RGB value.
-    SetPlotColourNameLookup(&KnowsRed);
+    Services().plotColourNames = &KnowsRed;
     PlotValueList red;
     red.ParseText("[flat::Name:RED]");
-    SetPlotColourNameLookup(nullptr);
+    Services().plotColourNames = nullptr;
     ASSERT_EQ(red.entries.size(), 1u);
     EXPECT_EQ(red.entries[0].model, PlotColourEntry::kRGB);
     EXPECT_EQ(red.ToText(), "[flat::RGB:0x00ff0000]");

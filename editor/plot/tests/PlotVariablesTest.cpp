@@ -20,10 +20,10 @@ class GreekNames : public MarkupServices {
 public:
     GreekNames() : previous_(&GetMarkupServices())
     {
-        SetMarkupServices(this);
+        Services().markup = this;
         RegisterMathNodeMakers();
     }
-    ~GreekNames() override { SetMarkupServices(previous_); }
+    ~GreekNames() override { Services().markup = previous_; }
     GreekNames(const GreekNames&) = delete;
     GreekNames& operator=(const GreekNames&) = delete;
 

@@ -46,8 +46,8 @@ public:
 // Installs an application for the lifetime of the object.
 class AppInstalled {
 public:
-    explicit AppInstalled(CLumenwriteApp* app) { SetLumenwriteApp(app); }
-    ~AppInstalled() { SetLumenwriteApp(nullptr); }
+    explicit AppInstalled(CLumenwriteApp* app) { Services().app = app; }
+    ~AppInstalled() { Services().app = nullptr; }
     AppInstalled(const AppInstalled&) = delete;
     AppInstalled& operator=(const AppInstalled&) = delete;
 };

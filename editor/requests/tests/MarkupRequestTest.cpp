@@ -112,7 +112,7 @@ protected:
                        {"negthinspace", {63117, 15}}, {"oddity", {63050, 3}},  {"alpha", {0x3B1, 3}}, {"enspace", {0x2002, 15}},
                        {"textbullet", {0x2022, 1}}};
         model.fonts = {{0x0301, 10}, {0x3B1, 3}, {0x2002, 15}, {0x2022, 15}};
-        SetMarkupServices(&model);
+        Services().markup = &model;
         app.onRequest = [this](int mode, EngineRequest& r) {
             modes.push_back(mode);
             contexts.push_back(r.Context());
@@ -120,7 +120,7 @@ protected:
             spacesAliveWhileRunning = model.spacesAlive;
         };
     }
-    void TearDown() override { SetMarkupServices(nullptr); }
+    void TearDown() override { Services().markup = nullptr; }
 
     FakeModel model;
     BareApp app;

@@ -29,8 +29,8 @@ public:
 
 class MarkupTextTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetMarkupServices(&host_); }
-    void TearDown() override { SetMarkupServices(nullptr); }
+    void SetUp() override { Services().markup = &host_; }
+    void TearDown() override { Services().markup = nullptr; }
     FakeHost host_;
 };
 
@@ -315,10 +315,10 @@ TEST(MarkupTextMiscTest, ConverterAndCharacterSets)
     TextString out("kept");
     EXPECT_EQ(ConvertLatexText("abc", 4, out), 0);
     EXPECT_EQ(out.str(), "kept");
-    SetLatexTextConverterFactory([]() -> std::unique_ptr<LatexTextConverter> { return std::make_unique<UpperConverter>(); });
+    Services().latexConverter = []() -> std::unique_ptr<LatexTextConverter> { return std::make_unique<UpperConverter>(); };
     EXPECT_EQ(ConvertLatexText("abc", 4, out), 5);
     EXPECT_EQ(out.str(), "ABC");
-    SetLatexTextConverterFactory(nullptr);
+    Services().latexConverter = nullptr;
 
     EXPECT_FALSE(InCharSetA(0x3001));
     static const std::uint16_t a[] = {0x3001, 0x3002, 0xFF0C, 0xFFFF};

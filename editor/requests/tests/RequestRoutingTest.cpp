@@ -157,8 +157,8 @@ public:
 // Installs the fake application for one test and removes it afterwards.
 class RequestRoutingTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetLumenwriteApp(&app); }
-    void TearDown() override { SetLumenwriteApp(nullptr); }
+    void SetUp() override { Services().app = &app; }
+    void TearDown() override { Services().app = nullptr; }
 
     void OpenDocument()
     {
@@ -225,7 +225,7 @@ TEST_F(RequestRoutingTest, ResultIsTheExecutingObjectsAnswer)
     document.answer = false;
     EXPECT_FALSE(RouteRequest(request, false));
 
-    SetLumenwriteApp(nullptr);
+    Services().app = nullptr;
     EXPECT_FALSE(RouteRequest(request, false));
 }
 
@@ -449,7 +449,7 @@ TEST_F(RequestRoutingTest, ApplicationStateAndDefaultsWithoutServices)
     EXPECT_EQ(b, 8);
 
     EXPECT_EQ(AcquireParserTable(257, 1), nullptr);  // no cache
-    SetLumenwriteApp(nullptr);
+    Services().app = nullptr;
     KeyboardLayoutInfo(a, b);
     EXPECT_EQ(a, 1);
     EXPECT_EQ(GetAppGlobal(), 0);

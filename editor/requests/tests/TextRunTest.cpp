@@ -57,8 +57,8 @@ public:
 
 class TextRunTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetMarkupServices(&names_); }
-    void TearDown() override { SetMarkupServices(nullptr); }
+    void SetUp() override { Services().markup = &names_; }
+    void TearDown() override { Services().markup = nullptr; }
     FakeNames names_;
 };
 

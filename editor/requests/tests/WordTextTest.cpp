@@ -50,8 +50,8 @@ public:
 
 class WordTextTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetMarkupServices(&services_); }
-    void TearDown() override { SetMarkupServices(nullptr); }
+    void SetUp() override { Services().markup = &services_; }
+    void TearDown() override { Services().markup = nullptr; }
 
     static std::u16string UnitsOf(const WordText& w)
     {

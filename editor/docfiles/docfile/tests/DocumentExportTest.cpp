@@ -483,12 +483,13 @@ protected:
     void SetUp() override
     {
         DocumentExportTest::SetUp();
-        SetDocumentGraphicsFactory(
-            [](DocumentFileObject&) -> std::unique_ptr<DocumentGraphicsTable> { return std::make_unique<RecordingGraphics>(); });
+        Services().graphicsFactory = [](DocumentFileObject&) -> std::unique_ptr<DocumentGraphicsTable> {
+            return std::make_unique<RecordingGraphics>();
+        };
     }
     void TearDown() override
     {
-        SetDocumentGraphicsFactory(nullptr);
+        Services().graphicsFactory = nullptr;
         DocumentExportTest::TearDown();
     }
 };

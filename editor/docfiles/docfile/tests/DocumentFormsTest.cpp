@@ -50,8 +50,8 @@ private:
 // beside it, and the result documents kept.
 class Services : public FormSubmitServices {
 public:
-    Services() { SetFormSubmitServices(this); }
-    ~Services() override { SetFormSubmitServices(nullptr); }
+    Services() { Services().formSubmit = this; }
+    ~Services() override { Services().formSubmit = nullptr; }
     TextString AppFolderPath(int id) override
     {
         return id == formfields::kLibraryFolder ? TextString(kLibraryFolder.c_str()) : TextString();
@@ -353,9 +353,9 @@ TEST_F(FormFieldTableTest, SubmitButtonsAndImagesPostTheForm)
     EXPECT_EQ(document.partCommands[kCommandBeforeSubmit], 2);
 
     // Nothing is posted without the application's services.
-    SetFormSubmitServices(nullptr);
+    Services().formSubmit = nullptr;
     EXPECT_FALSE(table.ActivateFormField(button, nullptr, paragraph));
-    SetFormSubmitServices(&services);
+    Services().formSubmit = &services;
 }
 
 // ---- A document's form, imported and submitted -------------------------------------
@@ -427,7 +427,7 @@ TEST(DocumentFormTest, RadioClickRefreshesTheOpenParagraph)
         EXPECT_TRUE(open.file.ApplyToPart(radios.Container(), kCommandBeforeSubmit, flags));
         open.file.ReleaseContext(radios);
     }
-    SetDocumentFormFieldsFactory(nullptr);
+    Services().formFieldsFactory = nullptr;
     std::error_code ignored;
     fs::remove_all(dir, ignored);
 }
@@ -485,7 +485,7 @@ TEST(DocumentFormTest, ImportedFormIsSubmittedSavedAndReopened)
         EXPECT_GT(who->front()->element.ReadInto(paragraph), 0u);
     }
     EXPECT_TRUE(alerts.ids.empty());
-    SetDocumentFormFieldsFactory(nullptr);
+    Services().formFieldsFactory = nullptr;
     ::unsetenv("CGI_RECEIVER_MODE");
     std::error_code ignored;
     fs::remove_all(dir, ignored);

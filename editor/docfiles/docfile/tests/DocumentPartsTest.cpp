@@ -25,11 +25,11 @@ protected:
     void SetUp() override
     {
         DocumentFileFixture::SetUp();
-        SetDocumentPartFactory(&MakeParagraphPart);
+        Services().partFactory = &MakeParagraphPart;
     }
     void TearDown() override
     {
-        SetDocumentPartFactory(nullptr);
+        Services().partFactory = nullptr;
         DocumentFileFixture::TearDown();
     }
     static CursorOwner Owner(const OpenDocument& open) { return reinterpret_cast<CursorOwner>(open.identity()); }
@@ -133,7 +133,7 @@ TEST_F(DocumentPartsTest, BadTokensAreRefusedAndAnEmptyPartGoesAgain)
 // part is made (nothing is written).
 TEST_F(DocumentPartsTest, WithoutThePartFactoryNothingIsMade)
 {
-    SetDocumentPartFactory(nullptr);
+    Services().partFactory = nullptr;
     auto open = Open(kTestData / "latex" / "golden" / "structure.tex");
     ASSERT_TRUE(open->loaded);
     const std::vector<std::string> before = Records(*open->file, "MAIN");

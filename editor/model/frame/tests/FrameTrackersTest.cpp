@@ -71,7 +71,7 @@ struct Fixture {
     explicit Fixture(const std::string& text)
     {
         gTable = &table;
-        previous = SetFrameGraphicsLookup(&TableOf);
+        previous = std::exchange(Services().frameGraphics, &TableOf);
         list = paragraph_test::ReadList(kKindPara, text);
         frame = dynamic_cast<FrameNode*>(list->ChildAt(1));
         if (frame) Layout();
@@ -79,7 +79,7 @@ struct Fixture {
     ~Fixture()
     {
         list.reset();
-        SetFrameGraphicsLookup(previous);
+        Services().frameGraphics = previous;
         gTable = nullptr;
     }
     // A click inside makes the frame active (its handles show).

@@ -64,10 +64,10 @@ public:
     // characters (arrows, relations and letters too).
     explicit GridNames(bool everyCode = false) : previous_(&GetMarkupServices()), names_(LoadGridNames(everyCode))
     {
-        SetMarkupServices(this);
+        Services().markup = this;
         RegisterGridNodeMakers();
     }
-    ~GridNames() override { SetMarkupServices(previous_); }
+    ~GridNames() override { Services().markup = previous_; }
     GridNames(const GridNames&) = delete;
     GridNames& operator=(const GridNames&) = delete;
 

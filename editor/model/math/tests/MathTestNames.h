@@ -76,10 +76,10 @@ class MathNames : public MarkupServices {
 public:
     MathNames() : previous_(&GetMarkupServices())
     {
-        SetMarkupServices(this);
+        Services().markup = this;
         RegisterMathNodeMakers();
     }
-    ~MathNames() override { SetMarkupServices(previous_); }
+    ~MathNames() override { Services().markup = previous_; }
     MathNames(const MathNames&) = delete;
     MathNames& operator=(const MathNames&) = delete;
 

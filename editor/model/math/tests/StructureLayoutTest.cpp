@@ -707,6 +707,8 @@ TEST_F(StructureLayout, FormulasComputeWithTheirDocumentsDefinitions)
     } document;
     DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
     EngineManager& engines = EngineManager::Instance();
+    ServicesScope scope;
+    Services().engines = &engines;
     engines.StartEngine(1, std::make_unique<IntegerEngine>());
     ASSERT_TRUE(engines.Define(TextString("a = 1"), 0));
     ASSERT_TRUE(engines.Define(TextString("a = 41"), 7));
@@ -745,6 +747,8 @@ TEST_F(StructureLayout, FormulasComputeThroughTheRunningEngine)
     auto made = std::make_unique<IntegerEngine>();
     IntegerEngine* engine = made.get();
     EngineManager::Instance().StartEngine(1, std::move(made));
+    ServicesScope scope;
+    Services().engines = &EngineManager::Instance();
     struct Case {
         const char* text;
         const char* written;  // after layout

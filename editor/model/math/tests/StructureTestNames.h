@@ -124,8 +124,8 @@ inline constexpr Name kNames[] = {
 
 class StructureNames : public MarkupServices {
 public:
-    StructureNames() : previous_(&GetMarkupServices()) { SetMarkupServices(this); }
-    ~StructureNames() override { SetMarkupServices(previous_); }
+    StructureNames() : previous_(&GetMarkupServices()) { Services().markup = this; }
+    ~StructureNames() override { Services().markup = previous_; }
     StructureNames(const StructureNames&) = delete;
     StructureNames& operator=(const StructureNames&) = delete;
 

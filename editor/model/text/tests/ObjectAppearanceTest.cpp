@@ -93,11 +93,11 @@ protected:
     void SetUp() override
     {
         pictureLog = &log;
-        previousMaker = objtext::SetPictureSetMaker(&MakeTwoPictures);
+        previousMaker = std::exchange(Services().pictureSets, &MakeTwoPictures);
     }
     void TearDown() override
     {
-        objtext::SetPictureSetMaker(previousMaker);
+        Services().pictureSets = previousMaker;
         pictureLog = nullptr;
     }
 
@@ -107,7 +107,7 @@ protected:
     ObjectClassTags classTags;
     TextDrawState state{&classTags, &device.facade, FixedMetricsDevice::kKey};
     PictureLog log;
-    objtext::PictureSetMaker previousMaker = nullptr;
+    PictureSetMaker previousMaker = nullptr;
 };
 
 TEST_F(ObjectAppearanceTest, ObjectsHaveTheClassOfTheirKind)

@@ -33,8 +33,8 @@ public:
 
     // Names this table does not hold are asked of the services installed
     // before it, which come back when it goes.
-    ObjectNames() : previous_(&GetMarkupServices()) { SetMarkupServices(this); }
-    ~ObjectNames() override { SetMarkupServices(previous_); }
+    ObjectNames() : previous_(&GetMarkupServices()) { Services().markup = this; }
+    ~ObjectNames() override { Services().markup = previous_; }
     ObjectNames(const ObjectNames&) = delete;
     ObjectNames& operator=(const ObjectNames&) = delete;
 

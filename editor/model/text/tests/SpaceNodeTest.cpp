@@ -79,9 +79,9 @@ protected:
     void SetUp() override
     {
         RegisterSpaceNodeMaker();
-        SetMarkupServices(&markup_);
+        Services().markup = &markup_;
     }
-    void TearDown() override { SetMarkupServices(nullptr); }
+    void TearDown() override { Services().markup = nullptr; }
 
     // Reads one node from the text; code receives ReadNode's answer.
     std::unique_ptr<Element> Read(const std::string& text, std::uint16_t style, std::uint16_t* code = nullptr, int* consumed = nullptr)
@@ -671,11 +671,11 @@ protected:
     void SetUp() override
     {
         SpaceNodeTest::SetUp();
-        SetSpaceViewServices(&view_);
+        Services().spaceView = &view_;
     }
     void TearDown() override
     {
-        SetSpaceViewServices(nullptr);
+        Services().spaceView = nullptr;
         SpaceNodeTest::TearDown();
     }
     FakeFacade facade_;

@@ -175,7 +175,7 @@ TEST_F(TextKinds, MarksAreAddedOrReplacedAsTheSettingSays)
             return true;
         }
     } setting;
-    SetNodeFactoryServices(&setting);
+    Services().nodeFactory = &setting;
     const char16_t base[] = {u'a', 0x0301};
     const char16_t more[] = {0, 0x0308};
     SpecCharNode appended(base, 2, 13, 1);
@@ -185,7 +185,7 @@ TEST_F(TextKinds, MarksAreAddedOrReplacedAsTheSettingSays)
     SpecCharNode replaced(base, 2, 13, 1);
     replaced.SetCodes(more, 2);
     EXPECT_EQ(replaced.Codes(), (std::vector<char16_t>{u'a', 0x0308}));
-    SetNodeFactoryServices(nullptr);
+    Services().nodeFactory = nullptr;
 }
 
 TEST_F(TextKinds, RunsMergeOnlyWithTheirOwnKindAndTag)

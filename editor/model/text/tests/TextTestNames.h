@@ -120,10 +120,10 @@ public:
     // before it, which come back when it goes.
     TextNames() : previous_(&GetMarkupServices())
     {
-        SetMarkupServices(this);
+        Services().markup = this;
         RegisterTextNodeMakers();
     }
-    ~TextNames() override { SetMarkupServices(previous_); }
+    ~TextNames() override { Services().markup = previous_; }
     TextNames(const TextNames&) = delete;
     TextNames& operator=(const TextNames&) = delete;
 

@@ -1,0 +1,7 @@
+#include "EditorServices.h"
+
+EditorServices& Services()
+{
+    static EditorServices services;
+    return services;
+}
