@@ -781,6 +781,26 @@ def scenario_stands_for(desktop):
     check("\\upto z." in saved and "\\boxed{x+y}" in saved, "the file keeps the TeX: " + saved)
 
 
+def scenario_toolbar_undo(desktop):
+    """The tool bar's Undo button follows the Edit menu's rule from the
+    start: nothing to undo after opening, something after typing, nothing
+    again after Undo; no menu is opened in between."""
+    path, region, before = start_with_short_document(desktop)
+    bar = (0, 0, region[2], max(region[1] - 4, 1))
+    opened = desktop.settled(bar)
+    desktop.keep(opened, "bar-opened")
+    desktop.key("ctrl+End")
+    desktop.type("x")
+    desktop.wait_shot(bar, lambda s: not (s == opened).all(), 10, "a tool bar button to change after typing")
+    typed = desktop.settled(bar)
+    desktop.keep(typed, "bar-typed")
+    desktop.key("ctrl+z")
+    desktop.wait_shot(bar, lambda s: (s != opened).any(axis=2).sum() < (typed != opened).any(axis=2).sum(), 10,
+                      "the Undo button to be grey again after Undo")
+    undone = desktop.settled(bar)
+    desktop.keep(undone, "bar-undone")
+
+
 def scenario_exit(desktop):
     """File > Exit ends the program; with a changed document it asks
     first, Cancel keeps it running and No ends it without saving."""
@@ -1796,6 +1816,7 @@ SCENARIOS = {
     "focus": scenario_focus,
     "alphabets": scenario_alphabets,
     "stands_for": scenario_stands_for,
+    "toolbar_undo": scenario_toolbar_undo,
     "exit": scenario_exit,
     "idle": scenario_idle,
     "binary": scenario_binary,
