@@ -138,6 +138,7 @@ bool MacroReader::DefineMacro(int keep, const char* text, int commandStart, cons
 
     auto record = std::make_unique<MacroRecord>();
     record->keep = static_cast<std::uint8_t>(keep != 0 ? 1 : 0);
+    record->listed = listedDefinitions_;
     if (isDef) {
         if (Present(countArgument)) {
             // Parameters "#1#2...", in order; anything else between them (or
@@ -157,7 +158,10 @@ bool MacroReader::DefineMacro(int keep, const char* text, int commandStart, cons
             // The editor keeps a call of such a macro as written: its
             // expansion would be what the document saves in its place.
             record->argumentCount = count;
-            if (delimited) record->keep = 1;
+            if (delimited) {
+                record->keep = 1;
+                if (count > 0) record->parameterText = TextString(text + countArgument.start, countArgument.end - countArgument.start + 1);
+            }
         }
     } else if (Present(countArgument) && countArgument.end > countArgument.start + 1) {
         record->argumentCount = text[countArgument.start + 1] - '0';
