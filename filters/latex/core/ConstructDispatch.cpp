@@ -1177,10 +1177,12 @@ int ActionMacro(ConstructStep& step)
 {
     NativeReaderState& reader = step.reader;
     const auto* record = dynamic_cast<const MacroRecord*>(step.command.record);
-    const auto keepCall = [&step](std::string_view call) {
+    // The name before an expansion takes the call's place in the text.
+    const std::string name(step.Name().substr(1));
+    const auto keepCall = [&step, &name](std::string_view call) {
         step.EnsureHeader();
         step.Write("\\QTO{");
-        step.Write(step.Name().substr(1));
+        step.Write(name);
         step.Write("}{");
         step.WriteText(call, AppendMode::kBlanks);
         step.Write("}");

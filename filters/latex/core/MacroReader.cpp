@@ -473,7 +473,9 @@ bool MacroReader::SkipToMatchingCommand(char* text, int& position, int& bufferEn
             ++depth;
         } else if (action == ClassifierAction::kExpandMacro && command.record != nullptr) {
             const auto* macro = static_cast<const MacroRecord*>(command.record);
-            if (!macro->body.IsEmpty()) {
+            // A kept macro stays as written (one of delimited parameters
+            // comes here too).
+            if (!macro->body.IsEmpty() && macro->keep != 1) {
                 ExpandMacro(text, command.start, command.end, command.arguments, *macro, bufferEnd);
                 if (scanner_.Error() != 0) return false;
                 rescan = lastExpansionDone_;  // calls inside the expansion are expanded in turn
