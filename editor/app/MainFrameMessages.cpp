@@ -4,6 +4,7 @@
 // and the paint-idle state the views share with the frame.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
 #include <QKeyEvent>
@@ -12,6 +13,8 @@
 #include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QToolBar>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -20,6 +23,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "AlertSink.h"
 #include "ChildFrame.h"
@@ -63,6 +68,92 @@ protected:
 
 private:
     CMainFrame* frame_;
+};
+
+// Keeps the tool bars' buttons at their commands' rules (Undo grey in a
+// document just opened, Cut with a range). After input, another active
+// window or a new clipboard it looks at what the rules read: the answers of
+// a few rules that follow the document's state and the caret's context.
+// Only when these changed are the buttons brought up to the rules their
+// menu items follow; nothing runs while the program is idle. Properties is
+// left to its menu: its rule runs a request at the caret, which ends what
+// the user set up there (the switch to mathematics before the first
+// character).
+class BarStateWatch : public QObject {
+public:
+    explicit BarStateWatch(CMainFrame* frame) : QObject(frame), frame_(frame) {}
+
+    void Schedule(bool force)
+    {
+        force_ = force_ || force;
+        if (pending_) return;
+        pending_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { Check(); }, Qt::QueuedConnection);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Shortcut: Schedule(false); break;
+        default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The commands whose answers stand for the document's state.
+    static constexpr unsigned kWatched[] = {viewcmd::kEditUndo, viewcmd::kEditRedo,  viewcmd::kEditCut,
+                                            viewcmd::kEditCopy, viewcmd::kEditPaste, 57603 /* Save */};
+
+    void Check()
+    {
+        pending_ = false;
+        if (frame_->IsDestroyed()) return;
+        LumenwriteApp* app = GetShellApp();
+        std::vector<std::intptr_t> inputs = {reinterpret_cast<std::intptr_t>(app ? app->ActiveView() : nullptr)};
+        for (const unsigned id : kWatched) {
+            probe_.setEnabled(false);
+            frame_->OnUpdateCommand(id, &probe_);
+            inputs.push_back(probe_.isEnabled());
+        }
+        if (app)
+            for (int i = 0; i < OptionSlots::kValueCount; ++i) inputs.push_back(app->AppOptionSlots().Value(i));
+        if (!force_ && inputs == inputs_) return;
+        force_ = false;
+        inputs_ = std::move(inputs);
+        UpdateButtons();
+    }
+
+    void UpdateButtons()
+    {
+        // The buttons are gathered first: a command's rule may change the
+        // bars (a palette's buttons come and go), and an action gone
+        // meanwhile is passed over. The bar classes have no meta-object of
+        // their own: findChildren would take any tool bar for a CToolBar.
+        std::vector<std::pair<unsigned, QPointer<QAction>>> buttons;
+        for (QToolBar* child : frame_->findChildren<QToolBar*>()) {
+            auto* bar = dynamic_cast<afx::CToolBar*>(child);
+            if (!bar) continue;
+            const std::vector<std::uint16_t>& ids = bar->Buttons();
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                if (QAction* action = ids[i] && ids[i] != kPropertiesCommand ? bar->ButtonAction(static_cast<int>(i)) : nullptr)
+                    buttons.emplace_back(ids[i], action);
+        }
+        for (const auto& [id, action] : buttons)
+            if (action) frame_->OnUpdateCommand(id, action);
+    }
+
+    static constexpr unsigned kPropertiesCommand = 0x1975;
+    CMainFrame* frame_;
+    QAction probe_;
+    bool pending_ = false;
+    bool force_ = false;
+    std::vector<std::intptr_t> inputs_;
 };
 
 }  // namespace
@@ -127,6 +218,12 @@ void CMainFrame::WatchActivation()
             Qt::QueuedConnection);
     });
     qApp->installEventFilter(new FrameKeyFilter(this));
+    // The tool bars' buttons follow the window in front, the edits and the
+    // clipboard.
+    auto* bars = new BarStateWatch(this);
+    qApp->installEventFilter(bars);
+    connect(MDIClient(), &QMdiArea::subWindowActivated, bars, [bars] { bars->Schedule(true); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, bars, [bars] { bars->Schedule(false); });
 }
 
 void CMainFrame::OnActivate(bool active, bool fromOutside, bool minimised)

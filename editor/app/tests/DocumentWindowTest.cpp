@@ -503,6 +503,68 @@ TEST_F(DocumentWindows, TextReadInsideAFrameKnowsTheDocumentsTags)
     file.ReleaseContext(ref);
 }
 
+TEST_F(DocumentWindows, ToolBarButtonsFollowTheRulesOfTheirMenuItems)
+{
+    // The standard bar's buttons share their commands with the Edit menu:
+    // right after opening there is nothing to undo and no range to cut;
+    // typing offers Undo, a range offers Cut and Copy, undoing everything
+    // takes Undo back. The buttons change with the document's state, with
+    // no menu opened in between.
+    ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    CMainFrame* frame = app_->MainFrame();
+    constexpr unsigned kUndo = 57643, kCut = 57635, kCopy = 57634;
+    std::vector<afx::CToolBar*> bars;
+    for (QToolBar* child : frame->findChildren<QToolBar*>())
+        if (auto* bar = dynamic_cast<afx::CToolBar*>(child)) bars.push_back(bar);
+    const auto button = [&bars](unsigned id) -> QAction* {
+        for (afx::CToolBar* bar : bars) {
+            const auto& ids = bar->Buttons();
+            if (const auto at = std::find(ids.begin(), ids.end(), id); at != ids.end())
+                return bar->ButtonAction(static_cast<int>(at - ids.begin()));
+        }
+        return nullptr;
+    };
+    QAction* undo = button(kUndo);
+    QAction* cut = button(kCut);
+    QAction* copy = button(kCopy);
+    ASSERT_TRUE(undo && cut && copy) << "the standard bar has Undo, Cut and Copy";
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) app_test::Qt().processEvents();
+    };
+    settle();
+    EXPECT_FALSE(undo->isEnabled()) << "nothing to undo after opening";
+    EXPECT_FALSE(cut->isEnabled()) << "no range after opening";
+    QTest::keyClicks(view, "q");
+    settle();
+    EXPECT_TRUE(undo->isEnabled()) << "the typing can be undone";
+    QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+    settle();
+    EXPECT_TRUE(cut->isEnabled() && copy->isEnabled()) << "a range can be cut and copied";
+    QTest::keyClick(view, Qt::Key_Right);
+    settle();
+    EXPECT_FALSE(cut->isEnabled() || copy->isEnabled()) << "the range is gone";
+    for (int i = 0; i < 5 && view->CommandStateOf(kUndo).enabled; ++i) ASSERT_TRUE(frame->OnCommand(kUndo));
+    ASSERT_FALSE(view->CommandStateOf(kUndo).enabled);
+    settle();
+    EXPECT_FALSE(undo->isEnabled()) << "all undone";
+    // Every button shows what its menu item would; Properties, whose rule
+    // runs a request at the caret, is left to its menu.
+    constexpr unsigned kProperties = 0x1975;
+    for (afx::CToolBar* bar : bars) {
+        for (int i = 0; i < static_cast<int>(bar->Buttons().size()); ++i) {
+            const unsigned id = bar->Buttons()[static_cast<std::size_t>(i)];
+            QAction* action = bar->ButtonAction(i);
+            if (!action || id == kProperties) continue;
+            QAction probe;
+            probe.setEnabled(action->isEnabled());  // a rule may leave the state as it finds it
+            frame->OnUpdateCommand(id, &probe);
+            EXPECT_EQ(action->isEnabled(), probe.isEnabled()) << "button " << id;
+        }
+    }
+}
+
 TEST_F(DocumentWindows, TheLastSessionOpensAWindowWithItsCaretWhereTheUserLeftIt)
 {
     const std::string kept = Copy("latex/golden/structure.tex");

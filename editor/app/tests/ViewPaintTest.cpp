@@ -417,6 +417,53 @@ TEST_F(ViewPaint, BoxesOfPlainTextShowTheirTextAndOtherBoxesStayFields)
     EXPECT_NE(saved.find("\\hbox{\\bf words}"), std::string::npos) << saved;
 }
 
+TEST_F(ViewPaint, CallsOfTheDocumentsOwnMacrosShowWhatTheyPrint)
+{
+    // A call of a macro the document defines that prints plain text is
+    // kept as the author wrote it and shows that text: the paragraph looks
+    // as the same words typed (a delimited call reaches to its delimiter).
+    // Saved after an edit of a paragraph with a call, the file keeps every
+    // call as written.
+    const std::string path = documents_ + "/macros.tex";
+    const std::string body = "\\documentclass{article}\n\\def\\upto#1.{[#1]}\n\\def\\swap#1#2{#2#1}\n"
+                             "\\newcommand{\\pair}[2][0]{(#1,#2)}\n\\begin{document}\n"
+                             "Lumen [z] yx (0,a) here\n\nLumen \\upto z. yx (0,a) here\n\nLumen [z] \\swap{x}{y} (0,a) here\n\n"
+                             "Lumen [z] yx \\pair{a} here\n\n\\end{document}\n";
+    std::ofstream(path) << body;
+    LumenwriteView* view = Open(path, 600, 400);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "macros");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    ASSERT_EQ(bands.size(), 4u);
+    const QImage typed = InkPicture(image, bands[0]);
+    const struct {
+        int band;
+        const char* what;
+    } cases[] = {{1, "\\upto z."}, {2, "\\swap{x}{y}"}, {3, "\\pair{a}"}};
+    for (const auto& [band, what] : cases) {
+        SCOPED_TRACE(what);
+        const QImage shown = InkPicture(image, bands[static_cast<std::size_t>(band)]);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_FALSE(OtherLetters(shown, typed));
+    }
+    // A letter typed at the end of the paragraph with \swap.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClicks(view, "Q");
+    LumenwriteDoc* document = app_->Documents().front();
+    const std::string copy = documents_ + "/macros-saved.tex";
+    ASSERT_TRUE(document->SaveCopyTo(FileSpec(TextString(copy.c_str()))));
+    std::ifstream in(copy, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("Lumen [z] \\swap{x}{y} (0,a) hereQ"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Lumen \\upto z. yx (0,a) here"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Lumen [z] yx \\pair{a} here"), std::string::npos) << saved;
+}
+
 TEST_F(ViewPaint, BoxedFormulasAreDrawnInTheirFrame)
 {
     // amsmath's \boxed, which the document keeps as TeX, shows its formula

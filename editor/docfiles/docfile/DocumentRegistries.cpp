@@ -4,11 +4,15 @@
 // entries, and brought back.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "DocumentFileObject.h"
 #include "DocumentFileText.h"
+#include "DocumentMacros.h"
+#include "PrintedText.h"
 #include "TagPropertyStore.h"
+#include "TexButtonNode.h"
 #include "store/TableCursor.h"
 #include "text/ObjectText.h"
 
@@ -78,8 +82,45 @@ bool DocumentFileObject::DiscardPartChange(int handle)
 
 // ---- Reports of the nodes -------------------------------------------------------------
 
+namespace {
+
+// What a command of the document's own kept as written prints, by the
+// definitions' text; the macros read from it are kept for the next
+// question while the text stays the same.
+bool AnswerKeptCommand(const std::string& definitions, texobj::KeptCommandQuestion& question)
+{
+    static std::string readText;
+    static std::unique_ptr<filtercore::DocumentMacros> macros;
+    if (!macros || definitions != readText) {
+        macros = std::make_unique<filtercore::DocumentMacros>(filtercore::DocumentMacros::FromPreamble(definitions));
+        readText = definitions;
+    }
+    const std::string name = question.name.str();
+    if (name.empty() || !macros->Defines(name)) return false;
+    // The call itself, or the arguments that follow an environment's name.
+    std::string text = question.kept.str();
+    const std::string command = "\\" + name;
+    if (text.rfind(command, 0) != 0) text.insert(0, command);
+    std::string printed;
+    if (!macros->Expand(text) || filtercore::HoldsConditional(text) || !filtercore::PlainPrintedText(text, printed, true)) return false;
+    question.printed = TextString(printed.c_str(), static_cast<int>(printed.size()));
+    return true;
+}
+
+}  // namespace
+
 std::int32_t DocumentFileObject::OnContentChange(EditContext& context, std::int32_t type, std::int32_t code, void* item, void* extra)
 {
+    if (type == texobj::kKeptCommandQuestion) {
+        // The reader keeps the preamble's definitions in slot 5 and those
+        // of the top of the body in slot 6.
+        std::string definitions;
+        for (const int slot : {5, 6}) {
+            TextString text;
+            if (properties_ && properties_->GetSlotString(slot, text)) definitions += text.str() + "\n";
+        }
+        return item && AnswerKeptCommand(definitions, *static_cast<texobj::KeptCommandQuestion*>(item)) ? 1 : 0;
+    }
     if (isExportCopy_) return 0;
     ElementRef paragraph;
     const bool found = ParagraphOfContext(context, paragraph);

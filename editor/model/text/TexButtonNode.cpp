@@ -444,7 +444,7 @@ TexButtonNode::TexButtonNode(DocumentContext* context, std::uint16_t argument, E
 
 TexButtonNode::TexButtonNode(const TexButtonNode& other)
     : Element(other), name_(other.name_), option_(other.option_), body_(other.body_), code_(other.code_), stringId_(other.stringId_),
-      number_(other.number_), ownAppearance_(other.ownAppearance_), display_(other.display_), shown_(other.shown_)
+      number_(other.number_), ownAppearance_(other.ownAppearance_), display_(other.display_), shown_(other.shown_), printed_(other.printed_)
 {
     if (other.font_) font_ = other.font_->Clone();
     if (other.box_) box_ = std::make_unique<DimenTriple>(*other.box_);
@@ -479,6 +479,15 @@ void TexButtonNode::SetBody(const TextString& text)
 {
     ClearBody();
     body_ = text;
+    printed_.Empty();
+}
+
+void TexButtonNode::LearnPrintedText(DocumentContext* context)
+{
+    printed_.Empty();
+    if (code_ != kRawTex || !context || body_.IsEmpty()) return;
+    KeptCommandQuestion question{name_, body_, TextString()};
+    if (objtext::Notify(context, kKeptCommandQuestion, 0, &question) == 1) printed_ = question.printed;
 }
 
 std::u16string TexButtonNode::ShownText() const
@@ -818,6 +827,7 @@ std::uint16_t TexButtonNode::ReadObject(DocumentContext* context, TextRun& scann
     }
     // 5. Notes are refused where the reader says so.
     if (IsNote() && (scanner.Mode() & 0x40)) answer = kReadProblem;
+    LearnPrintedText(context);
     scanner.SetPosition(pos);
     return answer;
 }
@@ -961,6 +971,9 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record)
     }
     shown_ = code_ == kRawTex ? ShownFormOf(body_) : ShownForm{};
     if (code_ == kCountedFirst && IsOnlyComments(body_)) shown_.quietMark = u'%';
+    // A command of the document's own that prints plain text shows that
+    // text as TeX prints it, as a box of text does.
+    if (code_ == kRawTex && !shown_.Shown() && !printed_.IsEmpty()) shown_.boxText = printed_;
     if (!shown_.framedFormula.IsEmpty()) {
         // The formula as a frame around mathematics, read with the
         // document's tags; the frame and the formula's layout are the
@@ -1284,6 +1297,7 @@ bool TexButtonNode::ApplyProperties(EngineRequest& request, DocumentContext* con
     }
     if (changed) {
         tag_.reset();
+        LearnPrintedText(context);
         SetRecordValueTree(0, 0, false);
     }
     return changed;

@@ -64,6 +64,18 @@ inline constexpr unsigned kIdAutoref = 4700;
 // The label text of a string id (the resources' text, else a built-in one).
 TextString LabelText(unsigned id);
 
+// Raw TeX of a command the document defines asks its document what it
+// prints: a report of this type to ContextDocument::OnContentChange with a
+// KeptCommandQuestion as its item, answered 1 when the document filled in
+// the printed text (plain text only: "[z]" for "\upto z." of
+// \def\upto#1.{[#1]}, the arguments of an environment's beginning).
+inline constexpr std::int32_t kKeptCommandQuestion = 4;
+struct KeptCommandQuestion {
+    TextString name;  // the kept command's name
+    TextString kept;  // its TeX as written
+    TextString printed;
+};
+
 // What raw TeX stands for when the editor can show it although
 // it keeps the TeX as written: another name of a character the character
 // table names (\dots, \le, \to ...) shows that character, a sized
@@ -199,6 +211,9 @@ protected:
     // Reads the groups behind the marker (the reading of every object but
     // the unknown command); the read code.
     std::uint16_t ReadObject(DocumentContext* context, TextRun& scanner);
+    // Asks the document what kept raw TeX of a command of its own prints
+    // (printed_); nothing for other objects or without a document.
+    void LearnPrintedText(DocumentContext* context);
     static TextString TakeCommandArguments(TextRun& scanner, const TextString& command);
     // Writes the object's groups behind its marker (not for logos).
     void WriteObject(ByteBuffer& buffer, TextWriterState& state);
@@ -218,6 +233,10 @@ protected:
     std::unique_ptr<Element> noteOptions_;
     // Raw TeX the view shows by its meaning (set when measured).
     texobj::ShownForm shown_;
+    // What raw TeX of a command the document defines prints, when that is
+    // plain text (a macro call kept as written: "[z]" for "\upto z."); shown
+    // in place of a field, the TeX written back as it stands.
+    TextString printed_;
     // What a boxed formula shows: the formula read into nodes inside a
     // frame, made when the object is measured (the TeX stays the object's).
     std::unique_ptr<ListNode> framed_;

@@ -425,7 +425,9 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
 
     if (code == ScanCode::kUserMacro) {
         const auto* macro = static_cast<const MacroRecord*>(command.record);
-        return macro != nullptr && macro->keep == 1 ? kKeepAsTeX : kExpandMacro;
+        // A kept macro of delimited parameters goes to the macro's action,
+        // which keeps the call up to its last delimiter.
+        return macro != nullptr && macro->keep == 1 && macro->parameterText.IsEmpty() ? kKeepAsTeX : kExpandMacro;
     }
     if (code == ScanCode::kTagCommand) return kTagCommand;
     if (code == ScanCode::kHighByte) return kHighByte;

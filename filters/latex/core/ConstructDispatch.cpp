@@ -21,6 +21,7 @@
 #include "FrontMatter.h"
 #include "KeywordTables.h"
 #include "NotesOnRead.h"
+#include "PrintedText.h"
 #include "ReaderDriver.h"
 #include "TableReader.h"
 #include "TokenText.h"
@@ -1176,22 +1177,58 @@ int ActionMacro(ConstructStep& step)
 {
     NativeReaderState& reader = step.reader;
     const auto* record = dynamic_cast<const MacroRecord*>(step.command.record);
-    if (record != nullptr && record->keep == 1) {
+    // The name before an expansion takes the call's place in the text.
+    const std::string name(step.Name().substr(1));
+    const auto keepCall = [&step, &name](std::string_view call) {
         step.EnsureHeader();
         step.Write("\\QTO{");
-        step.Write(step.Name().substr(1));
+        step.Write(name);
         step.Write("}{");
-        step.WriteText(step.CommandText(), AppendMode::kBlanks);
+        step.WriteText(call, AppendMode::kBlanks);
         step.Write("}");
-        step.Consume();
+    };
+    if (record != nullptr && record->keep == 1) {
+        // A call of a macro with delimited parameters reaches to its last
+        // delimiter ("\upto z." of \def\upto#1.{..}): the view shows what
+        // the whole call prints.
+        int end = step.CommandEnd();
+        if (!record->parameterText.IsEmpty()) {
+            ArgumentExtent matched[CommandScanner::kMaxArguments + 1];
+            int callEnd = 0;
+            const int nameEnd = step.CommandStart() + static_cast<int>(step.Name().size());
+            if (MacroReader::MatchDelimitedCall(step.Text(), nameEnd, step.call.length, record->parameterText.view(), matched, callEnd))
+                end = std::max(end, callEnd);
+        }
+        keepCall(std::string_view(step.Text() + step.CommandStart(), static_cast<std::size_t>(end + 1 - step.CommandStart())));
+        step.ConsumeTo(end + 1);
         return SpanResult::kContinue;
     }
     if (record != nullptr && !record->body.IsEmpty()) {
+        // The call as written, without the blanks after it (they stay in
+        // place behind the expansion).
+        int callEnd = step.CommandEnd();
+        while (callEnd > step.CommandStart() && static_cast<unsigned char>(step.Text()[callEnd]) < '!') --callEnd;
+        const std::string call(step.Text() + step.CommandStart(), static_cast<std::size_t>(callEnd + 1 - step.CommandStart()));
         int bufferEnd = step.call.length;
         reader.macros->ExpandMacro(step.Text(), step.CommandStart(), step.CommandEnd(), step.command.arguments, *record, bufferEnd);
         if (bufferEnd != step.call.length || reader.scanner->Error() == 0) {
             const bool changed = bufferEnd != step.call.length || std::string_view(step.Text() + step.CommandStart(), 1) != "\\";
+            const int expansionLength = static_cast<int>(call.size()) + bufferEnd - step.call.length;
             step.call.length = bufferEnd;
+            // In running text, a call of a macro of the document's lists
+            // that prints plain text is kept as the author wrote it: the
+            // view shows that text by the same definition, and the file
+            // keeps the call instead of its expansion (\swap{x}{y}, not
+            // "yx").
+            std::string printed;
+            if (record->listed && reader.MathMode() == 0 && !step.call.ArgumentMode() && reader.macros->LastExpansionDone() &&
+                expansionLength > 0 &&
+                filtercore::PlainPrintedText(std::string_view(step.Text() + step.CommandStart(), static_cast<std::size_t>(expansionLength)),
+                                             printed)) {
+                keepCall(call);
+                step.ConsumeTo(step.CommandStart() + expansionLength);
+                return SpanResult::kContinue;
+            }
             if (changed || reader.scanner->expansions > 0) {
                 // The expansion is read next, from where the call stood.
                 step.ConsumeTo(step.CommandStart());

@@ -116,6 +116,14 @@ struct MacroRecord : DictionaryValue {
     bool firstOptional = false;  // the first argument is optional ([] may be empty)
     TextString defaultText;  // the optional argument's default
     TextString body;  // empty: none
+    // The parameter text of a \def whose parameters are delimited ("#1."
+    // of \def\upto#1.{[#1]}), whose calls are kept as written: a kept call
+    // reaches to its last delimiter. Empty for the others.
+    TextString parameterText;
+    // Defined in the preamble or at the top of the body, where the
+    // document keeps its definitions for the view (which shows what a kept
+    // call prints by them).
+    bool listed = false;
 };
 
 // An environment-like definition (\newtheorem, \newfield, \newenvironment,

@@ -138,6 +138,7 @@ bool MacroReader::DefineMacro(int keep, const char* text, int commandStart, cons
 
     auto record = std::make_unique<MacroRecord>();
     record->keep = static_cast<std::uint8_t>(keep != 0 ? 1 : 0);
+    record->listed = listedDefinitions_;
     if (isDef) {
         if (Present(countArgument)) {
             // Parameters "#1#2...", in order; anything else between them (or
@@ -157,7 +158,10 @@ bool MacroReader::DefineMacro(int keep, const char* text, int commandStart, cons
             // The editor keeps a call of such a macro as written: its
             // expansion would be what the document saves in its place.
             record->argumentCount = count;
-            if (delimited) record->keep = 1;
+            if (delimited) {
+                record->keep = 1;
+                if (count > 0) record->parameterText = TextString(text + countArgument.start, countArgument.end - countArgument.start + 1);
+            }
         }
     } else if (Present(countArgument) && countArgument.end > countArgument.start + 1) {
         record->argumentCount = text[countArgument.start + 1] - '0';
@@ -469,7 +473,9 @@ bool MacroReader::SkipToMatchingCommand(char* text, int& position, int& bufferEn
             ++depth;
         } else if (action == ClassifierAction::kExpandMacro && command.record != nullptr) {
             const auto* macro = static_cast<const MacroRecord*>(command.record);
-            if (!macro->body.IsEmpty()) {
+            // A kept macro stays as written (one of delimited parameters
+            // comes here too).
+            if (!macro->body.IsEmpty() && macro->keep != 1) {
                 ExpandMacro(text, command.start, command.end, command.arguments, *macro, bufferEnd);
                 if (scanner_.Error() != 0) return false;
                 rescan = lastExpansionDone_;  // calls inside the expansion are expanded in turn

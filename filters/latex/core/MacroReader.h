@@ -73,6 +73,9 @@ public:
     // command) with the argument extents the scanner found; keep is 1 for
     // \qnewcommand and \NOEXPAND. The result of IsUsableMacroBody on the body.
     bool DefineMacro(int keep, const char* text, int commandStart, const ArgumentExtent* arguments);
+    // The definitions made from now on are of the document's lists (the
+    // preamble, the top of the body): MacroRecord::listed.
+    void SetListedDefinitions(bool listed) { listedDefinitions_ = listed; }
     static bool IsUsableMacroBody(const char* body, int length);
 
     // Stores an environment-like definition of the sort; arguments[0] is the
@@ -102,6 +105,8 @@ public:
     static bool MatchDelimitedCall(const char* text, int from, int bufferEnd, std::string_view parameters, ArgumentExtent* arguments,
                                    int& callEnd);
     void ResetExpansionBudget() { scanner_.expansions = 0; }
+    // The last ExpandMacro put an expansion in the call's place.
+    bool LastExpansionDone() const { return lastExpansionDone_; }
 
     // Moves over a construct to the n-th matching closing action, expanding
     // user macros on the way. position ends behind that command, or at the
@@ -145,4 +150,5 @@ private:
     int closedCommentStart_ = -1;
     int closedCommentEnd_ = -1;
     bool lastExpansionDone_ = false;
+    bool listedDefinitions_ = false;
 };

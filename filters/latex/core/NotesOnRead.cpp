@@ -264,7 +264,9 @@ int ActionBodyDefinition(ConstructStep& step)
     }
     int result = 0;
     if (!step.AtParagraphStart(result)) return result;
+    reader.macros->SetListedDefinitions(true);
     reader.macros->DefineMacro(0, step.Text(), step.CommandStart(), step.command.arguments);
+    reader.macros->SetListedDefinitions(false);
     const std::string_view text = step.CommandText();
     if (reader.preamble) { reader.preamble->StoreInfoText(kBodyDefinitionsSlot, text.data(), static_cast<int>(text.size()), false); }
     step.Consume();

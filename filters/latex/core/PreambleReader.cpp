@@ -819,7 +819,9 @@ PreambleReader::Next PreambleReader::HandleCommand(PreambleCommand& command, int
         const int keep = command.kind == kQnewcommand ? 1 : 0;
         // A body that cannot be used (a note in it, say) leaves its calls
         // as written; the rest of the document still reads.
+        macros_.SetListedDefinitions(true);
         macros_.DefineMacro(keep, text, command.start, command.arguments);
+        macros_.SetListedDefinitions(false);
         ownDefinitionSeen_ = true;
         AppendCommandText(5, command.start, command.end + 1, false);
         break;

@@ -751,16 +751,17 @@ def same_ink(a, b):
 
 
 def scenario_stands_for(desktop):
-    """What the document keeps as TeX but the view can show: a macro of a
-    delimited parameter shows its expansion, as the same text typed, and
-    \\boxed its formula in a frame, as \\fbox does; the file is saved as
-    it was written."""
+    """What the document keeps as TeX but the view can show: calls of the
+    document's own macros (one of a delimited parameter) show what they
+    print, as the same text typed, and \\boxed its formula in a frame, as
+    \\fbox does; after an edit of the paragraph with the calls the file
+    keeps them as written."""
     os.makedirs(os.path.join(WORK, "docs"), exist_ok=True)
     path = os.path.join(WORK, "docs", "standsfor.tex")
     with open(path, "w") as f:
-        f.write("\\documentclass{article}\n\\usepackage{amsmath}\n\\def\\upto#1.{[#1]}\n\\begin{document}\n"
-                "Lumen [z] here\n\nLumen \\upto z. here\n\n\\fbox{$x+y$}\n\n$\\boxed{x+y}$\n\nThe end.\n\n"
-                "\\end{document}\n")
+        f.write("\\documentclass{article}\n\\usepackage{amsmath}\n\\def\\upto#1.{[#1]}\n\\def\\swap#1#2{#2#1}\n"
+                "\\begin{document}\nLumen [z] yx here\n\nLumen \\upto z. \\swap{x}{y} here\n\n\\fbox{$x+y$}\n\n"
+                "$\\boxed{x+y}$\n\nThe end.\n\n\\end{document}\n")
     frame = open_document(desktop, path)
     check(fills_frame(frame), "the document window fills the main window")
     region = view_region(frame)
@@ -769,16 +770,36 @@ def scenario_stands_for(desktop):
     desktop.keep(view, "stands-for")
     lines = ink_lines(view)
     check(len(lines) >= 5, "five lines are shown (%d)" % len(lines))
-    # Not yet: a macro of a delimited parameter is a field (its expansion
-    # would be saved in place of the call).
+    check(same_ink(lines[0], lines[1]), "\\upto z. and \\swap{x}{y} show what they print (%s, %s)"
+          % (lines[0].shape, lines[1].shape))
     check(same_ink(lines[2], lines[3]), "\\boxed shows its formula framed as \\fbox (%s, %s)"
           % (lines[2].shape, lines[3].shape))
-    # Saved unchanged (Save is offered only for a change: a blank typed and taken back).
-    desktop.type(" ")
-    desktop.key("BackSpace", "ctrl+s")
-    time.sleep(2)
-    saved = open(path).read()
-    check("\\upto z." in saved and "\\boxed{x+y}" in saved, "the file keeps the TeX: " + saved)
+    # A letter typed at the end of the paragraph with the calls, then saved.
+    desktop.key("ctrl+Home", "Down", "End")
+    desktop.type("Q")
+    desktop.key("ctrl+s")
+    saved = wait_for(lambda: "hereQ" in open(path).read() and open(path).read(), 15, "the file to be saved")
+    check("Lumen \\upto z. \\swap{x}{y} hereQ" in saved and "\\boxed{x+y}" in saved, "the file keeps the TeX: " + saved)
+
+
+def scenario_toolbar_undo(desktop):
+    """The tool bar's Undo button follows the Edit menu's rule from the
+    start: nothing to undo after opening, something after typing, nothing
+    again after Undo; no menu is opened in between."""
+    path, region, before = start_with_short_document(desktop)
+    bar = (0, 0, region[2], max(region[1] - 4, 1))
+    opened = desktop.settled(bar)
+    desktop.keep(opened, "bar-opened")
+    desktop.key("ctrl+End")
+    desktop.type("x")
+    desktop.wait_shot(bar, lambda s: not (s == opened).all(), 10, "a tool bar button to change after typing")
+    typed = desktop.settled(bar)
+    desktop.keep(typed, "bar-typed")
+    desktop.key("ctrl+z")
+    desktop.wait_shot(bar, lambda s: (s != opened).any(axis=2).sum() < (typed != opened).any(axis=2).sum(), 10,
+                      "the Undo button to be grey again after Undo")
+    undone = desktop.settled(bar)
+    desktop.keep(undone, "bar-undone")
 
 
 def scenario_exit(desktop):
@@ -1796,6 +1817,7 @@ SCENARIOS = {
     "focus": scenario_focus,
     "alphabets": scenario_alphabets,
     "stands_for": scenario_stands_for,
+    "toolbar_undo": scenario_toolbar_undo,
     "exit": scenario_exit,
     "idle": scenario_idle,
     "binary": scenario_binary,

@@ -552,6 +552,21 @@ TEST_F(ReaderDriverTest, ParagraphsWithoutTextDoNotEndTheDocument)
     EXPECT_EQ(Texts(result), (std::vector<std::string>{kHeader + "First.", kHeader + "\\newcommand{\\x}{y}", kHeader + "Last y."}));
 }
 
+// A call of a macro the preamble defines stays as written where it prints
+// plain text in running text (kept TeX the editor shows by its meaning), a
+// delimited one up to its delimiter; in a formula, and where the expansion
+// is more than text, the expansion is read.
+TEST_F(ReaderDriverTest, CallsOfThePreamblesMacrosThatPrintTextAreKept)
+{
+    const ReadResult result = ReadFile("\\documentclass{article}\n\\newcommand{\\pair}[2][0]{(#1,#2)}\n\\def\\swap#1#2{#2#1}\n"
+                                       "\\def\\upto#1.{[#1]}\n\\newcommand{\\bold}[1]{\\textbf{#1}}\n\\begin{document}\n"
+                                       "A \\swap{x}{y}, \\pair{a} and \\upto z. then $\\swap{1}{2}$ and \\bold{b}.\n\\end{document}\n");
+    EXPECT_EQ(result.finalCode, kTokenEnd);
+    ASSERT_EQ(Texts(result).size(), 1u);
+    EXPECT_EQ(Texts(result)[0], kHeader + "A \\QTO{swap}{\\swap{x}{y}}, \\QTO{pair}{\\pair{a}} and \\QTO{upto}{\\upto z.} then $21$ and "
+                                          "\\QTR{bf}{b}.");
+}
+
 TEST_F(ReaderDriverTest, DocumentKindsAndEndings)
 {
     EXPECT_EQ(ReadFile("%WYRDATA{LaTeXparent=main.tex}\nText.\n").kind, kDocumentChild);

@@ -1,0 +1,44 @@
+#include "PrintedText.h"
+
+#include <cctype>
+
+namespace filtercore {
+
+bool PlainPrintedText(std::string_view expansion, std::string& printed, bool environmentMarks)
+{
+    std::string out;
+    bool blank = false;
+    for (std::size_t i = 0; i < expansion.size(); ++i) {
+        const char c = expansion[i];
+        if (environmentMarks && c == '\\') {
+            std::size_t end = i + 1;
+            while (end < expansion.size() && std::isalpha(static_cast<unsigned char>(expansion[end]))) ++end;
+            const std::string_view word = expansion.substr(i + 1, end - i - 1);
+            if ((word == "begin" || word == "end") && end < expansion.size() && expansion[end] == '{') {
+                const std::size_t close = expansion.find('}', end);
+                if (close == std::string_view::npos) return false;
+                i = close;
+                blank = blank || !out.empty();
+                continue;
+            }
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            blank = !out.empty();
+            continue;
+        }
+        const unsigned char byte = static_cast<unsigned char>(c);
+        // Bytes TeX gives a meaning of their own or reads as a ligature
+        // ("``", "--", "?`", "<" in the default font encoding).
+        if (byte < '!' || byte >= 0x7F || std::string_view("\\{}$%#^_&~`'\"<>|").find(c) != std::string_view::npos) return false;
+        const char next = i + 1 < expansion.size() ? expansion[i + 1] : '\0';
+        if ((c == '-' && next == '-') || ((c == '?' || c == '!') && next == '`')) return false;
+        if (blank) out.push_back(' ');
+        blank = false;
+        out.push_back(c);
+    }
+    if (out.empty()) return false;
+    printed = std::move(out);
+    return true;
+}
+
+}  // namespace filtercore

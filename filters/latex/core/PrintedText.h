@@ -1,0 +1,18 @@
+// What a macro's expansion prints when it is plain text, for a reader that
+// keeps the call as written and a view that shows the text in its place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace filtercore {
+
+// The expansion's characters, each run of blanks one blank and none at
+// either end. False when it holds anything TeX does not print as it stands
+// (a command, a group, a formula, a comment, a special character, a quote,
+// dash or other ligature) or prints nothing. With environmentMarks,
+// \begin{name} and \end{name} are passed over (the begin code of an
+// environment of the document's own).
+bool PlainPrintedText(std::string_view expansion, std::string& printed, bool environmentMarks = false);
+
+}  // namespace filtercore
