@@ -280,7 +280,7 @@ struct TextWriterState {
     std::uint8_t prevClass = 0;  // SeparatorClass of the item written before
     std::uint8_t taggedRun = 0;  // tagged runs written with their markers
     std::uint8_t math = 0;  // mathematics zones written with their dollars
-    std::uint8_t separator = 0;  // last thing written was a control word and its blank
+    std::uint8_t separator = 0;  // 1: a control word and its blank were written last; 2: a control word alone
     std::uint16_t columns = 0;  // above 0 inside an alignment
 };
 

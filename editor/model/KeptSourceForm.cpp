@@ -2,6 +2,8 @@
 
 namespace {
 
+thread_local bool gStoredReading = false;
+
 bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // A byte that the reading turns into a character the writer gives another
@@ -38,6 +40,17 @@ bool WellFormed(std::string_view source)
     return depth == 0;
 }
 
+// A backslash and letters at the end, the backslash not itself escaped.
+bool EndsWithControlWord(std::string_view source)
+{
+    std::size_t letters = source.size();
+    while (letters > 0 && IsAsciiLetter(static_cast<unsigned char>(source[letters - 1]))) --letters;
+    if (letters == source.size() || letters == 0 || source[letters - 1] != '\\') return false;
+    std::size_t slashes = 0;
+    while (slashes < letters && source[letters - 1 - slashes] == '\\') ++slashes;
+    return slashes % 2 == 1;
+}
+
 }  // namespace
 
 std::unique_ptr<KeptSourceForm> KeptSourceForm::For(std::string_view source, std::u16string_view units)
@@ -46,8 +59,19 @@ std::unique_ptr<KeptSourceForm> KeptSourceForm::For(std::string_view source, std
     bool form = false;
     for (const char c : source) form = form || FormByte(static_cast<unsigned char>(c));
     if (!form || !WellFormed(source)) return nullptr;
-    std::size_t letters = source.size();
-    while (letters > 0 && IsAsciiLetter(static_cast<unsigned char>(source[letters - 1]))) --letters;
-    if (letters < source.size() && letters > 0 && source[letters - 1] == '\\') return nullptr;
-    return std::unique_ptr<KeptSourceForm>(new KeptSourceForm(source, units));
+    std::unique_ptr<KeptSourceForm> kept(new KeptSourceForm(source, units));
+    kept->endsInControlWord_ = EndsWithControlWord(source);
+    return kept;
 }
+
+std::unique_ptr<KeptSourceForm> KeptSourceForm::ForWritten(std::string_view source, std::string_view written)
+{
+    if (source.empty() || source == written || !WellFormed(source)) return nullptr;
+    return std::unique_ptr<KeptSourceForm>(new KeptSourceForm(source, written));
+}
+
+StoredTextReading::StoredTextReading() : previous_(gStoredReading) { gStoredReading = true; }
+
+StoredTextReading::~StoredTextReading() { gStoredReading = previous_; }
+
+bool StoredTextReading::Active() { return gStoredReading; }

@@ -1016,6 +1016,29 @@ std::uint16_t ListNode::ReadBody(DocumentContext* context, std::uint16_t style, 
 
 // ---- Writing ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// A word written as the author wrote it may end in a control word
+// ("cos\`\i"); what was written after it from `at` must not start with a
+// letter, which would join the control word, or with a blank, which TeX
+// would drop: "{}" ends the word, a blank becomes a control blank.
+void EndControlWord(ByteBuffer& buffer, std::uint32_t at)
+{
+    if (buffer.GetLength() <= at || at == 0) return;
+    const char* data = buffer.GetData();
+    const auto letter = [](unsigned char b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); };
+    // Only right after the control word (a container may have closed a
+    // group since).
+    std::uint32_t word = at;
+    while (word > 0 && letter(static_cast<unsigned char>(data[word - 1]))) --word;
+    if (word == at || word == 0 || data[word - 1] != '\\') return;
+    const unsigned char c = static_cast<unsigned char>(data[at]);
+    if (c == ' ') buffer.Splice(at, 1, "\\ ", 2);
+    else if (letter(c)) buffer.Splice(at, 0, "{}", 2);
+}
+
+}  // namespace
+
 int ListNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
 {
     const std::uint32_t before = buffer.GetLength();
@@ -1055,6 +1078,8 @@ int ListNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain
             // The item written before decides whether this one must protect
             // its start (a blank after a function name, a star).
             state.prevClass = previous != nullptr ? static_cast<std::uint8_t>(previous->SeparatorClass()) : 0;
+            const bool openControlWord = state.separator == 2;
+            const std::uint32_t at = buffer.GetLength();
             if (startInner != nullptr && i == startIndex) {
                 child->GetRangeText(buffer, state, startInner, nullptr);
             } else if (endInner != nullptr && i == endIndex) {
@@ -1063,6 +1088,7 @@ int ListNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain
                 state.first = 0;
                 child->GetRangeText(buffer, state, nullptr, nullptr);
             }
+            if (openControlWord) EndControlWord(buffer, at);
         }
         previous = child;
     }

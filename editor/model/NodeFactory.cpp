@@ -12,8 +12,10 @@
 #include "EditContext.h"
 #include "EngineRequest.h"
 #include "IncludedGraphic.h"
+#include "KeptSourceForm.h"
 #include "ListNode.h"
 #include "MarkupText.h"
+#include "MathNode.h"
 #include "PropList.h"
 #include "SpecCharNode.h"
 #include "TagRef.h"
@@ -823,7 +825,9 @@ namespace {
 
 // A word or a character of running text keeps the text it was read from
 // (start to the first token it did not take), so that an edited paragraph
-// writes back the author's form of what the user did not touch.
+// writes back the author's form of what the user did not touch. A formula
+// keeps it only when read from the document's file: a formula the editor
+// made (an engine's answer) is written in the editor's form.
 void KeepSourceForm(Element& node, const TextRun& scanner, int start)
 {
     const int end = scanner.Token().consumed ? scanner.Position() : scanner.TokenStart();
@@ -831,6 +835,9 @@ void KeepSourceForm(Element& node, const TextRun& scanner, int start)
     const std::string_view source(scanner.Text() + start, static_cast<std::size_t>(end - start));
     if (node.Kind() == kKindWord) static_cast<WordNode&>(node).KeepSourceForm(source);
     else if (node.Kind() == kKindSpecChar) static_cast<SpecCharNode&>(node).KeepSourceForm(source);
+    else if (node.Kind() == kKindMath && StoredTextReading::Active()) {
+        if (auto* formula = dynamic_cast<MathNode*>(&node)) formula->KeepSourceForm(source);
+    }
 }
 
 }  // namespace

@@ -195,6 +195,7 @@ int WordNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain
         kept_->Matches(std::u16string_view(chars_->Chars(), static_cast<std::size_t>(chars_->Units())))) {
         const std::string& source = kept_->Source();
         buffer.Append(source.data(), static_cast<std::uint32_t>(source.size()));
+        if (kept_->EndsInControlWord()) state.separator = 2;
         return static_cast<int>(source.size());
     }
     // A blank is never a combining mark, so every blank unit of the range

@@ -12,6 +12,7 @@
 #include "CountedBlocks.h"
 #include "DocumentFileObject.h"
 #include "DocumentFileText.h"
+#include "KeptSourceForm.h"
 #include "OptionSlots.h"
 #include "PlainTextConverter.h"
 #include "TagPropertyStore.h"
@@ -111,7 +112,10 @@ DocumentContext* DocumentFileObject::EditContextFor(const ElementRef& ref, TagPr
         }
     }
     const std::uint32_t headerLength = static_cast<std::uint32_t>(header.size());
-    context->LoadContent(1, &buffer, headerLength, length - headerLength, tags);
+    {
+        const StoredTextReading stored;
+        context->LoadContent(1, &buffer, headerLength, length - headerLength, tags);
+    }
     editLock_ = previousLock;
     return context;
 }

@@ -92,6 +92,31 @@ constexpr int kRightRuleSlot = 1;
 
 }  // namespace
 
+namespace {
+
+// The length of what stands before a column template's letter: "@{...}"
+// and ">{...}" groups (a paragraph letter is followed by its width group).
+std::size_t LeadSpecLength(const std::string& spec, bool paragraph)
+{
+    std::size_t i = 0;
+    while (i + 1 < spec.size() && (spec[i] == '@' || spec[i] == '>' || spec[i] == '!') && spec[i + 1] == '{') {
+        int depth = 0;
+        std::size_t j = i + 1;
+        for (; j < spec.size(); ++j) {
+            if (spec[j] == '\\') ++j;
+            else if (spec[j] == '{') ++depth;
+            else if (spec[j] == '}' && --depth == 0) break;
+        }
+        if (j >= spec.size()) return 0;
+        i = j + 1;
+    }
+    // A letter must follow (and, for a paragraph, its width).
+    if (i >= spec.size() || (paragraph && (i + 1 >= spec.size() || spec[i + 1] != '{'))) return 0;
+    return i;
+}
+
+}  // namespace
+
 GridCell::GridCell(std::int32_t alignmentType, std::unique_ptr<Element> content)
     : alignmentType_(alignmentType), content_(std::move(content)), alignmentLetter_(LetterOfAlignment(alignmentType))
 {}
@@ -99,9 +124,9 @@ GridCell::GridCell(std::int32_t alignmentType, std::unique_ptr<Element> content)
 GridCell::GridCell(const GridCell& source, DocumentContext* context)
     : KeyedRecordOwner(source), range_(source.range_), alignmentType_(source.alignmentType_),
       content_(source.content_ ? source.content_->Clone(context) : nullptr), leftRules_(source.leftRules_), rightRules_(source.rightRules_),
-      extraSpec_(source.extraSpec_), widthText_(source.widthText_), leadBlanks_(source.leadBlanks_), trailBlanks_(source.trailBlanks_),
-      source_(source.source_), sourceForm_(source.sourceForm_), alignmentLetter_(source.alignmentLetter_),
-      verticalAlign_(source.verticalAlign_), flags_(source.flags_)
+      extraSpec_(source.extraSpec_), leadSpec_(source.leadSpec_), widthText_(source.widthText_), leadBlanks_(source.leadBlanks_),
+      trailBlanks_(source.trailBlanks_), source_(source.source_), sourceForm_(source.sourceForm_),
+      alignmentLetter_(source.alignmentLetter_), verticalAlign_(source.verticalAlign_), flags_(source.flags_)
 {}
 
 GridCell::~GridCell() = default;
@@ -288,23 +313,32 @@ std::uint16_t GridCell::ReadContent(DocumentContext* context, std::uint16_t styl
         if (rs > 1) flags_ |= kCellSpansRows;
         leftRules_ = static_cast<std::uint16_t>(std::clamp(std::atoi(field(2).c_str()), 0, 100));
         rightRules_ = static_cast<std::uint16_t>(std::clamp(std::atoi(field(3).c_str()), 0, 100));
+        // A template may put "@{...}" or ">{...}" before the letter.
         const std::string& letter = field(6);
+        leadSpec_.clear();
         if (letter.empty()) {
             alignmentLetter_ = 'c';
             alignmentType_ = 2;
         } else {
-            alignmentLetter_ = letter[0];
-            alignmentType_ = AlignmentOfLetter(letter[0]);
+            leadSpec_ = letter.substr(0, LeadSpecLength(letter, false));
+            alignmentLetter_ = letter[leadSpec_.size()];
+            alignmentType_ = AlignmentOfLetter(alignmentLetter_);
         }
         if (!field(7).empty()) {
             flags_ |= kCellHasExtraSpec;
             extraSpec_ = field(7);
         }
-        if (!field(8).empty()) { SetParagraphWidth(field(8).c_str(), true); }
+        if (!field(8).empty()) {
+            const std::string& width = field(8);
+            const std::size_t lead = LeadSpecLength(width, true);
+            leadSpec_ = width.substr(0, lead);
+            SetParagraphWidth(width.c_str() + lead, true);
+        }
         scanner->SetPosition(close + 1);
     } else {
         alignmentType_ = 0;
         alignmentLetter_ = 0;
+        leadSpec_.clear();
     }
     range_ = CellRange{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column + cs),
                        static_cast<std::uint16_t>(row + rs)};
@@ -367,6 +401,7 @@ int GridCell::WriteContent(ByteBuffer& out, std::int32_t columnAlignment, std::i
             out.AppendText(",,,");
         }
         if (alignmentType_ != 0 && alignmentLetter_ != 0) {
+            out.AppendText(leadSpec_.c_str());
             out.AppendByte(static_cast<std::uint8_t>(alignmentLetter_));
         } else if (!IsParagraphCell()) {
             out.AppendByte(static_cast<std::uint8_t>(columnLetter));
@@ -376,6 +411,7 @@ int GridCell::WriteContent(ByteBuffer& out, std::int32_t columnAlignment, std::i
         out.AppendByte(',');
         if (IsParagraphCell()) {
             const char letter = verticalAlign_ == 2 ? 'm' : (verticalAlign_ == 3 ? 'b' : 'p');
+            out.AppendText(leadSpec_.c_str());
             out.AppendByte(static_cast<std::uint8_t>(letter));
             out.AppendByte('{');
             out.AppendText(widthText_.substr(0, 32).c_str());

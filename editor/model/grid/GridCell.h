@@ -108,6 +108,10 @@ public:
     void SetParagraphWidth(const char* spec, bool isExplicit);
     const std::string& WidthText() const { return widthText_; }
     const std::string& ExtraSpec() const { return extraSpec_; }
+    // What a spanning cell's template puts before its column letter
+    // ("@{}" of "@{}c", ">{\bfseries}" of ">{\bfseries}p{2cm}"), written
+    // back before it.
+    const std::string& LeadSpec() const { return leadSpec_; }
     // The blanks read at the two edges of a mathematics content (the list
     // does not keep them), written back around it.
     void SetEdgeBlanks(std::string lead, std::string trail);
@@ -162,6 +166,7 @@ private:
     std::uint16_t leftRules_ = 0;
     std::uint16_t rightRules_ = 0;
     std::string extraSpec_;
+    std::string leadSpec_;
     // The width of a paragraph cell as written ("2in").
     std::string widthText_;
     std::string leadBlanks_;

@@ -13,6 +13,7 @@
 #include "DocumentContext.h"
 #include "DocumentContextFixture.h"
 #include "EngineRequest.h"
+#include "KeptSourceForm.h"
 #include "SpaceNode.h"
 #include "TextRun.h"
 #include "WordNode.h"
@@ -179,10 +180,19 @@ TEST_F(EditRoundTripTest, UntouchedWordsKeepTheAuthorsForm)
         {"r\\U{e9}sum\\U{e9} and caf\\'{e}", 5, "r\\U{e9}sum\\U{e9} and cxaf\xe9"},
         {"``Quoted'' Fran\\c cois", 5, "``Quoted'' Fxran\xe7ois"},
         {"pages 1--2 and \\U{201c}x\\U{201d}", 3, "pages 1x--2 and \\U{201c}x\\U{201d}"},
+        // A formula keeps the author's blanks, braces and primes.
+        {"ab $ {x} ^{2} $ and $y$", 1, "axb $ {x} ^{2} $ and $y$"},
+        {"ab $R''$ and $f'(x)$", 1, "axb $R''$ and $f'(x)$"},
+        // A word may end in a control word: what follows it cannot join it.
+        {"cos\\`\\i\\ fan", 1, "cxos\\U{ec}\\ fan"},
     };
     for (const Case& c : cases) {
         DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
-        ASSERT_TRUE(LoadToken(context, document.store, Token("Body", {}, c.text)));
+        {
+            // Read as the document's file is.
+            const StoredTextReading stored;
+            ASSERT_TRUE(LoadToken(context, document.store, Token("Body", {}, c.text)));
+        }
         const std::string header = Token("Body", {}, "");
         EXPECT_EQ(WriteToken(context, document.store), header + c.text) << c.text;
 
@@ -206,6 +216,15 @@ TEST_F(EditRoundTripTest, UntouchedWordsKeepTheAuthorsForm)
         ASSERT_TRUE(LoadToken(fresh, document.store, written));
         EXPECT_EQ(WriteToken(fresh, document.store), written) << c.text;
     }
+}
+
+// A formula the editor made itself (an engine's answer, a part put back
+// after an undo) is not the author's: it is written in the editor's form.
+TEST_F(EditRoundTripTest, FormulasNotReadFromTheFileAreWrittenInTheEditorsForm)
+{
+    DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
+    ASSERT_TRUE(LoadToken(context, document.store, Token("Body", {}, "ab $ {x} ^{2} $")));
+    EXPECT_EQ(WriteToken(context, document.store), Token("Body", {}, "ab $x^{2}$"));
 }
 
 // Two blanks in a row read as one, so a plain blank is never put beside

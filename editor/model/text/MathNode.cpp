@@ -90,7 +90,8 @@ MathNode::MathNode(std::int32_t mode, std::uint16_t argument, const TagRef* tag)
     if (kind_ == kKindTagdRun && tag) tag_ = std::make_unique<TagRef>(*tag);
 }
 
-MathNode::MathNode(const MathNode& source, DocumentContext* context) : ListNode(source, context), tagName_(source.tagName_)
+MathNode::MathNode(const MathNode& source, DocumentContext* context)
+    : ListNode(source, context), tagName_(source.tagName_), kept_(source.kept_ ? std::make_unique<KeptSourceForm>(*source.kept_) : nullptr)
 {
     if (source.tag_) tag_ = std::make_unique<TagRef>(*source.tag_);
 }
@@ -243,10 +244,26 @@ void MathNode::WriteWhole(ByteBuffer& buffer, TextWriterState& state)
     }
 }
 
+void MathNode::KeepSourceForm(std::string_view source)
+{
+    kept_.reset();
+    if (kind_ != kKindMath || (argument_ & 1) == 0) return;
+    ByteBuffer written;
+    TextWriterState state;
+    WriteWhole(written, state);
+    kept_ = KeptSourceForm::ForWritten(source, std::string_view(written.GetData() ? written.GetData() : "", written.GetLength()));
+}
+
 int MathNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
 {
     const std::uint32_t before = buffer.GetLength();
-    if (!start || !end) {
+    if ((!start || !end) && kept_) {
+        ByteBuffer written;
+        WriteWhole(written, state);
+        const std::string_view form(written.GetData() ? written.GetData() : "", written.GetLength());
+        if (kept_->MatchesWritten(form)) buffer.Append(kept_->Source().data(), static_cast<std::uint32_t>(kept_->Source().size()));
+        else if (!form.empty()) buffer.Append(form.data(), static_cast<std::uint32_t>(form.size()));
+    } else if (!start || !end) {
         WriteWhole(buffer, state);
     } else if (before > 0) {
         WriteChildren(buffer, state, start, end);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "KeptSourceForm.h"
 #include "ListNode.h"
 #include "TagRef.h"
 #include "TextString.h"
@@ -55,6 +56,9 @@ public:
     bool IsSameKind(const Element* other) const override;
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
+    // The text a formula ($...$) was read from, written back in its place
+    // while the formula writes what it wrote when read.
+    void KeepSourceForm(std::string_view source);
     bool ReplaceRange(AttrChain* from, AttrChain* to, Element* list, DocumentContext* context) override;
     std::uint16_t MergeWith(Element* other, DocumentContext* context, std::int32_t flag, AttrChain** outPosition) override;
     std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a, std::int32_t b,
@@ -77,6 +81,7 @@ private:
 
     std::unique_ptr<TagRef> tag_;
     TextString tagName_;
+    std::unique_ptr<KeptSourceForm> kept_;
 };
 
 // Registers the run maker (TEXT, MATH and TAGDRUN runs) with the node

@@ -457,7 +457,7 @@ int SpecCharNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrC
     if (kept_ && !InMath() && kept_->Matches(HeldUnits(code_, codes_))) {
         const std::string& source = kept_->Source();
         buffer.Append(source.data(), static_cast<std::uint32_t>(source.size()));
-        state.separator = 0;
+        state.separator = kept_->EndsInControlWord() ? 2 : 0;
         return static_cast<int>(buffer.GetLength());
     }
     const MarkupServices& services = GetMarkupServices();
