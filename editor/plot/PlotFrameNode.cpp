@@ -254,8 +254,12 @@ bool PlotFrameNode::RecomputeWithEngine(bool newFile)
     // not tried again at every paint.
     plot_->mustRecompute = false;
     plot_->engineChanged = false;
-    plot_->lastEngine = kind;
-    if (redrawn) Link()->SetFileFromPath(target, 0, nullptr);
+    if (redrawn) {
+        plot_->lastEngine = kind;
+        Link()->SetFileFromPath(target, 0, nullptr);
+    } else {
+        plot_->failedEngine = kind;
+    }
     return redrawn;
 }
 

@@ -563,6 +563,44 @@ TEST_P(MaplePlotRedraw, ARedrawComputesThePlotAgainWithItsNewSettings)
     EXPECT_EQ(QImage(QString::fromStdString(sine.picturePath)), period);
 }
 
+// A plot another engine made, which the running one cannot make again:
+// told once, the picture and its maker stay (the maker's margins place the
+// zoom and the picked points), and it is not tried again at every paint;
+// changed settings try again.
+TEST_P(MaplePlotRedraw, AFailedRemakeKeepsThePicturesMaker)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    const EnginePlotRequest sine = SineOverAPeriod();
+    const std::string text = MakeEnginePlotFrame(*engine, sine, 1);
+    ASSERT_FALSE(text.empty());
+    std::unique_ptr<ListNode> list = ReadIntoDocument(text);
+    auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
+    ASSERT_TRUE(frame && frame->Plot());
+    PlotObject& plot = *frame->Plot();
+    plot.lastEngine = plotengine::kThird;  // as if MuPAD had made it
+    plot.GetItem(1)->function = "f\\left( x\\right) ";  // never a number
+    const QImage before(QString::fromStdString(sine.picturePath));
+    ASSERT_FALSE(before.isNull());
+
+    AlertRecorder alerts;
+    EXPECT_FALSE(frame->RecomputeWithEngine());
+    EXPECT_EQ(alerts.ids, std::vector<unsigned>{kAlertNoPlot});
+    EXPECT_EQ(plot.lastEngine, plotengine::kThird);
+    EXPECT_EQ(QImage(QString::fromStdString(sine.picturePath)), before);
+    EXPECT_NE(paragraph_test::NativeText(*list).find("lastEngine \"viewer\""), std::string::npos);
+
+    EXPECT_FALSE(frame->RecomputeWithEngine());
+    EXPECT_EQ(alerts.ids.size(), 1u) << "tried again without a change";
+
+    // A change of the plot tries again, and a success makes Maple the maker.
+    plot.GetItem(1)->function = "\\sin x";
+    plot.SetMustRecompute(true);
+    EXPECT_TRUE(frame->RecomputeWithEngine());
+    EXPECT_EQ(alerts.ids.size(), 1u);
+    EXPECT_EQ(plot.lastEngine, plotengine::kFirst);
+}
+
 // A MuPAD plot's file: kept beside the document, taken over by the store
 // of the document's graphics when the frame is read, written again in its
 // place when the plot is computed again, and never deleted by the store.
