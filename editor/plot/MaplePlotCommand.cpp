@@ -466,11 +466,12 @@ private:
 
     std::string Axes2() const
     {
+        const std::string grid = plot_.GetGridLines() ? ",gridlines=true" : "";
         const std::string style = plot_.GetAxesStyleText();
-        if (style == "Boxed" || style == "BOXED") return ",axes=BOXED";
-        if (style == "Frame" || style == "FRAME") return ",axes=FRAME";
-        if (style == "None" || style == "NONE") return ",axes=NONE";
-        return {};
+        if (style == "Boxed" || style == "BOXED") return ",axes=BOXED" + grid;
+        if (style == "Frame" || style == "FRAME") return ",axes=FRAME" + grid;
+        if (style == "None" || style == "NONE") return ",axes=NONE" + grid;
+        return grid;
     }
 
     const PlotObject& plot_;

@@ -1544,6 +1544,35 @@ def scenario_plot_items_axes(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
+def scenario_plot_grid_lines(desktop):
+    """Grid lines chosen on the Axes page of a plot's sheet (by the check
+    box's letter): OK draws the plot again with light lines across its area,
+    where before there were none."""
+    before, (left, right, top, bottom), sheet = plotted_sine_with_sheet(desktop)
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * 3), "14", "click", "1"])
+    time.sleep(0.5)
+    desktop.key("alt+g")
+    time.sleep(0.3)
+    box = keep_window(desktop, sheet, "plot-axes-grid-lines")
+    click_in(desktop, sheet, box[2] - 137, box[3] - 22)
+    closes(desktop, sheet, "the plot's properties")
+    time.sleep(3)
+    desktop.focus()
+    desktop.key("ctrl+End")
+    after = desktop.settled()
+    desktop.keep(after, "plot-after-grid-lines")
+    picture = (left + 6, top + 2, right - 2, bottom - 2)
+
+    def grey(image):
+        # Light grey, neither white nor the curve's or the axes' ink.
+        part = desktop.cut(image, picture).astype(int)
+        light = (part.min(axis=2) >= 170) & (part.max(axis=2) <= 235) & (part.max(axis=2) - part.min(axis=2) <= 12)
+        return int(light.sum())
+
+    check(grey(after) > grey(before) + 200, "grid lines are drawn (%d light pixels before, %d after)" % (grey(before), grey(after)))
+    check(desktop.program.poll() is None, "the program is running")
+
+
 def scenario_engine_function(desktop):
     """Compute > Define Engine Function, from the keyboard: a two-letter
     head is told and the dialog stays; f(x) bound to the engine's cos(x)
@@ -1812,6 +1841,7 @@ SCENARIOS = {
     "plot_frames": scenario_plot_frames,
     "plot_properties": scenario_plot_properties,
     "plot_items_axes": scenario_plot_items_axes,
+    "plot_grid_lines": scenario_plot_grid_lines,
     "engine_function": scenario_engine_function,
     "find_replace": scenario_find_replace,
     "objects": scenario_objects,
