@@ -17,6 +17,8 @@
 #include "EnginePlotFrame.h"
 #include "EngineWrapper.h"
 #include "FrameProperties.h"
+#include "MaplePlotCommand.h"
+#include "RequestCodes.h"
 #include "RequestRouting.h"
 #include "NodeFactory.h"
 #include "NumberText.h"
@@ -455,6 +457,28 @@ bool PlotFrameNode::ApplyZoom(const TrackRect& box, const TrackRect& shown)
     plot_->SetMustRecompute(true);
     SetRecordValueTree(0, 0, true);
     return true;
+}
+
+bool PlotFrameNode::PointText(const TrackRect& box, std::int32_t x, std::int32_t y, std::string& out) const
+{
+    out.clear();
+    if (!plot_ || !valid_ || !plot_->IsPlane() || plot_->lastEngine == plotengine::kNone || !Link() || !Link()->HoldsObject()) return false;
+    TrackRect picture = box;
+    FrameNode::PictureRectIn(box, picture);
+    const double width = picture.right - picture.left, height = picture.top - picture.bottom;
+    if (width <= 0 || height <= 0) return false;
+    return PlotPointText(*plot_, plot_->lastEngine, x - picture.left, y - picture.bottom, width, height, out, false) == 0 && !out.empty();
+}
+
+bool PlotFrameNode::ReportPoint(DeviceKey key, std::int32_t x, std::int32_t y, bool record, DocumentCommandTarget* context) const
+{
+    const KeyedRecord* place = FindRecord(key);
+    std::string text;
+    if (!place || !PointText(TrackRect{0, place->extent.height, place->extent.width, -place->extent.depth}, x, y, text)) return false;
+    EngineRequest point(req::ReqPlotPoint, context);
+    point.SetInteger(0, record ? 1 : 0);
+    point.SetTextString(1, TextString(text.c_str()));
+    return RouteRequest(point, true);
 }
 
 std::uint16_t PlotFrameNode::ApplyPlotSheet(EngineRequest& request, TextDrawState* tagState, bool* modified)

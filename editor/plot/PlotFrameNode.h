@@ -91,6 +91,15 @@ public:
     // computed again. False when the plot has no range to zoom.
     bool ApplyZoom(const TrackRect& box, const TrackRect& shown) override;
 
+    // The plot coordinates ("x,y") of a point of the frame (x from the
+    // box's left, y upward from the baseline), read from the plot's view
+    // and the margins of the engine that drew its picture; false for a
+    // plot in space, a frame without a picture and a point outside it.
+    bool PointText(const TrackRect& box, std::int32_t x, std::int32_t y, std::string& out) const;
+    // The point under the pointer goes to the point coordinates window
+    // (request 166, queued), recorded in its list when record is set.
+    bool ReportPoint(DeviceKey key, std::int32_t x, std::int32_t y, bool record, DocumentCommandTarget* context) const;
+
 private:
     // Request 14 of the plot's sheet (pair (16, 1)): the frame's block in
     // pointer argument 1, the edited plot in 2. Only an accepted sheet
