@@ -306,6 +306,7 @@ std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, A
         pages->SetInteger(3, twips(width_));
         pages->SetInteger(4, twips(height_));
         pages->SetInteger(5, code == kUnitCm || code == kUnitMm ? 2 : code == kUnitPc ? 3 : code == kUnitPt || code == kUnitBp ? 4 : 1);
+        pages->SetInteger(6, twips(depth_));
         RouteRequest(*pages, true);
         return 1;
     }
@@ -333,7 +334,7 @@ std::uint32_t PlotFrameNode::OnDocumentNotification(std::int32_t code, std::uint
     return FrameNode::OnDocumentNotification(code, change, context);
 }
 
-void PlotFrameNode::SetSizeFromTwips(std::int32_t width, std::int32_t height, int unit)
+void PlotFrameNode::SetSizeFromTwips(std::int32_t width, std::int32_t height, int unit, std::int32_t depth)
 {
     // The page's units: 1 inches, 2 centimetres, 3 picas, 4 points.
     const std::int32_t dimenUnit = unit == 2 ? kUnitCm : unit == 3 ? kUnitPc : unit == 4 ? kUnitBp : kUnitIn;
@@ -345,6 +346,11 @@ void PlotFrameNode::SetSizeFromTwips(std::int32_t width, std::int32_t height, in
     };
     width_.SetValue(dimenUnit, fixed(width));
     height_.SetValue(dimenUnit, fixed(height));
+    // An offset left as it was keeps the unit it was written in.
+    if (std::lround(depth_.Value() / 65536.0 / 72.27 * 1440) != depth) {
+        depth_.SetValue(dimenUnit, fixed(depth));
+        depthText_.Empty();
+    }
     widthText_.Empty();
     heightText_.Empty();
     SetRecordValueTree(0, 0, true);
@@ -500,13 +506,14 @@ std::uint16_t PlotFrameNode::ApplyPlotSheet(EngineRequest& request, TextDrawStat
         RecomputeWithEngine(true);
         changed = true;
     }
-    std::int32_t width = 0, height = 0, unit = 0;
+    std::int32_t width = 0, height = 0, unit = 0, depth = 0;
     const bool sized = (block.changes & FrameProperties::kFrameChanged) && request.GetInteger(3, width) && request.GetInteger(4, height) &&
                        request.GetInteger(5, unit) && width > 0 && height > 0;
     if (sized) {
         // The size as the page gave it (twips, in its unit): kept in that
         // unit exactly, not through the screen's device units.
-        SetSizeFromTwips(width, height, unit);
+        request.GetInteger(6, depth);
+        SetSizeFromTwips(width, height, unit, depth);
         changed = true;
     }
     if (block.changes & (FrameProperties::kFrameChanged | FrameProperties::kCaptionsChanged)) {
