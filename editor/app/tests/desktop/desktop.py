@@ -1612,6 +1612,57 @@ def scenario_engine_function(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
+def scenario_compute_dialogs(desktop):
+    """Compute menu commands that ask something, from the keyboard, with the
+    engine: each opens its dialog, the answer typed there changes what the
+    engine computes, and the saved document holds the engine's answer (the
+    unknown solved for, an area's rule and bounds, an integral's rule with
+    its own bounds, the kind and size of a matrix filled)."""
+    # Each case: the document, the menu keys, the keys answering the
+    # dialog (text typed where a word is quoted), what the saved file holds.
+    cases = [
+        ("solve-for-y", "$x+y=3$\n", "v", ['"y'], "y=-x+3"),
+        ("solve-for-x", "$x+y=3$\n", "v", ['"x'], "x=-y+3"),
+        # The rules in the list: left, right, midpoint; the number of
+        # subintervals, then the bounds.
+        ("area-midpoints", "$x^{2}$\n", "l i", ["Home", "Down", "Down", "Tab", "ctrl+a", '"2', "Tab", '"0', "Tab", '"1'],
+         "\\frac{5}{16}"),
+        ("area-other-bounds", "$x^{2}$\n", "l i", ["Home", "Tab", "ctrl+a", '"2', "Tab", '"1', "Tab", '"3'], "approximately $5$"),
+        ("integral-midpoints", "$\\int_{0}^{1}x^{2}dx$\n", "l i", ["Home", "Down", "Down", "Tab", "ctrl+a", '"4'],
+         "\\frac{21}{64}"),
+        # The second kind is the identity; three rows and columns.
+        ("identity-matrix", "Matrix: \n", "r f", ["Home", "Down", "Tab", "ctrl+a", '"3', "Tab", "ctrl+a", '"3'],
+         "\\CELL{1}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{1}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{1}"),
+    ]
+    for name, body, menu_keys, answers, expected in cases:
+        path = write_document(name + ".tex", body)
+        open_document(desktop, path)
+        time.sleep(3)
+        desktop.key("ctrl+a")
+        if name == "identity-matrix":
+            desktop.key("ctrl+End")
+        dialog = open_dialog(desktop, "alt+m", menu_keys, "the dialog of " + name)
+        for answer in answers:
+            if answer.startswith('"'):
+                desktop.type(answer[1:])
+            else:
+                desktop.key(answer)
+        time.sleep(0.5)
+        keep_window(desktop, dialog, "compute-" + name)
+        desktop.key("Return")
+        closes(desktop, dialog, "the dialog of " + name)
+        time.sleep(3)
+        desktop.keep(desktop.settled(), "computed-" + name)
+        before = digest_of(path)
+        desktop.key("ctrl+s")
+        file_changes(path, before, 30)
+        with open(path) as f:
+            saved = f.read()
+        check(expected in saved, "%s: the saved document holds %s:\n%s" % (name, expected, saved))
+        desktop.program.kill()
+        desktop.program.wait()
+
+
 def scenario_citation(desktop):
     """Insert > Citation: the key typed into its field, a remark typed into
     its editing view (Tab moves there), Return inserts the citation into the
@@ -1843,6 +1894,7 @@ SCENARIOS = {
     "plot_items_axes": scenario_plot_items_axes,
     "plot_grid_lines": scenario_plot_grid_lines,
     "engine_function": scenario_engine_function,
+    "compute_dialogs": scenario_compute_dialogs,
     "find_replace": scenario_find_replace,
     "objects": scenario_objects,
 }
