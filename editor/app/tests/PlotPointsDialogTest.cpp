@@ -128,8 +128,9 @@ TEST_F(PlotPoints, ChosenPointsAreInsertedAsAMatrixAndDeleted)
     Window().Control<QPushButton>(PlotPointsDialog::kInsert)->click();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     const std::string tex = Tex(*view);
-    EXPECT_NE(tex.find("-1 & 2"), std::string::npos) << tex;
-    EXPECT_NE(tex.find("10^{-05}"), std::string::npos) << tex;
+    EXPECT_NE(tex.find("\\MATRIX{2,2}{c}"), std::string::npos) << tex;
+    EXPECT_NE(tex.find("\\CELL{-1}\\CELL{2}"), std::string::npos) << tex;
+    EXPECT_NE(tex.find("10^{-05}}\\CELL{2.5}"), std::string::npos) << tex;
 
     EXPECT_EQ(PlotPointsDialog::PowerOfTenForm("1.5e+03"), "1.5\\times 10^{03}");
     EXPECT_EQ(PlotPointsDialog::PowerOfTenForm("2.5"), "2.5");
