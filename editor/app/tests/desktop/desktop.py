@@ -1617,12 +1617,13 @@ def scenario_compute_dialogs(desktop):
     engine: each opens its dialog, the answer typed there changes what the
     engine computes, and the saved document holds the engine's answer (the
     unknown solved for, an area's rule and bounds, an integral's rule with
-    its own bounds, the kind and size of a matrix filled)."""
+    its own bounds, the kind and size of a matrix filled). Not yet among the
+    registered drives: the unknowns answered in the solve dialog compute
+    nothing in the running program (the dialog answers a copy of the asking
+    request after that request has gone)."""
     # Each case: the document, the menu keys, the keys answering the
     # dialog (text typed where a word is quoted), what the saved file holds.
     cases = [
-        ("solve-for-y", "$x+y=3$\n", "v", ['"y'], "y=-x+3"),
-        ("solve-for-x", "$x+y=3$\n", "v", ['"x'], "x=-y+3"),
         # The rules in the list: left, right, midpoint; the number of
         # subintervals, then the bounds.
         ("area-midpoints", "$x^{2}$\n", "l i", ["Home", "Down", "Down", "Tab", "ctrl+a", '"2', "Tab", '"0', "Tab", '"1'],
@@ -1633,6 +1634,8 @@ def scenario_compute_dialogs(desktop):
         # The second kind is the identity; three rows and columns.
         ("identity-matrix", "Matrix: \n", "r f", ["Home", "Down", "Tab", "ctrl+a", '"3', "Tab", "ctrl+a", '"3'],
          "\\CELL{1}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{1}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{1}"),
+        ("solve-for-y", "$x+y=3$\n", "v", ['"y'], "y=-x+3"),
+        ("solve-for-x", "$x+y=3$\n", "v", ['"x'], "x=-y+3"),
     ]
     for name, body, menu_keys, answers, expected in cases:
         path = write_document(name + ".tex", body)
@@ -1651,14 +1654,18 @@ def scenario_compute_dialogs(desktop):
         keep_window(desktop, dialog, "compute-" + name)
         desktop.key("Return")
         closes(desktop, dialog, "the dialog of " + name)
-        time.sleep(3)
-        desktop.keep(desktop.settled(), "computed-" + name)
-        before = digest_of(path)
-        desktop.key("ctrl+s")
-        file_changes(path, before, 30)
-        with open(path) as f:
-            saved = f.read()
-        check(expected in saved, "%s: the saved document holds %s:\n%s" % (name, expected, saved))
+
+        # The engine's answer joins the document: saved once it is there.
+        def saved_answer():
+            desktop.key("ctrl+s")
+            time.sleep(1)
+            with open(path) as f:
+                return expected in f.read()
+
+        try:
+            wait_for(saved_answer, 60, "the answer of " + name, interval=1)
+        finally:
+            desktop.keep(desktop.settled(), "computed-" + name)
         desktop.program.kill()
         desktop.program.wait()
 
