@@ -8,6 +8,7 @@
 #include "EngineManager.h"
 #include "EnginePlotFrame.h"
 #include "PropertySlots.h"
+#include "RequestCodes.h"
 #include "maple/MapleEngine.h"
 #include "mupad/MupadEngine.h"
 #include "EngineMakers.h"
@@ -1277,6 +1278,17 @@ bool LumenwriteApp::ExecuteRequest(int mode, EngineRequest& request)
     case 151:
         if (frame_) frame_->InsertEngineMenu();
         return true;
+    case req::ReqShowPlotPoints:
+        if (frame_) frame_->ShowPointsDialog();
+        return frame_ != nullptr;
+    case req::ReqPlotPoint: {
+        TextString point;
+        std::int32_t record = 0;
+        if (!frame_ || !request.GetTextString(1, point)) return false;
+        request.GetInteger(0, record);
+        frame_->ReportPlotPoint(point.c_str(), record != 0);
+        return true;
+    }
     case 152: {
         // The engine asks to be started again (its kernel failed).
         std::int32_t engine = 2001;

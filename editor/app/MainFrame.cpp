@@ -20,6 +20,7 @@
 #include "AppResources.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteView.h"
+#include "PlotPointsDialog.h"
 #include "RecentFileList.h"
 #include "SymbolPalettes.h"
 #include "TextConvert.h"
@@ -175,7 +176,7 @@ CMainFrame::CMainFrame() { setObjectName(QStringLiteral("MainFrame")); }
 CMainFrame::~CMainFrame()
 {
     bars_.clear();
-    delete dialog6341_;
+    delete pointsDialog_;
     delete dialog6462_;
 }
 
@@ -210,9 +211,9 @@ bool CMainFrame::Create(bool minimized)
     }
     if (ok) ConnectComboBoxes();
     if (ok) {
-        dialog6341_ = CreateModelessDialog(this, 6341);
+        pointsDialog_ = new PlotPointsDialog(this);
         dialog6462_ = CreateModelessDialog(this, 6462);
-        ok = dialog6341_ && dialog6462_;
+        ok = pointsDialog_->IsBuilt() && dialog6462_;
     }
     if (app) app->NestWaitCursor(false);
     if (!ok) return false;
@@ -575,9 +576,16 @@ void CMainFrame::SaveBarSettings()
     SaveWindowPlacement(settings, CurrentScreenMetrics(), frameGeometry(), isMinimized(), isMaximized());
 }
 
-void CMainFrame::ShowDialog6341()
+void CMainFrame::ShowPointsDialog()
 {
-    if (dialog6341_ && dialog6341_->isHidden()) dialog6341_->show();
+    if (pointsDialog_) pointsDialog_->ShowWindow();
+}
+
+void CMainFrame::ReportPlotPoint(const std::string& text, bool record)
+{
+    if (!pointsDialog_) return;
+    pointsDialog_->ShowPoint(text);
+    if (record) pointsDialog_->RecordPoint(text);
 }
 
 void CMainFrame::OnClose()

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/afx/Afx.h"
@@ -17,6 +18,7 @@ class CZoomCombo;
 class QMenu;
 class QMenuBar;
 class QDialog;
+class PlotPointsDialog;
 class QKeyEvent;
 class SymbolPalette;
 struct PaletteNotify;
@@ -97,9 +99,12 @@ public:
     int MaximumZoom() const { return maximumZoom_; }
     int MinimumZoom() const { return minimumZoom_; }
     int AutosaveInterval() const { return autosaveInterval_; }
-    QDialog* Dialog6341() const { return dialog6341_; }
+    // The point coordinates window of plane plots (requests 165 and 166).
+    PlotPointsDialog* PointsDialog() const { return pointsDialog_; }
     QDialog* Dialog6462() const { return dialog6462_; }
-    void ShowDialog6341();
+    void ShowPointsDialog();
+    // A point of a plot ("x,y"): shown, and added to the list when record.
+    void ReportPlotPoint(const std::string& text, bool record);
 
     // The menu of the running computation engine in the menu bar, put
     // there again after each engine change (an earlier one removed first);
@@ -254,7 +259,7 @@ private:
     std::vector<std::unique_ptr<BarEntry>> bars_;
     afx::CStatusBarPanes status_;
     CZoomCombo* zoomBox_ = nullptr;
-    QDialog* dialog6341_ = nullptr;
+    PlotPointsDialog* pointsDialog_ = nullptr;
     QDialog* dialog6462_ = nullptr;
     // The typesetting menu is not put into the menu bar yet.
     bool menu23Inserted_ = false;

@@ -166,8 +166,10 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request)
     case req::ReqNewDocument:
     case req::ReqOpenDocument:
     case req::ReqEngineEvent:
-        // The application's own: File > New and Open, and the engine
-        // started again.
+    case req::ReqShowPlotPoints:
+    case req::ReqPlotPoint:
+        // The application's own: File > New and Open, the engine started
+        // again, and the main frame's point coordinates window.
         if (CLumenwriteApp* app = GetLumenwriteApp()) return app->ExecuteRequest(1, request);
         return false;
     case req::ReqWaitForViewer: return WaitForViewer(request);

@@ -179,6 +179,8 @@ unsigned PlotTypeNameId(int type)
 
 namespace {
 constexpr unsigned kWidthEdit = 6040, kHeightEdit = 6041, kWidthArrows = 6211, kHeightArrows = 6212;
+constexpr unsigned kDepthEdit = 6042, kDepthArrows = 6213, kDepthCaption = 6016, kDepthLabel = 6182;
+constexpr std::int32_t kDepthLimit = 31680;
 constexpr unsigned kWidthLabel = 6180, kHeightLabel = 6181, kUnitList = 6136, kUnitNamesShown = 10045;
 constexpr std::uint16_t kWholeOrPoint = 2;
 constexpr int kInches = 1, kPoints = 4;
@@ -239,6 +241,9 @@ void CPlotObjFramePage::OnInitDialog()
     const int unit = frame.unit >= 1 && frame.unit <= 4 ? frame.unit : kInches;
     if (width_) width_->SetRange(frame.MinWidth(), frame.MaxWidth(), frame.width, false, kWholeOrPoint, unit);
     if (height_) height_->SetRange(frame.MinHeight(), frame.MaxHeight(), frame.height, false, kWholeOrPoint, unit);
+    // The offset may lift the frame above the baseline as well.
+    depth_ = compsettings::AttachSpin(this, kDepthEdit, kDepthArrows, -kDepthLimit, kDepthLimit, frame.depth, 12);
+    if (depth_) depth_->SetRange(-kDepthLimit, kDepthLimit, frame.depth, false, kWholeOrPoint | 1, unit);
     if (auto* units = Item<QComboBox>(this, kUnitList)) {
         units->setEditable(false);
         for (unsigned id = 1; id <= 4; ++id) {
@@ -265,15 +270,20 @@ void CPlotObjFramePage::OnInitDialog()
     // What OK compares with: the values as the fields show them.
     if (width_) width_->GetValue(&shownWidth_);
     if (height_) height_->GetValue(&shownHeight_);
+    if (depth_) depth_->GetValue(&shownDepth_);
     shownUnit_ = unit;
 }
 
 void CPlotObjFramePage::PlacementChosen()
 {
-    // Where it may float matters only to a floating frame.
+    // Where it may float matters only to a floating frame, the baseline
+    // offset only to a frame in the line.
     const bool floating = Checked(this, kFloating);
     for (unsigned id : kFloatBoxes)
         if (QWidget* box = afx::GetDlgItem(this, id)) box->setEnabled(floating);
+    const bool inLine = Checked(this, kInLine);
+    if (QWidget* caption = afx::GetDlgItem(this, kDepthCaption)) caption->setEnabled(inLine);
+    if (depth_) depth_->Holder()->setEnabled(inLine);
 }
 
 std::uint16_t CPlotObjFramePage::ShownPlacement() const
@@ -290,7 +300,7 @@ void CPlotObjFramePage::SetUnit(int unit)
 {
     // Points step by whole numbers, the other units by hundredths.
     const bool points = unit == kPoints;
-    for (CSpinEdit* edit : {width_, height_})
+    for (CSpinEdit* edit : {width_, height_, depth_})
         if (edit) {
             edit->ParseText();
             edit->SetUnit(unit, points ? "1.0" : "0.01", points ? -1 : 2);
@@ -308,6 +318,10 @@ bool CPlotObjFramePage::OnKillActive()
         height_->ReportInvalidValue(this, kHeightLabel);
         return false;
     }
+    if (depth_ && depth_->isEnabled() && (!depth_->ParseText() || !depth_->GetValue(&value))) {
+        depth_->ReportInvalidValue(this, kDepthLabel);
+        return false;
+    }
     return true;
 }
 
@@ -320,17 +334,20 @@ void CPlotObjFramePage::OnOK()
         const std::string letters = WritePlacementLetters(placement) + OtherLetters(before ? before : "");
         if (frame.SetPlacementText(letters.c_str())) frame.changes |= FrameProperties::kFrameChanged;
     }
-    int width = shownWidth_, height = shownHeight_, unit = shownUnit_;
+    int width = shownWidth_, height = shownHeight_, depth = shownDepth_, unit = shownUnit_;
     if (width_) width_->GetValue(&width);
     if (height_) height_->GetValue(&height);
+    // A frame out of the line has no offset of its own to change.
+    if (depth_ && depth_->isEnabled()) depth_->GetValue(&depth);
     if (auto* units = Item<QComboBox>(this, kUnitList); units && units->currentIndex() >= 0) unit = units->currentData().toInt();
     // A size left as shown stays as the frame has it (the fields round it).
-    if (width == shownWidth_ && height == shownHeight_ && unit == shownUnit_) return;
+    if (width == shownWidth_ && height == shownHeight_ && depth == shownDepth_ && unit == shownUnit_) return;
     frame.width = width;
     frame.height = height;
+    frame.depth = depth;
     frame.unit = static_cast<std::uint16_t>(unit);
     frame.changes |= FrameProperties::kFrameChanged;
-    if (record_.size) *record_.size = {width, height, unit};
+    if (record_.size) *record_.size = {width, height, unit, depth};
 }
 
 // ---- The key, name and captions ----------------------------------------------------------------------
@@ -1245,6 +1262,8 @@ CPlotPropertiesSheet::CPlotPropertiesSheet(std::unique_ptr<EngineRequest> asking
         record_.frame->width = width;
         record_.frame->height = height;
         record_.frame->unit = static_cast<std::uint16_t>(unit);
+        std::int32_t depth = 0;
+        if (asking_->GetInteger(6, depth)) record_.frame->depth = depth;
     }
     record_.plot->WriteProperties(plotBefore_);
     AddPage(new CPlotObjFramePage(record_));
@@ -1283,6 +1302,7 @@ void CPlotPropertiesSheet::HandBack(LumenwriteView* view)
         request.SetInteger(3, size_.width);
         request.SetInteger(4, size_.height);
         request.SetInteger(5, size_.unit);
+        request.SetInteger(6, size_.depth);
     }
     view->ExecuteRequest(request);
     // The sheet goes (later: its frame is deleted from the event loop).

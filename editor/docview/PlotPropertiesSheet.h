@@ -38,11 +38,14 @@ struct PlotSheetRecord {
     struct Size {
         std::int32_t width = 0, height = 0;
         int unit = 0;
+        // How far an in-line frame reaches below the baseline.
+        std::int32_t depth = 0;
     };
     Size* size = nullptr;
 };
 
-// The frame's size, in the unit chosen on the page.
+// The frame's size and, in the line, its baseline offset, in the unit
+// chosen on the page; its placement.
 class CPlotObjFramePage : public CLWZPropertyPage {
 public:
     static constexpr unsigned kTemplate = 6393;
@@ -64,7 +67,8 @@ private:
     std::uint16_t placement_ = 0;
     CSpinEdit* width_ = nullptr;
     CSpinEdit* height_ = nullptr;
-    int shownWidth_ = 0, shownHeight_ = 0, shownUnit_ = 0;
+    CSpinEdit* depth_ = nullptr;
+    int shownWidth_ = 0, shownHeight_ = 0, shownDepth_ = 0, shownUnit_ = 0;
 };
 
 // The frame's key (by which the document refers to it), its name and its

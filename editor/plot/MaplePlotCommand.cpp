@@ -466,11 +466,12 @@ private:
 
     std::string Axes2() const
     {
+        const std::string grid = plot_.GetGridLines() ? ",gridlines=true" : "";
         const std::string style = plot_.GetAxesStyleText();
-        if (style == "Boxed" || style == "BOXED") return ",axes=BOXED";
-        if (style == "Frame" || style == "FRAME") return ",axes=FRAME";
-        if (style == "None" || style == "NONE") return ",axes=NONE";
-        return {};
+        if (style == "Boxed" || style == "BOXED") return ",axes=BOXED" + grid;
+        if (style == "Frame" || style == "FRAME") return ",axes=FRAME" + grid;
+        if (style == "None" || style == "NONE") return ",axes=NONE" + grid;
+        return grid;
     }
 
     const PlotObject& plot_;
@@ -543,9 +544,15 @@ int QueryMaplePlotView(const PlotObject& plot, double px, double py, double widt
 {
     out.clear();
     if (plot.GetEngineHandle(kMapleKind) < 0) return -1;
-    // The plot area inside the Maple frame, as parts of 65536.
+    return PlotPointText(plot, kMapleKind, px, py, width, height, out, polar);
+}
+
+int PlotPointText(const PlotObject& plot, int engineKind, double px, double py, double width, double height, std::string& out, bool polar)
+{
+    out.clear();
+    // The plot area inside the engine's frame, as parts of 65536.
     std::int32_t margins[4];
-    plot.GetDefaultRect(margins, kMapleKind);
+    plot.GetDefaultRect(margins, engineKind);
     const double mL = margins[0] / 65536.0, mT = margins[1] / 65536.0, mR = margins[2] / 65536.0, mB = margins[3] / 65536.0;
     if (px < 0 || px > width || py < 0 || py > height) return 0;
     auto bounds = [&](int slot, double& a, double& b) {

@@ -44,3 +44,6 @@ bool DrawMaplePlot(EngineBase& engine, const PlotObject& plot, lwp::DeviceContex
 // polar, the length and angle instead. 0 (and an empty text) for a point
 // outside the frame; -1 when the plot has no Maple handle.
 int QueryMaplePlotView(const PlotObject& plot, double px, double py, double width, double height, std::string& out, bool polar);
+// The same for a picture an engine drew (its kind names the margins of the
+// plot area; 0 the plot's last engine), from the plot's view alone.
+int PlotPointText(const PlotObject& plot, int engineKind, double px, double py, double width, double height, std::string& out, bool polar);

@@ -17,6 +17,8 @@
 #include "EnginePlotFrame.h"
 #include "EngineWrapper.h"
 #include "FrameProperties.h"
+#include "MaplePlotCommand.h"
+#include "RequestCodes.h"
 #include "RequestRouting.h"
 #include "NodeFactory.h"
 #include "NumberText.h"
@@ -254,8 +256,12 @@ bool PlotFrameNode::RecomputeWithEngine(bool newFile)
     // not tried again at every paint.
     plot_->mustRecompute = false;
     plot_->engineChanged = false;
-    plot_->lastEngine = kind;
-    if (redrawn) Link()->SetFileFromPath(target, 0, nullptr);
+    if (redrawn) {
+        plot_->lastEngine = kind;
+        Link()->SetFileFromPath(target, 0, nullptr);
+    } else {
+        plot_->failedEngine = kind;
+    }
     return redrawn;
 }
 
@@ -300,6 +306,7 @@ std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, A
         pages->SetInteger(3, twips(width_));
         pages->SetInteger(4, twips(height_));
         pages->SetInteger(5, code == kUnitCm || code == kUnitMm ? 2 : code == kUnitPc ? 3 : code == kUnitPt || code == kUnitBp ? 4 : 1);
+        pages->SetInteger(6, twips(depth_));
         RouteRequest(*pages, true);
         return 1;
     }
@@ -327,7 +334,7 @@ std::uint32_t PlotFrameNode::OnDocumentNotification(std::int32_t code, std::uint
     return FrameNode::OnDocumentNotification(code, change, context);
 }
 
-void PlotFrameNode::SetSizeFromTwips(std::int32_t width, std::int32_t height, int unit)
+void PlotFrameNode::SetSizeFromTwips(std::int32_t width, std::int32_t height, int unit, std::int32_t depth)
 {
     // The page's units: 1 inches, 2 centimetres, 3 picas, 4 points.
     const std::int32_t dimenUnit = unit == 2 ? kUnitCm : unit == 3 ? kUnitPc : unit == 4 ? kUnitBp : kUnitIn;
@@ -339,6 +346,11 @@ void PlotFrameNode::SetSizeFromTwips(std::int32_t width, std::int32_t height, in
     };
     width_.SetValue(dimenUnit, fixed(width));
     height_.SetValue(dimenUnit, fixed(height));
+    // An offset left as it was keeps the unit it was written in.
+    if (std::lround(depth_.Value() / 65536.0 / 72.27 * 1440) != depth) {
+        depth_.SetValue(dimenUnit, fixed(depth));
+        depthText_.Empty();
+    }
     widthText_.Empty();
     heightText_.Empty();
     SetRecordValueTree(0, 0, true);
@@ -453,6 +465,28 @@ bool PlotFrameNode::ApplyZoom(const TrackRect& box, const TrackRect& shown)
     return true;
 }
 
+bool PlotFrameNode::PointText(const TrackRect& box, std::int32_t x, std::int32_t y, std::string& out) const
+{
+    out.clear();
+    if (!plot_ || !valid_ || !plot_->IsPlane() || plot_->lastEngine == plotengine::kNone || !Link() || !Link()->HoldsObject()) return false;
+    TrackRect picture = box;
+    FrameNode::PictureRectIn(box, picture);
+    const double width = picture.right - picture.left, height = picture.top - picture.bottom;
+    if (width <= 0 || height <= 0) return false;
+    return PlotPointText(*plot_, plot_->lastEngine, x - picture.left, y - picture.bottom, width, height, out, false) == 0 && !out.empty();
+}
+
+bool PlotFrameNode::ReportPoint(DeviceKey key, std::int32_t x, std::int32_t y, bool record, DocumentCommandTarget* context) const
+{
+    const KeyedRecord* place = FindRecord(key);
+    std::string text;
+    if (!place || !PointText(TrackRect{0, place->extent.height, place->extent.width, -place->extent.depth}, x, y, text)) return false;
+    EngineRequest point(req::ReqPlotPoint, context);
+    point.SetInteger(0, record ? 1 : 0);
+    point.SetTextString(1, TextString(text.c_str()));
+    return RouteRequest(point, true);
+}
+
 std::uint16_t PlotFrameNode::ApplyPlotSheet(EngineRequest& request, TextDrawState* tagState, bool* modified)
 {
     void* pointer = nullptr;
@@ -472,13 +506,14 @@ std::uint16_t PlotFrameNode::ApplyPlotSheet(EngineRequest& request, TextDrawStat
         RecomputeWithEngine(true);
         changed = true;
     }
-    std::int32_t width = 0, height = 0, unit = 0;
+    std::int32_t width = 0, height = 0, unit = 0, depth = 0;
     const bool sized = (block.changes & FrameProperties::kFrameChanged) && request.GetInteger(3, width) && request.GetInteger(4, height) &&
                        request.GetInteger(5, unit) && width > 0 && height > 0;
     if (sized) {
         // The size as the page gave it (twips, in its unit): kept in that
         // unit exactly, not through the screen's device units.
-        SetSizeFromTwips(width, height, unit);
+        request.GetInteger(6, depth);
+        SetSizeFromTwips(width, height, unit, depth);
         changed = true;
     }
     if (block.changes & (FrameProperties::kFrameChanged | FrameProperties::kCaptionsChanged)) {

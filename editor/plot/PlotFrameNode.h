@@ -91,14 +91,23 @@ public:
     // computed again. False when the plot has no range to zoom.
     bool ApplyZoom(const TrackRect& box, const TrackRect& shown) override;
 
+    // The plot coordinates ("x,y") of a point of the frame (x from the
+    // box's left, y upward from the baseline), read from the plot's view
+    // and the margins of the engine that drew its picture; false for a
+    // plot in space, a frame without a picture and a point outside it.
+    bool PointText(const TrackRect& box, std::int32_t x, std::int32_t y, std::string& out) const;
+    // The point under the pointer goes to the point coordinates window
+    // (request 166, queued), recorded in its list when record is set.
+    bool ReportPoint(DeviceKey key, std::int32_t x, std::int32_t y, bool record, DocumentCommandTarget* context) const;
+
 private:
     // Request 14 of the plot's sheet (pair (16, 1)): the frame's block in
     // pointer argument 1, the edited plot in 2. Only an accepted sheet
     // changes the frame; the plot is drawn again from its new settings.
     std::uint16_t ApplyPlotSheet(EngineRequest& request, TextDrawState* tagState, bool* modified);
-    // Width and height in twips, kept in the sheet's unit (1 inches, 2
-    // centimetres, 3 picas, 4 points) to its hundredths.
-    void SetSizeFromTwips(std::int32_t width, std::int32_t height, int unit);
+    // Width, height and baseline offset in twips, kept in the sheet's unit
+    // (1 inches, 2 centimetres, 3 picas, 4 points) to its hundredths.
+    void SetSizeFromTwips(std::int32_t width, std::int32_t height, int unit, std::int32_t depth);
     bool ApplyPlotProperty(const PropListValue& value);
     void AdoptPlotFile(DocumentContext* context);
 

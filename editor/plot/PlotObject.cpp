@@ -107,7 +107,7 @@ std::string PlotObject::GetEngineEntryText(int kind) const
 
 bool PlotObject::CheckEngineChanged(int runningKind)
 {
-    if (runningKind != plotengine::kNone && runningKind != lastEngine) {
+    if (runningKind != plotengine::kNone && runningKind != lastEngine && runningKind != failedEngine) {
         engineChanged = true;
         SetMustRecompute(true);
     }
@@ -120,6 +120,7 @@ void PlotObject::SetMustRecompute(bool flag)
     if (!flag) return;
     TouchRecomputeTime();
     if (engineMarker == kEngineFailed) engineMarker = 0;
+    failedEngine = plotengine::kNone;
 }
 
 void PlotObject::TouchRecomputeTime() { recomputeTime = static_cast<std::int64_t>(std::time(nullptr)); }

@@ -562,6 +562,10 @@ public:
 
     std::vector<EngineHandleEntry> engineHandles;
     int engineMarker = 0;
+    // The running engine that last failed to make the plot again: the
+    // picture keeps its maker (the engine whose margins it has), and the
+    // plot is not tried again at every paint until its settings change.
+    int failedEngine = plotengine::kNone;
     bool engineChanged = false;
     bool engineRefresh = false;
     std::int64_t recomputeTime = 0;  // seconds since the epoch

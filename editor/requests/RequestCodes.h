@@ -153,6 +153,10 @@ enum Code : std::int32_t {
     ReqAskComputeVariables = 162,
     ReqAskSubstitution = 163,
     ReqCompute164 = 164,
+    // A plane plot's points for the point coordinates window: show it, and
+    // a point ("x,y" in text 1; integer 0 nonzero records it).
+    ReqShowPlotPoints = 165,
+    ReqPlotPoint = 166,
 
     // ---- The view, the document and the application ----
     ReqWaitForViewer = 167,

@@ -241,6 +241,7 @@ TEST_F(PlotProperties, APagesChangeIsSavedAndShownAgain)
         {"a logarithmic vertical axis", {kAxesPage, {}, {6080}, {}}, "plottype 20;", kAxesPage, 6080, "checked"},
         {"a view of its own", {kViewPage, {}, {6105}, {{6040, "-1"}, {6041, "2"}, {6042, "-3"}, {6043, "4"}}}, "view", kViewPage, 6043, "4"},
         {"a wider frame", {kFramePage, {}, {}, {{6040, "4"}}}, "width 4in", kFramePage, 6040, "4"},
+        {"a baseline offset in the line", {kFramePage, {}, {6079}, {{6042, "0.5"}}}, "{0.5in}", kFramePage, 6042, "0.5"},
         {"a displayed frame", {kFramePage, {}, {6080}, {}}, "\\FRAME{d", kFramePage, 6080, "checked"},
         {"floating only at the top", {kFramePage, {}, {6081, 6159, 6161}, {}}, "\\FRAME{ft", kFramePage, 6160, "checked"},
         {"a caption below", {kLabelPage, {}, {}, {{6219, "The sine"}}}, "{The sine}", kLabelPage, 6219, "The sine"},

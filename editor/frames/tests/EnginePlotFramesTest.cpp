@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,7 @@
 #include "ParagraphTestSupport.h"
 #include "PictureFacade.h"
 #include "PlotFrameNode.h"
+#include "RequestRouting.h"
 #include "TextDrawState.h"
 #include "TextNodeMakers.h"
 #include "TextTestNames.h"
@@ -561,6 +563,121 @@ TEST_P(MaplePlotRedraw, ARedrawComputesThePlotAgainWithItsNewSettings)
     EXPECT_FALSE(RedrawEnginePlot(*engine, plot, sine.width, sine.height, sine.dpi, sine.picturePath, 1, "foo(q1x)"));
     EXPECT_EQ(alerts.ids, std::vector<unsigned>{kAlertNoPlot});
     EXPECT_EQ(QImage(QString::fromStdString(sine.picturePath)), period);
+}
+
+// A plot another engine made, which the running one cannot make again:
+// told once, the picture and its maker stay (the maker's margins place the
+// zoom and the picked points), and it is not tried again at every paint;
+// changed settings try again.
+TEST_P(MaplePlotRedraw, AFailedRemakeKeepsThePicturesMaker)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    const EnginePlotRequest sine = SineOverAPeriod();
+    const std::string text = MakeEnginePlotFrame(*engine, sine, 1);
+    ASSERT_FALSE(text.empty());
+    std::unique_ptr<ListNode> list = ReadIntoDocument(text);
+    auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
+    ASSERT_TRUE(frame && frame->Plot());
+    PlotObject& plot = *frame->Plot();
+    plot.lastEngine = plotengine::kThird;  // as if MuPAD had made it
+    plot.GetItem(1)->function = "f\\left( x\\right) ";  // never a number
+    const QImage before(QString::fromStdString(sine.picturePath));
+    ASSERT_FALSE(before.isNull());
+
+    AlertRecorder alerts;
+    EXPECT_FALSE(frame->RecomputeWithEngine());
+    EXPECT_EQ(alerts.ids, std::vector<unsigned>{kAlertNoPlot});
+    EXPECT_EQ(plot.lastEngine, plotengine::kThird);
+    EXPECT_EQ(QImage(QString::fromStdString(sine.picturePath)), before);
+    EXPECT_NE(paragraph_test::NativeText(*list).find("lastEngine \"viewer\""), std::string::npos);
+
+    EXPECT_FALSE(frame->RecomputeWithEngine());
+    EXPECT_EQ(alerts.ids.size(), 1u) << "tried again without a change";
+
+    // A change of the plot tries again, and a success makes Maple the maker.
+    plot.GetItem(1)->function = "\\sin x";
+    plot.SetMustRecompute(true);
+    EXPECT_TRUE(frame->RecomputeWithEngine());
+    EXPECT_EQ(alerts.ids.size(), 1u);
+    EXPECT_EQ(plot.lastEngine, plotengine::kFirst);
+}
+
+// A point of a plane plot's picture in plot coordinates, from the view and
+// the margins of the engine that drew it; the pointer's point goes to the
+// point coordinates window as request 166 (recorded or only shown).
+TEST_P(MaplePlotRedraw, APointOfThePictureIsReportedInPlotCoordinates)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    const std::string text = MakeEnginePlotFrame(*engine, SineOverAPeriod(), 1);
+    ASSERT_FALSE(text.empty());
+    std::unique_ptr<ListNode> list = ReadIntoDocument(text);
+    auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
+    ASSERT_TRUE(frame && frame->Plot());
+    PlotObject& plot = *frame->Plot();
+    plot.SetRangeText(4, 0, "0", "8", false);
+    plot.SetRangeText(5, 0, "-1", "1", false);
+    // The plot area of a Maple picture filling a 1000 by 800 box.
+    const TrackRect box{0, 800, 1000, 0};
+    const double left = 1000 * 5664 / 65536.0, right = 1000 * (1 - 6464 / 65536.0);
+    const double bottom = 800 * 5280 / 65536.0, top = 800 * (1 - 6848 / 65536.0);
+    struct Case {
+        const char* what;
+        double x, y;
+        const char* text;  // null: no point
+    };
+    const Case cases[] = {
+        {"lower-left corner", left, bottom, "0,-1"},
+        {"upper-right corner", right, top, "8,1"},
+        {"the middle", (left + right) / 2, (bottom + top) / 2, "4,0"},
+        {"outside the box", 1001, 400, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string point;
+        const bool found = frame->PointText(box, static_cast<std::int32_t>(std::lround(c.x)), static_cast<std::int32_t>(std::lround(c.y)),
+                                            point);
+        EXPECT_EQ(found, c.text != nullptr);
+        if (!c.text) continue;
+        const std::size_t comma = point.find(',');
+        ASSERT_NE(comma, std::string::npos) << point;
+        double x = 0, y = 0;
+        std::sscanf(c.text, "%lf,%lf", &x, &y);
+        EXPECT_NEAR(std::strtod(point.c_str(), nullptr), x, 0.02) << point;
+        EXPECT_NEAR(std::strtod(point.c_str() + comma + 1, nullptr), y, 0.02) << point;
+    }
+    // A plot in space has no point of the plane.
+    plot.plotType = 5;
+    std::string none;
+    EXPECT_FALSE(frame->PointText(box, 500, 400, none));
+    plot.plotType = 4;
+
+    // The frame laid out on a line: the point under the pointer is routed
+    // for the window, with the flag that records it.
+    std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(400, 300, 96);
+    ASSERT_TRUE(dc);
+    PictureFacade facade(*dc);
+    TextDrawState state(nullptr, &facade, 1);
+    ExtentRecord extent;
+    frame->PlaceOnLine(state.Key(), &state, 1, &extent, nullptr, nullptr);
+    for (const bool record : {false, true}) {
+        RequestProbe probe;
+        ASSERT_TRUE(
+            frame->ReportPoint(state.Key(), extent.extent.width / 2, (extent.extent.height - extent.extent.depth) / 2, record, nullptr));
+        ASSERT_EQ(probe.Routed().size(), 1u);
+        const EngineRequest& routed = *probe.Routed().front();
+        EXPECT_EQ(routed.Code(), 166);
+        std::int32_t flag = -1;
+        EXPECT_TRUE(routed.GetInteger(0, flag));
+        EXPECT_EQ(flag, record ? 1 : 0);
+        TextString point;
+        EXPECT_TRUE(routed.GetTextString(1, point));
+        EXPECT_NE(std::string(point.c_str()).find(','), std::string::npos);
+    }
+    RequestProbe outside;
+    EXPECT_FALSE(frame->ReportPoint(state.Key(), extent.extent.width + 5, 0, true, nullptr));
+    EXPECT_TRUE(outside.Routed().empty());
 }
 
 // A MuPAD plot's file: kept beside the document, taken over by the store

@@ -131,7 +131,10 @@ TEST(MaplePlotCommand, EachKindOfPlotIsWrittenWithItsProcedure)
     PlotObject withXViewOnly = Plot(4, "x");
     withXViewOnly.SetRangeText(4, 0, "0", "1", false);
     withXViewOnly.rangeViewFlags |= 256;
+    PlotObject withGrid = Plot(4, "x");
+    withGrid.SetGridLines(true);
     const std::vector<Case> cases = {
+        {"a graph with grid lines", withGrid, "sin(q1x)", "QPLT1:=plot({sin(q1x)}", ",gridlines=true)"},
         {"a function graph", Plot(4, "x"), "sin(q1x)", "QPLT1:=plot({sin(q1x)},q1x=0..1,color=COLOR(RGB, ", "):display([QPLT1],labels=["},
         {"a list of points without a variable", Plot(4, ""), "[[0,1],[1,2]]",
          "QPLT1:=pointplot(subs(radQU=1,[[0,1],[1,2]]),color=COLOR(RGB, ", ",connect=true,linestyle="},

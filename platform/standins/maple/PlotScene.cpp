@@ -128,6 +128,7 @@ std::string PlotScene::Write() const
     out += "\naxes " + std::to_string(axes) + "\n";
     if (equalScales) out += "scaling 1\n";
     if (logAxis[0] || logAxis[1]) out += "log " + std::to_string(logAxis[0]) + " " + std::to_string(logAxis[1]) + "\n";
+    if (gridLines) out += "gridlines 1\n";
     if (ticks[0] >= 0 || ticks[1] >= 0 || ticks[2] >= 0)
         out += "ticks " + std::to_string(ticks[0]) + " " + std::to_string(ticks[1]) + " " + std::to_string(ticks[2]) + "\n";
     for (int i = 0; i < 3; ++i) {
@@ -195,6 +196,9 @@ bool PlotScene::Read(std::string_view text, PlotScene& scene)
                 ok = ok && NextInt(p, end, n, 0, 1);
                 b = n != 0;
             }
+        } else if (word == "gridlines") {
+            ok = NextInt(p, end, n, 0, 1);
+            scene.gridLines = n != 0;
         } else if (word == "ticks") {
             for (int& t : scene.ticks) {
                 ok = ok && NextInt(p, end, n, -1, 100);
@@ -388,6 +392,14 @@ void Render2D(const PlotScene& s, Painter& paint, const Area& area)
     auto X = [&](double x) { return PX(AxisPlace(s, 0, x)); };
     auto Y = [&](double y) { return PY(AxisPlace(s, 1, y)); };
     const unsigned long black = LineWord(0, 0, 1);
+    const std::vector<double> xticks = s.logAxis[0] ? LogTicks(xmin, xmax, s.ticks[0]) : Ticks(xmin, xmax, s.ticks[0]);
+    const std::vector<double> yticks = s.logAxis[1] ? LogTicks(ymin, ymax, s.ticks[1]) : Ticks(ymin, ymax, s.ticks[1]);
+    if (s.gridLines) {
+        // Light lines, so that the axes and the curves drawn over them stand out.
+        const unsigned long grey = LineWord(0xC8C8C8, 0, 1);
+        for (double t : xticks) paint.Line(X(t), Y(ymin), X(t), Y(ymax), grey);
+        for (double t : yticks) paint.Line(X(xmin), Y(t), X(xmax), Y(t), grey);
+    }
     if (s.axes != 3) {
         const double tick = (area.y1 - area.y0) / 60;
         const bool boxed = s.axes == 1 || s.axes == 2;
@@ -400,8 +412,6 @@ void Render2D(const PlotScene& s, Painter& paint, const Area& area)
             paint.Line(X(xmin), Y(ymax), X(xmax), Y(ymax), black);
             paint.Line(X(xmax), Y(ymin), X(xmax), Y(ymax), black);
         }
-        const std::vector<double> xticks = s.logAxis[0] ? LogTicks(xmin, xmax, s.ticks[0]) : Ticks(xmin, xmax, s.ticks[0]);
-        const std::vector<double> yticks = s.logAxis[1] ? LogTicks(ymin, ymax, s.ticks[1]) : Ticks(ymin, ymax, s.ticks[1]);
         for (double t : xticks) {
             paint.Line(X(t), Y(ay), X(t), Y(ay) - tick, black);
             if (t != ax || boxed || s.logAxis[0]) paint.Text(X(t), Y(ay) - 1.5 * tick, TickText(t), 4);

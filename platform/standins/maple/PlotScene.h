@@ -49,6 +49,8 @@ struct PlotScene {
     // drawing spaces them by their logarithms (values of 0 or below are
     // not drawn).
     bool logAxis[2] = {false, false};
+    // Lines across a plane plot's area at its ticks, under the curves.
+    bool gridLines = false;
     std::vector<PlotCurve> curves;
     std::vector<PlotMesh> meshes;
 

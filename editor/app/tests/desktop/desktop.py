@@ -1565,6 +1565,35 @@ def scenario_plot_items_axes(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
+def scenario_plot_grid_lines(desktop):
+    """Grid lines chosen on the Axes page of a plot's sheet (by the check
+    box's letter): OK draws the plot again with light lines across its area,
+    where before there were none."""
+    before, (left, right, top, bottom), sheet = plotted_sine_with_sheet(desktop)
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * 3), "14", "click", "1"])
+    time.sleep(0.5)
+    desktop.key("alt+g")
+    time.sleep(0.3)
+    box = keep_window(desktop, sheet, "plot-axes-grid-lines")
+    click_in(desktop, sheet, box[2] - 137, box[3] - 22)
+    closes(desktop, sheet, "the plot's properties")
+    time.sleep(3)
+    desktop.focus()
+    desktop.key("ctrl+End")
+    after = desktop.settled()
+    desktop.keep(after, "plot-after-grid-lines")
+    picture = (left + 6, top + 2, right - 2, bottom - 2)
+
+    def grey(image):
+        # Light grey, neither white nor the curve's or the axes' ink.
+        part = desktop.cut(image, picture).astype(int)
+        light = (part.min(axis=2) >= 170) & (part.max(axis=2) <= 235) & (part.max(axis=2) - part.min(axis=2) <= 12)
+        return int(light.sum())
+
+    check(grey(after) > grey(before) + 200, "grid lines are drawn (%d light pixels before, %d after)" % (grey(before), grey(after)))
+    check(desktop.program.poll() is None, "the program is running")
+
+
 def scenario_engine_function(desktop):
     """Compute > Define Engine Function, from the keyboard: a two-letter
     head is told and the dialog stays; f(x) bound to the engine's cos(x)
@@ -1602,6 +1631,64 @@ def scenario_engine_function(desktop):
     after = desktop.settled()
     desktop.keep(after, "engine-function-evaluated")
     check(desktop.program.poll() is None, "the program is running")
+
+
+def scenario_compute_dialogs(desktop):
+    """Compute menu commands that ask something, from the keyboard, with the
+    engine: each opens its dialog, the answer typed there changes what the
+    engine computes, and the saved document holds the engine's answer (the
+    unknown solved for, an area's rule and bounds, an integral's rule with
+    its own bounds, the kind and size of a matrix filled). Not yet among the
+    registered drives: the unknowns answered in the solve dialog compute
+    nothing in the running program (the dialog answers a copy of the asking
+    request after that request has gone)."""
+    # Each case: the document, the menu keys, the keys answering the
+    # dialog (text typed where a word is quoted), what the saved file holds.
+    cases = [
+        # The rules in the list: left, right, midpoint; the number of
+        # subintervals, then the bounds.
+        ("area-midpoints", "$x^{2}$\n", "l i", ["Home", "Down", "Down", "Tab", "ctrl+a", '"2', "Tab", '"0', "Tab", '"1'],
+         "\\frac{5}{16}"),
+        ("area-other-bounds", "$x^{2}$\n", "l i", ["Home", "Tab", "ctrl+a", '"2', "Tab", '"1', "Tab", '"3'], "approximately $5$"),
+        ("integral-midpoints", "$\\int_{0}^{1}x^{2}dx$\n", "l i", ["Home", "Down", "Down", "Tab", "ctrl+a", '"4'],
+         "\\frac{21}{64}"),
+        # The second kind is the identity; three rows and columns.
+        ("identity-matrix", "Matrix: \n", "r f", ["Home", "Down", "Tab", "ctrl+a", '"3', "Tab", "ctrl+a", '"3'],
+         "\\CELL{1}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{1}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{1}"),
+        ("solve-for-y", "$x+y=3$\n", "v", ['"y'], "y=-x+3"),
+        ("solve-for-x", "$x+y=3$\n", "v", ['"x'], "x=-y+3"),
+    ]
+    for name, body, menu_keys, answers, expected in cases:
+        path = write_document(name + ".tex", body)
+        open_document(desktop, path)
+        time.sleep(3)
+        desktop.key("ctrl+a")
+        if name == "identity-matrix":
+            desktop.key("ctrl+End")
+        dialog = open_dialog(desktop, "alt+m", menu_keys, "the dialog of " + name)
+        for answer in answers:
+            if answer.startswith('"'):
+                desktop.type(answer[1:])
+            else:
+                desktop.key(answer)
+        time.sleep(0.5)
+        keep_window(desktop, dialog, "compute-" + name)
+        desktop.key("Return")
+        closes(desktop, dialog, "the dialog of " + name)
+
+        # The engine's answer joins the document: saved once it is there.
+        def saved_answer():
+            desktop.key("ctrl+s")
+            time.sleep(1)
+            with open(path) as f:
+                return expected in f.read()
+
+        try:
+            wait_for(saved_answer, 60, "the answer of " + name, interval=1)
+        finally:
+            desktop.keep(desktop.settled(), "computed-" + name)
+        desktop.program.kill()
+        desktop.program.wait()
 
 
 def scenario_citation(desktop):
@@ -1834,7 +1921,9 @@ SCENARIOS = {
     "plot_frames": scenario_plot_frames,
     "plot_properties": scenario_plot_properties,
     "plot_items_axes": scenario_plot_items_axes,
+    "plot_grid_lines": scenario_plot_grid_lines,
     "engine_function": scenario_engine_function,
+    "compute_dialogs": scenario_compute_dialogs,
     "find_replace": scenario_find_replace,
     "objects": scenario_objects,
 }

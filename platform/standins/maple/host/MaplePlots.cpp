@@ -120,6 +120,7 @@ struct Options {
     int numxy[2] = {15, 15};
     // scaling=constrained (1) or unconstrained (0); -1 when not given.
     int scaling = -1;
+    bool gridLines = false;
 };
 
 int SymbolKind(const std::string& name)
@@ -139,7 +140,7 @@ Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional
     static const char* const kKeys[] = {"color",       "colour",       "linestyle", "thickness", "style",   "symbol",
                                         "numpoints",   "grid",         "coords",    "view",      "labels",  "axes",
                                         "orientation", "connect",      "discont",   "shading",   "scaling", "axesfont",
-                                        "tickmarks",   "ambientlight", "light",     "numxy",     "radius"};
+                                        "tickmarks",   "ambientlight", "light",     "numxy",     "radius",  "gridlines"};
     for (const gen& a : args) {
         // A range "x = a..b" is an equation too: only the option names
         // make options.
@@ -197,6 +198,9 @@ Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional
         } else if (key == "axes") {
             const std::string v = NameOf(value, ctx);
             o.axes = v == "boxed" ? 1 : v == "frame" ? 2 : v == "none" ? 3 : 0;
+        } else if (key == "gridlines") {
+            const std::string v = NameOf(value, ctx);
+            o.gridLines = v == "true" || v == "1";
         } else if (key == "scaling") {
             const std::string v = NameOf(value, ctx);
             o.scaling = v == "constrained" ? 1 : v == "unconstrained" ? 0 : -1;
@@ -1416,6 +1420,7 @@ bool PlotStatements::Run(const std::string& statement, giac::context* ctx, Outpu
             scene.ticks[i] = o.ticks[i];
         }
         scene.axes = o.axes < 0 ? (scene.dimension == 3 ? 1 : 0) : o.axes;
+        scene.gridLines = o.gridLines && scene.dimension == 2;
         if (o.scaling >= 0) scene.equalScales = o.scaling == 1;
         if (o.orientationSet) std::copy(o.orientation, o.orientation + 2, scene.orientation);
         scene.FitRanges();

@@ -438,6 +438,48 @@ TEST_F(MaplePlots, TickMarksFollowTheCountsAsked)
     EXPECT_LT(yNone, numbers(", tickmarks=[20,20]"));
 }
 
+// Grid lines asked for cross the whole plot area at every tick, light and
+// under the curve; without the option, and for a plot in space, none.
+TEST_F(MaplePlots, GridLinesCrossThePlotAreaAtTheTicks)
+{
+    struct Case {
+        const char* name;
+        const char* options;
+        bool lines;
+    };
+    for (const Case c : {Case{"asked", ",gridlines=true", true}, Case{"boxed", ",axes=BOXED,gridlines=true", true},
+                         Case{"not asked", "", false}, Case{"turned off", ",gridlines=false", false}}) {
+        SCOPED_TRACE(c.name);
+        Drawn drawn;
+        void* plot = DrawnPlot(eval_, render_, kernel_,
+                               std::string("QPLT1:=plot({sin(q1x)},q1x=-5..5,color=COLOR(RGB, 1, 0, 0)):display([QPLT1]") + c.options + ")",
+                               drawn);
+        ASSERT_NE(plot, nullptr);
+        double r[6];
+        ranges_(plot, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5]);
+        dispose_(plot);
+        const Mapping map{r[0], r[1], r[2], r[3], double(drawn.width), double(drawn.height)};
+        const auto area = map.Area();
+        int across = 0, down = 0, firstCurve = -1, lastGrid = -1;
+        for (std::size_t i = 0; i < drawn.lines.size(); ++i) {
+            const auto& line = drawn.lines[i];
+            if ((line.colour & 0xFFFFFF) == 0xFF0000 && firstCurve < 0) firstCurve = static_cast<int>(i);
+            if ((line.colour & 0xFFFFFF) != 0xC8C8C8) continue;
+            lastGrid = static_cast<int>(i);
+            // A grid line spans the area from edge to edge.
+            if (std::fabs(line.y1 - line.y2) < 1e-9 && std::fabs(line.x1 - area.x0) < 1e-6 && std::fabs(line.x2 - area.x1) < 1e-6) ++across;
+            if (std::fabs(line.x1 - line.x2) < 1e-9 && std::fabs(line.y1 - area.y0) < 1e-6 && std::fabs(line.y2 - area.y1) < 1e-6) ++down;
+        }
+        if (c.lines) {
+            EXPECT_GE(across, 3);
+            EXPECT_GE(down, 4);
+            EXPECT_LT(lastGrid, firstCurve) << "the grid is drawn over the curve";
+        } else {
+            EXPECT_EQ(across + down, 0);
+        }
+    }
+}
+
 // Graphs on logarithmic axes: the drawn curve lies where the logarithms
 // of its points put it, the ticks are powers of ten, and a linear graph of
 // the same function would be far off.
@@ -527,9 +569,12 @@ TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText)
     EXPECT_EQ(back.ticks[1], 0);
     EXPECT_EQ(back.ticks[0], -1);
     EXPECT_FALSE(back.equalScales);
+    EXPECT_FALSE(back.gridLines);
     scene.equalScales = true;
     scene.logAxis[1] = true;
+    scene.gridLines = true;
     ASSERT_TRUE(PlotScene::Read(scene.Write(), back));
+    EXPECT_TRUE(back.gridLines);
     EXPECT_TRUE(back.equalScales);
     EXPECT_FALSE(back.logAxis[0]);
     EXPECT_TRUE(back.logAxis[1]);
