@@ -7,7 +7,9 @@ count them (tools/htmlcheck/check_page.py, tools/rtf-export-check.py).
 
     tools/export-formula-share.py FOLDER|FILE.tex... [--keep OUTFOLDER]
 
-One line per document, then the totals. The RTF figure counts the objects
+One line per document, then the totals; each export of a document is
+given LW_EXPORT_LIMIT seconds (120 by default), one that does not end in
+them is said so on its line and counts as carrying no formula. The RTF figure counts the objects
 written; LibreOffice reads some of them as pictures (inside a table cell),
 which the RTF check's figure does not count. The exports are made by
 build/bin/docroundtrip --export (LW_BUILD_DIR names another build folder)."""
@@ -57,9 +59,17 @@ def main():
         styles = os.path.join(work, "styles")
         shutil.copytree(os.path.join(build, "bin", "styles"), styles)
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
+        limit = int(os.environ.get("LW_EXPORT_LIMIT", "120"))
+        timed_out = set()
         for flt, extra in (("webemit", ["--mathml"]), ("rtfemit", [])):
-            subprocess.run([driver, "--export", flt] + extra + ["--styles", styles, "--keep", out] + docs, env=env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # One document at a time: an export that does not end is
+            # reported as such and the others are still measured.
+            for doc in docs:
+                try:
+                    subprocess.run([driver, "--export", flt] + extra + ["--styles", styles, "--keep", out, doc], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=limit)
+                except subprocess.TimeoutExpired:
+                    timed_out.add((flt, os.path.splitext(os.path.basename(doc))[0]))
         totals = [0, 0, 0, 0]
         for doc in docs:
             base = os.path.splitext(os.path.basename(doc))[0]
@@ -79,7 +89,9 @@ def main():
                 objects = min(open(rtf_path, encoding="latin-1").read().count("{\\object\\objemb"), rtf_formulas)
             for i, v in enumerate((math, formulas, objects, rtf_formulas)):
                 totals[i] += v
-            print("%-28s html %4d/%-4d rtf %4d/%-4d" % (base, math, formulas, objects, rtf_formulas))
+            late = [flt for flt in ("webemit", "rtfemit") if (flt, base) in timed_out]
+            print("%-28s html %4d/%-4d rtf %4d/%-4d%s" % (base, math, formulas, objects, rtf_formulas,
+                                                          " (did not end in %d s: %s)" % (limit, ", ".join(late)) if late else ""))
 
         def share(a, b):
             return 100.0 * a / b if b else 100.0
