@@ -40,8 +40,10 @@ if [ "${1:-}" = --corpus ] && [ -d "${2:-}" ]; then
     cp -R "$build/bin/styles" "$work/styles"
     mkdir -p "$work/out" "$work/sockets"
     chmod 700 "$work/sockets"
+    # An export that does not end in LW_EXPORT_LIMIT seconds (120) is
+    # stopped; its page is missing and its line says "-".
     run_ours() {
-        XDG_RUNTIME_DIR=$work/sockets XDG_CONFIG_HOME=$work/config LW_MLBRIDGE_IDLE=60 \
+        XDG_RUNTIME_DIR=$work/sockets XDG_CONFIG_HOME=$work/config LW_MLBRIDGE_IDLE=60 timeout "${LW_EXPORT_LIMIT:-120}" \
             "$driver" --export webemit --mathml --styles "$work/styles" --keep "$work/out" "$1"
     }
     # The converter is started once before the first timed run.
@@ -52,7 +54,7 @@ if [ "${1:-}" = --corpus ] && [ -d "${2:-}" ]; then
     find "$work/docs" -name '*.tex' | sort | while read -r doc; do
         grep -q '\\begin{document}' "$doc" || continue
         base=$(basename "$doc" .tex)
-        p=$(cd "$(dirname "$doc")" && seconds pandoc -s --mathml "$doc" -o "$work/out/$base.pandoc.html")
+        p=$(cd "$(dirname "$doc")" && seconds timeout "${LW_EXPORT_LIMIT:-120}" pandoc -s --mathml "$doc" -o "$work/out/$base.pandoc.html")
         o=$(seconds run_ours "$doc")
         printf '%-28s %8s %8s %8s %8s\n' "$base" "$p" "$o" "$(maths "$work/out/$base.pandoc.html")" \
             "$(maths "$work/out/$base.webemit.tex")"
