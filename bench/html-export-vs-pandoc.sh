@@ -10,6 +10,13 @@
 # command does.
 #
 #   bench/html-export-vs-pandoc.sh [ONE_PAGE.tex]
+#   bench/html-export-vs-pandoc.sh --corpus FOLDER
+#
+# --corpus: every document of FOLDER (and its subfolders) instead, each
+# exported by both in its own folder with the converter warm; one line per
+# document with both times and the math elements of both pages (a page a
+# program does not write counts as "-"), then the sums over the documents
+# both wrote.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${LW_BUILD_DIR:-$here/build}
@@ -19,6 +26,43 @@ for program in pandoc "$driver"; do
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+seconds() {
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s.%N)
+    echo "$start $end" | awk '{ printf "%.2f", $2 - $1 }'
+}
+maths() {
+    if [ -s "$1" ]; then grep -o '<math[ >]' "$1" | wc -l; else echo -; fi
+}
+if [ "${1:-}" = --corpus ] && [ -d "${2:-}" ]; then
+    cp -R "$2" "$work/docs"
+    cp -R "$build/bin/styles" "$work/styles"
+    mkdir -p "$work/out" "$work/sockets"
+    chmod 700 "$work/sockets"
+    # An export that does not end in LW_EXPORT_LIMIT seconds (120) is
+    # stopped; its page is missing and its line says "-".
+    run_ours() {
+        XDG_RUNTIME_DIR=$work/sockets XDG_CONFIG_HOME=$work/config LW_MLBRIDGE_IDLE=60 timeout "${LW_EXPORT_LIMIT:-120}" \
+            "$driver" --export webemit --mathml --styles "$work/styles" --keep "$work/out" "$1"
+    }
+    # The converter is started once before the first timed run.
+    printf '\\documentclass{article}\\begin{document}$x$\\end{document}\n' > "$work/warm.tex"
+    run_ours "$work/warm.tex" >/dev/null 2>&1 || true
+    printf '%-28s %8s %8s %8s %8s\n' document pandoc ours "pandoc" "ours"
+    printf '%-28s %8s %8s %8s %8s\n' "" seconds seconds math math
+    find "$work/docs" -name '*.tex' | sort | while read -r doc; do
+        grep -q '\\begin{document}' "$doc" || continue
+        base=$(basename "$doc" .tex)
+        p=$(cd "$(dirname "$doc")" && seconds timeout "${LW_EXPORT_LIMIT:-120}" pandoc -s --mathml "$doc" -o "$work/out/$base.pandoc.html")
+        o=$(seconds run_ours "$doc")
+        printf '%-28s %8s %8s %8s %8s\n' "$base" "$p" "$o" "$(maths "$work/out/$base.pandoc.html")" \
+            "$(maths "$work/out/$base.webemit.tex")"
+    done | tee "$work/table"
+    awk 'NR > 0 && $4 != "-" && $5 != "-" { p += $2; o += $3; pm += $4; om += $5; n++ }
+         END { printf "%-28s %8.2f %8.2f %8d %8d\n", "sum (" n " both wrote)", p, o, pm, om }' "$work/table"
+    exit 0
+fi
 one=${1:-$here/testdata/export-classes/checked/package-derivatives.tex}
 cp "$one" "$work/one.tex"
 python3 - "$work/hundred.tex" <<'PY'
@@ -35,12 +79,6 @@ PY
 cp -R "$build/bin/styles" "$work/styles"
 mkdir -p "$work/out" "$work/sockets"
 chmod 700 "$work/sockets"
-seconds() {
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || true
-    end=$(date +%s.%N)
-    echo "$start $end" | awk '{ printf "%.2f", $2 - $1 }'
-}
 ours() {
     XDG_RUNTIME_DIR=$work/sockets XDG_CONFIG_HOME=$work/config LW_MLBRIDGE_IDLE=30 \
         "$driver" --export webemit --mathml --styles "$work/styles" --keep "$work/out" "$work/$1.tex"

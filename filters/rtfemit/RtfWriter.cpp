@@ -888,7 +888,13 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             out += VerbatimText(verbatim->Value(), name == "\\QTvs");
         else if (content && kept == "picture") WritePictureText(content, false, out);
         else if (content && (kept == "hbox" || kept == "vbox" || kept == "vtop")) WriteBoxText(content, out);
-        else if (content && name == "\\QTO") {
+        else if (content && (kept == "textsuperscript" || kept == "textsubscript")) {
+            // A raised or lowered word (an ordinal's "th", a note's mark) keeps
+            // its place off the line, as TeX sets it.
+            out += kept == "textsuperscript" ? "{\\super " : "{\\sub ";
+            WriteExpansion(content, out);
+            out += "}";
+        } else if (content && name == "\\QTO") {
             // A theorem declared by a package the reader does not know
             // (thmtools) is headed by its title, as LaTeX heads it.
             if (const auto title = filtercore::DeclaredTheoremTitle(RtfTables().preamble, kept))

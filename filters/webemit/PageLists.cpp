@@ -520,9 +520,13 @@ template <typename Make> int FillPlaces(std::string& body, std::string_view kind
     const std::string place = std::string(kPlaceStart) + std::string(kind) + "-->";
     int count = 0;
     std::string filled;
-    for (std::size_t at; (at = body.find(place)) != std::string::npos; ++count) {
+    // The search goes on after what was put in: a list that holds its own
+    // place (a contents entry that names the command) would otherwise be
+    // filled in again without end.
+    for (std::size_t at = body.find(place); at != std::string::npos; ++count) {
         if (count == 0) filled = make();
         body.replace(at, place.size(), filled);
+        at = body.find(place, at + filled.size());
     }
     return count;
 }

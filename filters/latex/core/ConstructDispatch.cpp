@@ -1938,6 +1938,30 @@ int InlineListingEnd(const ConstructStep& step)
     return -1;
 }
 
+// A command the reader does not know, written in a formula right against a
+// short name between two full stops ("\diff.D'.\rho t": a package's variant
+// of its command, chosen by that name): the name is part of the call, kept
+// with it as written (read as mathematics, its prime became a superscript
+// and the call no longer matched the package's definition). One past the
+// second full stop, or -1.
+int VariantNameEnd(const ConstructStep& step)
+{
+    if (step.code != ScanCode::kUnknown || step.reader.scanner == nullptr || step.reader.scanner->mathMode == 0) return -1;
+    const std::string_view name = step.Name();
+    if (name.size() < 2 || name[0] != '\\' || !IsLetter(name[1])) return -1;
+    const char* text = step.Text();
+    const int n = step.call.length;
+    const int open = step.CommandStart() + static_cast<int>(name.size());
+    if (open >= n || text[open] != '.') return -1;
+    constexpr int kLongestName = 8;
+    for (int p = open + 1; p < n && p <= open + 1 + kLongestName; ++p) {
+        const char c = text[p];
+        if (c == '.') return p > open + 1 ? p + 1 : -1;
+        if (c == '\\' || c == '{' || c == '}' || c == '$' || c == '%' || c == '&' || static_cast<unsigned char>(c) <= ' ') return -1;
+    }
+    return -1;
+}
+
 int KeepCommandAsWritten(ConstructStep& step)
 {
     step.EnsureHeader();
@@ -1963,6 +1987,7 @@ int KeepCommandAsWritten(ConstructStep& step)
         if (const int let = LetAssignmentEnd(step, taken); let > 0) taken = let;
     }
     if (taken < 0) taken = ParenthesisedKeyEnd(step);
+    if (taken < 0) taken = VariantNameEnd(step);
     int listing = -1;
     if (taken < 0) {
         taken = ObeyedLinesEnd(step);

@@ -159,6 +159,7 @@ TEST_F(RtfWriterTest, InlineContent)
          "A label Box  "},  // a picture's text, not its coordinates
         {"\\QTO{hbox}{\\hbox to 3pt{x}} \\QTO{vbox}{\\vbox{y}}", "x y"},  // a kept box: its text, not its size
         {"\\QTO{tabular}{\\multicolumn{2}{c}{Shape} & x}", "Shape & x"},  // a spanning cell of a kept table
+        {"5\\QTO{textsuperscript}{\\textsuperscript{th}} and H\\QTO{textsubscript}{\\textsubscript{2}}O", "5{\\super th} and H{\\sub 2}O"},
         {"keys---usually 1--2 a-b ----", "keys\\emdash usually 1\\endash 2 a-b \\emdash -"},  // LaTeX's dashes
         // A command the writer does not know prints its groups' text, not the
         // arguments of a command that prints none, nor TeX's glue.

@@ -1015,6 +1015,23 @@ TEST(HtmlTranslation, PageListsAreFilledFromTheWholeDocument)
     EXPECT_LT(html.find("apple"), html.find("zebra</li>")) << html;
 }
 
+// A heading that names the contents command (a guide's "The
+// \tableofcontents command") puts the contents' place in its own entry:
+// the filling ends, each place the page had is filled once.
+TEST(HtmlTranslation, AContentsEntryHoldingThePlaceIsFilledOnce)
+{
+    Export e;
+    std::string html = Document(e, {
+                                       Token("Body Text", {}, "\\QTO{tableofcontents}{\\tableofcontents}"),
+                                       Token("section", {}, "The \\QTO{tableofcontents}{\\tableofcontents} command"),
+                                   });
+    FillPageLists(html, e.st);
+    std::size_t lists = 0;
+    for (std::size_t at = html.find("<ul class=\"contents\">"); at != std::string::npos; at = html.find("<ul class=\"contents\">", at + 1))
+        ++lists;
+    EXPECT_EQ(lists, 2u) << html;
+}
+
 // The lists' ids join the page's last: one the page holds already (a
 // bibliography key that is also a label, a list whose command stands
 // twice) is dropped, the first kept.

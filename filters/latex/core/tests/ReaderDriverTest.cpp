@@ -306,6 +306,14 @@ TEST_F(ReaderDriverTest, ParagraphStructure)
          "single \\cmd\\bibitem, and \\cmd\\mathcal. F \\ie\\emph{x} $\\left\\vert\\sum_j x\\right\\vert$",
          {kHeader + "single \\QTO{cmd}{\\cmd}\\QTO{bibitem}{\\bibitem,} and \\QTO{cmd}{\\cmd}"
                     "\\QTO{mathcal}{\\mathcal.} F \\QTO{ie}{\\ie}\\QTR{em}{x} $\\left\\vert\\sum_j x\\right\\vert$"}},
+        // A short name between full stops right after an unknown command in
+        // a formula chooses a package's variant of it: kept with the call
+        // (its prime is no superscript); a lone full stop, or one in the
+        // text, is not.
+        {"variant name after an unknown command in a formula",
+         "Rate $\\diff.D'.\\rho t$, $\\eps.$ and $\\eps. x'.$, \\ie.e. too.",
+         {kHeader + "Rate $\\QTO{diff}{\\diff.D'.}\\rho t$, $\\QTO{eps}{\\eps}.$ and $\\QTO{eps}{\\eps}. x^{\\prime }.$, "
+                    "\\QTO{ie}{\\ie}.e. too."}},
         // A caption below a short picture stays below with its label after it.
         {"caption below with its label after it",
          "\\begin{figure}\n\\centering\n\\pic\n\\caption{C} \\label{fig:long-name}\n\\end{figure}",
