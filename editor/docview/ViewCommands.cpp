@@ -177,6 +177,8 @@ constexpr int kPlaceholderKey = 1343;
 constexpr unsigned kAlertReadOnly = 5330;
 // The display properties dialog (its template id is the opener's key).
 constexpr unsigned kDisplayPropertiesDialog = 6286;
+// The lead-in's title and content (an editing view).
+constexpr unsigned kLeadinDialog = 6308;
 
 using viewfiles::ReadInt;
 using viewfiles::ReadText;
@@ -307,7 +309,8 @@ CommandState LumenwriteView::CommandStateOf(unsigned id)
         state.enabled = guarded;
         if (id == 0x1995) state.enabled = !readOnly && (document_.GetKind() & 0x40) == 0;
         if (id == 0x1996) state.enabled = guarded && ComputationAvailable();
-        if (id == kAutoSubstitution || id == kCitation || id == kTarget || id == kTexLink || id == kFunctionName)
+        if (id == kAutoSubstitution || id == kCitation || id == kTarget || id == kTexLink || id == kHypertextLink || id == kIndexEntry ||
+            id == kFunctionName)
             state.enabled = guarded && HasViewDialogOpener();
     } else if (InRange(id, 0x1A73, 0x1B26)) {
         state.enabled = guarded && ComputationAvailable();
@@ -400,6 +403,8 @@ std::vector<MenuItem> LumenwriteView::ContextMenuItems(const OptionSlots* descri
         items.push_back(item);
     };
     const auto label = [](unsigned id) { return std::string(GetResText(id).c_str()); };
+    constexpr unsigned kProperties = 0x1975, kPropertiesText = 6652;
+    const bool keyboard = descriptor == nullptr;
     if (!descriptor) {
         // The keyboard's menu: the editing commands that apply, then the
         // user's tools.
@@ -409,8 +414,8 @@ std::vector<MenuItem> LumenwriteView::ContextMenuItems(const OptionSlots* descri
             const std::string what = name ? label(name) : std::string();
             add(kEditUndo, FormatText(format.c_str(), what.c_str()).c_str());
         }
-        const CommandState slot2 = CommandStateOf(0x1975);
-        if (slot2.enabled) add(0x1975, label(6661));
+        // Properties of the object at the caret, named as in the Edit menu.
+        if (CommandStateOf(kProperties).enabled) add(kProperties, label(kPropertiesText));
         if (CommandStateOf(kEditCopy).enabled) add(kEditCopy, label(6663));
         if (PasteState() == 1 || PasteState() == 2) add(kEditPaste, label(6664));
         if (PasteState() != 0) add(kEditPasteSpecial, label(6665));
@@ -437,6 +442,14 @@ std::vector<MenuItem> LumenwriteView::ContextMenuItems(const OptionSlots* descri
         const unsigned command = kFirstContextItem + static_cast<unsigned>(kind - 1);
         add(command, label(command));
         if (kind == descriptor->ContextKind()) items.back().isDefault = true;
+    }
+    // What was clicked offers its own items; the object's dialog is one of
+    // them whenever it has one (the press placed the caret on it).
+    const bool ownProperties = std::any_of(items.begin(), items.end(),
+                                           [](const MenuItem& item) { return item.command == kFirstContextItem + 5; });
+    if (!keyboard && !ownProperties && CommandStateOf(kProperties).enabled) {
+        pendingSeparator = !items.empty();
+        add(kProperties, label(kPropertiesText));
     }
     return items;
 }
@@ -605,6 +618,8 @@ bool LumenwriteView::OnViewCommand(unsigned id)
     case kCitation:
     case kTarget:
     case kTexLink:
+    case kHypertextLink:
+    case kIndexEntry:
     case kFunctionName: OpenViewDialogFor(*this, id); return true;
     case kTexButton:
     case kButtonKind:
@@ -818,8 +833,8 @@ bool IsEditDialogCode(const EngineRequest& request)
     return code == 64 || (code >= 68 && code <= 69) ||
            (code == 74 && (buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16)) || code == 102 || code == 75 ||
            code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) || (code >= 94 && code <= 97) ||
-           code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 82 || code == 84 || code == 91 || code == 72 ||
-           code == req::ReqCounterStartValues;
+           code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 76 || code == 77 || code == 82 || code == 83 ||
+           code == 84 || code == 91 || code == 72 || code == req::ReqCounterStartValues;
 }
 
 }  // namespace
@@ -906,6 +921,10 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
     case 84: OpenViewDialogFor(*this, kTarget, &request); return true;
     // A link's text, reference and file: the same, for links.
     case 82: OpenViewDialogFor(*this, kTexLink, &request); return true;
+    case 83: OpenViewDialogFor(*this, kHypertextLink, &request); return true;
+    // An index entry's levels, printed forms and reference.
+    case 77: OpenViewDialogFor(*this, kIndexEntry, &request); return true;
+    case 76: OpenViewDialogFor(*this, kLeadinDialog, &request); return true;
     default: return false;
     }
 }

@@ -32,7 +32,11 @@ constexpr unsigned kFraction = 0x1991;
 constexpr unsigned kLabel = 0x1992;
 constexpr unsigned kDecoration = 0x1993;
 constexpr unsigned kFunctionName = 0x198B;
+// The hypertext link dialog (editing views for its texts).
+constexpr unsigned kHypertextLink = 0x1997;
 constexpr unsigned kTexButton = 0x1998;
+// The index entry dialog (editing views for the printed forms).
+constexpr unsigned kIndexEntry = 0x1999;
 constexpr unsigned kButtonKind = 0x199A;
 // The citation dialog (it holds an editing view for the remark).
 constexpr unsigned kCitation = 0x199B;

@@ -26,7 +26,10 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "TargetDialog.h"
+#include "IndexEntryDialog.h"
+#include "LeadinDialog.h"
 #include "TexLinkDialog.h"
+#include "ZksLinkDialog.h"
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
@@ -366,6 +369,7 @@ void CAutoSubstDlg::OnOK()
 bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest* request, const ViewDialogServices& services)
 {
     constexpr unsigned kAutoSubstitution = 0x19BF, kCitation = 0x199B, kTarget = 0x19A0, kTexLink = 0x19A1, kFunctionName = 0x198B;
+    constexpr unsigned kHypertextLink = 0x1997, kIndexEntry = 0x1999;
     constexpr unsigned kBibliography = 0x199C, kBibliographyScheme = 0x19CF;
     if (command == kCitation) {
         // A BibTeX document cites the keys of its databases.
@@ -377,9 +381,12 @@ bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest*
     if (command == kBibliography) return RunBibTeXObjectDialog(view, request, services.settings);
     if (command == kTarget) return OpenTargetDialog(view, request);
     if (command == kTexLink) return OpenTexLinkDialog(view, request);
+    if (command == kHypertextLink) return OpenZksLinkDialog(view, request);
+    if (command == kIndexEntry) return OpenIndexEntryDialog(view, request);
     if (command == kFunctionName) return OpenFunctionDialog(view, request, services);
     if (command == CSingleViewDlg::kCommand) return OpenSingleViewDialog(view);
     if (command == CDisplayPropertiesDlg::kTemplate) return request && OpenDisplayPropertiesDialog(view, *request);
+    if (command == CLeadinDlg::kTemplate) return request && OpenLeadinDialog(view, *request);
     if (command != kAutoSubstitution || !services.substitutions) return false;
     auto* dialog = new CAutoSubstDlg(&view, *services.substitutions, services.settings, services.setSubstitutionSwitch);
     dialog->DefineEmbeddedView(0, CAutoSubstDlg::kViewKind, nullptr, false);

@@ -6,23 +6,32 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DocumentWindowFixture.h"
+#include "IndexEntryDialog.h"
 #include "TargetDialog.h"
 #include "TexLinkDialog.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
+#include "ZksLinkDialog.h"
+#include "platform/proc/Process.h"
 
 namespace {
 
 constexpr unsigned kProperties = 0x1975;
+constexpr unsigned kFileSave = 0xE103;
 
 class LinkDialogs : public app_test::DocumentWindows {
 protected:
@@ -51,15 +60,39 @@ protected:
         dialog.NameBox()->lineEdit()->selectAll();
         QTest::keyClicks(dialog.NameBox()->lineEdit(), name);
     }
-    static void TypeText(CDlgView& dialog, const QString& keys)
+    static void TypeText(CDlgView& dialog, const QString& keys, unsigned index = 0)
     {
-        LumenwriteView* field = dialog.GetEmbeddedView(0);
+        LumenwriteView* field = dialog.GetEmbeddedView(index);
         ASSERT_NE(field, nullptr);
         field->setFocus();
         QTest::keyClicks(field, keys);
         QApplication::processEvents();
     }
     bool Run(unsigned command) { return app_->MainFrame()->OnCommand(command); }
+    // The saved document through pdflatex with the macro package: the log,
+    // empty when TeX is missing.
+    std::string Typeset(const std::string& name)
+    {
+        if (lw::proc::FindProgram("pdflatex").empty()) return {};
+        const std::string out = documents_ + "/typeset";
+        std::filesystem::create_directories(out);
+        lw::proc::StartOptions options;
+        options.argv = {"pdflatex", "-interaction=nonstopmode", "-output-directory=" + out, documents_ + "/" + name + ".tex"};
+        options.workingDir = documents_;
+        options.setEnv = {{"TEXINPUTS", std::string(LW_RUNTIME_DIR) + ":"}};
+        auto pdflatex = lw::proc::Process::Start(options);
+        if (!pdflatex || !pdflatex->Wait(120000)) return "pdflatex did not end";
+        std::ifstream logFile(out + "/" + name + ".log", std::ios::binary);
+        std::ostringstream log;
+        log << logFile.rdbuf();
+        return log.str();
+    }
+    static void ExpectTypeset(const std::string& log)
+    {
+        if (log.empty()) GTEST_SKIP() << "TeX missing";
+        EXPECT_NE(log.find("Output written"), std::string::npos) << log;
+        EXPECT_EQ(log.find("\n!"), std::string::npos) << log;
+    }
 
     int modal_ = 0;
 };
@@ -178,6 +211,191 @@ TEST_F(LinkDialogs, ALinkIsInsertedShownChangedAndUndone)
     ASSERT_TRUE(Run(viewcmd::kEditUndo));
     EXPECT_EQ(MarkupText(*view), inserted);
     EXPECT_EQ(modal_, 0);
+}
+
+TEST_F(LinkDialogs, AHypertextLinkIsInsertedShownChangedAndUndoneAndTypesets)
+{
+    LumenwriteView* view = StartShown(WriteDocument("hyper.tex", "Hypertext: \n\n"));
+    ASSERT_NE(view, nullptr);
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    const std::string before = MarkupText(*view);
+
+    // Cancel inserts nothing.
+    ASSERT_TRUE(Run(viewcmd::kHypertextLink));
+    auto* dialog = OpenedDialog<CZksLinkDlg>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("2"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(CDlgView::Dialogs().empty());
+    EXPECT_EQ(MarkupText(*view), before);
+
+    ASSERT_TRUE(Run(viewcmd::kHypertextLink));
+    dialog = OpenedDialog<CZksLinkDlg>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Frame()->windowTitle().toStdString(), "Insert Hypertext Link");
+    EXPECT_FALSE(dialog->OkButton()->isEnabled()) << "no text on screen, no link";
+    TypeText(*dialog, "there", 0);
+    TypeText(*dialog, "page", 1);
+    EXPECT_TRUE(dialog->OkButton()->isEnabled());
+    dialog->FileBox()->setText("part.tex");
+    dialog->NameBox()->setEditText("sec");
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(CDlgView::Dialogs().empty());
+    const std::string inserted = MarkupText(*view);
+    ASSERT_NE(inserted.find("\\ZKSHYPERREF{there}{page}{}{part.tex}{sec}"), std::string::npos) << inserted;
+
+    // Properties offers the three texts, the file and the name; a link into
+    // this document (no file) with a printed text after rewrites it.
+    ASSERT_TRUE(Run(kProperties));
+    dialog = OpenedDialog<CZksLinkDlg>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Frame()->windowTitle().toStdString(), "Hypertext Link Properties");
+    EXPECT_NE(dialog->EmbeddedMarkup(0).find("there"), std::string::npos) << dialog->EmbeddedMarkup(0);
+    EXPECT_NE(dialog->EmbeddedMarkup(1).find("page"), std::string::npos) << dialog->EmbeddedMarkup(1);
+    EXPECT_TRUE(dialog->EmbeddedMarkup(2).empty()) << dialog->EmbeddedMarkup(2);
+    EXPECT_EQ(dialog->FileBox()->text().toStdString(), "part.tex");
+    EXPECT_EQ(dialog->NameBox()->currentText().toStdString(), "sec");
+    dialog->FileBox()->clear();
+    TypeText(*dialog, "below", 2);
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(CDlgView::Dialogs().empty());
+    const std::string changed = MarkupText(*view);
+    EXPECT_NE(changed.find("\\ZKSHYPERREF{there}{page}{below}{}{sec}"), std::string::npos) << changed;
+    ASSERT_TRUE(Run(viewcmd::kEditUndo));
+    EXPECT_EQ(MarkupText(*view), inserted);
+    EXPECT_EQ(modal_, 0);
+
+    ASSERT_TRUE(Run(kFileSave));
+    ExpectTypeset(Typeset("hyper"));
+}
+
+TEST_F(LinkDialogs, IndexEntriesAreAddedShownChangedAndUndoneAndTypeset)
+{
+    LumenwriteView* view = StartShown(WriteDocument("entries.tex", "Entries: \n\n"));
+    ASSERT_NE(view, nullptr);
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    const std::string before = MarkupText(*view);
+    const auto type = [](QLineEdit* edit, const char* text) {
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+
+    ASSERT_TRUE(Run(viewcmd::kIndexEntry));
+    auto* dialog = OpenedDialog<CIndexEntryDlg>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Frame()->windowTitle().toStdString(), "Insert Index Entry");
+    EXPECT_FALSE(dialog->OkButton()->isEnabled()) << "no primary text, no entry";
+    EXPECT_FALSE(dialog->AddButton()->isEnabled());
+    EXPECT_FALSE(dialog->LevelBox(1)->isEnabled()) << "no secondary level without a primary one";
+    type(dialog->LevelBox(0), "alpha");
+    EXPECT_TRUE(dialog->OkButton()->isEnabled());
+    EXPECT_TRUE(dialog->LevelBox(1)->isEnabled());
+    EXPECT_FALSE(dialog->LevelBox(2)->isEnabled());
+    type(dialog->LevelBox(1), "beta");
+    EXPECT_TRUE(dialog->LevelBox(2)->isEnabled());
+    type(dialog->LevelBox(2), "x");
+    dialog->Radio(CIndexEntryDlg::kBold)->click();
+    // Add inserts and keeps the dialog for the next entry.
+    QTest::mouseClick(dialog->AddButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(CDlgView::Dialogs().size(), 1u);
+    EXPECT_NE(MarkupText(*view).find("\\index{alpha!beta!x|textbf}"), std::string::npos) << MarkupText(*view);
+    EXPECT_FALSE(dialog->AddButton()->isEnabled());
+    EXPECT_FALSE(dialog->OkButton()->isEnabled());
+    // Clearing the secondary level clears the tertiary one.
+    type(dialog->LevelBox(0), "gamma");
+    dialog->LevelBox(1)->clear();
+    EXPECT_TRUE(dialog->LevelBox(2)->text().isEmpty());
+    EXPECT_FALSE(dialog->LevelBox(2)->isEnabled());
+    // A see-also reference, typed in its view.
+    QTest::mouseClick(dialog->Radio(CIndexEntryDlg::kSeeAlso), Qt::LeftButton);
+    EXPECT_FALSE(dialog->Radio(CIndexEntryDlg::kBold)->isVisible());
+    TypeText(*dialog, "delta", CIndexEntryDlg::kSeeAlsoView);
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(CDlgView::Dialogs().empty());
+    const std::string inserted = MarkupText(*view);
+    ASSERT_NE(inserted.find("\\index{gamma|see{delta}}"), std::string::npos) << inserted;
+
+    // A forbidden character: told, the dialog stays, nothing changes.
+    ASSERT_TRUE(Run(viewcmd::kIndexEntry));
+    dialog = OpenedDialog<CIndexEntryDlg>();
+    ASSERT_NE(dialog, nullptr);
+    type(dialog->LevelBox(0), "a{b");
+    shown_.clear();
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_.front().find("cannot hold these characters: {}"), std::string::npos) << shown_.front();
+    EXPECT_EQ(CDlgView::Dialogs().size(), 1u);
+    EXPECT_EQ(MarkupText(*view), inserted);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("2"), Qt::LeftButton);
+    QApplication::processEvents();
+
+    // Properties on the entry before the caret offers what it holds; a page
+    // reference in italics rewrites it, Undo takes that back.
+    ASSERT_TRUE(Run(kProperties));
+    dialog = OpenedDialog<CIndexEntryDlg>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Frame()->windowTitle().toStdString(), "Index Entry Properties");
+    EXPECT_FALSE(dialog->AddButton()->isVisible());
+    EXPECT_EQ(dialog->LevelBox(0)->text().toStdString(), "gamma");
+    EXPECT_TRUE(dialog->Radio(CIndexEntryDlg::kSeeAlso)->isChecked());
+    EXPECT_NE(dialog->EmbeddedMarkup(CIndexEntryDlg::kSeeAlsoView).find("delta"), std::string::npos);
+    QTest::mouseClick(dialog->Radio(CIndexEntryDlg::kPageReference), Qt::LeftButton);
+    dialog->Radio(CIndexEntryDlg::kItalic)->click();
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(CDlgView::Dialogs().empty());
+    const std::string changed = MarkupText(*view);
+    EXPECT_NE(changed.find("\\index{gamma|textit}"), std::string::npos) << changed;
+    ASSERT_TRUE(Run(viewcmd::kEditUndo));
+    EXPECT_EQ(MarkupText(*view), inserted);
+    EXPECT_EQ(modal_, 0);
+
+    ASSERT_TRUE(Run(kFileSave));
+    ExpectTypeset(Typeset("entries"));
+}
+
+TEST(IndexEntryText, ALevelsTextIsWrittenAsTeXAndReadBack)
+{
+    struct Case {
+        const char16_t* typed;
+        const char* tex;  // null: refused
+        const char16_t* shown = nullptr;  // read back; null: as typed
+    };
+    const Case cases[] = {
+        {u"plain", "plain"},
+        {u"a_b & c%", "a\\_b \\& c\\%"},
+        {u"back\\slash", "back\\TEXTsymbol{\\backslash}slash"},
+        {u"caf\u00e9", "caf\xc3\xa9"},
+        {u"\u2013", "--", u"--"},
+        {u"\u03b1", "\\U{3b1}"},
+        // An escape of one to four digits and its brace stays as typed.
+        {u"\\U{3b1}", "\\U{3b1}"},
+        {u"\\U{e9}x", "\\U{e9}x"},
+        // Five digits, or none, make no escape: the braces are the
+        // forbidden ones.
+        {u"\\U{103b1}", nullptr},
+        {u"\\U{}", nullptr},
+        {u"a{b", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(c.typed).toStdString());
+        std::string tex;
+        char16_t refused = 0;
+        const bool written = CIndexEntryDlg::ToTeXText(c.typed, "{}", tex, refused);
+        ASSERT_EQ(written, c.tex != nullptr);
+        if (!written) {
+            EXPECT_EQ(refused, u'{');
+            continue;
+        }
+        EXPECT_EQ(tex, c.tex);
+        // Shown again as typed, the escapes kept.
+        EXPECT_EQ(CIndexEntryDlg::FromTeXText(tex), std::u16string(c.shown ? c.shown : c.typed));
+    }
 }
 
 TEST(LinkFiles, AChosenFileIsWrittenRelativeToTheDocumentsFolder)

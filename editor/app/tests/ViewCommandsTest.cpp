@@ -61,6 +61,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace viewcmd;
 
+constexpr unsigned kProperties = 0x1975;
+
 class ViewCommands : public app_test::DocumentWindows {
 protected:
     void SetUp() override
@@ -523,20 +525,29 @@ TEST_F(ViewCommands, TheContextMenuOffersWhatAppliesToTextMathematicsAndAFrame)
     EXPECT_TRUE(has("\\MATRIX{4,3}")) << Tex(*view);
 
     // A matrix cell as the right button reports it: its row and column
-    // items, the default one marked; a descriptor listing kind 0 first adds
-    // none.
+    // items, the default one marked, and the matrix's Properties, named as
+    // in the Edit menu, after a separator; a descriptor listing kind 0
+    // first adds only Properties.
     OptionSlots cell;
     cell.AddKey(1);
     cell.AddKey(2);
     cell.SetContextKind(2);
     const std::vector<MenuItem> cellItems = view->ContextMenuItems(&cell);
-    ASSERT_EQ(commands(cellItems), (std::vector<unsigned>{0x19F7, 0x19F8}));
+    ASSERT_EQ(commands(cellItems), (std::vector<unsigned>{0x19F7, 0x19F8, kProperties}));
     EXPECT_EQ(cellItems[0].text, "Insert Rows...");
     EXPECT_TRUE(cellItems[1].isDefault);
+    EXPECT_EQ(cellItems[2].text, "Properties...");
+    EXPECT_TRUE(cellItems[2].separatorBefore);
     OptionSlots none;
     none.AddKey(0);
     none.AddKey(1);
-    EXPECT_TRUE(view->ContextMenuItems(&none).empty());
+    EXPECT_EQ(commands(view->ContextMenuItems(&none)), (std::vector<unsigned>{kProperties}));
+    // The keyboard's menu names it the same.
+    const std::vector<MenuItem> keyboard = view->ContextMenuItems(nullptr);
+    const auto properties = std::find_if(keyboard.begin(), keyboard.end(),
+                                         [](const MenuItem& item) { return item.command == kProperties; });
+    ASSERT_NE(properties, keyboard.end());
+    EXPECT_EQ(properties->text, "Properties...");
     // A frame taken whole: its whole-object item first.
     OptionSlots frame;
     frame.SetValue(7, 1);

@@ -319,7 +319,7 @@ TEST_F(WriterTest, LinksToOtherDocumentsAreWrittenAsHyperref)
         Token("tag=\"Body Text\"", "And \\ZKSHYPERREF{this}{}{}{other.tex}{part}."),
     });
     EXPECT_NE(out.find("See \\hyperref{the text}{}{}{other.tex#part}."), std::string::npos) << out;
-    EXPECT_NE(out.find("And \\hyperref{this}{}{}{other.tex#part}."), std::string::npos) << out;
+    EXPECT_NE(out.find("And \\hyperref{this}{}{}{other.tex\\#part}."), std::string::npos) << out;
 }
 
 TEST_F(WriterTest, ListsOpenOnceAndItemsFollowTheirMarkers)

@@ -1052,8 +1052,11 @@ int ConvertText(const char* text, int length, int firstFlags)
                     ConvertArgument(a[i].Inner(text), false);
                     AddBody("}{", 0);
                 }
+                // The anchor's "#" escaped, as for \href: a bare one is a
+                // parameter character wherever the address is printed (the
+                // macro package prints it), and the reader takes both.
                 std::string address(a[3].Inner(text));
-                if (!a[4].Inner(text).empty()) address += "#" + std::string(a[4].Inner(text));
+                if (!a[4].Inner(text).empty()) address += "\\#" + std::string(a[4].Inner(text));
                 AddBody(address + "}", 0);
                 flow.first = false;
                 pos = a[4].end + 1;

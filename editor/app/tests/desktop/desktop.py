@@ -1895,6 +1895,86 @@ def scenario_objects(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
+def scenario_links_index(desktop):
+    """Insert > Hypertext Link: the screen text and the printed text before
+    the reference typed into their editing views, the target's name into
+    its field, Return inserts it; the menu key's Properties opens it again
+    with what it holds. Insert > Index Entry (the menu's last item): a
+    primary and a secondary level in bold, Return inserts it; Properties
+    shows it; Ctrl+Z after a change takes the change back. The saved file
+    typesets with the macro package."""
+    path = write_document("links.tex", "Words of the document.\n")
+    open_document(desktop, path)
+    desktop.key("ctrl+End")
+
+    page = desktop.settled()
+    link = open_dialog(desktop, "alt+i", "p", "the hypertext link dialog")
+    keep_window(desktop, link, "hypertext-link")
+    desktop.key("alt+n")
+    desktop.type("sec")
+    desktop.key("alt+t")
+    desktop.type("there")
+    desktop.key("alt+b")
+    desktop.type("page")
+    time.sleep(0.5)
+    keep_window(desktop, link, "hypertext-link-filled")
+    desktop.key("Return")
+    closes(desktop, link, "the hypertext link dialog")
+    check(changed_beyond_caret(page, desktop.settled()), "the link shows in the page")
+
+    # The caret back into the link's text; the menu key's Properties.
+    desktop.focus()
+    desktop.key("Left", "Left")
+    before = desktop.other_windows()
+    desktop.key("Menu")
+    menu = desktop.new_window(before, what="the view's menu")
+    time.sleep(0.5)
+    desktop.keep(desktop.screenshot(), "menu-key-properties")
+    desktop.key("Down", "Down", "Return")
+    wait_for(lambda: menu not in desktop.windows(), 10, "the menu to close")
+    shown = desktop.new_window(before, what="the link's properties")
+    time.sleep(0.7)
+    keep_window(desktop, shown, "hypertext-link-properties")
+    desktop.key("Escape")
+    closes(desktop, shown, "the link's properties")
+
+    desktop.focus()
+    desktop.key("ctrl+End")
+    page = desktop.settled()
+    entry = open_dialog(desktop, "alt+i", "Up Return", "the index entry dialog")
+    keep_window(desktop, entry, "index-entry")
+    desktop.type("alpha")
+    desktop.key("alt+s")
+    desktop.type("beta")
+    desktop.key("alt+b")
+    time.sleep(0.5)
+    keep_window(desktop, entry, "index-entry-filled")
+    desktop.key("alt+s")
+    desktop.key("Return")
+    closes(desktop, entry, "the index entry dialog")
+    after = desktop.settled()
+    desktop.keep(after, "index-entry-inserted")
+    check(changed_beyond_caret(page, after), "the index entry shows in the page")
+
+    old = digest_of(path)
+    desktop.focus()
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        text = f.read()
+    for part in ("\\hyperref{there}{page}{}{\\#sec}", "\\index{alpha!beta|textbf}"):
+        check(part in text, "the saved file holds " + part + ":\n" + text)
+    out = os.path.join(WORK, "typeset")
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, TEXINPUTS=BIN + ":")
+    subprocess.run(["pdflatex", "-interaction=nonstopmode", "-output-directory=" + out, path], env=env,
+                   cwd=os.path.dirname(path), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    with open(os.path.join(out, "links.log"), errors="replace") as f:
+        log = f.read()
+    check("Output written" in log and "\n!" not in log, "the saved file typesets")
+    check(desktop.program.poll() is None, "the program is running")
+
+
 SCENARIOS = {
     "open": scenario_open,
     "typing": scenario_typing,
@@ -1926,6 +2006,7 @@ SCENARIOS = {
     "compute_dialogs": scenario_compute_dialogs,
     "find_replace": scenario_find_replace,
     "objects": scenario_objects,
+    "links_index": scenario_links_index,
 }
 
 
