@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "NamePromptDialog.h"
 #include "AppAlerts.h"
 #include "AppResources.h"
 #include "AutoSubstitutions.h"
@@ -366,7 +367,7 @@ void CAutoSubstDlg::OnOK()
 bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest* request, const ViewDialogServices& services)
 {
     constexpr unsigned kAutoSubstitution = 0x19BF, kCitation = 0x199B, kTarget = 0x19A0, kTexLink = 0x19A1, kFunctionName = 0x198B;
-    constexpr unsigned kBibliography = 0x199C, kBibliographyScheme = 0x19CF;
+    constexpr unsigned kBibliography = 0x199C, kBibliographyScheme = 0x19CF, kGoToMarker = 0x19AE;
     if (command == kCitation) {
         // A BibTeX document cites the keys of its databases.
         const int scheme = bib::DocumentScheme(view.GetDocument().GetDocumentProperties());
@@ -376,6 +377,7 @@ bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest*
     if (command == kBibliographyScheme) return RunBibSchemeDialog(view, services.settings);
     if (command == kBibliography) return RunBibTeXObjectDialog(view, request, services.settings);
     if (command == kTarget) return OpenTargetDialog(view, request);
+    if (command == kGoToMarker) return RunNamePrompt(view);
     if (command == kTexLink) return OpenTexLinkDialog(view, request);
     if (command == kFunctionName) return OpenFunctionDialog(view, request, services);
     if (command == CSingleViewDlg::kCommand) return OpenSingleViewDialog(view);
