@@ -401,7 +401,10 @@ CPFramePage::~CPFramePage() = default;
 void CPFramePage::OnInitDialog()
 {
     record_ = std::make_unique<DefaultFrameSettings>();
-    record_->Load();
+    record_->Load(&viewfiles::RecordSettings());
+    // Without stored flags the page shows those the program uses.
+    if (GraphicsService* graphics = app_.Graphics(); graphics && ReadText(992, 997).empty())
+        record_->SetFlags(FrameFlagsFromLetters(graphics->DefaultFrameFlags().c_str()));
     if (GraphicsService* graphics = app_.Graphics()) {
         sizeLimit_ = graphics->CacheLimitKB();
         countLimit_ = graphics->SweepThreshold();
@@ -528,7 +531,7 @@ void CPFramePage::OnOK()
     // The sheet asks the active page only: a page shown before takes its
     // controls here.
     if (!record_ || !OnKillActive()) return;
-    record_->Save();
+    record_->Save(&viewfiles::RecordSettings());
     WriteText(kPicturesSection, kSizeLimitKey, std::to_string(sizeLimit_));
     WriteInt(kPicturesSection, kCountLimitKey, countLimit_);
     GraphicsService* graphics = app_.Graphics();

@@ -249,7 +249,7 @@ void LumenwriteView::InsertPictureCommand()
     // The placement of the user's default frame, once one is stored.
     if (!ReadText(992, 995).empty()) {
         DefaultFrameSettings defaults;
-        defaults.Load();
+        defaults.Load(&viewfiles::RecordSettings());
         if (defaults.Placement() & DefaultFrameSettings::kKindBits)
             request.SetTextString(1, TextString(PlacementToLetters(defaults.Placement()).c_str()));
     }

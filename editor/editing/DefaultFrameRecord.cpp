@@ -31,9 +31,9 @@ constexpr std::uint16_t kPositionBits = 0x00F0, kDefaultPositions = 0x00E0;
 // Longest texts a load takes; longer stored values are cut.
 constexpr std::size_t kLettersLimit = 15, kLengthLimit = 31;
 
-bool ReadText(int section, int key, std::string& out)
+bool ReadText(CommandSettings* settings, int section, int key, std::string& out)
 {
-    CommandSettings* settings = GetCommandSettings();
+    if (!settings) settings = GetCommandSettings();
     TextString text;
     if (!settings || !settings->ReadText(section, key, text)) return false;
     out = text.c_str();
@@ -159,17 +159,17 @@ std::string FrameFlagsToLetters(std::uint16_t flags)
     return out;
 }
 
-std::uint16_t ReadDefaultFrameFlags()
+std::uint16_t ReadDefaultFrameFlags(CommandSettings* settings)
 {
     std::string letters;
-    return ReadText(992, 997, letters) ? FrameFlagsFromLetters(letters.substr(0, kLettersLimit)) : 0;
+    return ReadText(settings, 992, 997, letters) ? FrameFlagsFromLetters(letters.substr(0, kLettersLimit)) : 0;
 }
 
-void DefaultFrameSettings::Load()
+void DefaultFrameSettings::Load(CommandSettings* settings)
 {
-    flags_ = ReadDefaultFrameFlags();
+    flags_ = ReadDefaultFrameFlags(settings);
     std::string stored;
-    ReadText(992, 995, stored);
+    ReadText(settings, 992, 995, stored);
     // Placement letters, width, height, offset; missing fields count as empty.
     std::string fields[4];
     int at = 0;
@@ -202,9 +202,9 @@ std::string DefaultFrameSettings::PlacementText() const
            FormatMeasure(offset_, type) + unit;
 }
 
-void DefaultFrameSettings::Save() const
+void DefaultFrameSettings::Save(CommandSettings* settings) const
 {
-    CommandSettings* settings = GetCommandSettings();
+    if (!settings) settings = GetCommandSettings();
     if (!settings) return;
     settings->WriteText(992, 995, TextString(PlacementText().c_str()));
     settings->WriteText(992, 997, TextString(FrameFlagsToLetters(flags_).c_str()));

@@ -32,8 +32,11 @@ std::uint16_t PlacementFromLetters(const std::string& letters);
 std::string PlacementToLetters(std::uint16_t bits);
 std::uint16_t FrameFlagsFromLetters(const std::string& letters);
 std::string FrameFlagsToLetters(std::uint16_t flags);
-// The display flags of the settings' default (0 without settings).
-std::uint16_t ReadDefaultFrameFlags();
+class CommandSettings;
+
+// The display flags of the settings' default (0 without settings). The
+// settings are those given, else the editor commands' ones.
+std::uint16_t ReadDefaultFrameFlags(CommandSettings* settings = nullptr);
 
 // The record, loaded from and saved to the settings (section 992: 995 the
 // placement letters and the three lengths, 997 the flag letters).
@@ -42,9 +45,10 @@ public:
     // The placement's kind bits: in line, displayed, floating.
     static constexpr std::uint16_t kInLine = 0x1, kDisplayed = 0x2, kFloating = 0x4, kKindBits = 0x7;
 
-    void Load();
-    // Nothing is written without a settings store.
-    void Save() const;
+    // From and to the settings given, else the editor commands' ones;
+    // nothing is written without a settings store.
+    void Load(CommandSettings* settings = nullptr);
+    void Save(CommandSettings* settings = nullptr) const;
     // The text stored under (992, 995).
     std::string PlacementText() const;
 

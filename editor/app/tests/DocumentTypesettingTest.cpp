@@ -266,8 +266,8 @@ TEST_F(DocumentWindows, BibliographyAloneFindsTheDatabaseOfTheBibTeXFolders)
                                            "As shown in~\\cite{tables}.\n\n\\bibliographystyle{shelfstyle}\n\\bibliography{shelf}\n");
     ASSERT_TRUE(Start({path}));
     lw::typeset::IniPassSettings settings(*app_->Settings());
-    ASSERT_TRUE(settings.Write(658, 660, 2, databases));
-    ASSERT_TRUE(settings.Write(658, 659, 2, styles));
+    ASSERT_TRUE(settings.Write(658, 660, 0, databases));
+    ASSERT_TRUE(settings.Write(658, 659, 0, styles));
     CMainFrame& frame = *app_->MainFrame();
     const auto status = [&frame] { return frame.StatusBar().PaneText(0); };
     CompileAnswer answer(CompileAlone);

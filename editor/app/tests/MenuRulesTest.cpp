@@ -182,11 +182,11 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState)
         {6519, "01111"},
         {57636, "01111"},
         {57641, "00111"},
-        // Go to a marker or a number with a document window; the link
-        // history while it holds a place (none here).
+        // Go to a marker or a number, and the link history (the
+        // opened documents' places), with a document window.
         {6574, "01111"},
         {6575, "01111"},
-        {6576, "00000"},
+        {6576, "01111"},
         // Insert: the switch is Mathematics in text and Text in mathematics;
         // the symbols' items are left as they are.
         {6526, "001--"},

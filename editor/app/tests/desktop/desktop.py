@@ -1795,7 +1795,8 @@ def scenario_settings_dialogs(desktop):
     Names dialog, and choosing the pictures' own file names asks first
     (Cancel there keeps the dialog); Tools > User Commands adds a command
     that the Tools menu then offers; Edit > Go to Number asks for a number
-    and refuses one beyond the document's last."""
+    and refuses one beyond the document's last; Edit > Go to Marker asks
+    for a name."""
     path = write_document("settings.tex", "First paragraph.\n\nSecond paragraph.\n")
     frame = open_document(desktop, path)
 
@@ -1818,7 +1819,7 @@ def scenario_settings_dialogs(desktop):
     box = keep_window(desktop, graphics, "export-graphics")
     check(box[2] >= 300 and box[3] >= 200, "the export graphics dialog shows its controls (%dx%d)" % box[2:])
     others = desktop.other_windows()
-    desktop.key("alt+n")
+    desktop.key("alt+i")
     naming = desktop.new_window(others, what="the file names dialog")
     time.sleep(0.5)
     keep_window(desktop, naming, "export-graphics-names")
@@ -1873,6 +1874,10 @@ def scenario_settings_dialogs(desktop):
     check(number in desktop.windows(), "the number prompt stays open after 9")
     desktop.key("Escape")
     closes(desktop, number, "the number prompt")
+    marker = open_dialog(desktop, "alt+e", "g", "the name prompt")
+    keep_window(desktop, marker, "go-to-marker")
+    desktop.key("Escape")
+    closes(desktop, marker, "the name prompt")
     check(desktop.program.poll() is None, "the program is running")
     del frame
 
