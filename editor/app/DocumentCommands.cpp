@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -37,9 +38,11 @@
 #include "FileTypeList.h"
 #include "FileUtil.h"
 #include "ViewCommands.h"
+#include "UserCommandsDialog.h"
 #include "ViewDialogs.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "platform/afx/Afx.h"
 #include "platform/proc/Process.h"
 
 namespace {
@@ -48,6 +51,7 @@ namespace {
 // LaTeX and the document properties.
 constexpr unsigned kDocumentCommandIds[] = {0xE10C, 0x1973, 0x19D0, 0x19D1, 0x19D2};
 constexpr unsigned kCommandLinkHistory = 0x19B0;
+constexpr unsigned kCommandUserCommands = 0x19CC;
 constexpr unsigned kCannotStart = 5151;
 constexpr unsigned kCommandAbout = 57664;
 constexpr unsigned kCommandComputeSettings = 0x19BD;
@@ -97,22 +101,41 @@ int RunDocumentInfo(LumenwriteApp& app, LumenwriteDoc& document, DocumentPropert
     return sheet.result() == QDialog::Accepted ? 1 : 0;
 }
 
+// The places visited, newest first ("path: target"), to choose one from;
+// the list scrolls sideways to its longest entry.
+class CHistoryListDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6415;
+    CHistoryListDlg(QWidget* parent, const std::vector<std::string>& rows) : QDialog(parent)
+    {
+        afx::DialogTemplate layout;
+        if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, layout)) {
+            setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
+            resize(afx::BuildDialogControls(layout, this));
+        }
+        if (auto* ok = findChild<QPushButton*>(QStringLiteral("1"))) connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        if (auto* cancel = findChild<QPushButton*>(QStringLiteral("2"))) connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        list_ = findChild<QListWidget*>(QStringLiteral("6064"));
+        if (!list_) return;
+        list_->setUpdatesEnabled(false);
+        for (const std::string& row : rows) list_->addItem(QString::fromUtf8(row.c_str()));
+        list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        list_->setUpdatesEnabled(true);
+        if (list_->count() > 0) list_->setCurrentRow(0);
+        connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    }
+    QListWidget* List() const { return list_; }
+
+private:
+    QListWidget* list_ = nullptr;
+};
+
 int AskHistoryEntry(QWidget* parent, const std::vector<std::string>& rows)
 {
     if (gHistoryHook) return gHistoryHook(rows);
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Link History"));
-    auto* list = new QListWidget(&dialog);
-    for (const std::string& row : rows) list->addItem(QString::fromUtf8(row.c_str()));
-    list->setCurrentRow(0);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(list);
-    layout->addWidget(buttons);
-    return dialog.exec() == QDialog::Accepted ? list->currentRow() : -1;
+    CHistoryListDlg dialog(parent, rows);
+    if (dialog.List() == nullptr || dialog.List()->count() == 0) return -1;
+    return RunViewModal(dialog) == QDialog::Accepted ? dialog.List()->currentRow() : -1;
 }
 
 // The desktop's mail composer with the file attached, started from an
@@ -132,6 +155,10 @@ void ConnectDocumentCommands(LumenwriteApp& app)
     for (unsigned id : kDocumentCommandIds) app.MainFrame()->SetCommandHandler(id, [&app, id] { app.OnDocumentCommand(id); });
     ConnectToolCommands(app);
     app.MainFrame()->SetCommandHandler(kCommandLinkHistory, [&app] { app.OnLinkHistory(); });
+    app.MainFrame()->SetCommandHandler(kCommandUserCommands, [&app] {
+        CUserCommandsDlg dialog(app.MainFrame());
+        RunViewModal(dialog);
+    });
     // The tag appearance dialog over the active view's document.
     app.MainFrame()->SetCommandHandler(kCommandTagAppearance, [&app] {
         if (LumenwriteView* view = app.ActiveView()) RunTagAppearance(*view, app.MainFrame()->CaretTagName().c_str());

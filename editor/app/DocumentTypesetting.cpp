@@ -12,6 +12,7 @@
 
 #include "AppAlerts.h"
 #include "DocumentProperties.h"
+#include "ExportSettingsSheet.h"
 #include "IniPassSettings.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
@@ -304,6 +305,7 @@ bool RunCommand(const DocumentTypesettingContext& context, LumenwriteDoc& docume
     }
     if (command.action == Action::kPortableSettings) {
         CTypesetGeneralSetDlg dialog(nullptr, context.templates, settings, context.programFolder);
+        dialog.SetExportTypes(ProgramExportTypes());
         dialog.DoModal();
         return true;
     }

@@ -10,6 +10,10 @@
 #include "AppResources.h"
 #include "DialogHelpers.h"
 #include "ComputeSettings.h"
+#include "FileTypeList.h"
+#include "GraphicsService.h"
+#include "IniPassSettings.h"
+#include "ViewDialogs.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteView.h"
 #include "TextConvert.h"
@@ -51,6 +55,54 @@ constexpr unsigned kTranslatorFilter = 4348, kTranslatorTitle = 4368;
 
 }  // namespace
 
+// ---- Export graphics -----------------------------------------------------------------------------
+
+std::vector<ExportPictureType> ProgramExportTypes()
+{
+    std::vector<ExportPictureType> types;
+    LumenwriteApp* app = GetShellApp();
+    FileTypeList* list = app && app->Graphics() ? app->Graphics()->ExportTypes() : nullptr;
+    if (!list) return types;
+    for (int position = 1; position <= list->Count(); ++position) {
+        int id = 0;
+        const FileType* type = list->EntryAt(position, id);
+        TextString extension, description;
+        if (!type || !type->GetField(5, extension) || extension.IsEmpty()) continue;
+        type->GetField(1, description);
+        types.push_back({extension.c_str(), description.c_str()});
+    }
+    return types;
+}
+
+bool EditExportGraphics(QWidget* parent, ExportGraphicsRecord& record, int kind, bool pdfOnly, bool enableDefault)
+{
+    LumenwriteApp* app = GetShellApp();
+    if (!app || !app->Settings()) return false;
+    lw::typeset::IniPassSettings settings(*app->Settings());
+    CExportGraphicsDlg dialog(parent, GetAppResourceHandle(), settings, record, kind, pdfOnly, enableDefault, ProgramExportTypes());
+    if (RunViewModal(dialog) != QDialog::Accepted) return false;
+    record.CopyValues(dialog.Record());
+    return true;
+}
+
+namespace {
+void LoadGraphics(ExportGraphicsRecord& record, const std::array<int, ExportGraphicsRecord::kKeyCount>& keys)
+{
+    record.keys = keys;
+    if (LumenwriteApp* app = GetShellApp(); app && app->Settings()) {
+        lw::typeset::IniPassSettings settings(*app->Settings());
+        record.Load(settings);
+    }
+}
+void SaveGraphics(const ExportGraphicsRecord& record)
+{
+    if (LumenwriteApp* app = GetShellApp(); app && app->Settings()) {
+        lw::typeset::IniPassSettings settings(*app->Settings());
+        record.Save(settings);
+    }
+}
+}  // namespace
+
 // ---- HTML ----------------------------------------------------------------------------------------
 
 CExportOptionsPage::CExportOptionsPage() : CLWZPropertyPage(kTemplate, 0) {}
@@ -64,6 +116,10 @@ void CExportOptionsPage::OnInitDialog()
     Check(this, 6105, ReadInt(kHtml, kNotesKey, 1) != 0);
     compsettings::GroupRadios(this, {6079, 6090});
     Check(this, ReadInt(kHtml, kPicturesKey, 1) != 0 ? 6090 : 6079, true);
+    LoadGraphics(graphics_, ExportGraphicsRecord::kHtmlKeys);
+    // The default picture type serves the pictures of mathematics.
+    if (auto* button = Item<QPushButton>(this, 6068))
+        connect(button, &QPushButton::clicked, this, [this] { EditExportGraphics(this, graphics_, 4, false, Checked(this, 6090)); });
 }
 
 void CExportOptionsPage::OnOK()
@@ -74,6 +130,7 @@ void CExportOptionsPage::OnOK()
     WriteInt(kHtml, kPicturesKey, pictures ? 1 : 0);
     WriteInt(kHtml, kLinksKey, Checked(this, 6104) ? 1 : 0);
     WriteInt(kHtml, kNotesKey, Checked(this, 6105) ? 1 : 0);
+    SaveGraphics(graphics_);
 }
 
 // ---- Pictures ------------------------------------------------------------------------------------
@@ -163,6 +220,9 @@ void CExportRTFPage::OnInitDialog()
     for (unsigned id : {6079u, 6080u, 6081u})
         if (auto* radio = Item<QAbstractButton>(this, id)) connect(radio, &QAbstractButton::clicked, this, [this] { EnableFile(); });
     if (auto* browse = Item<QPushButton>(this, 6068)) connect(browse, &QPushButton::clicked, this, [this] { ChooseFile(); });
+    LoadGraphics(graphics_, ExportGraphicsRecord::kRtfKeys);
+    if (auto* button = Item<QPushButton>(this, 6069))
+        connect(button, &QPushButton::clicked, this, [this] { EditExportGraphics(this, graphics_, 3, false, true); });
 }
 
 void CExportRTFPage::ChooseFile()
@@ -177,6 +237,7 @@ void CExportRTFPage::OnOK()
 {
     const int mode = Mode();
     WriteInt(kRtf, kKindKey, mode);
+    SaveGraphics(graphics_);
     // The translator's settings belong to the extended editor only.
     if (mode != 2) return;
     WriteInt(kRtf, kSizesKey, Checked(this, 6104) ? 1 : 0);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ExportGraphicsDialog.h"
 #include "PropertySheet.h"
 
 class LumenwriteView;
@@ -19,7 +20,16 @@ public:
     CExportOptionsPage();
     void OnInitDialog() override;
     void OnOK() override;
+
+private:
+    ExportGraphicsRecord graphics_;
 };
+
+// The graphics service's export types for the export graphics dialog.
+std::vector<ExportPictureType> ProgramExportTypes();
+// Runs the export graphics dialog on a copy of record; OK copies the
+// values back.
+bool EditExportGraphics(QWidget* parent, ExportGraphicsRecord& record, int kind, bool pdfOnly, bool enableDefault);
 
 // The pictures of document content: the view's display options and
 // magnification, or a magnification of their own.
@@ -59,6 +69,7 @@ private:
     void EnableFile();
     void ChooseFile();
     std::string path_;
+    ExportGraphicsRecord graphics_;
 };
 
 class CExportSettingsDlg : public CLWZPropertySheet {

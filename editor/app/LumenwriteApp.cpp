@@ -6,6 +6,8 @@
 #include "Automation.h"
 
 #include "EngineManager.h"
+#include "DefaultFrameRecord.h"
+#include "frame/FrameNode.h"
 #include "EnginePlotFrame.h"
 #include "PropertySlots.h"
 #include "RequestCodes.h"
@@ -869,6 +871,8 @@ void LumenwriteApp::CreateServices()
     autoSubstitutions_ = std::make_unique<AutoSubstitutions>(settings_.get());
     RegisterImageConverters(programFolder_, installationFolder_, settings_.get());
     graphics_ = std::make_unique<GraphicsService>(settings_.get(), programFolder_, installationFolder_);
+    // New picture frames are shown as the default frame flags say.
+    FrameNode::SetDefaultDisplayMode(FrameFlagsFromLetters(graphics_->DefaultFrameFlags().c_str()) & 0x3);
     palette_ = std::make_unique<AppPalette>(settings_.get());
     // A failed conversion is shown once, as an information alert whose
     // text is the message with the failure's values filled in.

@@ -21,6 +21,11 @@
 #include "FileNameField.h"
 #include "FileTypeList.h"
 #include "FontTables.h"
+#include "DefaultFrameRecord.h"
+#include "frame/FrameNode.h"
+#include "GraphicsService.h"
+#include "RequestCodes.h"
+#include "EngineRequest.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
@@ -28,6 +33,7 @@
 #include "MainFrame.h"
 #include "store/PagedStore.h"
 #include "RecentFileList.h"
+#include "ResIdTable.h"
 #include "SpinEdit.h"
 #include "TextConvert.h"
 #include "ViewDialogs.h"
@@ -373,6 +379,176 @@ void CStylePage::OnOK()
     // Stored relative to the shells folder, without the extension.
     const std::string relative = path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : path;
     WriteText(kShellSection, kDefaultShellKey, WithoutExtension(relative));
+}
+
+// ---- Pictures (default frame) -----------------------------------------------------------------
+
+namespace {
+constexpr unsigned kFrameWidth = 6040, kFrameHeight = 6041, kFrameOffset = 6042, kSizeLimit = 6038, kCountLimit = 6039;
+constexpr unsigned kFrameUnits = 6136, kUnitNamesList = 10045;
+constexpr unsigned kFrameKinds[3] = {6153, 6154, 6155};
+constexpr unsigned kFloatChecks[4] = {6158, 6159, 6160, 6161};
+// Alignment radios and the flag bits 0x3 they stand for.
+constexpr std::pair<unsigned, std::uint16_t> kAlignments[4] = {{6148, 0x3}, {6149, 0x2}, {6150, 0x1}, {6151, 0x0}};
+constexpr std::uint16_t kWholeOrPointInput = 2, kSignedInput = 3;
+constexpr int kPicturesSection = 706, kSizeLimitKey = 709, kCountLimitKey = 710;
+}  // namespace
+
+CPFramePage::CPFramePage(LumenwriteApp& app) : CLWZPropertyPage(kTemplate, 0), app_(app) {}
+
+CPFramePage::~CPFramePage() = default;
+
+void CPFramePage::OnInitDialog()
+{
+    record_ = std::make_unique<DefaultFrameSettings>();
+    record_->Load(&viewfiles::RecordSettings());
+    // Without stored flags the page shows those the program uses.
+    if (GraphicsService* graphics = app_.Graphics(); graphics && ReadText(992, 997).empty())
+        record_->SetFlags(FrameFlagsFromLetters(graphics->DefaultFrameFlags().c_str()));
+    if (GraphicsService* graphics = app_.Graphics()) {
+        sizeLimit_ = graphics->CacheLimitKB();
+        countLimit_ = graphics->SweepThreshold();
+    } else {
+        sizeLimit_ = ReadInt(kPicturesSection, kSizeLimitKey, 1000);
+        countLimit_ = static_cast<std::uint16_t>(ReadInt(kPicturesSection, kCountLimitKey, 0));
+    }
+    size_ = compsettings::AttachSpin(this, kSizeLimit, 6214, 0, 256000, sizeLimit_, 7);
+    count_ = compsettings::AttachSpin(this, kCountLimit, 6215, 0, 256, countLimit_, 4);
+
+    compsettings::GroupRadios(this, {6148, 6149, 6150, 6151});
+    for (const auto& [radio, bits] : kAlignments)
+        if ((record_->Flags() & 0x3) == bits) Check(this, radio, true);
+    const int unitIndex = std::clamp(record_->Unit() - 4151, 1, 4);
+    if (auto* units = Item<QComboBox>(this, kFrameUnits)) {
+        units->setEditable(false);
+        for (unsigned id = 1; id <= 4; ++id) {
+            TextString name;
+            if (LoadRcDataText(kUnitNamesList, id, name)) units->addItem(QString::fromUtf8(name.c_str()), static_cast<int>(id));
+        }
+        units->setCurrentIndex(units->findData(unitIndex));
+        connect(units, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                [this, units](int) { ChangeUnit(units->currentData().toInt()); });
+    }
+    width_ = compsettings::AttachSpin(this, kFrameWidth, 6211, 20, 31680, record_->Width(), 12);
+    height_ = compsettings::AttachSpin(this, kFrameHeight, 6212, 20, 31680, record_->Height(), 12);
+    offset_ = compsettings::AttachSpin(this, kFrameOffset, 6213, -31680, 31680, record_->Offset(), 12);
+    if (width_) width_->SetRange(20, 31680, record_->Width(), false, kWholeOrPointInput, unitIndex);
+    if (height_) height_->SetRange(20, 31680, record_->Height(), false, kWholeOrPointInput, unitIndex);
+    if (offset_) offset_->SetRange(-31680, 31680, record_->Offset(), false, kSignedInput, unitIndex);
+    ChangeUnit(unitIndex);
+
+    const std::uint16_t flags = record_->Flags(), placement = record_->Placement();
+    Check(this, 6104, (flags & 0x0004) != 0);
+    Check(this, 6105, (flags & 0x0008) != 0);
+    Check(this, 6106, (placement & 0x0100) != 0);
+    Check(this, 6107, (placement & 0x0200) == 0);
+    compsettings::GroupRadios(this, {kFrameKinds[0], kFrameKinds[1], kFrameKinds[2]});
+    for (int i = 0; i < 3; ++i) {
+        const std::uint16_t bit = static_cast<std::uint16_t>(1u << i);
+        if (auto* radio = Item<QRadioButton>(this, kFrameKinds[i]))
+            connect(radio, &QRadioButton::clicked, this, [this, bit] { ChooseKind(bit); });
+    }
+    for (int i = 0; i < 4; ++i) Check(this, kFloatChecks[i], (placement & (0x10u << i)) != 0);
+    // The highest kind bit set; none leaves the template as it is.
+    for (int i = 2; i >= 0; --i)
+        if (placement & (1u << i)) {
+            ChooseKind(static_cast<std::uint16_t>(1u << i));
+            break;
+        }
+}
+
+void CPFramePage::ChooseKind(std::uint16_t kindBit)
+{
+    record_->SetPlacement(static_cast<std::uint16_t>((record_->Placement() & ~DefaultFrameSettings::kKindBits) | kindBit));
+    for (int i = 0; i < 3; ++i) Check(this, kFrameKinds[i], kindBit == (1u << i));
+    // The baseline offset belongs to frames in the line, the float
+    // positions to floating ones; hidden controls are disabled too.
+    const bool inLine = kindBit == DefaultFrameSettings::kInLine, floating = kindBit == DefaultFrameSettings::kFloating;
+    auto show = [this](unsigned id, bool on) {
+        if (auto* control = Item<QWidget>(this, id)) {
+            control->setVisible(on);
+            control->setEnabled(on);
+        }
+    };
+    for (unsigned id : {6005u, 6016u}) show(id, inLine);
+    if (offset_) {
+        offset_->Show(inLine);
+        offset_->setEnabled(inLine);
+    }
+    for (unsigned id : {6157u, 6158u, 6159u, 6160u, 6161u}) show(id, floating);
+}
+
+void CPFramePage::ChangeUnit(int index)
+{
+    // Points step by whole numbers, the other units by hundredths.
+    const bool points = index == 4;
+    for (CSpinEdit* edit : {width_, height_, offset_})
+        if (edit) {
+            edit->ParseText();
+            edit->SetUnit(index, points ? "1.0" : "0.01", points ? -1 : 2);
+        }
+    if (record_) record_->SetUnit(static_cast<std::uint16_t>(4151 + index));
+}
+
+bool CPFramePage::OnKillActive()
+{
+    int value = 0;
+    for (const auto& [spin, label] : {std::pair{size_, 6178u}, std::pair{count_, 6179u}})
+        if (spin && !SpinValue(spin, value)) {
+            spin->ReportOutOfRange(this, label);
+            spin->FocusAndSelect();
+            return false;
+        }
+    for (const auto& [spin, label] : {std::pair{width_, 6180u}, std::pair{height_, 6181u}, std::pair{offset_, 6182u}})
+        if (spin && spin->isEnabled() && !SpinValue(spin, value)) {
+            spin->ReportOutOfRange(this, label);
+            spin->FocusAndSelect();
+            return false;
+        }
+    if (!record_) return true;
+    if (size_ && SpinValue(size_, value)) sizeLimit_ = value;
+    if (count_ && SpinValue(count_, value)) countLimit_ = static_cast<std::uint16_t>(value);
+    if (width_ && SpinValue(width_, value)) record_->SetWidth(value);
+    if (height_ && SpinValue(height_, value)) record_->SetHeight(value);
+    if (offset_ && offset_->isEnabled() && SpinValue(offset_, value)) record_->SetOffset(value);
+    std::uint16_t flags = static_cast<std::uint16_t>(record_->Flags() & ~0x000Fu);
+    if (Checked(this, 6104)) flags |= 0x0004;
+    if (Checked(this, 6105)) flags |= 0x0008;
+    for (const auto& [radio, bits] : kAlignments)
+        if (Checked(this, radio)) flags |= bits;
+    record_->SetFlags(flags);
+    std::uint16_t placement = static_cast<std::uint16_t>(record_->Placement() & ~0x03F0u);
+    if (Checked(this, 6106)) placement |= 0x0100;
+    if (!Checked(this, 6107)) placement |= 0x0200;
+    for (int i = 0; i < 4; ++i)
+        if (Checked(this, kFloatChecks[i])) placement |= static_cast<std::uint16_t>(0x10u << i);
+    record_->SetPlacement(placement);
+    return true;
+}
+
+void CPFramePage::OnOK()
+{
+    // The sheet asks the active page only: a page shown before takes its
+    // controls here.
+    if (!record_ || !OnKillActive()) return;
+    record_->Save(&viewfiles::RecordSettings());
+    WriteText(kPicturesSection, kSizeLimitKey, std::to_string(sizeLimit_));
+    WriteInt(kPicturesSection, kCountLimitKey, countLimit_);
+    GraphicsService* graphics = app_.Graphics();
+    if (graphics) {
+        graphics->SetCacheLimitKB(sizeLimit_);
+        graphics->SetSweepThreshold(countLimit_);
+    }
+    const std::string letters = FrameFlagsToLetters(record_->Flags());
+    const std::string current = graphics ? std::string(graphics->DefaultFrameFlags().c_str()) : std::string("fbcm");
+    if (FrameFlagsFromLetters(letters) == FrameFlagsFromLetters(current)) return;
+    if (graphics) graphics->SetDefaultFrameFlags(TextString(letters.c_str()));
+    FrameNode::SetDefaultDisplayMode(record_->Flags() & 0x3);
+    // The views draw frames that follow the defaults anew.
+    if (LumenwriteView* view = app_.ActiveView()) {
+        EngineRequest refresh(req::ReqRefresh, view->GetDocument().CommandTarget());
+        view->ExecuteRequest(refresh);
+    }
 }
 
 // ---- Files ------------------------------------------------------------------------------------
@@ -721,11 +897,12 @@ void CFontPage::OnOK()
 // ---- Sheet ------------------------------------------------------------------------------------
 
 CUserSetupDlg::CUserSetupDlg(LumenwriteApp& app, QWidget* owner, int startPage)
-    : CLWZPropertySheet(kCaption, owner, startPage), app_(app), files_(app), math_(app), font_(app)
+    : CLWZPropertySheet(kCaption, owner, startPage), app_(app), frame_(app), files_(app), math_(app), font_(app)
 {
     AddPage(&general_);
     AddPage(&edit_);
     AddPage(&style_);
+    AddPage(&frame_);
     AddPage(&files_);
     AddPage(&math_);
     AddPage(&font_);

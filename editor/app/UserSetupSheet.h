@@ -4,6 +4,7 @@
 // effect at once. The sheet reopens on the page that was in front.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 class CColorCombo;
 class CSpinEdit;
+class DefaultFrameSettings;
 class LumenwriteApp;
 class QComboBox;
 class QListWidget;
@@ -70,6 +72,31 @@ private:
     std::vector<ShellCategory> map_;
     QListWidget* categories_ = nullptr;
     QListWidget* shells_ = nullptr;
+};
+
+// The placement, size, offset and display flags new picture frames take,
+// and the graphics service's picture memory and sweep count.
+class CPFramePage : public CLWZPropertyPage {
+public:
+    static constexpr unsigned kTemplate = 6374;
+    explicit CPFramePage(LumenwriteApp& app);
+    ~CPFramePage() override;
+    void OnInitDialog() override;
+    bool OnKillActive() override;
+    void OnOK() override;
+
+private:
+    void ChooseKind(std::uint16_t kindBit);
+    void ChangeUnit(int index);
+    LumenwriteApp& app_;
+    std::unique_ptr<DefaultFrameSettings> record_;
+    std::int32_t sizeLimit_ = 0;
+    std::uint16_t countLimit_ = 0;
+    CSpinEdit* width_ = nullptr;
+    CSpinEdit* height_ = nullptr;
+    CSpinEdit* offset_ = nullptr;
+    CSpinEdit* size_ = nullptr;
+    CSpinEdit* count_ = nullptr;
 };
 
 // Saving, backups, list lengths, the default file types and the folders.
@@ -151,7 +178,7 @@ class CUserSetupDlg : public CLWZPropertySheet {
 public:
     static constexpr unsigned kCaption = 4230;
     static constexpr int kPageKey = 1244;
-    enum PageIndex { kGeneral, kEdit, kStyle, kFiles, kMath, kFont };
+    enum PageIndex { kGeneral, kEdit, kStyle, kFrame, kFiles, kMath, kFont };
 
     CUserSetupDlg(LumenwriteApp& app, QWidget* owner, int startPage = 0);
     // After OK: what the pages wrote reaches the program.
@@ -162,6 +189,7 @@ private:
     CGeneralPage general_;
     CEditPage edit_;
     CStylePage style_;
+    CPFramePage frame_;
     CFilesPage files_;
     CMathPage math_;
     CFontPage font_;

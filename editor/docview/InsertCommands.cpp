@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "DefaultFrameRecord.h"
 #include "AppAlerts.h"
 #include "AsciiText.h"
 #include "DocumentHost.h"
@@ -245,6 +246,13 @@ void LumenwriteView::InsertPictureCommand()
     if (!Readable(choice.path)) return;
     EngineRequest request(11, document_.CommandTarget());
     request.SetPair(0, IdPair(13, 1));
+    // The placement of the user's default frame, once one is stored.
+    if (!ReadText(992, 995).empty()) {
+        DefaultFrameSettings defaults;
+        defaults.Load(&viewfiles::RecordSettings());
+        if (defaults.Placement() & DefaultFrameSettings::kKindBits)
+            request.SetTextString(1, TextString(PlacementToLetters(defaults.Placement()).c_str()));
+    }
     for (int slot = 2; slot <= 4; ++slot) request.SetTextString(slot, TextString("0in"));
     const std::size_t slash = choice.path.rfind('/');
     request.SetTextString(7, TextString(Lowered(slash == std::string::npos ? choice.path : choice.path.substr(slash + 1)).c_str()));

@@ -37,6 +37,7 @@
 #include "TextConvert.h"
 #include "TagListDialog.h"
 #include "TableSheet.h"
+#include "PromptDialogs.h"
 #include "ViewDialogs.h"
 #include "ChoiceDialogs.h"
 #include "CounterStartDialogs.h"
@@ -1271,6 +1272,9 @@ void LumenwriteView::CounterStartDialog(EngineRequest& request)
 
 void LumenwriteView::GoToMarker()
 {
+    // The prompt that offers the document's names is made above this
+    // library; this form stands in without it.
+    if (OpenViewDialogFor(*this, kGoToMarker)) return;
     std::string selected;
     if (HasSelection()) selected = SelectionText();
     std::vector<DialogField> fields = {Text("Marker", selected)};
@@ -1289,11 +1293,11 @@ void LumenwriteView::GoToNumber()
     // The executor counts the document's parts: the caret's and the last.
     int current = 0, count = 0;
     if (!controller_->Caret().Cursor() || !CountParts(current, count) || count <= 0) return;
-    std::vector<DialogField> fields = {Number("Number", current, 1, count)};
-    if (DoModalFromView([&] { return AskViewForm(this, 6409, "Go to Number", fields); }) != 1) return;
+    CNumberPromptDlg prompt(this, current, count);
+    if (DoModalFromView([&] { return RunViewModal(prompt) == QDialog::Accepted ? 1 : 0; }) != 1) return;
     EngineRequest request(52, document_.CommandTarget());
     request.SetInteger(0, 0);
-    request.SetWord(1, static_cast<std::uint32_t>(std::clamp(fields[0].number, 1, count)));
+    request.SetWord(1, static_cast<std::uint32_t>(std::clamp(prompt.Value(), 1, count)));
     ExecuteRequest(request);
 }
 

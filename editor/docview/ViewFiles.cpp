@@ -1,5 +1,7 @@
 #include "ViewFiles.h"
 
+#include "EditCommand.h"
+
 #include <cstdio>
 #include <fstream>
 
@@ -41,6 +43,33 @@ std::string ReadText(int section, int key)
 void WriteText(int section, int key, const std::string& text)
 {
     if (IniDbase* settings = Settings()) settings->WriteString(section, key, TextString(text.c_str()), RegistryStore::kHiveUser);
+}
+
+namespace {
+class ProgramRecordSettings : public CommandSettings {
+public:
+    bool ReadInt(int section, int key, std::int32_t& out) override
+    {
+        IniDbase* settings = Settings();
+        int value = 0;
+        if (!settings || !settings->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine)) return false;
+        out = value;
+        return true;
+    }
+    bool ReadText(int section, int key, TextString& out) override
+    {
+        IniDbase* settings = Settings();
+        return settings && settings->GetString(section, key, out, RegistryStore::kHiveUserThenMachine);
+    }
+    void WriteInt(int section, int key, std::int32_t value) override { viewfiles::WriteInt(section, key, value); }
+    void WriteText(int section, int key, const TextString& value) override { viewfiles::WriteText(section, key, value.c_str()); }
+};
+}  // namespace
+
+CommandSettings& RecordSettings()
+{
+    static ProgramRecordSettings settings;
+    return settings;
 }
 
 bool WriteWhole(const std::string& path, const std::string& temporary, const std::string& bytes)

@@ -1,5 +1,7 @@
 #include "EditCommand.h"
 
+#include "DefaultFrameRecord.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -107,62 +109,6 @@ TextString TwipsToDimensionText(std::int32_t twips, int units)
     return TextString(buffer);
 }
 
-int DimensionUnitsCode(const char* text)
-{
-    if (!text) return 4152;
-    if (std::strstr(text, "cm")) return 4153;
-    if (std::strstr(text, "pc")) return 4154;
-    if (std::strstr(text, "pt") || std::strstr(text, "bp")) return 4155;
-    return 4152;
-}
-
-void DefaultFrameSettings::Load()
-{
-    placement_ = static_cast<std::uint16_t>(SettingOr(992, 997, 0));
-    TextString list;
-    if (!GetCommandSettings() || !GetCommandSettings()->ReadText(992, 995, list)) list = TextString("");
-    // flags, width, height, offset
-    std::string items[4];
-    int at = 0;
-    for (const char* c = list.c_str(); *c && at < 4; ++c) {
-        if (*c == ',') ++at;
-        else items[at] += *c;
-    }
-    flags_ = static_cast<std::uint16_t>(TextToInt(items[0].c_str()));
-    if (items[1].empty()) items[1] = "3.00in";
-    if (items[2].empty()) items[2] = "2.00in";
-    if (items[3].empty()) items[3] = "0.00in";
-    units_ = static_cast<std::uint16_t>(DimensionUnitsCode(items[1].c_str()));
-    const int index = units_ - 4151;
-    width_ = DimensionTextToTwips(items[1].c_str(), index);
-    height_ = DimensionTextToTwips(items[2].c_str(), index);
-    offset_ = DimensionTextToTwips(items[3].c_str(), index);
-    changed_ = 0;
-}
-
-void DefaultFrameSettings::Save() const
-{
-    WriteSetting(992, 997, placement_);
-    if (!GetCommandSettings()) return;
-    const int index = units_ - 4151;
-    TextString list(std::to_string(flags_).c_str());
-    list.Append(",");
-    list.Append(TwipsToDimensionText(width_, index));
-    list.Append(",");
-    list.Append(TwipsToDimensionText(height_, index));
-    list.Append(",");
-    list.Append(TwipsToDimensionText(offset_, index));
-    GetCommandSettings()->WriteText(992, 995, list);
-}
-
-void DefaultFrameSettings::Assign(const DefaultFrameSettings& other) { *this = other; }
-
-std::unique_ptr<DefaultFrameSettings> DefaultFrameSettings::Clone() const
-{
-    auto copy = std::make_unique<DefaultFrameSettings>(*this);
-    copy->changed_ = 0;
-    return copy;
-}
 
 // ---- Shared operations --------------------------------------------------------------------------
 
@@ -427,9 +373,9 @@ public:
         }
         if (kind >= 164 && kind <= 168) {
             frame_.Load();
-            if (kind == cmd::CmdSetDefaultFrameSize) cached_ = frame_.Units() - 4151;
-            if (kind == cmd::CmdSetDefaultFrameFlags) cached_ = frame_.Placement();
-            if (kind == cmd::CmdSetDefaultFrameMode || kind == cmd::CmdSetDefaultFrameStyle) cached_ = frame_.Flags();
+            if (kind == cmd::CmdSetDefaultFrameSize) cached_ = frame_.Unit() - 4151;
+            if (kind == cmd::CmdSetDefaultFrameFlags) cached_ = frame_.Flags();
+            if (kind == cmd::CmdSetDefaultFrameMode || kind == cmd::CmdSetDefaultFrameStyle) cached_ = frame_.Placement();
         }
     }
 
@@ -1128,7 +1074,7 @@ void KindCommand::ExecuteSettings(DocumentCommandTarget*)
         const int n = ToInt(text_);
         std::int32_t f = cached_;
         switch (kind_) {
-        case cmd::CmdSetDefaultFrameUnits: frame_.SetUnits(static_cast<std::uint16_t>(n + 4151)); break;
+        case cmd::CmdSetDefaultFrameUnits: frame_.SetUnit(static_cast<std::uint16_t>(n + 4151)); break;
         case cmd::CmdSetDefaultFrameSize:
             if (!list_) return;
             if (Entry(0).GetLength()) frame_.SetWidth(DimensionTextToTwips(Entry(0).c_str(), cached_));
@@ -1137,19 +1083,19 @@ void KindCommand::ExecuteSettings(DocumentCommandTarget*)
         case cmd::CmdSetDefaultFrameFlags:
             f = (n & 1) ? (f & ~2) : (f | 2);
             f = (n & 2) ? (f & ~1) : (f | 1);
-            frame_.SetPlacement(static_cast<std::uint16_t>(f));
+            frame_.SetFlags(static_cast<std::uint16_t>(f));
             cached_ = f;
             break;
         case cmd::CmdSetDefaultFrameMode:
             if (n == 2) f = (f & ~0x200) | 0x100;
             else if (n == 1) f &= ~0x300;
             else f = (f & ~0x100) | 0x200;
-            frame_.SetFlags(static_cast<std::uint16_t>(f & 0xFFFF));
+            frame_.SetPlacement(static_cast<std::uint16_t>(f & 0xFFFF));
             cached_ = f;
             break;
         default:
             f = (f & ~7) | (1 << (n & 31) & 7);
-            frame_.SetFlags(static_cast<std::uint16_t>(f));
+            frame_.SetPlacement(static_cast<std::uint16_t>(f));
             cached_ = f;
             break;
         }
@@ -1180,7 +1126,7 @@ TextString KindCommand::GetValue(DocumentCommandTarget* context)
     case cmd::CmdSetEngineOption4: return number(engine.GetOption(4, context));
     case cmd::CmdSetEngineOption6: return number(engine.GetOption(6, context));
     case cmd::CmdSetEngineOption5: return number(engine.GetOption(5, context));
-    case cmd::CmdSetDefaultFrameUnits: return number(frame_.Units() - 4151);
+    case cmd::CmdSetDefaultFrameUnits: return number(frame_.Unit() - 4151);
     case cmd::CmdSetDefaultFrameFlags: return number(((cached_ & 2) == 0 ? 1 : 0) | ((cached_ & 1) == 0 ? 2 : 0));
     case cmd::CmdSetDefaultFrameMode: return number((cached_ & 0x200) ? 0 : (cached_ & 0x100) ? 2 : 1);
     case cmd::CmdSetDefaultFrameStyle:

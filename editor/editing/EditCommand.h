@@ -33,50 +33,9 @@ inline CommandSettings* GetCommandSettings() { return Services().commandSettings
 void SetMatrixLimits(int rows, int columns);
 
 // Text of a dimension to twips in a units index (1 inches, 2 centimetres,
-// 3 picas, 4 points), rounded; and back; and the units code of a text.
+// 3 picas, 4 points), rounded; and back.
 std::int32_t DimensionTextToTwips(const char* text, int units);
 TextString TwipsToDimensionText(std::int32_t twips, int units);
-int DimensionUnitsCode(const char* text);
-
-// The user setup's default size and placement of new frames.
-class DefaultFrameSettings {
-public:
-    static constexpr int kInches = 4152;
-
-    void Load();
-    void Save() const;
-    void Assign(const DefaultFrameSettings& other);
-    std::unique_ptr<DefaultFrameSettings> Clone() const;
-    std::int32_t Width() const { return width_; }
-    std::int32_t Height() const { return height_; }
-    std::int32_t Offset() const { return offset_; }
-    std::uint16_t Flags() const { return flags_; }
-    std::uint16_t Placement() const { return placement_; }
-    std::uint16_t Units() const { return units_; }
-    std::uint16_t RecordKind() const { return 1; }
-    bool Changed() const { return changed_ != 0; }
-    bool SetWidth(std::int32_t value) { return Store(width_, value); }
-    bool SetHeight(std::int32_t value) { return Store(height_, value); }
-    bool SetOffset(std::int32_t value) { return Store(offset_, value); }
-    bool SetFlags(std::uint16_t value) { return Store(flags_, value); }
-    bool SetPlacement(std::uint16_t value) { return Store(placement_, value); }
-    bool SetUnits(std::uint16_t value) { return Store(units_, value); }
-
-private:
-    template <typename T> bool Store(T& field, T value)
-    {
-        if (field != value) changed_ = 1;
-        field = value;
-        return true;
-    }
-    std::uint16_t placement_ = 0;
-    std::uint16_t flags_ = 0;
-    std::uint16_t units_ = kInches;
-    std::int32_t width_ = 4320;
-    std::int32_t height_ = 2880;
-    std::int32_t offset_ = 0;
-    std::uint16_t changed_ = 0;
-};
 
 // The base of every kind's implementation; the defaults refuse arguments
 // and answer empty values.

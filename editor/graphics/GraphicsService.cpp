@@ -107,6 +107,12 @@ GraphicsService::GraphicsService(IniDbase* settings, const std::string& programF
     lastSweep_ = static_cast<std::int32_t>(std::time(nullptr));
 }
 
+void GraphicsService::SetCacheLimitKB(std::int32_t limit)
+{
+    cacheLimitKB_ = limit;
+    if (cache_) cache_->SetLimitKB(limit);
+}
+
 GraphicsService::~GraphicsService()
 {
     FreeMessageTables();

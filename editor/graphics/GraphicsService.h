@@ -360,6 +360,10 @@ public:
     std::int32_t CacheLimitKB() const { return cacheLimitKB_; }
     std::uint16_t SweepThreshold() const { return sweepThreshold_; }
     const TextString& DefaultFrameFlags() const { return defaultFrameFlags_; }
+    // The user setup's frame page changes these at once.
+    void SetCacheLimitKB(std::int32_t limit);
+    void SetSweepThreshold(std::uint16_t threshold) { sweepThreshold_ = threshold; }
+    void SetDefaultFrameFlags(const TextString& letters) { defaultFrameFlags_ = letters; }
     std::uint16_t Flags() const { return flags_; }
 
 private:

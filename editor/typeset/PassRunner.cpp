@@ -63,7 +63,10 @@ bool PassRunner::StartNextRun()
     options.workingDir = spec_.workingDir;
     // TeX and BibTeX find the macro package and the document's own files.
     options.setEnv.emplace_back("TEXINPUTS", TexInputsValue(spec_.texInputs, std::getenv("TEXINPUTS")));
-    options.setEnv.emplace_back("BIBINPUTS", TexInputsValue(spec_.texInputs, std::getenv("BIBINPUTS")));
+    options.setEnv.emplace_back("BIBINPUTS",
+                                TexInputsValue(spec_.bibInputs.empty() ? spec_.texInputs : spec_.bibInputs, std::getenv("BIBINPUTS")));
+    options.setEnv.emplace_back("BSTINPUTS",
+                                TexInputsValue(spec_.bstInputs.empty() ? spec_.texInputs : spec_.bstInputs, std::getenv("BSTINPUTS")));
     int error = 0;
     process_ = argv_.empty() ? nullptr : proc::Process::Start(options, &error);
     if (!process_) {

@@ -22,10 +22,13 @@ struct RunSpec {
     std::string title;
     std::string workingDir;
     unsigned runsWanted = 0;
-    // Folders TeX and BibTeX search before their own (TEXINPUTS,
-    // BIBINPUTS): the program folder with the macro package, the
-    // document's folder.
+    // Folders TeX searches before its own (TEXINPUTS): the program
+    // folder with the macro package, the document's folder.
     std::vector<std::string> texInputs;
+    // Folders BibTeX searches for databases (BIBINPUTS) and styles
+    // (BSTINPUTS); empty entries are skipped.
+    std::vector<std::string> bibInputs;
+    std::vector<std::string> bstInputs;
     // The limit of one run; 0: none.
     int timeLimitMs = 0;
     int pollMs = 400;

@@ -206,11 +206,14 @@ bool TypesetCommands::Print(bool pdf, int set)
     return ok;
 }
 
+// BibTeX and MakeIndex are given the document's name relative to the folder
+// they run in: TeX's programs refuse to write their output (.blg, .bbl,
+// .ilg) beside a file named by an absolute path.
 bool TypesetCommands::BibTeXAlone(int set)
 {
     const std::string path = document_.PathName();
     if (path.empty()) return false;
-    const std::string line = Setting(658, set ? 668 : 661) + " \"" + fs::path(path).replace_extension().generic_string() + "\"";
+    const std::string line = Setting(658, set ? 668 : 661) + " \"" + fs::path(path).stem().string() + "\"";
     const std::string title = UiText(set ? 4716 : 4715);
     return RunOne(line, title.empty() ? "BibTeX" : title, FolderOf(path));
 }
@@ -219,7 +222,7 @@ bool TypesetCommands::MakeIndexAlone(int set)
 {
     const std::string path = document_.PathName();
     if (path.empty()) return false;
-    const std::string line = Setting(673, set ? 677 : 674) + " \"" + fs::path(path).replace_extension(".idx").generic_string() + "\"";
+    const std::string line = Setting(673, set ? 677 : 674) + " \"" + fs::path(path).stem().string() + ".idx\"";
     const std::string title = UiText(set ? 4718 : 4717);
     return RunOne(line, title.empty() ? "MakeIndex" : title, FolderOf(path));
 }
@@ -238,6 +241,12 @@ bool TypesetCommands::RunToolPasses(unsigned runs, const std::string& commandLin
     spec.texInputs = {host_.programFolder};
     const std::string source = document_.PathName();
     if (!source.empty() && FolderOf(source) != workingFolder) spec.texInputs.push_back(FolderOf(source));
+    // The bibliography dialog names databases and styles of the BibTeX
+    // folders (both sets) by their bare names: BibTeX must search there.
+    spec.bibInputs = spec.texInputs;
+    spec.bstInputs = spec.texInputs;
+    for (int key : {660, 667}) spec.bibInputs.push_back(Setting(658, key));
+    for (int key : {659, 666}) spec.bstInputs.push_back(Setting(658, key));
     const RunReport report = RunPasses(spec, host_.progress);
     lastExitCode_ = report.exitCode;
     switch (report.end) {

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "NamePromptDialog.h"
 #include "AppAlerts.h"
 #include "AppResources.h"
 #include "AutoSubstitutions.h"
@@ -370,7 +371,7 @@ bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest*
 {
     constexpr unsigned kAutoSubstitution = 0x19BF, kCitation = 0x199B, kTarget = 0x19A0, kTexLink = 0x19A1, kFunctionName = 0x198B;
     constexpr unsigned kHypertextLink = 0x1997, kIndexEntry = 0x1999;
-    constexpr unsigned kBibliography = 0x199C, kBibliographyScheme = 0x19CF;
+    constexpr unsigned kBibliography = 0x199C, kBibliographyScheme = 0x19CF, kGoToMarker = 0x19AE;
     if (command == kCitation) {
         // A BibTeX document cites the keys of its databases.
         const int scheme = bib::DocumentScheme(view.GetDocument().GetDocumentProperties());
@@ -380,6 +381,7 @@ bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest*
     if (command == kBibliographyScheme) return RunBibSchemeDialog(view, services.settings);
     if (command == kBibliography) return RunBibTeXObjectDialog(view, request, services.settings);
     if (command == kTarget) return OpenTargetDialog(view, request);
+    if (command == kGoToMarker) return RunNamePrompt(view);
     if (command == kTexLink) return OpenTexLinkDialog(view, request);
     if (command == kHypertextLink) return OpenZksLinkDialog(view, request);
     if (command == kIndexEntry) return OpenIndexEntryDialog(view, request);

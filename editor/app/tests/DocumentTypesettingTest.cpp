@@ -238,6 +238,49 @@ TEST_F(DocumentWindows, CompileRunsBibTeXWhenTheAuthorAsksForIt)
     EXPECT_EQ(text.find("[?]"), std::string::npos) << "the citation is resolved:\n" << text;
 }
 
+// Typeset > Bibliography (BibTeX) on its own, after a compile without it:
+// the database lies in the BibTeX database folder of the settings (where the
+// bibliography dialog finds it), the style in the BibTeX style folder. It
+// once ended with code 1: BibTeX was given the document by its absolute
+// path (TeX's programs will not write beside such a name) and was not told
+// where the folders are.
+TEST_F(DocumentWindows, BibliographyAloneFindsTheDatabaseOfTheBibTeXFolders)
+{
+    if (lw::proc::FindProgram("pdflatex").empty() || lw::proc::FindProgram("bibtex").empty()) GTEST_SKIP() << "TeX or BibTeX missing";
+    const std::string databases = root_ + "/bib", styles = root_ + "/bst";
+    std::filesystem::create_directories(databases);
+    std::filesystem::create_directories(styles);
+    std::ofstream(databases + "/shelf.bib") << "@book{tables,\n  author = {Ann Author},\n  title = {Tables of Little Numbers},\n"
+                                               "  publisher = {Small Press},\n  year = {1999}\n}\n";
+    // A style of the folder: TeX's plain style under another name.
+    const std::string found = root_ + "/plain-bst.txt";
+    lw::proc::StartOptions where;
+    where.argv = {"kpsewhich", "plain.bst"};
+    where.stdoutFile = found;
+    auto lookup = lw::proc::Process::Start(where);
+    ASSERT_TRUE(lookup && lookup->Wait(30000));
+    const std::vector<std::string> plain = Lines(found);
+    ASSERT_FALSE(plain.empty());
+    std::filesystem::copy_file(plain.front(), styles + "/shelfstyle.bst");
+    const std::string path = WriteDocument("shelf.tex",
+                                           "As shown in~\\cite{tables}.\n\n\\bibliographystyle{shelfstyle}\n\\bibliography{shelf}\n");
+    ASSERT_TRUE(Start({path}));
+    lw::typeset::IniPassSettings settings(*app_->Settings());
+    ASSERT_TRUE(settings.Write(658, 660, 0, databases));
+    ASSERT_TRUE(settings.Write(658, 659, 0, styles));
+    CMainFrame& frame = *app_->MainFrame();
+    const auto status = [&frame] { return frame.StatusBar().PaneText(0); };
+    CompileAnswer answer(CompileAlone);
+    ASSERT_TRUE(frame.OnCommand(0x19D8));  // Compile PDF, BibTeX not asked for
+    ASSERT_TRUE(std::filesystem::exists(documents_ + "/shelf.aux")) << status();
+    ASSERT_TRUE(frame.OnCommand(0x19E0));  // Bibliography (BibTeX)
+    EXPECT_EQ(status(), "BibTeX finished.");
+    std::ifstream bbl(documents_ + "/shelf.bbl");
+    std::ostringstream text;
+    text << bbl.rdbuf();
+    EXPECT_NE(text.str().find("Tables of Little Numbers"), std::string::npos) << text.str();
+}
+
 }  // namespace
 
 namespace {

@@ -182,6 +182,11 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState)
         {6519, "01111"},
         {57636, "01111"},
         {57641, "00111"},
+        // Go to a marker or a number, and the link history (the
+        // opened documents' places), with a document window.
+        {6574, "01111"},
+        {6575, "01111"},
+        {6576, "01111"},
         // Insert: the switch is Mathematics in text and Text in mathematics;
         // the symbols' items are left as they are.
         {6526, "001--"},
@@ -251,6 +256,8 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState)
         // The user setup and the export settings always.
         {6587, "11111"},
         {6588, "11111"},
+        // The author's commands always.
+        {6604, "11111"},
         // Typeset, from the first document window on.
         {6611, "-1111"},
         {6612, "-1111"},

@@ -18,6 +18,8 @@
 
 #include "ColourCombo.h"
 #include "DocumentWindowFixture.h"
+#include "GraphicsService.h"
+#include "frame/FrameNode.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
@@ -250,6 +252,85 @@ TEST_F(UserSetup, AValueOutOfRangeKeepsThePageWithItsMessage)
         EXPECT_EQ(shown_.size(), 1u);
         EXPECT_EQ(Setting(c.section, c.key), before);
     }
+}
+
+// The pictures page: the default frame's placement, sizes and flags are
+// stored as letters and measure texts on OK, nothing on Cancel; the kind of
+// placement shows its own controls; the flags and limits reach the
+// graphics service and new frames at once.
+TEST_F(UserSetup, ThePicturesPageStoresTheDefaultFrame)
+{
+    ASSERT_TRUE(Start({WriteDocument("a.tex", "Words.\n")}));
+    IniDbase& settings = *app_->Settings();
+    const auto text = [&settings](int section, int key) {
+        TextString value;
+        settings.GetString(section, key, value, RegistryStore::kHiveUserThenMachine);
+        return std::string(value.c_str());
+    };
+    struct Case {
+        unsigned control;
+        const char* typed;  // null: a click
+        int key;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {6154, nullptr, 995, "dptb,3.00in,2.00in,0.00in"},
+        {6153, nullptr, 995, "iptb,3.00in,2.00in,0.00in"},
+        {6040, "4.5", 995, "fptb,4.50in,2.00in,0.00in"},
+        {6158, nullptr, 995, "fhptb,3.00in,2.00in,0.00in"},
+        {6107, nullptr, 995, "fptbw,3.00in,2.00in,0.00in"},
+        {6150, nullptr, 997, "fmb"},
+        {6104, nullptr, 997, "fbc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        settings.WriteString(992, 995, TextString("f,,,"), RegistryStore::kHiveUser);
+        settings.WriteString(992, 997, TextString("fbcm"), RegistryStore::kHiveUser);
+        const auto act = [&c](CUserSetupDlg& sheet) {
+            ASSERT_TRUE(sheet.SetActivePage(CUserSetupDlg::kFrame));
+            if (c.typed) Type(sheet, c.control, c.typed);
+            else Click(sheet, c.control);
+        };
+        Run(act, true);
+        EXPECT_EQ(text(992, 995), "f,,,") << "Cancel wrote";
+        EXPECT_EQ(text(992, 997), "fbcm") << "Cancel wrote";
+        Run(act);
+        EXPECT_FALSE(refused_);
+        EXPECT_EQ(text(992, c.key), c.stored);
+    }
+    // The display choice of the flags reaches the graphics service and the
+    // frames made from now on (1: a frame's outline in place of its picture).
+    EXPECT_EQ(std::string(app_->Graphics()->DefaultFrameFlags().c_str()), "fbc");
+    Run([](CUserSetupDlg& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(CUserSetupDlg::kFrame));
+        Click(sheet, 6150);
+    });
+    EXPECT_EQ(FrameNode::DefaultDisplayMode(), 1);
+    // The kind of placement shows its own controls: floating its
+    // positions, in the line its offset.
+    Run([](CUserSetupDlg& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(CUserSetupDlg::kFrame));
+        QWidget* page = sheet.Page(CUserSetupDlg::kFrame);
+        auto visible = [page](unsigned id) { return page->findChild<QWidget*>(QString::number(id))->isVisibleTo(page); };
+        Click(sheet, 6155);
+        EXPECT_TRUE(visible(6158));
+        EXPECT_FALSE(visible(6016));
+        Click(sheet, 6153);
+        EXPECT_FALSE(visible(6158));
+        EXPECT_TRUE(visible(6016));
+        // The picture memory goes to the graphics service at once.
+        Type(sheet, 6038, "2000");
+    });
+    EXPECT_EQ(text(706, 709), "2000");
+    EXPECT_EQ(app_->Graphics()->CacheLimitKB(), 2000);
+    // A width beyond 22 inches keeps the page with its message.
+    shown_.clear();
+    Run([](CUserSetupDlg& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(CUserSetupDlg::kFrame));
+        Type(sheet, 6040, "23");
+    });
+    EXPECT_TRUE(refused_);
+    EXPECT_EQ(shown_.size(), 1u);
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "PromptDialogs.h"
+#include "SpinEdit.h"
 #include "ChildFrame.h"
 #include "DocumentWindowFixture.h"
 #include "EditCommand.h"
@@ -97,6 +99,7 @@ protected:
         // (left, right cell), fractions (rule, size, delimiters, left, right).
         SetViewModalHook([this](QDialog& dialog) -> int {
             if (auto* accent = dynamic_cast<CAccentDlg*>(&dialog)) return AnswerAccent(*accent);
+            if (auto* number = dynamic_cast<CNumberPromptDlg*>(&dialog)) return AnswerNumber(*number);
             if (auto* choice = dynamic_cast<CBitmapChoiceDlg*>(&dialog)) return AnswerChoice(*choice);
             if (auto* field = dynamic_cast<CTexButtonDlg*>(&dialog)) return AnswerField(*field);
             if (auto* key = dynamic_cast<CTexButtonNameDlg*>(&dialog)) return AnswerKey(*key);
@@ -136,6 +139,20 @@ protected:
             dialog.accept();
             return dialog.result();
         });
+    }
+    // The number prompt answers its number typed into the field.
+    int AnswerNumber(CNumberPromptDlg& dialog)
+    {
+        forms_.push_back(CNumberPromptDlg::kTemplate);
+        int low = 0, high = 0;
+        dialog.Field()->GetRange(&low, &high);
+        offered_ = {form::Number("", dialog.Value(), low, high)};
+        if (formAnswers_.empty()) return QDialog::Rejected;
+        dialog.Field()->selectAll();
+        QTest::keyClicks(dialog.Field(), QString::fromStdString(formAnswers_.front().at(0)));
+        formAnswers_.pop_front();
+        dialog.accept();
+        return dialog.result();
     }
     // The accent dialog answers (negated, accent) with a click on the cell
     // as the user would; -1 clicks the chosen cell off.

@@ -756,6 +756,7 @@ FrameNode::~FrameNode()
 }
 
 void FrameNode::SetDefaultDisplayMode(int mode) { gDefaultDisplayMode = mode & 3; }
+int FrameNode::DefaultDisplayMode() { return gDefaultDisplayMode; }
 
 std::unique_ptr<Element> FrameNode::Clone(DocumentContext* context) const { return std::make_unique<FrameNode>(*this, context); }
 

@@ -249,6 +249,7 @@ public:
 
     // The display mode used for "USEDEF" (the graphics display setting).
     static void SetDefaultDisplayMode(int mode);
+    static int DefaultDisplayMode();
 
     // What the document tells its frames: the document was saved (the
     // picture kept as saved), reverted (the kept picture back), or the

@@ -52,7 +52,7 @@ std::string ReadText(PassSettings& settings, int section, int key)
 
 CTypesetGeneralSetDlg::CTypesetGeneralSetDlg(QWidget* mainWindow, lwp::ModuleHandle templates, PassSettings& settings,
                                              const std::string& programFolder)
-    : QDialog(mainWindow), settings_(settings), folder_(programFolder), mainWindow_(mainWindow)
+    : QDialog(mainWindow), settings_(settings), folder_(programFolder), mainWindow_(mainWindow), templates_(templates)
 {
     afx::DialogTemplate layout;
     if (afx::LoadDialogTemplate(templates, kTemplate, layout)) {
@@ -88,9 +88,21 @@ CTypesetGeneralSetDlg::CTypesetGeneralSetDlg(QWidget* mainWindow, lwp::ModuleHan
         keep->setChecked(ReadInt(settings_, 751, 766) > 0);
         keep->setEnabled(PrepareUmacroTemplate(folder_));
     }
-    // The export-graphics blocks have no dialog yet.
+    // The pictures of PDF typesetting (restricted to the types pdfTeX
+    // reads) and of LaTeX typesetting: enabled once the export types are
+    // known.
+    graphics_[0].keys = ExportGraphicsRecord::kPdfKeys;
+    graphics_[1].keys = ExportGraphicsRecord::kLatexKeys;
+    for (ExportGraphicsRecord& record : graphics_) record.Load(settings_);
     for (unsigned id : {6070u, 6071u})
         if (QWidget* w = afx::GetDlgItem(this, id)) w->setEnabled(false);
+    runGraphics = [](CExportGraphicsDlg& dialog) { return dialog.exec() == QDialog::Accepted; };
+    for (int i = 0; i < 2; ++i)
+        if (auto* button = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 6070 + static_cast<unsigned>(i))))
+            connect(button, &QPushButton::clicked, this, [this, i] {
+                CExportGraphicsDlg dialog(this, templates_, settings_, graphics_[i], i == 0 ? 1 : 2, i == 0, false, types_);
+                if (runGraphics && runGraphics(dialog)) graphics_[i].CopyValues(dialog.Record());
+            });
     ShowMembers();
 
     typesetui::ConnectOkCancel(this);
@@ -105,6 +117,13 @@ CTypesetGeneralSetDlg::CTypesetGeneralSetDlg(QWidget* mainWindow, lwp::ModuleHan
                 if (BrowseForFolder(this, UiText(second ? 4377 : 4376), chosen)) ChooseFolder(button, chosen);
                 else if (button == 6068 || button == 6069) ShowMembers();
             });
+}
+
+void CTypesetGeneralSetDlg::SetExportTypes(std::vector<ExportPictureType> types)
+{
+    types_ = std::move(types);
+    for (unsigned id : {6070u, 6071u})
+        if (QWidget* w = afx::GetDlgItem(this, id)) w->setEnabled(!types_.empty());
 }
 
 int CTypesetGeneralSetDlg::DoModal() { return exec() == QDialog::Accepted ? 1 : 2; }
@@ -180,5 +199,6 @@ void CTypesetGeneralSetDlg::accept()
     settings_.Write(1121, 1122, 0, std::to_string(pos().x() - origin.x()));
     settings_.Write(1121, 1123, 0, std::to_string(pos().y() - origin.y()));
     if (QCheckBox* keep = Check(6107); keep && keep->isEnabled()) ApplyUmacroSwitch(settings_, folder_, keep->isChecked());
+    for (const ExportGraphicsRecord& record : graphics_) record.Save(settings_);
     QDialog::accept();
 }

@@ -8,10 +8,13 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "TypesetPass.h"
 #include "DialogControls.h"
+#include "ExportGraphicsDialog.h"
 #include "platform/res/Resources.h"
 
 
@@ -24,6 +27,13 @@ public:
     CTypesetGeneralSetDlg(QWidget* mainWindow, lwp::ModuleHandle templates, lw::typeset::PassSettings& settings,
                           const std::string& programFolder);
     int DoModal();
+    // The graphics service's export types: buttons 6070 and 6071 edit the
+    // PDF and LaTeX typesetting's pictures with them.
+    void SetExportTypes(std::vector<ExportPictureType> types);
+    const ExportGraphicsRecord& PdfGraphics() const { return graphics_[0]; }
+    const ExportGraphicsRecord& LatexGraphics() const { return graphics_[1]; }
+    // Runs the export graphics dialog (replaceable in tests); true on OK.
+    std::function<bool(CExportGraphicsDlg&)> runGraphics;
 
     // A folder chosen with browse button 6068, 6069, 6072 or 6073.
     void ChooseFolder(unsigned button, const std::string& folder);
@@ -46,4 +56,7 @@ private:
     // The members the controls are refreshed from after a browse.
     int switches_[3] = {0, 0, 0};
     std::string pair1_[2];
+    lwp::ModuleHandle templates_;
+    std::vector<ExportPictureType> types_;
+    ExportGraphicsRecord graphics_[2];
 };

@@ -1973,6 +1973,99 @@ def scenario_links_index(desktop):
         log = f.read()
     check("Output written" in log and "\n!" not in log, "the saved file typesets")
     check(desktop.program.poll() is None, "the program is running")
+def scenario_settings_dialogs(desktop):
+    """The settings dialogs of the pictures and the author's commands, from
+    their menu items with the keys: Preferences opens on its Pictures page
+    (the placement of new frames; Floating shows where a frame may go);
+    Export Settings > Graphics opens the export graphics dialog, its File
+    Names dialog, and choosing the pictures' own file names asks first
+    (Cancel there keeps the dialog); Tools > User Commands adds a command
+    that the Tools menu then offers; Edit > Go to Number asks for a number
+    and refuses one beyond the document's last; Edit > Go to Marker asks
+    for a name."""
+    path = write_document("settings.tex", "First paragraph.\n\nSecond paragraph.\n")
+    frame = open_document(desktop, path)
+
+    sheet = open_dialog(desktop, "alt+t", "p", "the preferences")
+    desktop.key("ctrl+Tab", "ctrl+Tab", "ctrl+Tab")
+    time.sleep(0.5)
+    keep_window(desktop, sheet, "preferences-pictures")
+    desktop.key("alt+f")
+    time.sleep(0.4)
+    keep_window(desktop, sheet, "preferences-pictures-floating")
+    desktop.key("Escape")
+    closes(desktop, sheet, "the preferences")
+
+    export = open_dialog(desktop, "alt+t", "x", "the export settings")
+    keep_window(desktop, export, "export-settings-html")
+    others = desktop.other_windows()
+    desktop.key("alt+g")
+    graphics = desktop.new_window(others, what="the export graphics dialog")
+    time.sleep(0.7)
+    box = keep_window(desktop, graphics, "export-graphics")
+    check(box[2] >= 300 and box[3] >= 200, "the export graphics dialog shows its controls (%dx%d)" % box[2:])
+    others = desktop.other_windows()
+    desktop.key("alt+i")
+    naming = desktop.new_window(others, what="the file names dialog")
+    time.sleep(0.5)
+    keep_window(desktop, naming, "export-graphics-names")
+    desktop.key("alt+f")
+    others = desktop.other_windows()
+    desktop.key("Return")
+    notice = desktop.new_window(others, what="the notice about the pictures' own names")
+    time.sleep(0.5)
+    keep_window(desktop, notice, "export-graphics-notice")
+    desktop.key("Escape")
+    closes(desktop, notice, "the notice")
+    check(naming in desktop.windows(), "Cancel in the notice keeps the file names dialog")
+    desktop.key("Escape")
+    closes(desktop, naming, "the file names dialog")
+    desktop.run(["xdotool", "windowfocus", str(graphics)], check_result=False)
+    desktop.key("Escape")
+    closes(desktop, graphics, "the export graphics dialog")
+    desktop.run(["xdotool", "windowfocus", str(export)], check_result=False)
+    desktop.key("Escape")
+    closes(desktop, export, "the export settings")
+
+    commands = open_dialog(desktop, "alt+t", "u", "the user commands")
+    keep_window(desktop, commands, "user-commands")
+    desktop.key("alt+a")
+    time.sleep(0.3)
+    desktop.type("Count words")
+    desktop.key("alt+r")
+    desktop.type("notes.txt")
+    time.sleep(0.3)
+    keep_window(desktop, commands, "user-commands-added")
+    desktop.key("Return")
+    closes(desktop, commands, "the user commands")
+    before = desktop.other_windows()
+    desktop.focus()
+    desktop.key("alt+t")
+    menu = desktop.new_window(before, what="the Tools menu")
+    time.sleep(0.5)
+    keep_window(desktop, menu, "tools-menu-with-command")
+    desktop.key("Escape")
+    wait_for(lambda: menu not in desktop.windows(), 10, "the menu to close")
+
+    number = open_dialog(desktop, "alt+e", "n", "the number prompt")
+    keep_window(desktop, number, "go-to-number")
+    desktop.key("ctrl+a")
+    desktop.type("9")
+    before = desktop.other_windows()
+    desktop.key("Return")
+    alert = desktop.new_window(before, what="the alert about 9")
+    keep_window(desktop, alert, "go-to-number-refused")
+    desktop.key("Return")
+    closes(desktop, alert, "the alert")
+    check(number in desktop.windows(), "the number prompt stays open after 9")
+    desktop.key("Escape")
+    closes(desktop, number, "the number prompt")
+    marker = open_dialog(desktop, "alt+e", "g", "the name prompt")
+    keep_window(desktop, marker, "go-to-marker")
+    desktop.key("Escape")
+    closes(desktop, marker, "the name prompt")
+    check(desktop.program.poll() is None, "the program is running")
+    del frame
 
 
 SCENARIOS = {
@@ -2007,6 +2100,7 @@ SCENARIOS = {
     "find_replace": scenario_find_replace,
     "objects": scenario_objects,
     "links_index": scenario_links_index,
+    "settings_dialogs": scenario_settings_dialogs,
 }
 
 
