@@ -797,6 +797,16 @@ void CTagColoursDlg::Build(unsigned templateId, const TextString& caption)
             WriteControls();
             UpdateEnabled();
         });
+    // A colour or the italic box chosen is read at once, so that a later
+    // change of the masks does not put back what was shown before.
+    for (CColorCombo* combo : colours_)
+        if (combo)
+            combo->onSelectionChange = [this] {
+                if (!writing_) ReadControls();
+            };
+    connect(italic_, &QCheckBox::clicked, this, [this] {
+        if (!writing_) ReadControls();
+    });
     if (auto* button = Item<QPushButton>(this, kFontButton)) connect(button, &QPushButton::clicked, this, [this] { OnFont(); });
     if (auto* button = Item<QPushButton>(this, kMathFontButton)) connect(button, &QPushButton::clicked, this, [this] { OnMathFont(); });
 }

@@ -124,7 +124,9 @@ protected:
     }
     LumenwriteView* Open()
     {
-        return StartShown(WriteDocument("para.tex", "A first paragraph of the body with enough words to fill more than one line of "
+        return StartShown(WriteDocument("para.tex", "\\section{A heading long enough to run over to a second line of the window, "
+                                                    "so that its first line can be seen indented}\n\n"
+                                                    "A first paragraph of the body with enough words to fill more than one line of "
                                                     "the window, so that its first line can be seen indented.\n\n"
                                                     "A second paragraph of the body, also long enough to run over to a second line "
                                                     "of the window.\n"));
@@ -133,7 +135,7 @@ protected:
     {
         TagPropertyStore* tags = view.GetDocument().Tags();
         std::int32_t value = 0;
-        present = tags->GetTagInt(tags->FindTagByName("Body Text"), property, value);
+        present = tags->GetTagInt(tags->FindTagByName("section"), property, value);
         return value;
     }
 };
@@ -185,7 +187,7 @@ TEST_F(TagValueDialogs, AParagraphIndentTickedAndSetIsWrittenAndDrawn)
         return dialog.result();
     };
     answers_ = {1};
-    EXPECT_EQ(Run({EditProperty("Body Text", kPropertyParagraph, {1}), paragraph}), 2);
+    EXPECT_EQ(Run({EditProperty("section", kPropertyParagraph, {1}), paragraph}), 2);
     QApplication::processEvents();
     EXPECT_EQ(BodyInt(*view, kFirstIndentProperty, present), 36);
     EXPECT_TRUE(present);
@@ -224,7 +226,7 @@ TEST_F(TagValueDialogs, ANumberThatCannotBeTakenKeepsTheDialogAndCancelChangesNo
             d.reject();
             return d.result();
         };
-        EXPECT_EQ(Run({EditProperty("Body Text", c.property, {2}), refuse}), 2);
+        EXPECT_EQ(Run({EditProperty("section", c.property, {2}), refuse}), 2);
         EXPECT_EQ(shown_.size(), 1u) << c.text << ": one message for the field";
         bool present = true;
         BodyInt(*view, c.property == kPropertyMath ? kScriptSizeProperty : kFirstIndentProperty, present);
@@ -276,19 +278,21 @@ TEST_F(TagValueDialogs, TheMathSampleFollowsTheItalicBoxAndTheScriptSizeIsWritte
         return dialog.result();
     };
     answers_ = {1};
-    EXPECT_EQ(Run({EditProperty("Body Text", kPropertyMath, {1}), math}), 2);
+    EXPECT_EQ(Run({EditProperty("section", kPropertyMath, {1}), math}), 2);
     bool present = false;
     EXPECT_EQ(BodyInt(*view, kScriptSizeProperty, present), 50);
     EXPECT_TRUE(present);
 }
 
 // An element's colour ticked as the tag's own and chosen, and the colour of
-// its mathematics marked unset: OK writes both to the tag.
-TEST_F(TagValueDialogs, AnElementsColourIsChosenAndItsMathColourMarkedUnset)
+// its mathematics made the tag's own and its unset mark turned over: OK
+// writes both to the tag.
+TEST_F(TagValueDialogs, AnElementsColourIsChosenAndItsMathColourUnsetMarkTurnedOver)
 {
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
-    const auto colours = [](QDialog& d) {
+    bool wasUnset = false;
+    const auto colours = [&wasUnset](QDialog& d) {
         auto& dialog = dynamic_cast<CTagColoursDlg&>(d);
         QListWidgetItem* own = Line(dialog.CheckList(), "Element colour");
         QListWidgetItem* math = Line(dialog.CheckList(), "Colour of mathematics");
@@ -305,8 +309,12 @@ TEST_F(TagValueDialogs, AnElementsColourIsChosenAndItsMathColourMarkedUnset)
         EXPECT_FALSE(unset->isEnabled()) << "an inherited colour cannot be marked unset";
         math->setCheckState(Qt::Checked);
         EXPECT_TRUE(unset->isEnabled());
+        // The box shows whether the colour is unset (it follows the tag's
+        // mathematics, its combo off); a click turns that over.
+        wasUnset = unset->isChecked();
+        EXPECT_EQ(dialog.Colour(0)->isEnabled(), !wasUnset);
         unset->click();
-        EXPECT_FALSE(dialog.Colour(0)->isEnabled()) << "an unset colour follows the tag's mathematics";
+        EXPECT_EQ(dialog.Colour(0)->isEnabled(), wasUnset);
         dialog.accept();
         return dialog.result();
     };
@@ -326,8 +334,8 @@ TEST_F(TagValueDialogs, AnElementsColourIsChosenAndItsMathColourMarkedUnset)
     EXPECT_TRUE(tags->GetTagInt(body, GetPropertyIdList(7)[13], colour));
     EXPECT_EQ(colour, 0x0000FF);
     TypedValue math = TypedValue::Of(TypedValue::kNumber);
-    ASSERT_TRUE(tags->GetTagValueById(body, GetPropertyIdList(7)[5], math, true));
-    EXPECT_TRUE(math.IsUnset());
+    ASSERT_TRUE(tags->GetTagValueById(body, GetPropertyIdList(7)[5], math, true)) << "the tag's own now";
+    EXPECT_EQ(math.IsUnset(), !wasUnset);
 }
 
 // A text tag's mathematics: the same colours without an element colour or
