@@ -22,6 +22,7 @@
 #include "LumenwriteView.h"
 #include "ScreenTagFileDialog.h"
 #include "TagOwnerDialogs.h"
+#include "TagValueDialogs.h"
 #include "TagPropertyStore.h"
 #include "TextConvert.h"
 #include "ViewDialogs.h"
@@ -46,8 +47,8 @@ constexpr std::pair<int, unsigned> kKindLabels[] = {{kAllKinds, 4262}, {0x2, 426
 constexpr std::pair<int, unsigned> kPropertyNames[] = {{kPropertyFont, 4278},  {kPropertyMathStyle, 4305}, {kPropertyParagraph, 4279},
                                                        {kPropertyOwner, 4281}, {kPropertyMath, 4280},      {kPropertyComponents, 4308}};
 // The components it edits: the list labels, the spacings and the elements.
-constexpr std::pair<int, unsigned> kComponentNames[] = {{1, 4282}, {4, 4293}, {5, 4294},  {6, 4295},  {7, 4287},
-                                                        {8, 4288}, {9, 4289}, {10, 4290}, {11, 4291}, {12, 4292}};
+constexpr std::pair<int, unsigned> kComponentNames[] = {{1, 4282}, {2, 4283}, {3, 4284}, {4, 4293},  {5, 4294},  {6, 4295},
+                                                        {7, 4287}, {8, 4288}, {9, 4289}, {10, 4290}, {11, 4291}, {12, 4292}};
 
 unsigned ComponentName(int component)
 {
@@ -294,26 +295,31 @@ void CTagAppearanceDlg::OnEdit()
         if (FontValue* font = appearance->Font()) changed = EditFont(this, *font, Caption(*current_, 4278));
         break;
     case kPropertyMathStyle:
-    case kPropertyMath:
-        // The mathematics' font seen as a font, and back.
+        // The dialogs edit copies; OK takes them back.
         if (MathStyleValue* style = appearance->MathStyle()) {
-            FontValue font = style->ToFont();
-            changed = EditFont(this, font, Caption(*current_, code == kPropertyMath ? 4280 : 4305));
-            if (changed) style->FromFont(font);
+            MathStyleValue copy = *style;
+            CTagColoursDlg dialog(copy, table_->Defaults(), *current_, *appearance, Caption(*current_, 4305), this);
+            changed = RunViewModal(dialog) == QDialog::Accepted;
+            if (changed) *style = copy;
+        }
+        break;
+    case kPropertyMath:
+        // The dialogs edit copies; OK takes them back.
+        if (MathValue* math = appearance->Math()) {
+            MathValue copy = *math;
+            LumenwriteApp* app = GetShellApp();
+            CTagMathDlg dialog(copy, table_->Defaults(), *current_, *appearance, Caption(*current_, 4280), app ? app->Fonts() : nullptr,
+                               this);
+            changed = RunViewModal(dialog) == QDialog::Accepted;
+            if (changed) *math = copy;
         }
         break;
     case kPropertyParagraph:
-        if (ParagraphValue* p = appearance->Paragraph()) {
-            CTagNumbersDlg dialog(6178,
-                                  {{&p->lengthA, false, nullptr, 0},
-                                   {&p->lengthB, false, nullptr, 0},
-                                   {&p->length1, false, &p->inheritMask, ParagraphValue::kLength1},
-                                   {&p->length2, false, &p->inheritMask, ParagraphValue::kLength2},
-                                   {&p->length4, false, &p->inheritMask, ParagraphValue::kLength4},
-                                   {&p->length5, false, &p->inheritMask, ParagraphValue::kLength5},
-                                   {&p->length3, false, &p->inheritMask, ParagraphValue::kLength3}},
-                                  Caption(*current_, 4279), this);
+        if (ParagraphValue* paragraph = appearance->Paragraph()) {
+            ParagraphValue copy = *paragraph;
+            CTagParagraphDlg dialog(copy, table_->Defaults(), *current_, *appearance, Caption(*current_, 4279), this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
+            if (changed) *paragraph = copy;
         }
         break;
     case kPropertyOwner:
@@ -340,6 +346,15 @@ void CTagAppearanceDlg::OnEdit()
                                    {&l->listLength2, false, &l->inheritMask, ListValue::kLength2}},
                                   Caption(*current_, ComponentName(component)), this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
+        } else if (ElementSpacingValue* e = appearance->ElementSpacing(component)) {
+            CTagNumbersDlg dialog(6181,
+                                  {{&e->scale1, true, &e->inheritMask, ElementSpacingValue::kScale1},
+                                   {&e->scale2, true, &e->inheritMask, ElementSpacingValue::kScale2},
+                                   {&e->length1, false, &e->inheritMask, ElementSpacingValue::kLength1},
+                                   {&e->length2, false, &e->inheritMask, ElementSpacingValue::kLength2},
+                                   {&e->length3, false, &e->inheritMask, ElementSpacingValue::kLength3}},
+                                  Caption(*current_, ComponentName(component)), this);
+            changed = RunViewModal(dialog) == QDialog::Accepted;
         } else if (SpacingValue* s = appearance->Spacing(component)) {
             CTagNumbersDlg dialog(6179,
                                   {{&s->scale1, true, &s->inheritMask, SpacingValue::kScale1},
@@ -351,7 +366,10 @@ void CTagAppearanceDlg::OnEdit()
                                   Caption(*current_, ComponentName(component)), this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
         } else if (ElementValue* element = appearance->Element(component)) {
-            changed = EditFont(this, element->font, Caption(*current_, ComponentName(component)));
+            ElementValue copy = *element;
+            CTagColoursDlg dialog(copy, table_->Defaults(), *current_, *appearance, Caption(*current_, ComponentName(component)), this);
+            changed = RunViewModal(dialog) == QDialog::Accepted;
+            if (changed) *element = copy;
         }
         break;
     }
@@ -689,10 +707,12 @@ CTagNumbersDlg::CTagNumbersDlg(unsigned names, std::vector<Field> fields, const 
 {
     BuildFromTemplate(*this, kTemplate);
     if (auto* label = Item<QLabel>(this, 6010)) label->setText(Shown(caption));
-    const QStringList labels = HiddenText(this, 6178).split('|');
-    const QStringList factorLabels = HiddenText(this, 6179).split('|');
-    const QStringList listLabels = HiddenText(this, 6180).split('|');
-    const QStringList& shown = names == 6179 ? factorLabels : names == 6180 ? listLabels : labels;
+    // Every hidden text names the fields of one value; names picks which.
+    QStringList shown;
+    for (unsigned id = 6179; id <= 6181; ++id) {
+        const QString text = HiddenText(this, id);
+        if (id == names) shown = text.split('|');
+    }
     for (unsigned i = 0; i < 7; ++i) {
         auto* label = Item<QLabel>(this, 6011 + i);
         auto* edit = Item<QLineEdit>(this, 6038 + i);

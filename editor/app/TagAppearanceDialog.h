@@ -142,9 +142,9 @@ private:
     QLineEdit* size_ = nullptr;
 };
 
-// A few numbers of a tag's value with their names: the paragraph's margins,
-// indents and spacing (points), or a spacing's factors and lengths. A field
-// the author changes becomes the tag's own.
+// A few numbers of a tag's value with their names: the factors and lengths
+// (points) of a spacing or of an element's spacing, or the list labels'
+// lengths. A field the author changes becomes the tag's own.
 class CTagNumbersDlg : public QDialog {
 public:
     static constexpr unsigned kTemplate = 6438;
@@ -154,7 +154,7 @@ public:
         int* mask;  // inherit mask to clear when changed; may be null
         int bit;
     };
-    // names: the hidden text (6178 or 6179) with the names of the fields.
+    // names: the hidden text (6179 to 6181) with the names of the fields.
     CTagNumbersDlg(unsigned names, std::vector<Field> fields, const TextString& caption, QWidget* parent = nullptr);
     void accept() override;
     QLineEdit* Edit(int i) const;

@@ -154,6 +154,7 @@ bool ParagraphTagAppearance::LoadForTag(const TagPropertyStore& store, int tag)
     all = paragraph.LoadForTag(store, tag) && all;
     all = math.LoadForTag(store, tag) && all;
     for (SpacingValue& value : spacing) all = value.LoadForTag(store, tag) && all;
+    for (ElementSpacingValue& value : elementSpacing) all = value.LoadForTag(store, tag) && all;
     return all;
 }
 
@@ -164,6 +165,7 @@ bool ParagraphTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const 
     all = SaveChanged(paragraph, ref ? &ref->paragraph : nullptr, store, tag) && all;
     all = SaveChanged(math, ref ? &ref->math : nullptr, store, tag) && all;
     for (int i = 0; i < 3; ++i) all = SaveChanged(spacing[i], ref ? &ref->spacing[i] : nullptr, store, tag) && all;
+    for (int i = 0; i < 2; ++i) all = SaveChanged(elementSpacing[i], ref ? &ref->elementSpacing[i] : nullptr, store, tag) && all;
     return all;
 }
 
@@ -173,6 +175,7 @@ void ParagraphTagAppearance::InitFrom(const DefaultsTagAppearance& base, const T
     paragraph.InitFrom(base.paragraph);
     math.InitFrom(base.math);
     for (int i = 0; i < 3; ++i) spacing[i].InitFrom(base.spacing[i]);
+    for (int i = 0; i < 2; ++i) elementSpacing[i].InitFrom(base.elementSpacing[i]);
 }
 
 void ParagraphTagAppearance::ResolveInherited(const DefaultsTagAppearance& base)
@@ -181,6 +184,11 @@ void ParagraphTagAppearance::ResolveInherited(const DefaultsTagAppearance& base)
     math.InheritFrom(base.math);
     for (int i = 0; i < 3; ++i) spacing[i].InheritFrom(base.spacing[i]);
     BasicTagAppearance::ResolveInherited(base);
+    // Unset element attributes follow this tag's own font and mathematics.
+    for (int i = 0; i < 2; ++i) {
+        elementSpacing[i].InheritFrom(base.elementSpacing[i]);
+        elementSpacing[i].FillUnset(font, math.mathStyle);
+    }
 }
 
 bool ParagraphTagAppearance::IsEqual(const TagAppearance* other) const
@@ -189,6 +197,8 @@ bool ParagraphTagAppearance::IsEqual(const TagAppearance* other) const
     if (!same || !BasicTagAppearance::IsEqual(other) || !paragraph.IsEqual(same->paragraph) || !math.IsEqual(same->math)) return false;
     for (int i = 0; i < 3; ++i)
         if (!spacing[i].IsEqual(same->spacing[i])) return false;
+    for (int i = 0; i < 2; ++i)
+        if (!elementSpacing[i].IsEqual(same->elementSpacing[i])) return false;
     return true;
 }
 
@@ -208,6 +218,11 @@ bool ParagraphTagAppearance::SupportsProperty(int code) const
 SpacingValue* ParagraphTagAppearance::Spacing(int component)
 {
     return component >= 4 && component <= 6 ? &spacing[component - 4] : nullptr;
+}
+
+ElementSpacingValue* ParagraphTagAppearance::ElementSpacing(int component)
+{
+    return component == 2 || component == 3 ? &elementSpacing[component - 2] : nullptr;
 }
 
 // ---- Lists ------------------------------------------------------------------------
@@ -303,6 +318,7 @@ bool DefaultsTagAppearance::LoadDefaults(const TagPropertyStore& store)
     all = paragraph.LoadDefaults(store) && all;
     all = math.LoadDefaults(store) && all;
     for (SpacingValue& value : spacing) all = value.LoadDefaults(store) && all;
+    for (ElementSpacingValue& value : elementSpacing) all = value.LoadDefaults(store) && all;
     all = list.LoadDefaults(store) && all;
     all = numbering.LoadDefaults(store) && all;
     return bullets.LoadDefaults(store) && all;
@@ -317,6 +333,7 @@ bool DefaultsTagAppearance::SaveDefaults(TagPropertyStore& store, const TagAppea
     all = SaveChangedDefaults(paragraph, ref ? &ref->paragraph : nullptr, store) && all;
     all = SaveChangedDefaults(math, ref ? &ref->math : nullptr, store) && all;
     for (int i = 0; i < 3; ++i) all = SaveChangedDefaults(spacing[i], ref ? &ref->spacing[i] : nullptr, store) && all;
+    for (int i = 0; i < 2; ++i) all = SaveChangedDefaults(elementSpacing[i], ref ? &ref->elementSpacing[i] : nullptr, store) && all;
     all = SaveChangedDefaults(list, ref ? &ref->list : nullptr, store) && all;
     all = SaveChangedDefaults(numbering, ref ? &ref->numbering : nullptr, store) && all;
     return SaveChangedDefaults(bullets, ref ? &ref->bullets : nullptr, store) && all;
@@ -392,9 +409,15 @@ bool LoadIdentity(const TagPropertyStore& store, int tag, TagIdentity& identity)
     return true;
 }
 
+namespace {
+constexpr char kMadePrefix[] = "QQQ";
+}  // namespace
+
+bool IsMadeInternalName(const TextString& name) { return name.view().starts_with(kMadePrefix); }
+
 TextString MakeInternalName(const TextString& name)
 {
-    std::string made = "QQQ";
+    std::string made = kMadePrefix;
     for (const char c : name.view()) {
         if (c == '_') made += '-';
         else if (c == '$') made += 'S';
@@ -427,6 +450,7 @@ TagAppearanceEntry& TagAppearanceEntry::operator=(const TagAppearanceEntry& othe
     tagId_ = other.tagId_;
     identity_ = other.identity_;
     created_ = other.created_;
+    added_ = other.added_;
     startIdentity_ = other.startIdentity_ ? std::make_unique<TagIdentity>(*other.startIdentity_) : nullptr;
     appearance_ = other.appearance_ ? other.appearance_->Clone() : nullptr;
     startAppearance_ = other.startAppearance_ ? other.startAppearance_->Clone() : nullptr;
@@ -455,6 +479,11 @@ void TagAppearanceEntry::EnsureAppearance(const TagPropertyStore& store, const D
             startAppearance_->InitFrom(*styleBase, identity_);
             startAppearance_->LoadForTag(*style, styleTag);
             startAppearance_->ResolveInherited(base);
+        } else if (!created_ && IsMadeInternalName(identity_.name)) {
+            // Made in this dialog and applied earlier: only a save puts it
+            // into the file. (Tags the document names without a section in
+            // the file are made by the reader and are not offered.)
+            added_ = true;
         }
     }
     if (!startAppearance_) startAppearance_ = appearance_->Clone();
@@ -472,15 +501,16 @@ void TagAppearanceEntry::Resolve(const DefaultsTagAppearance& base)
 
 bool TagAppearanceEntry::IsModified() const
 {
-    if (created_) return true;
+    if (created_ || added_) return true;
     if (appearance_ && startAppearance_ && !appearance_->IsEqual(startAppearance_.get())) return true;
     return !IsDefaults() && startIdentity_ && *startIdentity_ != identity_;
 }
 
 bool TagAppearanceEntry::RevertToStart()
 {
-    // A made tag has no start to go back to.
-    if (created_) return false;
+    // A made tag has no start to go back to, nor has a tag added to the
+    // document before: it stays the document's own.
+    if (created_ || added_) return false;
     bool any = false;
     if (startAppearance_) {
         appearance_ = startAppearance_->Clone();
@@ -517,6 +547,7 @@ int TagAppearanceEntry::SaveAsNew(TagPropertyStore& store)
 void TagAppearanceEntry::ForgetChanges()
 {
     created_ = false;
+    added_ = false;
     if (appearance_) startAppearance_ = appearance_->Clone();
     if (startIdentity_) *startIdentity_ = identity_;
 }

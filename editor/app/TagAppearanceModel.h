@@ -83,6 +83,12 @@ public:
         (void)component;
         return nullptr;
     }
+    // Components 2 and 3.
+    virtual ElementSpacingValue* ElementSpacing(int component)
+    {
+        (void)component;
+        return nullptr;
+    }
     // Components 7 to 12.
     virtual ElementValue* Element(int component)
     {
@@ -151,15 +157,17 @@ public:
     bool IsEqual(const TagAppearance* other) const override;
     bool Assign(const TagAppearance* other) override;
     bool SupportsProperty(int code) const override;
-    bool SupportsComponent(int code) const override { return code >= 4 && code <= 12; }
+    bool SupportsComponent(int code) const override { return code >= 2 && code <= 12; }
     MathStyleValue* MathStyle() override { return &math.mathStyle; }
     ParagraphValue* Paragraph() override { return &paragraph; }
     MathValue* Math() override { return &math; }
     SpacingValue* Spacing(int component) override;
+    ElementSpacingValue* ElementSpacing(int component) override;
 
     ParagraphValue paragraph;
     MathValue math;
     SpacingValue spacing[3] = {SpacingValue(4), SpacingValue(5), SpacingValue(6)};
+    ElementSpacingValue elementSpacing[2] = {ElementSpacingValue(2), ElementSpacingValue(3)};
 };
 
 // An environment or list tag: adds the list labels (component 1).
@@ -239,6 +247,8 @@ bool LoadIdentity(const TagPropertyStore& store, int tag, TagIdentity& identity)
 // the name, with "_" made "-", "$" made "S", blanks dropped and "%" made
 // "P", so that it can stand as a section name of a screen tag file.
 TextString MakeInternalName(const TextString& name);
+// Whether an internal name is one MakeInternalName made.
+bool IsMadeInternalName(const TextString& name);
 
 // One tag (or the defaults) while the dialog is open.
 class TagAppearanceEntry {
@@ -251,6 +261,9 @@ public:
     // Made in the dialog as a copy of another tag: not in the store until
     // the changes are applied.
     bool IsCreated() const { return created_; }
+    // In the document's tags but not in the screen tag file they were read
+    // from (made and applied without a save): offered for saving.
+    bool IsAdded() const { return added_; }
     // A new tag can be made from a text tag or a paragraph heading.
     bool IsTextKind() const { return !IsDefaults() && identity_.kind >= 1 && identity_.kind <= 3; }
     int TagId() const { return tagId_; }
@@ -262,7 +275,8 @@ public:
     // Creates and loads the appearance (the defaults entry takes a copy of
     // base), resolves what it inherits and keeps the start copy: the tag as
     // the screen tag file has it when that is given (style, with its
-    // defaults styleBase) and holds the tag, else the tag as loaded.
+    // defaults styleBase) and holds the tag, else the tag as loaded; a tag
+    // made in the dialog that the file does not hold counts as added.
     void EnsureAppearance(const TagPropertyStore& store, const DefaultsTagAppearance& base, const TagPropertyStore* style = nullptr,
                           const DefaultsTagAppearance* styleBase = nullptr);
     // After an edit of base: inherited attributes follow it again.
@@ -289,6 +303,7 @@ private:
     int tagId_;
     TagIdentity identity_;
     bool created_ = false;
+    bool added_ = false;
     std::unique_ptr<TagIdentity> startIdentity_;
     std::unique_ptr<TagAppearance> appearance_;
     std::unique_ptr<TagAppearance> startAppearance_;

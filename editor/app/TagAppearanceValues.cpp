@@ -431,9 +431,24 @@ constexpr SpacingSlot kSpacingSlots[] = {
     {19, SpacingValue::kLength2, false, &SpacingValue::length2}, {18, SpacingValue::kLength1, false, &SpacingValue::length1},
 };
 
+// The attributes of an element's spacing, in load and write order.
+struct ElementSpacingSlot {
+    int index;
+    int bit;
+    bool factor;
+    std::int32_t ElementSpacingValue::*field;
+};
+constexpr ElementSpacingSlot kElementSpacingSlots[] = {
+    {16, ElementSpacingValue::kScale1, true, &ElementSpacingValue::scale1},
+    {17, ElementSpacingValue::kScale2, true, &ElementSpacingValue::scale2},
+    {19, ElementSpacingValue::kLength2, false, &ElementSpacingValue::length2},
+    {18, ElementSpacingValue::kLength1, false, &ElementSpacingValue::length1},
+    {20, ElementSpacingValue::kLength3, false, &ElementSpacingValue::length3},
+};
+
 // The held value of a stored attribute; false when the store has none, it
 // is unset, or a factor is 0.0.
-bool ReadSpacing(const TagPropertyStore& store, int tag, int component, const SpacingSlot& slot, std::int32_t& out)
+template <class S> bool ReadSpacing(const TagPropertyStore& store, int tag, int component, const S& slot, std::int32_t& out)
 {
     const int id = PropertyId(component, slot.index);
     TypedValue value = TypedValue::Of(slot.factor ? TypedValue::kFactor : TypedValue::kNumber);
@@ -451,7 +466,7 @@ bool ReadSpacing(const TagPropertyStore& store, int tag, int component, const Sp
 
 // Writes one attribute (removed when inherited); true as well when the
 // component has no such attribute, which has nothing to write.
-bool WriteSpacing(TagPropertyStore& store, int tag, int component, const SpacingSlot& slot, std::int32_t held, bool inherited)
+template <class S> bool WriteSpacing(TagPropertyStore& store, int tag, int component, const S& slot, std::int32_t held, bool inherited)
 {
     const int id = PropertyId(component, slot.index);
     if (id == 0) return true;
@@ -516,6 +531,83 @@ bool SpacingValue::IsEqual(const SpacingValue& other) const
     for (const SpacingSlot& slot : kSpacingSlots)
         if (!(inheritMask & slot.bit) && this->*slot.field != other.*slot.field) return false;
     return true;
+}
+
+// ---- ElementSpacingValue -------------------------------------------------------------------
+
+bool ElementSpacingValue::LoadForTag(const TagPropertyStore& store, int tag)
+{
+    const bool loaded = element.LoadForTag(store, tag);
+    inheritMask = 0;
+    for (const ElementSpacingSlot& slot : kElementSpacingSlots)
+        if (!ReadSpacing(store, tag, component, slot, this->*slot.field)) inheritMask |= slot.bit;
+    if (HasOwnFont()) font.LoadForTag(store, tag);
+    return loaded;
+}
+
+bool ElementSpacingValue::LoadDefaults(const TagPropertyStore& store)
+{
+    const bool loaded = element.LoadDefaults(store);
+    for (const ElementSpacingSlot& slot : kElementSpacingSlots) ReadSpacing(store, kDefaults, component, slot, this->*slot.field);
+    inheritMask = 0;
+    if (HasOwnFont()) font.LoadDefaults(store);
+    return loaded;
+}
+
+bool ElementSpacingValue::SaveForTag(TagPropertyStore& store, int tag) const
+{
+    bool all = element.SaveForTag(store, tag);
+    for (const ElementSpacingSlot& slot : kElementSpacingSlots)
+        all = WriteSpacing(store, tag, component, slot, this->*slot.field, (inheritMask & slot.bit) != 0) && all;
+    if (HasOwnFont()) all = font.SaveForTag(store, tag) && all;
+    return all;
+}
+
+bool ElementSpacingValue::SaveDefaults(TagPropertyStore& store) const
+{
+    bool all = element.SaveDefaults(store);
+    for (const ElementSpacingSlot& slot : kElementSpacingSlots)
+        all = WriteSpacing(store, kDefaults, component, slot, this->*slot.field, false) && all;
+    if (HasOwnFont()) all = font.SaveDefaults(store) && all;
+    return all;
+}
+
+void ElementSpacingValue::InheritFrom(const ElementSpacingValue& source)
+{
+    element.MergeFrom(source.element);
+    for (const ElementSpacingSlot& slot : kElementSpacingSlots)
+        if (inheritMask & slot.bit) this->*slot.field = source.*slot.field;
+    if (HasOwnFont()) font.InheritFrom(source.font);
+}
+
+void ElementSpacingValue::FillUnset(const FontValue& ownFont, const MathStyleValue& style)
+{
+    element.FillUnset(ownFont, style);
+    if (HasOwnFont()) font.FillUnset(ownFont);
+}
+
+void ElementSpacingValue::MarkUnset()
+{
+    element.MarkUnset();
+    for (const ElementSpacingSlot& slot : kElementSpacingSlots)
+        if (this->*slot.field == kUnsetNumber) inheritMask |= slot.bit;
+    if (HasOwnFont()) font.MarkUnset();
+}
+
+void ElementSpacingValue::InitFrom(const ElementSpacingValue& source)
+{
+    element.InitFrom(source.element);
+    for (const ElementSpacingSlot& slot : kElementSpacingSlots) this->*slot.field = source.*slot.field;
+    inheritMask = kAllMask;
+    if (HasOwnFont()) font.InitFrom(source.font);
+}
+
+bool ElementSpacingValue::IsEqual(const ElementSpacingValue& other) const
+{
+    if (component != other.component || inheritMask != other.inheritMask || !element.IsEqual(other.element)) return false;
+    for (const ElementSpacingSlot& slot : kElementSpacingSlots)
+        if (!(inheritMask & slot.bit) && this->*slot.field != other.*slot.field) return false;
+    return !HasOwnFont() || font.IsEqual(other.font);
 }
 
 // ---- OwnerValue -------------------------------------------------------------------------

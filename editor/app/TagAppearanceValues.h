@@ -182,6 +182,45 @@ public:
     int inheritMask = kAllMask;
 };
 
+// The spacing around an element inside a paragraph (components 2 and 3):
+// two scale factors (attributes 16 and 17, held in hundredths) and three
+// lengths (attributes 18 to 20, held in twips) with one inherit mask, and
+// the element's fonts (component 13 inside component 2, 14 inside 3).
+// Component 3 also has a font of its own text (attributes 0 to 4). A
+// stored unset marker or a factor of 0.0 counts as missing.
+class ElementSpacingValue {
+public:
+    static constexpr int kScale1 = 1, kScale2 = 2, kLength1 = 4, kLength2 = 8, kLength3 = 16, kAllMask = 31;
+
+    explicit ElementSpacingValue(int component = 2) : component(component), element(component == 3 ? 14 : 13), font(component) {}
+
+    // The element loads first; its answer is the answer.
+    bool LoadForTag(const TagPropertyStore& store, int tag);
+    bool LoadDefaults(const TagPropertyStore& store);
+    // Inherited attributes are removed; true when every write did.
+    bool SaveForTag(TagPropertyStore& store, int tag) const;
+    // The five attributes are written whatever the mask.
+    bool SaveDefaults(TagPropertyStore& store) const;
+
+    // The element merges from the source's; each inherited field is copied.
+    void InheritFrom(const ElementSpacingValue& source);
+    void FillUnset(const FontValue& ownFont, const MathStyleValue& style);
+    void MarkUnset();
+    // The source's fields, every one inherited; the element and font
+    // initialised from the source's.
+    void InitFrom(const ElementSpacingValue& source);
+    bool IsEqual(const ElementSpacingValue& other) const;
+    bool HasOwnFont() const { return component == 3; }
+
+    int component;
+    ElementValue element;
+    std::int32_t scale1 = 100, scale2 = 100;
+    std::int32_t length1 = 0, length2 = 0, length3 = 0;
+    int inheritMask = kAllMask;
+    // Component 3 only.
+    FontValue font;
+};
+
 // The paragraph of a paragraph appearance: a choice, two lengths that are
 // always written (A and B), five lengths with inherit bits and a colour.
 // Lengths are held in twips.

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <tuple>
 #include <string>
@@ -318,6 +319,45 @@ TEST(TagAppearanceModel, ANewTagIsACopyUnderANameOfItsOwn)
     other.RevertAll();
     EXPECT_EQ(other.Find("Scratch"), nullptr);
     EXPECT_FALSE(other.AnyDiffers());
+}
+
+// A new tag applied to the document but not saved is not in the screen tag
+// file: the next opening offers it for saving, and once saved it is not
+// offered again.
+TEST(TagAppearanceModel, ANewTagAppliedButNotSavedIsOfferedAtTheNextOpening)
+{
+    Store s;
+    std::vector<int> changed;
+    bool defaultsChanged = false;
+    {
+        TagAppearanceTable table(s.store);
+        ASSERT_TRUE(table.ReadStyleFile());
+        ASSERT_NE(table.CopyTag("Loud", "bf"), nullptr);
+        ASSERT_TRUE(table.SaveAll(changed, defaultsChanged));
+    }
+    const auto opened = [&s] {
+        auto table = std::make_unique<TagAppearanceTable>(s.store);
+        EXPECT_TRUE(table->ReadStyleFile());
+        for (TagAppearanceEntry& entry : table->Entries()) table->Prepare(entry);
+        return table;
+    };
+    std::unique_ptr<TagAppearanceTable> again = opened();
+    TagAppearanceEntry* loud = again->Find("Loud");
+    ASSERT_NE(loud, nullptr);
+    EXPECT_TRUE(loud->IsAdded());
+    EXPECT_TRUE(loud->IsModified()) << "listed as a change";
+    EXPECT_FALSE(again->Find("bf")->IsModified());
+    EXPECT_FALSE(loud->RevertToStart()) << "the file has nothing to go back to";
+
+    ASSERT_TRUE(again->SaveAll(changed, defaultsChanged));
+    EXPECT_EQ(changed, std::vector<int>{s.Tag("QQQLoud")});
+    ASSERT_TRUE(s.store.WriteTags(changed.data(), static_cast<int>(changed.size())));
+    again->ForgetChanges();
+    EXPECT_FALSE(again->AnyDiffers());
+    EXPECT_NE(ReadFile(s.path).find("[QQQLoud]"), std::string::npos);
+
+    std::unique_ptr<TagAppearanceTable> saved = opened();
+    EXPECT_FALSE(saved->AnyDiffers()) << "the file holds it now";
 }
 
 // ---- In the running program -----------------------------------------------------------------

@@ -362,6 +362,85 @@ TEST(TagAppearanceValues, SpacingLoadsFactorsAndLengthsAndWritesThemBack)
     EXPECT_EQ(own.length2, 20);
 }
 
+// The spacing around an element (components 2 and 3): its numbers load as
+// a spacing's do, its element's fonts with it, and component 3's own font
+// too; written to another tag they read back the same.
+TEST(TagAppearanceValues, ElementSpacingLoadsItsNumbersAndFontsAndWritesThemBack)
+{
+    const auto id = [](int component, int index) { return GetPropertyIdList(component)[index]; };
+    struct Case {
+        const char* name;
+        int component;
+        std::function<void(Store&, int)> define;
+        int inherit;
+        std::int32_t scale1, length2, length3, elementSize, ownSize;
+    };
+    const Case cases[] = {
+        {"nothing", 2, [](Store&, int) {}, ElementSpacingValue::kAllMask, 7, 7, 7, 12, 12},
+        {"a factor, lengths and the element's size", 2,
+         [&](Store& s, int c) {
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 16), TypedValue::Factor(0.75)));
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 19), TypedValue::Number(2)));
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 20), TypedValue::Number(5)));
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(13, 1), TypedValue::Number(9)));
+         },
+         ElementSpacingValue::kScale2 | ElementSpacingValue::kLength1, 75, 40, 100, 9, 12},
+        {"unset markers count as missing", 3,
+         [&](Store& s, int c) {
+             TypedValue unset;
+             unset.SetUnset(TypedValue::kNumber);
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 20), unset));
+         },
+         ElementSpacingValue::kAllMask, 7, 7, 7, 12, 12},
+        {"component 3: its element is 14 and it has a font of its own", 3,
+         [&](Store& s, int c) {
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 17), TypedValue::Factor(1.5)));
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(14, 1), TypedValue::Number(8)));
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 1), TypedValue::Number(10)));
+         },
+         ElementSpacingValue::kAllMask & ~ElementSpacingValue::kScale2, 7, 7, 7, 8, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store s;
+        c.define(s, c.component);
+        ElementSpacingValue value(c.component);
+        value.scale1 = value.scale2 = value.length1 = value.length2 = value.length3 = 7;
+        EXPECT_TRUE(value.LoadForTag(s.store, s.tag));
+        EXPECT_EQ(value.inheritMask, c.inherit);
+        EXPECT_EQ(value.scale1, c.scale1);
+        EXPECT_EQ(value.length2, c.length2);
+        EXPECT_EQ(value.length3, c.length3);
+        EXPECT_EQ(value.element.font.size, c.elementSize);
+        EXPECT_EQ(value.font.size, c.ownSize);
+
+        Store other;
+        EXPECT_TRUE(value.SaveForTag(other.store, other.tag));
+        ElementSpacingValue back(c.component);
+        back.LoadForTag(other.store, other.tag);
+        EXPECT_TRUE(back.IsEqual(value));
+    }
+
+    // Inherited numbers and element attributes come from the base, the tag's
+    // own stay; a copy that differs in a defined number is not equal.
+    ElementSpacingValue base(2), own(2);
+    base.length1 = 300;
+    base.element.font.size = 20;
+    own.length1 = 60;
+    own.length3 = 40;
+    own.inheritMask = ElementSpacingValue::kLength1;
+    own.InheritFrom(base);
+    EXPECT_EQ(own.length1, 300);
+    EXPECT_EQ(own.length3, 40);
+    EXPECT_EQ(own.element.font.size, 20);
+    ElementSpacingValue changed = own;
+    changed.length3 = 41;
+    EXPECT_FALSE(changed.IsEqual(own));
+    changed.length3 = 40;
+    changed.length1 = 1;
+    EXPECT_TRUE(changed.IsEqual(own)) << "an inherited number takes no part";
+}
+
 // The paragraph: lengths A and B always present after a load (0 when the tag
 // has none), the five lengths inherited when missing or unset.
 TEST(TagAppearanceValues, ParagraphLoadsLengthsAndWritesThemBack)

@@ -2066,6 +2066,73 @@ def scenario_settings_dialogs(desktop):
     closes(desktop, marker, "the name prompt")
     check(desktop.program.poll() is None, "the program is running")
     del frame
+def click_at_units(desktop, window, template_size, x, y):
+    """A click at a place of a dialog given in its template's units."""
+    box = desktop.geometry(window)
+    click_in(desktop, window, box[2] * x // template_size[0], box[3] * y // template_size[1])
+
+
+def scenario_tag_appearance(desktop):
+    """Format > Tag Appearance: the body text's paragraph opened with the
+    keys, its preview drawn; the first-line indent ticked in the list of
+    what the tag defines, set to 36 points, OK and OK again: the page is
+    drawn again with the indent. The mathematics of the body text shows
+    its sample. Document > Style, Class Options and Properties open."""
+    words = "Words of a paragraph long enough to run over more than one line of the window. " * 3
+    path = write_document("tags.tex", words + "\n\n" + words + "\n")
+    frame = open_document(desktop, path)
+    region = view_region(frame)
+    page = desktop.cut(frame, region)
+
+    appearance_size, paragraph_size = (330, 232), (348, 236)
+    dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
+    keep_window(desktop, dialog, "tag-appearance")
+    # The properties list: its first line (Font), then Paragraph below it.
+    click_at_units(desktop, dialog, appearance_size, 200, 38)
+    desktop.key("Down", "alt+e")
+    paragraph = desktop.new_window([dialog] + desktop.other_windows(), what="the paragraph dialog")
+    time.sleep(0.7)
+    keep_window(desktop, paragraph, "tag-paragraph")
+    # The list of what the tag defines: its first line, then the second
+    # (the first-line indent) ticked with the space bar.
+    click_at_units(desktop, paragraph, paragraph_size, 280, 150)
+    desktop.key("Down", "space")
+    time.sleep(0.3)
+    keep_window(desktop, paragraph, "tag-paragraph-indent-ticked")
+    click_at_units(desktop, paragraph, paragraph_size, 100, 86)
+    desktop.key("ctrl+a")
+    desktop.type("36")
+    time.sleep(0.3)
+    keep_window(desktop, paragraph, "tag-paragraph-indent-36")
+    desktop.key("Return")
+    closes(desktop, paragraph, "the paragraph dialog")
+    before = desktop.other_windows()
+    desktop.key("Return")
+    question = desktop.new_window(before, what="the question to apply the change")
+    desktop.key("Return")
+    closes(desktop, question, "the question")
+    closes(desktop, dialog, "the tag appearance dialog")
+    shot = desktop.settled()
+    desktop.keep(shot, "tag-paragraph-applied")
+    check(changed_beyond_caret(page, desktop.cut(shot, region)), "the paragraphs are drawn with the new indent")
+
+    dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
+    click_at_units(desktop, dialog, appearance_size, 200, 38)
+    desktop.key("Down", "Down", "Down", "alt+e")
+    math = desktop.new_window([dialog] + desktop.other_windows(), what="the mathematics dialog")
+    time.sleep(0.7)
+    keep_window(desktop, math, "tag-math")
+    desktop.key("Escape")
+    closes(desktop, math, "the mathematics dialog")
+    desktop.key("Escape")
+    closes(desktop, dialog, "the tag appearance dialog")
+
+    for keys, name in (("s", "document-style"), ("o", "class-options"), ("p", "document-properties")):
+        window = open_dialog(desktop, "alt+d", keys, name)
+        keep_window(desktop, window, name)
+        desktop.key("Escape")
+        closes(desktop, window, name)
+    check(desktop.program.poll() is None, "the program is running")
 
 
 SCENARIOS = {
@@ -2101,6 +2168,7 @@ SCENARIOS = {
     "objects": scenario_objects,
     "links_index": scenario_links_index,
     "settings_dialogs": scenario_settings_dialogs,
+    "tag_appearance": scenario_tag_appearance,
 }
 
 

@@ -1,0 +1,870 @@
+#include "TagValueDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+#include "AppResources.h"
+#include "ColourCombo.h"
+#include "FontTables.h"
+#include "SpinEdit.h"
+#include "TagAppearanceDialog.h"
+#include "TextConvert.h"
+#include "UnitCombos.h"
+#include "ViewDialogs.h"
+#include "platform/afx/Afx.h"
+
+namespace tagappearance {
+
+namespace {
+
+constexpr int kPlainNumber = 5;  // the spin edit's unit of whole numbers
+constexpr int kPointUnit = 4;
+constexpr std::uint32_t kNoColour = 0x80000000u;
+constexpr unsigned kCheckList = 6064, kPreview = 6010, kCaption = 6011;
+constexpr int kLineRole = Qt::UserRole, kBinderRole = Qt::UserRole + 1;
+
+int gUnit = kPointUnit;
+
+template <typename T> T* Item(QWidget* parent, unsigned id) { return qobject_cast<T*>(afx::GetDlgItem(parent, id)); }
+
+QString Shown(const TextString& text) { return QString::fromUtf8(text.c_str()); }
+
+void BuildFromTemplate(QDialog& dialog, unsigned templateId)
+{
+    afx::DialogTemplate layout;
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), templateId, layout)) {
+        dialog.setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
+        dialog.resize(afx::BuildDialogControls(layout, &dialog));
+    }
+    if (auto* ok = Item<QPushButton>(&dialog, 1)) QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    if (auto* cancel = Item<QPushButton>(&dialog, 2)) QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    // The hidden texts name the fields in their messages.
+    for (unsigned id = 6178; id <= 6184; ++id)
+        if (auto* hidden = Item<QLabel>(&dialog, id)) hidden->hide();
+}
+
+// A spin edit in the place of the template's edit. Lengths come in twips
+// and are shown in the shared unit; numbers are whole.
+CSpinEdit* PlaceSpin(QDialog& dialog, unsigned editId, unsigned arrowsId, int low, int high, int value, bool length)
+{
+    auto* place = Item<QLineEdit>(&dialog, editId);
+    const QRect box = place ? place->geometry() : QRect(0, 0, 60, 20);
+    auto* spin = new CSpinEdit(&dialog);
+    if (place) {
+        QWidget::setTabOrder(place, spin);
+        delete place;
+    }
+    spin->CreateSpinButton(editId, &dialog, arrowsId);
+    const std::uint16_t allowed = length ? MeasureFlags::kPoint | (low < 0 ? MeasureFlags::kMinus : 0) : 0;
+    spin->SetRange(low, high, value, false, allowed, length ? gUnit : kPlainNumber);
+    spin->Holder()->setGeometry(box.x(), box.y(), box.width() + 18, std::max(box.height(), 20));
+    spin->Holder()->show();
+    return spin;
+}
+
+CColorCombo* PlaceColour(QDialog& dialog, unsigned comboId, std::uint32_t value, bool offersNone)
+{
+    auto* place = Item<QComboBox>(&dialog, comboId);
+    const QRect box = place ? place->geometry() : QRect(0, 0, 120, 22);
+    delete place;
+    auto* combo = new CColorCombo(comboId, 20, 26, &dialog);
+    combo->setObjectName(QString::number(comboId));
+    combo->SetOffersTransparent(offersNone);
+    combo->Holder()->setGeometry(box.x(), box.y(), box.width(), std::max(box.height(), 22));
+    combo->Init(value);
+    combo->Holder()->show();
+    return combo;
+}
+
+// The lengths of a spin edit in the shared unit: whole points step by one,
+// the other units show hundredths.
+void ShowInUnit(CSpinEdit& spin)
+{
+    spin.ParseText();
+    if (gUnit == kPointUnit) spin.SetUnit(gUnit, "1.0", -1);
+    else spin.SetUnit(gUnit, "0.01", 2);
+}
+
+QColor FromColourRef(std::uint32_t colour, QColor fallback)
+{
+    if (colour >= 0x01000000u) return fallback;
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+void ShowCaption(QDialog& dialog, const TextString& caption)
+{
+    if (auto* label = Item<QLabel>(&dialog, kCaption)) label->setText(Shown(caption));
+}
+
+// A surface drawn by its dialog, in the place of a template's static.
+class DrawnArea : public QWidget {
+public:
+    DrawnArea(QDialog& dialog, unsigned placeId, std::function<void(QPainter&, const QRect&)> draw)
+        : QWidget(&dialog), draw_(std::move(draw))
+    {
+        QWidget* place = afx::GetDlgItem(&dialog, placeId);
+        setGeometry(place ? place->geometry() : QRect(0, 0, 160, 100));
+        delete place;
+        setObjectName(QString::number(placeId));
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setClipRect(rect());
+        draw_(painter, rect());
+    }
+
+private:
+    std::function<void(QPainter&, const QRect&)> draw_;
+};
+
+}  // namespace
+
+int TagDialogUnit() { return gUnit; }
+void SetTagDialogUnit(int unit)
+{
+    if (unit >= 1 && unit <= 4) gUnit = unit;
+}
+
+// ---- Value mask binder ----------------------------------------------------------------------
+
+ValueMaskBinder::ValueMaskBinder(QWidget& dialog, int& inheritMask, int* unsetMask, int allowedUnset, bool isDefaults,
+                                 std::function<void()> resolve)
+    : dialog_(dialog), inheritMask_(inheritMask), unsetMask_(unsetMask), allowedUnset_(allowedUnset), isDefaults_(isDefaults),
+      resolve_(std::move(resolve))
+{}
+
+void ValueMaskBinder::AddItems(std::initializer_list<Item> items)
+{
+    for (const Item& item : items)
+        if (item.bit != 0) items_.push_back(item);
+}
+
+void ValueMaskBinder::AddCallback(int bit, std::function<void()> call) { callbacks_.emplace_back(bit, std::move(call)); }
+
+QWidget* ValueMaskBinder::Control(unsigned id) const { return id ? afx::GetDlgItem(&dialog_, id) : nullptr; }
+
+bool ValueMaskBinder::Owns(const QListWidgetItem* line) const
+{
+    return line && line->data(kBinderRole).value<quintptr>() == reinterpret_cast<quintptr>(this);
+}
+
+void ValueMaskBinder::Attach(QListWidget* list)
+{
+    if (list_ || !list || items_.empty()) return;
+    list_ = list;
+    const QSignalBlocker quiet(list);
+    for (const Item& item : items_) {
+        if (item.label == 0) continue;
+        auto* line = new QListWidgetItem(Shown(GetResText(item.label)), list);
+        line->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        line->setData(kLineRole, item.bit);
+        line->setData(kBinderRole, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+        line->setCheckState((inheritMask_ & item.bit) ? Qt::Unchecked : Qt::Checked);
+    }
+}
+
+void ValueMaskBinder::WriteControls()
+{
+    if (list_) {
+        const QSignalBlocker quiet(list_);
+        for (int row = 0; row < list_->count(); ++row) {
+            QListWidgetItem* line = list_->item(row);
+            if (Owns(line)) line->setCheckState((inheritMask_ & line->data(kLineRole).toInt()) ? Qt::Unchecked : Qt::Checked);
+        }
+    }
+    if (!unsetMask_) return;
+    for (const Item& item : items_)
+        if (auto* box = qobject_cast<QCheckBox*>(Control(item.unsetBox))) {
+            const QSignalBlocker quiet(box);
+            box->setChecked((*unsetMask_ & item.bit) != 0);
+        }
+}
+
+void ValueMaskBinder::ReadControls()
+{
+    if (list_)
+        for (int row = 0; row < list_->count(); ++row) {
+            QListWidgetItem* line = list_->item(row);
+            if (!Owns(line)) continue;
+            const int bit = line->data(kLineRole).toInt();
+            if (line->checkState() == Qt::Checked) inheritMask_ &= ~bit;
+            else inheritMask_ |= bit;
+        }
+    if (!unsetMask_) return;
+    for (const Item& item : items_)
+        if (auto* box = qobject_cast<QCheckBox*>(Control(item.unsetBox))) {
+            if (box->isChecked()) *unsetMask_ |= item.bit;
+            else *unsetMask_ &= ~item.bit;
+        }
+}
+
+bool ValueMaskBinder::OnListChanged()
+{
+    if (!list_) return false;
+    bool changed = false;
+    for (int row = 0; row < list_->count(); ++row) {
+        QListWidgetItem* line = list_->item(row);
+        if (!Owns(line)) continue;
+        const int bit = line->data(kLineRole).toInt();
+        const bool ticked = line->checkState() == Qt::Checked;
+        if (ticked == ((inheritMask_ & bit) != 0)) {
+            inheritMask_ ^= bit;
+            changed = true;
+        }
+    }
+    if (!changed) return false;
+    // An attribute given back to the base shows the base's value at once.
+    if (resolve_) resolve_();
+    WriteControls();
+    return true;
+}
+
+bool ValueMaskBinder::OnBoxClicked()
+{
+    if (!unsetMask_) return false;
+    bool changed = false;
+    for (const Item& item : items_) {
+        auto* box = qobject_cast<QCheckBox*>(Control(item.unsetBox));
+        if (!box || box->isChecked() == ((*unsetMask_ & item.bit) != 0)) continue;
+        *unsetMask_ ^= item.bit;
+        changed = true;
+    }
+    if (!changed) return false;
+    if (resolve_) resolve_();
+    WriteControls();
+    return true;
+}
+
+void ValueMaskBinder::UpdateEnabled()
+{
+    const int unset = unsetMask_ ? *unsetMask_ : 0;
+    for (const Item& item : items_) {
+        if (QWidget* control = Control(item.control)) {
+            control->setEnabled((inheritMask_ & item.bit) == 0 && (unset & item.bit) == 0);
+            // A spin edit's arrows go with it.
+            if (auto* spin = dynamic_cast<CSpinEdit*>(control)) spin->Arrows().setEnabled(control->isEnabled());
+        } else {
+            for (const auto& [bit, call] : callbacks_)
+                if (bit == item.bit && call) call();
+        }
+        if (QWidget* box = Control(item.unsetBox)) box->setEnabled((inheritMask_ & item.bit) == 0 && (allowedUnset_ & item.bit) != 0);
+    }
+    // The defaults inherit from nothing: every line stays as it is.
+    if (isDefaults_ && list_)
+        for (int row = 0; row < list_->count(); ++row)
+            if (QListWidgetItem* line = list_->item(row); Owns(line)) line->setFlags(line->flags() & ~Qt::ItemIsEnabled);
+}
+
+// ---- Paragraph preview ----------------------------------------------------------------------
+
+std::vector<PreviewFill> ParagraphPreviewFills(int width, int height, const ParagraphValue& value)
+{
+    const int w = width, d = w / 16, e = height / 18, f = 2 * e / 3;
+    std::vector<PreviewFill> fills;
+    fills.push_back({QRect(0, 0, w, height), PreviewFill::kWhite});
+    fills.push_back({QRect(QPoint(d, 5 * e + f), QPoint(w - d, 12 * e)), PreviewFill::kBackground});
+    const auto scaled = [w](std::int32_t twips) { return static_cast<int>(static_cast<long long>(twips) * w / 12240); };
+    const int left = scaled(value.lengthA), right = scaled(value.lengthB), first = scaled(value.length1), other = scaled(value.length2);
+    constexpr int kShortening[6] = {1, 3, 0, 2, 1, 10};
+    for (int row = 1; row <= 15; ++row) {
+        if (row == 4 || row == 11) continue;
+        const int top = (row + 1) * e, bottom = top + f;
+        const bool own = row >= 5 && row <= 10;
+        // Rectangles are given by their corners: the right and bottom edges
+        // are outside, as the fills take them.
+        const auto span = [top, bottom](int x0, int x1) { return QRect(x0, top, x1 - x0, bottom - top); };
+        fills.push_back({span(d, w - d), own ? PreviewFill::kBackground : PreviewFill::kWhite});
+        int x0 = d, x1 = w - d;
+        if (row == 3) x1 = (w - d) / 3;
+        if (row == 5) x0 = std::max(0, d + left + first);
+        if (row >= 6 && row <= 10) {
+            x0 = std::max(0, d + other + left);
+            x1 = std::min(w, w - d - right);
+        }
+        if (own) {
+            const int shortening = kShortening[row - 5] * (x1 - x0) / 16;
+            switch (value.paraChoice) {
+            case 1: x1 -= shortening; break;
+            case 2:
+                x0 += shortening / 2;
+                x1 -= shortening / 2;
+                break;
+            case 3: x0 += shortening; break;
+            case 4:
+                if (row == 10) x1 = (x0 + x1) / 2;
+                break;
+            default: break;
+            }
+        }
+        if (x1 > x0) fills.push_back({span(x0, x1), own ? PreviewFill::kText : PreviewFill::kGrey});
+    }
+    return fills;
+}
+
+// ---- Paragraph dialog -----------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kAlignment = 6137, kUnits = 6138, kBackground = 6139, kSameIndents = 6104;
+constexpr unsigned kFirstSpin = 6038, kFirstArrows = 6211, kFirstMessage = 6178;
+constexpr unsigned kAlignmentNames = 4309;
+// Indent and spacing fields: limits in twips.
+constexpr int kParagraphLimits[7][2] = {{-5760, 5760}, {-5760, 5760}, {-5760, 5760}, {-5760, 5760}, {-2880, 2880}, {0, 2880}, {0, 2880}};
+// The labels that hide with the left and right indents for the defaults.
+constexpr unsigned kIndentLabels[2] = {6015, 6016};
+}  // namespace
+
+CTagParagraphDlg::CTagParagraphDlg(ParagraphValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
+                                   const TagAppearance& appearance, const TextString& caption, QWidget* parent)
+    : QDialog(parent), value_(value), base_(base), font_(appearance.Font() ? *appearance.Font() : FontValue()),
+      defaults_(entry.IsDefaults())
+{
+    BuildFromTemplate(*this, kTemplate);
+    ShowCaption(*this, caption);
+    alignment_ = Item<QComboBox>(this, kAlignment);
+    if (!alignment_) alignment_ = new QComboBox(this);
+    for (int choice = 1; choice <= 4; ++choice)
+        alignment_->addItem(Shown(GetResText(kAlignmentNames + static_cast<unsigned>(choice) - 1)), choice);
+    same_ = Item<QCheckBox>(this, kSameIndents);
+    if (!same_) same_ = new QCheckBox(this);
+    if (auto* place = Item<QComboBox>(this, kUnits)) {
+        const QRect box = place->geometry();
+        delete place;
+        units_ = new CLabelCombo(this);
+        units_->setObjectName(QString::number(kUnits));
+        units_->setGeometry(box);
+        units_->show();
+    } else {
+        units_ = new CLabelCombo(this);
+    }
+    units_->FillAndSelectUnit(gUnit);
+    std::int32_t* fields[7] = {&value_.lengthA, &value_.lengthB, &value_.length1, &value_.length2,
+                               &value_.length3, &value_.length4, &value_.length5};
+    for (unsigned i = 0; i < 7; ++i)
+        spins_[i] = PlaceSpin(*this, kFirstSpin + i, kFirstArrows + i, kParagraphLimits[i][0], kParagraphLimits[i][1], *fields[i], true);
+    for (CSpinEdit* spin : spins_) ShowInUnit(*spin);
+    background_ = PlaceColour(*this, kBackground, static_cast<std::uint32_t>(value_.paraColour), true);
+    checks_ = Item<QListWidget>(this, kCheckList);
+    preview_ = new DrawnArea(*this, kPreview, [this](QPainter& painter, const QRect& area) {
+        const QColor background = FromColourRef(static_cast<std::uint32_t>(value_.paraColour), Qt::white);
+        const QColor text = FromColourRef(static_cast<std::uint32_t>(font_.colour), Qt::black);
+        for (const PreviewFill& fill : ParagraphPreviewFills(area.width(), area.height(), value_)) {
+            const QColor colour = fill.brush == PreviewFill::kGrey         ? QColor(Qt::lightGray)
+                                  : fill.brush == PreviewFill::kText       ? text
+                                  : fill.brush == PreviewFill::kBackground ? background
+                                                                           : QColor(Qt::white);
+            painter.fillRect(fill.rect, colour);
+        }
+    });
+
+    binder_ = std::make_unique<ValueMaskBinder>(*this, value_.inheritMask, nullptr, 0, defaults_,
+                                                [this] { value_.InheritFrom(base_.paragraph); });
+    binder_->AddItems({{kAlignment, ParagraphValue::kChoice, 0, 4338},
+                       {kFirstSpin + 2, ParagraphValue::kLength1, 0, 4339},
+                       {kFirstSpin + 3, ParagraphValue::kLength2, 0, 4340},
+                       {kFirstSpin + 4, ParagraphValue::kLength3, 0, 4341},
+                       {kFirstSpin + 5, ParagraphValue::kLength4, 0, 4342},
+                       {kFirstSpin + 6, ParagraphValue::kLength5, 0, 4343}});
+    binder_->Attach(checks_);
+
+    // The defaults have no indents of their own: those rows go, and the
+    // first-line and other-line indents move up into their place.
+    if (defaults_) {
+        same_->hide();
+        for (int i = 0; i < 2; ++i) {
+            spins_[i]->Holder()->hide();
+            if (QWidget* label = afx::GetDlgItem(this, kIndentLabels[i])) label->hide();
+        }
+        const int shift = spins_[2]->Holder()->y() - spins_[0]->Holder()->y();
+        for (unsigned i = 2; i < 7; ++i) spins_[i]->Holder()->move(spins_[i]->Holder()->x(), spins_[i]->Holder()->y() - shift);
+        for (unsigned id = 6017; id <= 6021; ++id)
+            if (QWidget* label = afx::GetDlgItem(this, id)) label->move(label->x(), label->y() - shift);
+    }
+    WriteControls();
+    UpdateEnabled();
+
+    connect(alignment_, qOverload<int>(&QComboBox::activated), this, [this](int) { Changed(); });
+    for (CSpinEdit* spin : spins_) connect(spin, &QLineEdit::textEdited, this, [this] { Changed(); });
+    background_->onSelectionChange = [this] { Changed(); };
+    connect(same_, &QCheckBox::clicked, this, [this] {
+        ReadControls(false);
+        if (value_.equalLengths) {
+            value_.lengthB = value_.lengthA;
+            WriteControls();
+        }
+        UpdateEnabled();
+        preview_->update();
+    });
+    connect(units_, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        ReadControls(false);
+        SetTagDialogUnit(units_->GetUnit());
+        ApplyUnit();
+    });
+    if (checks_)
+        connect(checks_, &QListWidget::itemChanged, this, [this] {
+            if (writing_ || !binder_->OnListChanged()) return;
+            WriteControls();
+            UpdateEnabled();
+            preview_->update();
+        });
+}
+
+CTagParagraphDlg::~CTagParagraphDlg() = default;
+
+void CTagParagraphDlg::ApplyUnit()
+{
+    for (unsigned i = defaults_ ? 2 : 0; i < 7; ++i) ShowInUnit(*spins_[i]);
+}
+
+void CTagParagraphDlg::Changed()
+{
+    if (writing_) return;
+    ReadControls(false);
+    preview_->update();
+}
+
+void CTagParagraphDlg::UpdateEnabled()
+{
+    spins_[1]->setEnabled(value_.equalLengths == 0);
+    spins_[1]->Arrows().setEnabled(value_.equalLengths == 0);
+    binder_->UpdateEnabled();
+}
+
+bool CTagParagraphDlg::ReadControls(bool validating)
+{
+    binder_->ReadControls();
+    std::int32_t* fields[7] = {&value_.lengthA, &value_.lengthB, &value_.length1, &value_.length2,
+                               &value_.length3, &value_.length4, &value_.length5};
+    if (!defaults_) value_.equalLengths = same_->isChecked() ? 1 : 0;
+    // What the tag inherits is the defaults' and is not read back.
+    if (alignment_->currentIndex() >= 0 && !(value_.inheritMask & ParagraphValue::kChoice))
+        value_.paraChoice = alignment_->currentData().toInt();
+    value_.paraColour = static_cast<std::int32_t>(background_->GetComboSelectionData());
+    constexpr int kBits[7] = {0,
+                              0,
+                              ParagraphValue::kLength1,
+                              ParagraphValue::kLength2,
+                              ParagraphValue::kLength3,
+                              ParagraphValue::kLength4,
+                              ParagraphValue::kLength5};
+    for (unsigned i = defaults_ ? 2 : 0; i < 7; ++i) {
+        if (value_.inheritMask & kBits[i]) continue;
+        int twips = 0;
+        if (!spins_[i]->GetValue(&twips)) {
+            // Only OK speaks of a bad field; while typing, the rest waits.
+            if (validating) spins_[i]->ReportOutOfRange(this, kFirstMessage + i);
+            return false;
+        }
+        *fields[i] = twips;
+    }
+    if (!defaults_ && value_.equalLengths) value_.lengthB = value_.lengthA;
+    return true;
+}
+
+void CTagParagraphDlg::WriteControls()
+{
+    writing_ = true;
+    binder_->WriteControls();
+    const std::int32_t fields[7] = {value_.lengthA, value_.lengthB, value_.length1, value_.length2,
+                                    value_.length3, value_.length4, value_.length5};
+    same_->setChecked(value_.equalLengths != 0);
+    alignment_->setCurrentIndex(alignment_->findData(value_.paraChoice));
+    for (unsigned i = 0; i < 7; ++i) spins_[i]->SetValue(fields[i], true);
+    background_->SelectColour(static_cast<std::uint32_t>(value_.paraColour));
+    writing_ = false;
+}
+
+void CTagParagraphDlg::accept()
+{
+    if (!ReadControls(true)) return;
+    background_->CommitColours();
+    QDialog::accept();
+}
+
+// ---- Math dialog ----------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kItalic = 6104, kMathFont = 6068;
+constexpr unsigned kColourCombos[3] = {6137, 6138, 6139};
+constexpr unsigned kMathSpins = 6038, kMathArrows = 6214;
+constexpr int kMathLimits[4][2] = {{25, 100}, {25, 100}, {25, 200}, {100, 200}};
+constexpr unsigned kMathFontCaption = 4280;
+
+QFont SampleFont(const FontValue& font, int pixels, bool italic)
+{
+    QFont made(Shown(font.face));
+    made.setPixelSize(std::max(1, pixels));
+    made.setBold(font.weight == kWeightBold);
+    made.setItalic(italic);
+    return made;
+}
+
+// How far an italic letter leans out over the next: its overhang taken at
+// the descent, from the font's metrics.
+int ItalicCorrection(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    const int overhang = std::max(0, -metrics.rightBearing(QLatin1Char('x')));
+    const int height = std::max(1, metrics.height());
+    return (overhang * metrics.descent() + height / 2) / height;
+}
+}  // namespace
+
+CTagMathDlg::CTagMathDlg(MathValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
+                         const TagAppearance& appearance, const TextString& caption, const FontTables* fonts, QWidget* parent)
+    : QDialog(parent), value_(value), base_(base), appearance_(appearance), font_(appearance.Font() ? *appearance.Font() : FontValue()),
+      fonts_(fonts)
+{
+    BuildFromTemplate(*this, kTemplate);
+    ShowCaption(*this, caption);
+    MathStyleValue& style = value_.mathStyle;
+    italic_ = Item<QCheckBox>(this, kItalic);
+    if (!italic_) italic_ = new QCheckBox(this);
+    const std::int32_t colours[3] = {style.mathColour, style.colour2, style.colour3};
+    for (int i = 0; i < 3; ++i) colours_[i] = PlaceColour(*this, kColourCombos[i], static_cast<std::uint32_t>(colours[i]), false);
+    const std::int32_t numbers[4] = {value_.mathInt1, value_.mathInt2, value_.mathInt3, value_.mathInt4};
+    for (unsigned i = 0; i < 4; ++i)
+        spins_[i] = PlaceSpin(*this, kMathSpins + i, kMathArrows + i, kMathLimits[i][0], kMathLimits[i][1], numbers[i], false);
+    checks_ = Item<QListWidget>(this, kCheckList);
+    sample_ = new DrawnArea(*this, kPreview, [this](QPainter& painter, const QRect& area) {
+        painter.fillRect(area, Qt::white);
+        const MathStyleValue& look = value_.mathStyle;
+        const bool flag = look.mathFlag == 1;
+        const bool upright = font_.slant != kSlantItalic;
+        const int size = sample_->logicalDpiY() * font_.size / 72;
+        const int baseline = area.height() - 10;
+        int x = area.width() / 20;
+        const auto draw = [&](const QFont& font, const QString& text, int rise = 0) {
+            painter.setFont(font);
+            painter.drawText(x, baseline - rise, text);
+            return QFontMetrics(font).horizontalAdvance(text);
+        };
+        QFont font = SampleFont(font_, size, !upright);
+        painter.setPen(FromColourRef(static_cast<std::uint32_t>(font_.colour), Qt::black));
+        x += draw(font, QStringLiteral("Let")) * 3 / 2;
+        const QColor mathColour = FromColourRef(static_cast<std::uint32_t>(look.mathColour), Qt::black);
+        painter.setPen(mathColour);
+        x += draw(font, QStringLiteral("4"));
+        if (flag) {
+            font = SampleFont(font_, size, true);
+            x -= ItalicCorrection(font);
+        }
+        x += draw(font, QStringLiteral("x"));
+        if (flag) x -= ItalicCorrection(font);
+        const int raise1 = ScriptRaise(QFontMetrics(font).height());
+        font = SampleFont(font_, size * value_.mathInt1 / 100, flag || !upright);
+        if (flag) x -= ItalicCorrection(font);
+        x += draw(font, QStringLiteral("x"), raise1);
+        if (flag) x -= ItalicCorrection(font);
+        const int raise2 = ScriptRaise(QFontMetrics(font).height());
+        font = SampleFont(font_, size * value_.mathInt2 / 100, flag || !upright);
+        if (flag) x -= ItalicCorrection(font);
+        x += draw(font, QStringLiteral("x"), raise1 + raise2);
+        if (flag) x -= ItalicCorrection(font);
+        font = SampleFont(font_, size, false);
+        x += draw(font, QStringLiteral("  =  "));
+        painter.setPen(FromColourRef(static_cast<std::uint32_t>(look.colour2), Qt::black));
+        x += draw(font, QStringLiteral("sin")) + QFontMetrics(font).horizontalAdvance(QLatin1Char('M')) / 6;
+        painter.setPen(mathColour);
+        x += draw(font, QStringLiteral("3"));
+        if (flag) {
+            font = SampleFont(font_, size, true);
+            x -= ItalicCorrection(font);
+        } else {
+            font = SampleFont(font_, size, !upright);
+        }
+        draw(font, QStringLiteral("a"));
+    });
+
+    const bool defaults = entry.IsDefaults();
+    const MathStyleValue* ownStyle = appearance_.MathStyle();
+    valueBinder_ = std::make_unique<ValueMaskBinder>(*this, value_.inheritMask, &value_.unsetMask, defaults ? 0 : MathValue::kAllMask,
+                                                     defaults, [this, ownStyle] {
+                                                         value_.InheritFrom(base_.math);
+                                                         if (ownStyle) value_.FillUnset(*ownStyle);
+                                                     });
+    valueBinder_->AddItems({{kMathSpins, MathValue::kInt1, 0, 4334},
+                            {kMathSpins + 1, MathValue::kInt2, 0, 4335},
+                            {kMathSpins + 2, MathValue::kInt3, 0, 4336},
+                            {kMathSpins + 3, MathValue::kInt4, 0, 4337}});
+    styleBinder_ = std::make_unique<ValueMaskBinder>(*this, style.inheritMask, &style.unsetMask, 0, defaults, [this, ownStyle] {
+        value_.mathStyle.InheritFrom(base_.math.mathStyle);
+        if (ownStyle) value_.mathStyle.FillUnset(*ownStyle);
+    });
+    styleBinder_->AddItems({{kItalic, MathStyleValue::kFlag, 0, 4330},
+                            {kColourCombos[0], MathStyleValue::kMathColour, 0, 4331},
+                            {kColourCombos[1], MathStyleValue::kColour2, 0, 4332},
+                            {kColourCombos[2], MathStyleValue::kColour3, 0, 4333}});
+    styleBinder_->Attach(checks_);
+    valueBinder_->Attach(checks_);
+    WriteControls();
+    UpdateEnabled();
+
+    connect(italic_, &QCheckBox::clicked, this, [this] { Changed(); });
+    for (CColorCombo* combo : colours_) combo->onSelectionChange = [this] { Changed(); };
+    for (int i = 0; i < 2; ++i) connect(spins_[i], &QLineEdit::textEdited, this, [this] { Changed(); });
+    if (auto* button = Item<QPushButton>(this, kMathFont)) connect(button, &QPushButton::clicked, this, [this] { OnMathFont(); });
+    if (checks_)
+        connect(checks_, &QListWidget::itemChanged, this, [this] {
+            if (writing_) return;
+            const bool first = styleBinder_->OnListChanged();
+            const bool second = valueBinder_->OnListChanged();
+            if (!first && !second) return;
+            WriteControls();
+            UpdateEnabled();
+            sample_->update();
+        });
+}
+
+CTagMathDlg::~CTagMathDlg() = default;
+
+int CTagMathDlg::ScriptRaise(int height) const
+{
+    // The tables hold the superscript shift of the math fonts; without them
+    // a script rises by two fifths of the height it follows.
+    const int raise = fonts_ ? fonts_->ScaleMetric(5, height) : 0;
+    return raise > 0 ? raise : height * 2 / 5;
+}
+
+void CTagMathDlg::Changed()
+{
+    if (writing_) return;
+    ReadControls(false);
+    sample_->update();
+}
+
+void CTagMathDlg::UpdateEnabled()
+{
+    styleBinder_->UpdateEnabled();
+    valueBinder_->UpdateEnabled();
+}
+
+bool CTagMathDlg::ReadControls(bool validating)
+{
+    styleBinder_->ReadControls();
+    valueBinder_->ReadControls();
+    MathStyleValue& style = value_.mathStyle;
+    style.mathFlag = italic_->isChecked() ? 1 : 0;
+    style.mathColour = static_cast<std::int32_t>(colours_[0]->GetComboSelectionData());
+    style.colour2 = static_cast<std::int32_t>(colours_[1]->GetComboSelectionData());
+    style.colour3 = static_cast<std::int32_t>(colours_[2]->GetComboSelectionData());
+    std::int32_t* fields[4] = {&value_.mathInt1, &value_.mathInt2, &value_.mathInt3, &value_.mathInt4};
+    for (unsigned i = 0; i < 4; ++i) {
+        // An inherited or unset number is not the tag's: it is not read.
+        if ((value_.inheritMask | value_.unsetMask) & (MathValue::kInt1 << i)) continue;
+        int number = 0;
+        if (!spins_[i]->GetValue(&number)) {
+            if (validating) spins_[i]->ReportInvalidValue(this, 6178 + i);
+            return false;
+        }
+        *fields[i] = number;
+    }
+    return true;
+}
+
+void CTagMathDlg::WriteControls()
+{
+    writing_ = true;
+    styleBinder_->WriteControls();
+    valueBinder_->WriteControls();
+    const MathStyleValue& style = value_.mathStyle;
+    italic_->setChecked(style.mathFlag == 1);
+    const std::int32_t colours[3] = {style.mathColour, style.colour2, style.colour3};
+    for (int i = 0; i < 3; ++i) colours_[i]->SelectColour(static_cast<std::uint32_t>(colours[i]));
+    const std::int32_t numbers[4] = {value_.mathInt1, value_.mathInt2, value_.mathInt3, value_.mathInt4};
+    for (unsigned i = 0; i < 4; ++i) spins_[i]->SetValue(numbers[i], true);
+    writing_ = false;
+}
+
+void CTagMathDlg::OnMathFont()
+{
+    ReadControls(false);
+    CTagFontDlg dialog(value_.mathStyle.ToFont(), GetResText(kMathFontCaption), this);
+    if (RunViewModal(dialog) != QDialog::Accepted) return;
+    value_.mathStyle.FromFont(dialog.Font());
+    WriteControls();
+    UpdateEnabled();
+    sample_->update();
+}
+
+void CTagMathDlg::accept()
+{
+    if (!ReadControls(true)) return;
+    for (CColorCombo* combo : colours_) combo->CommitColours();
+    QDialog::accept();
+}
+
+// ---- Colour dialogs -------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kFlagBox = 6108, kFontButton = 6068, kMathFontButton = 6069, kElementColour = 6137;
+constexpr unsigned kUnsetBoxes[4] = {6104, 6105, 6106, 6107};
+constexpr unsigned kTextColourCombos[3] = {6137, 6138, 6139}, kElementColourCombos[3] = {6138, 6139, 6140};
+constexpr unsigned kElementColourLabel = 4329;
+
+// The defaults' element of a component, which an element inherits from.
+const ElementValue& BaseElement(const DefaultsTagAppearance& base, int component)
+{
+    if (component == 13) return base.elementSpacing[0].element;
+    if (component == 14) return base.elementSpacing[1].element;
+    return base.elements[std::clamp(component, 7, 12) - 7];
+}
+}  // namespace
+
+CTagColoursDlg::CTagColoursDlg(MathStyleValue& style, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
+                               const TagAppearance& appearance, const TextString& caption, QWidget* parent)
+    : QDialog(parent), style_(style), base_(base), appearance_(appearance), defaults_(entry.IsDefaults())
+{
+    Build(kTextTemplate, caption);
+}
+
+CTagColoursDlg::CTagColoursDlg(ElementValue& element, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
+                               const TagAppearance& appearance, const TextString& caption, QWidget* parent)
+    : QDialog(parent), style_(element.mathStyle), element_(&element), base_(base), appearance_(appearance), defaults_(entry.IsDefaults())
+{
+    Build(kElementTemplate, caption);
+}
+
+CTagColoursDlg::~CTagColoursDlg() = default;
+
+void CTagColoursDlg::Build(unsigned templateId, const TextString& caption)
+{
+    BuildFromTemplate(*this, templateId);
+    ShowCaption(*this, caption);
+    italic_ = Item<QCheckBox>(this, kFlagBox);
+    if (!italic_) italic_ = new QCheckBox(this);
+    const unsigned* combos = element_ ? kElementColourCombos : kTextColourCombos;
+    const std::int32_t colours[3] = {style_.mathColour, style_.colour2, style_.colour3};
+    for (int i = 0; i < 3; ++i) colours_[i] = PlaceColour(*this, combos[i], static_cast<std::uint32_t>(colours[i]), false);
+    if (element_) colours_[3] = PlaceColour(*this, kElementColour, static_cast<std::uint32_t>(element_->elementColour), true);
+    checks_ = Item<QListWidget>(this, kCheckList);
+
+    // Unset attributes follow the tag's own mathematics (the defaults' for
+    // a tag that has none).
+    const MathStyleValue* ownStyle = appearance_.MathStyle();
+    if (!ownStyle) ownStyle = &base_.mathStyle;
+    const FontValue* ownFont = appearance_.Font();
+    const int component = element_ ? element_->component : 0;
+    const MathStyleValue* baseStyle = element_ ? &BaseElement(base_, component).mathStyle : &base_.mathStyle;
+    styleBinder_ = std::make_unique<ValueMaskBinder>(*this, style_.inheritMask, &style_.unsetMask, defaults_ ? 0 : MathStyleValue::kAllMask,
+                                                     defaults_, [this, ownStyle, baseStyle] {
+                                                         style_.InheritFrom(*baseStyle);
+                                                         style_.FillUnset(*ownStyle);
+                                                     });
+    styleBinder_->AddItems({{kFlagBox, MathStyleValue::kFlag, kUnsetBoxes[0], 4330},
+                            {combos[0], MathStyleValue::kMathColour, kUnsetBoxes[1], 4331},
+                            {combos[1], MathStyleValue::kColour2, kUnsetBoxes[2], 4332},
+                            {combos[2], MathStyleValue::kColour3, kUnsetBoxes[3], 4333}});
+    if (element_) {
+        const ElementValue* baseElement = &BaseElement(base_, component);
+        elementBinder_ = std::make_unique<ValueMaskBinder>(*this, element_->inheritMask, nullptr, 0, defaults_,
+                                                           [this, baseElement, ownFont, ownStyle] {
+                                                               element_->InheritFrom(*baseElement);
+                                                               if (ownFont) element_->FillUnset(*ownFont, *ownStyle);
+                                                           });
+        elementBinder_->AddItems({{kElementColour, 1, 0, kElementColourLabel}});
+        elementBinder_->Attach(checks_);
+    }
+    styleBinder_->Attach(checks_);
+    WriteControls();
+    UpdateEnabled();
+
+    for (unsigned id : kUnsetBoxes)
+        if (auto* box = Item<QCheckBox>(this, id))
+            connect(box, &QCheckBox::clicked, this, [this] {
+                if (writing_ || !styleBinder_->OnBoxClicked()) return;
+                WriteControls();
+                UpdateEnabled();
+            });
+    if (checks_)
+        connect(checks_, &QListWidget::itemChanged, this, [this] {
+            if (writing_) return;
+            const bool first = styleBinder_->OnListChanged();
+            const bool second = elementBinder_ && elementBinder_->OnListChanged();
+            if (!first && !second) return;
+            WriteControls();
+            UpdateEnabled();
+        });
+    // A colour or the italic box chosen is read at once, so that a later
+    // change of the masks does not put back what was shown before.
+    for (CColorCombo* combo : colours_)
+        if (combo)
+            combo->onSelectionChange = [this] {
+                if (!writing_) ReadControls();
+            };
+    connect(italic_, &QCheckBox::clicked, this, [this] {
+        if (!writing_) ReadControls();
+    });
+    if (auto* button = Item<QPushButton>(this, kFontButton)) connect(button, &QPushButton::clicked, this, [this] { OnFont(); });
+    if (auto* button = Item<QPushButton>(this, kMathFontButton)) connect(button, &QPushButton::clicked, this, [this] { OnMathFont(); });
+}
+
+void CTagColoursDlg::UpdateEnabled()
+{
+    styleBinder_->UpdateEnabled();
+    if (elementBinder_) elementBinder_->UpdateEnabled();
+}
+
+void CTagColoursDlg::ReadControls()
+{
+    styleBinder_->ReadControls();
+    if (elementBinder_) elementBinder_->ReadControls();
+    style_.mathFlag = italic_->isChecked() ? 1 : 0;
+    style_.mathColour = static_cast<std::int32_t>(colours_[0]->GetComboSelectionData());
+    style_.colour2 = static_cast<std::int32_t>(colours_[1]->GetComboSelectionData());
+    style_.colour3 = static_cast<std::int32_t>(colours_[2]->GetComboSelectionData());
+    if (element_) element_->elementColour = static_cast<std::int32_t>(colours_[3]->GetComboSelectionData());
+}
+
+void CTagColoursDlg::WriteControls()
+{
+    writing_ = true;
+    styleBinder_->WriteControls();
+    if (elementBinder_) elementBinder_->WriteControls();
+    italic_->setChecked(style_.mathFlag == 1);
+    const std::int32_t colours[3] = {style_.mathColour, style_.colour2, style_.colour3};
+    for (int i = 0; i < 3; ++i) colours_[i]->SelectColour(static_cast<std::uint32_t>(colours[i]));
+    if (element_) colours_[3]->SelectColour(static_cast<std::uint32_t>(element_->elementColour));
+    writing_ = false;
+}
+
+void CTagColoursDlg::OnFont()
+{
+    if (!element_) return;
+    ReadControls();
+    CTagFontDlg dialog(element_->font, windowTitle().toUtf8().constData(), this);
+    if (RunViewModal(dialog) != QDialog::Accepted) return;
+    element_->font = dialog.Font();
+}
+
+void CTagColoursDlg::OnMathFont()
+{
+    ReadControls();
+    CTagFontDlg dialog(style_.ToFont(), GetResText(kMathFontCaption), this);
+    if (RunViewModal(dialog) != QDialog::Accepted) return;
+    style_.FromFont(dialog.Font());
+    WriteControls();
+    UpdateEnabled();
+}
+
+void CTagColoursDlg::accept()
+{
+    ReadControls();
+    for (CColorCombo* combo : colours_)
+        if (combo) combo->CommitColours();
+    QDialog::accept();
+}
+
+}  // namespace tagappearance

@@ -1,0 +1,226 @@
+// The dialogs of the tag appearance dialog that edit one value with its
+// masks: the paragraph (alignment, indents, spacing, background, with a
+// preview of the paragraph between its neighbours) and the mathematics of a
+// paragraph tag (italic variables, colours, script sizes, math font, with a
+// sample formula). A check list says, line by line, which attributes the tag
+// defines itself; an unticked line is inherited from the document defaults
+// and its control is disabled. Each dialog edits the copy it is given; the
+// caller takes it back on OK.
+#pragma once
+
+#include <QDialog>
+#include <QRect>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "TagAppearanceModel.h"
+
+class CColorCombo;
+class CLabelCombo;
+class CSpinEdit;
+class FontTables;
+class QCheckBox;
+class QComboBox;
+class QListWidget;
+class QListWidgetItem;
+
+namespace tagappearance {
+
+// Connects one value's masks to the controls of its dialog: a line of the
+// shared check list per attribute (ticked: the tag defines it), the
+// attribute's control (enabled only while defined and not unset) and, for
+// some attributes, a box that marks it unset.
+class ValueMaskBinder {
+public:
+    struct Item {
+        unsigned control;  // 0: none
+        int bit;
+        unsigned unsetBox;  // 0: none
+        unsigned label;  // string id of the line; 0: no line
+    };
+
+    // resolve: the value takes its inherited attributes from the base and
+    // its unset ones from the appearance; run after every mask change.
+    ValueMaskBinder(QWidget& dialog, int& inheritMask, int* unsetMask, int allowedUnset, bool isDefaults, std::function<void()> resolve);
+    ValueMaskBinder(const ValueMaskBinder&) = delete;
+    ValueMaskBinder& operator=(const ValueMaskBinder&) = delete;
+
+    void AddItems(std::initializer_list<Item> items);
+    // Called for an item with no control of its own in the dialog.
+    void AddCallback(int bit, std::function<void()> call);
+    // Fills the list with this binder's lines, once.
+    void Attach(QListWidget* list);
+    // Masks into the lines and boxes, and back.
+    void WriteControls();
+    void ReadControls();
+    // After the author ticked or unticked a line, or clicked an unset box:
+    // true when a mask changed (the value is then resolved again).
+    bool OnListChanged();
+    bool OnBoxClicked();
+    void UpdateEnabled();
+
+private:
+    bool Owns(const QListWidgetItem* line) const;
+    QWidget* Control(unsigned id) const;
+
+    QWidget& dialog_;
+    int& inheritMask_;
+    int* unsetMask_;
+    int allowedUnset_;
+    bool isDefaults_;
+    std::function<void()> resolve_;
+    std::vector<Item> items_;
+    std::vector<std::pair<int, std::function<void()>>> callbacks_;
+    QListWidget* list_ = nullptr;
+};
+
+// The paragraph preview: what is filled, in order. Lengths of the value are
+// scaled from a 12240-twip line to the preview's width.
+struct PreviewFill {
+    enum Brush { kWhite, kGrey, kText, kBackground };
+    QRect rect;
+    Brush brush;
+};
+std::vector<PreviewFill> ParagraphPreviewFills(int width, int height, const ParagraphValue& value);
+
+// The view's unit for the lengths of these dialogs (1 inch, 2 cm, 3 pica,
+// 4 point), shared by every dialog so that the next one starts with it.
+int TagDialogUnit();
+void SetTagDialogUnit(int unit);
+
+class CTagParagraphDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6435;
+    // appearance: the one being edited; its own font's colour draws the
+    // paragraph.
+    CTagParagraphDlg(ParagraphValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
+                     const TagAppearance& appearance, const TextString& caption, QWidget* parent = nullptr);
+    ~CTagParagraphDlg() override;
+    void accept() override;
+
+    // The controls into the value; false (with the field's message, the
+    // dialog staying open) when a number cannot be taken.
+    bool ReadControls(bool validating);
+    void WriteControls();
+
+    CSpinEdit* Spin(int index) const { return spins_[index]; }
+    QComboBox* Alignment() const { return alignment_; }
+    QCheckBox* SameIndents() const { return same_; }
+    QListWidget* CheckList() const { return checks_; }
+    CColorCombo* Background() const { return background_; }
+    QWidget* Preview() const { return preview_; }
+
+private:
+    void UpdateEnabled();
+    void ApplyUnit();
+    void Changed();
+
+    ParagraphValue& value_;
+    const DefaultsTagAppearance& base_;
+    FontValue font_;
+    bool defaults_;
+    CSpinEdit* spins_[7] = {};
+    QComboBox* alignment_ = nullptr;
+    QCheckBox* same_ = nullptr;
+    CLabelCombo* units_ = nullptr;
+    CColorCombo* background_ = nullptr;
+    QListWidget* checks_ = nullptr;
+    QWidget* preview_ = nullptr;
+    std::unique_ptr<ValueMaskBinder> binder_;
+    bool writing_ = false;
+};
+
+class CTagMathDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6436;
+    // appearance: the one being edited (its own font draws the sample's
+    // text, its math style fills what the value leaves unset); fonts: the
+    // tables whose superscript metric raises the sample's scripts (may be
+    // null).
+    CTagMathDlg(MathValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry, const TagAppearance& appearance,
+                const TextString& caption, const FontTables* fonts, QWidget* parent = nullptr);
+    ~CTagMathDlg() override;
+    void accept() override;
+
+    bool ReadControls(bool validating);
+    void WriteControls();
+    // The math font button: the math style's font in the tag font dialog.
+    void OnMathFont();
+
+    CSpinEdit* Spin(int index) const { return spins_[index]; }
+    QCheckBox* Italic() const { return italic_; }
+    CColorCombo* Colour(int index) const { return colours_[index]; }
+    QListWidget* CheckList() const { return checks_; }
+    QWidget* Sample() const { return sample_; }
+
+    // The sample's script raise for a font of the given pixel height.
+    int ScriptRaise(int height) const;
+
+private:
+    void UpdateEnabled();
+    void Changed();
+
+    MathValue& value_;
+    const DefaultsTagAppearance& base_;
+    const TagAppearance& appearance_;
+    FontValue font_;
+    const FontTables* fonts_;
+    CSpinEdit* spins_[4] = {};
+    QCheckBox* italic_ = nullptr;
+    CColorCombo* colours_[3] = {};
+    QListWidget* checks_ = nullptr;
+    QWidget* sample_ = nullptr;
+    std::unique_ptr<ValueMaskBinder> valueBinder_;
+    std::unique_ptr<ValueMaskBinder> styleBinder_;
+    bool writing_ = false;
+};
+
+// The colours of mathematics (with the italic variables flag and the math
+// font) of a text tag (template 6442), or of an element with its own
+// colour and font as well (template 6441). A box beside each attribute
+// marks it unset: it then follows the tag's own mathematics.
+class CTagColoursDlg : public QDialog {
+public:
+    static constexpr unsigned kTextTemplate = 6442, kElementTemplate = 6441;
+    // A text tag's math style.
+    CTagColoursDlg(MathStyleValue& style, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
+                   const TagAppearance& appearance, const TextString& caption, QWidget* parent = nullptr);
+    // An element (components 7 to 14).
+    CTagColoursDlg(ElementValue& element, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
+                   const TagAppearance& appearance, const TextString& caption, QWidget* parent = nullptr);
+    ~CTagColoursDlg() override;
+    void accept() override;
+
+    void ReadControls();
+    void WriteControls();
+    // The font buttons: the element's font, the math style's font.
+    void OnFont();
+    void OnMathFont();
+
+    QCheckBox* Italic() const { return italic_; }
+    // 0 to 2: the colour of mathematics, of function names, the third;
+    // 3: the element's own colour (null for a text tag).
+    CColorCombo* Colour(int index) const { return colours_[index]; }
+    QListWidget* CheckList() const { return checks_; }
+
+private:
+    void Build(unsigned templateId, const TextString& caption);
+    void UpdateEnabled();
+
+    MathStyleValue& style_;
+    ElementValue* element_ = nullptr;
+    const DefaultsTagAppearance& base_;
+    const TagAppearance& appearance_;
+    bool defaults_;
+    QCheckBox* italic_ = nullptr;
+    CColorCombo* colours_[4] = {};
+    QListWidget* checks_ = nullptr;
+    std::unique_ptr<ValueMaskBinder> elementBinder_;
+    std::unique_ptr<ValueMaskBinder> styleBinder_;
+    bool writing_ = false;
+};
+
+}  // namespace tagappearance

@@ -1,0 +1,359 @@
+// The paragraph, mathematics and colours of a tag changed in their dialogs
+// as a person does it, from the tag appearance command of the running program:
+// the preview and the sample drawn, an attribute taken from the document
+// defaults until its line is ticked, a number that cannot be taken refused
+// with the dialog kept open, and OK writing the tag and redrawing the
+// document.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ColourCombo.h"
+#include "DocumentWindowFixture.h"
+#include "SpinEdit.h"
+#include "TagAppearanceDialog.h"
+#include "TagPropertyStore.h"
+#include "TagCatalogue.h"
+#include "TagValueDialogs.h"
+#include "TypedValue.h"
+#include "ViewDialogs.h"
+#include "platform/afx/Afx.h"
+
+using namespace tagappearance;
+
+namespace tag_value_dialogs_test {
+namespace {
+
+constexpr unsigned kTagAppearanceCommand = 0x19B3;
+constexpr int kFirstIndentProperty = 5654, kScriptSizeProperty = 5660;
+
+using DialogStep = std::function<int(QDialog&)>;
+
+// The text bars of the paragraph's six lines, left and right edges.
+std::vector<std::pair<int, int>> TextBars(const ParagraphValue& value)
+{
+    std::vector<std::pair<int, int>> bars;
+    for (const PreviewFill& fill : ParagraphPreviewFills(1224, 180, value))
+        if (fill.brush == PreviewFill::kText) bars.emplace_back(fill.rect.left(), fill.rect.left() + fill.rect.width());
+    return bars;
+}
+
+TEST(TagParagraphPreview, LinesFollowTheIndentsAndTheAlignment)
+{
+    // 1224 pixels wide: a twip is a tenth of a pixel, the margins are 76.
+    struct Case {
+        const char* name;
+        int choice;
+        std::int32_t left, right, first;
+        std::vector<std::pair<int, int>> bars;
+    } cases[] = {
+        {"full lines", 0, 0, 0, 0, {{76, 1148}, {76, 1148}, {76, 1148}, {76, 1148}, {76, 1148}, {76, 1148}}},
+        {"justified: only the last line is short", 4, 0, 0, 0, {{76, 1148}, {76, 1148}, {76, 1148}, {76, 1148}, {76, 1148}, {76, 612}}},
+        {"ragged right", 1, 0, 0, 0, {{76, 1081}, {76, 947}, {76, 1148}, {76, 1014}, {76, 1081}, {76, 478}}},
+        {"ragged left", 3, 0, 0, 0, {{143, 1148}, {277, 1148}, {76, 1148}, {210, 1148}, {143, 1148}, {746, 1148}}},
+        {"centred", 2, 0, 0, 0, {{109, 1115}, {176, 1048}, {76, 1148}, {143, 1081}, {109, 1115}, {411, 813}}},
+        // A hanging first line further out than the left indent starts at
+        // the preview's edge.
+        {"hanging first line", 0, 200, 0, -2000, {{0, 1148}, {96, 1148}, {96, 1148}, {96, 1148}, {96, 1148}, {96, 1148}}},
+        // The right indent leaves the first line's end where it was.
+        {"right indent", 0, 0, 1000, 0, {{76, 1148}, {76, 1048}, {76, 1048}, {76, 1048}, {76, 1048}, {76, 1048}}},
+    };
+    for (const Case& c : cases) {
+        ParagraphValue value;
+        value.paraChoice = c.choice;
+        value.lengthA = c.left;
+        value.lengthB = c.right;
+        value.length1 = c.first;
+        EXPECT_EQ(TextBars(value), c.bars) << c.name;
+    }
+    // The neighbours: three lines before (the last one short) and four
+    // after, grey; the paragraph's block in its background.
+    int grey = 0, background = 0;
+    for (const PreviewFill& fill : ParagraphPreviewFills(1224, 180, ParagraphValue())) {
+        grey += fill.brush == PreviewFill::kGrey;
+        background += fill.brush == PreviewFill::kBackground;
+        if (fill.brush == PreviewFill::kGrey && fill.rect.top() == 40) {
+            EXPECT_EQ(fill.rect.width(), 1148 / 3 - 76) << "the line before ends short";
+        }
+    }
+    EXPECT_EQ(grey, 7);
+    EXPECT_EQ(background, 7);
+}
+
+int CountColour(const QImage& image, QRgb colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == colour;
+    return count;
+}
+
+QListWidgetItem* Line(QListWidget* list, const char* text)
+{
+    const QList<QListWidgetItem*> found = list->findItems(QString::fromUtf8(text), Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+class TagValueDialogs : public app_test::DocumentWindows {
+protected:
+    void TearDown() override
+    {
+        SetViewModalHook(nullptr);
+        DocumentWindows::TearDown();
+    }
+    // The tag appearance command, with the steps answering the dialogs it
+    // opens in order; the number of dialogs opened.
+    int Run(std::vector<DialogStep> steps)
+    {
+        std::size_t next = 0;
+        SetViewModalHook([&](QDialog& dialog) {
+            if (next >= steps.size()) return 0;
+            return steps[next++](dialog);
+        });
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(kTagAppearanceCommand));
+        SetViewModalHook(nullptr);
+        return static_cast<int>(next);
+    }
+    LumenwriteView* Open()
+    {
+        return StartShown(WriteDocument("para.tex", "\\section{A heading long enough to run over to a second line of the window, "
+                                                    "so that its first line can be seen indented}\n\n"
+                                                    "A first paragraph of the body with enough words to fill more than one line of "
+                                                    "the window, so that its first line can be seen indented.\n\n"
+                                                    "A second paragraph of the body, also long enough to run over to a second line "
+                                                    "of the window.\n"));
+    }
+    std::int32_t BodyInt(LumenwriteView& view, int property, bool& present)
+    {
+        TagPropertyStore* tags = view.GetDocument().Tags();
+        std::int32_t value = 0;
+        present = tags->GetTagInt(tags->FindTagByName("section"), property, value);
+        return value;
+    }
+};
+
+// In the tag appearance dialog: the entry and property chosen, Edit
+// pressed (the next step answers its dialog), then the buttons named.
+DialogStep EditProperty(const char* entry, int property, std::vector<unsigned> buttons)
+{
+    return [entry, property, buttons](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagAppearanceDlg&>(d);
+        EXPECT_TRUE(dialog.SelectEntry(entry));
+        EXPECT_TRUE(dialog.ChooseProperty(property));
+        dialog.Button(6071)->click();
+        for (unsigned id : buttons) dialog.Button(id)->click();
+        return dialog.result();
+    };
+}
+
+TEST_F(TagValueDialogs, AParagraphIndentTickedAndSetIsWrittenAndDrawn)
+{
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const QImage before = app_test::PageArea(*view);
+    bool present = true;
+    BodyInt(*view, kFirstIndentProperty, present);
+    ASSERT_FALSE(present) << "the body text takes its indent from the defaults";
+
+    const auto paragraph = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagParagraphDlg&>(d);
+        dialog.show();
+        QApplication::processEvents();
+        // The preview shows the neighbours in grey and the paragraph in the
+        // tag's text colour.
+        const QImage preview = dialog.Preview()->grab().toImage();
+        EXPECT_GT(CountColour(preview, QColor(Qt::lightGray).rgb()), 100);
+        EXPECT_GT(CountColour(preview, QColor(Qt::black).rgb()), 100);
+
+        // The first-line indent is the defaults': unticked, its field off.
+        QListWidgetItem* line = Line(dialog.CheckList(), "First line indent");
+        EXPECT_NE(line, nullptr);
+        if (!line) return 0;
+        EXPECT_EQ(line->checkState(), Qt::Unchecked);
+        EXPECT_FALSE(dialog.Spin(2)->isEnabled());
+        line->setCheckState(Qt::Checked);
+        EXPECT_TRUE(dialog.Spin(2)->isEnabled());
+        dialog.Spin(2)->setText("36");
+        dialog.Spin(2)->setModified(true);
+        dialog.accept();
+        return dialog.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({EditProperty("section", kPropertyParagraph, {1}), paragraph}), 2);
+    QApplication::processEvents();
+    EXPECT_EQ(BodyInt(*view, kFirstIndentProperty, present), 36);
+    EXPECT_TRUE(present);
+    EXPECT_NE(app_test::PageArea(*view), before) << "the paragraphs are drawn with the new indent";
+}
+
+TEST_F(TagValueDialogs, ANumberThatCannotBeTakenKeepsTheDialogAndCancelChangesNothing)
+{
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        int property;
+        const char* line;
+        std::function<CSpinEdit*(QDialog&)> field;
+        const char* text;
+    } cases[] = {
+        {kPropertyParagraph, "First line indent", [](QDialog& d) { return dynamic_cast<CTagParagraphDlg&>(d).Spin(2); }, "abc"},
+        {kPropertyParagraph, "Space before", [](QDialog& d) { return dynamic_cast<CTagParagraphDlg&>(d).Spin(5); }, "500"},
+        {kPropertyMath, "Size of scripts", [](QDialog& d) { return dynamic_cast<CTagMathDlg&>(d).Spin(0); }, "10"},
+    };
+    for (const Case& c : cases) {
+        shown_.clear();
+        const auto refuse = [&c](QDialog& d) {
+            auto* list = d.findChild<QListWidget*>(QStringLiteral("6064"));
+            QListWidgetItem* line = list ? Line(list, c.line) : nullptr;
+            EXPECT_NE(line, nullptr) << c.line;
+            if (!line) return 0;
+            line->setCheckState(Qt::Checked);
+            CSpinEdit* field = c.field(d);
+            EXPECT_TRUE(field->isEnabled()) << "the tag's own now";
+            field->setText(c.text);
+            field->setModified(true);
+            d.accept();
+            EXPECT_NE(d.result(), QDialog::Accepted) << c.text;
+            EXPECT_EQ(field->selectedText(), QString::fromUtf8(c.text)) << "the field is given back to be typed again";
+            d.reject();
+            return d.result();
+        };
+        EXPECT_EQ(Run({EditProperty("section", c.property, {2}), refuse}), 2);
+        EXPECT_EQ(shown_.size(), 1u) << c.text << ": one message for the field";
+        bool present = true;
+        BodyInt(*view, c.property == kPropertyMath ? kScriptSizeProperty : kFirstIndentProperty, present);
+        EXPECT_FALSE(present) << c.text;
+    }
+}
+
+TEST_F(TagValueDialogs, TheDefaultsParagraphHasNoIndentsOfItsOwnAndInheritsNothing)
+{
+    ASSERT_NE(Open(), nullptr);
+    const auto paragraph = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagParagraphDlg&>(d);
+        EXPECT_FALSE(dialog.SameIndents()->isVisibleTo(&dialog));
+        EXPECT_FALSE(dialog.Spin(0)->Holder()->isVisibleTo(&dialog));
+        EXPECT_FALSE(dialog.Spin(1)->Holder()->isVisibleTo(&dialog));
+        // The first-line indent moves up into the left indent's row.
+        EXPECT_EQ(dialog.Spin(2)->Holder()->y(), dialog.Spin(0)->Holder()->y());
+        for (int row = 0; row < dialog.CheckList()->count(); ++row)
+            EXPECT_FALSE(dialog.CheckList()->item(row)->flags() & Qt::ItemIsEnabled) << row;
+        d.reject();
+        return d.result();
+    };
+    EXPECT_EQ(Run({EditProperty("Document defaults", kPropertyParagraph, {2}), paragraph}), 2);
+}
+
+TEST_F(TagValueDialogs, TheMathSampleFollowsTheItalicBoxAndTheScriptSizeIsWritten)
+{
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const auto math = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagMathDlg&>(d);
+        dialog.show();
+        QApplication::processEvents();
+        const auto sample = [&dialog] { return dialog.Sample()->grab().toImage(); };
+        const QImage first = sample();
+        // Something is drawn on the white.
+        EXPECT_LT(CountColour(first, QColor(Qt::white).rgb()), first.width() * first.height());
+        QListWidgetItem* italic = Line(dialog.CheckList(), "Italic variables");
+        QListWidgetItem* scripts = Line(dialog.CheckList(), "Size of scripts");
+        EXPECT_TRUE(italic && scripts);
+        if (!italic || !scripts) return 0;
+        italic->setCheckState(Qt::Checked);
+        dialog.Italic()->click();
+        EXPECT_NE(sample(), first) << "the variables change their slant";
+        scripts->setCheckState(Qt::Checked);
+        dialog.Spin(0)->setText("50");
+        dialog.Spin(0)->setModified(true);
+        dialog.accept();
+        return dialog.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({EditProperty("section", kPropertyMath, {1}), math}), 2);
+    bool present = false;
+    EXPECT_EQ(BodyInt(*view, kScriptSizeProperty, present), 50);
+    EXPECT_TRUE(present);
+}
+
+// An element's colour ticked as the tag's own and chosen, and the colour of
+// its mathematics made the tag's own and its unset mark turned over: OK
+// writes both to the tag.
+TEST_F(TagValueDialogs, AnElementsColourIsChosenAndItsMathColourUnsetMarkTurnedOver)
+{
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    bool wasUnset = false;
+    const auto colours = [&wasUnset](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagColoursDlg&>(d);
+        QListWidgetItem* own = Line(dialog.CheckList(), "Element colour");
+        QListWidgetItem* math = Line(dialog.CheckList(), "Colour of mathematics");
+        EXPECT_TRUE(own && math);
+        if (!own || !math) return 0;
+        EXPECT_FALSE(dialog.Colour(3)->isEnabled()) << "inherited from the defaults";
+        own->setCheckState(Qt::Checked);
+        EXPECT_TRUE(dialog.Colour(3)->isEnabled());
+        dialog.Colour(3)->SelectColour(0x0000FF);
+
+        auto* unset = dynamic_cast<QCheckBox*>(afx::GetDlgItem(&dialog, 6105));
+        EXPECT_NE(unset, nullptr);
+        if (!unset) return 0;
+        EXPECT_FALSE(unset->isEnabled()) << "an inherited colour cannot be marked unset";
+        math->setCheckState(Qt::Checked);
+        EXPECT_TRUE(unset->isEnabled());
+        // The box shows whether the colour is unset (it follows the tag's
+        // mathematics, its combo off); a click turns that over.
+        wasUnset = unset->isChecked();
+        EXPECT_EQ(dialog.Colour(0)->isEnabled(), !wasUnset);
+        unset->click();
+        EXPECT_EQ(dialog.Colour(0)->isEnabled(), wasUnset);
+        dialog.accept();
+        return dialog.result();
+    };
+    const auto edit = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagAppearanceDlg&>(d);
+        EXPECT_TRUE(dialog.SelectEntry("Body Text"));
+        EXPECT_TRUE(dialog.ChooseProperty(kPropertyComponents, 7));
+        dialog.Button(6071)->click();
+        dialog.Button(1)->click();
+        return dialog.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({edit, colours}), 2);
+    TagPropertyStore* tags = view->GetDocument().Tags();
+    const int body = tags->FindTagByName("Body Text");
+    std::int32_t colour = 0;
+    EXPECT_TRUE(tags->GetTagInt(body, GetPropertyIdList(7)[13], colour));
+    EXPECT_EQ(colour, 0x0000FF);
+    TypedValue math = TypedValue::Of(TypedValue::kNumber);
+    ASSERT_TRUE(tags->GetTagValueById(body, GetPropertyIdList(7)[5], math, true)) << "the tag's own now";
+    EXPECT_EQ(math.IsUnset(), !wasUnset);
+}
+
+// A text tag's mathematics: the same colours without an element colour or
+// a font of the element.
+TEST_F(TagValueDialogs, ATextTagsMathColoursHaveNoElementColour)
+{
+    ASSERT_NE(Open(), nullptr);
+    const auto colours = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagColoursDlg&>(d);
+        EXPECT_EQ(dialog.Colour(3), nullptr);
+        EXPECT_EQ(afx::GetDlgItem(&dialog, 6068), nullptr);
+        EXPECT_EQ(Line(dialog.CheckList(), "Element colour"), nullptr);
+        EXPECT_NE(Line(dialog.CheckList(), "Italic variables"), nullptr);
+        d.reject();
+        return d.result();
+    };
+    EXPECT_EQ(Run({EditProperty("bf", kPropertyMathStyle, {2}), colours}), 2);
+}
+
+}  // namespace
+}  // namespace tag_value_dialogs_test
