@@ -18,7 +18,7 @@
 
 inline constexpr std::uint32_t kTransparentColour = 0x80000000u;
 
-// Where the program keeps its colour names (set by the application; null
+// Where the program keeps its colour names (Services().colourNames; null
 // leaves the table to itself).
 class ColourNameStore {
 public:
@@ -27,7 +27,6 @@ public:
     // Replaces the stored names and saves them.
     virtual void Replace(const std::map<std::uint32_t, std::string>& names) = 0;
 };
-void SetColourNameStore(ColourNameStore* store);
 inline ColourNameStore* GetColourNameStore() { return Services().colourNames; }
 
 // The transparent name (string 4050) and the base of made-up names (string

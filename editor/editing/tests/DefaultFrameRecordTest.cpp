@@ -25,8 +25,8 @@ public:
 };
 
 struct Installed {
-    explicit Installed(CommandSettings* s) { SetCommandSettings(s); }
-    ~Installed() { SetCommandSettings(nullptr); }
+    explicit Installed(CommandSettings* s) { Services().commandSettings = s; }
+    ~Installed() { Services().commandSettings = nullptr; }
 };
 
 TEST(DefaultFrameRecord, MeasureTexts)
