@@ -2073,24 +2073,24 @@ def click_at_units(desktop, window, template_size, x, y):
 
 
 def scenario_tag_appearance(desktop):
-    """Format > Tag Appearance: the body text's paragraph opened with the
-    keys, its preview drawn; the first-line indent ticked in the list of
+    """Format > Tag Appearance: the paragraph of the heading the caret is in
+    opened with the keys, its preview drawn; the first-line indent ticked in the list of
     what the tag defines, set to 36 points, OK and OK again: the page is
-    drawn again with the indent. The mathematics of the body text shows
-    its sample. Document > Style, Class Options and Properties open."""
+    drawn again with the indent. The heading's mathematics shows its
+    sample. Document > Style, Class Options and Properties open."""
     words = "Words of a paragraph long enough to run over more than one line of the window. " * 3
-    path = write_document("tags.tex", words + "\n\n" + words + "\n")
+    heading = "\\section{A heading long enough to run over to a second line of the window so that its indent shows}\n\n"
+    path = write_document("tags.tex", heading + words + "\n\n" + words + "\n")
     frame = open_document(desktop, path)
-    region = view_region(frame)
-    page = desktop.cut(frame, region)
 
     appearance_size, paragraph_size = (330, 232), (348, 236)
     dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
     keep_window(desktop, dialog, "tag-appearance")
     # The properties list: its first line (Font), then Paragraph below it.
     click_at_units(desktop, dialog, appearance_size, 200, 38)
+    before = desktop.other_windows()
     desktop.key("Down", "alt+e")
-    paragraph = desktop.new_window([dialog] + desktop.other_windows(), what="the paragraph dialog")
+    paragraph = desktop.new_window(before, what="the paragraph dialog")
     time.sleep(0.7)
     keep_window(desktop, paragraph, "tag-paragraph")
     # The list of what the tag defines: its first line, then the second
@@ -2114,12 +2114,13 @@ def scenario_tag_appearance(desktop):
     closes(desktop, dialog, "the tag appearance dialog")
     shot = desktop.settled()
     desktop.keep(shot, "tag-paragraph-applied")
-    check(changed_beyond_caret(page, desktop.cut(shot, region)), "the paragraphs are drawn with the new indent")
+    check(changed_beyond_caret(frame, shot), "the heading is drawn with the new indent")
 
     dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
     click_at_units(desktop, dialog, appearance_size, 200, 38)
+    before = desktop.other_windows()
     desktop.key("Down", "Down", "Down", "alt+e")
-    math = desktop.new_window([dialog] + desktop.other_windows(), what="the mathematics dialog")
+    math = desktop.new_window(before, what="the mathematics dialog")
     time.sleep(0.7)
     keep_window(desktop, math, "tag-math")
     desktop.key("Escape")
