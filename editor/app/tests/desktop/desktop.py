@@ -1587,7 +1587,7 @@ def scenario_plot_grid_lines(desktop):
     def grey(image):
         # Light grey, neither white nor the curve's or the axes' ink.
         part = desktop.cut(image, picture).astype(int)
-        light = (part.min(axis=2) >= 170) & (part.max(axis=2) <= 235) & (part.max(axis=2) - part.min(axis=2) <= 12)
+        light = (part.min(axis=2) >= 180) & (part.max(axis=2) <= 250) & (part.max(axis=2) - part.min(axis=2) <= 6)
         return int(light.sum())
 
     check(grey(after) > grey(before) + 200, "grid lines are drawn (%d light pixels before, %d after)" % (grey(before), grey(after)))
