@@ -1791,7 +1791,7 @@ def scenario_links_index(desktop):
     """Insert > Hypertext Link: the screen text and the printed text before
     the reference typed into their editing views, the target's name into
     its field, Return inserts it; the menu key's Properties opens it again
-    with what it holds. Insert > Index Entry (the menu's last item): a
+    with what it holds. Insert > Index Entry (the last but one item): a
     primary and a secondary level in bold, Return inserts it; Properties
     shows it; Ctrl+Z after a change takes the change back. The saved file
     typesets with the macro package."""
@@ -1800,7 +1800,7 @@ def scenario_links_index(desktop):
     desktop.key("ctrl+End")
 
     page = desktop.settled()
-    link = open_dialog(desktop, "alt+i", "p", "the hypertext link dialog")
+    link = open_dialog(desktop, "alt+i", "Up Up Up Return", "the hypertext link dialog")
     keep_window(desktop, link, "hypertext-link")
     desktop.key("alt+n")
     desktop.type("sec")
@@ -1833,7 +1833,7 @@ def scenario_links_index(desktop):
     desktop.focus()
     desktop.key("ctrl+End")
     page = desktop.settled()
-    entry = open_dialog(desktop, "alt+i", "Up Return", "the index entry dialog")
+    entry = open_dialog(desktop, "alt+i", "Up Up Return", "the index entry dialog")
     keep_window(desktop, entry, "index-entry")
     desktop.type("alpha")
     desktop.key("alt+s")
