@@ -372,7 +372,7 @@ TEST(IndexEntryText, ALevelsTextIsWrittenAsTeXAndReadBack)
         {u"back\\slash", "back\\TEXTsymbol{\\backslash}slash"},
         {u"caf\u00e9", "caf\xc3\xa9"},
         {u"\u2013", "--", u"--"},
-        {u"\u03b1", "\\U{3b1}"},
+        {u"\u03b1", "\\U{3b1}", u"\\U{3b1}"},
         // An escape of one to four digits and its brace stays as typed.
         {u"\\U{3b1}", "\\U{3b1}"},
         {u"\\U{e9}x", "\\U{e9}x"},
