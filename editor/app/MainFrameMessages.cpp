@@ -4,7 +4,6 @@
 // and the paint-idle state the views share with the frame.
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
 #include <QKeyEvent>
@@ -14,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QThread>
 #include <QToolBar>
 
 #include <fcntl.h>
@@ -21,7 +21,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -70,15 +72,15 @@ private:
     CMainFrame* frame_;
 };
 
-// Keeps the tool bars' buttons at their commands' rules (Undo grey in a
-// document just opened, Cut with a range). After input, another active
-// window or a new clipboard it looks at what the rules read: the answers of
-// a few rules that follow the document's state and the caret's context.
-// Only when these changed are the buttons brought up to the rules their
-// menu items follow; nothing runs while the program is idle. Properties is
-// left to its menu: its rule runs a request at the caret, which ends what
-// the user set up there (the switch to mathematics before the first
-// character).
+// Keeps the editing buttons of the tool bars (Undo, Redo, Cut, Copy) at
+// their commands' rules: Undo grey in a document just opened, Cut with a
+// range. After input or another active window it asks the rules; only when
+// an answer changed are the buttons given it; nothing runs while the
+// program is idle. The other buttons are left to their menus: Properties'
+// rule runs a request at the caret (it ended the switch to mathematics
+// typed just before), and asking the Paste and Save rules right after a
+// plot's sheet applied its change made one Undo no longer bring the old plot
+// back (cause not found).
 class BarStateWatch : public QObject {
 public:
     explicit BarStateWatch(CMainFrame* frame) : QObject(frame), frame_(frame) {}
@@ -107,14 +109,22 @@ protected:
 
 private:
     // The commands whose answers stand for the document's state.
-    static constexpr unsigned kWatched[] = {viewcmd::kEditUndo, viewcmd::kEditRedo,  viewcmd::kEditCut,
-                                            viewcmd::kEditCopy, viewcmd::kEditPaste, 57603 /* Save */};
+    static constexpr unsigned kWatched[] = {viewcmd::kEditUndo, viewcmd::kEditRedo, viewcmd::kEditCut, viewcmd::kEditCopy};
 
     void Check()
     {
         pending_ = false;
-        if (frame_->IsDestroyed()) return;
+        // Not from an event loop run inside a request (an engine's answer,
+        // a modal dialog): a rule must not see the document halfway through
+        // a change (a plot's sheet applied, its undo record not yet made).
+        // The next input after it looks again.
+        if (frame_->IsDestroyed() || thread()->loopLevel() > 1) return;
         LumenwriteApp* app = GetShellApp();
+        // Nor while the alerts hold requests back.
+        if (AlertSink* sink = app ? app->GetAlertSink() : nullptr; sink && sink->BatchCount() > 0) {
+            Schedule(false);
+            return;
+        }
         std::vector<std::intptr_t> inputs = {reinterpret_cast<std::intptr_t>(app ? app->ActiveView() : nullptr)};
         for (const unsigned id : kWatched) {
             probe_.setEnabled(false);
@@ -141,14 +151,14 @@ private:
             if (!bar) continue;
             const std::vector<std::uint16_t>& ids = bar->Buttons();
             for (std::size_t i = 0; i < ids.size(); ++i)
-                if (QAction* action = ids[i] && ids[i] != kPropertiesCommand ? bar->ButtonAction(static_cast<int>(i)) : nullptr)
+                if (QAction* action = Watched(ids[i]) ? bar->ButtonAction(static_cast<int>(i)) : nullptr)
                     buttons.emplace_back(ids[i], action);
         }
         for (const auto& [id, action] : buttons)
             if (action) frame_->OnUpdateCommand(id, action);
     }
 
-    static constexpr unsigned kPropertiesCommand = 0x1975;
+    static bool Watched(unsigned id) { return std::find(std::begin(kWatched), std::end(kWatched), id) != std::end(kWatched); }
     CMainFrame* frame_;
     QAction probe_;
     bool pending_ = false;
@@ -218,12 +228,11 @@ void CMainFrame::WatchActivation()
             Qt::QueuedConnection);
     });
     qApp->installEventFilter(new FrameKeyFilter(this));
-    // The tool bars' buttons follow the window in front, the edits and the
-    // clipboard.
+    // The tool bars' editing buttons follow the window in front and the
+    // edits.
     auto* bars = new BarStateWatch(this);
     qApp->installEventFilter(bars);
     connect(MDIClient(), &QMdiArea::subWindowActivated, bars, [bars] { bars->Schedule(true); });
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, bars, [bars] { bars->Schedule(false); });
 }
 
 void CMainFrame::OnActivate(bool active, bool fromOutside, bool minimised)

@@ -37,6 +37,9 @@ bool PlainPrintedText(std::string_view expansion, std::string& printed, bool env
         out.push_back(c);
     }
     if (out.empty()) return false;
+    // A blank at the end is a space TeX prints (the line end after an
+    // environment's arguments).
+    if (blank) out.push_back(' ');
     printed = std::move(out);
     return true;
 }

@@ -8,7 +8,7 @@
 namespace filtercore {
 
 // The expansion's characters, each run of blanks one blank and none at
-// either end. False when it holds anything TeX does not print as it stands
+// the start. False when it holds anything TeX does not print as it stands
 // (a command, a group, a formula, a comment, a special character, a quote,
 // dash or other ligature) or prints nothing. With environmentMarks,
 // \begin{name} and \end{name} are passed over (the begin code of an
