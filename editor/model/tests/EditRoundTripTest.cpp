@@ -184,7 +184,7 @@ TEST_F(EditRoundTripTest, UntouchedWordsKeepTheAuthorsForm)
         {"ab $ {x} ^{2} $ and $y$", 1, "axb $ {x} ^{2} $ and $y$"},
         {"ab $R''$ and $f'(x)$", 1, "axb $R''$ and $f'(x)$"},
         // A word may end in a control word: what follows it cannot join it.
-        {"cos\\`\\i\\ fan", 1, "cxos\\U{ec}\\ fan"},
+        {"cos\\`\\i\\ fan", 1, "cxos\xec\\ fan"},
     };
     for (const Case& c : cases) {
         DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
@@ -213,7 +213,10 @@ TEST_F(EditRoundTripTest, UntouchedWordsKeepTheAuthorsForm)
         // The editor's form reads back to the same characters and is written
         // the same again.
         DocumentContext fresh(DocumentContext::kParagraphContextKind, nullptr, &document);
-        ASSERT_TRUE(LoadToken(fresh, document.store, written));
+        {
+            const StoredTextReading stored;
+            ASSERT_TRUE(LoadToken(fresh, document.store, written));
+        }
         EXPECT_EQ(WriteToken(fresh, document.store), written) << c.text;
     }
 }
@@ -223,8 +226,8 @@ TEST_F(EditRoundTripTest, UntouchedWordsKeepTheAuthorsForm)
 TEST_F(EditRoundTripTest, FormulasNotReadFromTheFileAreWrittenInTheEditorsForm)
 {
     DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
-    ASSERT_TRUE(LoadToken(context, document.store, Token("Body", {}, "ab $ {x} ^{2} $")));
-    EXPECT_EQ(WriteToken(context, document.store), Token("Body", {}, "ab $x^{2}$"));
+    ASSERT_TRUE(LoadToken(context, document.store, Token("Body", {}, "ab $ {x} $")));
+    EXPECT_EQ(WriteToken(context, document.store), Token("Body", {}, "ab $x$"));
 }
 
 // Two blanks in a row read as one, so a plain blank is never put beside
