@@ -12,6 +12,7 @@
 
 #include "platform/afx/Afx.h"
 
+class EngineRequest;
 class QComboBox;
 class CZoomCombo;
 class QMenu;
@@ -100,6 +101,9 @@ public:
     QDialog* Dialog6341() const { return dialog6341_; }
     QDialog* Dialog6462() const { return dialog6462_; }
     void ShowDialog6341();
+    // The unit panel: takes the unit of a properties request (its text
+    // argument 1; null from the menu) and shows when hidden.
+    void ShowDialog6462(const EngineRequest* request);
 
     // The menu of the running computation engine in the menu bar, put
     // there again after each engine change (an earlier one removed first);
