@@ -327,6 +327,15 @@ LumenwriteView* LumenwriteApp::ActiveView()
     return frame ? dynamic_cast<LumenwriteView*>(frame->widget()) : nullptr;
 }
 
+bool LumenwriteApp::ShowDialog6462(const EngineRequest* request)
+{
+    if (!frame_ || !frame_->Dialog6462()) return false;
+    frame_->ShowDialog6462(request);
+    return true;
+}
+
+bool LumenwriteApp::HasDialog6462() { return frame_ && frame_->Dialog6462(); }
+
 void LumenwriteApp::EditViewActivated(LumenwriteView* view)
 {
     // Only the targets of requests change: the menus stay those of the

@@ -371,6 +371,8 @@ public:
     bool AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types, int& typeIndex, TextString& chosen,
                        bool& readOnly, int codePageMode) override;
     LumenwriteView* ActiveView() override;
+    bool ShowDialog6462(const EngineRequest* request) override;
+    bool HasDialog6462() override;
     void EditViewActivated(LumenwriteView* view) override;
     void SetFrameViewState(bool readOnly, int maximumZoom, int minimumZoom) override;
     bool SetPaintIdle(bool idle) override;

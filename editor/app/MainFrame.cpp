@@ -6,15 +6,18 @@
 #include <QComboBox>
 #include <QAction>
 #include <QDialog>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include "AlertSink.h"
 #include "BarDialogs.h"
 #include "EngineManager.h"
+#include "EngineRequest.h"
 #include "LumenwriteDoc.h"
 #include "RequestRouting.h"
 #include "AppResources.h"
@@ -99,6 +102,9 @@ QDialog* CreateModelessDialog(QWidget* parent, unsigned templateId)
     window->setObjectName(QStringLiteral("Dialog%1").arg(templateId));
     window->setWindowTitle(QString::fromUtf8(dialog.caption.c_str()));
     window->setFixedSize(afx::BuildDialogControls(dialog, window));
+    // Its Close button hides it for the next showing.
+    if (auto* close = qobject_cast<QPushButton*>(afx::GetDlgItem(window, 2)))
+        QObject::connect(close, &QPushButton::clicked, window, &QDialog::hide);
     window->setModal(false);
     window->hide();
     return window;
@@ -586,6 +592,15 @@ void CMainFrame::ReportPlotPoint(const std::string& text, bool record)
     if (!pointsDialog_) return;
     pointsDialog_->ShowPoint(text);
     if (record) pointsDialog_->RecordPoint(text);
+}
+
+void CMainFrame::ShowDialog6462(const EngineRequest* request)
+{
+    if (!dialog6462_) return;
+    TextString unit;
+    if (request && request->GetTextString(1, unit))
+        if (auto* label = qobject_cast<QLabel*>(afx::GetDlgItem(dialog6462_, 6011))) label->setText(QString::fromUtf8(unit.c_str()));
+    if (dialog6462_->isHidden()) dialog6462_->show();
 }
 
 void CMainFrame::OnClose()

@@ -13,6 +13,7 @@
 
 #include "platform/afx/Afx.h"
 
+class EngineRequest;
 class QComboBox;
 class CZoomCombo;
 class QMenu;
@@ -105,6 +106,9 @@ public:
     void ShowPointsDialog();
     // A point of a plot ("x,y"): shown, and added to the list when record.
     void ReportPlotPoint(const std::string& text, bool record);
+    // The unit panel: takes the unit of a properties request (its text
+    // argument 1; null from the menu) and shows when hidden.
+    void ShowDialog6462(const EngineRequest* request);
 
     // The menu of the running computation engine in the menu bar, put
     // there again after each engine change (an earlier one removed first);

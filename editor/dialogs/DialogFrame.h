@@ -35,6 +35,10 @@ public:
     virtual QWidget* ActiveView() const { return nullptr; }
     // A resizable frame's client area (less the status bar) changed.
     virtual void OnFrameSized(const QRect&) {}
+    // A request changed the document of an editing view inside the dialog
+    // (typed, pasted, a symbol from a palette, an undo): the dialog follows
+    // its content.
+    virtual void OnViewChanged(QWidget*) {}
     // The frame is being destroyed (the dialog, its child, goes with it):
     // from here on the dialog must not call it.
     virtual void OnFrameGone() {}

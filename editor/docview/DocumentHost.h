@@ -10,6 +10,7 @@
 #include "EditorServices.h"
 #include "TextString.h"
 
+class EngineRequest;
 class FileTypeList;
 class FontTables;
 class IniDbase;
@@ -76,6 +77,15 @@ public:
     {
         (void)readOnly, (void)maximumZoom, (void)minimumZoom;
     }
+    // The main frame's modeless unit panel (dialog 6462): handed the
+    // request of a unit's properties (null from the menu command) and shown
+    // when hidden; false without a frame.
+    virtual bool ShowDialog6462(const EngineRequest* request)
+    {
+        (void)request;
+        return false;
+    }
+    virtual bool HasDialog6462() { return false; }
     // The current keyboard layout handed on after a view's activation.
     virtual void UpdateKeyboardLayout() {}
     // The paint-in-progress state every view shares: false around a paint

@@ -233,9 +233,18 @@ public:
     void OnContextMenuAtCaret();
     // Runs a dialog from the view; 2 while its frame is minimised.
     int DoModalFromView(const std::function<int()>& run);
-    // A request changed the document: it is marked modified and its other
-    // views are repainted.
+    // A request changed the document: it is marked modified; a view in a
+    // dialog tells its dialog, any other view repaints the document's other
+    // views.
     void NotifyDocumentChanged();
+    // Before a dialog that keeps its own frame opens from the view: a
+    // minimised document window is restored, so that the dialog's owner
+    // stays in sight; unless forced, a read-only document refuses it with
+    // the read-only alert. True when the dialog may open.
+    bool PrepareDialogFrame(bool force);
+    // The frame whose commands the view takes part in: the dialog frame or
+    // framed sheet it sits in, else the main window.
+    QWidget* FindCommandFrame() const;
     bool HasSelection() const;
     // Commands that change the document may run (it is not read-only, or
     // the selection may be edited all the same).

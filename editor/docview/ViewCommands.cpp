@@ -17,6 +17,7 @@
 #include "ChildFrame.h"
 #include "ComputeCommands.h"
 #include "DocumentFileObject.h"
+#include "DialogFrame.h"
 #include "DocumentHost.h"
 #include "CommandKinds.h"
 #include "EditCommand.h"
@@ -310,6 +311,10 @@ CommandState LumenwriteView::CommandStateOf(unsigned id)
         state.enabled = guarded;
         if (id == 0x1995) state.enabled = !readOnly && (document_.GetKind() & 0x40) == 0;
         if (id == 0x1996) state.enabled = guarded && ComputationAvailable();
+        if (id == kUnitPanel) {
+            DocumentHost* host = GetDocumentHost();
+            state.enabled = guarded && host && host->HasDialog6462();
+        }
         if (id == kAutoSubstitution || id == kCitation || id == kTarget || id == kTexLink || id == kHypertextLink || id == kIndexEntry ||
             id == kFunctionName)
             state.enabled = guarded && HasViewDialogOpener();
@@ -387,7 +392,7 @@ bool LumenwriteView::ComputationAvailable() const
     return host && host->ComputationAvailable();
 }
 
-bool LumenwriteView::IsInDialogFrame() const { return false; }
+bool LumenwriteView::IsInDialogFrame() const { return dynamic_cast<BlockingFrame*>(FindCommandFrame()) != nullptr; }
 
 // ---- The context menu ----------------------------------------------------------------------
 
@@ -497,8 +502,25 @@ int LumenwriteView::DoModalFromView(const std::function<int()>& run)
 void LumenwriteView::NotifyDocumentChanged()
 {
     if (!document_.IsModified() && document_.File() && document_.File()->IsModified(document_.Identity())) document_.SetModifiedFlag(true);
+    if (auto* frame = dynamic_cast<BlockingFrame*>(FindCommandFrame())) {
+        // The document is the dialog's field: the dialog follows it.
+        if (FramedDialog* dialog = frame->Dialog()) dialog->OnViewChanged(this);
+        return;
+    }
     document_.UpdateAllViews(this);
 }
+
+bool LumenwriteView::PrepareDialogFrame(bool force)
+{
+    if (!force && !MayChange()) {
+        ShowAlert(1, kAlertReadOnly, document_.GetDocumentPath(true).c_str());
+        return false;
+    }
+    if (frame_ && frame_->isMinimized()) frame_->showNormal();
+    return true;
+}
+
+QWidget* LumenwriteView::FindCommandFrame() const { return frameblock::HostFrame(const_cast<LumenwriteView*>(this)); }
 
 void LumenwriteView::SaveViewDefaults()
 {
@@ -572,6 +594,9 @@ bool LumenwriteView::OnViewCommand(unsigned id)
     case kSubDocument: EditSubDocument(nullptr); return true;
     case kBibliography: EditBibliography(nullptr); return true;
     case kBibliographyScheme: OpenViewDialogFor(*this, id); return true;
+    case kUnitPanel:
+        if (DocumentHost* host = GetDocumentHost()) host->ShowDialog6462(nullptr);
+        return true;
     case kBrackets:
     case kOperator:
     case kMatrix:
@@ -838,11 +863,23 @@ bool IsEditDialogCode(const EngineRequest& request)
            code == 84 || code == 91 || code == 72 || code == req::ReqCounterStartValues;
 }
 
+// The properties of a unit (a function object of the unit form): they go
+// to the main frame's unit panel.
+bool IsUnitProperties(const EngineRequest& request)
+{
+    std::int32_t functionForm = 0;
+    return request.Code() == req::ReqFunctionProperties && request.GetInteger(2, functionForm) && functionForm == 0xF6FF;
+}
+
 }  // namespace
 
 bool LumenwriteView::OpensFromProperties(const EngineRequest& request)
 {
     if (IsEditDialogCode(request)) return true;
+    if (IsUnitProperties(request)) {
+        DocumentHost* host = GetDocumentHost();
+        return host && host->HasDialog6462();
+    }
     // A plot frame's sheet; other frames' pages have no sheet yet.
     void* block = nullptr;
     if (request.Code() == 62)
@@ -880,6 +917,13 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
     const std::int32_t code = request.Code();
     std::int32_t buttonType = 0;
     request.GetInteger(1, buttonType);
+    if (IsUnitProperties(request)) {
+        DocumentHost* host = GetDocumentHost();
+        if (!host || !host->HasDialog6462()) return false;
+        if (!MayChange()) ShowAlert(1, kAlertReadOnly, document_.GetDocumentPath(true).c_str());
+        else host->ShowDialog6462(&request);
+        return true;
+    }
     if (!IsEditDialogCode(request)) return false;
     // Every one of them ends in a change of the document.
     if (!MayChange()) {

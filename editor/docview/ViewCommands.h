@@ -24,6 +24,8 @@ constexpr unsigned kBrackets = 0x1987;
 constexpr unsigned kOperator = 0x1988;
 constexpr unsigned kMatrix = 0x1989;
 constexpr unsigned kTable = 0x198A;
+// The main frame's unit panel.
+constexpr unsigned kUnitPanel = 0x198C;
 constexpr unsigned kHorizontalSpace = 0x198D;
 constexpr unsigned kVerticalSpace = 0x198E;
 constexpr unsigned kRule = 0x198F;

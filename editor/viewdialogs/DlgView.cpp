@@ -303,6 +303,10 @@ bool CDlgView::RunInFrameWith(bool show, bool titleGiven, bool resizable)
 
 bool CDlgView::RunInFrame(bool show, bool titleGiven)
 {
+    // A minimised owner window comes back first: the dialog blocks it and
+    // edits what it shows. (The commands and requests that open a dialog
+    // which changes the document have refused a read-only one before.)
+    if (LumenwriteView* owner = Owner(); owner && !owner->PrepareDialogFrame(true)) return false;
     QPointer<CDlgFrameWnd> old = frame_;
     auto* frame = new CDlgFrameWnd;
     frame_ = frame;
@@ -433,6 +437,19 @@ void CDlgView::DestroyFrame()
     }
     // A dialog in its frame goes with it.
     if (!inFrame) deleteLater();
+}
+
+void CDlgView::OnViewChanged(QWidget* view)
+{
+    for (int i = 0; i < slotCount_; ++i) {
+        if (!slots_[i] || slots_[i]->view != view) continue;
+        QPointer<CDlgView> self(this);
+        const unsigned slot = static_cast<unsigned>(i);
+        QTimer::singleShot(0, this, [self, slot] {
+            if (self && !self->closing_) self->OnEmbeddedChange(slot);
+        });
+        return;
+    }
 }
 
 bool CDlgView::eventFilter(QObject* watched, QEvent* event)

@@ -142,6 +142,9 @@ public:
     QWidget* OwnerView() const override;
     void CloseView() override;
     QWidget* ActiveView() const override;
+    // One of its views changed by a request: OnEmbeddedChange once the
+    // request has returned (the dialog may replace that view).
+    void OnViewChanged(QWidget* view) override;
 
 protected:
     bool UsesCustomTemplate() const override { return true; }

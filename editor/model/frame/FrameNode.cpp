@@ -1067,12 +1067,46 @@ bool FrameNode::PictureNaturalSize(std::int32_t& width, std::int32_t& height) co
     return width > 0 && height > 0;
 }
 
+namespace {
+
+// The picture as drawn: never smaller than this many device units across,
+// nor larger than the drawing coordinates reach.
+constexpr double kSmallestPicture = 8, kLargestPicture = 32767;
+
+// A crop interval as drawn in a box of that side: moved (keeping its width)
+// so that it still meets the picture, and its width kept within the bounds
+// above, widened or narrowed by half the difference at each end. A crop
+// the author dragged to nothing (or read from a file) would otherwise put
+// the picture's edges beyond any coordinate.
+void BoundCrop(double side, double& first, double& second)
+{
+    if (first > 1) {
+        second -= first - 1;
+        first = 1;
+    }
+    if (second < 0) {
+        first -= second;
+        second = 0;
+    }
+    if (side <= 0) return;
+    const double width = second - first;
+    const double least = side / kLargestPicture, most = side / kSmallestPicture;
+    const double bounded = std::clamp(width, least, std::max(least, most));
+    if (bounded == width) return;
+    first -= (bounded - width) / 2;
+    second += (bounded - width) / 2;
+}
+
+}  // namespace
+
 DrawRect FrameNode::PictureRect(const DrawRect& box) const
 {
     const double W = box.right - box.left;
     const double H = box.bottom - box.top;
-    const double l = hasHorizontal_ ? horizontal_[0].value : 0, r = hasHorizontal_ ? horizontal_[1].value : 1;
-    const double b = hasVertical_ ? vertical_[0].value : 0, t = hasVertical_ ? vertical_[1].value : 1;
+    double l = hasHorizontal_ ? horizontal_[0].value : 0, r = hasHorizontal_ ? horizontal_[1].value : 1;
+    double b = hasVertical_ ? vertical_[0].value : 0, t = hasVertical_ ? vertical_[1].value : 1;
+    BoundCrop(W, l, r);
+    BoundCrop(H, b, t);
     DrawRect out = box;
     if (r - l != 0) {
         out.left = box.left + static_cast<std::int32_t>(std::lround(-l * W / (r - l)));
