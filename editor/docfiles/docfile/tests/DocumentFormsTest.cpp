@@ -48,10 +48,10 @@ private:
 
 // The application's side: the test copy of the CGI library, the receiver
 // beside it, and the result documents kept.
-class Services : public FormSubmitServices {
+class RecordingSubmit : public FormSubmitServices {
 public:
-    Services() { Services().formSubmit = this; }
-    ~Services() override { Services().formSubmit = nullptr; }
+    RecordingSubmit() { Services().formSubmit = this; }
+    ~RecordingSubmit() override { Services().formSubmit = nullptr; }
     TextString AppFolderPath(int id) override
     {
         return id == formfields::kLibraryFolder ? TextString(kLibraryFolder.c_str()) : TextString();
@@ -275,7 +275,7 @@ TEST_F(FormFieldTableTest, RadioClickChecksOneButtonOfItsName)
 TEST_F(FormFieldTableTest, SubmissionSendsTheFieldsInOrder)
 {
     using namespace formfields;
-    Services services;
+    RecordingSubmit services;
     services.engine = 4;
     table.AddFormField(Entry(Field(kCheckBox, "box", "on", false)));  // not checked: not sent
     table.AddFormField(Entry(Field(kCheckBox, "box2", "on", true)));
@@ -319,7 +319,7 @@ TEST_F(FormFieldTableTest, SubmissionFailures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.definition + " " + c.library);
-        Services services;
+        RecordingSubmit services;
         services.library = c.library;
         document.definition = c.definition;
         alerts.ids.clear();
@@ -336,7 +336,7 @@ TEST_F(FormFieldTableTest, SubmissionFailures)
 TEST_F(FormFieldTableTest, SubmitButtonsAndImagesPostTheForm)
 {
     using namespace formfields;
-    Services services;
+    RecordingSubmit services;
     document.definition = "METHOD=\"post\" ACTION=\"http://example.org/quiz\"";  // a bare list
     services.fallback = "cgi_receiver";
     table.AddFormField(Entry(Field(4142, "who", "Ada Lovelace")));
@@ -459,7 +459,7 @@ TEST(DocumentFormTest, ImportedFormIsSubmittedSavedAndReopened)
         ASSERT_GT(who->front()->element.ReadInto(paragraph), 0u);
         EXPECT_NE(std::string(paragraph.GetData(), paragraph.GetLength()).find("NAME=\"who\""), std::string::npos);
 
-        Services services;
+        RecordingSubmit services;
         FormFieldRecord go = Field(kSubmit, "go", "Send");
         EXPECT_TRUE(table->ActivateFormField(go, nullptr, who->front()->element));
         EXPECT_EQ(services.Body(), "who=Ada&opt=a&level=1&go=Send&ORIGACTION=cgi_receiver");
