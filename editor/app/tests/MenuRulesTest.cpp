@@ -205,6 +205,9 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState)
         {6542, "00111"},
         {6543, "00111"},
         {6539, "00111"},
+        {6540, "00111"},  // Insert > Unit Name
+        {6551, "00111"},  // Insert > Hypertext Link
+        {6553, "00111"},  // Insert > Index Entry
         {6512, "00111"},
         {6510, "00111"},
         {6511, "00111"},

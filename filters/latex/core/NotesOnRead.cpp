@@ -264,9 +264,10 @@ int ActionBodyDefinition(ConstructStep& step)
     }
     int result = 0;
     if (!step.AtParagraphStart(result)) return result;
-    reader.macros->SetListedDefinitions(true);
+    // Not listed: the exports do not carry the body's definitions, so a
+    // call kept as written would reach them undefined; such calls are read
+    // as their expansion.
     reader.macros->DefineMacro(0, step.Text(), step.CommandStart(), step.command.arguments);
-    reader.macros->SetListedDefinitions(false);
     const std::string_view text = step.CommandText();
     if (reader.preamble) { reader.preamble->StoreInfoText(kBodyDefinitionsSlot, text.data(), static_cast<int>(text.size()), false); }
     step.Consume();

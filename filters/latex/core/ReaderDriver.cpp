@@ -571,10 +571,6 @@ int ReadToken(ByteBuffer& buffer, int& position, TextString& partName, int& dept
         reader.furthestRead = reader.paragraphPosition;
         reader.headState = HeadState::kBody;
         DocumentCodeOf(reader).Prefetch();
-        if (reader.scanner->ShortVerb() == 0) {
-            NativeReaderState* state = &reader;
-            reader.scanner->AskShortVerb('|', [state] { return DocumentCodeOf(*state).MakesActive('|'); });
-        }
     }
     reader.scopes->currentEnvironmentTag = reader.environments->Count() - 1;
     if (reader.headState == HeadState::kBody) {

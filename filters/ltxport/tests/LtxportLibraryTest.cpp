@@ -199,10 +199,11 @@ TEST_F(LtxportLibraryTest, GoldenDocumentsTypesetWithStandardLatex)
     // package lines and \begin{document}) gets a class and what the
     // documents use without defining it (graphics in draft mode: the
     // pictures are not there; the structure document uses an environment
-    // it never defines).
+    // it never defines, and keeps the call of a macro its own preamble
+    // defines, which the listing does not hold).
     const std::string head = "\\documentclass{article}\n\\usepackage{amsmath,amssymb}\n\\usepackage[draft]{graphicx}\n"
                              "\\usepackage{hyperref}\n\\newtheorem{theorem}{Theorem}\n"
-                             "\\newenvironment{unknownenv}{}{}\n";
+                             "\\newenvironment{unknownenv}{}{}\n\\newcommand{\\Name}{Lumen}\n";
     struct Case {
         const char* name;
         std::vector<const char*> words;

@@ -97,8 +97,9 @@ const std::pair<const char*, const char*> kNormalised[] = {
     {"\\medskip {}", "\\medskip{}"},
     // Characters the writer puts in text form read back as the characters.
     {"$a|b$", "$a\\TEXTsymbol{\\vert}b$"},
-    {"\\vert", "\\TEXTsymbol{\\vert}"},
-    // Bare < and > of running text keep the author's form while untouched.
+    // Bare < and > and control words of running text keep the author's
+    // form while untouched.
+    {"\\vert", "\\vert"},
     {"a<b>c", "a<b>c"},
     {"a\\symbol{94}b", "a\\symbol{94}b"},
     // A backslash that ends the text (or a formula) is a backslash.
