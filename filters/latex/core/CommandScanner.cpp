@@ -838,16 +838,6 @@ int CommandScanner::NextCommand(char* text, int from, bool noRead, int& start, i
                         : math                          ? kStops.math
                                                         : kStops.normal;
     int p = std::max(from, 0);
-    if (shortVerb_ == 0 && verbQuestion_ && lineMode == kLineModeNormal && !math) {
-        // The question waits for the first such character of the text.
-        int q = p;
-        while (q < bufferEnd && !stops[static_cast<unsigned char>(text[q])] && text[q] != askedVerb_) ++q;
-        if (q < bufferEnd && text[q] == askedVerb_) {
-            const std::function<bool()> question = std::move(verbQuestion_);
-            verbQuestion_ = nullptr;
-            if (question()) SetShortVerb(askedVerb_, true);
-        }
-    }
     const bool shortVerb = shortVerb_ != 0 && lineMode == kLineModeNormal && !math;
     if (shortVerb) {
         while (p < bufferEnd && !stops[static_cast<unsigned char>(text[p])] && text[p] != shortVerb_) ++p;

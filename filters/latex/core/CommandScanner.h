@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -251,16 +250,6 @@ public:
         shortVerb_ = c;
         shortVerbByHand_ = c != 0 && byHand;
     }
-    // A character the document's packages may make active with a meaning
-    // of its own ("|name|" of a program package): the question is asked
-    // the first time the text holds the character; a yes makes it a short
-    // verb kept as written (what it prints is the package's), a no leaves
-    // it a character. Empty: no question.
-    void AskShortVerb(char c, std::function<bool()> question)
-    {
-        askedVerb_ = c;
-        verbQuestion_ = std::move(question);
-    }
     char ShortVerb() const { return shortVerb_; }
     bool ShortVerbByHand() const { return shortVerbByHand_; }
     int CharLength(unsigned char byte) const { return charLength_[byte]; }
@@ -290,8 +279,6 @@ private:
     bool encodingActive_ = false;
     char shortVerb_ = 0;
     bool shortVerbByHand_ = false;
-    char askedVerb_ = 0;
-    std::function<bool()> verbQuestion_;
     std::uint8_t charLength_[256];
 };
 

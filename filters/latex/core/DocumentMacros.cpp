@@ -1030,47 +1030,6 @@ bool DocumentCode::EnvironmentDropsLineEnds(std::string_view name)
     return false;
 }
 
-bool DocumentCode::MakesActive(char c)
-{
-    Read();
-    const std::string catcode = std::string("\\catcode`");
-    bool active = false;
-    bool defined = false;
-    for (const std::string& code : files_) {
-        // Braces outside comments: an assignment is the body's when no group
-        // is open around it but an \AtBeginDocument's.
-        std::vector<bool> groups;  // for each open group, whether \AtBeginDocument opened it
-        for (std::size_t i = 0; i < code.size(); ++i) {
-            const char b = code[i];
-            if (b == '%') {
-                while (i < code.size() && code[i] != '\n') ++i;
-            } else if (b == '{') {
-                groups.push_back(WordBefore(code, i) == "\\AtBeginDocument");
-            } else if (b == '}') {
-                if (!groups.empty()) groups.pop_back();
-            } else if (b == '\\' && code.compare(i, catcode.size(), catcode) == 0) {
-                std::size_t p = i + catcode.size();
-                if (p < code.size() && code[p] == '\\') ++p;
-                if (p >= code.size() || code[p] != c) continue;
-                const bool body = std::all_of(groups.begin(), groups.end(), [](bool atBegin) { return atBegin; });
-                std::size_t q = SkipBlanks(code, p + 1);
-                if (q < code.size() && code[q] == '=') q = SkipBlanks(code, q + 1);
-                const bool makesActive = code.compare(q, 7, "\\active") == 0 || code.compare(q, 2, "13") == 0;
-                if (body) active = makesActive;
-                i = q > i ? q - 1 : i;
-            } else if (b == '\\') {
-                const std::string_view word = WordAt(code, i);
-                if (!word.empty() && (word == "def" || word == "gdef" || word == "edef" || word == "xdef" || word == "let")) {
-                    const std::size_t at = SkipBlanks(code, i + 1 + word.size());
-                    if (at < code.size() && code[at] == c) defined = true;
-                }
-                i += word.empty() ? 1 : word.size();
-            }
-        }
-    }
-    return active && defined;
-}
-
 bool DropsLineEnds(std::string_view code)
 {
     return AnyOccurrence(code, "\\endlinechar", [&](std::size_t, std::size_t end) {

@@ -143,11 +143,6 @@ public:
     // line end's): the line that holds the environment's \end is read so
     // too, and its end is no blank.
     bool EnvironmentDropsLineEnds(std::string_view name);
-    // Whether the code leaves the character active in the document's body
-    // with a meaning of its own (program's "|name|", a name set its own
-    // way): the last \catcode of it outside any group, or in the group of
-    // an \AtBeginDocument, makes it active, and some file defines it.
-    bool MakesActive(char c);
 
 private:
     void Read();

@@ -395,29 +395,4 @@ TEST(DocumentCode, RedefinedCommandsAndEnvironmentsWithoutLineEnds)
     std::filesystem::remove_all(folder);
 }
 
-// A character the code leaves active in the body with a definition of its
-// own: the last \catcode of it outside groups (or in an \AtBeginDocument's)
-// decides.
-TEST(DocumentCode, CharactersMadeActiveForTheBody)
-{
-    const struct {
-        const char* head;
-        bool active;
-    } cases[] = {
-        {"\\catcode`\\|\\active\n\\def|{\\variable}", true},
-        {"\\catcode`\\|=13 \\def|#1|{#1}", true},
-        {"\\catcode`\\|=\\active\\def|{x}\n\\catcode`\\|=12", false},  // made other again
-        {"\\catcode`\\|=\\active\\def|{x}\\catcode`\\|=12\n\\AtBeginDocument{\\catcode`\\|=\\active}", true},
-        {"{\\catcode`\\|=\\active \\gdef|{x}}", false},  // only inside a group
-        {"\\catcode`\\|=\\active", false},  // no meaning given
-        {"% \\catcode`\\|=\\active\n\\def|{x}", false},  // a comment
-        {"\\catcode`\\!=\\active \\def!{x}", false},  // another character
-    };
-    for (const auto& c : cases) {
-        filtercore::DocumentCode code;
-        code.Reset(c.head, "", "");
-        EXPECT_EQ(code.MakesActive('|'), c.active) << c.head;
-    }
-}
-
 }  // namespace
