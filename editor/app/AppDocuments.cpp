@@ -40,6 +40,7 @@
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "editor/requests/SettingKeys.h"
 
 extern char** environ;
 
@@ -277,7 +278,7 @@ void LumenwriteApp::OpenStartDocuments()
 {
     // A first run opens the documents the installation names.
     int firstRun = 0;
-    if (settings_->GetInt(608, 612, firstRun, kRead) && firstRun) {
+    if (settings_->GetInt(setting::kProgram, setting::kProgramFirstRun, firstRun, kRead) && firstRun) {
         commandLine_.newDocument = false;
         for (int instance = 1;; ++instance) {
             TextString value;
@@ -287,7 +288,7 @@ void LumenwriteApp::OpenStartDocuments()
             settings_->ExpandVariables(value, 614, "%INS_");
             OpenWithPreparation(value.c_str(), FileTypes(kOpenTypes), 0, -1, false, false);
         }
-        settings_->WriteInt(608, 612, 0, kWrite);
+        settings_->WriteInt(setting::kProgram, setting::kProgramFirstRun, 0, kWrite);
     } else {
         // Otherwise the last session's documents; a start that neither
         // restored one nor names files shows a new empty document.
@@ -389,7 +390,7 @@ void LumenwriteApp::RefreshAllViews()
 void LumenwriteApp::CloseLeastRecentDocuments()
 {
     int limit = 10;
-    if (!settings_->GetInt(629, 635, limit, kRead)) limit = 10;
+    if (!settings_->GetInt(setting::kFiles, setting::kFilesOpenDocumentLimit, limit, kRead)) limit = 10;
     if (limit < 1) return;
     for (;;) {
         LumenwriteDoc* oldest = nullptr;
@@ -440,7 +441,7 @@ bool LumenwriteApp::PrepareOpen(const std::string& path, FileTypeList* types, in
     } else {
         // A new document: the default save format reads it.
         TextString wanted;
-        settings_->GetString(737, 740, wanted, kRead);
+        settings_->GetString(setting::kInsertFileType, setting::kInsertFileTypeSaveType, wanted, kRead);
         const FileType* entry = types && !wanted.IsEmpty() ? FileTypes(kOpenSaveTypes)->FindEntry(wanted, 1, -1) : nullptr;
         if (entry) entry->GetField(2, pendingFormat_.readFilter);
         else pendingFormat_.readFilter = GetResText(4156);
@@ -461,7 +462,7 @@ bool LumenwriteApp::PrepareOpen(const std::string& path, FileTypeList* types, in
     }
     if (!entry) {
         TextString wanted;
-        settings_->GetString(737, 739, wanted, kRead);
+        settings_->GetString(setting::kInsertFileType, setting::kInsertFileTypeDescription, wanted, kRead);
         if (!wanted.IsEmpty()) entry = types->FindEntry(wanted, 1, -1);
     }
     if (!entry) entry = types->EntryAt(1, id);
@@ -550,7 +551,8 @@ LumenwriteDoc* LumenwriteApp::OpenWithPreparation(const std::string& path, FileT
     LumenwriteDoc* document = OpenDocumentFile(path);
     if (!noReconciliation && alreadyOpen && document) ReconcileOpenedDocument(document, NativePath(pendingFormat_.path).c_str());
     if (rememberFolder && document && !FileSpec(TextString(path.c_str())).IsUrl())
-        settings_->WriteString(737, 738, NativePath(document->Format().path.GetDirectory()), kWrite);
+        settings_->WriteString(setting::kInsertFileType, setting::kInsertFileTypeSaveFolder,
+                               NativePath(document->Format().path.GetDirectory()), kWrite);
     pendingFormat_.Clear();
     return document;
 }
@@ -637,7 +639,7 @@ LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested)
         recordInRecentFiles = false;
     }
     int maximized = 0;
-    settings_->GetInt(680, 691, maximized, kRead);
+    settings_->GetInt(setting::kMainWindow, setting::kMainWindowDocumentMaximized, maximized, kRead);
     LumenwriteDoc* document = templates_[0]->OpenDocumentFile(TextString(path.c_str()), maximized != 0);
     if (document) {
         CloseStartupDocument();
@@ -668,7 +670,7 @@ void LumenwriteApp::AddToRecentFiles(const TextString& path) { AddToRecentFileLi
 void LumenwriteApp::OnFileOpen()
 {
     TextString folder;
-    settings_->GetString(737, 738, folder, kRead);
+    settings_->GetString(setting::kInsertFileType, setting::kInsertFileTypeSaveFolder, folder, kRead);
     std::string chosen;
     std::vector<std::string> files;
     int filterIndex = 0;
@@ -997,7 +999,7 @@ void LumenwriteApp::RestoreFurtherWindows(LumenwriteDoc& document, const std::st
     int fields[3] = {0, 0, 0};
     if (comma == std::string::npos || std::sscanf(entry.c_str() + comma + 1, "%d,%d,%d", &fields[0], &fields[1], &fields[2]) != 3) return;
     int maximized = 0;
-    settings_->GetInt(680, 691, maximized, kRead);
+    settings_->GetInt(setting::kMainWindow, setting::kMainWindowDocumentMaximized, maximized, kRead);
     for (int view = fields[1] + 1; view <= fields[2]; ++view)
         if (static_cast<int>(document.Views().size()) > view - fields[1] || !templates_[0]->CreateNewFrame(document, maximized != 0)) break;
     // Each window where it stood.

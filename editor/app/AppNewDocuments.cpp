@@ -17,6 +17,7 @@
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ LumenwriteDoc* LumenwriteApp::NewDocument()
     LumenwriteDoc* document = nullptr;
     if (PrepareOpen(std::string(), FileTypes(kOpenSaveTypes), 0, -1)) {
         int maximized = 0;
-        settings_->GetInt(680, 691, maximized, kRead);
+        settings_->GetInt(setting::kMainWindow, setting::kMainWindowDocumentMaximized, maximized, kRead);
         document = templates_[0]->NewDocument(chosenShell_.IsEmpty() ? defaultShell_ : chosenShell_, maximized != 0);
         if (document) {
             SetRequestTargets(ActiveView(), document);

@@ -29,6 +29,7 @@
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
 #include "settings/SettingsStartup.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ void LumenwriteApp::OnOpenLocation()
 void LumenwriteApp::OnImportLatex()
 {
     TextString folder;
-    settings_->GetString(737, 738, folder, kRead);
+    settings_->GetString(setting::kInsertFileType, setting::kInsertFileTypeSaveFolder, folder, kRead);
     const std::vector<std::string> files = AskOpenFileNames(frame_, folder.c_str(), GetResText(kImportTitle).c_str(),
                                                             GetResText(kImportFilter).c_str(), "tex");
     for (const std::string& file : files) {
@@ -224,7 +225,8 @@ void LumenwriteApp::OnImportLatex()
         // Each argument one word: no shell reads the file names.
         std::vector<std::string> arguments;
         TextString option;
-        if (settings_->GetString(1329, 1332, option, kRead) && !option.IsEmpty()) arguments.push_back(std::string("-i") + option.c_str());
+        if (settings_->GetString(setting::kInsertConverter, setting::kInsertConverterInputOption, option, kRead) && !option.IsEmpty())
+            arguments.push_back(std::string("-i") + option.c_str());
         arguments.insert(arguments.end(), {"-fltxportlwx.tex", file, target});
         const outside::RunResult result = outside::Run(kConverter, arguments, false);
         if (result == outside::RunResult::kNotSetUp) {
@@ -322,7 +324,7 @@ void ConnectToolCommands(LumenwriteApp& app)
     for (const auto& [command, key] : kHelpDocuments) frame->SetCommandHandler(command, [&app, key = key] { app.OpenHelpDocument(key); });
     frame->SetCommandHandler(kCommandOutsideDocument, [&app] {
         TextString path;
-        if (!app.Settings()->GetString(1298, 1300, path, kRead) || path.IsEmpty()) {
+        if (!app.Settings()->GetString(setting::kOutsideDocument, setting::kOutsideDocumentFile, path, kRead) || path.IsEmpty()) {
             ShowAlert(AlertWarning, kAlertNoOutsideDocument);
             return;
         }

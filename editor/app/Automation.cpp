@@ -21,6 +21,7 @@
 #include "MainFrame.h"
 #include "OptionSlots.h"
 #include "settings/IniDbase.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace automation {
 
@@ -271,7 +272,9 @@ const DispatchTable& DispApp::Table() const
                   [](A& a, const Args&, Variant&) {
                       int zoomed = 0;
                       IniDbase* settings = a.server.App().Settings();
-                      if (settings && settings->GetInt(680, 690, zoomed, 6) && zoomed && a.Frame()) a.Frame()->showMaximized();
+                      if (settings && settings->GetInt(setting::kMainWindow, setting::kMainWindowMaximized, zoomed, 6) && zoomed &&
+                          a.Frame())
+                          a.Frame()->showMaximized();
                       return hr::kOk;
                   }),
         Method<A>("Quit", {}, VarType::Empty,

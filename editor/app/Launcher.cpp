@@ -18,6 +18,7 @@
 #include "platform/proc/Process.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace {
 constexpr unsigned kAlertCannotStart = 5151;
@@ -43,7 +44,9 @@ void WaitForLaunchedWindow(pid_t pid)
     if (pid <= 0 || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     int attempts = 30;
     LumenwriteApp* app = GetShellApp();
-    if (!app || !app->Settings() || !app->Settings()->GetInt(629, 637, attempts, RegistryStore::kHiveUserThenMachine)) attempts = 30;
+    if (!app || !app->Settings() ||
+        !app->Settings()->GetInt(setting::kFiles, setting::kFilesProgramWaitSeconds, attempts, RegistryStore::kHiveUserThenMachine))
+        attempts = 30;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     lw::desktop::BringProcessWindowToFront(pid, attempts, [](int milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

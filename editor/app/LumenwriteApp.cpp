@@ -87,6 +87,7 @@
 #include "text/ObjectAppearance.h"
 #include "store/KeyedTableStore.h"
 #include "store/PagedStore.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace {
 
@@ -372,7 +373,7 @@ bool LumenwriteApp::InitInstance()
     // 17. The page cache.
     pages_ = std::make_unique<PagedStore>();
     int cacheLimit = 10;
-    settings_->GetInt(629, 636, cacheLimit, kRead);
+    settings_->GetInt(setting::kFiles, setting::kFilesPageCacheLimit, cacheLimit, kRead);
     pages_->SetCacheLimit(cacheLimit);
     Step(StartStep::kPageCache);
 
@@ -511,7 +512,8 @@ bool LumenwriteApp::InitInstance()
 
     // 37, 38. Show state and shell.
     int maximized = 0;
-    if (m_nCmdShow < 6 && settings_->GetInt(680, 690, maximized, kRead) && maximized) m_nCmdShow = afx::SW_SHOWMAXIMIZED;
+    if (m_nCmdShow < 6 && settings_->GetInt(setting::kMainWindow, setting::kMainWindowMaximized, maximized, kRead) && maximized)
+        m_nCmdShow = afx::SW_SHOWMAXIMIZED;
     frame_->setAcceptDrops(true);
     RegisterShellNew(commandLine_.installationPath);
     defaultShell_ = GetShellDocumentPath();
@@ -519,7 +521,8 @@ bool LumenwriteApp::InitInstance()
     Step(StartStep::kShell);
 
     // 39. The computation engine the settings name, started now.
-    if (int engine = 0; settings_->GetInt(953, 954, engine, kRead) && engine != 0) StartEngineAtStartup(engine);
+    if (int engine = 0; settings_->GetInt(setting::kEngines, setting::kEnginesStartEngine, engine, kRead) && engine != 0)
+        StartEngineAtStartup(engine);
 
     // 40. Started by the bus for an automation client: the client decides
     // what is shown and opened.
@@ -785,11 +788,13 @@ void LumenwriteApp::LoadCharacterTables()
 void LumenwriteApp::SeedDefaultSettings()
 {
     TextString value;
-    if (!settings_->GetString(992, 995, value, kRead) || value.IsEmpty()) {
-        if (settings_->GetString(992, 994, value, kRead) && !value.IsEmpty()) settings_->WriteString(992, 995, value, kWrite);
+    if (!settings_->GetString(setting::kNewFrames, setting::kNewFramesPlacement, value, kRead) || value.IsEmpty()) {
+        if (settings_->GetString(setting::kNewFrames, setting::kNewFramesDefaultPlacement, value, kRead) && !value.IsEmpty())
+            settings_->WriteString(setting::kNewFrames, setting::kNewFramesPlacement, value, kWrite);
     }
-    if (!settings_->GetString(904, 910, value, kRead) || value.IsEmpty()) {
-        if (settings_->GetString(904, 909, value, kRead) && !value.IsEmpty()) settings_->WriteString(904, 910, value, kWrite);
+    if (!settings_->GetString(setting::kPrinting, setting::kPrintingPrinter, value, kRead) || value.IsEmpty()) {
+        if (settings_->GetString(setting::kPrinting, setting::kPrintingDefaultPrinter, value, kRead) && !value.IsEmpty())
+            settings_->WriteString(setting::kPrinting, setting::kPrintingPrinter, value, kWrite);
     }
 }
 
@@ -810,7 +815,7 @@ bool LumenwriteApp::IsUsableTempFolder(const std::string& folder) const
 void LumenwriteApp::ChooseTempFolder()
 {
     TextString stored;
-    settings_->GetString(641, 644, stored, kRead);
+    settings_->GetString(setting::kFolders, setting::kFoldersTempFolder, stored, kRead);
     std::vector<std::string> candidates = {stored.c_str()};
     for (unsigned id : {4361u, 4360u}) {
         const TextString name = GetResText(id);
@@ -854,7 +859,8 @@ void LumenwriteApp::ChooseTempFolder()
         }
     }
     tempFolder_ = WithSeparator(accepted);
-    if (accepted != stored.c_str()) settings_->WriteString(641, 644, TextString(accepted.c_str()), kWrite);
+    if (accepted != stored.c_str())
+        settings_->WriteString(setting::kFolders, setting::kFoldersTempFolder, TextString(accepted.c_str()), kWrite);
     if (!firstFailed.empty()) ShowAlert(AlertWarning, 5158, firstFailed.c_str(), accepted.c_str());
 }
 
@@ -943,7 +949,7 @@ FileTypeList* LumenwriteApp::ExportTypes(std::uint32_t documentFlags)
 void LumenwriteApp::CreateRecentFileList()
 {
     int count = 4;
-    settings_->GetInt(617, 618, count, kRead);
+    settings_->GetInt(setting::kRecentFiles, setting::kRecentFilesCount, count, kRead);
     recentFiles_ = std::make_unique<RecentFileList>(0, 617, 619, count, 48, settings_.get());
     recentFiles_->SetOpenContext([this] { return recordInRecentFiles; }, [this] { return openFileType; });
     recentFiles_->ReadList();
@@ -1045,7 +1051,7 @@ bool LumenwriteApp::OnIdle(long count)
     }
     if (more || count < 5) return true;
     int interval = 15;
-    if (settings_) settings_->GetInt(629, 638, interval, kRead);
+    if (settings_) settings_->GetInt(setting::kFiles, setting::kFilesFileCheckSeconds, interval, kRead);
     const long now = static_cast<long>(DateStamp::Now().GetValue());
     if (now - lastFileCheck_ > interval && frame_ && frame_->FileCheckEnabled()) {
         lastFileCheck_ = now;
@@ -1067,10 +1073,14 @@ int LumenwriteApp::GetSessionFlags()
 {
     if (!settings_) return 0;
     int on = 0, all = 0, more = 0;
-    settings_->GetInt(1270, 1271, on, kRead);
+    settings_->GetInt(setting::kConfirmTheImportedPicturesAgainBeforeGoingOn,
+                      setting::kConfirmTheImportedPicturesAgainBeforeGoingOnConfirmTheMacroFilesAgainBeforeGoingOn, on, kRead);
     if (!on) return 0;
-    settings_->GetInt(1270, 1272, all, kRead);
-    settings_->GetInt(1270, 1273, more, kRead);
+    settings_->GetInt(setting::kConfirmTheImportedPicturesAgainBeforeGoingOn,
+                      setting::kConfirmTheImportedPicturesAgainBeforeGoingOnConfirmTheDocumentsToDeleteAgainBeforeGoingOn, all, kRead);
+    settings_->GetInt(setting::kConfirmTheImportedPicturesAgainBeforeGoingOn,
+                      setting::kConfirmTheImportedPicturesAgainBeforeGoingOnConfirmTheImportedPicturesToDeleteAgainBeforeGoingOn, more,
+                      kRead);
     return 1 | (all ? 2 : 0) | (more ? 4 : 0);
 }
 
@@ -1310,7 +1320,7 @@ bool LumenwriteApp::StartEngineAtStartup(int engine)
     if (engine == 0) return true;
     if (!manager.SelectEngine(engine)) {
         if (engine == 1 || engine == 4) ShowAlert(AlertWarning, engine == 1 ? 5289 : 5333);
-        if (settings_) settings_->WriteString(953, 954, TextString("0"), kWrite);
+        if (settings_) settings_->WriteString(setting::kEngines, setting::kEnginesStartEngine, TextString("0"), kWrite);
         return false;
     }
     manager.CountGeneration();
@@ -1482,8 +1492,9 @@ void LumenwriteApp::UpdateImeForMath(QWidget* window, bool changed, bool inMathe
     }
     if (!changed || !window) return;
     int closeInMath = 0, reopen = 0;
-    const bool haveClose = settings_ && settings_->GetInt(1339, 1340, closeInMath, kRead);
-    if (haveClose && !inMathematics && closeInMath > 0) settings_->GetInt(1339, 1341, reopen, kRead);
+    const bool haveClose = settings_ && settings_->GetInt(setting::kInputMethod, setting::kInputMethodCloseInMath, closeInMath, kRead);
+    if (haveClose && !inMathematics && closeInMath > 0)
+        settings_->GetInt(setting::kInputMethod, setting::kInputMethodReopenAfterMath, reopen, kRead);
     if (keyboard_->IsImeOpen(window)) {
         if (inMathematics && closeInMath > 0) {
             keyboard_->SetImeOpen(window, false);

@@ -29,6 +29,7 @@
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
 #include "platform/registry/Registry.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace {
 
@@ -165,14 +166,14 @@ void SaveWindowPlacement(IniDbase* settings, const ScreenMetrics& s, const QRect
                 const long scaled = value * 10000;
                 return static_cast<int>((scaled + (scaled >= 0 ? whole / 2 : -whole / 2)) / whole);
             };
-            settings->WriteInt(680, 692, flag, kWrite);
-            settings->WriteInt(680, 686, share(left, w), kWrite);
-            settings->WriteInt(680, 687, share(top, h), kWrite);
-            settings->WriteInt(680, 688, share(right, w), kWrite);
-            settings->WriteInt(680, 689, share(bottom, h), kWrite);
+            settings->WriteInt(setting::kMainWindow, setting::kMainWindowPrimaryScreen, flag, kWrite);
+            settings->WriteInt(setting::kMainWindow, setting::kMainWindowLeft, share(left, w), kWrite);
+            settings->WriteInt(setting::kMainWindow, setting::kMainWindowTop, share(top, h), kWrite);
+            settings->WriteInt(setting::kMainWindow, setting::kMainWindowRight, share(right, w), kWrite);
+            settings->WriteInt(setting::kMainWindow, setting::kMainWindowBottom, share(bottom, h), kWrite);
         }
     }
-    settings->WriteInt(680, 690, maximized ? 1 : 0, kWrite);
+    settings->WriteInt(setting::kMainWindow, setting::kMainWindowMaximized, maximized ? 1 : 0, kWrite);
 }
 
 // ---- The frame ---------------------------------------------------------------------------
@@ -536,7 +537,7 @@ void CMainFrame::SetToolTips(bool on)
 {
     if (on == toolTips_) return;
     toolTips_ = on;
-    if (IniDbase* settings = Settings()) settings->WriteInt(703, 705, on ? 1 : 0, kWrite);
+    if (IniDbase* settings = Settings()) settings->WriteInt(setting::kToolbars, setting::kToolbarsToolTips, on ? 1 : 0, kWrite);
     for (const auto& entry : bars_) entry->bar->SetBarStyle(entry->bar->BarStyle() ^ afx::CBRS_TOOLTIPS);
 }
 
@@ -572,7 +573,7 @@ void CMainFrame::RemoveEngineMenu()
 void CMainFrame::SaveBarSettings()
 {
     IniDbase* settings = Settings();
-    if (settings) settings->WriteInt(703, 704, largeButtons_ ? 1 : 0, kWrite);
+    if (settings) settings->WriteInt(setting::kToolbars, setting::kToolbarsLargeButtons, largeButtons_ ? 1 : 0, kWrite);
     SavePaletteSettings();
     if (LumenwriteApp* app = GetShellApp()) {
         const std::string state = SaveBarState();

@@ -35,6 +35,7 @@
 #include "RequestRouting.h"
 #include "settings/IniDbase.h"
 #include "TagPropertyStore.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace {
 
@@ -255,7 +256,9 @@ void CMainFrame::RefillComboBox(unsigned box)
     std::vector<std::string> entries;
     if (box == kFragmentBox) {
         TextString folder;
-        if (!app->Settings() || !app->Settings()->GetString(629, 630, folder, RegistryStore::kHiveUserThenMachine) || folder.IsEmpty())
+        if (!app->Settings() ||
+            !app->Settings()->GetString(setting::kFiles, setting::kFilesFragmentFolder, folder, RegistryStore::kHiveUserThenMachine) ||
+            folder.IsEmpty())
             folder = ".";
         entries = framecombos::CollectFragmentFiles(folder.c_str());
     } else {
@@ -297,7 +300,9 @@ void CMainFrame::OnComboChosen(unsigned box, int index)
         }
         case kFragmentBox: {
             TextString folder;
-            if (!app->Settings() || !app->Settings()->GetString(629, 630, folder, RegistryStore::kHiveUserThenMachine) || folder.IsEmpty())
+            if (!app->Settings() ||
+                !app->Settings()->GetString(setting::kFiles, setting::kFilesFragmentFolder, folder, RegistryStore::kHiveUserThenMachine) ||
+                folder.IsEmpty())
                 folder = ".";
             const std::filesystem::path file = std::filesystem::path(folder.c_str()) / text.c_str();
             TextString resolved;

@@ -29,6 +29,7 @@
 #include "ViewFiles.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace {
 
@@ -251,7 +252,8 @@ bool CMainFrame::UpdateFrameCommand(unsigned id, QAction* action)
         int on = 0;
         IniDbase* settings = app ? app->Settings() : nullptr;
         LumenwriteView* view = app ? app->ActiveView() : nullptr;
-        action->setEnabled(settings && settings->GetInt(920, 921, on, kRead) && on != 0 && view && !view->GetDocument().IsReadOnly());
+        action->setEnabled(settings && settings->GetInt(setting::kSpellCheck, setting::kSpellCheckCurrentLanguage, on, kRead) && on != 0 &&
+                           view && !view->GetDocument().IsReadOnly());
         return true;
     }
     if (InRange(id, 0x1A73, 0x1B26)) {

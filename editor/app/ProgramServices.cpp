@@ -21,6 +21,7 @@
 #include "MupadPlotSession.h"
 #include "settings/ColourNames.h"
 #include "TextNodeMakers.h"
+#include "ViewFiles.h"
 #include "grid/GridKinds.h"
 #include "math/MathNodeMakers.h"
 
@@ -134,6 +135,9 @@ void RegisterStartupNodeMakers()
 void InstallDocumentFactories()
 {
     Services().partFactory = &MakeParagraphPart;
+    // The command kinds that read or write settings (matrix and frame
+    // defaults, automation's settings commands) use the program's settings.
+    Services().commandSettings = &viewfiles::RecordSettings();
     InstallDocumentForms();
     InstallLexiconLoader();
 }
@@ -141,6 +145,7 @@ void InstallDocumentFactories()
 void RemoveDocumentFactories()
 {
     Services().partFactory = nullptr;
+    if (Services().commandSettings == &viewfiles::RecordSettings()) Services().commandSettings = nullptr;
     Services().formFieldsFactory = nullptr;
     Services().lexiconLoader = nullptr;
 }

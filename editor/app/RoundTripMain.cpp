@@ -58,6 +58,7 @@
 #include "settings/SettingsStartup.h"
 #include "store/KeyedTableStore.h"
 #include "store/PagedStore.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace {
 
@@ -283,7 +284,7 @@ int main(int argc, char** argv)
     int failures = 0;
     host.exportFilter_ = exportFilter;
     // Export settings, graphics section: formulas as MathML.
-    if (mathml) settings->WriteInt(769, 771, 1, RegistryStore::kHiveUser);
+    if (mathml) settings->WriteInt(setting::kExportGraphicsDVI, setting::kExportGraphicsDVIPictureSwitch2, 1, RegistryStore::kHiveUser);
     if (!styles.empty()) {
         if (styles.back() != '/') styles += '/';
         settings->WriteString(TagStoreSettings::kStyleFolderSection, TagStoreSettings::kStyleFolderKey, TextString(styles.c_str()),

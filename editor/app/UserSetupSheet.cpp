@@ -40,6 +40,7 @@
 #include "ViewFiles.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace {
 
@@ -403,7 +404,7 @@ void CPFramePage::OnInitDialog()
     record_ = std::make_unique<DefaultFrameSettings>();
     record_->Load(&viewfiles::RecordSettings());
     // Without stored flags the page shows those the program uses.
-    if (GraphicsService* graphics = app_.Graphics(); graphics && ReadText(992, 997).empty())
+    if (GraphicsService* graphics = app_.Graphics(); graphics && ReadText(setting::kNewFrames, setting::kNewFramesDisplayFlags).empty())
         record_->SetFlags(FrameFlagsFromLetters(graphics->DefaultFrameFlags().c_str()));
     if (GraphicsService* graphics = app_.Graphics()) {
         sizeLimit_ = graphics->CacheLimitKB();

@@ -26,6 +26,7 @@
 #include "settings/IniDbase.h"
 #include "settings/IniKey.h"
 #include "settings/RegistryStore.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ void LumenwriteView::InsertFileCommand()
     DocumentHost* host = GetDocumentHost();
     FileTypeList* types = host ? host->InsertTypes() : nullptr;
     if (!types || types->Count() == 0) return;
-    const std::string last = ReadText(737, 739);
+    const std::string last = ReadText(setting::kInsertFileType, setting::kInsertFileTypeDescription);
     const FileType* type = last.empty() ? nullptr : types->FindEntry(TextString(last.c_str()), 1, -1);
     int id = 0;
     if (!type) type = types->EntryAt(1, id);
@@ -132,7 +133,7 @@ void LumenwriteView::InsertFileCommand()
     choice.title = 4217;
     choice.filters = TypeFilters(*types);
     choice.filterIndex = PositionOf(*types, type);
-    choice.folder = ReadText(706, 708);
+    choice.folder = ReadText(setting::kEditing, setting::kEditingInsertFolder);
     const std::string extension = Field(*type, 5);
     choice.defaultExtension = extension.empty() ? extension : extension.substr(1);
     if (DoModalFromView([&] { return AskViewFile(this, choice) ? 1 : 2; }) != 1) return;
@@ -143,7 +144,7 @@ void LumenwriteView::InsertFileCommand()
     if (Field(*chosen, 3) == "X") {
         // The outside converter writes "pt0000.tex" in the current folder.
         std::vector<std::string> arguments;
-        const std::string option = ReadText(1329, 1332);
+        const std::string option = ReadText(setting::kInsertConverter, setting::kInsertConverterInputOption);
         if (!option.empty()) arguments.push_back("-i" + option);
         arguments.insert(arguments.end(), {"-fltxportlwx.tex", path, "pt0000.tex"});
         if (outside::Run({1329, 1330, 1331}, arguments, true) != outside::RunResult::kEnded) return;
@@ -157,7 +158,7 @@ void LumenwriteView::InsertFileCommand()
     request.SetInteger(3, 2);
     request.SetTextString(4, TextString(Field(*chosen, 2).c_str()));
     ExecuteRequest(request);
-    WriteText(706, 708, FolderOf(path));
+    WriteText(setting::kEditing, setting::kEditingInsertFolder, FolderOf(path));
 }
 
 void LumenwriteView::InsertFragmentCommand()
@@ -165,10 +166,10 @@ void LumenwriteView::InsertFragmentCommand()
     FileDialogChoice choice;
     choice.title = 4219;
     choice.filters = ResourceFilters(4165);
-    choice.folder = ReadText(629, 630);
+    choice.folder = ReadText(setting::kFiles, setting::kFilesFragmentFolder);
     choice.defaultExtension = "frg";
     if (DoModalFromView([&] { return AskViewFile(this, choice) ? 1 : 2; }) != 1) return;
-    WriteText(629, 630, FolderOf(choice.path));
+    WriteText(setting::kFiles, setting::kFilesFragmentFolder, FolderOf(choice.path));
     if (!Readable(choice.path)) return;
     std::ifstream in(choice.path, std::ios::binary);
     std::ostringstream content;
@@ -190,8 +191,8 @@ void LumenwriteView::SaveFragmentCommand()
     choice.save = true;
     choice.title = 4220;
     choice.filters = ResourceFilters(4165);
-    choice.folder = ReadText(639, 640);
-    if (choice.folder.empty()) choice.folder = ReadText(629, 630);
+    choice.folder = ReadText(setting::kFragmentSave, setting::kFragmentSaveFolder);
+    if (choice.folder.empty()) choice.folder = ReadText(setting::kFiles, setting::kFilesFragmentFolder);
     choice.defaultExtension = "frg";
     if (DoModalFromView([&] { return AskViewFile(this, choice) ? 1 : 2; }) != 1) return;
     const std::string markup = SelectionMarkup();
@@ -200,7 +201,7 @@ void LumenwriteView::SaveFragmentCommand()
         ShowAlert(1, kAlertCannotWrite, choice.path.c_str());
         return;
     }
-    WriteText(639, 640, FolderOf(choice.path));
+    WriteText(setting::kFragmentSave, setting::kFragmentSaveFolder, FolderOf(choice.path));
 }
 
 void LumenwriteView::InsertPictureCommand()
@@ -211,7 +212,7 @@ void LumenwriteView::InsertPictureCommand()
     // pictures); the chosen file's type is then told as unknown.
     if (!types) return;
     const std::string allPictures = GetResText(4359).c_str();
-    const std::string remembered = ReadText(1008, 1009);
+    const std::string remembered = ReadText(setting::kInsertPicture, setting::kInsertPictureLastType);
     int id = 0;
     const FileType* type = nullptr;
     int filter = 0;
@@ -247,7 +248,7 @@ void LumenwriteView::InsertPictureCommand()
     EngineRequest request(11, document_.CommandTarget());
     request.SetPair(0, IdPair(13, 1));
     // The placement of the user's default frame, once one is stored.
-    if (!ReadText(992, 995).empty()) {
+    if (!ReadText(setting::kNewFrames, setting::kNewFramesPlacement).empty()) {
         DefaultFrameSettings defaults;
         defaults.Load(&viewfiles::RecordSettings());
         if (defaults.Placement() & DefaultFrameSettings::kKindBits)
@@ -258,7 +259,7 @@ void LumenwriteView::InsertPictureCommand()
     request.SetTextString(7, TextString(Lowered(slash == std::string::npos ? choice.path : choice.path.substr(slash + 1)).c_str()));
     request.SetTextString(8, TextString(choice.path.c_str()));
     const bool all = choice.filterIndex == 0;
-    WriteText(1008, 1009, all ? allPictures : Field(*chosen, 5));
+    WriteText(setting::kInsertPicture, setting::kInsertPictureLastType, all ? allPictures : Field(*chosen, 5));
     if (IniDbase* settings = Settings())
         settings->WriteKey(NamedKey(1008, all ? allPictures : Field(*chosen, 1)), TextString(FolderOf(choice.path).c_str()),
                            RegistryStore::kHiveUser);

@@ -35,6 +35,7 @@
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
 #include "platform/fs/FileSystem.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace {
 
@@ -808,7 +809,9 @@ bool LumenwriteDoc::DoSave(const TextString* path)
     openMark_ = false;
     isTemporaryCopy_ = false;
     readInPart_ = false;
-    if (record && Settings()) Settings()->WriteString(737, 738, NativePath(format_.path.GetDirectory()), kWrite);
+    if (record && Settings())
+        Settings()->WriteString(setting::kInsertFileType, setting::kInsertFileTypeSaveFolder, NativePath(format_.path.GetDirectory()),
+                                kWrite);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ LumenwriteView::LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame) :
     if (DocumentHost* host = GetDocumentHost())
         if (IniDbase* settings = host->Settings()) {
             TextString text;
-            if (settings->GetString(680, 685, text, RegistryStore::kHiveUserThenMachine)) markerColour_ = ParseMarkerColour(text.c_str());
+            if (settings->GetString(setting::kMainWindow, setting::kMainWindowMarkerColour, text, RegistryStore::kHiveUserThenMachine))
+                markerColour_ = ParseMarkerColour(text.c_str());
         }
     InitInput();
 }

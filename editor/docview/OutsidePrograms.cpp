@@ -16,6 +16,7 @@
 #include "settings/IniDbase.h"
 #include "settings/IniKey.h"
 #include "settings/RegistryStore.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace outside {
 namespace {
@@ -92,7 +93,7 @@ RunResult Run(const ProgramSetting& program, const std::vector<std::string>& arg
         result = RunResult::kNotStarted;
     } else {
         int seconds = 30;
-        if (!settings || !settings->GetInt(629, 637, seconds, kRead)) seconds = 30;
+        if (!settings || !settings->GetInt(setting::kFiles, setting::kFilesProgramWaitSeconds, seconds, kRead)) seconds = 30;
         if (!process->Wait((seconds + 1) * 1000)) {
             ShowAlert(1, kAlertStillRunning, BaseName(configured).c_str());
             if (leaveRunning) process->Detach();

@@ -47,6 +47,7 @@
 #include "ObjectDialogs.h"
 #include "ViewFiles.h"
 #include "platform/registry/Registry.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace viewcmd {
 
@@ -527,7 +528,7 @@ void LumenwriteView::SaveViewDefaults()
     // The view's settings reach the settings file in one write.
     lwp::RegWriteBatch batch(lwp::RegRootCurrentUser());
     const bool sub = dynamic_cast<LumenwriteSubDoc*>(&document_) != nullptr;
-    if (!sub) WriteInt(680, 691, frame_ && frame_->isMaximized() ? 1 : 0);
+    if (!sub) WriteInt(setting::kMainWindow, setting::kMainWindowDocumentMaximized, frame_ && frame_->isMaximized() ? 1 : 0);
     std::uint32_t flags = 0;
     std::int32_t zoom = 0;
     if (!document_.GetSavedViewFlags(flags)) WriteInt(680, sub ? 683 : 681, static_cast<int>(record_.displayFlags));
@@ -569,10 +570,10 @@ bool LumenwriteView::OnViewCommand(unsigned id)
         EngineRequest request(11, document_.CommandTarget());
         request.SetPair(0, IdPair(id == 0x1982 ? 3 : 5, 1));
         if (id == 0x1982) {
-            request.SetInteger(1, ReadInt(1062, 1063, 1));
-            request.SetInteger(2, ReadInt(1062, 1064, 0));
+            request.SetInteger(1, ReadInt(setting::kFractionStyle, setting::kFractionStyleLine, 1));
+            request.SetInteger(2, ReadInt(setting::kFractionStyle, setting::kFractionStyleSize, 0));
         } else {
-            request.SetInteger(1, ReadInt(1067, 1068, 0));
+            request.SetInteger(1, ReadInt(setting::kRadical, setting::kRadicalValue, 0));
         }
         ExecuteRequest(request);
         return true;
@@ -690,42 +691,61 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking)
     switch (id) {
     case kBrackets:
         templateId = 6263, title = "Brackets", kind = 4;
-        fields = {Number("Left", change ? DelimiterIndex(argument(1, 0xE080), false) : ReadInt(1073, 1074, 0), 0, 22),
-                  Number("Right", change ? DelimiterIndex(argument(2, 0xE096), true) : ReadInt(1073, 1075, 0), 0, 22)};
+        fields = {
+            Number("Left", change ? DelimiterIndex(argument(1, 0xE080), false) : ReadInt(setting::kBrackets, setting::kBracketsLeft, 0), 0,
+                   22),
+            Number("Right", change ? DelimiterIndex(argument(2, 0xE096), true) : ReadInt(setting::kBrackets, setting::kBracketsRight, 0), 0,
+                   22)};
         break;
     case kOperator:
         templateId = 6283, title = "Large Operator", kind = 6;
-        fields = {Number("Operator", change ? OperatorIndex(argument(1, 0)) : ReadInt(1069, 1070, 0), 0, 17),
-                  Number("Limits", change ? argument(2, 0) : ReadInt(1069, 1071, 0), 0, 0xFFFF),
-                  Number("Size", change ? argument(3, 0) : ReadInt(1069, 1072, 0), 0, 0xFFFF)};
+        fields = {
+            Number("Operator", change ? OperatorIndex(argument(1, 0)) : ReadInt(setting::kLargeOperator, setting::kLargeOperatorIndex, 0),
+                   0, 17),
+            Number("Limits", change ? argument(2, 0) : ReadInt(setting::kLargeOperator, setting::kLargeOperatorLimits, 0), 0, 0xFFFF),
+            Number("Size", change ? argument(3, 0) : ReadInt(setting::kLargeOperator, setting::kLargeOperatorOperatorSize, 0), 0, 0xFFFF)};
         break;
     case kMatrix:
         templateId = 6272, title = "Matrix", kind = 2;
-        fields = {Number("Rows", ReadInt(1076, 1077, 2)), Number("Columns", ReadInt(1076, 1078, 2)),
-                  Number("Column alignment", ReadInt(1076, 1079, 1)), Number("Vertical position", ReadInt(1076, 1080, 1)),
-                  Number("Fence", ReadInt(1076, 1081, 0))};
+        fields = {Number("Rows", ReadInt(setting::kMatrix, setting::kMatrixRows, 2)),
+                  Number("Columns", ReadInt(setting::kMatrix, setting::kMatrixColumns, 2)),
+                  Number("Column alignment", ReadInt(setting::kMatrix, setting::kMatrixAlignment, 1)),
+                  Number("Vertical position", ReadInt(setting::kMatrix, setting::kMatrixVerticalPosition, 1)),
+                  Number("Fence", ReadInt(setting::kMatrix, setting::kMatrixFence, 0))};
         break;
     case kTable:
         templateId = 6272, title = "Table", kind = 18;
         // Only the first alignment is remembered; the second starts centred.
-        fields = {Number("Rows", ReadInt(1082, 1083, 4)), Number("Columns", ReadInt(1082, 1084, 5)),
-                  Number("Column alignment", ReadInt(1082, 1085, 1)), Number("Vertical position", 1)};
+        fields = {Number("Rows", ReadInt(setting::kTable, setting::kTableRows, 4)),
+                  Number("Columns", ReadInt(setting::kTable, setting::kTableColumns, 5)),
+                  Number("Column alignment", ReadInt(setting::kTable, setting::kTableAlignment, 1)), Number("Vertical position", 1)};
         break;
     case kFraction:
         templateId = 6262, title = "Fraction", kind = 3;
-        fields = {Number("Line", change ? argument(1, 1) : ReadInt(1093, 1094, 1)),
-                  Number("Size", change ? argument(2, 0) : ReadInt(1093, 1097, 0)),
-                  Flag("Delimiters", change && invoking->SlotType(3) != 0),
-                  Number("Left", change ? DelimiterIndex(argument(3, 0xE080), false) : ReadInt(1093, 1095, 0), 0, 22),
-                  Number("Right", change ? DelimiterIndex(argument(4, 0xE096), true) : ReadInt(1093, 1096, 0), 0, 22)};
+        fields = {
+            Number("Line", change ? argument(1, 1)
+                                  : ReadInt(setting::kPortableLaTeXTypesettingOptions, setting::kPortableLaTeXTypesettingOptionsLine, 1)),
+            Number("Size", change ? argument(2, 0)
+                                  : ReadInt(setting::kPortableLaTeXTypesettingOptions, setting::kPortableLaTeXTypesettingOptionsSize, 0)),
+            Flag("Delimiters", change && invoking->SlotType(3) != 0),
+            Number("Left",
+                   change ? DelimiterIndex(argument(3, 0xE080), false)
+                          : ReadInt(setting::kPortableLaTeXTypesettingOptions, setting::kPortableLaTeXTypesettingOptionsLeft, 0),
+                   0, 22),
+            Number("Right",
+                   change ? DelimiterIndex(argument(4, 0xE096), true)
+                          : ReadInt(setting::kPortableLaTeXTypesettingOptions, setting::kPortableLaTeXTypesettingOptionsRight, 0),
+                   0, 22)};
         break;
     case kLabel:
         templateId = 6277, title = "Label", kind = 11;
-        fields = {Number("Below", change ? argument(1, 0) : ReadInt(1107, 1108, 0), 0, 1)};
+        fields = {Number("Below", change ? argument(1, 0) : ReadInt(setting::kLabel, setting::kLabelPosition, 0), 0, 1)};
         break;
     case kDecoration:
         templateId = 6284, title = "Decoration", kind = 9;
-        fields = {Number("Decoration", change ? DecorationIndex(argument(1, 0xF666)) : ReadInt(1098, 1099, 0), 0, 0xFF)};
+        fields = {Number("Decoration",
+                         change ? DecorationIndex(argument(1, 0xF666)) : ReadInt(setting::kDecoration, setting::kDecorationIndex, 0), 0,
+                         0xFF)};
         break;
     default: return;
     }
@@ -761,7 +781,8 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking)
             // The editor's grid limits bound the rows and the columns.
             const bool table = id == kTable;
             CInsertMatrixDlg dialog(this, fields[0].number, fields[1].number, fields[2].number, fields[3].number,
-                                    table ? 0 : fields[4].number, ReadInt(706, 711, 10), ReadInt(706, 712, 10), table);
+                                    table ? 0 : fields[4].number, ReadInt(setting::kEditing, setting::kEditingMaxMatrixRows, 10),
+                                    ReadInt(setting::kEditing, setting::kEditingMaxMatrixColumns, 10), table);
             if (RunViewModal(dialog) != QDialog::Accepted) return 0;
             fields[0].number = dialog.Rows();
             fields[1].number = dialog.Columns();
@@ -790,21 +811,21 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking)
     request.SetPair(0, IdPair(kind, 1));
     switch (id) {
     case kBrackets:
-        WriteInt(1073, 1074, value(0));
-        WriteInt(1073, 1075, value(1));
+        WriteInt(setting::kBrackets, setting::kBracketsLeft, value(0));
+        WriteInt(setting::kBrackets, setting::kBracketsRight, value(1));
         request.SetInteger(1, DelimiterCode(value(0), false));
         request.SetInteger(2, DelimiterCode(value(1), true));
         break;
     case kOperator:
-        WriteInt(1069, 1070, value(0));
-        WriteInt(1069, 1071, value(1));
-        WriteInt(1069, 1072, value(2));
+        WriteInt(setting::kLargeOperator, setting::kLargeOperatorIndex, value(0));
+        WriteInt(setting::kLargeOperator, setting::kLargeOperatorLimits, value(1));
+        WriteInt(setting::kLargeOperator, setting::kLargeOperatorOperatorSize, value(2));
         request.SetInteger(1, OperatorCode(value(0)));
         request.SetInteger(2, value(1) & 0xFFFF);
         request.SetInteger(3, value(2) & 0xFFFF);
         break;
     case kMatrix:
-        for (int i = 0; i < 5; ++i) WriteInt(1076, 1077 + i, value(static_cast<std::size_t>(i)));
+        for (int i = 0; i < 5; ++i) WriteInt(setting::kMatrix, setting::kMatrixRows + i, value(static_cast<std::size_t>(i)));
         request.SetInteger(1, value(0));
         request.SetInteger(2, value(1));
         request.SetInteger(3, value(2) + 1);
@@ -812,17 +833,17 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking)
         request.SetInteger(5, value(4));
         break;
     case kTable:
-        for (int i = 0; i < 3; ++i) WriteInt(1082, 1083 + i, value(static_cast<std::size_t>(i)));
+        for (int i = 0; i < 3; ++i) WriteInt(setting::kTable, setting::kTableRows + i, value(static_cast<std::size_t>(i)));
         request.SetInteger(1, value(0));
         request.SetInteger(2, value(1));
         request.SetInteger(3, value(2) + 1);
         request.SetInteger(4, value(3) + 1);
         break;
     case kFraction:
-        WriteInt(1093, 1094, value(0));
-        WriteInt(1093, 1097, value(1));
-        WriteInt(1093, 1095, value(3));
-        WriteInt(1093, 1096, value(4));
+        WriteInt(setting::kPortableLaTeXTypesettingOptions, setting::kPortableLaTeXTypesettingOptionsLine, value(0));
+        WriteInt(setting::kPortableLaTeXTypesettingOptions, setting::kPortableLaTeXTypesettingOptionsSize, value(1));
+        WriteInt(setting::kPortableLaTeXTypesettingOptions, setting::kPortableLaTeXTypesettingOptionsLeft, value(3));
+        WriteInt(setting::kPortableLaTeXTypesettingOptions, setting::kPortableLaTeXTypesettingOptionsRight, value(4));
         request.SetInteger(1, value(0));
         request.SetInteger(2, value(1));
         if (value(2)) {
@@ -831,11 +852,11 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking)
         }
         break;
     case kLabel:
-        WriteInt(1107, 1108, value(0));
+        WriteInt(setting::kLabel, setting::kLabelPosition, value(0));
         request.SetInteger(1, value(0) ? 1 : 0);
         break;
     case kDecoration:
-        WriteInt(1098, 1099, value(0));
+        WriteInt(setting::kDecoration, setting::kDecorationIndex, value(0));
         request.SetInteger(1, DecorationCode(value(0)));
         request.SetInteger(2, value(0) <= 6 ? 1 : 0);
         break;
@@ -994,7 +1015,8 @@ void LumenwriteView::InsertLinesDialog(bool rows)
     grid.endRow = info->range.endRow;
     // A grid already at the editor's limit takes no more.
     const int count = rows ? grid.rows : grid.columns;
-    const int limit = rows ? ReadInt(706, 711, 10) : ReadInt(706, 712, 10);
+    const int limit = rows ? ReadInt(setting::kEditing, setting::kEditingMaxMatrixRows, 10)
+                           : ReadInt(setting::kEditing, setting::kEditingMaxMatrixColumns, 10);
     if (count >= limit) {
         ShowAlert(2, rows ? 5193 : 5194, std::to_string(count).c_str());
         return;
@@ -1204,7 +1226,7 @@ void LumenwriteView::RadicalDialog(EngineRequest& invoking)
     if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
     if (defaults) {
         // Only the default of new radicals changes.
-        WriteInt(1067, 1068, dialog.Form());
+        WriteInt(setting::kRadical, setting::kRadicalValue, dialog.Form());
         return;
     }
     EngineRequest request(14, document_.CommandTarget());
@@ -1222,8 +1244,8 @@ void LumenwriteView::FractionStyleDialog(EngineRequest& invoking)
     CFractionDlg dialog(this, first, second, defaults != 0);
     if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
     if (defaults) {
-        WriteInt(1062, 1063, dialog.Bar());
-        WriteInt(1062, 1064, dialog.Size());
+        WriteInt(setting::kFractionStyle, setting::kFractionStyleLine, dialog.Bar());
+        WriteInt(setting::kFractionStyle, setting::kFractionStyleSize, dialog.Size());
         return;
     }
     EngineRequest request(14, document_.CommandTarget());

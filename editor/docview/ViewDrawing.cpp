@@ -25,6 +25,7 @@
 #include "platform/gdi/GdiUnits.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "FontMetricIds.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ public:
 
     std::int32_t StrokeUnit() override
     {
-        const std::int32_t t = facade_.FontMetric(key_, font_, 13);
+        const std::int32_t t = facade_.FontMetric(key_, font_, fontmetric::kRuleThickness);
         if (t > 0) return t;
         // Without the mathematics tables: a twentieth of the font's height,
         // at least a pixel.

@@ -7,6 +7,7 @@
 
 #include "DocumentHost.h"
 #include "settings/IniDbase.h"
+#include "settings/IniKey.h"
 #include "settings/RegistryStore.h"
 
 namespace viewfiles {
@@ -51,8 +52,17 @@ public:
     bool ReadInt(int section, int key, std::int32_t& out) override
     {
         IniDbase* settings = Settings();
+        if (!settings) return false;
+        // A key that is neither stored nor known to the settings' schema is
+        // missing, so that the command's own default holds (the database
+        // reads such a key as 0).
+        TextString stored;
+        int type = 0;
+        if (!settings->ReadValue(IniKey(section, key), stored, RegistryStore::kHiveUserThenMachine) &&
+            !settings->FindSchemaKey(section, key, type))
+            return false;
         int value = 0;
-        if (!settings || !settings->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine)) return false;
+        if (!settings->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine)) return false;
         out = value;
         return true;
     }

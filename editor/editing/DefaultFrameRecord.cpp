@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "EditCommand.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace {
 
@@ -206,6 +207,6 @@ void DefaultFrameSettings::Save(CommandSettings* settings) const
 {
     if (!settings) settings = GetCommandSettings();
     if (!settings) return;
-    settings->WriteText(992, 995, TextString(PlacementText().c_str()));
-    settings->WriteText(992, 997, TextString(FrameFlagsToLetters(flags_).c_str()));
+    settings->WriteText(setting::kNewFrames, setting::kNewFramesPlacement, TextString(PlacementText().c_str()));
+    settings->WriteText(setting::kNewFrames, setting::kNewFramesDisplayFlags, TextString(FrameFlagsToLetters(flags_).c_str()));
 }

@@ -20,6 +20,7 @@
 #include "RequestRouting.h"
 #include "TextConvert.h"
 #include "TextRun.h"
+#include "editor/requests/SettingKeys.h"
 
 // ---- Settings and limits ------------------------------------------------------------------------
 
@@ -595,8 +596,8 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
         EngineRequest request(req::ReqInsertNode, context);
         request.SetPair(0, IdPair(10, 1));
         request.SetInteger(1, 0);
-        const std::int32_t s = SettingOr(904, 914, 0);
-        const bool toggle = SettingOr(904, 915, 0) == 1;
+        const std::int32_t s = SettingOr(setting::kPrinting, setting::kPrintingMathSpaceKind, 0);
+        const bool toggle = SettingOr(setting::kPrinting, setting::kPrintingSecondSpaceSwitches, 0) == 1;
         const bool math = AppValue(0) != 0;
         EngineRequest query(req::ReqQueryObjectKind, context);
         query.SetInteger(0, 1);
@@ -728,21 +729,21 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
     case cmd::CmdSetTextMode: Send(req::ReqSetMathMode, context, {{0, 1}}); return;
     case cmd::CmdMathKey: {
         std::int32_t value = 1;
-        ReadSetting(904, 905, value);
+        ReadSetting(setting::kPrinting, setting::kPrintingMathKey, value);
         if (value == 2) RunKind(66, context);
         else if (value == 1) RunKind(65, context);
         return;
     }
     case cmd::CmdTextKey: {
         std::int32_t value = 1;
-        ReadSetting(904, 906, value);
+        ReadSetting(setting::kPrinting, setting::kPrintingTextKey, value);
         if (value == 3) RunKind(67, context);
         else if (value == 1) RunKind(65, context);
         return;
     }
     case cmd::CmdInsertKey: {
         std::int32_t value = 3;
-        ReadSetting(904, 907, value);
+        ReadSetting(setting::kPrinting, setting::kPrintingInsertKey, value);
         if (value == 1) RunKind(65, context);
         else if (value == 2) RunKind(19, context);
         else if (value == 3) RunKind(36, context);
@@ -773,15 +774,15 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
     case cmd::CmdInsertFraction: {
         EngineRequest request(req::ReqInsertNode, context);
         request.SetPair(0, IdPair(3, 1));
-        request.SetInteger(1, SettingOr(1062, 1063, 1));
-        request.SetInteger(2, SettingOr(1062, 1064, 0));
+        request.SetInteger(1, SettingOr(setting::kFractionStyle, setting::kFractionStyleLine, 1));
+        request.SetInteger(2, SettingOr(setting::kFractionStyle, setting::kFractionStyleSize, 0));
         DispatchRequest(request);
         return;
     }
     case cmd::CmdInsertRadical: {
         EngineRequest request(req::ReqInsertNode, context);
         request.SetPair(0, IdPair(5, 1));
-        request.SetInteger(1, SettingOr(1067, 1068, 0));
+        request.SetInteger(1, SettingOr(setting::kRadical, setting::kRadicalValue, 0));
         DispatchRequest(request);
         return;
     }
@@ -992,31 +993,31 @@ void KindCommand::ExecuteSettings(DocumentCommandTarget*)
         const int value = ToInt(Entry(1));
         switch (index) {
         case 1:
-            WriteSetting(980, 981, value);
+            WriteSetting(setting::kMaple, setting::kMapleDigits, value);
             engine.SetEngineOption(8, value);
             break;
         case 2:
-            WriteSetting(953, 955, value);
+            WriteSetting(setting::kEngines, setting::kEnginesSignificantDigits, value);
             engine.SetOption(2, value);
             break;
         case 3:
-            WriteSetting(953, 956, value);
+            WriteSetting(setting::kEngines, setting::kEnginesPlainNumberLimit, value);
             engine.SetOption(3, value);
             break;
         case 4:
-            WriteSetting(980, 982, value);
+            WriteSetting(setting::kMaple, setting::kMapleMessageLevel, value);
             engine.SetEngineOption(9, value);
             break;
         case 5:
-            WriteSetting(980, 983, value);
+            WriteSetting(setting::kMaple, setting::kMapleErrorReport, value);
             engine.SetEngineOption(13, value);
             break;
         case 6:
-            WriteSetting(980, 984, value);
+            WriteSetting(setting::kMaple, setting::kMapleWarnings, value);
             engine.SetEngineOption(14, value);
             break;
         case 7:
-            WriteSetting(980, 985, value);
+            WriteSetting(setting::kMaple, setting::kMapleLogFlags, value);
             engine.SetEngineOption(15, value);
             break;
         default: break;

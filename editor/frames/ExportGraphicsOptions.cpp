@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AsciiText.h"
+#include "editor/requests/SettingKeys.h"
 
 ExportSettingsSink::~ExportSettingsSink() = default;
 PictureTypeAcceptor::~PictureTypeAcceptor() = default;
@@ -63,7 +64,9 @@ std::unique_ptr<PictureTypeAcceptor> MakePictureTypeAcceptor(int targetKind, boo
     if (pdf) {
         TextString list(".jpg|.tif|.png|.pdf|.mps");
         TextString configured;
-        if (settings && settings->GetString(807, 821, configured) && !configured.IsEmpty()) list = configured;
+        if (settings && settings->GetString(setting::kExportGraphics, setting::kExportGraphicsPdfPictureTypes, configured) &&
+            !configured.IsEmpty())
+            list = configured;
         return std::make_unique<PdfAcceptor>(list);
     }
     if (targetKind == 3) return std::make_unique<RtfAcceptor>();

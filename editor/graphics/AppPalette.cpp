@@ -3,13 +3,16 @@
 #include "DibImage.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "editor/requests/SettingKeys.h"
 
 // ---- AppPalette ----
 
 AppPalette::AppPalette(IniDbase* settings)
 {
     int mode = 0;
-    if (settings && settings->GetInt(706, 717, mode, RegistryStore::kHiveUserThenMachine) && mode == 1) mode_ = 1;
+    if (settings && settings->GetInt(setting::kEditing, setting::kEditingPaletteMode, mode, RegistryStore::kHiveUserThenMachine) &&
+        mode == 1)
+        mode_ = 1;
 }
 
 const LogicalPalette& AppPalette::ProgramPalette()

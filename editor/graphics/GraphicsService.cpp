@@ -13,6 +13,7 @@
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace {
 
@@ -88,10 +89,13 @@ GraphicsService::GraphicsService(IniDbase* settings, const std::string& programF
     constexpr int kRead = RegistryStore::kHiveUserThenMachine;
     if (settings_) {
         TextString text;
-        if (settings_->GetString(706, 709, text, kRead) && !text.IsEmpty()) cacheLimitKB_ = TextToInt(text.c_str());
+        if (settings_->GetString(setting::kEditing, setting::kEditingPictureCacheKB, text, kRead) && !text.IsEmpty())
+            cacheLimitKB_ = TextToInt(text.c_str());
         int threshold = 0;
-        if (settings_->GetInt(706, 710, threshold, kRead)) sweepThreshold_ = static_cast<std::uint16_t>(threshold);
-        if (!settings_->GetString(992, 997, defaultFrameFlags_, kRead)) defaultFrameFlags_ = "fbcm";
+        if (settings_->GetInt(setting::kEditing, setting::kEditingPictureSweepThreshold, threshold, kRead))
+            sweepThreshold_ = static_cast<std::uint16_t>(threshold);
+        if (!settings_->GetString(setting::kNewFrames, setting::kNewFramesDisplayFlags, defaultFrameFlags_, kRead))
+            defaultFrameFlags_ = "fbcm";
     } else {
         defaultFrameFlags_ = "fbcm";
     }

@@ -10,6 +10,7 @@
 #include "platform/metafile/MetafilePlayer.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "editor/requests/SettingKeys.h"
 
 const char* const PdfXChangeBinding::kKindName = "PDFXChange";
 const char* const PdfXChangeBinding::kBaseFonts[18] = {"Courier",
@@ -65,7 +66,10 @@ int PdfXChangeBinding::EmbeddingSetting(IniDbase* settings)
 bool PdfXChangeBinding::FromMetafileFile(IniDbase* settings)
 {
     int value = 0;
-    return settings && settings->GetInt(1013, 1020, value, RegistryStore::kHiveUserThenMachine) && value != 0;
+    return settings &&
+           settings->GetInt(setting::kOutputPictures, setting::kOutputPicturesPdfFromMetafileFile, value,
+                            RegistryStore::kHiveUserThenMachine) &&
+           value != 0;
 }
 
 std::uint16_t PdfXChangeBinding::ErrorMessage(std::uint32_t code)

@@ -14,6 +14,7 @@
 #include "platform/proc/Process.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +43,8 @@ bool Wmf2EpsBinding::FindConverter(const std::string& converterName, const std::
 {
     std::vector<std::string> folders{programFolder, installationFolder};
     TextString kept;
-    if (settings && settings->GetString(726, 727, kept, RegistryStore::kHiveUserThenMachine) && !kept.IsEmpty())
+    if (settings && settings->GetString(setting::kStyles, setting::kStylesStyleFolder, kept, RegistryStore::kHiveUserThenMachine) &&
+        !kept.IsEmpty())
         folders.push_back(fs::path(kept.str()).parent_path().string());
     for (const std::string& folder : folders) {
         if (folder.empty()) continue;

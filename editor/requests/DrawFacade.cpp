@@ -6,6 +6,7 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
+#include "FontMetricIds.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -383,7 +384,7 @@ std::int32_t DrawFacade::FontMetric(DeviceKey key, int font, int id)
     return MulDivRound(view->MathParameter(id), m.ascent + m.descent, 0x10000);
 }
 
-std::int32_t DrawFacade::DoubleMetric13(DeviceKey key, int font) { return FontMetric(key, font, 13) * 2; }
+std::int32_t DrawFacade::DoubleMetric13(DeviceKey key, int font) { return FontMetric(key, font, fontmetric::kRuleThickness) * 2; }
 
 void DrawFacade::LineExtent(DrawExtent& out, DeviceKey key, int font, bool withExtra)
 {
@@ -393,7 +394,7 @@ void DrawFacade::LineExtent(DrawExtent& out, DeviceKey key, int font, bool withE
     const lwp::FontMetrics m = dc->Metrics(font);
     out.height = m.ascent;
     out.depth = m.descent;
-    out.width = withExtra ? FontMetric(key, font, 28) : 0;
+    out.width = withExtra ? FontMetric(key, font, fontmetric::kFrameMargin) : 0;
 }
 
 void DrawFacade::TextExtent(DrawExtent& out, DeviceKey key, int font, const char16_t* text, int length)
@@ -435,9 +436,9 @@ void DrawFacade::SpaceMetrics(DrawExtent& out, DeviceKey key, char16_t, bool fla
     DeviceMetricsList* r = Record(key);
     if (!flag || !r || !r->dc) return;
     const int font = r->metrics.currentFont;
-    out.width = FontMetric(key, font, 24);
-    out.height = FontMetric(key, font, 19);
-    out.depth = FontMetric(key, font, 20);
+    out.width = FontMetric(key, font, fontmetric::kSpaceWidth);
+    out.height = FontMetric(key, font, fontmetric::kAscent);
+    out.depth = FontMetric(key, font, fontmetric::kDescent);
 }
 
 int DrawFacade::NeedsTextFont(char16_t c)

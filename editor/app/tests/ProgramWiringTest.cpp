@@ -16,12 +16,15 @@
 
 #include "ByteBuffer.h"
 #include "DocumentGraphics.h"
+#include "CommandKinds.h"
 #include "DocumentWindowFixture.h"
+#include "EditCommand.h"
 #include "EngineManager.h"
 #include "ExportGraphicsSettings.h"
 #include "maple/MapleEngine.h"
 #include "settings/IniDbase.h"
 #include "settings/IniKey.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace {
 
@@ -49,6 +52,33 @@ TEST_F(DocumentWindows, TheExportOfGraphicsReadsTheProgramsSettings)
     EXPECT_EQ(std::string(pdf.exportExtension.c_str()), ".pdf");
     app_.reset();
     EXPECT_EQ(Services().exportSettings, nullptr) << "the program's source goes with it";
+}
+
+// Automation's settings commands (the default frame's style here) write
+// the program's settings, where the Pictures page and new frames read them.
+TEST_F(DocumentWindows, SettingsCommandsWriteTheProgramsSettings)
+{
+    ASSERT_TRUE(Start({}));
+    ASSERT_NE(Services().commandSettings, nullptr);
+    EditCommand style(cmd::CmdSetDefaultFrameStyle);
+    ASSERT_TRUE(style.SetArgument("2"));
+    style.Execute(nullptr);
+    style.Release();
+    TextString placement;
+    ASSERT_TRUE(app_->Settings()->GetString(992, 995, placement, RegistryStore::kHiveUser));
+    EXPECT_FALSE(std::string(placement.c_str()).empty());
+    EditCommand read(cmd::CmdSetDefaultFrameStyle);
+    EXPECT_STREQ(read.GetValue(nullptr).c_str(), "2") << "read back from the settings";
+    read.Release();
+    // A key neither stored nor in the settings' schema is missing, so that
+    // the command's own default holds (Ctrl+M's kind reads 1 then).
+    std::int32_t mathKey = 7;
+    EXPECT_FALSE(Services().commandSettings->ReadInt(setting::kPrinting, setting::kPrintingMathKey, mathKey));
+    ASSERT_TRUE(app_->Settings()->WriteInt(setting::kPrinting, setting::kPrintingMathKey, 2, RegistryStore::kHiveUser));
+    EXPECT_TRUE(Services().commandSettings->ReadInt(setting::kPrinting, setting::kPrintingMathKey, mathKey));
+    EXPECT_EQ(mathKey, 2);
+    app_.reset();
+    EXPECT_EQ(Services().commandSettings, nullptr) << "the program's settings go with it";
 }
 
 // The process id of this process's engine host.

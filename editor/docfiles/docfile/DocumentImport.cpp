@@ -26,6 +26,7 @@
 #include "platform/fs/FileSystem.h"
 #include "store/KeyedTableStore.h"
 #include "store/TableCursor.h"
+#include "editor/requests/SettingKeys.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
             filter.ExtraPreamble() = extra;
         }
     }
-    if (ReadSetting(751, 766, setting)) options.settingsByte = setting > 0 ? 1 : 0;
+    if (ReadSetting(setting::kPortableLaTeX, setting::kPortableLaTeXKeepUMacro, setting)) options.settingsByte = setting > 0 ? 1 : 0;
 
     TextString folder;
     ReadSettingText(kFolderSection, kFolderKey, folder);

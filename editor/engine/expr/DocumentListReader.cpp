@@ -9,6 +9,7 @@
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
 #include "TextConvert.h"
+#include "editor/requests/SettingKeys.h"
 
 using namespace engine_expr;
 using namespace expr_family;
@@ -214,8 +215,10 @@ bool MatrixTooLarge(const EngineExprNode& node, MathTranslator& translator)
     const auto& matrix = static_cast<const EngineMatrixNode&>(node);
     std::int32_t rows = 0;
     std::int32_t columns = 0;
-    return (settings->GetInt(706, 711, rows) && rows > 0 && matrix.Rows() > static_cast<unsigned>(rows)) ||
-           (settings->GetInt(706, 712, columns) && columns > 0 && matrix.Columns() > static_cast<unsigned>(columns));
+    return (settings->GetInt(setting::kEditing, setting::kEditingMaxMatrixRows, rows) && rows > 0 &&
+            matrix.Rows() > static_cast<unsigned>(rows)) ||
+           (settings->GetInt(setting::kEditing, setting::kEditingMaxMatrixColumns, columns) && columns > 0 &&
+            matrix.Columns() > static_cast<unsigned>(columns));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "TextDrawState.h"
 #include "TextRun.h"
 #include "grid/GridText.h"
+#include "FontMetricIds.h"
 
 // ---- CellRange --------------------------------------------------------------------
 
@@ -262,7 +263,7 @@ void GridCell::LayoutContent(TextDrawState* state, std::uint16_t style, void* ex
         line.Init();
         content_->PlaceOnLine(key, state, style, nullptr, &line, extra);
     }
-    const std::int32_t w = std::max<std::int32_t>(gridtext::FontMetric(state, 13), 1);
+    const std::int32_t w = std::max<std::int32_t>(gridtext::FontMetric(state, fontmetric::kRuleThickness), 1);
     record->values[kLeftRuleSlot] = leftRules_ >= 2 ? (leftRules_ - 1) * w : 0;
     record->values[kRightRuleSlot] = rightRules_ >= 2 ? rightRules_ * w : 0;
 }

@@ -15,6 +15,7 @@
 #include "TextRun.h"
 #include "grid/GridText.h"
 #include "text/ObjectText.h"
+#include "FontMetricIds.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ void GridColumnSpec::Draw(TextDrawState* state, DrawPoint origin, std::uint32_t 
     state->Facade()->DrawTextAt(key, state->Font(), point, text.data(), static_cast<int>(text.size()), nullptr);
     if ((kind_ == 2 || kind_ == 3) && content_) {
         const int blanks = (label_.IsEmpty() || (viewOptions & 0x10)) ? 2 : 1;
-        point.x += blanks * gridtext::FontMetric(state, 28);
+        point.x += blanks * gridtext::FontMetric(state, fontmetric::kFrameMargin);
         std::int32_t skip = 0;
         std::int32_t room = 0x3FFFFFFF;
         content_->Draw(state, point, nullptr, skip, room);

@@ -22,6 +22,7 @@
 #include "text/CellListNode.h"
 #include "text/SpaceNode.h"
 #include "text/ObjectText.h"
+#include "FontMetricIds.h"
 
 namespace {
 
@@ -134,8 +135,10 @@ std::uint16_t MatrixNode::ChildStyle(std::uint16_t style) const
 void MatrixNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record)
 {
     const int base = PropertyBase();
-    const auto h = static_cast<std::int32_t>(gridtext::FontMetric(state, 36) * TagReal(state, base + 1, 1.0) * 0.5);
-    const auto v = static_cast<std::int32_t>(gridtext::FontMetric(state, 37) * TagReal(state, base, 1.0) * 0.5);
+    const auto h = static_cast<std::int32_t>(gridtext::FontMetric(state, fontmetric::kCellMarginHorizontal) *
+                                             TagReal(state, base + 1, 1.0) * 0.5);
+    const auto v = static_cast<std::int32_t>(gridtext::FontMetric(state, fontmetric::kCellMarginVertical) * TagReal(state, base, 1.0) *
+                                             0.5);
     record.marginLeft = record.marginRight = h;
     record.marginTop = record.marginBottom = v;
 }
@@ -143,8 +146,9 @@ void MatrixNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& reco
 void MatrixNode::ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState*, std::int32_t, std::int32_t)
 {
     const int base = PropertyBase();
-    auto vertical = static_cast<std::int32_t>(gridtext::FontMetric(state, 38) * TagReal(state, base + 2, 1.0));
-    auto horizontal = static_cast<std::int32_t>(gridtext::FontMetric(state, 39) * TagReal(state, base + 3, 1.0));
+    auto vertical = static_cast<std::int32_t>(gridtext::FontMetric(state, fontmetric::kTableOuterVertical) * TagReal(state, base + 2, 1.0));
+    auto horizontal = static_cast<std::int32_t>(gridtext::FontMetric(state, fontmetric::kTableOuterHorizontal) *
+                                                TagReal(state, base + 3, 1.0));
     const int minimum = MinimumSpacingBase();
     vertical = std::max(vertical, TagLength(state, minimum + 1));
     horizontal = std::max(horizontal, TagLength(state, minimum));
@@ -156,7 +160,8 @@ std::unique_ptr<Element> MatrixNode::NewCellContent() const { return std::make_u
 
 void MatrixNode::EmptyCellExtent(TextDrawState* state, Extent& out)
 {
-    out = Extent{gridtext::FontMetric(state, 19), gridtext::FontMetric(state, 20), gridtext::FontMetric(state, 24)};
+    out = Extent{gridtext::FontMetric(state, fontmetric::kAscent), gridtext::FontMetric(state, fontmetric::kDescent),
+                 gridtext::FontMetric(state, fontmetric::kSpaceWidth)};
 }
 
 // ---- Requests -----------------------------------------------------------------------------------
@@ -445,16 +450,17 @@ std::unique_ptr<Element> DisplayNode::NewCellContent() const { return std::make_
 
 void DisplayNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record)
 {
-    const auto h = static_cast<std::int32_t>(gridtext::FontMetric(state, 36) * TagReal(state, 5749, 1.0) / 2);
-    const auto v = static_cast<std::int32_t>(gridtext::FontMetric(state, 37) * TagReal(state, 5748, 1.0) / 2);
+    const auto h = static_cast<std::int32_t>(gridtext::FontMetric(state, fontmetric::kCellMarginHorizontal) * TagReal(state, 5749, 1.0) /
+                                             2);
+    const auto v = static_cast<std::int32_t>(gridtext::FontMetric(state, fontmetric::kCellMarginVertical) * TagReal(state, 5748, 1.0) / 2);
     record.marginLeft = record.marginRight = h;
     record.marginTop = record.marginBottom = v;
 }
 
 void DisplayNode::ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState* line, std::int32_t totalWidth, std::int32_t)
 {
-    record.outerV = static_cast<std::int32_t>(gridtext::FontMetric(state, 38) * TagReal(state, 5750, 1.0));
-    const auto e = static_cast<std::int32_t>(gridtext::FontMetric(state, 39) * TagReal(state, 5751, 1.0));
+    record.outerV = static_cast<std::int32_t>(gridtext::FontMetric(state, fontmetric::kTableOuterVertical) * TagReal(state, 5750, 1.0));
+    const auto e = static_cast<std::int32_t>(gridtext::FontMetric(state, fontmetric::kTableOuterHorizontal) * TagReal(state, 5751, 1.0));
     // A display centres itself on the line it is given.
     const std::int32_t available = line && line->lineBase > 0 ? line->lineBase : availableWidth_;
     record.availableWidth = available;
@@ -915,7 +921,7 @@ std::unique_ptr<Element> MultilineScriptNode::NewCellContent() const
 void MultilineScriptNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record)
 {
     record.marginLeft = record.marginRight = 0;
-    record.marginTop = record.marginBottom = gridtext::FontMetric(state, 37) / 2;
+    record.marginTop = record.marginBottom = gridtext::FontMetric(state, fontmetric::kCellMarginVertical) / 2;
 }
 
 void MultilineScriptNode::EmptyCellExtent(TextDrawState* state, Extent& out)
@@ -1302,10 +1308,10 @@ DrawPoint DisplayNode::PlaceRowNumber(GridLayoutRecord& record, int row, const E
     }
     if (growth > 0) {
         for (std::size_t i = 0; i <= r; ++i) record.rowY[i] += growth;
-        const std::int32_t rule = std::max<std::int32_t>(gridtext::FontMetric(state, 13), 1);
+        const std::int32_t rule = std::max<std::int32_t>(gridtext::FontMetric(state, fontmetric::kRuleThickness), 1);
         PlaceBaseline(record, record.rowY[0] + record.outerV + separators_.ExtraRuleSpace(rowCount_, rule), state);
     }
-    const std::int32_t rule = std::max<std::int32_t>(gridtext::FontMetric(state, 13), 1);
+    const std::int32_t rule = std::max<std::int32_t>(gridtext::FontMetric(state, fontmetric::kRuleThickness), 1);
     return DrawPoint{-(number.width + rule), lowering};
 }
 

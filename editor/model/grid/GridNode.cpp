@@ -15,6 +15,7 @@
 #include "TextRun.h"
 #include "grid/GridText.h"
 #include "text/ObjectText.h"
+#include "FontMetricIds.h"
 
 // ---- GridLayoutRecord ------------------------------------------------------------------
 
@@ -599,7 +600,7 @@ void GridNode::LayoutCells(TextDrawState* state, std::uint16_t style, LineState*
         const std::int32_t excess = e.height + e.depth - sum;
         if (excess > 0) rowTotal[r.endRow - 1] += excess;
     }
-    const std::int32_t rule = std::max<std::int32_t>(gridtext::FontMetric(state, 13), 1);
+    const std::int32_t rule = std::max<std::int32_t>(gridtext::FontMetric(state, fontmetric::kRuleThickness), 1);
     for (int i = 0; i < rowCount_; ++i) rowTotal[i] += separators_.ExtraRuleSpace(i, rule);
 
     std::int32_t totalWidth = 0, totalHeight = 0;
@@ -632,7 +633,7 @@ void GridNode::LayoutCells(TextDrawState* state, std::uint16_t style, LineState*
         record->leftDelimiterSpace = record->leftDelimiterGap + glyph.width;
         record->leftDelimiterHalf = std::max(glyph.height + glyph.depth, total) / 2;
         measure(DelimiterGlyph(2, gridStyle_));
-        const std::int32_t metric13 = gridtext::FontMetric(state, 13);
+        const std::int32_t metric13 = gridtext::FontMetric(state, fontmetric::kRuleThickness);
         record->rightDelimiterSpace = metric13 + glyph.width + record->rightDelimiterGap;
         record->rightDelimiterHalf = std::max(glyph.height + glyph.depth, total) / 2;
         width += record->leftDelimiterSpace + record->rightDelimiterSpace;
@@ -651,7 +652,7 @@ void GridNode::PlaceBaseline(GridLayoutRecord& record, std::int32_t total, TextD
     } else if (position == 3 && rowCount_ > 0) {
         height = total - record.rowDepth[rowCount_ - 1] - record.rowY[rowCount_];
     } else {
-        height = total / 2 + ((Argument() & 2) ? gridtext::FontMetric(state, 12) : 0);
+        height = total / 2 + ((Argument() & 2) ? gridtext::FontMetric(state, fontmetric::kMathAxis) : 0);
     }
     record.extent.height = height;
     record.extent.depth = total - height;
@@ -791,7 +792,7 @@ void GridNode::DrawRules(TextDrawState* state, DrawPoint origin, const GridLayou
     if (!state || !state->Facade()) return;
     DrawFacade& facade = *state->Facade();
     const DeviceKey key = state->Key();
-    const std::int32_t w = std::max<std::int32_t>(gridtext::FontMetric(state, 13), 1);
+    const std::int32_t w = std::max<std::int32_t>(gridtext::FontMetric(state, fontmetric::kRuleThickness), 1);
     const std::int32_t bottom = origin.y + record.extent.depth;
     PenRecord pen;
     auto vertical = [&](std::int32_t x, int firstRow, int endRow) {
@@ -841,10 +842,11 @@ void GridNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::in
         facade->CharExtent(key, state->Font(), code, glyph);
         const DrawExtent box{half, half,
                              (side == 1 ? record->leftDelimiterSpace - record->leftDelimiterGap
-                                        : record->rightDelimiterSpace - record->rightDelimiterGap - gridtext::FontMetric(state, 13))};
+                                        : record->rightDelimiterSpace - record->rightDelimiterGap -
+                                              gridtext::FontMetric(state, fontmetric::kRuleThickness))};
         const std::int32_t centre = origin.y + (record->extent.depth - record->extent.height) / 2;
         if (glyph.height + glyph.depth < 2 * half && facade->DrawStretchy(key, state->Font(), code, {x, centre}, box)) return;
-        facade->DrawCharAt(key, state->Font(), DrawPoint{x, origin.y + gridtext::FontMetric(state, 12)}, code);
+        facade->DrawCharAt(key, state->Font(), DrawPoint{x, origin.y + gridtext::FontMetric(state, fontmetric::kMathAxis)}, code);
     };
     if (facade && HasDelimiters()) fence(1, origin.x + record->leftDelimiterGap, record->leftDelimiterHalf);
     int index = 0;
@@ -859,7 +861,7 @@ void GridNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::in
         }
     }
     if (facade && HasDelimiters())
-        fence(2, origin.x + record->extent.width - record->rightDelimiterSpace + gridtext::FontMetric(state, 13),
+        fence(2, origin.x + record->extent.width - record->rightDelimiterSpace + gridtext::FontMetric(state, fontmetric::kRuleThickness),
               record->rightDelimiterHalf);
     DrawRules(state, origin, *record);
     room += skip - record->extent.width;

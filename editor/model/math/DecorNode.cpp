@@ -16,6 +16,7 @@
 #include "TextRun.h"
 #include "math/MathParts.h"
 #include "text/ObjectText.h"
+#include "FontMetricIds.h"
 
 namespace {
 
@@ -284,7 +285,7 @@ void DecorNode::Measure(DecorRecord& record, TextDrawState* drawState, std::uint
     const bool frame = IsFrame(code_);
     if (frame) MathLayout::SelectNodeFont(this, drawState, style, 1);
     const DeviceKey key = drawState ? drawState->Key() : record.key;
-    const std::int32_t t = mathparts::FontMetric(drawState, 13);
+    const std::int32_t t = mathparts::FontMetric(drawState, fontmetric::kRuleThickness);
     Extent box;
     if (child_) {
         LineState line;
@@ -310,8 +311,8 @@ void DecorNode::Measure(DecorRecord& record, TextDrawState* drawState, std::uint
             record.markWidth = mark.width;
         }
     } else if (frame) {
-        const std::int32_t m = code_ == kFrame ? mathparts::FontMetric(drawState, 28) : 0;
-        const std::int32_t f = mathparts::FontMetric(drawState, 20);
+        const std::int32_t m = code_ == kFrame ? mathparts::FontMetric(drawState, fontmetric::kFrameMargin) : 0;
+        const std::int32_t f = mathparts::FontMetric(drawState, fontmetric::kDescent);
         box.width += 4 * t + 2 * m;
         box.height += f + 2 * t;
         box.depth += f + 2 * t;
@@ -357,7 +358,7 @@ void DecorNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::i
     if (!record) return;
     const bool frame = IsFrame(code_);
     if (frame) MathLayout::SelectNodeFont(this, state, Argument(), 1);
-    const std::int32_t t = mathparts::FontMetric(state, 13);
+    const std::int32_t t = mathparts::FontMetric(state, fontmetric::kRuleThickness);
     Extent content;
     if (child_) child_->GetExtent(content, state->Key());
     if (const char16_t glyph = MarkGlyph(code_)) {

@@ -7,6 +7,7 @@
 #include "TextDrawState.h"
 #include "math/MathParts.h"
 #include "text/ObjectText.h"
+#include "FontMetricIds.h"
 
 namespace mathdelim {
 
@@ -166,7 +167,7 @@ char16_t GlyphOf(char16_t code)
 
 Extent Measure(TextDrawState* state, char16_t code, const Extent& cover)
 {
-    const std::int32_t t = std::max<std::int32_t>(mathparts::FontMetric(state, 13), 1);
+    const std::int32_t t = std::max<std::int32_t>(mathparts::FontMetric(state, fontmetric::kRuleThickness), 1);
     if (IsDecoration(code)) return {3 * t, t, cover.width};
     const char16_t glyph = GlyphOf(code);
     DrawExtent g{0, 0, 0};
@@ -189,7 +190,7 @@ Extent Measure(TextDrawState* state, char16_t code, const Extent& cover)
 void Draw(TextDrawState* state, char16_t code, std::int32_t x, std::int32_t centreY, std::int32_t half, std::int32_t width)
 {
     if (!state || !state->Facade() || code == kNone) return;
-    const std::int32_t t = std::max<std::int32_t>(mathparts::FontMetric(state, 13), 1);
+    const std::int32_t t = std::max<std::int32_t>(mathparts::FontMetric(state, fontmetric::kRuleThickness), 1);
     if (IsDecoration(code)) {
         const std::int32_t y = centreY;
         const DrawPoint bar[2] = {{x, y}, {x + width, y}};

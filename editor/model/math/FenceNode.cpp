@@ -15,6 +15,7 @@
 #include "math/MathParts.h"
 #include "math/MathRequests.h"
 #include "text/ObjectText.h"
+#include "FontMetricIds.h"
 
 using namespace mathreq;
 
@@ -187,7 +188,7 @@ std::int32_t FenceNode::FindPattern(Element* pattern, std::int32_t mode, std::ui
 void FenceNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t style, std::int32_t before, std::int32_t after, void* extra)
 {
     auto& record = static_cast<FenceRecord&>(base);
-    const std::int32_t axis = MathLayout::Metric(state, 12);
+    const std::int32_t axis = MathLayout::Metric(state, fontmetric::kMathAxis);
     record.centre = axis;
     const Extent body = LayoutPart(1, state, ChildStyle(style), extra);
     const std::int32_t half = std::max(body.height - axis, body.depth + axis);
@@ -206,7 +207,7 @@ void FenceNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t st
     record.leftWidth = s1 + left.width;
     record.leftHalf = (left.height + left.depth) / 2;
     const Extent right = mathdelim::Measure(state, right_, cover);
-    const std::int32_t t = MathLayout::Metric(state, 13);
+    const std::int32_t t = MathLayout::Metric(state, fontmetric::kRuleThickness);
     record.rightWidth = t + right.width + s2;
     record.rightHalf = (right.height + right.depth) / 2;
     const std::int32_t width = body.width + record.leftWidth + record.rightWidth;
@@ -224,7 +225,7 @@ void FenceNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::i
     auto* record = static_cast<FenceRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return;
     const std::int32_t centreY = origin.y - record->centre;
-    const std::int32_t t = MathLayout::Metric(state, 13);
+    const std::int32_t t = MathLayout::Metric(state, fontmetric::kRuleThickness);
     // The delimiters stand in their columns; the space before and after
     // lies outside them.
     const Extent body = [&] {

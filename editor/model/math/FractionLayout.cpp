@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "math/MathParts.h"
+#include "FontMetricIds.h"
 
 void FractionSettings::Set(std::int32_t newForm, std::int32_t newBarKind, std::uint16_t newCode, std::uint32_t left, std::uint32_t right,
                            std::unique_ptr<DimenValue> newThickness)
@@ -64,10 +65,10 @@ std::unique_ptr<KeyedRecord> FractionRecord::Clone() const
 FractionMetrics FractionMetrics::Read(TextDrawState* state)
 {
     FractionMetrics m;
-    m.axis = mathparts::FontMetric(state, 12);
-    m.gap = mathparts::FontMetric(state, 35);
-    m.numGap = mathparts::FontMetric(state, 1);
-    m.denGap = mathparts::FontMetric(state, 3);
+    m.axis = mathparts::FontMetric(state, fontmetric::kMathAxis);
+    m.gap = mathparts::FontMetric(state, fontmetric::kFractionGap);
+    m.numGap = mathparts::FontMetric(state, fontmetric::kFractionNumeratorGap);
+    m.denGap = mathparts::FontMetric(state, fontmetric::kFractionDenominatorGap);
     return m;
 }
 

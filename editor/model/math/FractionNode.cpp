@@ -16,6 +16,7 @@
 #include "math/MathParts.h"
 #include "math/MathRequests.h"
 #include "text/ObjectText.h"
+#include "FontMetricIds.h"
 
 using namespace mathreq;
 
@@ -313,8 +314,8 @@ void FractionNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
     MathLayout::ScriptShift(this, state, tau, true);
     DrawPart(1, state, origin.x + record->numX, origin.y - record->numBase);
     DrawPart(2, state, origin.x + record->denomX, origin.y - record->denomBase);
-    const std::int32_t axis = MathLayout::Metric(state, 12);
-    const std::int32_t g = MathLayout::Metric(state, 35);
+    const std::int32_t axis = MathLayout::Metric(state, fontmetric::kMathAxis);
+    const std::int32_t g = MathLayout::Metric(state, fontmetric::kFractionGap);
     const std::int32_t axisY = origin.y - axis;
     std::int32_t barX = origin.x + g;
     if (settings_.delimiters && FractionSettings::PlacesDelimiters(settings_.code)) {
@@ -326,7 +327,7 @@ void FractionNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
     if (settings_.barKind != 0 && state && state->Facade()) {
         // The bar is the rule thickness (or the stated one) centred on the
         // axis.
-        std::int32_t t = std::max<std::int32_t>(MathLayout::Metric(state, 13), 1);
+        std::int32_t t = std::max<std::int32_t>(MathLayout::Metric(state, fontmetric::kRuleThickness), 1);
         if (settings_.barKind == 2 && settings_.thickness) {
             const DimenDevice device(*state);
             t = std::max<std::int32_t>(settings_.thickness->ToDevice(&device), 1);
@@ -346,11 +347,11 @@ int FractionNode::HitPart(const KeyedRecord& base, TextDrawState* state, const H
         if (point.x < record.leftWidth / 2) return 0;
         if (point.x > record.rightX + record.rightWidth / 2) return 0;
     } else {
-        const std::int32_t g = MathLayout::Metric(state, 35);
+        const std::int32_t g = MathLayout::Metric(state, fontmetric::kFractionGap);
         if (point.x < g || point.x > record.extent.width - g) return 0;
     }
     // Above the axis the numerator, on it and below the denominator.
-    const int index = point.y > MathLayout::Metric(state, 12) ? 1 : 2;
+    const int index = point.y > MathLayout::Metric(state, fontmetric::kMathAxis) ? 1 : 2;
     return Part(index) ? index : 0;
 }
 

@@ -20,6 +20,7 @@
 #include "math/PartPlaces.h"
 #include "math/PartsNode.h"
 #include "text/ObjectText.h"
+#include "FontMetricIds.h"
 
 using namespace mathreq;
 
@@ -431,7 +432,7 @@ void FunctionNode::Layout(FunctionRecord& record, TextDrawState* state, std::uin
         const Extent mark = mathdelim::Measure(state, decoration, name);
         record.decorHalf = (mark.height + mark.depth) / 2;
         // The box takes the decoration's room on its side.
-        const std::int32_t room = mark.height + mark.depth + 2 * MathLayout::Metric(state, 13);
+        const std::int32_t room = mark.height + mark.depth + 2 * MathLayout::Metric(state, fontmetric::kRuleThickness);
         if (above) box.height += room;
         else box.depth += room;
     }
@@ -451,11 +452,13 @@ void FunctionNode::Layout(FunctionRecord& record, TextDrawState* state, std::uin
             Extent e;
             if (lower_) {
                 lower_->GetExtent(e, key);
-                box.depth += std::max(MathLayout::Metric(state, 17) - e.height, MathLayout::Metric(state, 15));
+                box.depth += std::max(MathLayout::Metric(state, fontmetric::kLowerLimitDrop) - e.height,
+                                      MathLayout::Metric(state, fontmetric::kLowerLimitGap));
             }
             if (upper_) {
                 upper_->GetExtent(e, key);
-                box.height += std::max(MathLayout::Metric(state, 16) - e.depth, MathLayout::Metric(state, 14));
+                box.height += std::max(MathLayout::Metric(state, fontmetric::kUpperLimitRise) - e.depth,
+                                       MathLayout::Metric(state, fontmetric::kUpperLimitGap));
             }
         }
         if (upper_ && lower_) {
@@ -474,7 +477,7 @@ void FunctionNode::Layout(FunctionRecord& record, TextDrawState* state, std::uin
             if (lower_ && e.width == box.width) record.nameX = (e.width - name.width) / 2;
             else if (upper_ && u.width == box.width) record.nameX = (u.width - name.width) / 2;
         }
-        const std::int32_t extra18 = MathLayout::Metric(state, 18);
+        const std::int32_t extra18 = MathLayout::Metric(state, fontmetric::kLimitClearance);
         box.height += extra18;
         box.depth += extra18;
     }
@@ -522,7 +525,7 @@ void FunctionNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
     MathLayout::ScriptShift(this, state, Argument(), false);
     bool above = false;
     if (const char16_t decoration = DecorationOf(code_, above)) {
-        const std::int32_t t = MathLayout::Metric(state, 13);
+        const std::int32_t t = MathLayout::Metric(state, fontmetric::kRuleThickness);
         const std::int32_t y = above ? origin.y - record->name.height - 2 * t - record->decorHalf
                                      : origin.y + record->name.depth + 2 * t + record->decorHalf;
         mathdelim::Draw(state, decoration, origin.x + record->nameX, y, record->decorHalf, record->name.width);
@@ -553,7 +556,7 @@ AttrChain* FunctionNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDraw
     const auto* record = static_cast<const FunctionRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return nullptr;
     const std::int32_t width = record->extent.width;
-    const bool above = point.y > MathLayout::Metric(state, 12);
+    const bool above = point.y > MathLayout::Metric(state, fontmetric::kMathAxis);
     int index = 0;
     if (takesLimits_) {
         if (LimitsPlacement(Argument())) {

@@ -10,6 +10,7 @@
 #include "TextString.h"
 #include "math/AtomSpaces.h"
 #include "math/MathParts.h"
+#include "FontMetricIds.h"
 
 namespace {
 
@@ -59,17 +60,19 @@ DrawPoint MathLayout::PlaceLower(bool limits, Extent& box, Element* node, TextDr
             box.width = s.width;
             x = 0;
         }
-        const std::int32_t shift = std::max(Metric(state, 15), Metric(state, 17) - s.height) + s.height + box.depth;
+        const std::int32_t shift = std::max(Metric(state, fontmetric::kLowerLimitGap),
+                                            Metric(state, fontmetric::kLowerLimitDrop) - s.height) +
+                                   s.height + box.depth;
         box.depth = shift + s.depth;
         return {x, -shift};
     }
-    const std::int32_t xh = Metric(state, 44);
-    const std::int32_t g = Metric(state, 11);
+    const std::int32_t xh = Metric(state, fontmetric::kXHeight);
+    const std::int32_t g = Metric(state, fontmetric::kIntegralCorrection);
     s.width += 2 * g;
     const std::uint16_t inner = node ? node->ChildStyle(style) : style;
     ScriptShift(node, state, inner, true);
-    std::int32_t shift = simpleBase ? 0 : Metric(state, 10) + box.depth;
-    shift = std::max(shift, Metric(state, 7));
+    std::int32_t shift = simpleBase ? 0 : Metric(state, fontmetric::kSubscriptDrop) + box.depth;
+    shift = std::max(shift, Metric(state, fontmetric::kSubscriptShift));
     shift = std::max(shift, s.height - (4 * xh) / 5);
     box.depth = std::max(box.depth, shift + s.depth);
     box.height = std::max(box.height, xh);
@@ -89,17 +92,19 @@ DrawPoint MathLayout::PlaceUpper(bool limits, Extent& box, Element* node, TextDr
             box.width = s.width;
             x = 0;
         }
-        const std::int32_t shift = s.depth + box.height + std::max(Metric(state, 14), Metric(state, 16) - s.depth);
+        const std::int32_t shift = s.depth + box.height +
+                                   std::max(Metric(state, fontmetric::kUpperLimitGap),
+                                            Metric(state, fontmetric::kUpperLimitRise) - s.depth);
         box.height = shift + s.height;
         return {x, shift};
     }
-    const std::int32_t g = Metric(state, 11);
-    const std::int32_t xh = Metric(state, 44);
+    const std::int32_t g = Metric(state, fontmetric::kIntegralCorrection);
+    const std::int32_t xh = Metric(state, fontmetric::kXHeight);
     const std::int32_t m = Metric(state, IsDisplay(style) ? 4 : 5);
     s.width += 2 * g;
     const std::uint16_t inner = node ? node->ChildStyle(style) : style;
     ScriptShift(node, state, inner, true);
-    std::int32_t shift = simpleBase ? 0 : box.height - Metric(state, 9);
+    std::int32_t shift = simpleBase ? 0 : box.height - Metric(state, fontmetric::kSuperscriptDrop);
     shift = std::max(shift, m);
     shift = std::max(shift, s.depth + xh / 4);
     box.height = std::max(box.height, shift + s.height);
@@ -124,17 +129,17 @@ void MathLayout::PlaceScripts(bool limits, Extent& box, Element* sub, Element* s
     Extent b = PartExtent(sub, state);
     Extent a = PartExtent(sup, state);
     const std::int32_t e = Metric(state, IsDisplay(style) ? 7 : 8);
-    const std::int32_t t = Metric(state, 13);
-    const std::int32_t g = Metric(state, 11);
+    const std::int32_t t = Metric(state, fontmetric::kRuleThickness);
+    const std::int32_t g = Metric(state, fontmetric::kIntegralCorrection);
     b.width += 2 * g;
     a.width += 2 * g;
     const std::uint16_t inner = sub ? sub->ChildStyle(style) : style;
     ScriptShift(sub, state, inner, true);
-    std::int32_t v = simpleBase ? 0 : Metric(state, 10) + box.depth;
+    std::int32_t v = simpleBase ? 0 : Metric(state, fontmetric::kSubscriptDrop) + box.depth;
     v = std::max(v, e);
     const std::int32_t need = a.depth + b.height + 2 * t - u;
     if (need - v > 0) {
-        const std::int32_t fourFifths = (4 * Metric(state, 44)) / 5;
+        const std::int32_t fourFifths = (4 * Metric(state, fontmetric::kXHeight)) / 5;
         const std::int32_t psi = fourFifths - (u - a.depth);
         v = need;
         if (psi > 0) {

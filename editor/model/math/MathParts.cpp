@@ -8,6 +8,7 @@
 #include "NodeFactory.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
+#include "FontMetricIds.h"
 
 namespace mathparts {
 
@@ -180,11 +181,11 @@ std::int32_t FontMetric(TextDrawState* state, int id)
 ScriptPlacement PlaceScripts(Extent& box, const Extent* lower, const Extent* upper, TextDrawState* state, std::int32_t italic)
 {
     ScriptPlacement out;
-    const std::int32_t rule = std::max<std::int32_t>(FontMetric(state, 13), 1);
-    const std::int32_t xHeight = FontMetric(state, 44);
+    const std::int32_t rule = std::max<std::int32_t>(FontMetric(state, fontmetric::kRuleThickness), 1);
+    const std::int32_t xHeight = FontMetric(state, fontmetric::kXHeight);
     std::int32_t down = 0, up = 0;
-    if (lower) down = std::max(FontMetric(state, 15), lower->height - xHeight * 4 / 5);
-    if (upper) up = std::max(FontMetric(state, 14), upper->depth + xHeight / 4);
+    if (lower) down = std::max(FontMetric(state, fontmetric::kLowerLimitGap), lower->height - xHeight * 4 / 5);
+    if (upper) up = std::max(FontMetric(state, fontmetric::kUpperLimitGap), upper->depth + xHeight / 4);
     if (lower && upper) {
         // The two parts keep four rule thicknesses between them.
         const std::int32_t gap = (up - upper->depth) - (lower->height - down);

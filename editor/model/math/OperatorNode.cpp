@@ -14,6 +14,7 @@
 #include "TextRun.h"
 #include "math/MathParts.h"
 #include "text/ObjectText.h"
+#include "FontMetricIds.h"
 
 namespace {
 
@@ -214,7 +215,7 @@ void OperatorNode::Layout(OperatorRecord& record, TextDrawState* drawState, std:
         caller->value = 0;
     }
     const DeviceKey key = drawState ? drawState->Key() : record.key;
-    const std::int32_t axis = mathparts::FontMetric(drawState, 12);
+    const std::int32_t axis = mathparts::FontMetric(drawState, fontmetric::kMathAxis);
     const std::uint16_t partStyle = ChildStyle(style);
     Extent lowerExtent, upperExtent;
     for (ListNode* part : {lower_.get(), upper_.get()}) {
@@ -224,7 +225,7 @@ void OperatorNode::Layout(OperatorRecord& record, TextDrawState* drawState, std:
         part->PlaceOnLine(key, drawState, partStyle, nullptr, &partLine, extra);
         part->GetExtent(part == lower_.get() ? lowerExtent : upperExtent, key);
     }
-    if (caller && lower_ && character_ == 0x222B) caller->value = mathparts::FontMetric(drawState, 11);
+    if (caller && lower_ && character_ == 0x222B) caller->value = mathparts::FontMetric(drawState, fontmetric::kIntegralCorrection);
 
     MathLayout::SelectNodeFont(this, drawState, style, 1);
     DrawExtent glyph{0, 0, 0};
@@ -238,9 +239,13 @@ void OperatorNode::Layout(OperatorRecord& record, TextDrawState* drawState, std:
     record.upperAt = {};
     record.glyphX = 0;
     if (above) {
-        extraSpace = mathparts::FontMetric(drawState, 18);
-        if (lower_) box.depth += std::max(mathparts::FontMetric(drawState, 15), mathparts::FontMetric(drawState, 17) - lowerExtent.height);
-        if (upper_) box.height += std::max(mathparts::FontMetric(drawState, 14), mathparts::FontMetric(drawState, 16) - upperExtent.depth);
+        extraSpace = mathparts::FontMetric(drawState, fontmetric::kLimitClearance);
+        if (lower_)
+            box.depth += std::max(mathparts::FontMetric(drawState, fontmetric::kLowerLimitGap),
+                                  mathparts::FontMetric(drawState, fontmetric::kLowerLimitDrop) - lowerExtent.height);
+        if (upper_)
+            box.height += std::max(mathparts::FontMetric(drawState, fontmetric::kUpperLimitGap),
+                                   mathparts::FontMetric(drawState, fontmetric::kUpperLimitRise) - upperExtent.depth);
         // The parts are centred over and under the glyph; the widest of
         // the three sets the width.
         std::int32_t width = box.width;
@@ -294,7 +299,7 @@ void OperatorNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
     auto* record = static_cast<OperatorRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return;
     MathLayout::SelectNodeFont(this, state, Argument(), 1);
-    const std::int32_t axis = mathparts::FontMetric(state, 12);
+    const std::int32_t axis = mathparts::FontMetric(state, fontmetric::kMathAxis);
     // The glyph is centred on the axis: its own baseline lies half the
     // difference of its height and depth above the axis.
     const std::int32_t baseline = (record->glyph.height - record->glyph.depth) / 2 - axis;
@@ -314,7 +319,7 @@ AttrChain* OperatorNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDraw
 {
     auto* record = static_cast<OperatorRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return Element::PositionFromPoint(point, nullptr, state, a, b, q, extent);
-    const std::int32_t axis = mathparts::FontMetric(state, 12);
+    const std::int32_t axis = mathparts::FontMetric(state, fontmetric::kMathAxis);
     const std::int32_t glyphEnd = record->glyphX + record->glyph.width;
     int index = 0;
     if (LimitsAbove(Argument())) {

@@ -15,6 +15,7 @@
 #include "math/MathParts.h"
 #include "math/MathRequests.h"
 #include "text/ObjectText.h"
+#include "FontMetricIds.h"
 
 using namespace mathreq;
 
@@ -248,11 +249,11 @@ void RadicalNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t 
 {
     auto& record = static_cast<RadicalRecord&>(base);
     const std::uint16_t tau = ChildStyle(style);
-    const std::int32_t w = MathLayout::Metric(state, 43);
-    const std::int32_t e = MathLayout::Metric(state, 41);
-    const std::int32_t k2 = 2 * MathLayout::Metric(state, 13);
-    const std::int32_t x = MathLayout::Metric(state, 44);
-    const std::int32_t r = MathLayout::Metric(state, 42);
+    const std::int32_t w = MathLayout::Metric(state, fontmetric::kRadicalHook);
+    const std::int32_t e = MathLayout::Metric(state, fontmetric::kRadicalExtra);
+    const std::int32_t k2 = 2 * MathLayout::Metric(state, fontmetric::kRuleThickness);
+    const std::int32_t x = MathLayout::Metric(state, fontmetric::kXHeight);
+    const std::int32_t r = MathLayout::Metric(state, fontmetric::kRadicalGap);
     // The index list sets its content in scriptscript style.
     const Extent index = LayoutPart(2, state, tau, extra);
     const Extent rad = LayoutPart(1, state, tau, extra);
@@ -310,7 +311,7 @@ void RadicalNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std:
 {
     auto* record = static_cast<RadicalRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return;
-    const std::int32_t w = MathLayout::Metric(state, 43);
+    const std::int32_t w = MathLayout::Metric(state, fontmetric::kRadicalHook);
     DrawPart(2, state, origin.x + record->indexX, origin.y - record->indexRaise);
     DrawPart(1, state, origin.x + record->radicandX, origin.y - record->radicandRaise);
     const std::int32_t depth = record->extent.depth;
@@ -322,7 +323,7 @@ void RadicalNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std:
     if (state && state->Facade()) {
         Extent rad;
         if (Radicand()) Radicand()->GetExtent(rad, state->Key());
-        const std::int32_t t = std::max<std::int32_t>(MathLayout::Metric(state, 13), 1);
+        const std::int32_t t = std::max<std::int32_t>(MathLayout::Metric(state, fontmetric::kRuleThickness), 1);
         const DrawExtent bar{t, 0, rad.width + 2 * w};
         state->Facade()->DrawRule(state->Key(), {origin.x + record->radicandX - w, origin.y - H}, bar, PenRecord{}, 0, 0);
     }
@@ -332,8 +333,8 @@ void RadicalNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std:
 int RadicalNode::HitPart(const KeyedRecord& base, TextDrawState* state, const HitPoint& point)
 {
     const auto& record = static_cast<const RadicalRecord&>(base);
-    std::int32_t g = MathLayout::Metric(state, 43);
-    if (Index() && MathLayout::Metric(state, 40) / 2 < Index()->RecordValue(state ? state->Key() : 0)) g *= 3;
+    std::int32_t g = MathLayout::Metric(state, fontmetric::kRadicalHook);
+    if (Index() && MathLayout::Metric(state, fontmetric::kRadicalIndexLimit) / 2 < Index()->RecordValue(state ? state->Key() : 0)) g *= 3;
     if (point.x < g) return 0;
     // The radicand from its left edge on; before it the index, which sits
     // in the crook of the sign.

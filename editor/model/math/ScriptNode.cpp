@@ -15,6 +15,7 @@
 #include "math/MathParts.h"
 #include "math/MathRequests.h"
 #include "math/PartPlaces.h"
+#include "FontMetricIds.h"
 
 // ---- PartPairNode ------------------------------------------------------------------------------------------
 
@@ -517,8 +518,8 @@ void ScriptNode::Layout(ScriptRecord& record, TextDrawState* drawState, std::uin
     record.baseHeight = base.extent.height;
     record.baseDepth = base.extent.depth;
     Extent box{base.extent.height, base.extent.depth, 0};
-    const std::int32_t after = base.code == 2 ? mathparts::FontMetric(drawState, 31)
-                                              : (base.code == 3 ? mathparts::FontMetric(drawState, 32) : 0);
+    const std::int32_t after = base.code == 2 ? mathparts::FontMetric(drawState, fontmetric::kBlank)
+                                              : (base.code == 3 ? mathparts::FontMetric(drawState, fontmetric::kBlankAndAHalf) : 0);
     Extent lowerExtent, upperExtent;
     const DeviceKey key = drawState ? drawState->Key() : record.key;
     for (ListNode* part : {lower_.get(), upper_.get()}) {

@@ -23,6 +23,7 @@
 #include "TextRun.h"
 #include "text/ObjectAppearance.h"
 #include "text/ObjectText.h"
+#include "FontMetricIds.h"
 
 using namespace formfield;
 
@@ -222,7 +223,7 @@ void FormFieldNode::SetAttachedBox(std::unique_ptr<DimenTriple> box)
 
 std::int32_t FormFieldNode::AttachedMargin(TextDrawState* state)
 {
-    const std::int32_t margin = font_ ? Metric(state, 30) : 0;
+    const std::int32_t margin = font_ ? Metric(state, fontmetric::kPictureMargin) : 0;
     if (state) GetRecord(state->Key())->SetValue1(margin);
     return margin;
 }
@@ -564,8 +565,8 @@ void FormFieldNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::ui
     }
     SetArgument(style);
     Extent measured;
-    const std::int32_t rule = Metric(drawState, 13);
-    const std::int32_t inset = Metric(drawState, 33);
+    const std::int32_t rule = Metric(drawState, fontmetric::kRuleThickness);
+    const std::int32_t inset = Metric(drawState, fontmetric::kFieldInset);
     DrawFacade* facade = drawState ? drawState->Facade() : nullptr;
     if (IsTextLike()) {
         const TextString text = ShownText();
@@ -623,11 +624,11 @@ void FormFieldNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
             facade->DrawBox(state->Key(), origin, box, style, 5);
             const std::u16string wide = objtext::Widen(ShownText());
             state->RealizeFont();
-            facade->DrawChars(state->Key(), state->Font(), DrawPoint{origin.x + Metric(state, 33), origin.y}, wide.data(),
-                              static_cast<int>(wide.size()));
+            facade->DrawChars(state->Key(), state->Font(), DrawPoint{origin.x + Metric(state, fontmetric::kFieldInset), origin.y},
+                              wide.data(), static_cast<int>(wide.size()));
         } else if (HasContentKind()) {
             const std::int32_t inset = record->Value2();
-            const std::int32_t rule = Metric(state, 13);
+            const std::int32_t rule = Metric(state, fontmetric::kRuleThickness);
             const DrawExtent inner{(box.height + box.depth) / 2 - 2 * rule, 0, width - inset};
             facade->DrawRule(state->Key(), DrawPoint{origin.x + inset / 2, origin.y + (box.depth - box.height) / 2}, inner, PenRecord{}, 0,
                              1);

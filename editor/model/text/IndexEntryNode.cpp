@@ -15,6 +15,7 @@
 #include "TextDrawState.h"
 #include "TextRun.h"
 #include "text/ObjectText.h"
+#include "FontMetricIds.h"
 
 namespace {
 
@@ -298,7 +299,9 @@ void IndexEntryNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::u
             objtext::MeasureLabel(*drawState, display_, label);
             measured = Extent{label.height, label.depth, label.width};
             if (label.width > 0) {
-                const std::int32_t gap = drawState->Facade() ? drawState->Facade()->FontMetric(key, drawState->Font(), 28) : 0;
+                const std::int32_t gap = drawState->Facade()
+                                             ? drawState->Facade()->FontMetric(key, drawState->Font(), fontmetric::kFrameMargin)
+                                             : 0;
                 record->labelWidth = label.width + gap;
                 measured.width = record->labelWidth;
                 if (Element* entry = EntryList()) {

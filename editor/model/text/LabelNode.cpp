@@ -15,6 +15,7 @@
 #include "TextRun.h"
 #include "math/MathParts.h"
 #include "text/ObjectText.h"
+#include "FontMetricIds.h"
 
 namespace {
 
@@ -316,9 +317,10 @@ void LabelNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16
         if (facade) {
             drawState->RealizeFont();
             const int font = drawState->Font();
-            gap = labelKind_ == kKindLblOver
-                      ? std::max(facade->FontMetric(key, font, 16) - labelExtent.depth, facade->FontMetric(key, font, 14))
-                      : std::max(facade->FontMetric(key, font, 17) - labelExtent.height, facade->FontMetric(key, font, 15));
+            gap = labelKind_ == kKindLblOver ? std::max(facade->FontMetric(key, font, fontmetric::kUpperLimitRise) - labelExtent.depth,
+                                                        facade->FontMetric(key, font, fontmetric::kUpperLimitGap))
+                                             : std::max(facade->FontMetric(key, font, fontmetric::kLowerLimitDrop) - labelExtent.height,
+                                                        facade->FontMetric(key, font, fontmetric::kLowerLimitGap));
         }
         Extent combined = baseExtent;
         combined.width = std::max(baseExtent.width, labelExtent.width);

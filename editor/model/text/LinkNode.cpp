@@ -12,6 +12,7 @@
 #include "TextDrawState.h"
 #include "TextRun.h"
 #include "text/ObjectText.h"
+#include "FontMetricIds.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ std::int32_t LinkNode::AttachedMargin(TextDrawState* state)
 {
     if (!Attached() || !state || !state->Facade()) return 0;
     state->RealizeFont();
-    const std::int32_t margin = state->Facade()->FontMetric(state->Key(), state->Font(), 30);
+    const std::int32_t margin = state->Facade()->FontMetric(state->Key(), state->Font(), fontmetric::kPictureMargin);
     GetRecord(state->Key())->SetValue3(margin);
     return margin;
 }

@@ -17,6 +17,7 @@
 #include "TextDrawState.h"
 #include "TextString.h"
 #include "math/AtomSpaces.h"
+#include "FontMetricIds.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16
             std::int32_t top = 0, bottom = 0;
             if (facade->GlyphInkHeight(state.Key(), font, chars[from], top, bottom)) {
                 if (stackTop != 0) {
-                    const std::int32_t gap = std::max<std::int32_t>(facade->FontMetric(state.Key(), font, 13), 1);
+                    const std::int32_t gap = std::max<std::int32_t>(facade->FontMetric(state.Key(), font, fontmetric::kRuleThickness), 1);
                     raise = std::max<std::int32_t>(0, stackTop + gap + bottom);
                 }
                 stackTop = raise + top;

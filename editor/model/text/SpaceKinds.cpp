@@ -8,13 +8,9 @@
 #include "SpaceSpec.h"
 #include "TextConvert.h"
 #include "TextDrawState.h"
+#include "FontMetricIds.h"
 
 namespace {
-
-// Font metrics of the current font that spaces use.
-constexpr int kMetricBlank = 31;  // width of a blank
-constexpr int kMetricWideBlank = 32;  // one and a half blanks
-constexpr int kMetricXHeight = 44;  // height of the letter x
 
 constexpr std::int16_t kForceBreak = -10000;
 constexpr std::int16_t kForbidBreak = 10000;
@@ -176,7 +172,7 @@ void SpaceKind::MeasureBase(const SpaceNode& node, KeyedRecord& record, TextDraw
     SetShowsMarks(record, view.ShowsMarks(drawState) || starred);
     const std::int32_t type = node.Type();
     const std::int32_t w = view.SpaceWidth(drawState, type);
-    const std::int32_t x = Metric(drawState, kMetricXHeight);
+    const std::int32_t x = Metric(drawState, fontmetric::kXHeight);
     ::Extent e = record.extent;
     switch (type) {
     case 36: e = ::Extent{x + x / 2, x / 4, w}; break;
@@ -194,7 +190,7 @@ void SpaceKind::MeasureBase(const SpaceNode& node, KeyedRecord& record, TextDraw
         break;
     }
     case 14:
-        e.width = Metric(drawState, kMetricBlank);
+        e.width = Metric(drawState, fontmetric::kBlank);
         e.height = x;
         break;
     default:
@@ -309,10 +305,10 @@ void GlueSpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState&
         e = LineExtentOf(drawState, true);
     } else if (type == 6) {
         e = LineExtentOf(drawState, false);
-        e.width = Metric(drawState, kMetricWideBlank);
+        e.width = Metric(drawState, fontmetric::kBlankAndAHalf);
     } else {
         e.width = std::max(DeviceLength(glue.Natural(), drawState), view.SpaceWidth(drawState, type));
-        e.height = Metric(drawState, kMetricXHeight);
+        e.height = Metric(drawState, fontmetric::kXHeight);
     }
     record.SetExtent(e, 1);
     if (!line) return;
@@ -473,7 +469,7 @@ void BreakSkipSpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawS
     if (amount > 0) {
         if (line) line->AddGlueB(&glue, nullptr);
     } else {
-        e.height = Metric(drawState, kMetricXHeight);
+        e.height = Metric(drawState, fontmetric::kXHeight);
         e.depth = 0;
     }
     record.SetExtent(e, 1);

@@ -27,6 +27,7 @@
 #include "math/MathParts.h"
 #include "text/ObjectAppearance.h"
 #include "text/ObjectText.h"
+#include "FontMetricIds.h"
 
 using namespace texobj;
 
@@ -549,7 +550,7 @@ std::int32_t TexButtonNode::AttachedMargin(TextDrawState* state)
 {
     if (!font_ || !state || !state->Facade()) return 0;
     state->RealizeFont();
-    return state->Facade()->FontMetric(state->Key(), state->Font(), 30);
+    return state->Facade()->FontMetric(state->Key(), state->Font(), fontmetric::kPictureMargin);
 }
 
 bool TexButtonNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t)
@@ -1019,7 +1020,7 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record)
         // The delimiter at 1.2, 1.8, 2.4 or 3 times its own height for
         // \big, \Big, \bigg and \Bigg, centred on the axis as a fence's
         // delimiters are.
-        const std::int32_t axis = mathparts::FontMetric(&state, 12);
+        const std::int32_t axis = mathparts::FontMetric(&state, fontmetric::kMathAxis);
         const Extent own = mathdelim::Measure(&state, shown_.delimiter, Extent{});
         const std::int32_t half = (own.height + own.depth) * (3 + 3 * shown_.step) / 10;
         const Extent grown = mathdelim::Measure(&state, shown_.delimiter, Extent{half, half, 0});
