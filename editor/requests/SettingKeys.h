@@ -170,9 +170,12 @@ constexpr int kLabelPosition = 1108;  // Position
 
 // [Confirm the imported pictures again before going on.]
 constexpr int kConfirmTheImportedPicturesAgainBeforeGoingOn = 1270;
-constexpr int kConfirmTheImportedPicturesAgainBeforeGoingOnConfirmTheMacroFilesAgainBeforeGoingOn = 1271;  // Confirm the macro files again before going on.
-constexpr int kConfirmTheImportedPicturesAgainBeforeGoingOnConfirmTheDocumentsToDeleteAgainBeforeGoingOn = 1272;  // Confirm the documents to delete again before going on.
-constexpr int kConfirmTheImportedPicturesAgainBeforeGoingOnConfirmTheImportedPicturesToDeleteAgainBeforeGoingOn = 1273;  // Confirm the imported pictures to delete again before going on.
+constexpr int kConfirmTheImportedPicturesAgainBeforeGoingOnConfirmTheMacroFilesAgainBeforeGoingOn =
+    1271;  // Confirm the macro files again before going on.
+constexpr int kConfirmTheImportedPicturesAgainBeforeGoingOnConfirmTheDocumentsToDeleteAgainBeforeGoingOn =
+    1272;  // Confirm the documents to delete again before going on.
+constexpr int kConfirmTheImportedPicturesAgainBeforeGoingOnConfirmTheImportedPicturesToDeleteAgainBeforeGoingOn =
+    1273;  // Confirm the imported pictures to delete again before going on.
 
 // [OutsideDocument]
 constexpr int kOutsideDocument = 1298;
