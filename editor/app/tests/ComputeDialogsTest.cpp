@@ -42,6 +42,7 @@ constexpr unsigned kFillMatrix = 0x1A74;  // the matrix dialog, request 129
 constexpr unsigned kIterates = 0x1A79;  // the iterates dialog, request 136
 constexpr unsigned kEngineFunction = 0x1AF3;  // the engine name dialog
 constexpr unsigned kEvaluate = 0x1A87;
+constexpr unsigned kUndo = 57643, kRedo = 57644;
 
 // What the author does in a dialog: a row of its list, a radio button,
 // texts typed into fields (by control id), then OK.
@@ -196,6 +197,46 @@ TEST_F(ComputeDialogs, TheAnswerIsWhatTheEngineIsAsked)
         EXPECT_EQ(templates_[0], c.dialog);
         const std::string tex = Tex(*view);
         EXPECT_NE(tex.find(c.expected), std::string::npos) << tex;
+        // The answer is an edit like any other: the document is changed,
+        // undo takes it away and redo brings it back.
+        EXPECT_TRUE(view->GetDocument().IsModified());
+        EXPECT_TRUE(view->CommandStateOf(kUndo).enabled);
+        Run(kUndo);
+        EXPECT_EQ(Tex(*view).find(c.expected), std::string::npos) << Tex(*view);
+        Run(kRedo);
+        EXPECT_NE(Tex(*view).find(c.expected), std::string::npos) << Tex(*view);
+        host_test::StopMaple();
+        app_.reset();
+    }
+}
+
+// A computation's answer is a new edit whatever request carried it: what
+// was undone before cannot be redone over it.
+TEST_F(ComputeDialogs, AnAnswerEndsWhatCouldBeRedone)
+{
+    struct Case {
+        const char* name;
+        unsigned command;
+        Answer answer;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"solved for an unknown asked", kSolveExact, {-1, 0, {{6219, "y"}}}, "\\left\\{ y=-x+3\\right\\}"},
+        {"an area by midpoints", kApproxArea, {2, 0, {{6038, "2"}, {6039, "0"}, {6040, "1"}}}, "approximately"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = SelectAllWithMaple("$x+y=3$\n");
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(view, "q");
+        Run(kUndo);
+        ASSERT_TRUE(view->CommandStateOf(kRedo).enabled);
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
+        answers_.push_back(c.answer);
+        Run(c.command);
+        EXPECT_NE(Tex(*view).find(c.expected), std::string::npos) << Tex(*view);
+        EXPECT_FALSE(view->CommandStateOf(kRedo).enabled);
         host_test::StopMaple();
         app_.reset();
     }

@@ -1638,10 +1638,10 @@ def scenario_compute_dialogs(desktop):
     engine: each opens its dialog, the answer typed there changes what the
     engine computes, and the saved document holds the engine's answer (the
     unknown solved for, an area's rule and bounds, an integral's rule with
-    its own bounds, the kind and size of a matrix filled). Not yet among the
-    registered drives: the unknowns answered in the solve dialog compute
-    nothing in the running program (the dialog answers a copy of the asking
-    request after that request has gone)."""
+    its own bounds, the kind and size of a matrix filled). Ctrl+S is pressed
+    without choosing the window first: once a dialog has gone the document
+    must take the keys again. With a case's name as the argument, that case
+    alone runs."""
     # Each case: the document, the menu keys, the keys answering the
     # dialog (text typed where a word is quoted), what the saved file holds.
     cases = [
@@ -1654,11 +1654,13 @@ def scenario_compute_dialogs(desktop):
          "\\frac{21}{64}"),
         # The second kind is the identity; three rows and columns.
         ("identity-matrix", "Matrix: \n", "r f", ["Home", "Down", "Tab", "ctrl+a", '"3', "Tab", "ctrl+a", '"3'],
-         "\\CELL{1}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{1}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{1}"),
+         "\\begin{array}{ccc}\n1 & 0 & 0 \\\\\n0 & 1 & 0 \\\\\n0 & 0 & 1\\end{array}"),
         ("solve-for-y", "$x+y=3$\n", "v", ['"y'], "y=-x+3"),
         ("solve-for-x", "$x+y=3$\n", "v", ['"x'], "x=-y+3"),
     ]
     for name, body, menu_keys, answers, expected in cases:
+        if ARGUMENT and name != ARGUMENT:
+            continue
         path = write_document(name + ".tex", body)
         open_document(desktop, path)
         time.sleep(3)
