@@ -38,6 +38,7 @@ constexpr unsigned kDefinitionsCommand = 0x1A7A;
 constexpr unsigned kProbabilityCommand = 0x1A83;
 constexpr unsigned kCountBoundCommand = 0x1A84;
 constexpr unsigned kEngineNameCommand = 0x1AF3;
+constexpr unsigned kRandomMatrixCommand = 0x1AF2;
 
 // The largest matrix the commands make (the user setup may change it).
 constexpr int kMatrixSection = 706, kMaxRowsKey = 711, kMaxColumnsKey = 712, kDefaultMatrixSize = 10;
@@ -172,6 +173,30 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         if (!dialog.Bound().empty()) {
             WriteText(kSection, kBoundKey, dialog.Bound());
             request.SetTextString(6, TextString(dialog.Bound().c_str()));
+        }
+        ExecuteRequest(request);
+        return true;
+    }
+    case kRandomMatrixCommand: {
+        constexpr int kSection = 1145, kRowsKey = 1146, kColumnsKey = 1147, kKindKey = 1148, kLowerKey = 1149, kUpperKey = 1150;
+        RandomMatrixDialog dialog(this, ReadInt(kSection, kRowsKey, 3), ReadInt(kSection, kColumnsKey, 3),
+                                  ReadInt(kMatrixSection, kMaxRowsKey, kDefaultMatrixSize),
+                                  ReadInt(kMatrixSection, kMaxColumnsKey, kDefaultMatrixSize), ReadInt(kSection, kKindKey, 1),
+                                  ReadText(kSection, kLowerKey), ReadText(kSection, kUpperKey));
+        if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
+        WriteInt(kSection, kRowsKey, dialog.Rows());
+        WriteInt(kSection, kColumnsKey, dialog.Columns());
+        WriteInt(kSection, kKindKey, dialog.Kind());
+        EngineRequest request(req::ReqCompute114, document_.CommandTarget());
+        request.SetInteger(4, 20046);
+        request.SetInteger(7, dialog.Rows());
+        request.SetInteger(1, dialog.Columns());
+        request.SetInteger(5, dialog.Kind());
+        if (!dialog.Lower().empty()) {
+            WriteText(kSection, kLowerKey, dialog.Lower());
+            WriteText(kSection, kUpperKey, dialog.Upper());
+            request.SetTextString(3, TextString(dialog.Lower().c_str()));
+            request.SetTextString(6, TextString(dialog.Upper().c_str()));
         }
         ExecuteRequest(request);
         return true;

@@ -371,6 +371,55 @@ bool SubstitutionChoiceDialog::Confirm()
     return true;
 }
 
+// ---- A random matrix ------------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kRandomRows = 6038, kRandomColumns = 6039, kRandomLower = 6040, kRandomUpper = 6041;
+constexpr unsigned kFirstKindRadio = 6079;  // kinds 1 to 4: 6079 to 6082
+constexpr unsigned kSizeName = 6017, kReversedRange = 6020;
+}  // namespace
+
+RandomMatrixDialog::RandomMatrixDialog(QWidget* parent, int rows, int columns, int maxRows, int maxColumns, int kind,
+                                       const std::string& lower, const std::string& upper)
+    : ComputeDialog(parent, kTemplate), rows_(rows), columns_(columns), maxRows_(std::max(1, maxRows)),
+      maxColumns_(std::max(1, maxColumns)), kind_(kind), lower_(lower), upper_(upper)
+{
+    AddNumberField(kRandomRows, 6176, std::clamp(rows_, 1, maxRows_));
+    AddNumberField(kRandomColumns, 6177, std::clamp(columns_, 1, maxColumns_));
+    AddEdit(kRandomLower, 6178, lower_);
+    AddEdit(kRandomUpper, 6179, upper_);
+    for (unsigned id = kFirstKindRadio; id < kFirstKindRadio + 4; ++id) AddRadio(id);
+    if (kind_ >= 1 && kind_ <= 4) Control<QRadioButton>(kFirstKindRadio + static_cast<unsigned>(kind_) - 1)->setChecked(true);
+    AddButtons();
+}
+
+bool RandomMatrixDialog::Confirm()
+{
+    int rows = 0, columns = 0;
+    if (!ReadNumber(Control<QLineEdit>(kRandomRows), 1, maxRows_, kSizeName, rows)) return false;
+    if (!ReadNumber(Control<QLineEdit>(kRandomColumns), 1, maxColumns_, kSizeName, columns)) return false;
+    QLineEdit* lowerEdit = Control<QLineEdit>(kRandomLower);
+    const std::string lower = FieldText(lowerEdit, 63);
+    const std::string upper = FieldText(Control<QLineEdit>(kRandomUpper), 63);
+    if (IsNumber(lower) && IsNumber(upper)) {
+        // The entries are whole numbers: the bounds are compared as such.
+        if (std::atoi(upper.c_str()) < std::atoi(lower.c_str())) {
+            Refuse(lowerEdit, kReversedRange);
+            return false;
+        }
+        lower_ = lower;
+        upper_ = upper;
+    } else {
+        lower_.clear();
+        upper_.clear();
+    }
+    rows_ = rows;
+    columns_ = columns;
+    for (int k = 1; k <= 4; ++k)
+        if (Control<QRadioButton>(kFirstKindRadio + static_cast<unsigned>(k) - 1)->isChecked()) kind_ = k;
+    return true;
+}
+
 // ---- The argument of a computation ---------------------------------------------------------------
 
 namespace {

@@ -145,6 +145,31 @@ private:
     int value_, maximum_;
 };
 
+// A random matrix the engine makes: its rows and columns (1 to the
+// largest matrix size), the range of its entries and its kind (1 any,
+// 2 symmetric, 3 antisymmetric, 4 upper triangular). Bounds that are not
+// both numbers are not kept (the engine's own range is taken); bounds
+// whose whole parts are reversed are refused.
+class RandomMatrixDialog : public ComputeDialog {
+public:
+    static constexpr unsigned kTemplate = 6324;
+    RandomMatrixDialog(QWidget* parent, int rows, int columns, int maxRows, int maxColumns, int kind, const std::string& lower,
+                       const std::string& upper);
+    int Rows() const { return rows_; }
+    int Columns() const { return columns_; }
+    int Kind() const { return kind_; }
+    // Empty when not kept.
+    const std::string& Lower() const { return lower_; }
+    const std::string& Upper() const { return upper_; }
+
+protected:
+    bool Confirm() override;
+
+private:
+    int rows_, columns_, maxRows_, maxColumns_, kind_;
+    std::string lower_, upper_;
+};
+
 // Which of two answers: 1 or 2.
 class SubstitutionChoiceDialog : public ComputeDialog {
 public:

@@ -42,6 +42,7 @@ constexpr unsigned kFillMatrix = 0x1A74;  // the matrix dialog, request 129
 constexpr unsigned kIterates = 0x1A79;  // the iterates dialog, request 136
 constexpr unsigned kEngineFunction = 0x1AF3;  // the engine name dialog
 constexpr unsigned kEvaluate = 0x1A87;
+constexpr unsigned kRandomMatrix = 0x1AF2;  // request 114, operation 20046
 constexpr unsigned kUndo = 57643, kRedo = 57644;
 
 // What the author does in a dialog: a row of its list, a radio button,
@@ -287,6 +288,51 @@ TEST_F(ComputeDialogs, AMatrixIsFilledAsTheDialogSays)
     }
 }
 
+// A random matrix is made by the engine of the size, kind and range of
+// entries asked, at the caret; the bounds 2.9 and 2 are whole numbers 2.
+TEST_F(ComputeDialogs, ARandomMatrixIsOfTheSizeKindAndRangeAsked)
+{
+    struct Case {
+        const char* name;
+        Answer answer;  // rows 6038, columns 6039, lowest 6040, highest 6041, the kind's radio
+        const char* size;  // its columns and rows
+        const char* cells;  // its cells, row by row
+    };
+    const Case cases[] = {
+        {"any entries",
+         {-1, 6079, {{6038, "2"}, {6039, "3"}, {6040, "5"}, {6041, "5"}}},
+         "\\MATRIX{3,2}{c}",
+         "\\CELL{5}\\CELL{5}\\CELL{5}\\CELL{5}\\CELL{5}\\CELL{5}\\right) $"},
+        {"antisymmetric",
+         {-1, 6081, {{6038, "2"}, {6039, "2"}, {6040, "2.9"}, {6041, "2"}}},
+         "\\MATRIX{2,2}{c}",
+         "\\CELL{0}\\CELL{2}\\CELL{-2}\\CELL{0}\\right) $"},
+        {"upper triangular",
+         {-1, 6082, {{6038, "2"}, {6039, "2"}, {6040, "7"}, {6041, "7"}}},
+         "\\MATRIX{2,2}{c}",
+         "\\CELL{7}\\CELL{7}\\CELL{0}\\CELL{7}\\right) $"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = SelectAllWithMaple("Text.\n");
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        templates_.clear();
+        answers_.push_back(c.answer);
+        Run(kRandomMatrix);
+        ASSERT_EQ(templates_.size(), 1u);
+        EXPECT_EQ(templates_[0], RandomMatrixDialog::kTemplate);
+        const std::string tex = Tex(*view);
+        EXPECT_NE(tex.find(std::string("Text.$\\left( ") + c.size), std::string::npos) << tex;
+        EXPECT_NE(tex.find(c.cells), std::string::npos) << tex;
+        int rows = 0;
+        ASSERT_TRUE(app_->Settings()->GetInt(1145, 1146, rows, 6));
+        EXPECT_EQ(std::to_string(rows), c.answer.fields[0].second);
+        host_test::StopMaple();
+        app_.reset();
+    }
+}
+
 // The computation tool bar of the main frame: its buttons run the
 // commands on the selection, asking first where the command asks.
 TEST_F(ComputeDialogs, TheToolBarsButtonsRunTheirCommands)
@@ -390,6 +436,17 @@ TEST_F(ComputeDialogs, BadAnswersAreToldAndComputeNothing)
         {"probability in words", "$x$\n", kProbability, {-1, 0, {{6038, "half"}}}, "must be a number"},
         {"a bound 1e+3", "$x$\n", kCountBound, {-1, 6080, {{6039, "1e+3"}}}, "the count"},
         {"a lone point as bound", "$x$\n", kCountBound, {-1, 6080, {{6039, "."}}}, "the count"},
+        // The entries' bounds compared as whole numbers: 3 and 2.9 are 3 and 2.
+        {"a random matrix's reversed range",
+         "$x$\n",
+         kRandomMatrix,
+         {-1, 0, {{6038, "2"}, {6039, "2"}, {6040, "3"}, {6041, "2.9"}}},
+         "the highest entry is below the lowest"},
+        {"a random matrix of too many columns",
+         "$x$\n",
+         kRandomMatrix,
+         {-1, 0, {{6038, "2"}, {6039, "1001"}}},
+         "the number of rows and columns"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -293,6 +293,7 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState)
         {6774, "-0001"},
         {6776, "-0001"},
         {6772, "-0001"},
+        {6898, "-0001"},
         {6786, "-0001"},
         {6836, "-0001"},
         {6837, "-0001"},

@@ -1655,8 +1655,20 @@ def scenario_compute_dialogs(desktop):
         # The second kind is the identity; three rows and columns.
         ("identity-matrix", "Matrix: \n", "r f", ["Home", "Down", "Tab", "ctrl+a", '"3', "Tab", "ctrl+a", '"3'],
          "\\begin{array}{ccc}\n1 & 0 & 0 \\\\\n0 & 1 & 0 \\\\\n0 & 0 & 1\\end{array}"),
+        # A random matrix of two rows and columns whose entries all lie
+        # between 5 and 5.
+        ("random-matrix", "Matrix: \n", "r r", ["ctrl+a", '"2', "Tab", "ctrl+a", '"2', "Tab", '"5', "Tab", '"5'],
+         "\\begin{array}{cc}\n5 & 5 \\\\\n5 & 5\\end{array}"),
         ("solve-for-y", "$x+y=3$\n", "v", ['"y'], "y=-x+3"),
         ("solve-for-x", "$x+y=3$\n", "v", ['"x'], "x=-y+3"),
+        # The iterates of the dialog's expression; the variable of an
+        # implicit derivative; a substitution; the part differentiated.
+        ("iterate", "$t$\n", "l t", ['"x^{2}', "Tab", "ctrl+a", '"3', "Tab", "ctrl+a", '"2'], "\\left[ 2,4,16,256\\right]"),
+        ("implicit-differentiation", "$x^{2}+y^{2}=1$\n", "l d", ['"x'], "implicit derivative: $-\\frac{x}{y}$"),
+        ("change-variable", "$\\int x\\sqrt{x^{2}+1}dx$\n", "l c", ['"u=x^{2}+1'], "\\int \\frac{\\sqrt{u}}{2}\\,du"),
+        ("by-parts", "$\\int xe^{x}dx$\n", "l p", ['"x'], "=xe^{x}-\\int e^{x}\\,dx"),
+        # The fit's method as first offered (a line) taken with Return.
+        ("fit-line", "$\\begin{pmatrix}1 & 2\\\\ 2 & 4\\\\ 3 & 6\\end{pmatrix}$\n", "a f", [], "the fitted curve is: $y=2x$"),
     ]
     for name, body, menu_keys, answers, expected in cases:
         if ARGUMENT and name != ARGUMENT:
@@ -1665,7 +1677,7 @@ def scenario_compute_dialogs(desktop):
         open_document(desktop, path)
         time.sleep(3)
         desktop.key("ctrl+a")
-        if name == "identity-matrix":
+        if name.endswith("-matrix"):
             desktop.key("ctrl+End")
         dialog = open_dialog(desktop, "alt+m", menu_keys, "the dialog of " + name)
         for answer in answers:
