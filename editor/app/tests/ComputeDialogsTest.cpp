@@ -43,6 +43,7 @@ constexpr unsigned kIterates = 0x1A79;  // the iterates dialog, request 136
 constexpr unsigned kEngineFunction = 0x1AF3;  // the engine name dialog
 constexpr unsigned kEvaluate = 0x1A87;
 constexpr unsigned kRandomMatrix = 0x1AF2;  // request 114, operation 20046
+constexpr unsigned kRandomNumbers = 0x1A85;  // request 113, operation 20118
 constexpr unsigned kUndo = 57643, kRedo = 57644;
 
 // What the author does in a dialog: a row of its list, a radio button,
@@ -288,6 +289,49 @@ TEST_F(ComputeDialogs, AMatrixIsFilledAsTheDialogSays)
     }
 }
 
+// Random numbers of the distribution chosen, as many as asked, at the
+// caret; a distribution of one parameter asks no second.
+TEST_F(ComputeDialogs, RandomNumbersAreOfTheDistributionAndCountAsked)
+{
+    struct Case {
+        const char* name;
+        Answer answer;  // the distribution's row, count 6038, parameters 6039 and 6040
+        int count;
+        double low, high;  // where the numbers lie
+    };
+    const Case cases[] = {
+        {"uniform between 2 and 3", {10, 0, {{6038, "5"}, {6039, "2"}, {6040, "3"}}}, 5, 2, 3},
+        {"binomial of 4 trials", {1, 0, {{6038, "3"}, {6039, "4"}, {6040, "0.5"}}}, 3, 0, 4},
+        {"Poisson, one parameter", {8, 0, {{6038, "4"}, {6039, "2"}}}, 4, 0, 1e9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = SelectAllWithMaple("Text.\n");
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        answers_.push_back(c.answer);
+        Run(kRandomNumbers);
+        const std::string tex = Tex(*view);
+        const std::size_t open = tex.find("Text.$\\left[ "), close = tex.find("\\right]");
+        ASSERT_NE(open, std::string::npos) << tex;
+        ASSERT_NE(close, std::string::npos) << tex;
+        // The digits come in groups of three with thin spaces between.
+        std::string list = tex.substr(open + 13, close - open - 13);
+        for (std::size_t thin; (thin = list.find("\\,")) != std::string::npos;) list.erase(thin, 2);
+        std::vector<double> numbers;
+        for (const char* p = list.c_str(); p < list.c_str() + list.size();) {
+            char* end = nullptr;
+            numbers.push_back(std::strtod(p, &end));
+            if (end == p) break;
+            p = end + 1;
+        }
+        EXPECT_EQ(static_cast<int>(numbers.size()), c.count) << tex;
+        for (double v : numbers) EXPECT_TRUE(v >= c.low && v <= c.high) << tex;
+        host_test::StopMaple();
+        app_.reset();
+    }
+}
+
 // A random matrix is made by the engine of the size, kind and range of
 // entries asked, at the caret; the bounds 2.9 and 2 are whole numbers 2.
 TEST_F(ComputeDialogs, ARandomMatrixIsOfTheSizeKindAndRangeAsked)
@@ -442,6 +486,12 @@ TEST_F(ComputeDialogs, BadAnswersAreToldAndComputeNothing)
          kRandomMatrix,
          {-1, 0, {{6038, "2"}, {6039, "2"}, {6040, "3"}, {6041, "2.9"}}},
          "the highest entry is below the lowest"},
+        {"binomial trials of 10.5", "$x$\n", kRandomNumbers, {1, 0, {{6039, "10.5"}, {6040, "0.5"}}}, "the number of trials"},
+        {"a binomial probability of 1.5", "$x$\n", kRandomNumbers, {1, 0, {{6039, "10"}, {6040, "1.5"}}}, "between 0 and 1"},
+        {"t of 2.5 degrees of freedom", "$x$\n", kRandomNumbers, {9, 0, {{6039, "2.5"}}}, "a whole number above 0"},
+        {"a reversed uniform range", "$x$\n", kRandomNumbers, {10, 0, {{6039, "3"}, {6040, "2"}}}, "above the lowest"},
+        {"1001 random numbers", "$x$\n", kRandomNumbers, {7, 0, {{6038, "1001"}, {6039, "0"}, {6040, "1"}}}, "the number of random numbers"},
+        {"a mean in words", "$x$\n", kRandomNumbers, {7, 0, {{6039, "zero"}, {6040, "1"}}}, "each parameter must be a number"},
         {"a random matrix of too many columns",
          "$x$\n",
          kRandomMatrix,

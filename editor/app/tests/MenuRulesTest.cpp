@@ -295,6 +295,7 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState)
         {6772, "-0001"},
         {6898, "-0001"},
         {6786, "-0001"},
+        {6789, "-0001"},
         {6836, "-0001"},
         {6837, "-0001"},
         {6899, "-0001"},

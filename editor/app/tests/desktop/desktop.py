@@ -1659,6 +1659,10 @@ def scenario_compute_dialogs(desktop):
         # between 5 and 5.
         ("random-matrix", "Matrix: \n", "r r", ["ctrl+a", '"2', "Tab", "ctrl+a", '"2', "Tab", '"5', "Tab", '"5'],
          "\\begin{array}{cc}\n5 & 5 \\\\\n5 & 5\\end{array}"),
+        # Three binomial numbers of four trials that always succeed: the
+        # distribution chosen by typing its name's start in the list.
+        ("random-numbers", "Numbers: \n", "a r", ["ctrl+a", '"3', "Tab", '"bi', "Tab", '"4', "Tab", '"1'],
+         "\\left[ 4,4,4\\right]"),
         ("solve-for-y", "$x+y=3$\n", "v", ['"y'], "y=-x+3"),
         ("solve-for-x", "$x+y=3$\n", "v", ['"x'], "x=-y+3"),
         # The iterates of the dialog's expression; the variable of an
@@ -1677,7 +1681,7 @@ def scenario_compute_dialogs(desktop):
         open_document(desktop, path)
         time.sleep(3)
         desktop.key("ctrl+a")
-        if name.endswith("-matrix"):
+        if name.startswith("random-") or name.endswith("-matrix"):
             desktop.key("ctrl+End")
         dialog = open_dialog(desktop, "alt+m", menu_keys, "the dialog of " + name)
         for answer in answers:
