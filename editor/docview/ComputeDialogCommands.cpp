@@ -38,6 +38,8 @@ constexpr unsigned kDefinitionsCommand = 0x1A7A;
 constexpr unsigned kProbabilityCommand = 0x1A83;
 constexpr unsigned kCountBoundCommand = 0x1A84;
 constexpr unsigned kEngineNameCommand = 0x1AF3;
+constexpr unsigned kRandomMatrixCommand = 0x1AF2;
+constexpr unsigned kRandomNumbersCommand = 0x1A85;
 
 // The largest matrix the commands make (the user setup may change it).
 constexpr int kMatrixSection = 706, kMaxRowsKey = 711, kMaxColumnsKey = 712, kDefaultMatrixSize = 10;
@@ -172,6 +174,52 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         if (!dialog.Bound().empty()) {
             WriteText(kSection, kBoundKey, dialog.Bound());
             request.SetTextString(6, TextString(dialog.Bound().c_str()));
+        }
+        ExecuteRequest(request);
+        return true;
+    }
+    case kRandomNumbersCommand: {
+        constexpr int kSection = 1140, kDistributionKey = 1141, kCountKey = 1142, kFirstKey = 1143, kSecondKey = 1144;
+        RandomNumbersDialog dialog(this, ReadInt(kSection, kDistributionKey, 7), ReadInt(kSection, kCountKey, 10),
+                                   ReadText(kSection, kFirstKey), ReadText(kSection, kSecondKey));
+        if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
+        WriteInt(kSection, kDistributionKey, dialog.Distribution());
+        WriteInt(kSection, kCountKey, dialog.Count());
+        EngineRequest request(req::ReqRandomNumbers, document_.CommandTarget());
+        request.SetInteger(4, 20118);
+        request.SetInteger(3, dialog.Distribution());
+        request.SetInteger(5, dialog.Count());
+        if (!dialog.First().empty()) {
+            WriteText(kSection, kFirstKey, dialog.First());
+            request.SetTextString(6, TextString(dialog.First().c_str()));
+        }
+        if (!dialog.Second().empty()) {
+            WriteText(kSection, kSecondKey, dialog.Second());
+            request.SetTextString(7, TextString(dialog.Second().c_str()));
+        }
+        ExecuteRequest(request);
+        return true;
+    }
+    case kRandomMatrixCommand: {
+        constexpr int kSection = 1145, kRowsKey = 1146, kColumnsKey = 1147, kKindKey = 1148, kLowerKey = 1149, kUpperKey = 1150;
+        RandomMatrixDialog dialog(this, ReadInt(kSection, kRowsKey, 3), ReadInt(kSection, kColumnsKey, 3),
+                                  ReadInt(kMatrixSection, kMaxRowsKey, kDefaultMatrixSize),
+                                  ReadInt(kMatrixSection, kMaxColumnsKey, kDefaultMatrixSize), ReadInt(kSection, kKindKey, 1),
+                                  ReadText(kSection, kLowerKey), ReadText(kSection, kUpperKey));
+        if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
+        WriteInt(kSection, kRowsKey, dialog.Rows());
+        WriteInt(kSection, kColumnsKey, dialog.Columns());
+        WriteInt(kSection, kKindKey, dialog.Kind());
+        EngineRequest request(req::ReqCompute114, document_.CommandTarget());
+        request.SetInteger(4, 20046);
+        request.SetInteger(7, dialog.Rows());
+        request.SetInteger(1, dialog.Columns());
+        request.SetInteger(5, dialog.Kind());
+        if (!dialog.Lower().empty()) {
+            WriteText(kSection, kLowerKey, dialog.Lower());
+            WriteText(kSection, kUpperKey, dialog.Upper());
+            request.SetTextString(3, TextString(dialog.Lower().c_str()));
+            request.SetTextString(6, TextString(dialog.Upper().c_str()));
         }
         ExecuteRequest(request);
         return true;

@@ -371,6 +371,178 @@ bool SubstitutionChoiceDialog::Confirm()
     return true;
 }
 
+// ---- Random numbers -------------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kRandomCount = 6038, kFirstParameter = 6039, kSecondParameter = 6040, kDistributionList = 6064;
+constexpr unsigned kFirstLabel = 6012, kSecondLabel = 6013, kCountName = 6011, kNotNumbers = 6017;
+constexpr unsigned kDistributionNames = 10011;
+// Per distribution: the labels of its parameters (0: none) and the text
+// that refuses them.
+struct DistributionRow {
+    unsigned first, second, refusal;
+};
+constexpr DistributionRow kDistributionRows[RandomNumbersDialog::kDistributions] = {
+    {6178, 6178, 6018},  // beta: both shapes above 0
+    {6186, 6187, 6024},  // binomial: trials, a probability (trials checked apart)
+    {6190, 6189, 6021},  // Cauchy: location, a scale above 0
+    {6179, 0, 6023},  // chi-square: degrees of freedom above 0
+    {6181, 0, 0},  // exponential: the rate, the engine's to judge
+    {6179, 6179, 6019},  // F: whole degrees of freedom above 0
+    {6189, 6188, 6018},  // gamma: scale and shape above 0
+    {6183, 6182, 6021},  // normal: mean, a deviation above 0
+    {6180, 0, 6023},  // Poisson: a mean above 0
+    {6179, 0, 6025},  // Student's t: whole degrees of freedom above 0
+    {6184, 6185, 6020},  // uniform: a range not reversed
+    {6189, 6188, 6018},  // Weibull: scale and shape above 0
+};
+}  // namespace
+
+bool RandomNumbersDialog::TakesTwo(int distribution)
+{
+    return distribution >= 0 && distribution < kDistributions && kDistributionRows[distribution].second != 0;
+}
+
+RandomNumbersDialog::RandomNumbersDialog(QWidget* parent, int distribution, int count, const std::string& first, const std::string& second)
+    : ComputeDialog(parent, kTemplate), distribution_(std::clamp(distribution, 0, kDistributions - 1)), count_(std::clamp(count, 1, 1000)),
+      first_(first), second_(second)
+{
+    AddNumberField(kRandomCount, 6176, count_);
+    QListWidget* list = AddList(kDistributionList, 6177);
+    for (const std::string& name : LoadTextList(kDistributionNames)) list->addItem(Q(name));
+    AddEdit(kFirstParameter, kFirstLabel, first_);
+    AddEdit(kSecondParameter, kSecondLabel, second_);
+    AddButtons();
+    list->setCurrentRow(distribution_);
+    ShowDistribution(distribution_);
+    connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row < 0) return;
+        distribution_ = row;
+        ShowDistribution(row);
+    });
+    connect(list, &QListWidget::itemDoubleClicked, this, [this] { OkButton()->click(); });
+    connect(Control<QLineEdit>(kFirstParameter), &QLineEdit::textChanged, this, [this] { UpdateOk(); });
+    connect(Control<QLineEdit>(kSecondParameter), &QLineEdit::textChanged, this, [this] { UpdateOk(); });
+}
+
+void RandomNumbersDialog::ShowDistribution(int distribution)
+{
+    const DistributionRow& row = kDistributionRows[std::clamp(distribution, 0, kDistributions - 1)];
+    QLineEdit* second = Control<QLineEdit>(kSecondParameter);
+    if (QLabel* label = Control<QLabel>(kFirstLabel)) label->setText(Q(TemplateText(row.first)));
+    if (QLabel* label = Control<QLabel>(kSecondLabel)) {
+        label->setText(row.second ? Q(TemplateText(row.second)) : QString());
+        label->setVisible(row.second != 0);
+    }
+    second->setVisible(row.second != 0);
+    UpdateOk();
+}
+
+void RandomNumbersDialog::UpdateOk()
+{
+    const bool first = !Control<QLineEdit>(kFirstParameter)->text().left(32).isEmpty();
+    const bool second = !Control<QLineEdit>(kSecondParameter)->text().left(32).isEmpty();
+    OkButton()->setEnabled(first && (!TakesTwo(distribution_) || second));
+}
+
+bool RandomNumbersDialog::Confirm()
+{
+    const int distribution = Control<QListWidget>(kDistributionList)->currentRow();
+    int count = 0;
+    if (!ReadNumber(Control<QLineEdit>(kRandomCount), 1, 1000, kCountName, count)) return false;
+    QLineEdit* firstEdit = Control<QLineEdit>(kFirstParameter);
+    const bool two = TakesTwo(distribution);
+    const std::string first = FieldText(firstEdit, 63);
+    const std::string second = two ? FieldText(Control<QLineEdit>(kSecondParameter), 63) : std::string("0");
+    if (!IsNumber(first) || !IsNumber(second)) {
+        Refuse(firstEdit, kNotNumbers);
+        return false;
+    }
+    const double a = std::strtod(first.c_str(), nullptr), b = std::strtod(second.c_str(), nullptr);
+    const auto whole = [](double v) { return v == static_cast<double>(static_cast<long long>(v)); };
+    bool good = true;
+    unsigned refusal = distribution >= 0 && distribution < kDistributions ? kDistributionRows[distribution].refusal : 0;
+    switch (distribution) {
+    case 0:
+    case 6:
+    case 11: good = a > 0 && b > 0; break;
+    case 1:
+        if (!(b >= 0 && b <= 1)) {
+            good = false;
+        } else if (!(whole(a) && a >= 0)) {
+            good = false;
+            refusal = 6026;
+        }
+        break;
+    case 2:
+    case 7: good = b > 0; break;
+    case 3:
+    case 8: good = a > 0; break;
+    case 5: good = whole(a) && whole(b) && a > 0 && b > 0; break;
+    case 9: good = whole(a) && a > 0; break;
+    case 10: good = b > a; break;
+    default: break;
+    }
+    if (!good) {
+        Refuse(firstEdit, refusal);
+        return false;
+    }
+    distribution_ = distribution;
+    count_ = count;
+    first_ = first;
+    second_ = two ? second : std::string();
+    return true;
+}
+
+// ---- A random matrix ------------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kRandomRows = 6038, kRandomColumns = 6039, kRandomLower = 6040, kRandomUpper = 6041;
+constexpr unsigned kFirstKindRadio = 6079;  // kinds 1 to 4: 6079 to 6082
+constexpr unsigned kSizeName = 6017, kReversedRange = 6020;
+}  // namespace
+
+RandomMatrixDialog::RandomMatrixDialog(QWidget* parent, int rows, int columns, int maxRows, int maxColumns, int kind,
+                                       const std::string& lower, const std::string& upper)
+    : ComputeDialog(parent, kTemplate), rows_(rows), columns_(columns), maxRows_(std::max(1, maxRows)),
+      maxColumns_(std::max(1, maxColumns)), kind_(kind), lower_(lower), upper_(upper)
+{
+    AddNumberField(kRandomRows, 6176, std::clamp(rows_, 1, maxRows_));
+    AddNumberField(kRandomColumns, 6177, std::clamp(columns_, 1, maxColumns_));
+    AddEdit(kRandomLower, 6178, lower_);
+    AddEdit(kRandomUpper, 6179, upper_);
+    for (unsigned id = kFirstKindRadio; id < kFirstKindRadio + 4; ++id) AddRadio(id);
+    if (kind_ >= 1 && kind_ <= 4) Control<QRadioButton>(kFirstKindRadio + static_cast<unsigned>(kind_) - 1)->setChecked(true);
+    AddButtons();
+}
+
+bool RandomMatrixDialog::Confirm()
+{
+    int rows = 0, columns = 0;
+    if (!ReadNumber(Control<QLineEdit>(kRandomRows), 1, maxRows_, kSizeName, rows)) return false;
+    if (!ReadNumber(Control<QLineEdit>(kRandomColumns), 1, maxColumns_, kSizeName, columns)) return false;
+    QLineEdit* lowerEdit = Control<QLineEdit>(kRandomLower);
+    const std::string lower = FieldText(lowerEdit, 63);
+    const std::string upper = FieldText(Control<QLineEdit>(kRandomUpper), 63);
+    if (IsNumber(lower) && IsNumber(upper)) {
+        // The entries are whole numbers: the bounds are compared as such.
+        if (std::atoi(upper.c_str()) < std::atoi(lower.c_str())) {
+            Refuse(lowerEdit, kReversedRange);
+            return false;
+        }
+        lower_ = lower;
+        upper_ = upper;
+    } else {
+        lower_.clear();
+        upper_.clear();
+    }
+    rows_ = rows;
+    columns_ = columns;
+    for (int k = 1; k <= 4; ++k)
+        if (Control<QRadioButton>(kFirstKindRadio + static_cast<unsigned>(k) - 1)->isChecked()) kind_ = k;
+    return true;
+}
+
 // ---- The argument of a computation ---------------------------------------------------------------
 
 namespace {

@@ -145,6 +145,59 @@ private:
     int value_, maximum_;
 };
 
+// Random numbers of a distribution: how many (1 to 1000), which of the
+// twelve distributions and its one or two parameters, each distribution
+// checking its own (a probability between 0 and 1, degrees of freedom that
+// are whole numbers, a range that is not reversed). A double click on a
+// distribution is OK.
+class RandomNumbersDialog : public ComputeDialog {
+public:
+    static constexpr unsigned kTemplate = 6323;
+    static constexpr int kDistributions = 12;
+    RandomNumbersDialog(QWidget* parent, int distribution, int count, const std::string& first, const std::string& second);
+    int Distribution() const { return distribution_; }
+    int Count() const { return count_; }
+    // The parameters kept: a distribution of one parameter keeps no second.
+    const std::string& First() const { return first_; }
+    const std::string& Second() const { return second_; }
+    // Whether the distribution takes a second parameter.
+    static bool TakesTwo(int distribution);
+
+protected:
+    bool Confirm() override;
+
+private:
+    void ShowDistribution(int distribution);
+    void UpdateOk();
+    int distribution_, count_;
+    std::string first_, second_;
+};
+
+// A random matrix the engine makes: its rows and columns (1 to the
+// largest matrix size), the range of its entries and its kind (1 any,
+// 2 symmetric, 3 antisymmetric, 4 upper triangular). Bounds that are not
+// both numbers are not kept (the engine's own range is taken); bounds
+// whose whole parts are reversed are refused.
+class RandomMatrixDialog : public ComputeDialog {
+public:
+    static constexpr unsigned kTemplate = 6324;
+    RandomMatrixDialog(QWidget* parent, int rows, int columns, int maxRows, int maxColumns, int kind, const std::string& lower,
+                       const std::string& upper);
+    int Rows() const { return rows_; }
+    int Columns() const { return columns_; }
+    int Kind() const { return kind_; }
+    // Empty when not kept.
+    const std::string& Lower() const { return lower_; }
+    const std::string& Upper() const { return upper_; }
+
+protected:
+    bool Confirm() override;
+
+private:
+    int rows_, columns_, maxRows_, maxColumns_, kind_;
+    std::string lower_, upper_;
+};
+
 // Which of two answers: 1 or 2.
 class SubstitutionChoiceDialog : public ComputeDialog {
 public:

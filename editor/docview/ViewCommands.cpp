@@ -496,6 +496,12 @@ int LumenwriteView::DoModalFromView(const std::function<int()>& run)
 {
     if (frame_ && frame_->isMinimized()) return 2;
     const int result = run();
+    // The keyboard comes back to the document (a desktop without a window
+    // manager gives it to no window once the dialog has gone).
+    if (isVisible()) {
+        activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    }
     update();
     return result;
 }

@@ -32,6 +32,16 @@ void RunViewFrameDialog(QDialog* dialog)
     }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(false);
+    // Answered or cancelled, the dialog hands the keyboard back to the
+    // window it was asked from: without that, a desktop that does not pick
+    // the next window itself leaves no window taking keys, and Ctrl+S after
+    // a computation's answer did nothing.
+    const QPointer<QWidget> owner(dialog->parentWidget());
+    QObject::connect(dialog, &QDialog::finished, dialog, [owner] {
+        if (!owner || !owner->isVisible()) return;
+        owner->activateWindow();
+        owner->setFocus(Qt::OtherFocusReason);
+    });
     dialog->show();
     // The dialog just asked for takes the keyboard.
     dialog->raise();

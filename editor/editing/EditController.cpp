@@ -277,11 +277,14 @@ bool EditController::Execute(EngineRequest& request)
     --nesting_;
     // A computation that failed left the document as it was: it is not
     // reported as a change (which would also wipe the failure's message
-    // from the status line).
-    if (changes && (result || !request.IsComputeRequest())) request.SetCode(req::ReqDocumentChanged);
+    // from the status line). One whose request is not among those that
+    // change the document (solving, extrema, random numbers) still changed
+    // it when its answer made an undo step.
+    const bool answered = req::IsComputeRequest(code) && result && CurrentRecord() != before;
+    if ((changes && (result || !request.IsComputeRequest())) || answered) request.SetCode(req::ReqDocumentChanged);
 
     // A new edit makes what was undone unreachable.
-    if (topLevel && changes && code != req::ReqUndo && CurrentRecord() != before) redo_.clear();
+    if (topLevel && (changes || answered) && code != req::ReqUndo && CurrentRecord() != before) redo_.clear();
     if (code == req::ReqBeginFind) {
         saved = 2;
         restore = true;

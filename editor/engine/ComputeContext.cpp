@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -29,6 +30,8 @@ constexpr std::int32_t kSolve = 20070;
 // "The equations do not contain %s ..."
 constexpr unsigned kUnknownNotInEquations = 5366;
 constexpr std::int32_t kMatrixFill = 20023;
+constexpr std::int32_t kRandomMatrix = 20046;
+constexpr std::int32_t kRandomNumbers = 20118;
 constexpr std::int32_t kFactor = 20005;
 
 std::string SlotText(const EngineRequest& request, int index, std::size_t limit = std::string::npos)
@@ -306,6 +309,53 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
             return;
         }
         break;
+    case 113: {
+        // Random numbers: the distribution, how many, and its parameters
+        // (numbers only: they are written into the engine's command). The
+        // selection plays no part.
+        request.GetInteger(3, fillKind_);
+        request.GetInteger(5, fillRows_);
+        text1_ = six;
+        text2_ = SlotText(request, 7);
+        source.clear();
+        ownMathematics_ = true;
+        auto number = [](const std::string& text) {
+            char* end = nullptr;
+            std::strtod(text.c_str(), &end);
+            return !text.empty() && end && *end == '\0';
+        };
+        if (fillKind_ < 0 || fillKind_ > 11 || fillRows_ < 1 || !number(text1_) || (!text2_.empty() && !number(text2_))) {
+            ShowAlert(1, 5317);
+            failed_ = true;
+            return;
+        }
+        if (text2_.empty()) text2_ = "0";
+        break;
+    }
+    case 114: {
+        // A random matrix: its rows, columns and kind, and the range of its
+        // entries when the dialog kept one (the lower bound in the slot
+        // that otherwise holds the selection, which plays no part).
+        request.GetInteger(7, fillRows_);
+        request.GetInteger(1, fillColumns_);
+        request.GetInteger(5, fillKind_);
+        text1_ = source;
+        text2_ = six;
+        source.clear();
+        ownMathematics_ = true;
+        auto number = [](const std::string& text) {
+            char* end = nullptr;
+            std::strtod(text.c_str(), &end);
+            return !text.empty() && end && *end == '\0';
+        };
+        const bool ranged = !text1_.empty() || !text2_.empty();
+        if (fillRows_ < 1 || fillColumns_ < 1 || fillKind_ < 1 || fillKind_ > 4 || (ranged && (!number(text1_) || !number(text2_)))) {
+            ShowAlert(1, 5317);
+            failed_ = true;
+            return;
+        }
+        break;
+    }
     case 142:
         text1_ = six;
         text2_ = SlotText(request, 7);
@@ -426,6 +476,14 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
     const bool engineSyntax = d == kDialectMaple || d == kDialectMupad;
     out = TextString();
     if (code_ == 129 && commandId_ == kMatrixFill && !failed_) return WriteMatrixFill(d, out);
+    if (code_ == 114 && commandId_ == kRandomMatrix && !failed_) return WriteRandomMatrix(d, out);
+    if (code_ == 113 && commandId_ == kRandomNumbers && !failed_) {
+        if (d != kDialectMaple && d != kDialectMupad) return 0;
+        const std::string text = "wyrrandnum(" + std::to_string(fillKind_) + "," + std::to_string(fillRows_) + "," + text1_ + "," + text2_ +
+                                 ")";
+        out = TextString(text.c_str(), static_cast<int>(text.size()));
+        return out.GetLength();
+    }
     if (!tree_) return 0;
     if (commandId_ == 20077) needVariables_ = false;
     if (variableCount_ && needVariables_) {
@@ -571,6 +629,20 @@ int ComputeContext::WriteMatrixFill(int d, TextString& out)
         }
         if (needs_.empty()) needs_.push_back(2);
     }
+    out = TextString(text.c_str(), static_cast<int>(text.size()));
+    return out.GetLength();
+}
+
+int ComputeContext::WriteRandomMatrix(int d, TextString& out)
+{
+    // Whole entries between the bounds (compared and sent as whole
+    // numbers), or within the engine's own range when none were kept.
+    if (d != kDialectMaple && d != kDialectMupad) return 0;
+    std::string range = "-99..99";
+    if (!text1_.empty()) range = std::to_string(std::atoi(text1_.c_str())) + ".." + std::to_string(std::atoi(text2_.c_str()));
+    const std::string text = "wyrrandmat(" + std::to_string(fillRows_) + "," + std::to_string(fillColumns_) + "," +
+                             std::to_string(fillKind_) + "," + range + ")";
+    if (needs_.empty()) needs_.push_back(2);
     out = TextString(text.c_str(), static_cast<int>(text.size()));
     return out.GetLength();
 }

@@ -82,6 +82,7 @@ private:
     // A matrix made by the engine (no mathematics of the document): its
     // kind, size and, for the kinds that take one, its fill.
     int WriteMatrixFill(int dialect, TextString& out);
+    int WriteRandomMatrix(int dialect, TextString& out);
 
     EngineManager* manager_;
     std::unique_ptr<EngineExprList> tree_;

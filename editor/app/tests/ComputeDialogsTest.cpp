@@ -42,6 +42,9 @@ constexpr unsigned kFillMatrix = 0x1A74;  // the matrix dialog, request 129
 constexpr unsigned kIterates = 0x1A79;  // the iterates dialog, request 136
 constexpr unsigned kEngineFunction = 0x1AF3;  // the engine name dialog
 constexpr unsigned kEvaluate = 0x1A87;
+constexpr unsigned kRandomMatrix = 0x1AF2;  // request 114, operation 20046
+constexpr unsigned kRandomNumbers = 0x1A85;  // request 113, operation 20118
+constexpr unsigned kUndo = 57643, kRedo = 57644;
 
 // What the author does in a dialog: a row of its list, a radio button,
 // texts typed into fields (by control id), then OK.
@@ -196,6 +199,46 @@ TEST_F(ComputeDialogs, TheAnswerIsWhatTheEngineIsAsked)
         EXPECT_EQ(templates_[0], c.dialog);
         const std::string tex = Tex(*view);
         EXPECT_NE(tex.find(c.expected), std::string::npos) << tex;
+        // The answer is an edit like any other: the document is changed,
+        // undo takes it away and redo brings it back.
+        EXPECT_TRUE(view->GetDocument().IsModified());
+        EXPECT_TRUE(view->CommandStateOf(kUndo).enabled);
+        Run(kUndo);
+        EXPECT_EQ(Tex(*view).find(c.expected), std::string::npos) << Tex(*view);
+        Run(kRedo);
+        EXPECT_NE(Tex(*view).find(c.expected), std::string::npos) << Tex(*view);
+        host_test::StopMaple();
+        app_.reset();
+    }
+}
+
+// A computation's answer is a new edit whatever request carried it: what
+// was undone before cannot be redone over it.
+TEST_F(ComputeDialogs, AnAnswerEndsWhatCouldBeRedone)
+{
+    struct Case {
+        const char* name;
+        unsigned command;
+        Answer answer;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"solved for an unknown asked", kSolveExact, {-1, 0, {{6219, "y"}}}, "\\left\\{ y=-x+3\\right\\}"},
+        {"an area by midpoints", kApproxArea, {2, 0, {{6038, "2"}, {6039, "0"}, {6040, "1"}}}, "approximately"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = SelectAllWithMaple("$x+y=3$\n");
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(view, "q");
+        Run(kUndo);
+        ASSERT_TRUE(view->CommandStateOf(kRedo).enabled);
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
+        answers_.push_back(c.answer);
+        Run(c.command);
+        EXPECT_NE(Tex(*view).find(c.expected), std::string::npos) << Tex(*view);
+        EXPECT_FALSE(view->CommandStateOf(kRedo).enabled);
         host_test::StopMaple();
         app_.reset();
     }
@@ -241,6 +284,94 @@ TEST_F(ComputeDialogs, AMatrixIsFilledAsTheDialogSays)
         ASSERT_TRUE(app_->Settings()->GetInt(1257, 1259, columns, 6));
         EXPECT_EQ(std::to_string(rows), c.answer.fields[0].second);
         EXPECT_EQ(std::to_string(columns), c.answer.fields[1].second);
+        host_test::StopMaple();
+        app_.reset();
+    }
+}
+
+// Random numbers of the distribution chosen, as many as asked, at the
+// caret; a distribution of one parameter asks no second.
+TEST_F(ComputeDialogs, RandomNumbersAreOfTheDistributionAndCountAsked)
+{
+    struct Case {
+        const char* name;
+        Answer answer;  // the distribution's row, count 6038, parameters 6039 and 6040
+        int count;
+        double low, high;  // where the numbers lie
+    };
+    const Case cases[] = {
+        {"uniform between 2 and 3", {10, 0, {{6038, "5"}, {6039, "2"}, {6040, "3"}}}, 5, 2, 3},
+        {"binomial of 4 trials", {1, 0, {{6038, "3"}, {6039, "4"}, {6040, "0.5"}}}, 3, 0, 4},
+        {"Poisson, one parameter", {8, 0, {{6038, "4"}, {6039, "2"}}}, 4, 0, 1e9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = SelectAllWithMaple("Text.\n");
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        answers_.push_back(c.answer);
+        Run(kRandomNumbers);
+        const std::string tex = Tex(*view);
+        const std::size_t open = tex.find("Text.$\\left[ "), close = tex.find("\\right]");
+        ASSERT_NE(open, std::string::npos) << tex;
+        ASSERT_NE(close, std::string::npos) << tex;
+        // The digits come in groups of three with thin spaces between.
+        std::string list = tex.substr(open + 13, close - open - 13);
+        for (std::size_t thin; (thin = list.find("\\,")) != std::string::npos;) list.erase(thin, 2);
+        std::vector<double> numbers;
+        for (const char* p = list.c_str(); p < list.c_str() + list.size();) {
+            char* end = nullptr;
+            numbers.push_back(std::strtod(p, &end));
+            if (end == p) break;
+            p = end + 1;
+        }
+        EXPECT_EQ(static_cast<int>(numbers.size()), c.count) << tex;
+        for (double v : numbers) EXPECT_TRUE(v >= c.low && v <= c.high) << tex;
+        host_test::StopMaple();
+        app_.reset();
+    }
+}
+
+// A random matrix is made by the engine of the size, kind and range of
+// entries asked, at the caret; the bounds 2.9 and 2 are whole numbers 2.
+TEST_F(ComputeDialogs, ARandomMatrixIsOfTheSizeKindAndRangeAsked)
+{
+    struct Case {
+        const char* name;
+        Answer answer;  // rows 6038, columns 6039, lowest 6040, highest 6041, the kind's radio
+        const char* size;  // its columns and rows
+        const char* cells;  // its cells, row by row
+    };
+    const Case cases[] = {
+        {"any entries",
+         {-1, 6079, {{6038, "2"}, {6039, "3"}, {6040, "5"}, {6041, "5"}}},
+         "\\MATRIX{3,2}{c}",
+         "\\CELL{5}\\CELL{5}\\CELL{5}\\CELL{5}\\CELL{5}\\CELL{5}\\right) $"},
+        {"antisymmetric",
+         {-1, 6081, {{6038, "2"}, {6039, "2"}, {6040, "2.9"}, {6041, "2"}}},
+         "\\MATRIX{2,2}{c}",
+         "\\CELL{0}\\CELL{2}\\CELL{-2}\\CELL{0}\\right) $"},
+        {"upper triangular",
+         {-1, 6082, {{6038, "2"}, {6039, "2"}, {6040, "7"}, {6041, "7"}}},
+         "\\MATRIX{2,2}{c}",
+         "\\CELL{7}\\CELL{7}\\CELL{0}\\CELL{7}\\right) $"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = SelectAllWithMaple("Text.\n");
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        templates_.clear();
+        answers_.push_back(c.answer);
+        Run(kRandomMatrix);
+        ASSERT_EQ(templates_.size(), 1u);
+        EXPECT_EQ(templates_[0], RandomMatrixDialog::kTemplate);
+        const std::string tex = Tex(*view);
+        EXPECT_NE(tex.find(std::string("Text.$\\left( ") + c.size), std::string::npos) << tex;
+        EXPECT_NE(tex.find(c.cells), std::string::npos) << tex;
+        int rows = 0;
+        ASSERT_TRUE(app_->Settings()->GetInt(1145, 1146, rows, 6));
+        EXPECT_EQ(std::to_string(rows), c.answer.fields[0].second);
         host_test::StopMaple();
         app_.reset();
     }
@@ -349,6 +480,23 @@ TEST_F(ComputeDialogs, BadAnswersAreToldAndComputeNothing)
         {"probability in words", "$x$\n", kProbability, {-1, 0, {{6038, "half"}}}, "must be a number"},
         {"a bound 1e+3", "$x$\n", kCountBound, {-1, 6080, {{6039, "1e+3"}}}, "the count"},
         {"a lone point as bound", "$x$\n", kCountBound, {-1, 6080, {{6039, "."}}}, "the count"},
+        // The entries' bounds compared as whole numbers: 3 and 2.9 are 3 and 2.
+        {"a random matrix's reversed range",
+         "$x$\n",
+         kRandomMatrix,
+         {-1, 0, {{6038, "2"}, {6039, "2"}, {6040, "3"}, {6041, "2.9"}}},
+         "the highest entry is below the lowest"},
+        {"binomial trials of 10.5", "$x$\n", kRandomNumbers, {1, 0, {{6039, "10.5"}, {6040, "0.5"}}}, "the number of trials"},
+        {"a binomial probability of 1.5", "$x$\n", kRandomNumbers, {1, 0, {{6039, "10"}, {6040, "1.5"}}}, "between 0 and 1"},
+        {"t of 2.5 degrees of freedom", "$x$\n", kRandomNumbers, {9, 0, {{6039, "2.5"}}}, "a whole number above 0"},
+        {"a reversed uniform range", "$x$\n", kRandomNumbers, {10, 0, {{6039, "3"}, {6040, "2"}}}, "above the lowest"},
+        {"1001 random numbers", "$x$\n", kRandomNumbers, {7, 0, {{6038, "1001"}, {6039, "0"}, {6040, "1"}}}, "the number of random numbers"},
+        {"a mean in words", "$x$\n", kRandomNumbers, {7, 0, {{6039, "zero"}, {6040, "1"}}}, "each parameter must be a number"},
+        {"a random matrix of too many columns",
+         "$x$\n",
+         kRandomMatrix,
+         {-1, 0, {{6038, "2"}, {6039, "1001"}}},
+         "the number of rows and columns"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

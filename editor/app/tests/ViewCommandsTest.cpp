@@ -1099,6 +1099,9 @@ TEST_F(ViewCommands, FitCurveAsksItsMethodAndTheEngineFitsByIt)
         int method;  // remembered
     };
     const Case cases[] = {
+        // Nothing stored yet: the line is offered first (a method read as
+        // 0 asked the engine for no fit at all).
+        {"the method first offered", {}, "y=\\frac{5}{2}x+\\frac{1}{3}", 1},
         {"a line", {"0", "1", "0"}, "y=\\frac{5}{2}x+\\frac{1}{3}", 1},
         {"a line through the origin", {"1", "1", "0"}, "y=\\frac{37}{14}x", 2},
         {"dependent values in the first column", {"0", "1", "1"}, "y=\\frac{15}{38}x-\\frac{2}{19}", 1},

@@ -1638,10 +1638,10 @@ def scenario_compute_dialogs(desktop):
     engine: each opens its dialog, the answer typed there changes what the
     engine computes, and the saved document holds the engine's answer (the
     unknown solved for, an area's rule and bounds, an integral's rule with
-    its own bounds, the kind and size of a matrix filled). Not yet among the
-    registered drives: the unknowns answered in the solve dialog compute
-    nothing in the running program (the dialog answers a copy of the asking
-    request after that request has gone)."""
+    its own bounds, the kind and size of a matrix filled). Ctrl+S is pressed
+    without choosing the window first: once a dialog has gone the document
+    must take the keys again. With a case's name as the argument, that case
+    alone runs."""
     # Each case: the document, the menu keys, the keys answering the
     # dialog (text typed where a word is quoted), what the saved file holds.
     cases = [
@@ -1654,16 +1654,34 @@ def scenario_compute_dialogs(desktop):
          "\\frac{21}{64}"),
         # The second kind is the identity; three rows and columns.
         ("identity-matrix", "Matrix: \n", "r f", ["Home", "Down", "Tab", "ctrl+a", '"3', "Tab", "ctrl+a", '"3'],
-         "\\CELL{1}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{1}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{1}"),
+         "\\begin{array}{ccc}\n1 & 0 & 0 \\\\\n0 & 1 & 0 \\\\\n0 & 0 & 1\\end{array}"),
+        # A random matrix of two rows and columns whose entries all lie
+        # between 5 and 5.
+        ("random-matrix", "Matrix: \n", "r r", ["ctrl+a", '"2', "Tab", "ctrl+a", '"2', "Tab", '"5', "Tab", '"5'],
+         "\\begin{array}{cc}\n5 & 5 \\\\\n5 & 5\\end{array}"),
+        # Three binomial numbers of four trials that always succeed: the
+        # distribution chosen by typing its name's start in the list.
+        ("random-numbers", "Numbers: \n", "a r", ["ctrl+a", '"3', "Tab", '"bi', "Tab", '"4', "Tab", '"1'],
+         "\\left[ 4,4,4\\right]"),
         ("solve-for-y", "$x+y=3$\n", "v", ['"y'], "y=-x+3"),
         ("solve-for-x", "$x+y=3$\n", "v", ['"x'], "x=-y+3"),
+        # The iterates of the dialog's expression; the variable of an
+        # implicit derivative; a substitution; the part differentiated.
+        ("iterate", "$t$\n", "l t", ['"x^{2}', "Tab", "ctrl+a", '"3', "Tab", "ctrl+a", '"2'], "\\left[ 2,4,16,256\\right]"),
+        ("implicit-differentiation", "$x^{2}+y^{2}=1$\n", "l d", ['"x'], "implicit derivative: $-\\frac{x}{y}$"),
+        ("change-variable", "$\\int x\\sqrt{x^{2}+1}dx$\n", "l c", ['"u=x^{2}+1'], "\\int \\frac{\\sqrt{u}}{2}\\,du"),
+        ("by-parts", "$\\int xe^{x}dx$\n", "l p", ['"x'], "=xe^{x}-\\int e^{x}\\,dx"),
+        # The fit's method as first offered (a line) taken with Return.
+        ("fit-line", "$\\begin{pmatrix}1 & 2\\\\ 2 & 4\\\\ 3 & 6\\end{pmatrix}$\n", "a f", [], "the fitted curve is: $y=2x$"),
     ]
     for name, body, menu_keys, answers, expected in cases:
+        if ARGUMENT and name != ARGUMENT:
+            continue
         path = write_document(name + ".tex", body)
         open_document(desktop, path)
         time.sleep(3)
         desktop.key("ctrl+a")
-        if name == "identity-matrix":
+        if name.startswith("random-") or name.endswith("-matrix"):
             desktop.key("ctrl+End")
         dialog = open_dialog(desktop, "alt+m", menu_keys, "the dialog of " + name)
         for answer in answers:

@@ -67,6 +67,28 @@ end:
 # probability p, and of the Poisson distribution of mean lambda.
 wyrrandbin := proc(n, p, c) local i; [seq(randbinomial(n, p), i = 1..c)] end:
 wyrrandpoisson := proc(lambda, c) local i; [seq(randpoisson(lambda), i = 1..c)] end:
+# c random numbers of distribution k with the parameters a and b (b is 0
+# for the distributions of one parameter), in the order of the editor's
+# list: 0 beta (shapes a, b), 1 binomial (a trials, probability b),
+# 2 Cauchy (location a, scale b), 3 chi-square (a degrees of freedom),
+# 4 exponential (rate a), 5 F (a and b degrees of freedom), 6 gamma (scale
+# a, shape b), 7 normal (mean a, deviation b), 8 Poisson (mean a),
+# 9 Student's t (a degrees of freedom), 10 uniform on a..b, 11 Weibull
+# (scale a, shape b).
+wyrrandnum := proc(k, c, a, b)
+  if k = 1 then wyrrandbin(a, b, c)
+  elif k = 8 then wyrrandpoisson(a, c)
+  elif k = 0 then randvector(c, betad, a, b)
+  elif k = 2 then randvector(c, cauchyd, a, b)
+  elif k = 3 then randvector(c, chisquared, a)
+  elif k = 4 then randvector(c, exponentiald, a)
+  elif k = 5 then randvector(c, fisherd, a, b)
+  elif k = 6 then randvector(c, gammad, b, 1/a)
+  elif k = 7 then randvector(c, normald, a, b)
+  elif k = 9 then randvector(c, studentd, a)
+  elif k = 10 then randvector(c, uniformd, a, b)
+  else randvector(c, weibulld, b, a) fi
+end:
 # The area under f over the range r approximated with n subintervals:
 # wyraprxarea(f, x, a..b, n, kind), x the variable (0: the one name of f);
 # kind 1 left sums, 2 right sums, 3 midpoint sums, 4 Simpson's rule (n even),

@@ -359,6 +359,16 @@ TEST_F(MapleLibrary, TheLibrarysProceduresAnswer)
         const int low = c.kind == 3 ? -9 : c.kind == 4 ? 0 : 1;
         for (int v : entries) EXPECT_TRUE(v >= low && v <= 9) << made.text;
     }
+    // Every distribution of the editor's list gives as many numbers as asked.
+    for (int k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        const std::string command = "wyrrandnum(" + std::to_string(k) + ", 4, 2, " + (k == 1 ? "0.5" : "3") + ")";
+        const Output out = Eval("nops(" + command + ");");
+        ASSERT_TRUE(out.errors.empty()) << out.errors[0];
+        EXPECT_EQ(out.text, "4");
+    }
+    // The uniform ones lie in their range.
+    EXPECT_EQ(Eval("evalb(min(op(wyrrandnum(10, 20, 2, 3))) >= 2 and max(op(wyrrandnum(10, 20, 2, 3))) <= 3);").text, "true");
     // Random numbers of a distribution: as many as asked, in its range.
     for (const char* command : {"wyrrandbin(10, 0.5, 6);", "wyrrandpoisson(3, 6);"}) {
         SCOPED_TRACE(command);
