@@ -372,7 +372,9 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             // instead of taking the plot's place; one undo takes it back.
             ByteBuffer pasted;
             bool isFile = false;
-            if (GetPasteText(request, pasted, isFile) && !isFile) {
+            // Nothing to paste is said once, here.
+            if (!GetPasteText(request, pasted, isFile)) return false;
+            if (!isFile) {
                 EngineRequest offer(req::ReqPaste, request.Context());
                 offer.SetPointer(0, &pasted);
                 offer.SetInteger(kPasteArgOntoObject, 1);
