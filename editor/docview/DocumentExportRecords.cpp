@@ -8,9 +8,13 @@
 
 #include "AppAlerts.h"
 #include "DocumentHost.h"
+#include "DocumentGraphics.h"
 #include "DocumentProperties.h"
+#include "EditorServices.h"
+#include "ExportGraphicsSettings.h"
 #include "FileUtil.h"
 #include "FilterLibrary.h"
+#include "GraphicsState.h"
 #include "LumenwriteDoc.h"
 #include "OutsidePrograms.h"
 #include "settings/IniDbase.h"
@@ -149,6 +153,18 @@ void LumenwriteDoc::PrepareExportOptions(FilterLibrary& filter, const FileSpec& 
     if ((exportType == kExportTypeRtf || exportType == kExportTypeHtml) && FirstEditView()) {
         exportPictures_ = std::make_unique<ExportPictureHost>(FirstEditView());
         options.pictures = exportPictures_->Services();
+        if (exportType == kExportTypeHtml && options.pictures && options.pictures->graphics) {
+            // A web page's formula pictures are written where its other
+            // pictures go: named after the page, in the folder the export's
+            // graphics settings give.
+            GraphicsState& names = *options.pictures->graphics;
+            names.basePath = NativeText(target);
+            if (ExportSettingsSource* source = ::Services().exportSettings) {
+                ExportGraphicsSettings settings;
+                PrepareExportSettings(settings, ExportTargetFor(false, exportType), target, *source, nullptr);
+                names.subfolder = settings.subfolder.c_str();
+            }
+        }
     }
 
     IniDbase* settings = Settings();

@@ -367,6 +367,27 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
     case req::ReqInsertNode:
     case req::ReqPaste: {
         if (end.Precedes(&start)) std::swap(start, end);
+        if (code == req::ReqPaste && samePart && !start.Equals(&end)) {
+            // Pasted over a plot, mathematics becomes a new item of the plot
+            // instead of taking the plot's place; one undo takes it back.
+            ByteBuffer pasted;
+            bool isFile = false;
+            // Nothing to paste is said once, here.
+            if (!GetPasteText(request, pasted, isFile)) return false;
+            if (!isFile) {
+                EngineRequest offer(req::ReqPaste, request.Context());
+                offer.SetPointer(0, &pasted);
+                offer.SetInteger(kPasteArgOntoObject, 1);
+                const TextString where = PartStartLocation(start);
+                const TextString before = ContentText(ContextOf(start));
+                if (ApplyRange(start, end, offer, display, flags, nullptr)) {
+                    RecordPropertyChange(start, where, before);
+                    start.Cursor()->MarkModified();
+                    CommonTail(start, &end, flags | 0x4001, display);
+                    return true;
+                }
+            }
+        }
         // A range over several parts is deleted first; what is typed or
         // pasted then takes its place. Both are one step: the deletion's
         // record gives the parts as they were to the insertion's.

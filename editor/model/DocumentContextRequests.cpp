@@ -834,7 +834,20 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         break;
     }
     case kReqInsert: result = TypeOverRange(run, start, end); break;
-    case kReqPaste: return ApplyRequestAtCaret(caretA, request, redraw, drawState, nullptr);
+    case kReqPaste: {
+        std::int32_t onto = 0;
+        if (!request.GetInteger(kPasteArgOntoObject, onto) || onto == 0)
+            return ApplyRequestAtCaret(caretA, request, redraw, drawState, nullptr);
+        // Offered to the one plot the range holds (a plot takes mathematics
+        // as a new plot item); nothing else takes a paste over it.
+        const bool onePlot = start->Next() == nullptr && end->Next() == nullptr && end->Index() == start->Index() + 1 &&
+                             root_->PeekChild(end->Index()) != nullptr && root_->PeekChild(end->Index())->Kind() == kKindGeoSpace;
+        if (!onePlot) return false;
+        std::unique_ptr<AttrChain> from(start->Clone()), to(end->Clone());
+        bool modified = false;
+        result = rootRange(from.get(), to.get(), 1, modified) != 0 && modified;
+        break;
+    }
     case kReqLeadin:
     case 1:
     case kReqProperties:

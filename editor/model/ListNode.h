@@ -24,6 +24,8 @@ struct TagRef;
 // made of one formula a formula in a paragraph, which otherwise takes the
 // formula's content.
 constexpr int kPasteArgKeepFormula = 10;
+// A paste over a range offered to the one object the range holds.
+constexpr int kPasteArgOntoObject = 11;
 
 // ---- The child chain ------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cmath>
@@ -311,6 +312,7 @@ std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, A
         return 1;
     }
     if (request.Code() == 14 && where && hasPair && pair == IdPair(16, 1)) return ApplyPlotSheet(request, tagState, modified);
+    if (request.Code() == req::ReqPaste && where == 2) return PasteAsPlotItem(request, context, modified);
     return FrameNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
 }
 
@@ -485,6 +487,33 @@ bool PlotFrameNode::ReportPoint(DeviceKey key, std::int32_t x, std::int32_t y, b
     point.SetInteger(0, record ? 1 : 0);
     point.SetTextString(1, TextString(text.c_str()));
     return RouteRequest(point, true);
+}
+
+std::uint16_t PlotFrameNode::PasteAsPlotItem(EngineRequest& request, DocumentContext* context, bool* modified)
+{
+    void* pointer = nullptr;
+    if (!plot_ || !valid_ || !request.GetPointer(0, pointer) || !pointer) return 0;
+    const auto* pasted = static_cast<const ByteBuffer*>(pointer);
+    std::string text(reinterpret_cast<const char*>(pasted->GetData()), pasted->GetLength());
+    text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
+    const std::size_t first = text.find_first_not_of(" \t\r\n"), last = text.find_last_not_of(" \t\r\n");
+    if (first == std::string::npos) return 0;
+    text = text.substr(first, last - first + 1);
+    // Only one formula becomes an item: text, or several formulas, are
+    // pasted in the plot's place as anywhere else.
+    if (text.size() < 3 || text.front() != '$' || text.back() != '$' || text.find('$', 1) != text.size() - 1) return 0;
+    const std::string expression = text.substr(1, text.size() - 2);
+    if (expression.find_first_not_of(' ') == std::string::npos) return 0;
+    auto plot = std::make_unique<PlotObject>(*plot_);
+    plot->AddItemFromText(expression, context, nullptr);
+    plot->SetMustRecompute(true);
+    plot_ = std::move(plot);
+    // Drawn now with its new item, into a new file: the old picture stays
+    // for the plot an undo brings back.
+    RecomputeWithEngine(true);
+    SetRecordValueTree(0, 0, true);
+    if (modified) *modified = true;
+    return 1;
 }
 
 std::uint16_t PlotFrameNode::ApplyPlotSheet(EngineRequest& request, TextDrawState* tagState, bool* modified)

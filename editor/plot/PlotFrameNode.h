@@ -105,6 +105,7 @@ private:
     // pointer argument 1, the edited plot in 2. Only an accepted sheet
     // changes the frame; the plot is drawn again from its new settings.
     std::uint16_t ApplyPlotSheet(EngineRequest& request, TextDrawState* tagState, bool* modified);
+    std::uint16_t PasteAsPlotItem(EngineRequest& request, DocumentContext* context, bool* modified);
     // Width, height and baseline offset in twips, kept in the sheet's unit
     // (1 inches, 2 centimetres, 3 picas, 4 points) to its hundredths.
     void SetSizeFromTwips(std::int32_t width, std::int32_t height, int unit, std::int32_t depth);

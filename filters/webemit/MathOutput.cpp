@@ -627,9 +627,11 @@ public:
         const std::size_t dot = pagePath_.rfind('.');
         const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? pagePath_.substr(0, dot)
                                                                                                          : pagePath_;
-        const std::string target = stem + "__" + std::to_string(number_) + extension;
+        // A host that names the pictures after this page wrote the file
+        // where it stays (the export's picture folder).
+        const std::string target = g.basePath == pagePath_ ? made : stem + "__" + std::to_string(number_) + extension;
         std::string bytes;
-        if (!ReadFile(made, bytes) || !WriteWhole(target, bytes)) return std::string();
+        if (!ReadFile(made, bytes) || (target != made && !WriteWhole(target, bytes))) return std::string();
         info = PictureInfo{};
         info.extension = extension;
         PngSize(bytes, info.width, info.height);

@@ -273,6 +273,23 @@ TEST_F(DocumentCommands, AWebPagesNotesAndFormulaPicturesAreNamedAfterThePage)
         EXPECT_NE(entry.path().filename().string().rfind("lwz", 0), 0u) << entry.path();
 }
 
+// The HTML export's graphics settings name a folder for its pictures: the
+// formula pictures go there too, and the page points into it.
+TEST_F(DocumentCommands, AWebPagesFormulaPicturesGoToTheExportsPictureFolder)
+{
+    const std::string path = WriteDocument("paper.tex", "A sum $a+b$ here.\n\n");
+    ASSERT_NE(StartShown(path), nullptr);
+    app_->Settings()->WriteString(748, 750, TextString(".htm"), 2);
+    app_->Settings()->WriteString(769, 783, TextString("pictures"), 2);
+    dialogAnswers_ = {documents_ + "/page.htm"};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kExport));
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    const std::string page = app_test::ReadFile(documents_ + "/page.htm");
+    EXPECT_NE(page.find("src=\"pictures/page__1.png\""), std::string::npos) << page;
+    EXPECT_NE(app_test::ReadFile(documents_ + "/pictures/page__1.png").rfind("\x89PNG", 0), std::string::npos);
+    EXPECT_FALSE(fs::exists(documents_ + "/page__1.png"));
+}
+
 TEST_F(DocumentCommands, TheLinkHistoryListsItsEntriesAndVisitsTheChosenOne)
 {
     const std::string first = Copy("latex/golden/structure.tex");

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QTest>
 #include <QThread>
 
@@ -27,6 +28,7 @@
 #include "PromptDialogs.h"
 #include "SpinEdit.h"
 #include "ChildFrame.h"
+#include "Clipboard.h"
 #include "DocumentWindowFixture.h"
 #include "EditCommand.h"
 #include "EditController.h"
@@ -1084,6 +1086,61 @@ TEST_F(ViewCommands, PlotCommandsPutAFrameWithTheSelectedFunctionsPlotIntoTheDoc
     host_test::StopMaple();
     EXPECT_EQ(Tex(*app_->ActiveView()), unselected);
     EXPECT_TRUE(Shown(shown_, "select the mathematics to plot")) << (shown_.empty() ? "nothing shown" : shown_.front());
+}
+
+// A formula pasted over a selected plot becomes a new item of the plot,
+// drawn by the engine at once into a picture of its own; one Undo takes it
+// back. Text pasted over the plot takes its place, as anywhere.
+TEST_F(ViewCommands, AFormulaPastedOverAPlotBecomesANewItemOfThePlot)
+{
+    constexpr unsigned kPlot2D = 0x1ADE;
+    const auto count = [](const std::string& text, const std::string& word) {
+        int n = 0;
+        for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++n;
+        return n;
+    };
+    const auto paste = [this](const char* markup) {
+        auto* data = new QMimeData;
+        data->setData(kClipboardOwnFormat, QByteArray(markup));
+        QGuiApplication::clipboard()->setMimeData(data);
+        return Run(kEditPaste);
+    };
+    host_test::FolderSettings engineSettings;
+    const std::string path = WriteDocument("plotted.tex", "$\\sin x$\n");
+    LumenwriteView* view = SelectAllWithMaple(path, engineSettings);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Run(kPlot2D));
+    const std::string plotted = Tex(*view);
+    ASSERT_EQ(count(plotted, "function"), 1) << plotted;
+    const auto select = [view] {
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+        QApplication::processEvents();
+    };
+    select();
+    ASSERT_NE(view->SelectionMarkup().find("MAPLEPLOT"), std::string::npos) << view->SelectionMarkup();
+
+    ASSERT_TRUE(paste("$\\cos x$"));
+    const std::string pasted = Tex(*view);
+    EXPECT_EQ(count(pasted, "\\FRAME{"), 1) << pasted;
+    EXPECT_EQ(count(pasted, "function"), 2) << pasted;
+    EXPECT_NE(pasted.find("cos x"), std::string::npos) << pasted;
+    EXPECT_NE(pasted.find("plotted-plot1-2.png'"), std::string::npos) << pasted;
+    const QImage before(QString::fromStdString(documents_ + "/plotted-plot1.png"));
+    const QImage after(QString::fromStdString(documents_ + "/plotted-plot1-2.png"));
+    ASSERT_FALSE(after.isNull()) << "the engine drew the plot with its new item";
+    EXPECT_NE(before, after);
+    EXPECT_TRUE(view->GetDocument().IsModified());
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(Tex(*view), plotted);
+
+    // Words are pasted in the plot's place.
+    select();
+    ASSERT_TRUE(paste("Words"));
+    const std::string replaced = Tex(*view);
+    EXPECT_EQ(replaced.find("\\FRAME{"), std::string::npos) << replaced;
+    EXPECT_NE(replaced.find("$Words"), std::string::npos) << replaced;
+    host_test::StopMaple();
 }
 
 // Fit Curve to Data asks its method in its dialog: the method chosen is the
