@@ -1898,10 +1898,11 @@ def scenario_objects(desktop):
 def scenario_links_index(desktop):
     """Insert > Hypertext Link: the screen text and the printed text before
     the reference typed into their editing views, the target's name into
-    its field, Return inserts it; the menu key's menu offers Properties. Insert > Index Entry (the last but one item): a
+    its field, Return inserts it; the menu key's Properties opens it again.
+    Insert > Index Entry (the last but one item): a
     primary and a secondary level in bold, Return inserts it; Properties
-    shows it; Ctrl+Z after a change takes the change back. The saved file
-    typesets with the macro package."""
+    shows it; what is typed then follows it. The saved file typesets with
+    the macro package."""
     path = write_document("links.tex", "Words of the document.\n")
     open_document(desktop, path)
     desktop.key("ctrl+End")
@@ -1921,15 +1922,24 @@ def scenario_links_index(desktop):
     closes(desktop, link, "the hypertext link dialog")
     check(changed_beyond_caret(page, desktop.settled()), "the link shows in the page")
 
-    # The menu key's menu names Properties as the Edit menu does.
-    before = desktop.other_windows()
+    # The caret stays just after the link: the menu key's Properties (its
+    # second item, after Undo) opens the link's own dialog. Closing the
+    # dialog had left no view to take the requests and the typing.
     desktop.focus()
+    before = desktop.other_windows()
     desktop.key("Menu")
     menu = desktop.new_window(before, what="the view's menu")
     time.sleep(0.5)
     desktop.keep(desktop.screenshot(), "menu-key-properties")
-    desktop.key("Escape")
+    desktop.key("Down", "Down", "Return")
     wait_for(lambda: menu not in desktop.windows(), 10, "the menu to close")
+    shown = desktop.new_window(before, what="the link's properties")
+    time.sleep(0.7)
+    keep_window(desktop, shown, "hypertext-link-properties")
+    title = desktop.run(["xdotool", "getwindowname", str(shown)], check_result=False).stdout.decode().strip()
+    check(title == "Hypertext Link Properties", "Properties opens the link's dialog, not " + repr(title))
+    desktop.key("Escape")
+    closes(desktop, shown, "the link's properties")
 
     desktop.focus()
     desktop.key("ctrl+End")
@@ -1949,13 +1959,29 @@ def scenario_links_index(desktop):
     desktop.keep(after, "index-entry-inserted")
     check(changed_beyond_caret(page, after), "the index entry shows in the page")
 
+    # Properties on the entry just inserted shows its levels; the typing
+    # after a dialog goes into the document, after the entry.
+    desktop.focus()
+    before = desktop.other_windows()
+    desktop.key("Menu")
+    menu = desktop.new_window(before, what="the view's menu")
+    desktop.key("Down", "Down", "Return")
+    wait_for(lambda: menu not in desktop.windows(), 10, "the menu to close")
+    shown = desktop.new_window(before, what="the index entry's properties")
+    time.sleep(0.7)
+    keep_window(desktop, shown, "index-entry-properties")
+    desktop.key("Escape")
+    closes(desktop, shown, "the index entry's properties")
+    desktop.focus()
+    desktop.type(" Last")
+
     old = digest_of(path)
     desktop.focus()
     desktop.key("ctrl+s")
     file_changes(path, old)
     with open(path) as f:
         text = f.read()
-    for part in ("\\hyperref{there}{page}{}{\\#sec}", "\\index{alpha!beta|textbf}"):
+    for part in ("\\hyperref{there}{page}{}{\\#sec}\\index{alpha!beta|textbf} Last",):
         check(part in text, "the saved file holds " + part + ":\n" + text)
     out = os.path.join(WORK, "typeset")
     os.makedirs(out, exist_ok=True)
