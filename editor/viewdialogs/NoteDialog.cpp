@@ -38,6 +38,15 @@ std::string StringText(unsigned id) { return GetResText(id).c_str(); }
 
 bool SameName(const std::string& a, unsigned id) { return Lower(a) == Lower(StringText(id)); }
 
+// A note's text is paragraphs (a note may hold several); text from
+// elsewhere may be a line of markup, shown as the view's one paragraph.
+void ShowText(CDlgView& dialog, const std::string& text)
+{
+    if (text.empty()) return;
+    if (text.rfind("\\PARA{", 0) == 0) dialog.SetEmbeddedContent(0, text.data(), static_cast<std::uint32_t>(text.size()));
+    else dialog.SetEmbeddedMarkup(0, text);
+}
+
 std::string RequestText(const EngineRequest& request, int slot)
 {
     TextString text;
@@ -83,7 +92,11 @@ CNoteOptionsDlg::CNoteOptionsDlg(QWidget* parent, int number, char part) : QDial
     connect(buttons, &QDialogButtonBox::accepted, this, &CNoteOptionsDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     column->addWidget(buttons);
-    connect(numbered_, &QCheckBox::toggled, this, [this] { UpdateNumber(); });
+    connect(numbered_, &QCheckBox::toggled, this, [this](bool on) {
+        UpdateNumber();
+        // Asked for a number of its own: the number is typed next.
+        if (on) field_->FocusAndSelect();
+    });
     UpdateNumber();
 }
 
@@ -288,8 +301,13 @@ std::unique_ptr<EngineRequest> CTexButtonNoteDlg::MakeRequest()
         const char letter[2] = {part_, 0};
         request->SetTextString(3, TextString(letter));
     }
-    const std::string text = EmbeddedMarkup(0);
-    // The changed note keeps no text when its text was emptied.
+    // The note's text as its paragraphs; none when the view is empty (the
+    // changed note then keeps no text).
+    ByteBuffer paragraphs;
+    std::string text;
+    if (!EmbeddedMarkup(0).empty() && ReadEmbeddedContent(0, paragraphs) && paragraphs.GetData())
+        text.assign(paragraphs.GetData(), paragraphs.GetLength());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     if (!text.empty() || opening_.editing) request->SetTextString(4, TextString(text.c_str()));
     request->SetTextString(5, TextString(name_.c_str()));
     return request;
@@ -329,7 +347,7 @@ bool OpenNoteDialog(LumenwriteView& view, const EngineRequest* request)
         delete dialog;
         return false;
     }
-    if (!opening.text.empty()) dialog->SetEmbeddedMarkup(0, opening.text);
+    ShowText(*dialog, opening.text);
     return true;
 }
 
@@ -399,7 +417,6 @@ bool OpenResultViewer(LumenwriteView& view, const EngineRequest& request)
         delete dialog;
         return false;
     }
-    const std::string text = RequestText(request, 4);
-    if (!text.empty()) dialog->SetEmbeddedMarkup(0, text);
+    ShowText(*dialog, RequestText(request, 4));
     return true;
 }

@@ -1992,6 +1992,87 @@ def scenario_links_index(desktop):
         log = f.read()
     check("Output written" in log and "\n!" not in log, "the saved file typesets")
     check(desktop.program.poll() is None, "the program is running")
+def scenario_notes(desktop):
+    """Insert > Note (reached from the menu's end): a footnote's text
+    typed in its editing view, Return inserts it; the menu key's Properties
+    shows it, Options gives it the number 3 and the mark alone (the title
+    says so), OK rewrites it; Ctrl+click on the note shows its text in the
+    viewer. The saved file holds the footnote and typesets with the macro
+    package."""
+    path = write_document("notes.tex", "Words of the document.\n")
+    open_document(desktop, path)
+    desktop.key("ctrl+End")
+    page = desktop.settled()
+    note = open_dialog(desktop, "alt+i", "Up Up Up Up Up Up Up Return", "the note dialog")
+    keep_window(desktop, note, "note")
+    desktop.type("Said once")
+    time.sleep(0.5)
+    keep_window(desktop, note, "note-filled")
+    desktop.key("Return")
+    closes(desktop, note, "the note dialog")
+    inserted = desktop.settled()
+    desktop.keep(inserted, "note-inserted")
+    runs = [run for run in difference_runs(page, inserted) if not caret_like(run)]
+    check(runs, "the note shows in the page")
+
+    desktop.focus()
+    before = desktop.other_windows()
+    desktop.key("Menu")
+    menu = desktop.new_window(before, what="the view's menu")
+    desktop.key("Down", "Down", "Return")
+    wait_for(lambda: menu not in desktop.windows(), 10, "the menu to close")
+    shown = desktop.new_window(before, what="the note's properties")
+    time.sleep(0.7)
+    keep_window(desktop, shown, "note-properties")
+    others = desktop.other_windows()
+    desktop.key("alt+o")
+    options = desktop.new_window(others, what="the footnote's options")
+    time.sleep(0.5)
+    keep_window(desktop, options, "note-options")
+    desktop.key("alt+n")
+    desktop.type("3")
+    desktop.key("alt+m")
+    time.sleep(0.3)
+    keep_window(desktop, options, "note-options-filled")
+    desktop.key("Return")
+    closes(desktop, options, "the footnote's options")
+    time.sleep(0.5)
+    title = desktop.run(["xdotool", "getwindowname", str(shown)], check_result=False).stdout.decode().strip()
+    check(title == "Note Properties - the mark alone", "the title names the part: " + repr(title))
+    box = keep_window(desktop, shown, "note-properties-mark")
+    # OK, the first of the two buttons at the bottom right.
+    click_in(desktop, shown, box[2] - 128, box[3] - 20)
+    closes(desktop, shown, "the note's properties")
+
+    # The note Ctrl+clicked: its text to be read.
+    left, right, top, bottom = max(runs, key=lambda run: run[1] - run[0])
+    before = desktop.other_windows()
+    desktop.run(["xdotool", "mousemove", "--window", str(desktop.frame), str((left + right) // 2), str((top + bottom) // 2),
+                 "keydown", "ctrl", "click", "1", "keyup", "ctrl"])
+    viewer = desktop.new_window(before, what="the note's viewer")
+    time.sleep(0.7)
+    keep_window(desktop, viewer, "note-viewer")
+    desktop.key("Escape")
+    closes(desktop, viewer, "the note's viewer")
+
+    old = digest_of(path)
+    desktop.focus()
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        text = f.read()
+    check("\\footnotemark[3]" in text, "the saved file holds the footnote's mark:\n" + text)
+    out = os.path.join(WORK, "typeset")
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, TEXINPUTS=BIN + ":")
+    subprocess.run(["pdflatex", "-interaction=nonstopmode", "-output-directory=" + out, path], env=env,
+                   cwd=os.path.dirname(path), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    with open(os.path.join(out, "notes.log"), errors="replace") as f:
+        log = f.read()
+    check("Output written" in log and "\n!" not in log, "the saved file typesets")
+    check(desktop.program.poll() is None, "the program is running")
+
+
 def scenario_settings_dialogs(desktop):
     """The settings dialogs of the pictures and the author's commands, from
     their menu items with the keys: Preferences opens on its Pictures page
@@ -2187,6 +2268,7 @@ SCENARIOS = {
     "find_replace": scenario_find_replace,
     "objects": scenario_objects,
     "links_index": scenario_links_index,
+    "notes": scenario_notes,
     "settings_dialogs": scenario_settings_dialogs,
     "tag_appearance": scenario_tag_appearance,
 }
