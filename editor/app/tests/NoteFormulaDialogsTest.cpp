@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,8 +148,12 @@ TEST_F(NoteDialogs, AFootnoteIsInsertedShownChangedWithItsOptionsAndUndone)
     ASSERT_TRUE(Run(viewcmd::kEditUndo));
     EXPECT_EQ(MarkupText(*view), inserted);
 
-
+    // The saved file holds the note with its text.
     ASSERT_TRUE(Run(kFileSave));
+    std::ifstream file(documents_ + "/notes.tex", std::ios::binary);
+    std::ostringstream saved;
+    saved << file.rdbuf();
+    EXPECT_NE(saved.str().find("\\footnote{Once only}"), std::string::npos) << saved.str();
 }
 
 TEST_F(NoteDialogs, AMarginNoteHasNoOptionsAndAMarkAloneNeedsNoText)
