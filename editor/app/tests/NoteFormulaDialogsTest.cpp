@@ -164,6 +164,18 @@ TEST_F(NoteDialogs, AMarginNoteHasNoOptionsAndAMarkAloneNeedsNoText)
     ASSERT_TRUE(Run(viewcmd::kNote));
     auto* dialog = OpenedDialog<CTexButtonNoteDlg>();
     ASSERT_NE(dialog, nullptr);
+    Click(dialog->findChild<QPushButton*>("2"));
+    // With a selection too.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_TRUE(Run(viewcmd::kNote));
+    ASSERT_NE(OpenedDialog<CTexButtonNoteDlg>(), nullptr) << "with a selection";
+    Click(OpenedDialog<CTexButtonNoteDlg>()->findChild<QPushButton*>("2"));
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(Run(viewcmd::kNote));
+    dialog = OpenedDialog<CTexButtonNoteDlg>();
+    ASSERT_NE(dialog, nullptr);
     // A footnote's mark alone can be inserted without a text.
     dialog->TakeOptions(0, 'm');
     EXPECT_TRUE(dialog->OkButton()->isEnabled());
