@@ -182,6 +182,12 @@ constexpr unsigned kAlertReadOnly = 5330;
 constexpr unsigned kDisplayPropertiesDialog = 6286;
 // The lead-in's title and content (an editing view).
 constexpr unsigned kLeadinDialog = 6308;
+// A note's kind and text (an editing view), and the viewer of a note's or
+// a result's text.
+constexpr unsigned kNoteDialog = 6312, kResultViewer = 6423;
+constexpr std::int32_t kReqNote = 78;
+// A formula's mathematics (an editing view) and its computation.
+constexpr unsigned kFormulaDialog = 6461, kFormulaCommand = 0x1996;
 
 using viewfiles::ReadInt;
 using viewfiles::ReadText;
@@ -310,8 +316,8 @@ CommandState LumenwriteView::CommandStateOf(unsigned id)
     } else if (id == 0x196E || id == 0x196F || InRange(id, 0x197A, 0x199E) || id == kTarget || id == kTexLink || id == kApplyTag ||
                id == 0x19BF || InRange(id, 0x19F6, 0x1A02) || InRange(id, 0x1A14, 0x1A17)) {
         state.enabled = guarded;
-        if (id == 0x1995) state.enabled = !readOnly && (document_.GetKind() & 0x40) == 0;
-        if (id == 0x1996) state.enabled = guarded && ComputationAvailable();
+        if (id == kNote) state.enabled = !readOnly && (document_.GetKind() & 0x40) == 0 && HasViewDialogOpener();
+        if (id == kFormulaCommand) state.enabled = guarded && ComputationAvailable() && HasViewDialogOpener();
         if (id == kUnitPanel) {
             DocumentHost* host = GetDocumentHost();
             state.enabled = guarded && host && host->HasDialog6462();
@@ -654,6 +660,8 @@ bool LumenwriteView::OnViewCommand(unsigned id)
     case kHypertextLink:
     case kIndexEntry:
     case kFunctionName: OpenViewDialogFor(*this, id); return true;
+    case kNote: OpenViewDialogFor(*this, kNoteDialog); return true;
+    case kFormulaCommand: OpenViewDialogFor(*this, kFormulaDialog); return true;
     case kTexButton:
     case kButtonKind:
     case kTexField:
@@ -887,7 +895,7 @@ bool IsEditDialogCode(const EngineRequest& request)
            (code == 74 && (buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16)) || code == 102 || code == 75 ||
            code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) || (code >= 94 && code <= 97) ||
            code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 76 || code == 77 || code == 82 || code == 83 ||
-           code == 84 || code == 91 || code == 72 || code == req::ReqCounterStartValues;
+           code == 84 || code == 91 || code == 72 || code == req::ReqCounterStartValues || code == req::ReqFormulaProperties;
 }
 
 // The properties of a unit (a function object of the unit form): they go
@@ -902,7 +910,7 @@ bool IsUnitProperties(const EngineRequest& request)
 
 bool LumenwriteView::OpensFromProperties(const EngineRequest& request)
 {
-    if (IsEditDialogCode(request)) return true;
+    if (IsEditDialogCode(request) || request.Code() == kReqNote || request.Code() == req::ReqFormulaProperties) return true;
     if (IsUnitProperties(request)) {
         DocumentHost* host = GetDocumentHost();
         return host && host->HasDialog6462();
@@ -951,6 +959,17 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
         else host->ShowDialog6462(&request);
         return true;
     }
+    if (code == kReqNote) {
+        // A click on a note, or a note of a document that may not change
+        // (or is still being read), is shown to be read; otherwise its
+        // dialog edits it.
+        std::int32_t how = 0;
+        request.GetInteger(0, how);
+        const bool reading = document_.File() && document_.File()->IsLoading();
+        if (how == 2 || reading || !MayChange()) OpenViewDialogFor(*this, kResultViewer, &request);
+        else OpenViewDialogFor(*this, kNoteDialog, &request);
+        return true;
+    }
     if (!IsEditDialogCode(request)) return false;
     // Every one of them ends in a change of the document.
     if (!MayChange()) {
@@ -997,6 +1016,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
     // An index entry's levels, printed forms and reference.
     case 77: OpenViewDialogFor(*this, kIndexEntry, &request); return true;
     case 76: OpenViewDialogFor(*this, kLeadinDialog, &request); return true;
+    case req::ReqFormulaProperties: OpenViewDialogFor(*this, kFormulaDialog, &request); return true;
     default: return false;
     }
 }

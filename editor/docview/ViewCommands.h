@@ -34,6 +34,8 @@ constexpr unsigned kFraction = 0x1991;
 constexpr unsigned kLabel = 0x1992;
 constexpr unsigned kDecoration = 0x1993;
 constexpr unsigned kFunctionName = 0x198B;
+// The note dialog (an editing view for the note's text).
+constexpr unsigned kNote = 0x1995;
 // The hypertext link dialog (editing views for its texts).
 constexpr unsigned kHypertextLink = 0x1997;
 constexpr unsigned kTexButton = 0x1998;

@@ -28,7 +28,9 @@
 #include "LumenwriteView.h"
 #include "TargetDialog.h"
 #include "IndexEntryDialog.h"
+#include "FormulaDialog.h"
 #include "LeadinDialog.h"
+#include "NoteDialog.h"
 #include "TexLinkDialog.h"
 #include "ZksLinkDialog.h"
 #include "TextConvert.h"
@@ -389,6 +391,9 @@ bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest*
     if (command == CSingleViewDlg::kCommand) return OpenSingleViewDialog(view);
     if (command == CDisplayPropertiesDlg::kTemplate) return request && OpenDisplayPropertiesDialog(view, *request);
     if (command == CLeadinDlg::kTemplate) return request && OpenLeadinDialog(view, *request);
+    if (command == CTexButtonNoteDlg::kTemplate) return OpenNoteDialog(view, request);
+    if (command == CFormulaDlg::kTemplate) return OpenFormulaDialog(view, request);
+    if (command == CResultViewDlg::kTemplate) return request && OpenResultViewer(view, *request);
     if (command != kAutoSubstitution || !services.substitutions) return false;
     auto* dialog = new CAutoSubstDlg(&view, *services.substitutions, services.settings, services.setSubstitutionSwitch);
     dialog->DefineEmbeddedView(0, CAutoSubstDlg::kViewKind, nullptr, false);

@@ -393,19 +393,33 @@ void CDlgView::CloseDialogFrame(bool destroy)
 {
     if (closing_) return;
     frameblock::HandBackToOwner(frame_, ownerFrame_, owner_);
-    // Typing goes back to the owner view (or the active document window).
-    if (DocumentHost* host = GetDocumentHost()) host->EditViewActivated(Owner());
     if (!destroy) {
+        // Kept for later: hidden whole, its views keep their places.
+        HandTypingToOwner();
         if (frame_) frame_->hide();
         return;
     }
+    // The views stop taking the typing first: a view hidden with the focus
+    // passes it to the next one, which would make itself the target of the
+    // requests again, and its document, closing, would then leave none
+    // (Properties and every routed request went nowhere after a dialog).
+    for (int i = 0; i < slotCount_; ++i)
+        if (slots_[i] && slots_[i]->view) slots_[i]->view->removeEventFilter(this);
     closing_ = true;
     // Gone from the list at once: the object itself goes with its frame
     // once the program's loop runs again.
     auto& alive = Alive();
     alive.erase(std::remove(alive.begin(), alive.end(), this), alive.end());
     ReleaseSlots();
+    // Typing goes back to the owner view (or the active document window),
+    // once no view of the dialog can take it.
+    HandTypingToOwner();
     DestroyFrame();
+}
+
+void CDlgView::HandTypingToOwner()
+{
+    if (DocumentHost* host = GetDocumentHost()) host->EditViewActivated(Owner());
 }
 
 void CDlgView::ReleaseSlots()

@@ -169,6 +169,7 @@ private:
     LumenwriteView* CreateEmbeddedView(unsigned index, LumenwriteDoc& document);
     void FitFrameToDialog();
     void ReleaseSlots();
+    void HandTypingToOwner();
     void DestroyFrame();
 
     bool keepOnClose_ = false;

@@ -271,6 +271,35 @@ TEST_F(LinkDialogs, AHypertextLinkIsInsertedShownChangedAndUndoneAndTypesets)
     ExpectTypeset(Typeset("hyper"));
 }
 
+TEST_F(LinkDialogs, ADialogClosedFromItsFocusedFieldHandsTheRequestsBackToTheDocument)
+{
+    LumenwriteView* view = StartShown(WriteDocument("focus.tex", "Words.\n\n"));
+    ASSERT_NE(view, nullptr);
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(Run(viewcmd::kHypertextLink));
+    auto* dialog = OpenedDialog<CZksLinkDlg>();
+    ASSERT_NE(dialog, nullptr);
+    // The dialog's window has the focus, as it has on a desktop: closing
+    // its first field passes the focus on to the next one.
+    dialog->Frame()->activateWindow();
+    QApplication::setActiveWindow(dialog->Frame());
+    TypeText(*dialog, "there", 0);
+    ASSERT_TRUE(dialog->GetEmbeddedView(0)->hasFocus());
+    // Return in the field is the dialog's OK.
+    QTest::keyClick(dialog->GetEmbeddedView(0), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(CDlgView::Dialogs().empty());
+    EXPECT_EQ(app_->GetActiveEditView(), static_cast<ViewRequestEntry*>(view));
+
+    // What the link routes (its dialog) reaches the document's view.
+    ASSERT_TRUE(Run(kProperties));
+    dialog = OpenedDialog<CZksLinkDlg>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Frame()->windowTitle().toStdString(), "Hypertext Link Properties");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("2"), Qt::LeftButton);
+    QApplication::processEvents();
+}
+
 TEST_F(LinkDialogs, IndexEntriesAreAddedShownChangedAndUndoneAndTypeset)
 {
     LumenwriteView* view = StartShown(WriteDocument("entries.tex", "Entries: \n\n"));

@@ -208,6 +208,8 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState)
         {6540, "00111"},  // Insert > Unit Name
         {6551, "00111"},  // Insert > Hypertext Link
         {6553, "00111"},  // Insert > Index Entry
+        {6549, "00111"},  // Insert > Note
+        {6550, "00001"},  // Insert > Formula: with the computation only
         {6512, "00111"},
         {6510, "00111"},
         {6511, "00111"},

@@ -1916,10 +1916,11 @@ def scenario_objects(desktop):
 def scenario_links_index(desktop):
     """Insert > Hypertext Link: the screen text and the printed text before
     the reference typed into their editing views, the target's name into
-    its field, Return inserts it; the menu key's menu offers Properties. Insert > Index Entry (the last but one item): a
+    its field, Return inserts it; the menu key's Properties opens it again.
+    Insert > Index Entry (the last but one item): a
     primary and a secondary level in bold, Return inserts it; Properties
-    shows it; Ctrl+Z after a change takes the change back. The saved file
-    typesets with the macro package."""
+    shows it; what is typed then follows it. The saved file typesets with
+    the macro package."""
     path = write_document("links.tex", "Words of the document.\n")
     open_document(desktop, path)
     desktop.key("ctrl+End")
@@ -1939,15 +1940,24 @@ def scenario_links_index(desktop):
     closes(desktop, link, "the hypertext link dialog")
     check(changed_beyond_caret(page, desktop.settled()), "the link shows in the page")
 
-    # The menu key's menu names Properties as the Edit menu does.
-    before = desktop.other_windows()
+    # The caret stays just after the link: the menu key's Properties (its
+    # second item, after Undo) opens the link's own dialog. Closing the
+    # dialog had left no view to take the requests and the typing.
     desktop.focus()
+    before = desktop.other_windows()
     desktop.key("Menu")
     menu = desktop.new_window(before, what="the view's menu")
     time.sleep(0.5)
     desktop.keep(desktop.screenshot(), "menu-key-properties")
-    desktop.key("Escape")
+    desktop.key("Down", "Down", "Return")
     wait_for(lambda: menu not in desktop.windows(), 10, "the menu to close")
+    shown = desktop.new_window(before, what="the link's properties")
+    time.sleep(0.7)
+    keep_window(desktop, shown, "hypertext-link-properties")
+    title = desktop.run(["xdotool", "getwindowname", str(shown)], check_result=False).stdout.decode().strip()
+    check(title == "Hypertext Link Properties", "Properties opens the link's dialog, not " + repr(title))
+    desktop.key("Escape")
+    closes(desktop, shown, "the link's properties")
 
     desktop.focus()
     desktop.key("ctrl+End")
@@ -1967,13 +1977,29 @@ def scenario_links_index(desktop):
     desktop.keep(after, "index-entry-inserted")
     check(changed_beyond_caret(page, after), "the index entry shows in the page")
 
+    # Properties on the entry just inserted shows its levels; the typing
+    # after a dialog goes into the document, after the entry.
+    desktop.focus()
+    before = desktop.other_windows()
+    desktop.key("Menu")
+    menu = desktop.new_window(before, what="the view's menu")
+    desktop.key("Down", "Down", "Return")
+    wait_for(lambda: menu not in desktop.windows(), 10, "the menu to close")
+    shown = desktop.new_window(before, what="the index entry's properties")
+    time.sleep(0.7)
+    keep_window(desktop, shown, "index-entry-properties")
+    desktop.key("Escape")
+    closes(desktop, shown, "the index entry's properties")
+    desktop.focus()
+    desktop.type(" Last")
+
     old = digest_of(path)
     desktop.focus()
     desktop.key("ctrl+s")
     file_changes(path, old)
     with open(path) as f:
         text = f.read()
-    for part in ("\\hyperref{there}{page}{}{\\#sec}", "\\index{alpha!beta|textbf}"):
+    for part in ("\\hyperref{there}{page}{}{\\#sec}\\index{alpha!beta|textbf} Last",):
         check(part in text, "the saved file holds " + part + ":\n" + text)
     out = os.path.join(WORK, "typeset")
     os.makedirs(out, exist_ok=True)
@@ -1984,6 +2010,87 @@ def scenario_links_index(desktop):
         log = f.read()
     check("Output written" in log and "\n!" not in log, "the saved file typesets")
     check(desktop.program.poll() is None, "the program is running")
+def scenario_notes(desktop):
+    """Insert > Note (reached from the menu's end): a footnote's text
+    typed in its editing view, Return inserts it; the menu key's Properties
+    shows it, Options gives it the number 3 and the mark alone (the title
+    says so), OK rewrites it; Ctrl+click on the note shows its text in the
+    viewer. The saved file holds the footnote and typesets with the macro
+    package."""
+    path = write_document("notes.tex", "Words of the document.\n")
+    open_document(desktop, path)
+    desktop.key("ctrl+End")
+    page = desktop.settled()
+    note = open_dialog(desktop, "alt+i", "Up Up Up Up Up Up Up Return", "the note dialog")
+    keep_window(desktop, note, "note")
+    desktop.type("Said once")
+    time.sleep(0.5)
+    keep_window(desktop, note, "note-filled")
+    desktop.key("Return")
+    closes(desktop, note, "the note dialog")
+    inserted = desktop.settled()
+    desktop.keep(inserted, "note-inserted")
+    runs = [run for run in difference_runs(page, inserted) if not caret_like(run)]
+    check(runs, "the note shows in the page")
+
+    desktop.focus()
+    before = desktop.other_windows()
+    desktop.key("Menu")
+    menu = desktop.new_window(before, what="the view's menu")
+    desktop.key("Down", "Down", "Return")
+    wait_for(lambda: menu not in desktop.windows(), 10, "the menu to close")
+    shown = desktop.new_window(before, what="the note's properties")
+    time.sleep(0.7)
+    keep_window(desktop, shown, "note-properties")
+    others = desktop.other_windows()
+    desktop.key("alt+o")
+    options = desktop.new_window(others, what="the footnote's options")
+    time.sleep(0.5)
+    keep_window(desktop, options, "note-options")
+    desktop.key("alt+n")
+    desktop.type("3")
+    desktop.key("alt+m")
+    time.sleep(0.3)
+    keep_window(desktop, options, "note-options-filled")
+    desktop.key("Return")
+    closes(desktop, options, "the footnote's options")
+    time.sleep(0.5)
+    title = desktop.run(["xdotool", "getwindowname", str(shown)], check_result=False).stdout.decode().strip()
+    check(title == "Note Properties - the mark alone", "the title names the part: " + repr(title))
+    box = keep_window(desktop, shown, "note-properties-mark")
+    # OK, the first of the two buttons at the bottom right.
+    click_in(desktop, shown, box[2] - 128, box[3] - 20)
+    closes(desktop, shown, "the note's properties")
+
+    # The note Ctrl+clicked: its text to be read.
+    left, right, top, bottom = max(runs, key=lambda run: run[1] - run[0])
+    before = desktop.other_windows()
+    desktop.run(["xdotool", "mousemove", "--window", str(desktop.frame), str((left + right) // 2), str((top + bottom) // 2),
+                 "keydown", "ctrl", "click", "1", "keyup", "ctrl"])
+    viewer = desktop.new_window(before, what="the note's viewer")
+    time.sleep(0.7)
+    keep_window(desktop, viewer, "note-viewer")
+    desktop.key("Escape")
+    closes(desktop, viewer, "the note's viewer")
+
+    old = digest_of(path)
+    desktop.focus()
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        text = f.read()
+    check("\\footnotemark[3]" in text, "the saved file holds the footnote's mark:\n" + text)
+    out = os.path.join(WORK, "typeset")
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, TEXINPUTS=BIN + ":")
+    subprocess.run(["pdflatex", "-interaction=nonstopmode", "-output-directory=" + out, path], env=env,
+                   cwd=os.path.dirname(path), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    with open(os.path.join(out, "notes.log"), errors="replace") as f:
+        log = f.read()
+    check("Output written" in log and "\n!" not in log, "the saved file typesets")
+    check(desktop.program.poll() is None, "the program is running")
+
+
 def scenario_settings_dialogs(desktop):
     """The settings dialogs of the pictures and the author's commands, from
     their menu items with the keys: Preferences opens on its Pictures page
@@ -2179,6 +2286,7 @@ SCENARIOS = {
     "find_replace": scenario_find_replace,
     "objects": scenario_objects,
     "links_index": scenario_links_index,
+    "notes": scenario_notes,
     "settings_dialogs": scenario_settings_dialogs,
     "tag_appearance": scenario_tag_appearance,
 }
