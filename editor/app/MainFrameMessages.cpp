@@ -72,15 +72,13 @@ private:
     CMainFrame* frame_;
 };
 
-// Keeps the editing buttons of the tool bars (Undo, Redo, Cut, Copy) at
-// their commands' rules: Undo grey in a document just opened, Cut with a
-// range. After input or another active window it asks the rules; only when
-// an answer changed are the buttons given it; nothing runs while the
-// program is idle. The other buttons are left to their menus: Properties'
-// rule runs a request at the caret (it ended the switch to mathematics
-// typed just before), and asking the Paste and Save rules right after a
-// plot's sheet applied its change made one Undo no longer bring the old plot
-// back (cause not found).
+// Keeps the buttons of the tool bars at their commands' rules: Undo grey in
+// a document just opened, Cut with a range, Save once the document changed,
+// Paste with something on the clipboard. After input or another active
+// window it asks the rules; only when an answer changed are the buttons
+// given it; nothing runs while the program is idle. Properties is left to
+// its menu: its rule runs a request at the caret (it ended the switch to
+// mathematics typed just before).
 class BarStateWatch : public QObject {
 public:
     explicit BarStateWatch(CMainFrame* frame) : QObject(frame), frame_(frame) {}
@@ -108,16 +106,32 @@ protected:
     }
 
 private:
-    // The commands whose answers stand for the document's state.
-    static constexpr unsigned kWatched[] = {viewcmd::kEditUndo, viewcmd::kEditRedo, viewcmd::kEditCut, viewcmd::kEditCopy};
+    static constexpr unsigned kProperties = 0x1975;
+
+    // The buttons of the tool bars, gathered first: a command's rule may
+    // change the bars (a palette's buttons come and go), and an action gone
+    // meanwhile is passed over. The bar classes have no meta-object of
+    // their own: findChildren would take any tool bar for a CToolBar.
+    std::vector<std::pair<unsigned, QPointer<QAction>>> Buttons() const
+    {
+        std::vector<std::pair<unsigned, QPointer<QAction>>> buttons;
+        for (QToolBar* child : frame_->findChildren<QToolBar*>()) {
+            auto* bar = dynamic_cast<afx::CToolBar*>(child);
+            if (!bar) continue;
+            const std::vector<std::uint16_t>& ids = bar->Buttons();
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                if (QAction* action = ids[i] != 0 && ids[i] != kProperties ? bar->ButtonAction(static_cast<int>(i)) : nullptr)
+                    buttons.emplace_back(ids[i], action);
+        }
+        return buttons;
+    }
 
     void Check()
     {
         pending_ = false;
         // Not from an event loop run inside a request (an engine's answer,
         // a modal dialog): a rule must not see the document halfway through
-        // a change (a plot's sheet applied, its undo record not yet made).
-        // The next input after it looks again.
+        // a change. The next input after it looks again.
         if (frame_->IsDestroyed() || thread()->loopLevel() > 1) return;
         LumenwriteApp* app = GetShellApp();
         // Nor while the alerts hold requests back.
@@ -125,40 +139,22 @@ private:
             Schedule(false);
             return;
         }
+        const std::vector<std::pair<unsigned, QPointer<QAction>>> buttons = Buttons();
         std::vector<std::intptr_t> inputs = {reinterpret_cast<std::intptr_t>(app ? app->ActiveView() : nullptr)};
-        for (const unsigned id : kWatched) {
-            probe_.setEnabled(false);
+        for (const auto& [id, action] : buttons) {
+            probe_.setEnabled(action && action->isEnabled());
+            probe_.setChecked(action && action->isChecked());
             frame_->OnUpdateCommand(id, &probe_);
-            inputs.push_back(probe_.isEnabled());
+            inputs.push_back(id);
+            inputs.push_back((probe_.isEnabled() ? 1 : 0) | (probe_.isChecked() ? 2 : 0));
         }
-        if (app)
-            for (int i = 0; i < OptionSlots::kValueCount; ++i) inputs.push_back(app->AppOptionSlots().Value(i));
         if (!force_ && inputs == inputs_) return;
         force_ = false;
         inputs_ = std::move(inputs);
-        UpdateButtons();
-    }
-
-    void UpdateButtons()
-    {
-        // The buttons are gathered first: a command's rule may change the
-        // bars (a palette's buttons come and go), and an action gone
-        // meanwhile is passed over. The bar classes have no meta-object of
-        // their own: findChildren would take any tool bar for a CToolBar.
-        std::vector<std::pair<unsigned, QPointer<QAction>>> buttons;
-        for (QToolBar* child : frame_->findChildren<QToolBar*>()) {
-            auto* bar = dynamic_cast<afx::CToolBar*>(child);
-            if (!bar) continue;
-            const std::vector<std::uint16_t>& ids = bar->Buttons();
-            for (std::size_t i = 0; i < ids.size(); ++i)
-                if (QAction* action = Watched(ids[i]) ? bar->ButtonAction(static_cast<int>(i)) : nullptr)
-                    buttons.emplace_back(ids[i], action);
-        }
         for (const auto& [id, action] : buttons)
             if (action) frame_->OnUpdateCommand(id, action);
     }
 
-    static bool Watched(unsigned id) { return std::find(std::begin(kWatched), std::end(kWatched), id) != std::end(kWatched); }
     CMainFrame* frame_;
     QAction probe_;
     bool pending_ = false;

@@ -505,9 +505,9 @@ TEST_F(DocumentWindows, TextReadInsideAFrameKnowsTheDocumentsTags)
 
 TEST_F(DocumentWindows, ToolBarButtonsFollowTheRulesOfTheirMenuItems)
 {
-    // The standard bar's buttons share their commands with the Edit menu:
-    // right after opening there is nothing to undo and no range to cut;
-    // typing offers Undo, a range offers Cut and Copy, undoing everything
+    // The bars' buttons share their commands with the menus: right after
+    // opening there is nothing to undo or save and no range to cut; typing
+    // offers Undo and Save, a range offers Cut and Copy, undoing everything
     // takes Undo back. The buttons change with the document's state, with
     // no menu opened in between.
     ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
@@ -536,9 +536,13 @@ TEST_F(DocumentWindows, ToolBarButtonsFollowTheRulesOfTheirMenuItems)
     settle();
     EXPECT_FALSE(undo->isEnabled()) << "nothing to undo after opening";
     EXPECT_FALSE(cut->isEnabled()) << "no range after opening";
+    QAction* save = button(57603);
+    ASSERT_TRUE(save) << "the standard bar has Save";
+    EXPECT_FALSE(save->isEnabled()) << "nothing to save after opening";
     QTest::keyClicks(view, "q");
     settle();
     EXPECT_TRUE(undo->isEnabled()) << "the typing can be undone";
+    EXPECT_TRUE(save->isEnabled()) << "the changed document can be saved";
     QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
     settle();
     EXPECT_TRUE(cut->isEnabled() && copy->isEnabled()) << "a range can be cut and copied";
@@ -549,14 +553,19 @@ TEST_F(DocumentWindows, ToolBarButtonsFollowTheRulesOfTheirMenuItems)
     ASSERT_FALSE(view->CommandStateOf(kUndo).enabled);
     settle();
     EXPECT_FALSE(undo->isEnabled()) << "all undone";
-    // Each of these buttons shows what its menu item would.
-    constexpr unsigned kRedo = 57644;
-    for (const unsigned id : {kUndo, kRedo, kCut, kCopy}) {
-        QAction* action = button(id);
-        if (!action) continue;
-        QAction probe;
-        frame->OnUpdateCommand(id, &probe);
-        EXPECT_EQ(action->isEnabled(), probe.isEnabled()) << "button " << id;
+    // Every button but Properties (its rule runs a request at the caret)
+    // shows what its menu item would.
+    constexpr unsigned kProperties = 0x1975;
+    for (afx::CToolBar* bar : bars) {
+        const auto& ids = bar->Buttons();
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            QAction* action = ids[i] && ids[i] != kProperties ? bar->ButtonAction(static_cast<int>(i)) : nullptr;
+            if (!action) continue;
+            QAction probe;
+            probe.setEnabled(action->isEnabled());
+            frame->OnUpdateCommand(ids[i], &probe);
+            EXPECT_EQ(action->isEnabled(), probe.isEnabled()) << "button " << ids[i];
+        }
     }
 }
 

@@ -95,6 +95,15 @@ bool DeclarationEndsParagraph(ConstructStep& step)
     return FollowedByEmptyLine(step.Text(), from, step.call.length);
 }
 
+// The line after a command that ends its line in a line buffer is read in.
+void ReadLineAfterControlWord(ConstructStep& step)
+{
+    int p = step.CommandStart() + static_cast<int>(step.Name().size());
+    while (p < step.call.length && (step.Text()[p] == ' ' || step.Text()[p] == '\t' || step.Text()[p] == '\r')) ++p;
+    if (p + 1 != step.call.length || step.Text()[p] != '\n' || !step.call.IsLineBuffer() || step.reader.scanner == nullptr) return;
+    if (step.reader.scanner->ReadMoreInput() != CommandScanner::kInputEnd) step.call.length = step.reader.scanner->Length();
+}
+
 // A blank that a line end left before closing braces goes.
 void DropTrailingBlank(ConstructStep& step)
 {
@@ -1204,8 +1213,12 @@ int ActionMacro(ConstructStep& step)
         return SpanResult::kContinue;
     }
     if (record != nullptr && !record->body.IsEmpty()) {
+        // A control word alone at the end of a line: whether TeX skips the
+        // line end after it (the next line goes on) or a paragraph ends
+        // there is seen with the next line.
+        if (record->argumentCount == 0 && record->parameterText.IsEmpty()) ReadLineAfterControlWord(step);
         // The call as written, without the blanks after it (they stay in
-        // place behind the expansion).
+        // place behind the expansion unless TeX skips them).
         int callEnd = step.CommandEnd();
         while (callEnd > step.CommandStart() && static_cast<unsigned char>(step.Text()[callEnd]) < '!') --callEnd;
         const std::string call(step.Text() + step.CommandStart(), static_cast<std::size_t>(callEnd + 1 - step.CommandStart()));
@@ -1213,7 +1226,9 @@ int ActionMacro(ConstructStep& step)
         reader.macros->ExpandMacro(step.Text(), step.CommandStart(), step.CommandEnd(), step.command.arguments, *record, bufferEnd);
         if (bufferEnd != step.call.length || reader.scanner->Error() == 0) {
             const bool changed = bufferEnd != step.call.length || std::string_view(step.Text() + step.CommandStart(), 1) != "\\";
-            const int expansionLength = static_cast<int>(call.size()) + bufferEnd - step.call.length;
+            // The blanks TeX skips after a control word went with the call.
+            const std::string& skipped = reader.macros->LastSkippedBlanks();
+            const int expansionLength = static_cast<int>(call.size() + skipped.size()) + bufferEnd - step.call.length;
             step.call.length = bufferEnd;
             // In running text, a call of a macro of the document's lists
             // that prints plain text is kept as the author wrote it: the
@@ -1225,7 +1240,7 @@ int ActionMacro(ConstructStep& step)
                 expansionLength > 0 &&
                 filtercore::PlainPrintedText(std::string_view(step.Text() + step.CommandStart(), static_cast<std::size_t>(expansionLength)),
                                              printed)) {
-                keepCall(call);
+                keepCall(call + skipped);
                 step.ConsumeTo(step.CommandStart() + expansionLength);
                 return SpanResult::kContinue;
             }

@@ -1571,7 +1571,7 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
         // run its conditionals now.
         if (HoldsConditional(replacement) && !Defining(replacement)) DecideConditionals(replacement, inMath);
         // A control word at the body's end must not run into a following letter.
-        if (i < out.size() && IsLetter(out[i]) && !replacement.empty() && IsLetter(replacement.back())) replacement += ' ';
+        if (i < out.size() && IsLetter(out[i]) && !replacement.empty() && EndsWithControlWord(replacement)) replacement += ' ';
         // Nor a letter the body starts with into a control word before it
         // (\mu, expanded from one macro, and s from the next).
         if (!replacement.empty() && IsLetter(replacement.front()) && EndsWithControlWord(std::string_view(out).substr(0, at)))

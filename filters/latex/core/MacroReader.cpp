@@ -75,6 +75,21 @@ bool EndsInControlWord(std::string_view text)
     return slashes % 2 == 1;
 }
 
+// One past the blanks TeX skips after a control word, from at on: spaces
+// and tabs, and a line end with the blanks that begin the next line unless
+// that line is empty (the paragraph ends there) or not in the text yet.
+int ControlWordBlanksEnd(const char* text, int at, int end)
+{
+    const auto blank = [text](int i) { return text[i] == ' ' || text[i] == '\t'; };
+    while (at < end && blank(at)) ++at;
+    if (at >= end || (text[at] != '\r' && text[at] != '\n')) return at;
+    int next = at + 1;
+    if (text[at] == '\r' && next < end && text[next] == '\n') ++next;
+    while (next < end && blank(next)) ++next;
+    if (next >= end || text[next] == '\r' || text[next] == '\n' || text[next] == '\0') return at;
+    return next;
+}
+
 }  // namespace
 
 MacroReader::MacroReader(CommandScanner& scanner, ReaderDictionary& dictionary) : scanner_(scanner), dictionary_(dictionary) {}
@@ -325,6 +340,18 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
         (text[end + 1] == ' ' || text[end + 1] == '\t' || text[end + 1] == '\n' || text[end + 1] == '\r') && EndsInControlWord(result)) {
         result += "{}";
     }
+    // The blanks after a call that is a control word alone (\bare of
+    // \newcommand\bare{B}) are TeX's to skip, not a space it prints
+    // ("\bare text" prints "Btext"): they go with the call, unless a control
+    // word ends the expansion (they keep it from the text after it).
+    skippedBlanks_.clear();
+    int replacedEnd = end;
+    if (argumentCount == 0 && record.parameterText.IsEmpty() && IsLetter(text[end]) &&
+        EndsInControlWord(std::string_view(text + callStart, static_cast<std::size_t>(end + 1 - callStart))) &&
+        !EndsInControlWord(result)) {
+        replacedEnd = ControlWordBlanksEnd(text, end + 1, bufferEnd) - 1;
+        skippedBlanks_.assign(text + end + 1, static_cast<std::size_t>(replacedEnd - end));
+    }
     // Nor may a control word written before the call run into the text that
     // takes its place ("a\\Rightarrow\\keep{b}").
     const std::string_view before(text, static_cast<std::size_t>(callStart));
@@ -334,7 +361,7 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
                            !EndsInControlWord(before.substr(0, before.size() - 1));
     if (!result.empty() && IsLetter(result.front()) && (lineBreak || EndsInControlWord(before))) { result.insert(result.begin(), ' '); }
     const int offset = static_cast<int>(text - scanner_.Buffer());
-    const int callLength = end - callStart + 1;
+    const int callLength = replacedEnd - callStart + 1;
     if (!scanner_.ReplaceText(offset + callStart, callLength, result)) return 0;
     const int change = static_cast<int>(result.size()) - callLength;
     bufferEnd += change;

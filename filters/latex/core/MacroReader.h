@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "CommandScanner.h"
@@ -107,6 +108,9 @@ public:
     void ResetExpansionBudget() { scanner_.expansions = 0; }
     // The last ExpandMacro put an expansion in the call's place.
     bool LastExpansionDone() const { return lastExpansionDone_; }
+    // The blanks after the call that the last expansion took with it (TeX
+    // skips them after a control word); empty for the others.
+    const std::string& LastSkippedBlanks() const { return skippedBlanks_; }
 
     // Moves over a construct to the n-th matching closing action, expanding
     // user macros on the way. position ends behind that command, or at the
@@ -150,5 +154,6 @@ private:
     int closedCommentStart_ = -1;
     int closedCommentEnd_ = -1;
     bool lastExpansionDone_ = false;
+    std::string skippedBlanks_;
     bool listedDefinitions_ = false;
 };

@@ -1413,10 +1413,14 @@ def plotted_sine_with_sheet(desktop):
     before = desktop.settled()
     desktop.keep(before, "plot-before-properties")
     check(not desktop.dialogs(), "the plot is made without a message")
-    # The plot frame: the widest change the plot made.
-    runs = [run for run in difference_runs(alone, before) if not caret_like(run)]
+    # The plot frame: the widest change the plot made on the page. The tool
+    # bars above it change too (Undo, Save and Paste follow the document),
+    # and a run of columns reaching up into them would take them in.
+    page = view_region(alone)
+    runs = [run for run in difference_runs(desktop.cut(alone, page), desktop.cut(before, page)) if not caret_like(run)]
     check(runs, "the plot shows in the document")
     left, right, top, bottom = max(runs, key=lambda run: (run[1] - run[0]) * (run[3] - run[2]))
+    left, right, top, bottom = left + page[0], right + page[0], top + page[1], bottom + page[1]
     x, y = (left + right) // 2, (top + bottom) // 2
     before_sheet = desktop.other_windows()
     desktop.run(["xdotool", "mousemove", "--window", str(desktop.frame), str(x), str(y), "click", "--repeat", "2",

@@ -49,7 +49,12 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         {"$x \\in \\R$", "$x \\in \\mathbb{R}$"},
         {"$\\QTO{vect}{\\vect{w}} \\QTO{other}{\\other}$", "$\\mathbf{w} \\QTO{other}{\\other}$"},
         {"$\\\\vect \\vectors \\vect$", "$\\\\vect \\vectors \\vect$"},  // escaped, longer name, no argument
-        {"$\\bare x$", "$B x$"},
+        // TeX skips the blank after a control word: what the body prints
+        // runs into the letters after the call, unless it ends in a control
+        // word itself.
+        {"$\\bare x$", "$Bx$"},
+        {"\\bare text \\swap{x}{y}z \\abs x", "Btext yxz \\mathbf{x}"},
+        {"\\eps x", "\\varepsilon x"},
         {"$\\wt x = \\argmax_y f$", "$\\operatorname{wt}x = \\operatorname*{arg\\,max}_y f$"},
         {"$\\abs{u} < \\eps$", "$\\mathbf{u} < \\varepsilon$"},
         // A character \chardef names: escaped where TeX gives it a meaning;
@@ -325,7 +330,7 @@ TEST(DocumentMacros, InstalledPackagesDefineWhatTheDocumentLoads)
         const char* out;
     } cases[] = {
         {"\\documentclass{article}", "\\usepackage{zed-csp}", "$\\Head s$", "$\\mathop{\\mathstrut{\\mathrm{head}}}\\nolimits s$"},
-        {"\\documentclass{article}", "\\usepackage{zed-csp}\\newcommand{\\Head}{H}", "$\\Head s$", "$H s$"},
+        {"\\documentclass{article}", "\\usepackage{zed-csp}\\newcommand{\\Head}{H}", "$\\Head s$", "$Hs$"},
         {"\\documentclass[compose]{exam-n}", "", "$\\SI{3}{\\metre}$", "$3\\,\\mathrm{m}$"},
     };
     for (const auto& c : cases) {

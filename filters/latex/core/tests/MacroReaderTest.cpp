@@ -103,7 +103,7 @@ TEST_F(MacroFixture, ExpansionOfDefinedMacros)
         {"\\newcommand{\\x}[2]{#1-#2}", "[\\x{a}{b} rest]", "[a-b rest]"},
         {"\\newcommand{\\y}[2][d]{#1/#2}", "\\y{b}", "d/b"},
         {"\\newcommand{\\y}[2][d]{#1/#2}", "\\y[c]{b}", "c/b"},
-        {"\\newcommand{\\n}{\\textbf{N}}", "a \\n b", "a \\textbf{N} b"},
+        {"\\newcommand{\\n}{\\textbf{N}}", "a \\n b", "a \\textbf{N}b"},  // TeX skips the blank after \\n
         {"\\newcommand\\bare{B}", "\\bare.", "B."},
         // A blank keeps a control word of the body apart from an argument;
         // two arguments, or letters and an argument, stay joined as TeX
@@ -337,9 +337,9 @@ TEST_F(MacroFixture, SkipToMatchingCommandExpandsOnTheWay)
     };
     const Case cases[] = {
         {"a {b} c} tail", "", true, " tail", "a {b} c} tail"},
-        {"a \\grp c} tail", "", true, " tail", "a {y} c} tail"},
+        {"a \\grp c} tail", "", true, " tail", "a {y}c} tail"},
         {"a {b\n", "c}\nd} e\n", true, " e\n", "a {b\nc}\nd} e\n"},
-        {"%WYRMACRO{\\grp}\nz} w\n", "", true, " w\n", "{y}\nz} w\n"},
+        {"%WYRMACRO{\\grp}\nz} w\n", "", true, " w\n", "{y}z} w\n"},
         {"never {closed\n", "still not\n", false, "", "never {closed\nstill not\n"},
         {"bad \\\x01 control", "", false, "\x01 control", "bad \\\x01 control"},
     };

@@ -575,6 +575,35 @@ TEST_F(ReaderDriverTest, CallsOfThePreamblesMacrosThatPrintTextAreKept)
                                           "\\QTR{bf}{b}.");
 }
 
+// TeX skips the blanks after a control word, and a line end with the next
+// line's leading blanks: a call of a macro without arguments runs into the
+// text after it ("\\bare text" prints "Btext"), kept as written or read as
+// its expansion. An empty line after it still ends the paragraph; a control
+// word that ends the expansion keeps its blank.
+TEST_F(ReaderDriverTest, TheBlanksAfterACallWithoutArgumentsAreTeXsToSkip)
+{
+    const std::string preamble = "\\documentclass{article}\n\\newcommand\\bare{B}\n\\newcommand\\tm{\\TeX}\n\\begin{document}\n";
+    const struct {
+        const char* body;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"A \\bare text.", {"A \\QTO{bare}{\\bare }text."}},
+        {"A \\bare  \n   text.", {"A \\QTO{bare}{\\bare }text."}},
+        {"A \\bare{} text.", {"A \\QTO{bare}{\\bare}{} text."}},
+        {"A \\bare\n\nNext.", {"A \\QTO{bare}{\\bare}", "Next."}},
+        {"\\newcommand\\own{O}\n\nA \\own text \\own\ntoo.", {"\\newcommand\\own{O}", "A Otext Otoo."}},
+        {"A \\tm\\ is \\tm is.", {"A \\QTO{TeX}{\\TeX}\\ is \\QTO{TeX}{\\TeX }is."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const ReadResult result = ReadFile(preamble + c.body + "\n\\end{document}\n");
+        EXPECT_EQ(result.finalCode, kTokenEnd);
+        std::vector<std::string> expected;
+        for (const std::string& text : c.texts) expected.push_back(kHeader + text);
+        EXPECT_EQ(Texts(result), expected);
+    }
+}
+
 TEST_F(ReaderDriverTest, DocumentKindsAndEndings)
 {
     EXPECT_EQ(ReadFile("%WYRDATA{LaTeXparent=main.tex}\nText.\n").kind, kDocumentChild);
