@@ -684,20 +684,20 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag)
     EXPECT_FALSE(dialog.OwnerBox()->isEnabled());
     EXPECT_FALSE(dialog.OwnTextsBox()->isChecked());
     EXPECT_FALSE(dialog.TextBox()->isEnabled());
-    EXPECT_GE(dialog.TextBox()->findText("BIGROMAN"), 0) << "the store's formats are offered";
+    EXPECT_GE(dialog.TextBox()->findText("ROMAN"), 0) << "the store's formats are offered";
     dialog.OwnTextsBox()->click();
     EXPECT_TRUE(dialog.TextBox()->isEnabled());
     dialog.LevelBox()->setCurrentIndex(1);
     Q_EMIT dialog.LevelBox()->activated(1);
     EXPECT_EQ(dialog.TextBox()->currentText().toStdString(), "LOWERCASE");
-    dialog.TextBox()->setCurrentText("BIGROMAN");
+    dialog.TextBox()->setCurrentText("ROMAN");
     dialog.LevelBox()->setCurrentIndex(2);
     Q_EMIT dialog.LevelBox()->activated(2);
     EXPECT_EQ(dialog.TextBox()->currentText().toStdString(), "UPPERCASE");
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(copy.inherited, 0);
-    EXPECT_EQ(copy.Joined(), "ARABIC,BIGROMAN,UPPERCASE,SMALLROMAN");
+    EXPECT_EQ(copy.Joined(), "ARABIC,ROMAN,UPPERCASE,SMALLROMAN");
     EXPECT_TRUE(listOwner.ownerName.IsEmpty());
 
     // Taken into the tag, it is a change that writes the list's own texts.
@@ -712,7 +712,7 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag)
     TagAppearanceTable again(reread);
     TagAppearanceEntry* saved = again.Find("enumerate");
     again.Prepare(*saved);
-    EXPECT_EQ(saved->Appearance()->ListTexts()->Joined(), "ARABIC,BIGROMAN,UPPERCASE,SMALLROMAN");
+    EXPECT_EQ(saved->Appearance()->ListTexts()->Joined(), "ARABIC,ROMAN,UPPERCASE,SMALLROMAN");
     EXPECT_EQ(saved->Appearance()->ListTexts()->inherited, 0);
 }
 

@@ -695,7 +695,7 @@ TEST(TagAppearanceValues, ListTextsLoadSaveAndFollowTheDefaults)
         EXPECT_TRUE(texts.LoadForTag(s.store, s.tag));
         EXPECT_EQ(texts.inherited, ListTextsValue::kInherited);
         ListTextsValue base(property);
-        EXPECT_EQ(base.Split(property == 5738 ? "ARABIC, LOWERCASE ,UPPERCASE,SMALLROMAN" : "BOX,DASH,BOX,DASH"), 4);
+        EXPECT_EQ(base.Split(property == 5738 ? "ARABIC, LOWERCASE ,UPPERCASE,SMALLROMAN" : "BOX,MINUS,BOX,MINUS"), 4);
         texts.InheritFrom(base);
         EXPECT_EQ(texts.Joined(), base.Joined());
         // While inherited, a save removes the property.
@@ -705,7 +705,7 @@ TEST(TagAppearanceValues, ListTextsLoadSaveAndFollowTheDefaults)
         EXPECT_FALSE(s.store.GetTagInt(s.tag, property, number));
         // Its own texts are written as words and read back the same.
         texts.inherited = 0;
-        texts.levelText[2] = property == 5738 ? "BIGROMAN" : "SMALLBULLET";
+        texts.levelText[2] = property == 5738 ? "ROMAN" : "DIAMOND";
         EXPECT_TRUE(texts.SaveForTag(s.store, s.tag));
         ListTextsValue again(property);
         EXPECT_TRUE(again.LoadForTag(s.store, s.tag));
