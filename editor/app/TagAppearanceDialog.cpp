@@ -44,8 +44,9 @@ constexpr int kAllKinds = 0x17FF;
 constexpr std::pair<int, unsigned> kKindLabels[] = {{kAllKinds, 4262}, {0x2, 4263},  {0x8, 4264},   {0x10, 4265},  {0x20, 4266},
                                                     {0x40, 4267},      {0x80, 4268}, {0x200, 4269}, {0x100, 4270}, {0x1000, 4271}};
 // The property codes the dialog edits and their names.
-constexpr std::pair<int, unsigned> kPropertyNames[] = {{kPropertyFont, 4278},  {kPropertyMathStyle, 4305}, {kPropertyParagraph, 4279},
-                                                       {kPropertyOwner, 4281}, {kPropertyMath, 4280},      {kPropertyComponents, 4308}};
+constexpr std::pair<int, unsigned> kPropertyNames[] = {{kPropertyFont, 4278},    {kPropertyMathStyle, 4305}, {kPropertyParagraph, 4279},
+                                                       {kPropertyOwner, 4281},   {kPropertyMath, 4280},      {kPropertyComponents, 4308},
+                                                       {kPropertyDocument, 4304}};
 // The components it edits: the list labels, the spacings and the elements.
 constexpr std::pair<int, unsigned> kComponentNames[] = {{1, 4282}, {2, 4283}, {3, 4284}, {4, 4293},  {5, 4294},  {6, 4295},
                                                         {7, 4287}, {8, 4288}, {9, 4289}, {10, 4290}, {11, 4291}, {12, 4292}};
@@ -336,6 +337,15 @@ void CTagAppearanceDlg::OnEdit()
                 changed = RunViewModal(dialog) == QDialog::Accepted;
             }
             if (changed) *owner = ownerCopy;
+        }
+        break;
+    case kPropertyDocument:
+        // Only the document defaults have it; the dialog edits a copy.
+        if (auto* defaults = dynamic_cast<DefaultsTagAppearance*>(appearance)) {
+            DocumentValue copy = defaults->document;
+            CTagDocumentDlg dialog(copy, *table_, Caption(*current_, 4304), this);
+            changed = RunViewModal(dialog) == QDialog::Accepted;
+            if (changed) defaults->document = copy;
         }
         break;
     case kPropertyComponents: {

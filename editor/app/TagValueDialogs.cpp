@@ -17,9 +17,11 @@
 #include "FontTables.h"
 #include "SpinEdit.h"
 #include "TagAppearanceDialog.h"
+#include "TagPropertyStore.h"
 #include "TextConvert.h"
 #include "UnitCombos.h"
 #include "ViewDialogs.h"
+#include "WordList.h"
 #include "platform/afx/Afx.h"
 
 namespace tagappearance {
@@ -864,6 +866,155 @@ void CTagColoursDlg::accept()
     ReadControls();
     for (CColorCombo* combo : colours_)
         if (combo) combo->CommitColours();
+    QDialog::accept();
+}
+
+// ---- Document values ------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kDefaultTags = 6136, kDocumentUnits = 6137, kSameSides = 6104;
+constexpr unsigned kLevelBoxes[2] = {6138, 6140}, kTextBoxes[2] = {6139, 6141};
+constexpr unsigned kDocumentSpins = 6038, kDocumentArrows = 6211, kDocumentMessages = 6178;
+constexpr unsigned kListLevelNames = 4275;  // "|"-separated names of the four list levels
+constexpr int kMaxSide = 5760;  // twips
+constexpr int kHiddenTag = 0x40;  // tag flag of a tag the author does not choose
+TextString Typed(const QString& text) { return TextString(text.toUtf8().constData()); }
+}  // namespace
+
+CTagDocumentDlg::CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table, const TextString& caption, QWidget* parent)
+    : QDialog(parent), value_(value)
+{
+    BuildFromTemplate(*this, kTemplate);
+    ShowCaption(*this, caption);
+    tags_ = Item<QComboBox>(this, kDefaultTags);
+    if (!tags_) tags_ = new QComboBox(this);
+    // The paragraph tags, headings and verbatim ones a paragraph can take,
+    // shown by their display names and kept by their internal names.
+    for (const TagAppearanceEntry& entry : table.Entries()) {
+        const int kind = entry.Identity().kind;
+        if (entry.IsDefaults() || kind < 2 || kind > 4 || (entry.Identity().tagFlags & kHiddenTag)) continue;
+        tags_->addItem(Shown(entry.DisplayName()), Shown(entry.Identity().name));
+    }
+    same_ = Item<QCheckBox>(this, kSameSides);
+    if (!same_) same_ = new QCheckBox(this);
+    spins_[0] = PlaceSpin(*this, kDocumentSpins, kDocumentArrows, 1, 7, value_.level, false);
+    spins_[1] = PlaceSpin(*this, kDocumentSpins + 1, kDocumentArrows + 1, 0, kMaxSide, value_.lengthA, true);
+    spins_[2] = PlaceSpin(*this, kDocumentSpins + 2, kDocumentArrows + 2, 0, kMaxSide, value_.lengthB, true);
+    ShowInUnit(*spins_[1]);
+    ShowInUnit(*spins_[2]);
+    if (auto* place = Item<QComboBox>(this, kDocumentUnits)) {
+        const QRect box = place->geometry();
+        delete place;
+        units_ = new CLabelCombo(this);
+        units_->setObjectName(QString::number(kDocumentUnits));
+        units_->setGeometry(box);
+        units_->show();
+    } else {
+        units_ = new CLabelCombo(this);
+    }
+    units_->FillAndSelectUnit(TagDialogUnit());
+    const QStringList levelNames = Shown(GetResText(kListLevelNames)).split('|');
+    const TagPropertyStore& store = table.Store();
+    for (int which = 0; which < 2; ++which) {
+        levelBoxes_[which] = Item<QComboBox>(this, kLevelBoxes[which]);
+        textBoxes_[which] = Item<QComboBox>(this, kTextBoxes[which]);
+        if (!levelBoxes_[which]) levelBoxes_[which] = new QComboBox(this);
+        if (!textBoxes_[which]) textBoxes_[which] = new QComboBox(this);
+        for (int level = 1; level <= ListTextsValue::kLevels && level <= levelNames.size(); ++level)
+            levelBoxes_[which]->addItem(levelNames[level - 1], level);
+        // A numbering format may be typed; a bullet is one of the store's.
+        textBoxes_[which]->setEditable(which == 0);
+        if (const WordList* words = store.WordsOf(Texts(which).property))
+            for (int i = 0; i < words->Count(); ++i) {
+                TextString word;
+                words->Word(word, i);
+                if (!word.IsEmpty()) textBoxes_[which]->addItem(Shown(word));
+            }
+        connect(levelBoxes_[which], qOverload<int>(&QComboBox::activated), this, [this](int) {
+            // The text shown goes into the level it was chosen for, then the
+            // newly chosen level's text is shown.
+            ReadControls(false);
+            WriteControls();
+        });
+    }
+    WriteControls();
+    UpdateEnabled();
+
+    connect(same_, &QCheckBox::clicked, this, [this] {
+        ReadControls(false);
+        if (value_.equalLengths) {
+            value_.lengthB = value_.lengthA;
+            WriteControls();
+        }
+        UpdateEnabled();
+    });
+    connect(units_, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        ReadControls(false);
+        SetTagDialogUnit(units_->GetUnit());
+        ShowInUnit(*spins_[1]);
+        ShowInUnit(*spins_[2]);
+    });
+}
+
+CTagDocumentDlg::~CTagDocumentDlg() = default;
+
+void CTagDocumentDlg::UpdateEnabled()
+{
+    spins_[2]->setEnabled(value_.equalLengths == 0);
+    spins_[2]->Arrows().setEnabled(value_.equalLengths == 0);
+}
+
+bool CTagDocumentDlg::ReadControls(bool validating)
+{
+    if (writing_) return true;
+    value_.defaultText = tags_->currentIndex() >= 0 ? Typed(tags_->currentData().toString()) : TextString();
+    value_.equalLengths = same_->isChecked() ? 1 : 0;
+    std::int32_t* fields[3] = {&value_.level, &value_.lengthA, &value_.lengthB};
+    bool all = true;
+    for (int i = 0; i < 3; ++i) {
+        if (i == 2 && value_.equalLengths) break;
+        int number = 0;
+        if (spins_[i]->GetValue(&number)) {
+            *fields[i] = number;
+            continue;
+        }
+        if (!validating || focusWidget() != spins_[i]) continue;
+        if (i == 0) spins_[i]->ReportInvalidValue(this, kDocumentMessages);
+        else spins_[i]->ReportOutOfRange(this, kDocumentMessages + static_cast<unsigned>(i));
+        all = false;
+    }
+    if (value_.equalLengths) value_.lengthB = value_.lengthA;
+    for (int which = 0; which < 2; ++which) {
+        QComboBox* text = textBoxes_[which];
+        TextString shown = which == 0 || text->currentIndex() >= 0 ? Typed(text->currentText()) : TextString();
+        shown.Trim();
+        Texts(which).levelText[shownLevel_[which] - 1] = shown;
+        const int level = levelBoxes_[which]->currentIndex() >= 0 ? levelBoxes_[which]->currentData().toInt() : 0;
+        if (level >= 1 && level <= ListTextsValue::kLevels) shownLevel_[which] = level;
+    }
+    return all;
+}
+
+void CTagDocumentDlg::WriteControls()
+{
+    writing_ = true;
+    tags_->setCurrentIndex(tags_->findData(Shown(value_.defaultText)));
+    same_->setChecked(value_.equalLengths != 0);
+    spins_[0]->SetValue(value_.level, true);
+    spins_[1]->SetValue(value_.lengthA, true);
+    spins_[2]->SetValue(value_.lengthB, true);
+    for (int which = 0; which < 2; ++which) {
+        levelBoxes_[which]->setCurrentIndex(levelBoxes_[which]->findData(shownLevel_[which]));
+        const QString text = Shown(Texts(which).levelText[shownLevel_[which] - 1]);
+        if (which == 0) textBoxes_[which]->setCurrentText(text);
+        else textBoxes_[which]->setCurrentIndex(textBoxes_[which]->findText(text, Qt::MatchExactly));
+    }
+    writing_ = false;
+}
+
+void CTagDocumentDlg::accept()
+{
+    if (!ReadControls(true)) return;
     QDialog::accept();
 }
 

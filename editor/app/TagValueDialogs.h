@@ -223,4 +223,48 @@ private:
     bool writing_ = false;
 };
 
+// The document's own values, reached from the document defaults: the
+// default paragraph tag (one of the table's paragraph tags), the level, the
+// left and right indents in the shared unit (the right one follows the left
+// while the box says the same), and the numbering format and bullet of each
+// of the four list levels, one level shown at a time.
+class CTagDocumentDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6446;
+    CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table, const TextString& caption, QWidget* parent = nullptr);
+    ~CTagDocumentDlg() override;
+    void accept() override;
+
+    // The controls into the value. A number that cannot be taken stops OK
+    // (with its message) where the focus is on it; elsewhere the field keeps
+    // its last good value and the rest is read.
+    bool ReadControls(bool validating);
+    void WriteControls();
+
+    QComboBox* TagBox() const { return tags_; }
+    CSpinEdit* LevelEdit() const { return spins_[0]; }
+    // 0: the left indent, 1: the right one.
+    CSpinEdit* LengthEdit(int index) const { return spins_[1 + index]; }
+    QCheckBox* SameBox() const { return same_; }
+    QComboBox* NumberingLevelBox() const { return levelBoxes_[0]; }
+    QComboBox* NumberingBox() const { return textBoxes_[0]; }
+    QComboBox* BulletLevelBox() const { return levelBoxes_[1]; }
+    QComboBox* BulletBox() const { return textBoxes_[1]; }
+
+private:
+    void UpdateEnabled();
+    ListTextsValue& Texts(int which) { return which == 0 ? value_.numbering : value_.bullets; }
+
+    DocumentValue& value_;
+    CSpinEdit* spins_[3] = {};
+    QComboBox* tags_ = nullptr;
+    QCheckBox* same_ = nullptr;
+    CLabelCombo* units_ = nullptr;
+    // 0: numbering, 1: bullets; the level each shows (1 to 4).
+    QComboBox* levelBoxes_[2] = {};
+    QComboBox* textBoxes_[2] = {};
+    int shownLevel_[2] = {1, 1};
+    bool writing_ = false;
+};
+
 }  // namespace tagappearance

@@ -192,6 +192,30 @@ TEST(TagAppearanceModel, EditsRevertsAndDefaultsOverTheStore)
              EXPECT_TRUE(s.store.GetTagInt(s.Tag("section"), 5656, before));
              EXPECT_EQ(before, 12);
          }},
+        {"the document's default tag, level and left indent",
+         [&](TagAppearanceTable& t) {
+             auto* defaults = dynamic_cast<DefaultsTagAppearance*>(entry(t, "Document defaults")->Appearance());
+             ASSERT_NE(defaults, nullptr);
+             EXPECT_TRUE(defaults->SupportsProperty(kPropertyDocument));
+             DocumentValue& document = defaults->document;
+             EXPECT_EQ(document.defaultText, "Body");
+             EXPECT_EQ(document.level, 3) << "none in the file";
+             document.defaultText = "section";
+             document.level = 2;
+             document.lengthA = TwipsFromPoints(10);
+             t.DefaultsEdited();
+         },
+         true,
+         [](Store& s) {
+             TextString name;
+             EXPECT_TRUE(s.store.GetDefaultText(DocumentValue::kDefaultTagProperty, name));
+             EXPECT_EQ(name, "section");
+             std::int32_t number = 0;
+             EXPECT_TRUE(s.store.GetDefaultInt(DocumentValue::kLevelProperty, number));
+             EXPECT_EQ(number, 2);
+             EXPECT_TRUE(s.store.GetDefaultInt(DocumentValue::kLengthAProperty, number));
+             EXPECT_EQ(number, 10);
+         }},
         {"a renamed tag, renamed back, is unchanged",
          [&](TagAppearanceTable& t) {
              TagAppearanceEntry* e = entry(t, "bf");

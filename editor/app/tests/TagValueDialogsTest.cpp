@@ -355,5 +355,76 @@ TEST_F(TagValueDialogs, ATextTagsMathColoursHaveNoElementColour)
     EXPECT_EQ(Run({EditProperty("bf", kPropertyMathStyle, {2}), colours}), 2);
 }
 
+// The document defaults' own values: the default tag chosen among the
+// paragraph tags, a numbering format typed for each of two levels (the one
+// shown is kept when another level is chosen), the right indent following
+// the left, and a level out of range refused while it has the focus.
+TEST_F(TagValueDialogs, TheDocumentsValuesAreEditedLevelByLevelAndWritten)
+{
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const auto chooseLevel = [](QComboBox* box, int level) {
+        box->setCurrentIndex(box->findData(level));
+        Q_EMIT box->activated(box->currentIndex());
+    };
+    const auto document = [&](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagDocumentDlg&>(d);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.TagBox()->currentText(), "Body Text");
+        EXPECT_GE(dialog.TagBox()->findText("section"), 0) << "a heading may be the default";
+        EXPECT_LT(dialog.TagBox()->findText("bf"), 0) << "a text tag may not";
+        dialog.TagBox()->setCurrentIndex(dialog.TagBox()->findText("section"));
+
+        dialog.NumberingBox()->setCurrentText("ROMAN");
+        chooseLevel(dialog.NumberingLevelBox(), 2);
+        EXPECT_EQ(dialog.NumberingBox()->currentText(), "LOWERCASE") << "the second level's own";
+        dialog.NumberingBox()->setCurrentText("UPPERCASE");
+        chooseLevel(dialog.NumberingLevelBox(), 1);
+        EXPECT_EQ(dialog.NumberingBox()->currentText(), "ROMAN") << "kept when the level was left";
+        dialog.BulletBox()->setCurrentIndex(dialog.BulletBox()->findText("DIAMOND"));
+
+        // No indents in the file: the same on both sides, the right one off.
+        EXPECT_TRUE(dialog.SameBox()->isChecked());
+        EXPECT_FALSE(dialog.LengthEdit(1)->isEnabled());
+        dialog.SameBox()->click();
+        EXPECT_TRUE(dialog.LengthEdit(1)->isEnabled());
+        dialog.LengthEdit(1)->setText("30");
+        dialog.LengthEdit(1)->setModified(true);
+        dialog.LengthEdit(0)->setText("12");
+        dialog.LengthEdit(0)->setModified(true);
+        dialog.SameBox()->click();
+        EXPECT_FALSE(dialog.LengthEdit(1)->isEnabled());
+
+        dialog.LevelEdit()->setText("9");
+        dialog.LevelEdit()->setModified(true);
+        dialog.activateWindow();
+        dialog.LevelEdit()->setFocus();
+        QApplication::processEvents();
+        dialog.accept();
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << "a level of 9 is refused";
+        EXPECT_EQ(shown_.size(), 1u);
+        dialog.LevelEdit()->setText("2");
+        dialog.LevelEdit()->setModified(true);
+        dialog.accept();
+        return dialog.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({EditProperty("Document defaults", kPropertyDocument, {1}), document}), 2);
+    TagPropertyStore* tags = view->GetDocument().Tags();
+    TextString text;
+    EXPECT_TRUE(tags->GetDefaultText(DocumentValue::kDefaultTagProperty, text));
+    EXPECT_EQ(text, "section");
+    std::int32_t number = 0;
+    EXPECT_TRUE(tags->GetDefaultInt(DocumentValue::kLevelProperty, number));
+    EXPECT_EQ(number, 2);
+    EXPECT_TRUE(tags->GetDefaultInt(DocumentValue::kLengthBProperty, number));
+    EXPECT_EQ(number, 12) << "the right indent the same as the left";
+    EXPECT_TRUE(tags->GetDefaultInt(5738, number));
+    EXPECT_EQ(tags->FormatWords(5738, number), "ROMAN,UPPERCASE,SMALLROMAN,UPPERCASE");
+    EXPECT_TRUE(tags->GetDefaultInt(5739, number));
+    EXPECT_EQ(tags->FormatWords(5739, number), "DIAMOND,BOX,RIGHTARROWHEAD,LEFTARROWHEAD");
+}
+
 }  // namespace
 }  // namespace tag_value_dialogs_test
