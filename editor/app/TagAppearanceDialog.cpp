@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -97,9 +96,9 @@ QString FormatPoints(std::int32_t twips)
 }
 
 // Edits a font value in the tag font dialog; true with the edited value on OK.
-bool EditFont(QWidget* parent, FontValue& font, const TextString& caption)
+bool EditFont(QWidget* parent, FontValue& font, const CTagFontDlg::Context& context, const TextString& caption)
 {
-    CTagFontDlg dialog(font, caption, parent);
+    CTagFontDlg dialog(font, context, caption, parent);
     if (RunViewModal(dialog) != QDialog::Accepted) return false;
     font = dialog.Font();
     return true;
@@ -293,7 +292,13 @@ void CTagAppearanceDlg::OnEdit()
     bool changed = false;
     switch (code) {
     case kPropertyFont:
-        if (FontValue* font = appearance->Font()) changed = EditFont(this, *font, Caption(*current_, 4278));
+        if (FontValue* font = appearance->Font()) {
+            CTagFontDlg::Context context;
+            context.base = &table_->Defaults().font;
+            context.document = &table_->Defaults().document;
+            context.defaults = current_->IsDefaults();
+            changed = EditFont(this, *font, context, Caption(*current_, 4278));
+        }
         break;
     case kPropertyMathStyle:
         // The dialogs edit copies; OK takes them back.
@@ -634,78 +639,6 @@ void CTagNameDlg::accept()
                 return;
             }
         }
-    }
-    QDialog::accept();
-}
-
-// ---- Tag font dialog -----------------------------------------------------------------------
-
-int CTagFontDlg::StyleIndex(int weight, int slant)
-{
-    const int v = weight | slant;
-    return (v & 2) | ((v >> 2) & 1);
-}
-
-void CTagFontDlg::StyleFromIndex(int index, std::int32_t& weight, std::int32_t& slant)
-{
-    const int f = (index & 1) * 4 | (index & 2);
-    weight = (f & 2) ? kWeightBold : kWeightNormal;
-    slant = (f & 4) ? kSlantItalic : kSlantUpright;
-}
-
-CTagFontDlg::CTagFontDlg(const FontValue& font, const TextString& caption, QWidget* parent) : QDialog(parent), font_(font)
-{
-    BuildFromTemplate(*this, kTemplate);
-    if (auto* label = Item<QLabel>(this, 6011)) label->setText(Shown(caption));
-    face_ = Item<QComboBox>(this, 1136);
-    style_ = Item<QComboBox>(this, 1137);
-    size_ = Item<QLineEdit>(this, 1138);
-    if (!face_ || !style_ || !size_) return;
-    face_->addItems(QFontDatabase::families());
-    const int at = face_->findText(Shown(font.face), Qt::MatchFixedString);
-    if (at >= 0) face_->setCurrentIndex(at);
-    else {
-        face_->insertItem(0, Shown(font.face));
-        face_->setCurrentIndex(0);
-    }
-    style_->addItems({tr("Regular"), tr("Italic"), tr("Bold"), tr("Bold Italic")});
-    style_->setCurrentIndex(StyleIndex(font.weight == kWeightBold ? 2 : 0, font.slant == kSlantItalic ? 4 : 0));
-    size_->setText(QString::number(font.size));
-}
-
-void CTagFontDlg::accept()
-{
-    bool ok = false;
-    const int size = size_ ? size_->text().trimmed().toInt(&ok) : 0;
-    if (!ok || size <= 0 || size > 999) {
-        ShowAlert(AlertInfo, kNotANumber, GetResText(4278).c_str());
-        if (size_) size_->setFocus();
-        return;
-    }
-    // What the author changed becomes the tag's own; the rest stays as it
-    // was (inherited or unset).
-    const auto own = [this](int bit) {
-        font_.inheritMask &= ~bit;
-        font_.unsetMask &= ~bit;
-    };
-    const TextString face = Typed(face_->currentText());
-    if (face != font_.face) {
-        font_.face = face;
-        own(FontValue::kFace);
-    }
-    if (size != font_.size) {
-        font_.size = size;
-        own(FontValue::kSize);
-    }
-    std::int32_t weight = 0, slant = 0;
-    StyleFromIndex(style_->currentIndex(), weight, slant);
-    if ((weight == kWeightBold) != (font_.weight == kWeightBold)) {
-        font_.weight = weight;
-        own(FontValue::kWeight);
-    }
-    if ((slant == kSlantItalic) != (font_.slant == kSlantItalic)) {
-        font_.slant = slant;
-        own(FontValue::kSlant);
     }
     QDialog::accept();
 }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 
+#include "AlertSink.h"
 #include "AppResources.h"
 #include "ColourCombo.h"
 #include "FontTables.h"
@@ -39,6 +41,7 @@ int gUnit = kPointUnit;
 template <typename T> T* Item(QWidget* parent, unsigned id) { return qobject_cast<T*>(afx::GetDlgItem(parent, id)); }
 
 QString Shown(const TextString& text) { return QString::fromUtf8(text.c_str()); }
+TextString Typed(const QString& text) { return TextString(text.toUtf8().constData()); }
 
 void BuildFromTemplate(QDialog& dialog, unsigned templateId)
 {
@@ -527,7 +530,7 @@ int ItalicCorrection(const QFont& font)
 CTagMathDlg::CTagMathDlg(MathValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
                          const TagAppearance& appearance, const TextString& caption, const FontTables* fonts, QWidget* parent)
     : QDialog(parent), value_(value), base_(base), appearance_(appearance), font_(appearance.Font() ? *appearance.Font() : FontValue()),
-      fonts_(fonts)
+      fonts_(fonts), defaults_(entry.IsDefaults())
 {
     BuildFromTemplate(*this, kTemplate);
     ShowCaption(*this, caption);
@@ -693,7 +696,13 @@ void CTagMathDlg::WriteControls()
 void CTagMathDlg::OnMathFont()
 {
     ReadControls(false);
-    CTagFontDlg dialog(value_.mathStyle.ToFont(), GetResText(kMathFontCaption), this);
+    // Its inherited attributes are the defaults' mathematics font's.
+    const MathFontValue baseFont = base_.math.mathStyle.ToFont();
+    CTagFontDlg::Context context;
+    context.base = &baseFont;
+    context.document = &base_.document;
+    context.defaults = defaults_;
+    CTagFontDlg dialog(value_.mathStyle.ToFont(), context, GetResText(kMathFontCaption), this);
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     value_.mathStyle.FromFont(dialog.Font());
     WriteControls();
@@ -846,7 +855,12 @@ void CTagColoursDlg::OnFont()
 {
     if (!element_) return;
     ReadControls();
-    CTagFontDlg dialog(element_->font, windowTitle().toUtf8().constData(), this);
+    CTagFontDlg::Context context;
+    context.base = &BaseElement(base_, element_->component).font;
+    context.unsetFrom = appearance_.Font();
+    context.document = &base_.document;
+    context.defaults = defaults_;
+    CTagFontDlg dialog(element_->font, context, windowTitle().toUtf8().constData(), this);
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     element_->font = dialog.Font();
 }
@@ -854,7 +868,13 @@ void CTagColoursDlg::OnFont()
 void CTagColoursDlg::OnMathFont()
 {
     ReadControls();
-    CTagFontDlg dialog(style_.ToFont(), GetResText(kMathFontCaption), this);
+    const int component = element_ ? element_->component : 0;
+    const MathFontValue baseFont = (element_ ? BaseElement(base_, component).mathStyle : base_.mathStyle).ToFont();
+    CTagFontDlg::Context context;
+    context.base = &baseFont;
+    context.document = &base_.document;
+    context.defaults = defaults_;
+    CTagFontDlg dialog(style_.ToFont(), context, GetResText(kMathFontCaption), this);
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     style_.FromFont(dialog.Font());
     WriteControls();
@@ -869,6 +889,210 @@ void CTagColoursDlg::accept()
     QDialog::accept();
 }
 
+}  // namespace tagappearance
+
+// ---- Tag font dialog ------------------------------------------------------------------------
+
+using namespace tagappearance;
+
+namespace {
+constexpr unsigned kFaceBox = 1136, kStyleBox = 1137, kSizeEdit = 1138, kColourLabel = 1091, kFontColour = 6137;
+constexpr unsigned kSample = 6010, kFontCaption = 6011, kSizeName = 6178;
+// The unset boxes and the check list's lines of face, slant, weight, size
+// and colour, in this order.
+constexpr unsigned kFontUnsetBoxes[5] = {6104, 6105, 6106, 6107, 6108};
+constexpr unsigned kFontLines[5] = {4356, 4357, 4346, 4353, 4354};
+constexpr int kFontBits[5] = {FontValue::kFace, FontValue::kSlant, FontValue::kWeight, FontValue::kSize, FontValue::kColour};
+constexpr unsigned kStyleNames = 4358;  // "|"-separated: regular, italic, bold, bold italic
+constexpr unsigned kAlertNotANumber = 5992;
+constexpr std::int32_t kWhiteSample = static_cast<std::int32_t>(0x80000000u);
+}  // namespace
+
+int CTagFontDlg::StyleIndex(int weight, int slant)
+{
+    const int v = weight | slant;
+    return (v & 2) | ((v >> 2) & 1);
+}
+
+void CTagFontDlg::StyleFromIndex(int index, std::int32_t& weight, std::int32_t& slant)
+{
+    const int f = (index & 1) * 4 | (index & 2);
+    weight = (f & 2) ? kWeightBold : kWeightNormal;
+    slant = (f & 4) ? kSlantItalic : kSlantUpright;
+}
+
+CTagFontDlg::CTagFontDlg(const FontValue& font, const Context& context, const TextString& caption, QWidget* parent)
+    : QDialog(parent), font_(font), context_(context), math_(font.IsMathFont())
+{
+    BuildFromTemplate(*this, kTemplate);
+    if (auto* label = Item<QLabel>(this, kFontCaption)) label->setText(Shown(caption));
+    face_ = Item<QComboBox>(this, kFaceBox);
+    style_ = Item<QComboBox>(this, kStyleBox);
+    size_ = Item<QLineEdit>(this, kSizeEdit);
+    if (!face_) face_ = new QComboBox(this);
+    if (!style_) style_ = new QComboBox(this);
+    if (!size_) size_ = new QLineEdit(this);
+    face_->addItems(QFontDatabase::families());
+    checks_ = Item<QListWidget>(this, kCheckList);
+    if (auto* place = Item<QLabel>(this, kSample)) sampleText_ = place->text();
+    sample_ = new DrawnArea(*this, kSample, [this](QPainter& painter, const QRect& area) {
+        // Without the document's weights and slants there is no sample.
+        if (!context_.document) return;
+        const std::int32_t background = context_.background;
+        painter.fillRect(area,
+                         background == kWhiteSample ? QColor(Qt::white) : FromColourRef(static_cast<std::uint32_t>(background), Qt::white));
+        QFont shown(Shown(font_.face));
+        shown.setPixelSize(std::max(1, logicalDpiY() * font_.size / 72));
+        const DocumentValue& document = *context_.document;
+        const int weight = font_.weight == kWeightBold ? document.boldWeight : document.normalWeight;
+        shown.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
+        shown.setItalic((font_.slant == kSlantItalic ? document.italicSlant : document.uprightSlant) != 0);
+        painter.setFont(shown);
+        painter.setPen(math_ ? QColor(Qt::black) : FromColourRef(static_cast<std::uint32_t>(font_.colour), Qt::black));
+        painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, sampleText_);
+    });
+    if (!math_) {
+        colour_ = PlaceColour(*this, kFontColour, static_cast<std::uint32_t>(font_.colour), false);
+    } else {
+        // A mathematics font takes its colour from the mathematics.
+        for (unsigned id : {kFontColour, kFontUnsetBoxes[4], kColourLabel})
+            if (QWidget* control = afx::GetDlgItem(this, id)) control->hide();
+    }
+
+    // Inherited attributes come from the base; unset ones follow the font
+    // given for them. A mathematics font's colour is never unset.
+    const int allowed = context_.defaults ? 0 : math_ ? FontValue::kAllMask & ~FontValue::kColour : FontValue::kAllMask;
+    binder_ = std::make_unique<ValueMaskBinder>(*this, font_.inheritMask, &font_.unsetMask, allowed, context_.defaults, [this] {
+        if (context_.base) font_.InheritFrom(*context_.base);
+        if (context_.unsetFrom) font_.FillUnset(*context_.unsetFrom);
+    });
+    const unsigned controls[5] = {kFaceBox, 0, 0, kSizeEdit, kFontColour};
+    for (int i = 0; i < (math_ ? 4 : 5); ++i) binder_->AddItems({{controls[i], kFontBits[i], kFontUnsetBoxes[i], kFontLines[i]}});
+    // The style box serves weight and slant together.
+    binder_->AddCallback(FontValue::kSlant, [this] { FillStyles(); });
+    binder_->AddCallback(FontValue::kWeight, [this] { FillStyles(); });
+    binder_->Attach(checks_);
+    WriteControls();
+    UpdateEnabled();
+
+    connect(face_, qOverload<int>(&QComboBox::activated), this, [this](int) { Changed(); });
+    connect(size_, &QLineEdit::textEdited, this, [this] { Changed(); });
+    connect(style_, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        std::int32_t weight = 0, slant = 0;
+        StyleFromIndex(style_->currentData().toInt(), weight, slant);
+        const int unset = font_.unsetMask;
+        if (!(font_.inheritMask & FontValue::kWeight) && !(unset & FontValue::kWeight)) font_.weight = weight;
+        if (!(font_.inheritMask & FontValue::kSlant) && !(unset & FontValue::kSlant)) font_.slant = slant;
+        sample_->update();
+    });
+    if (colour_) colour_->onSelectionChange = [this] { Changed(); };
+    for (unsigned id : kFontUnsetBoxes)
+        if (auto* box = Item<QCheckBox>(this, id))
+            connect(box, &QCheckBox::clicked, this, [this] {
+                if (writing_ || !binder_->OnBoxClicked()) return;
+                WriteControls();
+                UpdateEnabled();
+                sample_->update();
+            });
+    if (checks_)
+        connect(checks_, &QListWidget::itemChanged, this, [this] {
+            if (writing_ || !binder_->OnListChanged()) return;
+            WriteControls();
+            UpdateEnabled();
+            sample_->update();
+        });
+}
+
+CTagFontDlg::~CTagFontDlg() = default;
+
+QCheckBox* CTagFontDlg::UnsetBox(int bit) const
+{
+    for (int i = 0; i < 5; ++i)
+        if (kFontBits[i] == bit) return Item<QCheckBox>(const_cast<CTagFontDlg*>(this), kFontUnsetBoxes[i]);
+    return nullptr;
+}
+
+void CTagFontDlg::FillStyles()
+{
+    const QSignalBlocker quiet(style_);
+    const bool ownWeight = !(font_.inheritMask & FontValue::kWeight) && !(font_.unsetMask & FontValue::kWeight);
+    const bool ownSlant = !(font_.inheritMask & FontValue::kSlant) && !(font_.unsetMask & FontValue::kSlant);
+    const int bold = font_.weight == kWeightBold ? 2 : 0;
+    const int italic = font_.slant == kSlantItalic ? 1 : 0;
+    const QStringList names = Shown(GetResText(kStyleNames)).split('|');
+    style_->clear();
+    for (int index = 0; index < 4 && index < names.size(); ++index) {
+        // What the font does not define itself stays as it is.
+        if (ownWeight != ownSlant && ownWeight && (index & 1) != italic) continue;
+        if (ownWeight != ownSlant && ownSlant && (index & 2) != bold) continue;
+        style_->addItem(names[index], index);
+    }
+    style_->setCurrentIndex(style_->findData(bold | italic));
+    style_->setEnabled(ownWeight || ownSlant);
+}
+
+void CTagFontDlg::UpdateEnabled()
+{
+    binder_->UpdateEnabled();
+    // The colour's button goes with its list.
+    if (colour_)
+        for (QWidget* part : colour_->Holder()->findChildren<QWidget*>()) part->setEnabled(colour_->isEnabled());
+    FillStyles();
+}
+
+void CTagFontDlg::WriteControls()
+{
+    writing_ = true;
+    binder_->WriteControls();
+    int at = face_->findText(Shown(font_.face), Qt::MatchFixedString);
+    if (at < 0 && !font_.face.IsEmpty()) {
+        face_->insertItem(0, Shown(font_.face));
+        at = 0;
+    }
+    face_->setCurrentIndex(at >= 0 ? at : 0);
+    size_->setText(QString::number(font_.size));
+    if (colour_) colour_->SelectColour(static_cast<std::uint32_t>(font_.colour));
+    FillStyles();
+    writing_ = false;
+}
+
+bool CTagFontDlg::ReadControls()
+{
+    const auto own = [this](int bit) { return !(font_.inheritMask & bit) && !(font_.unsetMask & bit); };
+    if (own(FontValue::kFace) && face_->currentIndex() >= 0) font_.face = Typed(face_->currentText());
+    if (own(FontValue::kColour) && colour_) font_.colour = static_cast<std::int32_t>(colour_->GetComboSelectionData());
+    if (!own(FontValue::kSize)) return true;
+    // A whole number written as such: not "12.5", not "012".
+    bool ok = false;
+    const QString text = size_->text();
+    const int size = text.toInt(&ok);
+    if (!ok || size <= 0 || size > 999 || QString::number(size) != text) return false;
+    font_.size = size;
+    return true;
+}
+
+void CTagFontDlg::Changed()
+{
+    if (writing_) return;
+    ReadControls();
+    sample_->update();
+}
+
+void CTagFontDlg::accept()
+{
+    if (!ReadControls()) {
+        const QLabel* name = Item<QLabel>(this, kSizeName);
+        ShowAlert(AlertInfo, kAlertNotANumber, name ? Typed(name->text()) : TextString());
+        size_->setFocus();
+        size_->selectAll();
+        return;
+    }
+    if (colour_) colour_->CommitColours();
+    QDialog::accept();
+}
+
+namespace tagappearance {
+
 // ---- Document values ------------------------------------------------------------------------
 
 namespace {
@@ -878,7 +1102,6 @@ constexpr unsigned kDocumentSpins = 6038, kDocumentArrows = 6211, kDocumentMessa
 constexpr unsigned kListLevelNames = 4275;  // "|"-separated names of the four list levels
 constexpr int kMaxSide = 5760;  // twips
 constexpr int kHiddenTag = 0x40;  // tag flag of a tag the author does not choose
-TextString Typed(const QString& text) { return TextString(text.toUtf8().constData()); }
 }  // namespace
 
 CTagDocumentDlg::CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table, const TextString& caption, QWidget* parent)

@@ -168,6 +168,7 @@ private:
     const TagAppearance& appearance_;
     FontValue font_;
     const FontTables* fonts_;
+    bool defaults_;
     CSpinEdit* spins_[4] = {};
     QCheckBox* italic_ = nullptr;
     CColorCombo* colours_[3] = {};

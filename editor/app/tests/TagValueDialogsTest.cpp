@@ -426,5 +426,67 @@ TEST_F(TagValueDialogs, TheDocumentsValuesAreEditedLevelByLevelAndWritten)
     EXPECT_EQ(tags->FormatWords(5739, number), "DIAMOND,BOX,RIGHTARROWHEAD,LEFTARROWHEAD");
 }
 
+// The tag font dialog: what the tag defines itself is ticked, the rest is
+// the defaults' and cannot be changed; the style offers what keeps the
+// inherited weight or slant; the sample follows the font; a size that is
+// not a whole number is refused; a mathematics font has no colour.
+TEST_F(TagValueDialogs, TheFontDialogEditsWhatTheTagDefinesWithItsSample)
+{
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const auto font = [this](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagFontDlg&>(d);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.CheckList()->count(), 5);
+        for (int row = 0; row < dialog.CheckList()->count(); ++row)
+            EXPECT_EQ(dialog.CheckList()->item(row)->checkState(), Qt::Unchecked) << "the body text defines no font of its own";
+        EXPECT_FALSE(dialog.FaceBox()->isEnabled());
+        EXPECT_FALSE(dialog.SizeEdit()->isEnabled());
+        EXPECT_FALSE(dialog.StyleBox()->isEnabled());
+        EXPECT_FALSE(dialog.ColourBox()->isEnabled());
+        const QImage regular = dialog.Sample()->grab().toImage();
+        EXPECT_LT(CountColour(regular, QColor(Qt::white).rgb()), regular.width() * regular.height() - 50) << "the sample is drawn";
+
+        // Bold defined, the slant still inherited: two styles, upright.
+        Line(dialog.CheckList(), "Bold")->setCheckState(Qt::Checked);
+        EXPECT_TRUE(dialog.StyleBox()->isEnabled());
+        EXPECT_EQ(dialog.StyleBox()->count(), 2);
+        dialog.StyleBox()->setCurrentIndex(dialog.StyleBox()->findText("Bold"));
+        Q_EMIT dialog.StyleBox()->activated(dialog.StyleBox()->currentIndex());
+        QApplication::processEvents();
+        EXPECT_NE(dialog.Sample()->grab().toImage(), regular) << "drawn bold";
+
+        Line(dialog.CheckList(), "Size")->setCheckState(Qt::Checked);
+        EXPECT_TRUE(dialog.SizeEdit()->isEnabled());
+        for (const char* refused : {"12.5", "012"}) {
+            shown_.clear();
+            dialog.SizeEdit()->setText(refused);
+            dialog.accept();
+            EXPECT_NE(dialog.result(), QDialog::Accepted) << refused;
+            EXPECT_EQ(shown_.size(), 1u) << refused;
+        }
+        dialog.SizeEdit()->setText("14");
+        dialog.accept();
+        return dialog.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({EditProperty("Body Text", kPropertyFont, {1}), font}), 2);
+    TagPropertyStore* tags = view->GetDocument().Tags();
+    const int body = tags->FindTagByName("Body Text");
+    std::int32_t number = 0;
+    EXPECT_TRUE(tags->GetTagInt(body, TagProp::kSize, number));
+    EXPECT_EQ(number, 14);
+    EXPECT_TRUE(tags->GetTagInt(body, TagProp::kWeight, number));
+    EXPECT_TRUE(tags->IsBoldWeight(number));
+    EXPECT_FALSE(tags->GetTagInt(body, TagProp::kSlant, number)) << "the slant stays the defaults'";
+
+    MathStyleValue style;
+    CTagFontDlg math(style.ToFont(), CTagFontDlg::Context{}, "Mathematics", nullptr);
+    EXPECT_EQ(math.CheckList()->count(), 4);
+    EXPECT_EQ(math.ColourBox(), nullptr);
+    EXPECT_FALSE(math.UnsetBox(FontValue::kColour)->isVisibleTo(&math));
+}
+
 }  // namespace
 }  // namespace tag_value_dialogs_test
