@@ -356,11 +356,11 @@ void CTagAppearanceDlg::OnEdit()
     case kPropertyComponents: {
         const int component = components_->currentData().toInt();
         if (ListValue* l = appearance->List(); l && component == 1) {
-            CTagNumbersDlg dialog(6180,
-                                  {{&l->listLength1, false, &l->inheritMask, ListValue::kLength1},
-                                   {&l->listLength2, false, &l->inheritMask, ListValue::kLength2}},
-                                  Caption(*current_, ComponentName(component)), this);
+            // The dialog edits a copy; OK takes it back.
+            ListValue copy = *l;
+            CTagComponent1Dlg dialog(copy, table_->Defaults(), *current_, Caption(*current_, ComponentName(component)), this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
+            if (changed) *l = copy;
         } else if (ElementSpacingValue* e = appearance->ElementSpacing(component)) {
             CTagNumbersDlg dialog(6181,
                                   {{&e->scale1, true, &e->inheritMask, ElementSpacingValue::kScale1},

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -1092,6 +1093,146 @@ void CTagFontDlg::accept()
 }
 
 namespace tagappearance {
+
+// ---- List labels ------------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kListSpins = 6038, kListArrows = 6211, kListUnits = 6141, kListColumn = 6109, kListFont = 6068;
+constexpr unsigned kPlacementButtons[3] = {6078, 6079, 6080};
+constexpr std::int32_t kPlacementValues[3] = {1, 3, 2};
+constexpr int kListLimits[2] = {8640, 5760};
+constexpr unsigned kListMessages = 6178;
+constexpr unsigned kListFontCaption = 4282;
+}  // namespace
+
+CTagComponent1Dlg::CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
+                                     const TextString& caption, QWidget* parent)
+    : QDialog(parent), value_(value), base_(base), defaults_(entry.IsDefaults())
+{
+    BuildFromTemplate(*this, kTemplate);
+    ShowCaption(*this, caption);
+    const std::int32_t lengths[2] = {value_.listLength1, value_.listLength2};
+    for (unsigned i = 0; i < 2; ++i) {
+        spins_[i] = PlaceSpin(*this, kListSpins + i, kListArrows + i, 0, kListLimits[i], lengths[i], true);
+        ShowInUnit(*spins_[i]);
+    }
+    if (auto* place = Item<QComboBox>(this, kListUnits)) {
+        const QRect box = place->geometry();
+        delete place;
+        units_ = new CLabelCombo(this);
+        units_->setObjectName(QString::number(kListUnits));
+        units_->setGeometry(box);
+        units_->show();
+    } else {
+        units_ = new CLabelCombo(this);
+    }
+    units_->FillAndSelectUnit(TagDialogUnit());
+    column_ = Item<QCheckBox>(this, kListColumn);
+    if (!column_) column_ = new QCheckBox(this);
+    for (int i = 0; i < 3; ++i) {
+        placements_[i] = Item<QRadioButton>(this, kPlacementButtons[i]);
+        if (!placements_[i]) placements_[i] = new QRadioButton(this);
+        placements_[i]->setAutoExclusive(true);
+    }
+    checks_ = Item<QListWidget>(this, kCheckList);
+    binder_ = std::make_unique<ValueMaskBinder>(*this, value_.inheritMask, nullptr, 0, defaults_,
+                                                [this] { value_.InheritFrom(base_.list); });
+    binder_->AddItems({{kListSpins, ListValue::kLength1, 0, 4363},
+                       {kListSpins + 1, ListValue::kLength2, 0, 4364},
+                       {kListColumn, ListValue::kFlag, 0, 4365},
+                       {0, ListValue::kPlacement, 0, 4371}});
+    binder_->AddCallback(ListValue::kPlacement, [this] {
+        const bool own = !(value_.inheritMask & ListValue::kPlacement);
+        for (QRadioButton* button : placements_) button->setEnabled(own);
+    });
+    binder_->Attach(checks_);
+    WriteControls();
+    UpdateEnabled();
+
+    connect(units_, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        ReadControls(false);
+        SetTagDialogUnit(units_->GetUnit());
+        for (CSpinEdit* spin : spins_) ShowInUnit(*spin);
+    });
+    // What is typed or chosen is taken at once, so that a later change of
+    // the masks does not put back what was shown before.
+    for (CSpinEdit* spin : spins_) connect(spin, &QLineEdit::textEdited, this, [this] { ReadFields(false); });
+    connect(column_, &QCheckBox::clicked, this, [this] { ReadFields(false); });
+    for (QRadioButton* button : placements_) connect(button, &QRadioButton::clicked, this, [this] { ReadFields(false); });
+    if (checks_)
+        connect(checks_, &QListWidget::itemChanged, this, [this] {
+            if (writing_) return;
+            ReadFields(false);
+            if (!binder_->OnListChanged()) return;
+            WriteControls();
+            UpdateEnabled();
+        });
+    if (auto* font = Item<QPushButton>(this, kListFont)) connect(font, &QPushButton::clicked, this, [this] { OnFont(); });
+}
+
+CTagComponent1Dlg::~CTagComponent1Dlg() = default;
+
+void CTagComponent1Dlg::UpdateEnabled() { binder_->UpdateEnabled(); }
+
+bool CTagComponent1Dlg::ReadControls(bool validating)
+{
+    if (writing_) return true;
+    binder_->ReadControls();
+    return ReadFields(validating);
+}
+
+bool CTagComponent1Dlg::ReadFields(bool validating)
+{
+    if (writing_) return true;
+    // What the tag inherits is the defaults' and is not read back.
+    std::int32_t* fields[2] = {&value_.listLength1, &value_.listLength2};
+    constexpr int kBits[2] = {ListValue::kLength1, ListValue::kLength2};
+    bool all = true;
+    for (int i = 0; i < 2; ++i) {
+        if (value_.inheritMask & kBits[i]) continue;
+        int twips = 0;
+        if (spins_[i]->GetValue(&twips)) {
+            *fields[i] = twips;
+            continue;
+        }
+        if (validating) spins_[i]->ReportOutOfRange(this, kListMessages + static_cast<unsigned>(i));
+        all = false;
+    }
+    if (!(value_.inheritMask & ListValue::kFlag)) value_.listFlag = column_->isChecked() ? 1 : 0;
+    if (!(value_.inheritMask & ListValue::kPlacement))
+        for (int i = 0; i < 3; ++i)
+            if (placements_[i]->isChecked()) value_.listPlacement = kPlacementValues[i];
+    return all;
+}
+
+void CTagComponent1Dlg::WriteControls()
+{
+    writing_ = true;
+    binder_->WriteControls();
+    spins_[0]->SetValue(value_.listLength1, true);
+    spins_[1]->SetValue(value_.listLength2, true);
+    column_->setChecked(value_.listFlag != 0);
+    for (int i = 0; i < 3; ++i) placements_[i]->setChecked(value_.listPlacement == kPlacementValues[i]);
+    writing_ = false;
+}
+
+void CTagComponent1Dlg::OnFont()
+{
+    ReadControls(false);
+    CTagFontDlg::Context context;
+    context.base = &base_.list.element.font;
+    context.document = &base_.document;
+    context.defaults = defaults_;
+    CTagFontDlg dialog(value_.element.font, context, GetResText(kListFontCaption), this);
+    if (RunViewModal(dialog) != QDialog::Accepted) return;
+    value_.element.font = dialog.Font();
+}
+
+void CTagComponent1Dlg::accept()
+{
+    if (!ReadControls(true)) return;
+    QDialog::accept();
+}
 
 // ---- Document values ------------------------------------------------------------------------
 

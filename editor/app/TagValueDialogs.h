@@ -26,6 +26,7 @@ class QCheckBox;
 class QComboBox;
 class QListWidget;
 class QListWidgetItem;
+class QRadioButton;
 
 namespace tagappearance {
 
@@ -221,6 +222,46 @@ private:
     QListWidget* checks_ = nullptr;
     std::unique_ptr<ValueMaskBinder> elementBinder_;
     std::unique_ptr<ValueMaskBinder> styleBinder_;
+    bool writing_ = false;
+};
+
+// The list labels of an environment or list (component 1): the label
+// column's width and the gap after it in the shared unit, whether the
+// column keeps its own end, where the label stands in it (left, right or
+// centred), and the labels' font; the check list says which of them the
+// tag defines itself.
+class CTagComponent1Dlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6437;
+    CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry, const TextString& caption,
+                      QWidget* parent = nullptr);
+    ~CTagComponent1Dlg() override;
+    void accept() override;
+    bool ReadControls(bool validating);
+    void WriteControls();
+    // The labels' font in the tag font dialog.
+    void OnFont();
+
+    CSpinEdit* LengthEdit(int index) const { return spins_[index]; }
+    QCheckBox* ColumnBox() const { return column_; }
+    // The placement's buttons: left (1), right (3), centred (2).
+    QRadioButton* Placement(int index) const { return placements_[index]; }
+    QListWidget* CheckList() const { return checks_; }
+
+private:
+    void UpdateEnabled();
+    // The fields the tag defines, masks left as they are.
+    bool ReadFields(bool validating);
+
+    ListValue& value_;
+    const DefaultsTagAppearance& base_;
+    bool defaults_;
+    CSpinEdit* spins_[2] = {};
+    CLabelCombo* units_ = nullptr;
+    QCheckBox* column_ = nullptr;
+    QRadioButton* placements_[3] = {};
+    QListWidget* checks_ = nullptr;
+    std::unique_ptr<ValueMaskBinder> binder_;
     bool writing_ = false;
 };
 

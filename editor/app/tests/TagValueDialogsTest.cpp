@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <functional>
 #include <string>
@@ -486,6 +487,51 @@ TEST_F(TagValueDialogs, TheFontDialogEditsWhatTheTagDefinesWithItsSample)
     EXPECT_EQ(math.CheckList()->count(), 4);
     EXPECT_EQ(math.ColourBox(), nullptr);
     EXPECT_FALSE(math.UnsetBox(FontValue::kColour)->isVisibleTo(&math));
+}
+
+// A list's labels: the width ticked as the tag's own and set, the
+// placement given back to the defaults and taken again, centred; the store
+// gets both (the width in points).
+TEST_F(TagValueDialogs, AListsLabelWidthAndPlacementAreWritten)
+{
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const auto edit = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagAppearanceDlg&>(d);
+        EXPECT_TRUE(dialog.SelectEntry("enumerate"));
+        EXPECT_TRUE(dialog.ChooseProperty(kPropertyComponents, 1));
+        dialog.Button(6071)->click();
+        dialog.Button(1)->click();
+        return dialog.result();
+    };
+    const auto labels = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagComponent1Dlg&>(d);
+        EXPECT_EQ(dialog.CheckList()->count(), 4);
+        Line(dialog.CheckList(), "Label width")->setCheckState(Qt::Checked);
+        EXPECT_TRUE(dialog.LengthEdit(0)->isEnabled());
+        dialog.LengthEdit(0)->setText("30");
+        dialog.LengthEdit(0)->setModified(true);
+        // The program's tags set the labels at the right.
+        QListWidgetItem* placement = Line(dialog.CheckList(), "Placement");
+        EXPECT_EQ(placement->checkState(), Qt::Checked);
+        EXPECT_TRUE(dialog.Placement(1)->isChecked());
+        placement->setCheckState(Qt::Unchecked);
+        EXPECT_FALSE(dialog.Placement(2)->isEnabled()) << "the defaults' while unticked";
+        placement->setCheckState(Qt::Checked);
+        EXPECT_TRUE(dialog.Placement(2)->isEnabled());
+        dialog.Placement(2)->setChecked(true);
+        dialog.accept();
+        return dialog.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({edit, labels}), 2);
+    TagPropertyStore* tags = view->GetDocument().Tags();
+    const int list = tags->FindTagByName("enumerate");
+    std::int32_t number = 0;
+    EXPECT_TRUE(tags->GetTagInt(list, ListValue::kLength1Property, number));
+    EXPECT_EQ(number, 30);
+    EXPECT_TRUE(tags->GetTagInt(list, ListValue::kPlacementProperty, number));
+    EXPECT_EQ(number, 2) << "centred";
 }
 
 }  // namespace
