@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -44,8 +43,9 @@ constexpr int kAllKinds = 0x17FF;
 constexpr std::pair<int, unsigned> kKindLabels[] = {{kAllKinds, 4262}, {0x2, 4263},  {0x8, 4264},   {0x10, 4265},  {0x20, 4266},
                                                     {0x40, 4267},      {0x80, 4268}, {0x200, 4269}, {0x100, 4270}, {0x1000, 4271}};
 // The property codes the dialog edits and their names.
-constexpr std::pair<int, unsigned> kPropertyNames[] = {{kPropertyFont, 4278},  {kPropertyMathStyle, 4305}, {kPropertyParagraph, 4279},
-                                                       {kPropertyOwner, 4281}, {kPropertyMath, 4280},      {kPropertyComponents, 4308}};
+constexpr std::pair<int, unsigned> kPropertyNames[] = {{kPropertyFont, 4278},    {kPropertyMathStyle, 4305}, {kPropertyParagraph, 4279},
+                                                       {kPropertyOwner, 4281},   {kPropertyMath, 4280},      {kPropertyComponents, 4308},
+                                                       {kPropertyDocument, 4304}};
 // The components it edits: the list labels, the spacings and the elements.
 constexpr std::pair<int, unsigned> kComponentNames[] = {{1, 4282}, {2, 4283}, {3, 4284}, {4, 4293},  {5, 4294},  {6, 4295},
                                                         {7, 4287}, {8, 4288}, {9, 4289}, {10, 4290}, {11, 4291}, {12, 4292}};
@@ -96,9 +96,9 @@ QString FormatPoints(std::int32_t twips)
 }
 
 // Edits a font value in the tag font dialog; true with the edited value on OK.
-bool EditFont(QWidget* parent, FontValue& font, const TextString& caption)
+bool EditFont(QWidget* parent, FontValue& font, const CTagFontDlg::Context& context, const TextString& caption)
 {
-    CTagFontDlg dialog(font, caption, parent);
+    CTagFontDlg dialog(font, context, caption, parent);
     if (RunViewModal(dialog) != QDialog::Accepted) return false;
     font = dialog.Font();
     return true;
@@ -292,7 +292,13 @@ void CTagAppearanceDlg::OnEdit()
     bool changed = false;
     switch (code) {
     case kPropertyFont:
-        if (FontValue* font = appearance->Font()) changed = EditFont(this, *font, Caption(*current_, 4278));
+        if (FontValue* font = appearance->Font()) {
+            CTagFontDlg::Context context;
+            context.base = &table_->Defaults().font;
+            context.document = &table_->Defaults().document;
+            context.defaults = current_->IsDefaults();
+            changed = EditFont(this, *font, context, Caption(*current_, 4278));
+        }
         break;
     case kPropertyMathStyle:
         // The dialogs edit copies; OK takes them back.
@@ -338,14 +344,23 @@ void CTagAppearanceDlg::OnEdit()
             if (changed) *owner = ownerCopy;
         }
         break;
+    case kPropertyDocument:
+        // Only the document defaults have it; the dialog edits a copy.
+        if (auto* defaults = dynamic_cast<DefaultsTagAppearance*>(appearance)) {
+            DocumentValue copy = defaults->document;
+            CTagDocumentDlg dialog(copy, *table_, Caption(*current_, 4304), this);
+            changed = RunViewModal(dialog) == QDialog::Accepted;
+            if (changed) defaults->document = copy;
+        }
+        break;
     case kPropertyComponents: {
         const int component = components_->currentData().toInt();
         if (ListValue* l = appearance->List(); l && component == 1) {
-            CTagNumbersDlg dialog(6180,
-                                  {{&l->listLength1, false, &l->inheritMask, ListValue::kLength1},
-                                   {&l->listLength2, false, &l->inheritMask, ListValue::kLength2}},
-                                  Caption(*current_, ComponentName(component)), this);
+            // The dialog edits a copy; OK takes it back.
+            ListValue copy = *l;
+            CTagComponent1Dlg dialog(copy, table_->Defaults(), *current_, Caption(*current_, ComponentName(component)), this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
+            if (changed) *l = copy;
         } else if (ElementSpacingValue* e = appearance->ElementSpacing(component)) {
             CTagNumbersDlg dialog(6181,
                                   {{&e->scale1, true, &e->inheritMask, ElementSpacingValue::kScale1},
@@ -624,78 +639,6 @@ void CTagNameDlg::accept()
                 return;
             }
         }
-    }
-    QDialog::accept();
-}
-
-// ---- Tag font dialog -----------------------------------------------------------------------
-
-int CTagFontDlg::StyleIndex(int weight, int slant)
-{
-    const int v = weight | slant;
-    return (v & 2) | ((v >> 2) & 1);
-}
-
-void CTagFontDlg::StyleFromIndex(int index, std::int32_t& weight, std::int32_t& slant)
-{
-    const int f = (index & 1) * 4 | (index & 2);
-    weight = (f & 2) ? kWeightBold : kWeightNormal;
-    slant = (f & 4) ? kSlantItalic : kSlantUpright;
-}
-
-CTagFontDlg::CTagFontDlg(const FontValue& font, const TextString& caption, QWidget* parent) : QDialog(parent), font_(font)
-{
-    BuildFromTemplate(*this, kTemplate);
-    if (auto* label = Item<QLabel>(this, 6011)) label->setText(Shown(caption));
-    face_ = Item<QComboBox>(this, 1136);
-    style_ = Item<QComboBox>(this, 1137);
-    size_ = Item<QLineEdit>(this, 1138);
-    if (!face_ || !style_ || !size_) return;
-    face_->addItems(QFontDatabase::families());
-    const int at = face_->findText(Shown(font.face), Qt::MatchFixedString);
-    if (at >= 0) face_->setCurrentIndex(at);
-    else {
-        face_->insertItem(0, Shown(font.face));
-        face_->setCurrentIndex(0);
-    }
-    style_->addItems({tr("Regular"), tr("Italic"), tr("Bold"), tr("Bold Italic")});
-    style_->setCurrentIndex(StyleIndex(font.weight == kWeightBold ? 2 : 0, font.slant == kSlantItalic ? 4 : 0));
-    size_->setText(QString::number(font.size));
-}
-
-void CTagFontDlg::accept()
-{
-    bool ok = false;
-    const int size = size_ ? size_->text().trimmed().toInt(&ok) : 0;
-    if (!ok || size <= 0 || size > 999) {
-        ShowAlert(AlertInfo, kNotANumber, GetResText(4278).c_str());
-        if (size_) size_->setFocus();
-        return;
-    }
-    // What the author changed becomes the tag's own; the rest stays as it
-    // was (inherited or unset).
-    const auto own = [this](int bit) {
-        font_.inheritMask &= ~bit;
-        font_.unsetMask &= ~bit;
-    };
-    const TextString face = Typed(face_->currentText());
-    if (face != font_.face) {
-        font_.face = face;
-        own(FontValue::kFace);
-    }
-    if (size != font_.size) {
-        font_.size = size;
-        own(FontValue::kSize);
-    }
-    std::int32_t weight = 0, slant = 0;
-    StyleFromIndex(style_->currentIndex(), weight, slant);
-    if ((weight == kWeightBold) != (font_.weight == kWeightBold)) {
-        font_.weight = weight;
-        own(FontValue::kWeight);
-    }
-    if ((slant == kSlantItalic) != (font_.slant == kSlantItalic)) {
-        font_.slant = slant;
-        own(FontValue::kSlant);
     }
     QDialog::accept();
 }

@@ -11,6 +11,12 @@
 
 #include "TagAppearanceModel.h"
 
+namespace tagappearance {
+class ValueMaskBinder;
+}
+
+class CColorCombo;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -119,27 +125,66 @@ private:
 };
 
 // The font of a tag (or of its mathematics, or of one of its elements):
-// face, style and size. An attribute the author changes becomes the tag's
-// own; the others stay inherited.
+// face, style, size and colour, a sample of the text in that font, and the
+// list of what the tag defines itself: an unticked attribute is inherited
+// from the document defaults (shown, not editable), and a box beside each
+// marks it unset. A mathematics font has no colour. The dialog edits a
+// copy; Font() is the edited font.
 class CTagFontDlg : public QDialog {
 public:
     static constexpr unsigned kTemplate = 6434;
-    CTagFontDlg(const tagappearance::FontValue& font, const TextString& caption, QWidget* parent = nullptr);
+    // Where the font's attributes come from when they are not its own: the
+    // base (the defaults' font of the same place), the font that unset
+    // attributes follow (may be null), the document's weights and slants for
+    // the sample (null: no sample), whether the font is the defaults' own
+    // (it inherits nothing) and the sample's background (0x80000000: white).
+    struct Context {
+        const tagappearance::FontValue* base = nullptr;
+        const tagappearance::FontValue* unsetFrom = nullptr;
+        const tagappearance::DocumentValue* document = nullptr;
+        bool defaults = false;
+        std::int32_t background = static_cast<std::int32_t>(0x80000000u);
+    };
+    CTagFontDlg(const tagappearance::FontValue& font, const Context& context, const TextString& caption, QWidget* parent = nullptr);
+    ~CTagFontDlg() override;
     void accept() override;
     const tagappearance::FontValue& Font() const { return font_; }
     QComboBox* FaceBox() const { return face_; }
     QComboBox* StyleBox() const { return style_; }
     QLineEdit* SizeEdit() const { return size_; }
+    CColorCombo* ColourBox() const { return colour_; }
+    QListWidget* CheckList() const { return checks_; }
+    QWidget* Sample() const { return sample_; }
+    // The unset box of an attribute bit of FontValue.
+    QCheckBox* UnsetBox(int bit) const;
 
     // The style list's index of a weight and slant class, and back.
     static int StyleIndex(int weight, int slant);
     static void StyleFromIndex(int index, std::int32_t& weight, std::int32_t& slant);
 
 private:
+    // The controls of the font's own attributes into the font; false when
+    // the size cannot be taken.
+    bool ReadControls();
+    void WriteControls();
+    // The styles the font may take: all four while it defines both weight
+    // and slant, the two that keep the inherited one otherwise.
+    void FillStyles();
+    void UpdateEnabled();
+    void Changed();
+
     tagappearance::FontValue font_;
+    Context context_;
+    bool math_;
     QComboBox* face_ = nullptr;
     QComboBox* style_ = nullptr;
     QLineEdit* size_ = nullptr;
+    CColorCombo* colour_ = nullptr;
+    QListWidget* checks_ = nullptr;
+    QWidget* sample_ = nullptr;
+    QString sampleText_;
+    std::unique_ptr<tagappearance::ValueMaskBinder> binder_;
+    bool writing_ = false;
 };
 
 // A few numbers of a tag's value with their names: the factors and lengths

@@ -320,8 +320,7 @@ bool DefaultsTagAppearance::LoadDefaults(const TagPropertyStore& store)
     for (SpacingValue& value : spacing) all = value.LoadDefaults(store) && all;
     for (ElementSpacingValue& value : elementSpacing) all = value.LoadDefaults(store) && all;
     all = list.LoadDefaults(store) && all;
-    all = numbering.LoadDefaults(store) && all;
-    return bullets.LoadDefaults(store) && all;
+    return document.LoadDefaults(store) && all;
 }
 
 bool DefaultsTagAppearance::SaveDefaults(TagPropertyStore& store, const TagAppearance* reference) const
@@ -335,8 +334,7 @@ bool DefaultsTagAppearance::SaveDefaults(TagPropertyStore& store, const TagAppea
     for (int i = 0; i < 3; ++i) all = SaveChangedDefaults(spacing[i], ref ? &ref->spacing[i] : nullptr, store) && all;
     for (int i = 0; i < 2; ++i) all = SaveChangedDefaults(elementSpacing[i], ref ? &ref->elementSpacing[i] : nullptr, store) && all;
     all = SaveChangedDefaults(list, ref ? &ref->list : nullptr, store) && all;
-    all = SaveChangedDefaults(numbering, ref ? &ref->numbering : nullptr, store) && all;
-    return SaveChangedDefaults(bullets, ref ? &ref->bullets : nullptr, store) && all;
+    return SaveChangedDefaults(document, ref ? &ref->document : nullptr, store) && all;
 }
 
 bool DefaultsTagAppearance::LoadForTag(const TagPropertyStore& store, int) { return LoadDefaults(store); }
@@ -351,7 +349,7 @@ bool DefaultsTagAppearance::IsEqual(const TagAppearance* other) const
 {
     const auto* same = SameClass<DefaultsTagAppearance>(this, other);
     return same && ParagraphTagAppearance::IsEqual(other) && mathStyle.IsEqual(same->mathStyle) && list.IsEqual(same->list) &&
-           numbering.IsEqual(same->numbering) && bullets.IsEqual(same->bullets);
+           document.IsEqual(same->document);
 }
 
 bool DefaultsTagAppearance::Assign(const TagAppearance* other)
@@ -366,7 +364,7 @@ bool DefaultsTagAppearance::SupportsProperty(int code) const
 {
     // The defaults belong to no tag: nothing owns them.
     if (code == kPropertyOwner) return false;
-    return code == kPropertyMathStyle || ParagraphTagAppearance::SupportsProperty(code);
+    return code == kPropertyMathStyle || code == kPropertyDocument || ParagraphTagAppearance::SupportsProperty(code);
 }
 
 // ---- Factory and identity ------------------------------------------------------------

@@ -25,9 +25,10 @@ constexpr int kTagFlagsProperty = 5737, kNumberingProperty = 5738, kBulletProper
 constexpr int kAliasProperty = 5758;
 
 // Property codes of the edit dispatcher: the font, the math style, the
-// paragraph, the owner, the mathematics and the components.
+// paragraph, the owner, the mathematics, the components and the document's
+// own values (the defaults only).
 constexpr int kPropertyFont = 1, kPropertyMathStyle = 2, kPropertyParagraph = 3, kPropertyOwner = 4, kPropertyMath = 5,
-              kPropertyComponents = 6;
+              kPropertyComponents = 6, kPropertyDocument = 7;
 
 struct TagIdentity {
     int reserved = 0;
@@ -223,13 +224,12 @@ public:
     bool SupportsComponent(int code) const override { return code == 1 || ParagraphTagAppearance::SupportsComponent(code); }
     ListValue* List() override { return &list; }
     // The document's numbering formats or bullets (by property).
-    ListTextsValue* Texts(int property) { return property == kNumberingProperty ? &numbering : &bullets; }
+    ListTextsValue* Texts(int property) { return property == kNumberingProperty ? &document.numbering : &document.bullets; }
     const ListTextsValue* Texts(int property) const { return const_cast<DefaultsTagAppearance*>(this)->Texts(property); }
 
     MathStyleValue mathStyle{0};
     ListValue list;
-    ListTextsValue numbering{kNumberingProperty};
-    ListTextsValue bullets{kBulletProperty};
+    DocumentValue document;
 };
 
 // The appearance class of a tag kind: text kinds 1 and 2, paragraphs 3 and

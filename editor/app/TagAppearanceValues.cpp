@@ -1023,4 +1023,53 @@ bool ListTextsValue::IsEqual(const ListTextsValue& other) const
     return true;
 }
 
+// ---- The document's own values -----------------------------------------------------------
+
+bool DocumentValue::LoadDefaults(const TagPropertyStore& store)
+{
+    numbering.LoadDefaults(store);
+    bullets.LoadDefaults(store);
+    std::int32_t points = 0;
+    if (store.GetDefaultInt(kLengthAProperty, points) && points != kUnsetNumber) lengthA = TwipsFromPoints(points);
+    if (store.GetDefaultInt(kLengthBProperty, points) && points != kUnsetNumber) lengthB = TwipsFromPoints(points);
+    equalLengths = lengthA == lengthB ? 1 : 0;
+    store.GetDefaultsBox(uprightSlant, italicSlant, boldWeight, normalWeight);
+    TextString text;
+    if (store.GetDefaultText(kDefaultTagProperty, text)) defaultText = text;
+    std::int32_t number = 0;
+    if (store.GetDefaultInt(kLevelProperty, number) && number != kUnsetNumber) level = number;
+    return true;
+}
+
+bool DocumentValue::SaveDefaults(TagPropertyStore& store) const
+{
+    bool all = numbering.SaveDefaults(store);
+    all = bullets.SaveDefaults(store) && all;
+    all = store.SetDefaultProperty(kLengthAProperty, TypedValue::Number(PointsFromTwips(lengthA))) && all;
+    all = store.SetDefaultProperty(kLengthBProperty, TypedValue::Number(PointsFromTwips(lengthB))) && all;
+    if (!defaultText.IsEmpty()) all = store.SetDefaultText(kDefaultTagProperty, defaultText) && all;
+    return store.SetDefaultProperty(kLevelProperty, TypedValue::Number(level)) && all;
+}
+
+namespace {
+
+bool SameDocumentTexts(const ListTextsValue& a, const ListTextsValue& b)
+{
+    if (a.component != b.component || a.inherited != b.inherited) return false;
+    if (a.inherited & ListTextsValue::kInherited) return true;
+    for (int level = 0; level < ListTextsValue::kLevels; ++level)
+        if (!(a.levelText[level] == b.levelText[level])) return false;
+    return true;
+}
+
+}  // namespace
+
+bool DocumentValue::IsEqual(const DocumentValue& other) const
+{
+    return component == other.component && SameDocumentTexts(numbering, other.numbering) && SameDocumentTexts(bullets, other.bullets) &&
+           boldWeight == other.boldWeight && normalWeight == other.normalWeight && uprightSlant == other.uprightSlant &&
+           italicSlant == other.italicSlant && defaultText == other.defaultText && level == other.level && lengthA == other.lengthA &&
+           lengthB == other.lengthB && fontDialogValue == other.fontDialogValue;
+}
+
 }  // namespace tagappearance

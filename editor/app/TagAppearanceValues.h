@@ -356,4 +356,33 @@ public:
     int inherited = kInherited;
 };
 
+// What only the document defaults hold: the weights and slants that count
+// as bold, normal, upright and italic (the store's defaults box; read, never
+// written), the default paragraph tag, the level, the numbering formats and
+// bullets of the four list levels and the two lengths of a paragraph's
+// sides (held in twips). No masks: the defaults inherit from nothing.
+class DocumentValue {
+public:
+    static constexpr int kDefaultTagProperty = 5556, kLevelProperty = 5675, kLengthAProperty = 5653, kLengthBProperty = 5652;
+
+    bool LoadDefaults(const TagPropertyStore& store);
+    // A default tag left empty is not written: the document keeps the one
+    // it has (it cannot be without one).
+    bool SaveDefaults(TagPropertyStore& store) const;
+    // Numbering and bullet texts count only while they are the document's
+    // own; the same-length flag takes no part.
+    bool IsEqual(const DocumentValue& other) const;
+
+    int component = 0;
+    std::uint16_t boldWeight = 700, normalWeight = 400, uprightSlant = 0, italicSlant = 1;
+    TextString defaultText;
+    std::int32_t level = 3;
+    ListTextsValue numbering{5738};
+    ListTextsValue bullets{5739};
+    std::int32_t lengthA = 0, lengthB = 0;
+    std::int32_t equalLengths = 1;
+    // What the defaults hand the tag font dialog.
+    std::int32_t fontDialogValue = kUnsetNumber;
+};
+
 }  // namespace tagappearance

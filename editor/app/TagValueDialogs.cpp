@@ -2,24 +2,29 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 
 #include <algorithm>
 
+#include "AlertSink.h"
 #include "AppResources.h"
 #include "ColourCombo.h"
 #include "FontTables.h"
 #include "SpinEdit.h"
 #include "TagAppearanceDialog.h"
+#include "TagPropertyStore.h"
 #include "TextConvert.h"
 #include "UnitCombos.h"
 #include "ViewDialogs.h"
+#include "WordList.h"
 #include "platform/afx/Afx.h"
 
 namespace tagappearance {
@@ -37,6 +42,7 @@ int gUnit = kPointUnit;
 template <typename T> T* Item(QWidget* parent, unsigned id) { return qobject_cast<T*>(afx::GetDlgItem(parent, id)); }
 
 QString Shown(const TextString& text) { return QString::fromUtf8(text.c_str()); }
+TextString Typed(const QString& text) { return TextString(text.toUtf8().constData()); }
 
 void BuildFromTemplate(QDialog& dialog, unsigned templateId)
 {
@@ -525,7 +531,7 @@ int ItalicCorrection(const QFont& font)
 CTagMathDlg::CTagMathDlg(MathValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
                          const TagAppearance& appearance, const TextString& caption, const FontTables* fonts, QWidget* parent)
     : QDialog(parent), value_(value), base_(base), appearance_(appearance), font_(appearance.Font() ? *appearance.Font() : FontValue()),
-      fonts_(fonts)
+      fonts_(fonts), defaults_(entry.IsDefaults())
 {
     BuildFromTemplate(*this, kTemplate);
     ShowCaption(*this, caption);
@@ -691,7 +697,13 @@ void CTagMathDlg::WriteControls()
 void CTagMathDlg::OnMathFont()
 {
     ReadControls(false);
-    CTagFontDlg dialog(value_.mathStyle.ToFont(), GetResText(kMathFontCaption), this);
+    // Its inherited attributes are the defaults' mathematics font's.
+    const MathFontValue baseFont = base_.math.mathStyle.ToFont();
+    CTagFontDlg::Context context;
+    context.base = &baseFont;
+    context.document = &base_.document;
+    context.defaults = defaults_;
+    CTagFontDlg dialog(value_.mathStyle.ToFont(), context, GetResText(kMathFontCaption), this);
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     value_.mathStyle.FromFont(dialog.Font());
     WriteControls();
@@ -844,7 +856,12 @@ void CTagColoursDlg::OnFont()
 {
     if (!element_) return;
     ReadControls();
-    CTagFontDlg dialog(element_->font, windowTitle().toUtf8().constData(), this);
+    CTagFontDlg::Context context;
+    context.base = &BaseElement(base_, element_->component).font;
+    context.unsetFrom = appearance_.Font();
+    context.document = &base_.document;
+    context.defaults = defaults_;
+    CTagFontDlg dialog(element_->font, context, windowTitle().toUtf8().constData(), this);
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     element_->font = dialog.Font();
 }
@@ -852,7 +869,13 @@ void CTagColoursDlg::OnFont()
 void CTagColoursDlg::OnMathFont()
 {
     ReadControls();
-    CTagFontDlg dialog(style_.ToFont(), GetResText(kMathFontCaption), this);
+    const int component = element_ ? element_->component : 0;
+    const MathFontValue baseFont = (element_ ? BaseElement(base_, component).mathStyle : base_.mathStyle).ToFont();
+    CTagFontDlg::Context context;
+    context.base = &baseFont;
+    context.document = &base_.document;
+    context.defaults = defaults_;
+    CTagFontDlg dialog(style_.ToFont(), context, GetResText(kMathFontCaption), this);
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     style_.FromFont(dialog.Font());
     WriteControls();
@@ -864,6 +887,498 @@ void CTagColoursDlg::accept()
     ReadControls();
     for (CColorCombo* combo : colours_)
         if (combo) combo->CommitColours();
+    QDialog::accept();
+}
+
+}  // namespace tagappearance
+
+// ---- Tag font dialog ------------------------------------------------------------------------
+
+using namespace tagappearance;
+
+namespace {
+constexpr unsigned kFaceBox = 1136, kStyleBox = 1137, kSizeEdit = 1138, kColourLabel = 1091, kFontColour = 6137;
+constexpr unsigned kSample = 6010, kFontCaption = 6011, kSizeName = 6178;
+// The unset boxes and the check list's lines of face, slant, weight, size
+// and colour, in this order.
+constexpr unsigned kFontUnsetBoxes[5] = {6104, 6105, 6106, 6107, 6108};
+constexpr unsigned kFontLines[5] = {4356, 4357, 4346, 4353, 4354};
+constexpr int kFontBits[5] = {FontValue::kFace, FontValue::kSlant, FontValue::kWeight, FontValue::kSize, FontValue::kColour};
+constexpr unsigned kStyleNames = 4358;  // "|"-separated: regular, italic, bold, bold italic
+constexpr unsigned kAlertNotANumber = 5992;
+constexpr std::int32_t kWhiteSample = static_cast<std::int32_t>(0x80000000u);
+}  // namespace
+
+int CTagFontDlg::StyleIndex(int weight, int slant)
+{
+    const int v = weight | slant;
+    return (v & 2) | ((v >> 2) & 1);
+}
+
+void CTagFontDlg::StyleFromIndex(int index, std::int32_t& weight, std::int32_t& slant)
+{
+    const int f = (index & 1) * 4 | (index & 2);
+    weight = (f & 2) ? kWeightBold : kWeightNormal;
+    slant = (f & 4) ? kSlantItalic : kSlantUpright;
+}
+
+CTagFontDlg::CTagFontDlg(const FontValue& font, const Context& context, const TextString& caption, QWidget* parent)
+    : QDialog(parent), font_(font), context_(context), math_(font.IsMathFont())
+{
+    BuildFromTemplate(*this, kTemplate);
+    if (auto* label = Item<QLabel>(this, kFontCaption)) label->setText(Shown(caption));
+    face_ = Item<QComboBox>(this, kFaceBox);
+    style_ = Item<QComboBox>(this, kStyleBox);
+    size_ = Item<QLineEdit>(this, kSizeEdit);
+    if (!face_) face_ = new QComboBox(this);
+    if (!style_) style_ = new QComboBox(this);
+    if (!size_) size_ = new QLineEdit(this);
+    face_->addItems(QFontDatabase::families());
+    checks_ = Item<QListWidget>(this, kCheckList);
+    if (auto* place = Item<QLabel>(this, kSample)) sampleText_ = place->text();
+    sample_ = new DrawnArea(*this, kSample, [this](QPainter& painter, const QRect& area) {
+        // Without the document's weights and slants there is no sample.
+        if (!context_.document) return;
+        const std::int32_t background = context_.background;
+        painter.fillRect(area,
+                         background == kWhiteSample ? QColor(Qt::white) : FromColourRef(static_cast<std::uint32_t>(background), Qt::white));
+        QFont shown(Shown(font_.face));
+        shown.setPixelSize(std::max(1, logicalDpiY() * font_.size / 72));
+        const DocumentValue& document = *context_.document;
+        const int weight = font_.weight == kWeightBold ? document.boldWeight : document.normalWeight;
+        shown.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
+        shown.setItalic((font_.slant == kSlantItalic ? document.italicSlant : document.uprightSlant) != 0);
+        painter.setFont(shown);
+        painter.setPen(math_ ? QColor(Qt::black) : FromColourRef(static_cast<std::uint32_t>(font_.colour), Qt::black));
+        painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, sampleText_);
+    });
+    if (!math_) {
+        colour_ = PlaceColour(*this, kFontColour, static_cast<std::uint32_t>(font_.colour), false);
+    } else {
+        // A mathematics font takes its colour from the mathematics.
+        for (unsigned id : {kFontColour, kFontUnsetBoxes[4], kColourLabel})
+            if (QWidget* control = afx::GetDlgItem(this, id)) control->hide();
+    }
+
+    // Inherited attributes come from the base; unset ones follow the font
+    // given for them. A mathematics font's colour is never unset.
+    const int allowed = context_.defaults ? 0 : math_ ? FontValue::kAllMask & ~FontValue::kColour : FontValue::kAllMask;
+    binder_ = std::make_unique<ValueMaskBinder>(*this, font_.inheritMask, &font_.unsetMask, allowed, context_.defaults, [this] {
+        if (context_.base) font_.InheritFrom(*context_.base);
+        if (context_.unsetFrom) font_.FillUnset(*context_.unsetFrom);
+    });
+    const unsigned controls[5] = {kFaceBox, 0, 0, kSizeEdit, kFontColour};
+    for (int i = 0; i < (math_ ? 4 : 5); ++i) binder_->AddItems({{controls[i], kFontBits[i], kFontUnsetBoxes[i], kFontLines[i]}});
+    // The style box serves weight and slant together.
+    binder_->AddCallback(FontValue::kSlant, [this] { FillStyles(); });
+    binder_->AddCallback(FontValue::kWeight, [this] { FillStyles(); });
+    binder_->Attach(checks_);
+    WriteControls();
+    UpdateEnabled();
+
+    connect(face_, qOverload<int>(&QComboBox::activated), this, [this](int) { Changed(); });
+    connect(size_, &QLineEdit::textEdited, this, [this] { Changed(); });
+    connect(style_, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        std::int32_t weight = 0, slant = 0;
+        StyleFromIndex(style_->currentData().toInt(), weight, slant);
+        const int unset = font_.unsetMask;
+        if (!(font_.inheritMask & FontValue::kWeight) && !(unset & FontValue::kWeight)) font_.weight = weight;
+        if (!(font_.inheritMask & FontValue::kSlant) && !(unset & FontValue::kSlant)) font_.slant = slant;
+        sample_->update();
+    });
+    if (colour_) colour_->onSelectionChange = [this] { Changed(); };
+    for (unsigned id : kFontUnsetBoxes)
+        if (auto* box = Item<QCheckBox>(this, id))
+            connect(box, &QCheckBox::clicked, this, [this] {
+                if (writing_ || !binder_->OnBoxClicked()) return;
+                WriteControls();
+                UpdateEnabled();
+                sample_->update();
+            });
+    if (checks_)
+        connect(checks_, &QListWidget::itemChanged, this, [this] {
+            if (writing_ || !binder_->OnListChanged()) return;
+            WriteControls();
+            UpdateEnabled();
+            sample_->update();
+        });
+}
+
+CTagFontDlg::~CTagFontDlg() = default;
+
+QCheckBox* CTagFontDlg::UnsetBox(int bit) const
+{
+    for (int i = 0; i < 5; ++i)
+        if (kFontBits[i] == bit) return Item<QCheckBox>(const_cast<CTagFontDlg*>(this), kFontUnsetBoxes[i]);
+    return nullptr;
+}
+
+void CTagFontDlg::FillStyles()
+{
+    const QSignalBlocker quiet(style_);
+    const bool ownWeight = !(font_.inheritMask & FontValue::kWeight) && !(font_.unsetMask & FontValue::kWeight);
+    const bool ownSlant = !(font_.inheritMask & FontValue::kSlant) && !(font_.unsetMask & FontValue::kSlant);
+    const int bold = font_.weight == kWeightBold ? 2 : 0;
+    const int italic = font_.slant == kSlantItalic ? 1 : 0;
+    const QStringList names = Shown(GetResText(kStyleNames)).split('|');
+    style_->clear();
+    for (int index = 0; index < 4 && index < names.size(); ++index) {
+        // What the font does not define itself stays as it is.
+        if (ownWeight != ownSlant && ownWeight && (index & 1) != italic) continue;
+        if (ownWeight != ownSlant && ownSlant && (index & 2) != bold) continue;
+        style_->addItem(names[index], index);
+    }
+    style_->setCurrentIndex(style_->findData(bold | italic));
+    style_->setEnabled(ownWeight || ownSlant);
+}
+
+void CTagFontDlg::UpdateEnabled()
+{
+    binder_->UpdateEnabled();
+    // The colour's button goes with its list.
+    if (colour_)
+        for (QWidget* part : colour_->Holder()->findChildren<QWidget*>()) part->setEnabled(colour_->isEnabled());
+    FillStyles();
+}
+
+void CTagFontDlg::WriteControls()
+{
+    writing_ = true;
+    binder_->WriteControls();
+    int at = face_->findText(Shown(font_.face), Qt::MatchFixedString);
+    if (at < 0 && !font_.face.IsEmpty()) {
+        face_->insertItem(0, Shown(font_.face));
+        at = 0;
+    }
+    face_->setCurrentIndex(at >= 0 ? at : 0);
+    size_->setText(QString::number(font_.size));
+    if (colour_) colour_->SelectColour(static_cast<std::uint32_t>(font_.colour));
+    FillStyles();
+    writing_ = false;
+}
+
+bool CTagFontDlg::ReadControls()
+{
+    const auto own = [this](int bit) { return !(font_.inheritMask & bit) && !(font_.unsetMask & bit); };
+    if (own(FontValue::kFace) && face_->currentIndex() >= 0) font_.face = Typed(face_->currentText());
+    if (own(FontValue::kColour) && colour_) font_.colour = static_cast<std::int32_t>(colour_->GetComboSelectionData());
+    if (!own(FontValue::kSize)) return true;
+    // A whole number written as such: not "12.5", not "012".
+    bool ok = false;
+    const QString text = size_->text();
+    const int size = text.toInt(&ok);
+    if (!ok || size <= 0 || size > 999 || QString::number(size) != text) return false;
+    font_.size = size;
+    return true;
+}
+
+void CTagFontDlg::Changed()
+{
+    if (writing_) return;
+    ReadControls();
+    sample_->update();
+}
+
+void CTagFontDlg::accept()
+{
+    if (!ReadControls()) {
+        const QLabel* name = Item<QLabel>(this, kSizeName);
+        ShowAlert(AlertInfo, kAlertNotANumber, name ? Typed(name->text()) : TextString());
+        size_->setFocus();
+        size_->selectAll();
+        return;
+    }
+    if (colour_) colour_->CommitColours();
+    QDialog::accept();
+}
+
+namespace tagappearance {
+
+// ---- List labels ------------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kListSpins = 6038, kListArrows = 6211, kListUnits = 6141, kListColumn = 6109, kListFont = 6068;
+constexpr unsigned kPlacementButtons[3] = {6078, 6079, 6080};
+constexpr std::int32_t kPlacementValues[3] = {1, 3, 2};
+constexpr int kListLimits[2] = {8640, 5760};
+constexpr unsigned kListMessages = 6178;
+constexpr unsigned kListFontCaption = 4282;
+}  // namespace
+
+CTagComponent1Dlg::CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
+                                     const TextString& caption, QWidget* parent)
+    : QDialog(parent), value_(value), base_(base), defaults_(entry.IsDefaults())
+{
+    BuildFromTemplate(*this, kTemplate);
+    ShowCaption(*this, caption);
+    const std::int32_t lengths[2] = {value_.listLength1, value_.listLength2};
+    for (unsigned i = 0; i < 2; ++i) {
+        spins_[i] = PlaceSpin(*this, kListSpins + i, kListArrows + i, 0, kListLimits[i], lengths[i], true);
+        ShowInUnit(*spins_[i]);
+    }
+    if (auto* place = Item<QComboBox>(this, kListUnits)) {
+        const QRect box = place->geometry();
+        delete place;
+        units_ = new CLabelCombo(this);
+        units_->setObjectName(QString::number(kListUnits));
+        units_->setGeometry(box);
+        units_->show();
+    } else {
+        units_ = new CLabelCombo(this);
+    }
+    units_->FillAndSelectUnit(TagDialogUnit());
+    column_ = Item<QCheckBox>(this, kListColumn);
+    if (!column_) column_ = new QCheckBox(this);
+    for (int i = 0; i < 3; ++i) {
+        placements_[i] = Item<QRadioButton>(this, kPlacementButtons[i]);
+        if (!placements_[i]) placements_[i] = new QRadioButton(this);
+        placements_[i]->setAutoExclusive(true);
+    }
+    checks_ = Item<QListWidget>(this, kCheckList);
+    binder_ = std::make_unique<ValueMaskBinder>(*this, value_.inheritMask, nullptr, 0, defaults_,
+                                                [this] { value_.InheritFrom(base_.list); });
+    binder_->AddItems({{kListSpins, ListValue::kLength1, 0, 4363},
+                       {kListSpins + 1, ListValue::kLength2, 0, 4364},
+                       {kListColumn, ListValue::kFlag, 0, 4365},
+                       {0, ListValue::kPlacement, 0, 4371}});
+    binder_->AddCallback(ListValue::kPlacement, [this] {
+        const bool own = !(value_.inheritMask & ListValue::kPlacement);
+        for (QRadioButton* button : placements_) button->setEnabled(own);
+    });
+    binder_->Attach(checks_);
+    WriteControls();
+    UpdateEnabled();
+
+    connect(units_, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        ReadControls(false);
+        SetTagDialogUnit(units_->GetUnit());
+        for (CSpinEdit* spin : spins_) ShowInUnit(*spin);
+    });
+    // What is typed or chosen is taken at once, so that a later change of
+    // the masks does not put back what was shown before.
+    for (CSpinEdit* spin : spins_) connect(spin, &QLineEdit::textEdited, this, [this] { ReadFields(false); });
+    connect(column_, &QCheckBox::clicked, this, [this] { ReadFields(false); });
+    for (QRadioButton* button : placements_) connect(button, &QRadioButton::clicked, this, [this] { ReadFields(false); });
+    if (checks_)
+        connect(checks_, &QListWidget::itemChanged, this, [this] {
+            if (writing_) return;
+            ReadFields(false);
+            if (!binder_->OnListChanged()) return;
+            WriteControls();
+            UpdateEnabled();
+        });
+    if (auto* font = Item<QPushButton>(this, kListFont)) connect(font, &QPushButton::clicked, this, [this] { OnFont(); });
+}
+
+CTagComponent1Dlg::~CTagComponent1Dlg() = default;
+
+void CTagComponent1Dlg::UpdateEnabled() { binder_->UpdateEnabled(); }
+
+bool CTagComponent1Dlg::ReadControls(bool validating)
+{
+    if (writing_) return true;
+    binder_->ReadControls();
+    return ReadFields(validating);
+}
+
+bool CTagComponent1Dlg::ReadFields(bool validating)
+{
+    if (writing_) return true;
+    // What the tag inherits is the defaults' and is not read back.
+    std::int32_t* fields[2] = {&value_.listLength1, &value_.listLength2};
+    constexpr int kBits[2] = {ListValue::kLength1, ListValue::kLength2};
+    bool all = true;
+    for (int i = 0; i < 2; ++i) {
+        if (value_.inheritMask & kBits[i]) continue;
+        int twips = 0;
+        if (spins_[i]->GetValue(&twips)) {
+            *fields[i] = twips;
+            continue;
+        }
+        if (validating) spins_[i]->ReportOutOfRange(this, kListMessages + static_cast<unsigned>(i));
+        all = false;
+    }
+    if (!(value_.inheritMask & ListValue::kFlag)) value_.listFlag = column_->isChecked() ? 1 : 0;
+    if (!(value_.inheritMask & ListValue::kPlacement))
+        for (int i = 0; i < 3; ++i)
+            if (placements_[i]->isChecked()) value_.listPlacement = kPlacementValues[i];
+    return all;
+}
+
+void CTagComponent1Dlg::WriteControls()
+{
+    writing_ = true;
+    binder_->WriteControls();
+    spins_[0]->SetValue(value_.listLength1, true);
+    spins_[1]->SetValue(value_.listLength2, true);
+    column_->setChecked(value_.listFlag != 0);
+    for (int i = 0; i < 3; ++i) placements_[i]->setChecked(value_.listPlacement == kPlacementValues[i]);
+    writing_ = false;
+}
+
+void CTagComponent1Dlg::OnFont()
+{
+    ReadControls(false);
+    CTagFontDlg::Context context;
+    context.base = &base_.list.element.font;
+    context.document = &base_.document;
+    context.defaults = defaults_;
+    CTagFontDlg dialog(value_.element.font, context, GetResText(kListFontCaption), this);
+    if (RunViewModal(dialog) != QDialog::Accepted) return;
+    value_.element.font = dialog.Font();
+}
+
+void CTagComponent1Dlg::accept()
+{
+    if (!ReadControls(true)) return;
+    QDialog::accept();
+}
+
+// ---- Document values ------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kDefaultTags = 6136, kDocumentUnits = 6137, kSameSides = 6104;
+constexpr unsigned kLevelBoxes[2] = {6138, 6140}, kTextBoxes[2] = {6139, 6141};
+constexpr unsigned kDocumentSpins = 6038, kDocumentArrows = 6211, kDocumentMessages = 6178;
+constexpr unsigned kListLevelNames = 4275;  // "|"-separated names of the four list levels
+constexpr int kMaxSide = 5760;  // twips
+constexpr int kHiddenTag = 0x40;  // tag flag of a tag the author does not choose
+}  // namespace
+
+CTagDocumentDlg::CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table, const TextString& caption, QWidget* parent)
+    : QDialog(parent), value_(value)
+{
+    BuildFromTemplate(*this, kTemplate);
+    ShowCaption(*this, caption);
+    tags_ = Item<QComboBox>(this, kDefaultTags);
+    if (!tags_) tags_ = new QComboBox(this);
+    // The paragraph tags, headings and verbatim ones a paragraph can take,
+    // shown by their display names and kept by their internal names.
+    for (const TagAppearanceEntry& entry : table.Entries()) {
+        const int kind = entry.Identity().kind;
+        if (entry.IsDefaults() || kind < 2 || kind > 4 || (entry.Identity().tagFlags & kHiddenTag)) continue;
+        tags_->addItem(Shown(entry.DisplayName()), Shown(entry.Identity().name));
+    }
+    same_ = Item<QCheckBox>(this, kSameSides);
+    if (!same_) same_ = new QCheckBox(this);
+    spins_[0] = PlaceSpin(*this, kDocumentSpins, kDocumentArrows, 1, 7, value_.level, false);
+    spins_[1] = PlaceSpin(*this, kDocumentSpins + 1, kDocumentArrows + 1, 0, kMaxSide, value_.lengthA, true);
+    spins_[2] = PlaceSpin(*this, kDocumentSpins + 2, kDocumentArrows + 2, 0, kMaxSide, value_.lengthB, true);
+    ShowInUnit(*spins_[1]);
+    ShowInUnit(*spins_[2]);
+    if (auto* place = Item<QComboBox>(this, kDocumentUnits)) {
+        const QRect box = place->geometry();
+        delete place;
+        units_ = new CLabelCombo(this);
+        units_->setObjectName(QString::number(kDocumentUnits));
+        units_->setGeometry(box);
+        units_->show();
+    } else {
+        units_ = new CLabelCombo(this);
+    }
+    units_->FillAndSelectUnit(TagDialogUnit());
+    const QStringList levelNames = Shown(GetResText(kListLevelNames)).split('|');
+    const TagPropertyStore& store = table.Store();
+    for (int which = 0; which < 2; ++which) {
+        levelBoxes_[which] = Item<QComboBox>(this, kLevelBoxes[which]);
+        textBoxes_[which] = Item<QComboBox>(this, kTextBoxes[which]);
+        if (!levelBoxes_[which]) levelBoxes_[which] = new QComboBox(this);
+        if (!textBoxes_[which]) textBoxes_[which] = new QComboBox(this);
+        for (int level = 1; level <= ListTextsValue::kLevels && level <= levelNames.size(); ++level)
+            levelBoxes_[which]->addItem(levelNames[level - 1], level);
+        // A numbering format may be typed; a bullet is one of the store's.
+        textBoxes_[which]->setEditable(which == 0);
+        if (const WordList* words = store.WordsOf(Texts(which).property))
+            for (int i = 0; i < words->Count(); ++i) {
+                TextString word;
+                words->Word(word, i);
+                if (!word.IsEmpty()) textBoxes_[which]->addItem(Shown(word));
+            }
+        connect(levelBoxes_[which], qOverload<int>(&QComboBox::activated), this, [this](int) {
+            // The text shown goes into the level it was chosen for, then the
+            // newly chosen level's text is shown.
+            ReadControls(false);
+            WriteControls();
+        });
+    }
+    WriteControls();
+    UpdateEnabled();
+
+    connect(same_, &QCheckBox::clicked, this, [this] {
+        ReadControls(false);
+        if (value_.equalLengths) {
+            value_.lengthB = value_.lengthA;
+            WriteControls();
+        }
+        UpdateEnabled();
+    });
+    connect(units_, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        ReadControls(false);
+        SetTagDialogUnit(units_->GetUnit());
+        ShowInUnit(*spins_[1]);
+        ShowInUnit(*spins_[2]);
+    });
+}
+
+CTagDocumentDlg::~CTagDocumentDlg() = default;
+
+void CTagDocumentDlg::UpdateEnabled()
+{
+    spins_[2]->setEnabled(value_.equalLengths == 0);
+    spins_[2]->Arrows().setEnabled(value_.equalLengths == 0);
+}
+
+bool CTagDocumentDlg::ReadControls(bool validating)
+{
+    if (writing_) return true;
+    value_.defaultText = tags_->currentIndex() >= 0 ? Typed(tags_->currentData().toString()) : TextString();
+    value_.equalLengths = same_->isChecked() ? 1 : 0;
+    std::int32_t* fields[3] = {&value_.level, &value_.lengthA, &value_.lengthB};
+    bool all = true;
+    for (int i = 0; i < 3; ++i) {
+        if (i == 2 && value_.equalLengths) break;
+        int number = 0;
+        if (spins_[i]->GetValue(&number)) {
+            *fields[i] = number;
+            continue;
+        }
+        if (!validating || focusWidget() != spins_[i]) continue;
+        if (i == 0) spins_[i]->ReportInvalidValue(this, kDocumentMessages);
+        else spins_[i]->ReportOutOfRange(this, kDocumentMessages + static_cast<unsigned>(i));
+        all = false;
+    }
+    if (value_.equalLengths) value_.lengthB = value_.lengthA;
+    for (int which = 0; which < 2; ++which) {
+        QComboBox* text = textBoxes_[which];
+        TextString shown = which == 0 || text->currentIndex() >= 0 ? Typed(text->currentText()) : TextString();
+        shown.Trim();
+        Texts(which).levelText[shownLevel_[which] - 1] = shown;
+        const int level = levelBoxes_[which]->currentIndex() >= 0 ? levelBoxes_[which]->currentData().toInt() : 0;
+        if (level >= 1 && level <= ListTextsValue::kLevels) shownLevel_[which] = level;
+    }
+    return all;
+}
+
+void CTagDocumentDlg::WriteControls()
+{
+    writing_ = true;
+    tags_->setCurrentIndex(tags_->findData(Shown(value_.defaultText)));
+    same_->setChecked(value_.equalLengths != 0);
+    spins_[0]->SetValue(value_.level, true);
+    spins_[1]->SetValue(value_.lengthA, true);
+    spins_[2]->SetValue(value_.lengthB, true);
+    for (int which = 0; which < 2; ++which) {
+        levelBoxes_[which]->setCurrentIndex(levelBoxes_[which]->findData(shownLevel_[which]));
+        const QString text = Shown(Texts(which).levelText[shownLevel_[which] - 1]);
+        if (which == 0) textBoxes_[which]->setCurrentText(text);
+        else textBoxes_[which]->setCurrentIndex(textBoxes_[which]->findText(text, Qt::MatchExactly));
+    }
+    writing_ = false;
+}
+
+void CTagDocumentDlg::accept()
+{
+    if (!ReadControls(true)) return;
     QDialog::accept();
 }
 

@@ -26,6 +26,7 @@ class QCheckBox;
 class QComboBox;
 class QListWidget;
 class QListWidgetItem;
+class QRadioButton;
 
 namespace tagappearance {
 
@@ -168,6 +169,7 @@ private:
     const TagAppearance& appearance_;
     FontValue font_;
     const FontTables* fonts_;
+    bool defaults_;
     CSpinEdit* spins_[4] = {};
     QCheckBox* italic_ = nullptr;
     CColorCombo* colours_[3] = {};
@@ -220,6 +222,90 @@ private:
     QListWidget* checks_ = nullptr;
     std::unique_ptr<ValueMaskBinder> elementBinder_;
     std::unique_ptr<ValueMaskBinder> styleBinder_;
+    bool writing_ = false;
+};
+
+// The list labels of an environment or list (component 1): the label
+// column's width and the gap after it in the shared unit, whether the
+// column keeps its own end, where the label stands in it (left, right or
+// centred), and the labels' font; the check list says which of them the
+// tag defines itself.
+class CTagComponent1Dlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6437;
+    CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry, const TextString& caption,
+                      QWidget* parent = nullptr);
+    ~CTagComponent1Dlg() override;
+    void accept() override;
+    bool ReadControls(bool validating);
+    void WriteControls();
+    // The labels' font in the tag font dialog.
+    void OnFont();
+
+    CSpinEdit* LengthEdit(int index) const { return spins_[index]; }
+    QCheckBox* ColumnBox() const { return column_; }
+    // The placement's buttons: left (1), right (3), centred (2).
+    QRadioButton* Placement(int index) const { return placements_[index]; }
+    QListWidget* CheckList() const { return checks_; }
+
+private:
+    void UpdateEnabled();
+    // The fields the tag defines, masks left as they are.
+    bool ReadFields(bool validating);
+
+    ListValue& value_;
+    const DefaultsTagAppearance& base_;
+    bool defaults_;
+    CSpinEdit* spins_[2] = {};
+    CLabelCombo* units_ = nullptr;
+    QCheckBox* column_ = nullptr;
+    QRadioButton* placements_[3] = {};
+    QListWidget* checks_ = nullptr;
+    std::unique_ptr<ValueMaskBinder> binder_;
+    bool writing_ = false;
+};
+
+// The document's own values, reached from the document defaults: the
+// default paragraph tag (one of the table's paragraph tags), the level, the
+// left and right indents in the shared unit (the right one follows the left
+// while the box says the same), and the numbering format and bullet of each
+// of the four list levels, one level shown at a time.
+class CTagDocumentDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6446;
+    CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table, const TextString& caption, QWidget* parent = nullptr);
+    ~CTagDocumentDlg() override;
+    void accept() override;
+
+    // The controls into the value. A number that cannot be taken stops OK
+    // (with its message) where the focus is on it; elsewhere the field keeps
+    // its last good value and the rest is read.
+    bool ReadControls(bool validating);
+    void WriteControls();
+
+    QComboBox* TagBox() const { return tags_; }
+    CSpinEdit* LevelEdit() const { return spins_[0]; }
+    // 0: the left indent, 1: the right one.
+    CSpinEdit* LengthEdit(int index) const { return spins_[1 + index]; }
+    QCheckBox* SameBox() const { return same_; }
+    QComboBox* NumberingLevelBox() const { return levelBoxes_[0]; }
+    QComboBox* NumberingBox() const { return textBoxes_[0]; }
+    QComboBox* BulletLevelBox() const { return levelBoxes_[1]; }
+    QComboBox* BulletBox() const { return textBoxes_[1]; }
+
+private:
+    void UpdateEnabled();
+    ListTextsValue& Texts(int which) { return which == 0 ? value_.numbering : value_.bullets; }
+
+    DocumentValue& value_;
+    CSpinEdit* spins_[3] = {};
+    QComboBox* tags_ = nullptr;
+    QCheckBox* same_ = nullptr;
+    CLabelCombo* units_ = nullptr;
+    // 0: numbering, 1: bullets; the level each shows (1 to 4).
+    QComboBox* levelBoxes_[2] = {};
+    QComboBox* textBoxes_[2] = {};
+    int shownLevel_[2] = {1, 1};
     bool writing_ = false;
 };
 

@@ -192,6 +192,30 @@ TEST(TagAppearanceModel, EditsRevertsAndDefaultsOverTheStore)
              EXPECT_TRUE(s.store.GetTagInt(s.Tag("section"), 5656, before));
              EXPECT_EQ(before, 12);
          }},
+        {"the document's default tag, level and left indent",
+         [&](TagAppearanceTable& t) {
+             auto* defaults = dynamic_cast<DefaultsTagAppearance*>(entry(t, "Document defaults")->Appearance());
+             ASSERT_NE(defaults, nullptr);
+             EXPECT_TRUE(defaults->SupportsProperty(kPropertyDocument));
+             DocumentValue& document = defaults->document;
+             EXPECT_EQ(document.defaultText, "Body");
+             EXPECT_EQ(document.level, 3) << "none in the file";
+             document.defaultText = "section";
+             document.level = 2;
+             document.lengthA = TwipsFromPoints(10);
+             t.DefaultsEdited();
+         },
+         true,
+         [](Store& s) {
+             TextString name;
+             EXPECT_TRUE(s.store.GetDefaultText(DocumentValue::kDefaultTagProperty, name));
+             EXPECT_EQ(name, "section");
+             std::int32_t number = 0;
+             EXPECT_TRUE(s.store.GetDefaultInt(DocumentValue::kLevelProperty, number));
+             EXPECT_EQ(number, 2);
+             EXPECT_TRUE(s.store.GetDefaultInt(DocumentValue::kLengthAProperty, number));
+             EXPECT_EQ(number, 10);
+         }},
         {"a renamed tag, renamed back, is unchanged",
          [&](TagAppearanceTable& t) {
              TagAppearanceEntry* e = entry(t, "bf");
@@ -684,20 +708,20 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag)
     EXPECT_FALSE(dialog.OwnerBox()->isEnabled());
     EXPECT_FALSE(dialog.OwnTextsBox()->isChecked());
     EXPECT_FALSE(dialog.TextBox()->isEnabled());
-    EXPECT_GE(dialog.TextBox()->findText("BIGROMAN"), 0) << "the store's formats are offered";
+    EXPECT_GE(dialog.TextBox()->findText("ROMAN"), 0) << "the store's formats are offered";
     dialog.OwnTextsBox()->click();
     EXPECT_TRUE(dialog.TextBox()->isEnabled());
     dialog.LevelBox()->setCurrentIndex(1);
     Q_EMIT dialog.LevelBox()->activated(1);
     EXPECT_EQ(dialog.TextBox()->currentText().toStdString(), "LOWERCASE");
-    dialog.TextBox()->setCurrentText("BIGROMAN");
+    dialog.TextBox()->setCurrentText("ROMAN");
     dialog.LevelBox()->setCurrentIndex(2);
     Q_EMIT dialog.LevelBox()->activated(2);
     EXPECT_EQ(dialog.TextBox()->currentText().toStdString(), "UPPERCASE");
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(copy.inherited, 0);
-    EXPECT_EQ(copy.Joined(), "ARABIC,BIGROMAN,UPPERCASE,SMALLROMAN");
+    EXPECT_EQ(copy.Joined(), "ARABIC,ROMAN,UPPERCASE,SMALLROMAN");
     EXPECT_TRUE(listOwner.ownerName.IsEmpty());
 
     // Taken into the tag, it is a change that writes the list's own texts.
@@ -712,7 +736,7 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag)
     TagAppearanceTable again(reread);
     TagAppearanceEntry* saved = again.Find("enumerate");
     again.Prepare(*saved);
-    EXPECT_EQ(saved->Appearance()->ListTexts()->Joined(), "ARABIC,BIGROMAN,UPPERCASE,SMALLROMAN");
+    EXPECT_EQ(saved->Appearance()->ListTexts()->Joined(), "ARABIC,ROMAN,UPPERCASE,SMALLROMAN");
     EXPECT_EQ(saved->Appearance()->ListTexts()->inherited, 0);
 }
 

@@ -695,7 +695,7 @@ TEST(TagAppearanceValues, ListTextsLoadSaveAndFollowTheDefaults)
         EXPECT_TRUE(texts.LoadForTag(s.store, s.tag));
         EXPECT_EQ(texts.inherited, ListTextsValue::kInherited);
         ListTextsValue base(property);
-        EXPECT_EQ(base.Split(property == 5738 ? "ARABIC, LOWERCASE ,UPPERCASE,SMALLROMAN" : "BOX,DASH,BOX,DASH"), 4);
+        EXPECT_EQ(base.Split(property == 5738 ? "ARABIC, LOWERCASE ,UPPERCASE,SMALLROMAN" : "BOX,MINUS,BOX,MINUS"), 4);
         texts.InheritFrom(base);
         EXPECT_EQ(texts.Joined(), base.Joined());
         // While inherited, a save removes the property.
@@ -705,7 +705,7 @@ TEST(TagAppearanceValues, ListTextsLoadSaveAndFollowTheDefaults)
         EXPECT_FALSE(s.store.GetTagInt(s.tag, property, number));
         // Its own texts are written as words and read back the same.
         texts.inherited = 0;
-        texts.levelText[2] = property == 5738 ? "BIGROMAN" : "SMALLBULLET";
+        texts.levelText[2] = property == 5738 ? "ROMAN" : "DIAMOND";
         EXPECT_TRUE(texts.SaveForTag(s.store, s.tag));
         ListTextsValue again(property);
         EXPECT_TRUE(again.LoadForTag(s.store, s.tag));
@@ -734,3 +734,78 @@ TEST(TagAppearanceValues, ListTextsLoadSaveAndFollowTheDefaults)
         EXPECT_EQ(texts.Joined(), c.joined);
     }
 }
+
+namespace {
+
+// The document's own values: the defaults box's weights and slants, the
+// default tag, the level and the two sides' indents, written back but for
+// the box; a default tag left empty is not written.
+TEST(TagAppearanceValues, DocumentValueLoadsTheDefaultsAndWritesThemBack)
+{
+    Store s;
+    ASSERT_TRUE(s.store.SetDefaultText(DocumentValue::kDefaultTagProperty, "Body Text"));
+    ASSERT_TRUE(s.store.SetDefaultProperty(DocumentValue::kLevelProperty, TypedValue::Number(2)));
+    ASSERT_TRUE(s.store.SetDefaultProperty(DocumentValue::kLengthAProperty, TypedValue::Number(6)));
+    ASSERT_TRUE(s.store.SetDefaultProperty(DocumentValue::kLengthBProperty, TypedValue::Number(6)));
+    DocumentValue value;
+    EXPECT_TRUE(value.LoadDefaults(s.store));
+    EXPECT_EQ(value.italicSlant, 900);
+    EXPECT_EQ(value.boldWeight, 700);
+    EXPECT_EQ(value.normalWeight, 400);
+    EXPECT_EQ(value.defaultText, "Body Text");
+    EXPECT_EQ(value.level, 2);
+    EXPECT_EQ(value.lengthA, 120);
+    EXPECT_EQ(value.lengthB, 120);
+    EXPECT_EQ(value.equalLengths, 1);
+    EXPECT_EQ(value.numbering.inherited, 0);
+
+    value.lengthB = 230;
+    value.level = 5;
+    EXPECT_EQ(value.bullets.Split("BOX,DIAMOND,DOT,DAGGER"), 4);
+    EXPECT_EQ(value.numbering.Split("ROMAN,LOWERCASE,ARABIC,UPPERCASE"), 4);
+    EXPECT_TRUE(value.SaveDefaults(s.store));
+    DocumentValue again;
+    EXPECT_TRUE(again.LoadDefaults(s.store));
+    EXPECT_EQ(again.lengthB, 240) << "written in whole points";
+    EXPECT_EQ(again.equalLengths, 0);
+    EXPECT_EQ(again.level, 5);
+    EXPECT_EQ(again.bullets.Joined(), "BOX,DIAMOND,DOT,DAGGER");
+    value.lengthB = 240;
+    EXPECT_TRUE(again.IsEqual(value));
+
+    again.defaultText.Empty();
+    EXPECT_TRUE(again.SaveDefaults(s.store));
+    TextString name;
+    EXPECT_TRUE(s.store.GetDefaultText(DocumentValue::kDefaultTagProperty, name));
+    EXPECT_EQ(name, "Body Text") << "the document keeps a default tag";
+}
+
+TEST(TagAppearanceValues, DocumentValuesCompare)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DocumentValue&, DocumentValue&)> change;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"the same-length flag takes no part", [](DocumentValue&, DocumentValue& v) { v.equalLengths = 0; }, true},
+        {"the font dialog's value does", [](DocumentValue&, DocumentValue& v) { v.fontDialogValue = 3; }, false},
+        {"numbering texts while inherited do not", [](DocumentValue&, DocumentValue& v) { v.numbering.levelText[0] = "ROMAN"; }, true},
+        {"numbering texts of its own do",
+         [](DocumentValue& a, DocumentValue& b) {
+             a.numbering.inherited = b.numbering.inherited = 0;
+             b.numbering.levelText[0] = "ROMAN";
+         },
+         false},
+        {"the default tag does", [](DocumentValue&, DocumentValue& v) { v.defaultText = "Other"; }, false},
+        {"a weight does", [](DocumentValue&, DocumentValue& v) { v.boldWeight = 600; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentValue a, b;
+        c.change(a, b);
+        EXPECT_EQ(a.IsEqual(b), c.equal);
+    }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <functional>
 #include <string>
@@ -353,6 +354,184 @@ TEST_F(TagValueDialogs, ATextTagsMathColoursHaveNoElementColour)
         return d.result();
     };
     EXPECT_EQ(Run({EditProperty("bf", kPropertyMathStyle, {2}), colours}), 2);
+}
+
+// The document defaults' own values: the default tag chosen among the
+// paragraph tags, a numbering format typed for each of two levels (the one
+// shown is kept when another level is chosen), the right indent following
+// the left, and a level out of range refused while it has the focus.
+TEST_F(TagValueDialogs, TheDocumentsValuesAreEditedLevelByLevelAndWritten)
+{
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const auto chooseLevel = [](QComboBox* box, int level) {
+        box->setCurrentIndex(box->findData(level));
+        Q_EMIT box->activated(box->currentIndex());
+    };
+    const auto document = [&](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagDocumentDlg&>(d);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.TagBox()->currentText(), "Body Text");
+        EXPECT_GE(dialog.TagBox()->findText("section"), 0) << "a heading may be the default";
+        EXPECT_LT(dialog.TagBox()->findText("bf"), 0) << "a text tag may not";
+        dialog.TagBox()->setCurrentIndex(dialog.TagBox()->findText("section"));
+
+        dialog.NumberingBox()->setCurrentText("ROMAN");
+        chooseLevel(dialog.NumberingLevelBox(), 2);
+        EXPECT_EQ(dialog.NumberingBox()->currentText(), "LOWERCASE") << "the second level's own";
+        dialog.NumberingBox()->setCurrentText("UPPERCASE");
+        chooseLevel(dialog.NumberingLevelBox(), 1);
+        EXPECT_EQ(dialog.NumberingBox()->currentText(), "ROMAN") << "kept when the level was left";
+        dialog.BulletBox()->setCurrentIndex(dialog.BulletBox()->findText("DIAMOND"));
+
+        // No indents in the file: the same on both sides, the right one off.
+        EXPECT_TRUE(dialog.SameBox()->isChecked());
+        EXPECT_FALSE(dialog.LengthEdit(1)->isEnabled());
+        dialog.SameBox()->click();
+        EXPECT_TRUE(dialog.LengthEdit(1)->isEnabled());
+        dialog.LengthEdit(1)->setText("30");
+        dialog.LengthEdit(1)->setModified(true);
+        dialog.LengthEdit(0)->setText("12");
+        dialog.LengthEdit(0)->setModified(true);
+        dialog.SameBox()->click();
+        EXPECT_FALSE(dialog.LengthEdit(1)->isEnabled());
+
+        dialog.LevelEdit()->setText("9");
+        dialog.LevelEdit()->setModified(true);
+        dialog.activateWindow();
+        dialog.LevelEdit()->setFocus();
+        QApplication::processEvents();
+        dialog.accept();
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << "a level of 9 is refused";
+        EXPECT_EQ(shown_.size(), 1u);
+        dialog.LevelEdit()->setText("2");
+        dialog.LevelEdit()->setModified(true);
+        dialog.accept();
+        return dialog.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({EditProperty("Document defaults", kPropertyDocument, {1}), document}), 2);
+    TagPropertyStore* tags = view->GetDocument().Tags();
+    TextString text;
+    EXPECT_TRUE(tags->GetDefaultText(DocumentValue::kDefaultTagProperty, text));
+    EXPECT_EQ(text, "section");
+    std::int32_t number = 0;
+    EXPECT_TRUE(tags->GetDefaultInt(DocumentValue::kLevelProperty, number));
+    EXPECT_EQ(number, 2);
+    EXPECT_TRUE(tags->GetDefaultInt(DocumentValue::kLengthBProperty, number));
+    EXPECT_EQ(number, 12) << "the right indent the same as the left";
+    EXPECT_TRUE(tags->GetDefaultInt(5738, number));
+    EXPECT_EQ(tags->FormatWords(5738, number), "ROMAN,UPPERCASE,SMALLROMAN,UPPERCASE");
+    EXPECT_TRUE(tags->GetDefaultInt(5739, number));
+    EXPECT_EQ(tags->FormatWords(5739, number), "DIAMOND,BOX,RIGHTARROWHEAD,LEFTARROWHEAD");
+}
+
+// The tag font dialog: what the tag defines itself is ticked, the rest is
+// the defaults' and cannot be changed; the style offers what keeps the
+// inherited weight or slant; the sample follows the font; a size that is
+// not a whole number is refused; a mathematics font has no colour.
+TEST_F(TagValueDialogs, TheFontDialogEditsWhatTheTagDefinesWithItsSample)
+{
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const auto font = [this](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagFontDlg&>(d);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.CheckList()->count(), 5);
+        for (int row = 0; row < dialog.CheckList()->count(); ++row)
+            EXPECT_EQ(dialog.CheckList()->item(row)->checkState(), Qt::Unchecked) << "the body text defines no font of its own";
+        EXPECT_FALSE(dialog.FaceBox()->isEnabled());
+        EXPECT_FALSE(dialog.SizeEdit()->isEnabled());
+        EXPECT_FALSE(dialog.StyleBox()->isEnabled());
+        EXPECT_FALSE(dialog.ColourBox()->isEnabled());
+        const QImage regular = dialog.Sample()->grab().toImage();
+        EXPECT_LT(CountColour(regular, QColor(Qt::white).rgb()), regular.width() * regular.height() - 50) << "the sample is drawn";
+
+        // Bold defined, the slant still inherited: two styles, upright.
+        Line(dialog.CheckList(), "Bold")->setCheckState(Qt::Checked);
+        EXPECT_TRUE(dialog.StyleBox()->isEnabled());
+        EXPECT_EQ(dialog.StyleBox()->count(), 2);
+        dialog.StyleBox()->setCurrentIndex(dialog.StyleBox()->findText("Bold"));
+        Q_EMIT dialog.StyleBox()->activated(dialog.StyleBox()->currentIndex());
+        QApplication::processEvents();
+        EXPECT_NE(dialog.Sample()->grab().toImage(), regular) << "drawn bold";
+
+        Line(dialog.CheckList(), "Size")->setCheckState(Qt::Checked);
+        EXPECT_TRUE(dialog.SizeEdit()->isEnabled());
+        for (const char* refused : {"12.5", "012"}) {
+            shown_.clear();
+            dialog.SizeEdit()->setText(refused);
+            dialog.accept();
+            EXPECT_NE(dialog.result(), QDialog::Accepted) << refused;
+            EXPECT_EQ(shown_.size(), 1u) << refused;
+        }
+        dialog.SizeEdit()->setText("14");
+        dialog.accept();
+        return dialog.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({EditProperty("Body Text", kPropertyFont, {1}), font}), 2);
+    TagPropertyStore* tags = view->GetDocument().Tags();
+    const int body = tags->FindTagByName("Body Text");
+    std::int32_t number = 0;
+    EXPECT_TRUE(tags->GetTagInt(body, TagProp::kSize, number));
+    EXPECT_EQ(number, 14);
+    EXPECT_TRUE(tags->GetTagInt(body, TagProp::kWeight, number));
+    EXPECT_TRUE(tags->IsBoldWeight(number));
+    EXPECT_FALSE(tags->GetTagInt(body, TagProp::kSlant, number)) << "the slant stays the defaults'";
+
+    MathStyleValue style;
+    CTagFontDlg math(style.ToFont(), CTagFontDlg::Context{}, "Mathematics", nullptr);
+    EXPECT_EQ(math.CheckList()->count(), 4);
+    EXPECT_EQ(math.ColourBox(), nullptr);
+    EXPECT_FALSE(math.UnsetBox(FontValue::kColour)->isVisibleTo(&math));
+}
+
+// A list's labels: the width ticked as the tag's own and set, the
+// placement given back to the defaults and taken again, centred; the store
+// gets both (the width in points).
+TEST_F(TagValueDialogs, AListsLabelWidthAndPlacementAreWritten)
+{
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const auto edit = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagAppearanceDlg&>(d);
+        EXPECT_TRUE(dialog.SelectEntry("enumerate"));
+        EXPECT_TRUE(dialog.ChooseProperty(kPropertyComponents, 1));
+        dialog.Button(6071)->click();
+        dialog.Button(1)->click();
+        return dialog.result();
+    };
+    const auto labels = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagComponent1Dlg&>(d);
+        EXPECT_EQ(dialog.CheckList()->count(), 4);
+        Line(dialog.CheckList(), "Label width")->setCheckState(Qt::Checked);
+        EXPECT_TRUE(dialog.LengthEdit(0)->isEnabled());
+        dialog.LengthEdit(0)->setText("30");
+        dialog.LengthEdit(0)->setModified(true);
+        // The program's tags set the labels at the right.
+        QListWidgetItem* placement = Line(dialog.CheckList(), "Placement");
+        EXPECT_EQ(placement->checkState(), Qt::Checked);
+        EXPECT_TRUE(dialog.Placement(1)->isChecked());
+        placement->setCheckState(Qt::Unchecked);
+        EXPECT_FALSE(dialog.Placement(2)->isEnabled()) << "the defaults' while unticked";
+        placement->setCheckState(Qt::Checked);
+        EXPECT_TRUE(dialog.Placement(2)->isEnabled());
+        dialog.Placement(2)->setChecked(true);
+        dialog.accept();
+        return dialog.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({edit, labels}), 2);
+    TagPropertyStore* tags = view->GetDocument().Tags();
+    const int list = tags->FindTagByName("enumerate");
+    std::int32_t number = 0;
+    EXPECT_TRUE(tags->GetTagInt(list, ListValue::kLength1Property, number));
+    EXPECT_EQ(number, 30);
+    EXPECT_TRUE(tags->GetTagInt(list, ListValue::kPlacementProperty, number));
+    EXPECT_EQ(number, 2) << "centred";
 }
 
 }  // namespace

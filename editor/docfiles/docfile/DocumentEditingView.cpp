@@ -355,7 +355,7 @@ bool DocumentFileObject::ListEnvironmentText(EditContext& context, TextString& o
     else if (tags_ && !tags_->GetDefaultInt(bullets ? kBulletStyle : kNumberingStyle, value)) value = 0;
     const int style = listlabels::StyleByte(value, occurrence);
     if (bullets) {
-        out = TextString(listlabels::Bullet(style).c_str());
+        out = TextString(listlabels::NativeText(listlabels::Bullet(style)).c_str());
         return !out.IsEmpty();
     }
     // Numbers: count the items of the same list before this paragraph,

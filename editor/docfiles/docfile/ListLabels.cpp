@@ -1,5 +1,7 @@
 #include "ListLabels.h"
 
+#include <cstdio>
+
 namespace listlabels {
 
 std::string Bullet(int style)
@@ -61,6 +63,39 @@ std::string Number(int count, int style)
     }
     if (style < 5) text += '.';
     return text;
+}
+
+std::string NativeText(const std::string& utf8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        // The sequence's length from its lead byte; a broken one stands
+        // for itself as a question mark.
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        unsigned code = length == 4 ? lead & 0x07u : length == 3 ? lead & 0x0Fu : lead & 0x1Fu;
+        bool whole = length > 1 && i + length <= utf8.size();
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            code = code << 6 | (next & 0x3Fu);
+        }
+        if (!whole) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        char escape[16];
+        std::snprintf(escape, sizeof escape, "\\U{%x}", code);
+        out += escape;
+        i += length;
+    }
+    return out;
 }
 
 }  // namespace listlabels

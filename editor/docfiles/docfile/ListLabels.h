@@ -18,5 +18,8 @@ inline int StyleByte(std::int32_t value, int m)
 std::string Bullet(int style);
 // The number in a numbering style: styles below 5 end with ".".
 std::string Number(int count, int style);
+// A label as the document's own text reads it: ASCII as it is, every other
+// character as a "\U{hex}" escape (the text is read in the code page).
+std::string NativeText(const std::string& utf8);
 
 }  // namespace listlabels

@@ -50,6 +50,10 @@ constexpr int kPropWidthA = 5653;
 constexpr int kPropWidthB = 5654;
 constexpr int kPropBoxColour = 5588;
 constexpr int kPropLeadinText = 5759;
+// The fill of a lead-in column without a colour of its own (light grey),
+// and the box type that fills.
+constexpr std::int32_t kNoColourGiven = 0xC0C0C0;
+constexpr int kFilledBox = 4;
 // The string that names a lead-in's style tag after the level's tag.
 constexpr int kStyleTagSuffix = 4074;
 // The tag's lead-in drawing properties and the style tag's own that they
@@ -166,6 +170,7 @@ std::unique_ptr<KeyedRecord> LeadinEntry::Record::Clone() const
     copy->columnStart = columnStart;
     copy->columnWidth = columnWidth;
     copy->need = need;
+    copy->content = content;
     copy->colour = colour;
     copy->margin = margin;
     copy->gap = gap;
@@ -228,7 +233,8 @@ void LeadinEntry::BuildDisplay(int level, EditContext* context, DocumentContext*
         base.Empty();
     } else {
         TagProperties* tags = state ? state->Tags() : nullptr;
-        if (!(context && context->ListEnvironmentText(base, level + 1, tags) && !base.IsEmpty())) TagText(tag, kPropLeadinText, base);
+        // The label of this level's own list (level 0 is the outermost).
+        if (!(context && context->ListEnvironmentText(base, level, tags) && !base.IsEmpty())) TagText(tag, kPropLeadinText, base);
     }
     // 2. The shown text.
     TextString shown = base;
@@ -329,8 +335,8 @@ void LeadinEntry::Layout(DeviceKey key, TextDrawState* state, LeadinTagStyles* s
         contentWidth = extent.width;
     }
     record->margin = 2 * BlankWidth(state);
-    record->need = contentWidth != 0 ? contentWidth + record->margin : 0;
-    record->need = std::max(record->need, record->minWidth);
+    record->content = contentWidth != 0 ? contentWidth + record->margin : 0;
+    record->need = std::max(record->content, record->minWidth);
     record->extent = Extent{extent.height, extent.depth, record->need};
     record->valid = 1;
 }
@@ -341,13 +347,18 @@ void LeadinEntry::Draw(TextDrawState* state, DrawPoint pen, LeadinTagStyles* sty
     Record* record = static_cast<Record*>(FindRecord(state->Key()));
     if (!record) return;
     PushedStyle pushed(state, styleTag.get(), styles);
-    if (DrawFacade* facade = state->Facade()) {
+    // The column's background: the lead-in background colour of the tag or
+    // the document, light grey when neither gives one. A colour given as
+    // none leaves the page showing (a list's bullets stand on the page).
+    DrawFacade* facade = state->Facade();
+    if (facade && (record->colour == -1 || record->colour >= 0)) {
         const DrawExtent box{record->extent.height, record->extent.depth, record->columnWidth};
-        const std::int32_t colour = record->colour == -1 ? 1 : (record->colour | (1 << 30));
-        facade->DrawBox(state->Key(), pen, box, colour, 2);
+        facade->DrawBox(state->Key(), pen, box, record->colour == -1 ? kNoColourGiven : record->colour, kFilledBox);
     }
     if (!display) return;
-    const std::int32_t free = std::max(0, record->columnWidth - record->need);
+    // What the shown text leaves of the column (a minimum width counts as
+    // free room), so that a short label sits centred or at the right.
+    const std::int32_t free = std::max(0, record->columnWidth - record->content);
     DrawPoint at = pen;
     at.x += record->margin / 2;
     if (alignment == 2) at.x += free / 2;

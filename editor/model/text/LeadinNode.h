@@ -69,7 +69,8 @@ public:
         std::unique_ptr<KeyedRecord> Clone() const override;
         std::int32_t columnStart = 0;
         std::int32_t columnWidth = 0;
-        std::int32_t need = 0;  // content width plus inner margin
+        std::int32_t need = 0;  // content width plus inner margin, at least minWidth
+        std::int32_t content = 0;  // content width plus inner margin alone
         std::int32_t colour = -1;  // box colour, -1 none
         std::int32_t margin = 0;  // inner margin
         std::int32_t gap = 0;  // property 5647

@@ -2258,6 +2258,72 @@ def scenario_tag_appearance(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
+def ink_runs(band, gap):
+    """The column spans of ink along a line, split where more than gap
+    columns of white stand between them."""
+    columns = np.flatnonzero(~is_white(band).all(axis=0))
+    runs = []
+    for x in columns:
+        if runs and x - runs[-1][1] <= gap:
+            runs[-1][1] = int(x)
+        else:
+            runs.append([int(x), int(x)])
+    return runs
+
+
+def scenario_lists(desktop):
+    """List items are drawn with their label before them, in a column of
+    the list's indent: a bullet list with a list inside it, then a numbered
+    list. The items of one level start their text at one place, the inner
+    list one step further in, by the same step as the outer one is in from
+    the left edge of an unindented paragraph; the labels stand left of
+    their text, inside the page; the inner list has a bullet of its own
+    and the numbers differ."""
+    body = ("Opening words of the document.\n\n"
+            "\\begin{itemize}\n\\item Alpha words\n\\begin{itemize}\n\\item Beta words\n\\end{itemize}\n"
+            "\\end{itemize}\n\\begin{enumerate}\n\\item Gamma words\n\\item Delta words\n\\end{enumerate}\n"
+            "\\noindent Flush words at the left edge.\n")
+    frame = open_document(desktop, write_document("lists.tex", body))
+    desktop.keep(frame, "lists")
+    view = desktop.cut(frame, view_region(frame))
+    inked = ~is_white(view).all(axis=1)
+    bands, top = [], None
+    for y, value in enumerate(list(inked) + [False]):
+        if value and top is None:
+            top = y
+        elif not value and top is not None:
+            bands.append(view[top:y])
+            top = None
+    check(len(bands) == 6, "six lines are drawn (%d)" % len(bands))
+    # Words are split at their blanks (wider than the gaps inside a label
+    # such as "1.").
+    lines = [ink_runs(band, 3) for band in bands]
+    flush = lines[5][0][0]
+    alpha, beta, gamma, delta = lines[1], lines[2], lines[3], lines[4]
+    for name, line in (("alpha", alpha), ("beta", beta), ("gamma", gamma), ("delta", delta)):
+        check(len(line) >= 3, "the %s item has a label and two words (%d runs)" % (name, len(line)))
+        check(line[0][0] >= flush - 1 and line[0][1] < line[1][0], "the %s label stands left of its text, on the page" % name)
+    step = alpha[1][0] - flush
+    check(step > 15, "the items are indented (%d pixels)" % step)
+    check(abs(beta[1][0] - alpha[1][0] - step) <= 2, "the inner list is one more step in (%d and %d)"
+          % (beta[1][0] - alpha[1][0], step))
+    check(abs(gamma[1][0] - alpha[1][0]) <= 1 and abs(delta[1][0] - alpha[1][0]) <= 1,
+          "the numbered items start their text where the bullet items do")
+
+    def label(band, line):
+        """The label's dark pixels, cut to their own box."""
+        dark = band[:, line[0][0]:line[0][1] + 1].mean(axis=2) < 128
+        rows, columns = np.flatnonzero(dark.any(axis=1)), np.flatnonzero(dark.any(axis=0))
+        return dark[rows[0]:rows[-1] + 1, columns[0]:columns[-1] + 1]
+
+    def differ(a, b):
+        # Small glyphs: any other size, or a handful of pixels apart.
+        return a.shape != b.shape or (a != b).sum() >= 5
+    check(differ(label(bands[1], alpha), label(bands[2], beta)), "the inner list has a bullet of its own")
+    check(differ(label(bands[3], gamma), label(bands[4], delta)), "the two items have their own numbers")
+    check(desktop.program.poll() is None, "the program is running")
+
+
 SCENARIOS = {
     "open": scenario_open,
     "typing": scenario_typing,
@@ -2293,6 +2359,7 @@ SCENARIOS = {
     "notes": scenario_notes,
     "settings_dialogs": scenario_settings_dialogs,
     "tag_appearance": scenario_tag_appearance,
+    "lists": scenario_lists,
 }
 
 

@@ -173,15 +173,8 @@ namespace {
 
 using namespace docfiletest;
 
-class ListLabelDocumentTest : public DocumentFileFixture {
-protected:
-    void SetUp() override
-    {
-        DocumentFileFixture::SetUp();
-        // The two lists of the document as list tags.
-        std::ofstream(dir / "lumenwrite.cst", std::ios::app) << "\n[itemize]\nTAG_TYPE=LISTENV\n\n[enumerate]\nTAG_TYPE=LISTENV\n";
-    }
-};
+// The document's lists are list tags of the program's screen tags.
+class ListLabelDocumentTest : public DocumentFileFixture {};
 
 // Opened paragraphs of a nested list: bullets outside, numbers counted
 // from the items before inside.
@@ -208,10 +201,12 @@ TEST_F(ListLabelDocumentTest, LabelsOfANestedList)
         EXPECT_FALSE(open->file->ListEnvironmentText(*context, label, 2, nullptr));
         open->file->ReleaseContext(ref);
     }
-    // Neither tag sets a style: the store's defaults give the first byte
-    // of each (bullet style 1, numbering style 1).
-    EXPECT_EQ(outer, (std::vector<std::string>{"+", "+", "+", "+"}));
-    EXPECT_EQ(inner, (std::vector<std::string>{"I.", "II."}));
+    // The program's screen tags make both lists list tags but set no
+    // style: the store's defaults give the first byte of each (BIGBULLET,
+    // ARABIC).
+    // The labels are the document's own text: the bullet as an escape.
+    EXPECT_EQ(outer, (std::vector<std::string>{"\\U{25cf}", "\\U{25cf}", "\\U{25cf}", "\\U{25cf}"}));
+    EXPECT_EQ(inner, (std::vector<std::string>{"1.", "2."}));
 }
 
 }  // namespace

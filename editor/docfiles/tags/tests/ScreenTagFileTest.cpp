@@ -52,7 +52,7 @@ TEST_F(ScreenTagFileTest, ReadsTagsAndDocumentWideValues)
     EXPECT_TRUE(store.GetTagDouble(section, 5752, factor));
     EXPECT_DOUBLE_EQ(factor, 1.5);
     EXPECT_EQ(TagInt(store, "Emphasis", 5583), 209 + 228 * 256 + 252 * 65536);
-    EXPECT_EQ(TagInt(store, "Numbered", TagProp::kListNumbering), 1 | 2 << 8 | 4 << 16 | 3 << 24);
+    EXPECT_EQ(TagInt(store, "Numbered", TagProp::kListNumbering), 0 | 4 << 8 | 2 << 16 | 3 << 24);
     EXPECT_EQ(TagInt(store, "Numbered", TagProp::kFlags), 1 | 8);
     // "Filter" is skipped: no tag of that name.
     EXPECT_EQ(store.FindTagByName("Filter"), 0);

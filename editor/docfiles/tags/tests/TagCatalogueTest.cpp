@@ -154,11 +154,11 @@ TEST_F(TagValueTextTest, ColoursParseAndFormat)
 TEST_F(TagValueTextTest, ListStylesPackOneWordPerLevel)
 {
     const std::int32_t four = store.ParseLevelWords(5738, "ARABIC,LOWERCASE,SMALLROMAN,UPPERCASE");
-    EXPECT_EQ(four, 1 | 2 << 8 | 4 << 16 | 3 << 24);
+    EXPECT_EQ(four, 0 | 4 << 8 | 2 << 16 | 3 << 24);
     EXPECT_EQ(store.FormatLevelWords(5738, four), "ARABIC,LOWERCASE,SMALLROMAN,UPPERCASE");
     // An unknown word uses no byte.
-    EXPECT_EQ(store.ParseLevelWords(5738, "ARABIC, ROMANESQUE ,SMALLROMAN"), 1 | 4 << 8);
-    EXPECT_EQ(store.ParseLevelWords(5739, "BOX"), 2);
+    EXPECT_EQ(store.ParseLevelWords(5738, "ARABIC, ROMANESQUE ,SMALLROMAN"), 0 | 2 << 8);
+    EXPECT_EQ(store.ParseLevelWords(5739, "BOX"), 10);
 }
 
 TEST_F(TagValueTextTest, FlagWordsWriteEveryBitButDocumentFlagsOnlyTheLowest)

@@ -27,10 +27,12 @@ public:
     static constexpr int kTheorem = 2;  // kind 7: a counter with a title
     static constexpr int kNamed = 3;  // kind 8: a text with the counter
     static constexpr int kColumn = 4;  // kind 7, its column keeps its end
+    static constexpr int kOuterList = 5;  // kind 9: lists
+    static constexpr int kInnerList = 6;
 
     LeadinTags()
     {
-        kinds_ = {{kSection, 0}, {kTheorem, 7}, {kNamed, 8}, {kColumn, 7}};
+        kinds_ = {{kSection, 0}, {kTheorem, 7}, {kNamed, 8}, {kColumn, 7}, {kOuterList, 9}, {kInnerList, 9}};
         ints_[kSection] = {{5653, 30}, {5654, 10}, {5647, 4}};
         // The theorem's lead-in is drawn in its own colour, size, style
         // number and face.
@@ -111,6 +113,14 @@ public:
 class StyledDocument : public NamingDocument {
 public:
     ContextTagStore* TagStore() override { return &styles; }
+    // Each list level's label names its level: "L0" the outermost; other
+    // tags have none.
+    bool ListEnvironmentText(EditContext& context, TextString& out, std::int32_t level, TagProperties*) override
+    {
+        if (level < 0 || level >= context.GetTagCount() || context.GetTagAt(level)->GetKind() != 9) return false;
+        out = ("L" + std::to_string(level)).c_str();
+        return true;
+    }
     StyleTagStore styles;
 };
 
@@ -311,6 +321,34 @@ TEST_F(LeadinNodeTest, LevelsAreLaidOutInColumns)
     bool theorem = false;
     for (const std::u16string& text : device.facade.DrawnTexts()) theorem |= text.find(u"Theorem") != std::u16string::npos;
     EXPECT_TRUE(theorem);
+}
+
+// An item of a list inside a list shows the label of its own level, drawn
+// in its column; the outer level shows nothing.
+TEST_F(LeadinNodeTest, AListItemShowsTheLabelOfItsOwnLevel)
+{
+    const struct {
+        std::initializer_list<int> tags;
+        const char* text;
+        const char* label;
+    } cases[] = {
+        {{LeadinTags::kOuterList}, "\\LEADIN{\\LEADINA{}}x", "L0"},
+        {{LeadinTags::kOuterList, LeadinTags::kInnerList}, "\\LEADIN{\\LEADINSKIP\\LEADINA{}}x", "L1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto context = Load(c.tags, c.text);
+        LeadinNode* leadin = LeadinOf(*context);
+        ASSERT_NE(leadin, nullptr);
+        LineState line;
+        leadin->PlaceOnLine(device.Key(), &device.state, 1, nullptr, &line, nullptr);
+        DrawPoint origin{0, 20};
+        std::int32_t skip = 0, room = 1000;
+        device.facade.calls.clear();
+        leadin->Draw(&device.state, origin, nullptr, skip, room);
+        const std::string label = c.label;
+        EXPECT_EQ(device.facade.DrawnTexts(), std::vector<std::u16string>{std::u16string(label.begin(), label.end())});
+    }
 }
 
 TEST_F(LeadinNodeTest, AColumnWithItsOwnModeKeepsItsEnd)
