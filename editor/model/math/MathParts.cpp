@@ -102,7 +102,12 @@ std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, 
     std::int32_t limits = 0;
     bool first = true;
     const bool sequence = ScannerReadsSequence(scanner);
+    const int outerMode = scanner.MathMode();
     for (;;) {
+        // In running text a blank after a part is the word space that
+        // follows the script (a tree's node label "NP_i [" lost it), not a
+        // blank before another part.
+        if (!first && outerMode == 0 && scanner.Position() < scanner.Length() && scanner.Text()[scanner.Position()] == ' ') break;
         scanner.SetMathMode(ModeOfStyle(partStyle));
         const int kind = scanner.Next();
         TextToken& token = scanner.Token();

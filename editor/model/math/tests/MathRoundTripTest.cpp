@@ -138,6 +138,27 @@ TEST_F(MathRoundTrip, UnbracedPartsInEitherOrderTakeOneCharacter)
     }
 }
 
+// A script in running text (a tree package's node label "NP_i") keeps the
+// blank after it: it separates words there, and in a formula it does not.
+TEST_F(MathRoundTrip, TheBlankAfterAScriptInTextIsKept)
+{
+    struct Case {
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"].NP_i [.I b", "].NP_{i} [.I b"},
+        {"x_{i} y^2 z", "x_{i} y^{2} z"},
+        {"$x_i y$", "$x_{i}y$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto para = ReadPara(c.text);
+        EXPECT_EQ(Write(*para), c.written);
+        EXPECT_EQ(Write(*ReadPara(c.written)), c.written);
+    }
+}
+
 // Broken parts: the reader reports the error, keeps what it read and never
 // crashes; the rest of the paragraph is not silently dropped.
 TEST_F(MathRoundTrip, BrokenPartsKeepWhatWasRead)
