@@ -31,6 +31,9 @@ std::unique_ptr<ListNode> ClonePart(const ListNode* part, DocumentContext* conte
 
 namespace {
 
+bool IsAsciiLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+
 int ModeOfStyle(std::uint16_t style)
 {
     if (!(style & 2)) return 0;
@@ -159,10 +162,22 @@ std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, 
     return limits;
 }
 
-void WriteScriptParts(ByteBuffer& buffer, TextWriterState& state, ListNode* lower, ListNode* upper)
+void WriteScriptParts(ByteBuffer& buffer, TextWriterState& state, ListNode* lower, ListNode* upper, bool inText)
 {
     auto write = [&](ListNode* part, const char* open, std::int32_t bareKind) {
         if (!part) return;
+        if (inText && part->ChildCount() == 1) {
+            ByteBuffer one;
+            TextWriterState oneState = state;
+            oneState.first = 0;
+            part->GetRangeText(one, oneState, nullptr, nullptr);
+            if (one.GetLength() == 1 && IsAsciiLetterOrDigit(one.GetData()[0])) {
+                buffer.AppendByte(static_cast<std::uint8_t>(open[0]));
+                buffer.AppendByte(one.GetData()[0]);
+                state = oneState;
+                return;
+            }
+        }
         const bool bare = part->ChildCount() == 1 && part->PeekChild(1)->Kind() == bareKind;
         if (!bare) buffer.AppendText(open);
         if (!part->IsEmpty()) {

@@ -140,6 +140,7 @@ TEST_F(MathRoundTrip, UnbracedPartsInEitherOrderTakeOneCharacter)
 
 // A script in running text (a tree package's node label "NP_i") keeps the
 // blank after it: it separates words there, and in a formula it does not.
+// There a part of one letter or digit is written as it is read, bare.
 TEST_F(MathRoundTrip, TheBlankAfterAScriptInTextIsKept)
 {
     struct Case {
@@ -147,9 +148,13 @@ TEST_F(MathRoundTrip, TheBlankAfterAScriptInTextIsKept)
         const char* written;
     };
     const Case cases[] = {
-        {"].NP_i [.I b", "].NP_{i} [.I b"},
-        {"x_{i} y^2 z", "x_{i} y^{2} z"},
+        {"].NP_i [.I b", "].NP_i [.I b"},
+        {"x_{i} y^2 z", "x_i y^2 z"},
         {"$x_i y$", "$x_{i}y$"},
+        // A one-letter part in text is written bare, as a program's name
+        // "first_set" is (braced, a package sets it otherwise); a longer
+        // one keeps its braces.
+        {"first_set and a_{bc}d", "first_set and a_{bc}d"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
