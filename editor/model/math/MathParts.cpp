@@ -1,6 +1,7 @@
 #include "math/MathParts.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "ByteBuffer.h"
 #include "DrawFacade.h"
@@ -31,7 +32,16 @@ std::unique_ptr<ListNode> ClonePart(const ListNode* part, DocumentContext* conte
 
 namespace {
 
-bool IsAsciiLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+// A character that stands alone as a script's part without braces: a
+// letter, a digit or a sign that TeX reads as one token.
+bool StandsBare(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    for (const char sign : std::string_view("=+-*/<>()[].,;:!?|@")) {
+        if (c == sign) return true;
+    }
+    return false;
+}
 
 
 int ModeOfStyle(std::uint16_t style)
@@ -171,7 +181,7 @@ void WriteScriptParts(ByteBuffer& buffer, TextWriterState& state, ListNode* lowe
             TextWriterState oneState = state;
             oneState.first = 0;
             part->GetRangeText(one, oneState, nullptr, nullptr);
-            if (one.GetLength() == 1 && IsAsciiLetterOrDigit(one.GetData()[0])) {
+            if (one.GetLength() == 1 && StandsBare(one.GetData()[0])) {
                 buffer.AppendByte(static_cast<std::uint8_t>(open[0]));
                 buffer.AppendByte(one.GetData()[0]);
                 state = oneState;

@@ -37,7 +37,7 @@ std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, 
                              std::unique_ptr<ListNode>& upper, bool allowLimits);
 
 // Writes "_{lower}" and "^{upper}" for the parts that exist. In running
-// text (inText) a part of one letter or digit is written without braces,
+// text (inText) a part of one letter, digit or sign is written without braces,
 // as such labels are written there ("first_set" inside a program package's
 // bars): "_{s}et" is read the same but typeset otherwise by the package.
 void WriteScriptParts(ByteBuffer& buffer, TextWriterState& state, ListNode* lower, ListNode* upper, bool inText = false);

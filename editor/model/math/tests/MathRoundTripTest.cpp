@@ -140,7 +140,7 @@ TEST_F(MathRoundTrip, UnbracedPartsInEitherOrderTakeOneCharacter)
 
 // A script in running text (a tree package's node label "NP_i") keeps the
 // blank after it: it separates words there, and in a formula it does not.
-// There a part of one letter or digit is written as it is read, bare.
+// There a part of one character is written as it is read, bare.
 TEST_F(MathRoundTrip, TheBlankAfterAScriptInTextIsKept)
 {
     struct Case {
@@ -155,6 +155,7 @@ TEST_F(MathRoundTrip, TheBlankAfterAScriptInTextIsKept)
         // "first_set" is (braced, a package sets it otherwise); a longer
         // one keeps its braces.
         {"first_set and a_{bc}d", "first_set and a_{bc}d"},
+        {"catcode `_=13", "catcode `_=13"},  // "_{=}" broke a \\catcode setting
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
