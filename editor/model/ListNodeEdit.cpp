@@ -24,6 +24,7 @@
 #include "NodeFactory.h"
 #include "TagRef.h"
 #include "TextDrawState.h"
+#include "math/MathRequests.h"
 
 namespace {
 
@@ -719,9 +720,13 @@ std::uint16_t ListNode::InsertFromRequest(EditCall& call, int index)
         }
     }
 
-    // 4. The node.
+    // 4. The node. A prime typed inside a superscript is a prime of that
+    //    superscript: made as elsewhere (a script of its own on nothing), it
+    //    would stand a level higher and be written "^{^{\prime }}".
     AttrChain* inner = nullptr;
-    std::unique_ptr<Element> node = CreateNodeFromRequest(request, style, &inner, context, call.tagState, nullptr, nullptr);
+    std::unique_ptr<Element> node = kind_ == kKindSuper && mathparts::TypesPrime(request)
+                                        ? mathparts::MakePrime(ChildStyle(Argument()), context)
+                                        : CreateNodeFromRequest(request, style, &inner, context, call.tagState, nullptr, nullptr);
     if (!node) {
         delete inner;
         return 0;

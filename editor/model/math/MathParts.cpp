@@ -1,6 +1,7 @@
 #include "math/MathParts.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "ByteBuffer.h"
 #include "DrawFacade.h"
@@ -31,6 +32,18 @@ std::unique_ptr<ListNode> ClonePart(const ListNode* part, DocumentContext* conte
 }
 
 namespace {
+
+// A character that stands alone as a script's part without braces: a
+// letter, a digit or a sign that TeX reads as one token.
+bool StandsBare(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    for (const char sign : std::string_view("=+-*/<>()[].,;:!?|@")) {
+        if (c == sign) return true;
+    }
+    return false;
+}
+
 
 int ModeOfStyle(std::uint16_t style)
 {
@@ -103,7 +116,12 @@ std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, 
     std::int32_t limits = 0;
     bool first = true;
     const bool sequence = ScannerReadsSequence(scanner);
+    const int outerMode = scanner.MathMode();
     for (;;) {
+        // In running text a blank after a part is the word space that
+        // follows the script (a tree's node label "NP_i [" lost it), not a
+        // blank before another part.
+        if (!first && outerMode == 0 && scanner.Position() < scanner.Length() && scanner.Text()[scanner.Position()] == ' ') break;
         scanner.SetMathMode(ModeOfStyle(partStyle));
         const int kind = scanner.Next();
         TextToken& token = scanner.Token();
@@ -155,10 +173,22 @@ std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, 
     return limits;
 }
 
-void WriteScriptParts(ByteBuffer& buffer, TextWriterState& state, ListNode* lower, ListNode* upper)
+void WriteScriptParts(ByteBuffer& buffer, TextWriterState& state, ListNode* lower, ListNode* upper, bool inText)
 {
     auto write = [&](ListNode* part, const char* open, std::int32_t bareKind) {
         if (!part) return;
+        if (inText && part->ChildCount() == 1) {
+            ByteBuffer one;
+            TextWriterState oneState = state;
+            oneState.first = 0;
+            part->GetRangeText(one, oneState, nullptr, nullptr);
+            if (one.GetLength() == 1 && StandsBare(one.GetData()[0])) {
+                buffer.AppendByte(static_cast<std::uint8_t>(open[0]));
+                buffer.AppendByte(one.GetData()[0]);
+                state = oneState;
+                return;
+            }
+        }
         const bool bare = part->ChildCount() == 1 && part->PeekChild(1)->Kind() == bareKind;
         if (!bare) buffer.AppendText(open);
         if (!part->IsEmpty()) {

@@ -36,8 +36,11 @@ std::unique_ptr<ListNode> ClonePart(const ListNode* part, DocumentContext* conte
 std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, TextRun& scanner, std::unique_ptr<ListNode>& lower,
                              std::unique_ptr<ListNode>& upper, bool allowLimits);
 
-// Writes "_{lower}" and "^{upper}" for the parts that exist.
-void WriteScriptParts(ByteBuffer& buffer, TextWriterState& state, ListNode* lower, ListNode* upper);
+// Writes "_{lower}" and "^{upper}" for the parts that exist. In running
+// text (inText) a part of one letter, digit or sign is written without braces,
+// as such labels are written there ("first_set" inside a program package's
+// bars): "_{s}et" is read the same but typeset otherwise by the package.
+void WriteScriptParts(ByteBuffer& buffer, TextWriterState& state, ListNode* lower, ListNode* upper, bool inText = false);
 
 // Reads one argument of a command into its part, as TeX takes it: a braced
 // group or a command whole, and without braces one character ("\frac12"

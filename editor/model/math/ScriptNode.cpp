@@ -449,7 +449,7 @@ int ScriptNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCha
         if (Element* part = PeekChild(start->Index())) part->GetRangeText(buffer, state, start->Next(), end->Next());
         return static_cast<int>(buffer.GetLength() - before);
     }
-    mathparts::WriteScriptParts(buffer, state, lower_.get(), upper_.get());
+    mathparts::WriteScriptParts(buffer, state, lower_.get(), upper_.get(), !(Argument() & 2));
     state.separator = 0;
     return static_cast<int>(buffer.GetLength() - before);
 }

@@ -324,6 +324,7 @@ std::unique_ptr<SpaceKind> SpaceNode::MakeDefaultKind() const { return MakeKindF
 void SpaceNode::MakeKindFromSpec(const SpaceSpec* spec)
 {
     if (!spec) return;
+    lineSpace_.Empty();  // a length set anew replaces the one as written
     switch (type_) {
     case 0:
     case 1:
@@ -553,7 +554,8 @@ int SpaceNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChai
         AppendCharAsTeX(buffer, code, false);
         if (kind_->IsStarred()) buffer.AppendByte('*');
         buffer.AppendByte('{');
-        if (const TexGlue* glue = kind_->Glue()) AppendGlue(buffer, *glue);
+        if (!lineSpace_.IsEmpty()) AppendText(buffer, lineSpace_);
+        else if (const TexGlue* glue = kind_->Glue()) AppendGlue(buffer, *glue);
         buffer.AppendByte('}');
     };
 
@@ -751,6 +753,10 @@ std::uint16_t SpaceNode::ReadContent(DocumentContext*, std::uint16_t, TextRun* s
                 }
                 kind_->SetNatural(kUnitPt, 0);
                 kind_->SetStretch(kUnitFill, factor);
+            } else {
+                // A length the editor cannot measure (a register such as
+                // \tabcolsep): kept as written, or it was saved as 0pt.
+                lineSpace_ = group;
             }
             return finish(kReadOk);
         }
@@ -945,6 +951,7 @@ std::uint16_t SpaceNode::ApplySpec(EngineRequest& request, std::int32_t, std::in
         MakeKindFromSpec(spec);
     } else {
         kind_ = MakeDefaultKind();
+        lineSpace_.Empty();
         SetDefaults();
     }
     if (IsSpaceOrDisplayKind() != wasBreakPoint) answer |= 0x10;

@@ -653,6 +653,13 @@ int ControlSequenceEnd(const char* text, int length, int pos)
     return q;
 }
 
+// \newcommand and its kin, starred or not.
+bool IsCommandDefiner(std::string_view name)
+{
+    if (name.ends_with('*')) name.remove_suffix(1);
+    return name == "\\newcommand" || name == "\\renewcommand" || name == "\\providecommand" || name == "\\DeclareRobustCommand";
+}
+
 }  // namespace
 
 // What a command the editor does not know takes after its name, as written:
@@ -675,6 +682,14 @@ TextString TexButtonNode::TakeCommandArguments(TextRun& scanner, const TextStrin
         while (q < length && text[q] != '{' && text[q] != '}' && text[q] != '\\' && text[q] != '%') ++q;
         if (q >= length || text[q] != '{') return TextString();
         pos = q;
+    } else if (IsCommandDefiner(name)) {
+        // The name defined may stand bare, without braces ("\newcommand\n{..}"):
+        // it belongs to the definition, or its body would be read as text.
+        int q = pos;
+        if (q < length && text[q] == '*') pos = ++q;
+        while (q < length && (text[q] == ' ' || text[q] == '\t')) ++q;
+        const int nameEnd = ControlSequenceEnd(text, length, q);
+        if (nameEnd != q) pos = nameEnd;
     }
     for (;;) {
         int q = pos;

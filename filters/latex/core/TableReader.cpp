@@ -962,6 +962,15 @@ void ArrayReader::Parse(const char* text, int begin, int limit)
     int widest = 0;
     for (const Row& r : rows_) widest = std::max(widest, r.Width());
     columns_ = hasSpecification ? std::max(widest, specColumns) : std::max(widest, 1);
+    // Rows wider than the template (a macro of the body that ends rows, read
+    // as text): the extra columns are left-aligned, as the table is written
+    // back, so that the saved table reads back the same.
+    if (hasSpecification && convertible_ && columns_ > specColumns) {
+        if (formats_.size() < static_cast<std::size_t>(columns_)) formats_.resize(static_cast<std::size_t>(columns_));
+        for (int k = specColumns; k < columns_; ++k) {
+            if (formats_[static_cast<std::size_t>(k)].letter == 0) formats_[static_cast<std::size_t>(k)].letter = 'l';
+        }
+    }
 }
 
 void ArrayReader::WriteArray(TextString& out) const

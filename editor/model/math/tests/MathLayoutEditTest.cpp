@@ -354,6 +354,48 @@ TEST_F(MathLayoutTest, APrimeGoesIntoTheUpperPart)
     }
 }
 
+// A prime typed inside a superscript stays at the superscript's level, as
+// the one typed after the script does: it is not a script of its own on
+// nothing, which stood a level higher ("R^{^{'}}").
+TEST_F(MathLayoutTest, APrimeTypedInsideASuperscriptStaysThere)
+{
+    struct Case {
+        const char* text;
+        int at;  // the caret's place in the upper part
+        const char* primed;
+    };
+    const Case cases[] = {
+        {"$R^{'}$", 1, "$R^{''}$"},
+        {"$R^{}$", 0, "$R^{'}$"},
+        {"$x_{i}^{2}$", 1, "$x_{i}^{2'}$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        para = ReadPara(c.text);
+        Element* math = para->ChildAt(1);
+        auto* script = dynamic_cast<ScriptNode*>(math->ChildAt(2));
+        ASSERT_NE(script, nullptr);
+        ASSERT_NE(script->Upper(), nullptr);
+        AttrChain position(para.get(), 1);
+        auto* inMath = new AttrChain(math, 2);
+        auto* inScript = new AttrChain(script, 1);
+        inScript->SetNext(new AttrChain(script->Upper(), static_cast<std::uint32_t>(c.at)));
+        inMath->SetNext(inScript);
+        position.SetNext(inMath);
+        EngineRequest prime(11, nullptr);  // the apostrophe typed
+        prime.SetPair(0, IdPair(u'\'', 0));
+        bool modified = false;
+        AttrChain* out = nullptr;
+        std::uint32_t flags = 0;
+        EXPECT_NE(para->ApplyRequestAt(prime, 3, &position, para->Argument(), nullptr, nullptr, &modified, 0, &out, &flags), 0);
+        delete out;
+        EXPECT_TRUE(modified);
+        EXPECT_EQ(Write(*para), c.primed);
+        ASSERT_EQ(math->ChildAt(2), script);
+        for (int i = 1; i <= script->Upper()->ChildCount(); ++i) EXPECT_NE(script->Upper()->ChildAt(i)->Kind(), kKindScript);
+    }
+}
+
 TEST_F(MathLayoutTest, DecorationCodeChange)
 {
     para = ReadPara("\\underline{t}");

@@ -138,6 +138,33 @@ TEST_F(MathRoundTrip, UnbracedPartsInEitherOrderTakeOneCharacter)
     }
 }
 
+// A script in running text (a tree package's node label "NP_i") keeps the
+// blank after it: it separates words there, and in a formula it does not.
+// There a part of one character is written as it is read, bare.
+TEST_F(MathRoundTrip, TheBlankAfterAScriptInTextIsKept)
+{
+    struct Case {
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"].NP_i [.I b", "].NP_i [.I b"},
+        {"x_{i} y^2 z", "x_i y^2 z"},
+        {"$x_i y$", "$x_{i}y$"},
+        // A one-letter part in text is written bare, as a program's name
+        // "first_set" is (braced, a package sets it otherwise); a longer
+        // one keeps its braces.
+        {"first_set and a_{bc}d", "first_set and a_{bc}d"},
+        {"catcode `_=13", "catcode `_=13"},  // "_{=}" broke a \\catcode setting
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto para = ReadPara(c.text);
+        EXPECT_EQ(Write(*para), c.written);
+        EXPECT_EQ(Write(*ReadPara(c.written)), c.written);
+    }
+}
+
 // Broken parts: the reader reports the error, keeps what it read and never
 // crashes; the rest of the paragraph is not silently dropped.
 TEST_F(MathRoundTrip, BrokenPartsKeepWhatWasRead)

@@ -171,6 +171,10 @@ TEST_F(ObjectRoundTripTest, UnknownCommandsKeepTheirArgumentsAsWritten)
         {"\\newcommand{\\pair}[2][x]{(#1,#2)} then", "\\newcommand{\\pair}[2][x]{(#1,#2)}"},
         {"\\def\\twice#1{#1 and #1} then", "\\def\\twice#1{#1 and #1}"},
         {"\\gdef\\unit{feet} then", "\\gdef\\unit{feet}"},
+        // The name defined without braces: the body's braces stay (its line
+        // breaks were once written loose after the name).
+        {"\\newcommand\\n{\\\\\\\\[-1ex]} then", "\\newcommand\\n{\\\\\\\\[-1ex]}"},
+        {"\\providecommand*\\half[1]{#1/2} then", "\\providecommand*\\half[1]{#1/2}"},
         {"\\mycommand{a}{b} then", "\\mycommand{a}{b}"},
         // What is not an argument stays text.
         {"\\mycommand then", "\\mycommand"},

@@ -54,6 +54,8 @@ const RoundTrip kByKind[] = {
     {"a\\hspace*{3pt plus 1fil}b", "WORD SPACE WORD"},
     {"a\\hspace{\\fill}b", "WORD SPACE WORD"},
     {"a\\hspace{\\stretch{2.5}}b", "WORD SPACE WORD"},
+    {"a\\hspace{\\tabcolsep}b", "WORD SPACE WORD"},  // a register, kept as written
+    {"a\\hspace*{\\parindent}b", "WORD SPACE WORD"},
     {"a\\hfill b", "WORD SPACE WORD"},
     {"$A\\dotfill B$", "MATH"},
     {"\\vspace{-2mm}", "SPACE"},

@@ -175,6 +175,9 @@ TEST(ArrayReaderTest, WritesHeadsFormatsRulesAndCells)
          "<x><y>0> / <-x><y \\le 0>"},
         {"\\begin{pmatrix}1&2&3\\\\4\\end{pmatrix}", "\\MATRIX[p]{3,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ , ,}",
          "<1><2><3> / <4><><>"},
+        // Rows wider than the template: the extra columns are left-aligned,
+        // as the table is written back (it read back otherwise).
+        {"\\begin{tabular}{@{}l@{}}a&b&c\\end{tabular}", "\\TABLE{3,1}{c}\\VR{,@{},l,,,}{,@{},l,,,}{,,l,,,}{,,,,,}\\HR{ ,}", "<a><b><c>"},
         // Cell texts are normalised; commands keep their arguments.
         {"\\begin{array}{c}  \\frac{a  b}{c}\n  d % comment\n e\\end{array}", "\\MATRIX{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}",
          "<\\frac{a  b}{c} d e>"},
