@@ -281,12 +281,16 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     // A display a kept command holds is converted as any display.
     filtercore::KeptDisplaysAsEquations(text);
     TakeShortTitle(state, text);
-    SetAsideDefinitions(text);
+    state.pendingDefinitions.clear();
+    state.pendingDefinitionsRead = 0;
+    SetAsideDefinitions(text, state.pendingDefinitions);
     JoinCommandNameArguments(text);
     grammar::ParseState parse(text, state.commands, nullptr);
     Translator translator(state, parse);
     parse.SetSink(&translator);
     const bool complete = parse.Parse();
+    // Those the translation did not meet serve the paragraphs after it.
+    ReadPendingDefinitions(state, std::string_view());
     flags |= parse.CommandFlags();
     if (complete) {
         std::string html = translator.Output().text;
@@ -883,6 +887,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         const bool joins = before > 0 && before <= whole.size() && !blank(whole[before - 1]) && after < whole.size() &&
                            !blank(whole[after]);
         WriteCommentLines(Frag(rhs, 3).text, joins);
+        ReadPendingDefinitions(st_, Frag(rhs, 3).text);
         break;
     }
     case 92: WriteDataLine(Lexeme(rhs, 0)); break;

@@ -318,6 +318,35 @@ bool DecideArgumentTest(std::string_view word, std::string_view argument, bool& 
     return false;
 }
 
+// A definition's body as TeX stores it: TeX reads the definition's lines
+// before it keeps the body, so a comment sign takes the rest of its line,
+// the line end with it, and the blanks that start the next line ("Alpha%
+// <line end>  Beta" is AlphaBeta). A sign after a backslash (\%) is a
+// character; one after an escaped backslash (\\%) starts a comment.
+std::string WithoutComments(std::string_view body)
+{
+    if (body.find('%') == std::string_view::npos) return std::string(body);
+    std::string out;
+    out.reserve(body.size());
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '\\' && i + 1 < body.size()) {
+            out.append(body, i, 2);
+            ++i;
+            continue;
+        }
+        if (body[i] != '%') {
+            out += body[i];
+            continue;
+        }
+        std::size_t end = body.find('\n', i);
+        if (end == std::string_view::npos) break;
+        i = end + 1;
+        while (i < body.size() && (body[i] == ' ' || body[i] == '\t')) ++i;
+        --i;
+    }
+    return out;
+}
+
 }  // namespace
 
 void DecideConditionals(std::string& text, bool inMath)
@@ -1182,7 +1211,7 @@ void DocumentMacros::Read(std::string_view preamble)
         if (i >= preamble.size() || preamble[i] != '{') continue;
         const std::size_t end = BraceGroupEnd(preamble, i);
         if (end == std::string_view::npos) continue;
-        macro.body.assign(preamble.substr(i + 1, end - i - 2));
+        macro.body = WithoutComments(preamble.substr(i + 1, end - i - 2));
         // An operator's name is set upright, its limits as the star says.
         if (op) macro.body = (starred ? "\\operatorname*{" : "\\operatorname{") + macro.body + "}";
         if (command == "providecommand" && macros_.count(name)) continue;
@@ -1301,7 +1330,7 @@ std::size_t DocumentMacros::ReadEnvironment(std::string_view text, std::size_t i
         i = SkipBlanks(text, i);
         const std::size_t end = i < text.size() && text[i] == '{' ? BraceGroupEnd(text, i) : std::string_view::npos;
         if (end == std::string_view::npos) return i;
-        part.assign(text.substr(i + 1, end - i - 2));
+        part = WithoutComments(text.substr(i + 1, end - i - 2));
         i = end;
     }
     begin.body = std::move(code[0]);
@@ -1375,7 +1404,7 @@ std::size_t DocumentMacros::ReadDocumentCommand(std::string_view text, std::size
     i = SkipFiller(text, i);
     const std::size_t end = i < text.size() && text[i] == '{' ? BraceGroupEnd(text, i) : std::string_view::npos;
     if (end == std::string_view::npos) return end;
-    macro.body.assign(text.substr(i + 1, end - i - 2));
+    macro.body = WithoutComments(text.substr(i + 1, end - i - 2));
     macros_[std::string(name)] = std::move(macro);
     return end;
 }

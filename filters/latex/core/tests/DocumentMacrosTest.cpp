@@ -76,6 +76,31 @@ TEST(DocumentMacros, DefinitionsInTheBodyJoinThePreamblesOwn)
     EXPECT_EQ(text, "$x = a,bz$");  // the blank after a control word is its own
 }
 
+// TeX drops a comment with its line end and the next line's leading blanks
+// while it reads a definition: none of it is in the body.
+TEST(DocumentMacros, CommentsInADefinitionAreNotItsBody)
+{
+    const DocumentMacros macros = DocumentMacros::FromPreamble("\\newcommand{\\joined}{Alpha%\n  Beta}\n"
+                                                               "\\newcommand{\\sep}{%\n  \\begin{center}% a note\n"
+                                                               "    End%\n  \\end{center}}\n"
+                                                               "\\def\\pct{5\\% and\\\\%gone\n  here}\n"
+                                                               "\\newenvironment{ex}{%\n  [}{]%\n}\n"
+                                                               "\\NewDocumentCommand{\\two}{m}{#1%\n #1}\n");
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"\\joined", "AlphaBeta"},     {"\\sep", "\\begin{center}End\\end{center}"},
+        {"\\pct", "5\\% and\\\\here"},  // an escaped sign is text; after an escaped backslash it comments
+        {"\\ex x\\endex", "[x]"},      {"\\two{a}", "aa"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        EXPECT_TRUE(macros.Expand(text)) << c.in;
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
 TEST(DocumentMacros, ACallWhoseBodyDefinesMakesTheDefinition)
 {
     // A document's own \address that stores its argument for the text
@@ -157,7 +182,7 @@ TEST(DocumentMacros, ConditionalsTheArgumentsDecidePrintTheirBranch)
         {"nested", "\\nested{a}{b} \\nested{a}{c}", "ab a"},
         {"rel", "\\rel{b}", "a \\iff b"},  // a relation, no conditional
         {"foo", "\\foo{1}[bar] \\foo{2}[  ] \\foo{3}[] \\foo{4}[\\space] \\foo{5} [x]",
-         "1:full%\n  ! 2:blank%\n  ! 3:blank%\n  ! 4:full%\n  ! 5:none%\n  ! [x]"},
+         "1:full! 2:blank! 3:blank! 4:full! 5:none! [x]"},  // the body's comments are no part of it
         {"bar", "\\bar{z} \\bar*[e]{z}", "(d,z) star (e,z)"},
     };
     for (const auto& c : cases) {
