@@ -22,6 +22,7 @@
 #include "KeptTables.h"
 #include "ShortEquations.h"
 #include "StyleSections.h"
+#include "TextAccents.h"
 #include "TheoremTitles.h"
 #include "TextString.h"
 #include "platform/fs/FileSystem.h"
@@ -192,6 +193,7 @@ const char* SimpleCommandText(const std::string& name)
         {"\\AmS", "AMS"},
         {"~", " "},
         {"\\thinspace", " "},
+        {"\\space", " "},
         {"\\pagebreak", "\\page "},
         {"\\newpage", "\\page "},
         {"\\euro", "\\'80"},
@@ -741,6 +743,8 @@ int RtfPutToken(ByteBuffer* token, int, int)
             filtercore::KeptDisplaysAsEquations(full);
             // A table the reader kept as written is set as a table.
             filtercore::KeptTablesAsTables(full);
+            // Letters the author wrote as TeX (na\"\i ve, \ae) are RTF's characters.
+            filtercore::TextAccentsAsCharacters(full);
             // Numbered in document order: each numbered row gets its number.
             RtfTables().numbers.NumberToken(full);
             // A definition in the body serves the equation objects as one in
@@ -750,6 +754,7 @@ int RtfPutToken(ByteBuffer* token, int, int)
             if (std::string_view(text).find("tag=\"verbatim") == std::string_view::npos) {
                 expanded = full;
                 ReadInOrder(expanded, RtfTables().macros);
+                filtercore::TextAccentsAsCharacters(expanded);  // those of the expansions
             } else if (header.find("tag=\"verbatim") == std::string_view::npos) {
                 expanded = full;
                 ExpandKeptCommands(expanded, RtfTables().macros);

@@ -11,6 +11,7 @@
 #include "ParagraphPreparation.h"
 #include "KeptTables.h"
 #include "ShortEquations.h"
+#include "TextAccents.h"
 #include "Translator.h"
 
 namespace webemit {
@@ -274,6 +275,8 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     if (FileListOptions(state, token)) return std::string();
     std::string text(token);
     ExpandDocumentMacrosInText(text);
+    // Letters the author wrote as TeX (na\"\i ve, \ae) are the page's characters.
+    filtercore::TextAccentsAsCharacters(text);
     // A table the reader kept as written is set as a table (its rules
     // are then prepared as any table's).
     filtercore::KeptTablesAsTables(text);

@@ -92,7 +92,8 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"{ab}{}", "<span class=\"group\">ab</span>"},
         {"a~b", "a b"},
         {"\\{x\\} a\\/b", "{x} ab"},
-        {"t\\'e na\\\"ive \\^{} \\' x", "te&#x301; nai&#x308;ve ^ ' x"},
+        // An accent takes the letter after it, past blanks, as TeX's argument.
+        {"t\\'e na\\\"ive \\^{} \\' x", "t&#xe9; na&#xef;ve ^ x&#x301;"},
         {"x < y > z", "x &lt; y &gt; z"},
         {"\\<a\\> b & c", "&lt;a&gt; b &amp; c"},
         {"\\emph{x} \\textbf{y}", "<em>x</em> <strong>y</strong>"},
