@@ -253,6 +253,15 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
          "$t_0 = 1.5\\,\\mathrm{\\mu s} + 3\\,\\mathrm{m/s}$"},
         {"\\usepackage[detect-all]{siunitx}", "$\\num{42} \\si{\\kilo\\gram} \\qty{7}{\\kelvin} \\ang{30}$",
          "$42 \\mathrm{kg} 7\\,\\mathrm{K} 30^{\\circ}$"},
+        {"\\usepackage{diffcoeff}", "$\\diff{y}{x} + \\diff[2]{y}{x}[0] + \\diffp*{u}{t}$",
+         "$\\frac{\\mathrm{d} y}{\\mathrm{d} x} + \\left.\\frac{\\mathrm{d}^{2} y}{\\mathrm{d} x^{2}}\\right|_{0} + "
+         "\\frac{\\partial}{\\partial t}u$"},
+        // A named variant sets its operator; one its form does not declare,
+        // or several variables, leave the call as written.
+        {"\\usepackage[def-file=diffcoeff5]{diffcoeff}", "$\\diff.D'.\\rho t = \\diff.gd.{f}{x} + \\diffp.gd.{a}{b} + \\diffp{F}{x,y}$",
+         "$\\frac{{D} \\rho}{{D} t} = \\frac{{\\delta} f}{{\\delta} x} + \\diffp.gd.{a}{b} + \\diffp{F}{x,y}$"},
+        {"\\usepackage{diffcoeff}\\difdef{f}{Dt}{op-symbol = \\mathrm{D}, op-order-nudge = 1 mu}", "$\\diff.Dt.{u}{t}$",
+         "$\\frac{{\\mathrm{D}} u}{{\\mathrm{D}} t}$"},
         {"\\usepackage{abraces}", "$\\aoverbrace[L1U1R]{a + b}^{n} + \\aunderbrace{c}[D]_{m}$",
          "$\\overbrace{a + b}^{n} + \\underbrace{c}_{m}$"},
         {"\\usepackage{abraces}", "$\\aoverbrace[*{6}{0}l1D1r*{5}{0}]{x}$", "$\\overbrace{x}$"},
