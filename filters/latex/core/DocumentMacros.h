@@ -11,9 +11,10 @@
 // (\newglossaryentry, \newacronym), whose references (\gls{key} and its
 // kin) print the entry's text. Others stay as written. A package the
 // preamble loads whose commands a formula reader cannot know (physics,
-// derivative, diffcoeff with its named variants) brings its commands' definitions in the same terms, read
-// before the preamble's own (which replace them). A conditional an expansion
-// brings in is decided where its outcome is plain from the text alone.
+// derivative, diffcoeff with its named variants) brings its commands'
+// definitions in the same terms, read before the preamble's own (which
+// replace them). A conditional an expansion brings in is decided where its
+// outcome is plain from the text alone.
 #pragma once
 
 #include <functional>
