@@ -284,8 +284,10 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     // A display a kept command holds is converted as any display.
     filtercore::KeptDisplaysAsEquations(text);
     TakeShortTitle(state, text);
-    state.pendingDefinitions.clear();
-    state.pendingDefinitionsRead = 0;
+    if (!state.sharesDefinitions) {
+        state.pendingDefinitions.clear();
+        state.pendingDefinitionsRead = 0;
+    }
     SetAsideDefinitions(text, state.pendingDefinitions);
     JoinCommandNameArguments(text);
     grammar::ParseState parse(text, state.commands, nullptr);
@@ -293,7 +295,7 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     parse.SetSink(&translator);
     const bool complete = parse.Parse();
     // Those the translation did not meet serve the paragraphs after it.
-    ReadPendingDefinitions(state, std::string_view());
+    if (!state.sharesDefinitions) ReadPendingDefinitions(state, std::string_view());
     flags |= parse.CommandFlags();
     if (complete) {
         std::string html = translator.Output().text;

@@ -107,6 +107,9 @@ struct ExportState {
     // is written, so that a kept call before it prints the meaning in force.
     std::vector<std::string> pendingDefinitions;
     std::size_t pendingDefinitionsRead = 0;
+    // A detached translation of text inside the paragraph (a kept
+    // environment's body) reads the paragraph's list as it goes.
+    bool sharesDefinitions = false;
 
     writerframe::ContextStack contexts;
     int indentLevel = 0;

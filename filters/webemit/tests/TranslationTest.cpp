@@ -232,6 +232,8 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
          "First a <span class=\"QTO:pet\">cat</span>.\r\n   <!-- ZKSCOMMENTLINE: \\renewcommand{\\pet}{&lt;dog&gt;} -->\r\n"
          "   Then <span class=\"QTO:pet\">&lt;dog&gt;</span>.",
          nullptr},
+        // So inside the body of an environment kept as written.
+        {"\\QTO{shaded}{\\begin{shaded}\\def\\pet{dog} A \\QTO{pet}{\\pet}.\\end{shaded}}", "A <span class=\"QTO:pet\">dog</span>.", "cat"},
         // A command defined in the text with its argument kinds.
         {"\\QTO{NewDocumentCommand}{\\NewDocumentCommand}\\QTO{foo}{\\foo{m!o}{#1:\\IfNoValueTF{#2}{none}{#2}}} "
          "\\QTO{foo}{\\foo{a}[b]} \\QTO{foo}{\\foo{c} [d]}",
