@@ -1,12 +1,14 @@
 #include "RtfWriter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 
+#include "BodyDefinitions.h"
 #include "ByteBuffer.h"
 #include "FrontMatter.h"
 #include "FileSpec.h"
@@ -20,6 +22,7 @@
 #include "KeptTables.h"
 #include "ShortEquations.h"
 #include "StyleSections.h"
+#include "TextAccents.h"
 #include "TheoremTitles.h"
 #include "TextString.h"
 #include "platform/fs/FileSystem.h"
@@ -190,6 +193,7 @@ const char* SimpleCommandText(const std::string& name)
         {"\\AmS", "AMS"},
         {"~", " "},
         {"\\thinspace", " "},
+        {"\\space", " "},
         {"\\pagebreak", "\\page "},
         {"\\newpage", "\\page "},
         {"\\euro", "\\'80"},
@@ -602,6 +606,97 @@ void ExpandKeptCommands(std::string& text, filtercore::DocumentMacros& macros)
     }
 }
 
+// The end of a counted block of text kept as written (\QTv{N}{...},
+// \QTvs, \QCOM) whose braces start at i; i when it is none.
+std::size_t CountedBlockEnd(std::string_view text, std::size_t i)
+{
+    if (i >= text.size() || text[i] != '{') return i;
+    const std::size_t close = text.find('}', i);
+    if (close == std::string_view::npos || close == i + 1 || close + 1 >= text.size() || text[close + 1] != '{') return i;
+    std::size_t count = 0;
+    for (std::size_t d = i + 1; d < close; ++d) {
+        if (text[d] < '0' || text[d] > '9') return i;
+        count = std::min(text.size(), count * 10 + static_cast<std::size_t>(text[d] - '0'));
+    }
+    return std::min(text.size(), close + 2 + count + 1);
+}
+
+// The paragraph's text as TeX reads it, in order: a definition written in
+// it sets no text, so it is taken out and read where it stands; a command
+// or environment of the document's own the reader kept prints its
+// expansion (ExpandKeptCommands) with the meaning in force there, not with
+// that of a definition later in the paragraph. A formula's definitions are
+// read too; text kept as written (verbatim, comments) is passed over.
+void ReadInOrder(std::string& text, filtercore::DocumentMacros& macros)
+{
+    const std::size_t header = text.find('>');
+    std::size_t i = header == std::string::npos ? 0 : header + 1;
+    std::size_t expansionEnd = 0;  // inside an expansion its definitions stay: the expansion read them
+    while (i < text.size()) {
+        if (text[i] == '$') {
+            const bool display = text.compare(i, 2, "$$") == 0;
+            std::size_t close = i + (display ? 2 : 1);
+            while (close < text.size() && text[close] != '$') close += text[close] == '\\' ? 2 : 1;
+            const std::size_t end = std::min(text.size(), close + (display ? 2 : 1));
+            macros.Read(std::string_view(text).substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            ++i;
+            continue;
+        }
+        std::size_t word = i + 1;
+        while (word < text.size() && std::isalpha(static_cast<unsigned char>(text[word]))) ++word;
+        const std::string_view name = std::string_view(text).substr(i + 1, std::max<std::size_t>(word, i + 2) - i - 1);
+        if (name == "QTv" || name == "QTvs" || name == "QCOM") {
+            i = std::max(CountedBlockEnd(text, word), word);
+            continue;
+        }
+        if (name == "EQN") {
+            std::size_t end = word;
+            while (end < text.size() && text[end] == '{') {
+                const std::size_t close = filtercore::BraceGroupEnd(text, end);
+                if (close == std::string::npos) break;
+                end = close;
+            }
+            macros.Read(std::string_view(text).substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (name == "QTO" && word < text.size() && text[word] == '{') {
+            const std::size_t nameEnd = text.find('}', word);
+            if (nameEnd != std::string::npos && nameEnd + 1 < text.size() && text[nameEnd + 1] == '{') {
+                const std::string kept = text.substr(word + 1, nameEnd - word - 1);
+                const std::size_t end = filtercore::BraceGroupEnd(text, nameEnd + 1);
+                std::string expansion = end == std::string::npos ? std::string() : text.substr(nameEnd + 2, end - nameEnd - 3);
+                if (end != std::string::npos && !kept.empty() && macros.Defines(kept) && macros.ExpandKept(kept, expansion)) {
+                    const std::string shown = "\\QEXP{" + expansion + "}";
+                    text.replace(i, end - i, shown);
+                    expansionEnd = std::max(expansionEnd, i + shown.size());
+                    // Kept commands inside it are met in their turn.
+                    i += 6;
+                    continue;
+                }
+            }
+            i = word;
+            continue;
+        }
+        if (i >= expansionEnd) {
+            if (const std::size_t end = filtercore::BodyDefinitionEnd(text, i); end != std::string::npos) {
+                macros.Read(std::string_view(text).substr(i, end - i));
+                // The blanks around it are one blank of the text.
+                std::size_t blanks = end;
+                if (i > 0 && (text[i - 1] == ' ' || text[i - 1] == '\n'))
+                    while (blanks < text.size() && (text[blanks] == ' ' || text[blanks] == '\n')) ++blanks;
+                text.erase(i, blanks - i);
+                continue;
+            }
+        }
+        i = std::max(word, i + 2);
+    }
+}
+
 // A header attribute's value (tag="section"), or empty.
 std::string_view HeaderValue(std::string_view header, std::string_view key)
 {
@@ -648,16 +743,23 @@ int RtfPutToken(ByteBuffer* token, int, int)
             filtercore::KeptDisplaysAsEquations(full);
             // A table the reader kept as written is set as a table.
             filtercore::KeptTablesAsTables(full);
+            // Letters the author wrote as TeX (na\"\i ve, \ae) are RTF's characters.
+            filtercore::TextAccentsAsCharacters(full);
             // Numbered in document order: each numbered row gets its number.
             RtfTables().numbers.NumberToken(full);
             // A definition in the body serves the equation objects as one in
             // the preamble does (verbatim text defines nothing).
             const std::string_view header(text, std::strcspn(text, ">"));
-            if (std::string_view(text).find("tag=\"verbatim") == std::string_view::npos) RtfTables().macros.Read(full);
             std::string expanded;
-            if (header.find("tag=\"verbatim") == std::string_view::npos) {
+            if (std::string_view(text).find("tag=\"verbatim") == std::string_view::npos) {
+                expanded = full;
+                ReadInOrder(expanded, RtfTables().macros);
+                filtercore::TextAccentsAsCharacters(expanded);  // those of the expansions
+            } else if (header.find("tag=\"verbatim") == std::string_view::npos) {
                 expanded = full;
                 ExpandKeptCommands(expanded, RtfTables().macros);
+            }
+            if (!expanded.empty()) {
                 if (HoldsMacrosAsWritten(header) && header.size() < expanded.size())
                     expanded = expanded.substr(0, header.size() + 1) + RtfExpandDocumentMacros(expanded.substr(header.size() + 1));
             }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BodyDefinitions.h"
 #include "DocumentKeys.h"
 #include "MathOutput.h"
 #include "Translator.h"
@@ -36,33 +37,6 @@ std::size_t SkipSpace(std::string_view text, std::size_t i)
     return i;
 }
 
-// One token from i on (after blanks): a control sequence, a brace group or
-// a character; the position after it, npos when there is none (the text's
-// end, or a closing brace: the group the definition stands in ends).
-std::size_t TokenEnd(std::string_view text, std::size_t i)
-{
-    i = SkipSpace(text, i);
-    if (i >= text.size() || text[i] == '}') return std::string_view::npos;
-    if (text[i] == '\\') return i + 1 + WordAt(text, i).size();
-    if (text[i] == '{') {
-        const std::size_t close = GroupEnd(text, i);
-        return close == std::string_view::npos ? close : close + 1;
-    }
-    return i + 1;
-}
-
-// Bracketed arguments from i on, each after optional blanks.
-std::size_t SkipBrackets(std::string_view text, std::size_t i)
-{
-    for (;;) {
-        const std::size_t b = SkipSpace(text, i);
-        if (b >= text.size() || text[b] != '[') return i;
-        const std::size_t close = text.find(']', b);
-        if (close == std::string_view::npos) return i;
-        i = close + 1;
-    }
-}
-
 // The end of a group that must come next (after blanks), npos otherwise.
 std::size_t GroupAfter(std::string_view text, std::size_t i)
 {
@@ -70,108 +44,6 @@ std::size_t GroupAfter(std::string_view text, std::size_t i)
     if (i >= text.size() || text[i] != '{') return std::string_view::npos;
     const std::size_t close = GroupEnd(text, i);
     return close == std::string_view::npos ? close : close + 1;
-}
-
-enum class Shape { kNewCommand, kNewEnvironment, kDef, kLet, kRegister, kAlone, kIfFalse, kDocumentCommand };
-
-struct Definer {
-    std::string_view name;
-    Shape shape;
-};
-
-constexpr std::array kDefiners = {
-    Definer{"newcommand", Shape::kNewCommand},
-    Definer{"renewcommand", Shape::kNewCommand},
-    Definer{"providecommand", Shape::kNewCommand},
-    Definer{"DeclareRobustCommand", Shape::kNewCommand},
-    Definer{"DeclareMathOperator", Shape::kNewCommand},
-    Definer{"newenvironment", Shape::kNewEnvironment},
-    Definer{"renewenvironment", Shape::kNewEnvironment},
-    Definer{"def", Shape::kDef},
-    Definer{"gdef", Shape::kDef},
-    Definer{"edef", Shape::kDef},
-    Definer{"xdef", Shape::kDef},
-    Definer{"let", Shape::kLet},
-    Definer{"newdimen", Shape::kRegister},
-    Definer{"newcount", Shape::kRegister},
-    Definer{"newskip", Shape::kRegister},
-    Definer{"newtoks", Shape::kRegister},
-    Definer{"newlength", Shape::kRegister},
-    Definer{"newif", Shape::kRegister},
-    Definer{"makeatletter", Shape::kAlone},
-    Definer{"makeatother", Shape::kAlone},
-    Definer{"iffalse", Shape::kIfFalse},
-    Definer{"NewDocumentCommand", Shape::kDocumentCommand},
-    Definer{"RenewDocumentCommand", Shape::kDocumentCommand},
-    Definer{"ProvideDocumentCommand", Shape::kDocumentCommand},
-    Definer{"DeclareDocumentCommand", Shape::kDocumentCommand},
-};
-
-// Prefixes TeX allows before a definition.
-bool IsPrefix(std::string_view word) { return word == "global" || word == "long" || word == "outer" || word == "protected"; }
-
-// The end of an \iffalse block that starts after `from`: its matching \fi
-// (conditionals inside nest); npos when the paragraph does not hold it.
-std::size_t IfFalseEnd(std::string_view text, std::size_t from)
-{
-    int depth = 1;
-    for (std::size_t i = from; i < text.size(); ++i) {
-        if (text[i] != '\\') continue;
-        const std::string_view word = WordAt(text, i);
-        if (word == "fi" && --depth == 0) return i + 3;
-        if (word.size() > 2 && word.substr(0, 2) == "if") ++depth;
-        i += word.size();
-    }
-    return std::string_view::npos;
-}
-
-// The end of the definition whose command word ends at i; npos when it is
-// not complete in the paragraph (it is then left as it stands).
-std::size_t DefinitionEnd(std::string_view text, std::size_t i, Shape shape)
-{
-    switch (shape) {
-    case Shape::kAlone: return i;
-    case Shape::kIfFalse: return IfFalseEnd(text, i);
-    case Shape::kRegister: return TokenEnd(text, i);
-    case Shape::kLet: {
-        std::size_t e = TokenEnd(text, i);
-        if (e == std::string_view::npos) return e;
-        e = SkipSpace(text, e);
-        if (e < text.size() && text[e] == '=') ++e;
-        return TokenEnd(text, e);
-    }
-    case Shape::kDef: {
-        const std::size_t name = TokenEnd(text, i);
-        if (name == std::string_view::npos) return name;
-        const std::size_t open = text.find('{', name);
-        return open == std::string_view::npos ? open : GroupAfter(text, open);
-    }
-    case Shape::kDocumentCommand: {
-        // The name, its argument kinds, its body.
-        const std::size_t name = TokenEnd(text, i);
-        if (name == std::string_view::npos) return name;
-        const std::size_t kinds = GroupAfter(text, name);
-        return kinds == std::string_view::npos ? kinds : GroupAfter(text, kinds);
-    }
-    case Shape::kNewCommand:
-    case Shape::kNewEnvironment: {
-        std::size_t e = SkipSpace(text, i);
-        if (e < text.size() && text[e] == '*') ++e;
-        e = TokenEnd(text, e);
-        if (e == std::string_view::npos) return e;
-        e = GroupAfter(text, SkipBrackets(text, e));
-        if (shape == Shape::kNewEnvironment && e != std::string_view::npos) e = GroupAfter(text, e);
-        return e;
-    }
-    }
-    return std::string_view::npos;
-}
-
-const Definer* FindDefiner(std::string_view word)
-{
-    for (const Definer& d : kDefiners)
-        if (d.name == word) return &d;
-    return nullptr;
 }
 
 // The editor's kept-command block of a text: "\QCOM{NNNNN}{text}".
@@ -201,10 +73,9 @@ std::size_t KeptDefinitionEnd(std::string_view text, std::size_t at, std::string
     }
     if (kept[0].size() < 2 || kept[0][0] != '\\') return std::string_view::npos;
     const std::string_view definer = WordAt(kept[0], 0);
-    const Definer* d = kept[0].size() == definer.size() + 1 ? FindDefiner(definer) : nullptr;
-    if (!d || (d->shape != Shape::kDocumentCommand && d->shape != Shape::kNewCommand)) return std::string_view::npos;
+    if (kept[0].size() != definer.size() + 1 || !filtercore::DefinesCommand(definer)) return std::string_view::npos;
     definition = std::string(kept[0]) + std::string(kept[1]);
-    if (DefinitionEnd(definition, kept[0].size(), d->shape) != definition.size()) return std::string_view::npos;
+    if (filtercore::BodyDefinitionEnd(definition, 0) != definition.size()) return std::string_view::npos;
     return i;
 }
 
@@ -366,7 +237,7 @@ void ShowPrintedCommandNames(std::string& latex)
     }
 }
 
-void SetAsideDefinitions(std::string& text)
+void SetAsideDefinitions(std::string& text, std::vector<std::string>& definitions)
 {
     std::size_t i = HeaderEnd(text);
     std::string out = text.substr(0, i);
@@ -401,7 +272,7 @@ void SetAsideDefinitions(std::string& text)
             } else if (const std::size_t end = word == "QTO" ? KeptDefinitionEnd(text, i, kept) : std::string::npos;
                        end != std::string::npos) {
                 out += CommentBlock(kept);
-                AddDocumentMacros(kept);
+                definitions.push_back(kept);
                 changed = true;
                 i = end;
                 continue;
@@ -411,33 +282,33 @@ void SetAsideDefinitions(std::string& text)
                     if (close == std::string::npos) break;
                     next = close + 1;
                 }
-            } else {
-                // Prefixes belong to the definition they stand before.
-                std::size_t at = next;
-                std::string_view definer = word;
-                while (IsPrefix(definer)) {
-                    at = SkipSpace(text, at);
-                    if (at >= text.size() || text[at] != '\\') break;
-                    definer = WordAt(text, at);
-                    at += 1 + definer.size();
-                }
-                if (const Definer* d = FindDefiner(definer)) {
-                    const std::size_t end = DefinitionEnd(text, at, d->shape);
-                    if (end != std::string::npos) {
-                        const std::string_view definition = std::string_view(text).substr(i, end - i);
-                        out += CommentBlock(definition);
-                        AddDocumentMacros(definition);
-                        changed = true;
-                        i = end;
-                        continue;
-                    }
-                }
+            } else if (const std::size_t end = filtercore::BodyDefinitionEnd(text, i); end != std::string::npos) {
+                const std::string_view definition = std::string_view(text).substr(i, end - i);
+                out += CommentBlock(definition);
+                definitions.emplace_back(definition);
+                changed = true;
+                i = end;
+                continue;
             }
         }
         out.append(text, i, next - i);
         i = next;
     }
     if (changed) text = std::move(out);
+}
+
+void ReadPendingDefinitions(ExportState& state, std::string_view block)
+{
+    const std::vector<std::string>& pending = state.pendingDefinitions;
+    std::size_t upTo = pending.size();
+    if (!block.empty()) {
+        upTo = state.pendingDefinitionsRead;
+        // The block's characters reach the translation escaped for the page.
+        while (upTo < pending.size() && pending[upTo] != block && EscapeHtml(pending[upTo]) != block) ++upTo;
+        if (upTo == pending.size()) return;  // a comment block of the reader's own
+        ++upTo;
+    }
+    for (; state.pendingDefinitionsRead < upTo; ++state.pendingDefinitionsRead) AddDocumentMacros(pending[state.pendingDefinitionsRead]);
 }
 
 }  // namespace webemit

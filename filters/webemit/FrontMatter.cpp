@@ -571,9 +571,18 @@ std::string TranslateDetached(ExportState& st, const std::string& latex, bool ma
     char digits[8];
     std::snprintf(digits, sizeof digits, "%03zu", header.size() + 3);
     int flags = 0;
+    // The definitions the paragraph set aside are read where this text
+    // writes them; those it sets aside itself are read when it ends.
+    scratch.pendingDefinitions = st.pendingDefinitions;
+    scratch.pendingDefinitionsRead = st.pendingDefinitionsRead;
+    scratch.sharesDefinitions = true;
+    const std::size_t shared = st.pendingDefinitions.size();
     std::string text = latex;
     VerbAsVerbatimBlocks(text);
     std::string html = TranslateParagraph(scratch, digits + header + text, flags);
+    st.pendingDefinitionsRead = std::min(shared, scratch.pendingDefinitionsRead);
+    for (std::size_t k = std::max(shared, scratch.pendingDefinitionsRead); k < scratch.pendingDefinitions.size(); ++k)
+        AddDocumentMacros(scratch.pendingDefinitions[k]);
     st.notes.count = scratch.notes.count;
     st.lists = std::move(scratch.lists);
     return html;

@@ -11,6 +11,7 @@
 #include "ParagraphPreparation.h"
 #include "KeptTables.h"
 #include "ShortEquations.h"
+#include "TextAccents.h"
 #include "Translator.h"
 
 namespace webemit {
@@ -274,6 +275,8 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     if (FileListOptions(state, token)) return std::string();
     std::string text(token);
     ExpandDocumentMacrosInText(text);
+    // Letters the author wrote as TeX (na\"\i ve, \ae) are the page's characters.
+    filtercore::TextAccentsAsCharacters(text);
     // A table the reader kept as written is set as a table (its rules
     // are then prepared as any table's).
     filtercore::KeptTablesAsTables(text);
@@ -281,12 +284,18 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     // A display a kept command holds is converted as any display.
     filtercore::KeptDisplaysAsEquations(text);
     TakeShortTitle(state, text);
-    SetAsideDefinitions(text);
+    if (!state.sharesDefinitions) {
+        state.pendingDefinitions.clear();
+        state.pendingDefinitionsRead = 0;
+    }
+    SetAsideDefinitions(text, state.pendingDefinitions);
     JoinCommandNameArguments(text);
     grammar::ParseState parse(text, state.commands, nullptr);
     Translator translator(state, parse);
     parse.SetSink(&translator);
     const bool complete = parse.Parse();
+    // Those the translation did not meet serve the paragraphs after it.
+    if (!state.sharesDefinitions) ReadPendingDefinitions(state, std::string_view());
     flags |= parse.CommandFlags();
     if (complete) {
         std::string html = translator.Output().text;
@@ -883,6 +892,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         const bool joins = before > 0 && before <= whole.size() && !blank(whole[before - 1]) && after < whole.size() &&
                            !blank(whole[after]);
         WriteCommentLines(Frag(rhs, 3).text, joins);
+        ReadPendingDefinitions(st_, Frag(rhs, 3).text);
         break;
     }
     case 92: WriteDataLine(Lexeme(rhs, 0)); break;

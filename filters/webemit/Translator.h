@@ -102,6 +102,14 @@ struct ExportState {
     std::string headText;
     std::string transparentImage;
     int paragraphCount = 0;
+    // The definitions the paragraph being translated writes in its text,
+    // in order (SetAsideDefinitions): each is read when its comment block
+    // is written, so that a kept call before it prints the meaning in force.
+    std::vector<std::string> pendingDefinitions;
+    std::size_t pendingDefinitionsRead = 0;
+    // A detached translation of text inside the paragraph (a kept
+    // environment's body) reads the paragraph's list as it goes.
+    bool sharesDefinitions = false;
 
     writerframe::ContextStack contexts;
     int indentLevel = 0;
@@ -323,8 +331,12 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
 
 // Each definition of the document written in the paragraph's text (outside
 // formulas, comments and verbatim) becomes a kept-command block (\QCOM),
-// which the page shows as comment lines: it sets no text.
-void SetAsideDefinitions(std::string& text);
+// which the page shows as comment lines: it sets no text. definitions
+// receives them in order: the translation reads each where its block stands.
+void SetAsideDefinitions(std::string& text, std::vector<std::string>& definitions);
+// Reads the paragraph's set-aside definitions up to the one whose comment
+// block (its text) is being written; with an empty block, all that are left.
+void ReadPendingDefinitions(ExportState& state, std::string_view block);
 
 // The position after a counted block of the reader's (\QTv{N}{…}, \QTvs,
 // \QCOM: N characters of text kept as written) whose word ends at i, or i

@@ -318,6 +318,48 @@ bool DecideArgumentTest(std::string_view word, std::string_view argument, bool& 
     return false;
 }
 
+// Whether text holds a comma outside its groups.
+bool HoldsTopLevelComma(std::string_view text)
+{
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '{') ++depth;
+        else if (text[i] == '}') --depth;
+        else if (text[i] == ',' && depth == 0) return true;
+    }
+    return false;
+}
+
+// A definition's body as TeX stores it: TeX reads the definition's lines
+// before it keeps the body, so a comment sign takes the rest of its line,
+// the line end with it, and the blanks that start the next line ("Alpha%
+// <line end>  Beta" is AlphaBeta). A sign after a backslash (\%) is a
+// character; one after an escaped backslash (\\%) starts a comment.
+std::string WithoutComments(std::string_view body)
+{
+    if (body.find('%') == std::string_view::npos) return std::string(body);
+    std::string out;
+    out.reserve(body.size());
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '\\' && i + 1 < body.size()) {
+            out.append(body, i, 2);
+            ++i;
+            continue;
+        }
+        if (body[i] != '%') {
+            out += body[i];
+            continue;
+        }
+        std::size_t end = body.find('\n', i);
+        if (end == std::string_view::npos) break;
+        i = end + 1;
+        while (i < body.size() && (body[i] == ' ' || body[i] == '\t')) ++i;
+        --i;
+    }
+    return out;
+}
+
 }  // namespace
 
 void DecideConditionals(std::string& text, bool inMath)
@@ -601,6 +643,22 @@ constexpr PackageDefinitions kPackageDefinitions[] = {
     // beside it.
     {"proof",
      R"(\NewDocumentCommand\infer{s o m m}{\frac{\begin{matrix}#4\end{matrix}}{#3}\IfNoValueTF{#2}{}{\,{\scriptstyle #2}}}
+)"},
+    // Derivatives as fractions: the operator upright d (a partial's the
+    // partial sign), the order over it and on the variable, the point of
+    // evaluation after a bar. A variant named between full stops
+    // (\diff.D.) sets its own operator: those of the variant file the
+    // package ships (\difdef, as a document declares more); an unknown one
+    // leaves the call as written. f is the fraction form of \diff, fp of
+    // \diffp.
+    {"diffcoeff",
+     R"(\NewDocumentCommand\diff{d.. s o m m o}{\IfNoValueTF{#6}{}{\left.}\IfBooleanTF{#2}{\frac{\IfNoValueTF{#1}{\mathrm{d}}{{#1}}\IfNoValueTF{#3}{}{^{#3}}}{\IfNoValueTF{#1}{\mathrm{d}}{{#1}} #5\IfNoValueTF{#3}{}{^{#3}}}#4}{\frac{\IfNoValueTF{#1}{\mathrm{d}}{{#1}}\IfNoValueTF{#3}{}{^{#3}} #4}{\IfNoValueTF{#1}{\mathrm{d}}{{#1}} #5\IfNoValueTF{#3}{}{^{#3}}}}\IfNoValueTF{#6}{}{\right|_{#6}}}
+\NewDocumentCommand\diffp{d.. s o m m o}{\IfNoValueTF{#6}{}{\left.}\IfBooleanTF{#2}{\frac{\IfNoValueTF{#1}{\partial}{{#1}}\IfNoValueTF{#3}{}{^{#3}}}{\IfNoValueTF{#1}{\partial}{{#1}} #5\IfNoValueTF{#3}{}{^{#3}}}#4}{\frac{\IfNoValueTF{#1}{\partial}{{#1}}\IfNoValueTF{#3}{}{^{#3}} #4}{\IfNoValueTF{#1}{\partial}{{#1}} #5\IfNoValueTF{#3}{}{^{#3}}}}\IfNoValueTF{#6}{}{\right|_{#6}}}
+\difdef{f, s}{D}{op-symbol = \mathrm{D}}
+\difdef{f, s, c}{d'}{op-symbol = d}
+\difdef{f, s, c}{D'}{op-symbol = D}
+\difdef{f, s}{gd}{op-symbol = \delta}
+\difdef{f, s}{gD}{op-symbol = \Delta}
 )"},
     {"derivative",
      R"(\NewDocumentCommand\odv{s o m m}{\frac{\mathrm{d}\IfNoValueTF{#2}{}{^{#2}}#3}{\mathrm{d}#4\IfNoValueTF{#2}{}{^{#2}}}}
@@ -1109,6 +1167,10 @@ void DocumentMacros::Read(std::string_view preamble)
             at = ReadEnvironment(preamble, at + 1 + command.size());
             continue;
         }
+        if (command == "difdef") {
+            at = ReadVariant(preamble, at + 1 + command.size()) - 1;
+            continue;
+        }
         if (command == "newglossaryentry" || command == "newacronym") {
             at = ReadGlossaryEntry(preamble, at + 1 + command.size(), command == "newacronym") - 1;
             continue;
@@ -1182,13 +1244,44 @@ void DocumentMacros::Read(std::string_view preamble)
         if (i >= preamble.size() || preamble[i] != '{') continue;
         const std::size_t end = BraceGroupEnd(preamble, i);
         if (end == std::string_view::npos) continue;
-        macro.body.assign(preamble.substr(i + 1, end - i - 2));
+        macro.body = WithoutComments(preamble.substr(i + 1, end - i - 2));
         // An operator's name is set upright, its limits as the star says.
         if (op) macro.body = (starred ? "\\operatorname*{" : "\\operatorname{") + macro.body + "}";
         if (command == "providecommand" && macros_.count(name)) continue;
         macros_[std::string(name)] = std::move(macro);
         at = end - 1;
     }
+}
+
+// \difdef{forms}{name}{settings} from i on (after the command's name): the
+// derivative variant name of the forms listed (f the fraction of \diff, fp
+// that of \diffp), whose operator the settings' op-symbol gives (the
+// form's own when they give none). Answers where the declaration ends (i
+// itself and one more when it is not whole).
+std::size_t DocumentMacros::ReadVariant(std::string_view text, std::size_t i)
+{
+    std::size_t end = i;
+    std::string forms, name, settings;
+    if (!ReadArgument(text, end, forms) || !ReadArgument(text, end, name) || !ReadArgument(text, end, settings)) return i + 1;
+    const auto trimmed = [](std::string_view v) {
+        while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.remove_prefix(1);
+        while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.remove_suffix(1);
+        return std::string(v);
+    };
+    std::string symbol;
+    const std::map<std::string, std::string> fields = KeyValues(settings);
+    if (const auto found = fields.find("op-symbol"); found != fields.end()) symbol = trimmed(found->second);
+    for (std::size_t from = 0; from <= forms.size();) {
+        std::size_t comma = forms.find(',', from);
+        if (comma == std::string::npos) comma = forms.size();
+        const std::string form = trimmed(std::string_view(forms).substr(from, comma - from));
+        from = comma + 1;
+        const char* command = form == "f" ? "diff" : form == "fp" ? "diffp" : nullptr;
+        const auto macro = command ? macros_.find(command) : macros_.end();
+        if (macro == macros_.end()) continue;
+        macro->second.variants[trimmed(name)] = symbol.empty() ? (form == "f" ? "\\mathrm{d}" : "\\partial") : symbol;
+    }
+    return end;
 }
 
 // \newglossaryentry{key}{fields} or \newacronym[options]{key}{short}{long},
@@ -1301,7 +1394,7 @@ std::size_t DocumentMacros::ReadEnvironment(std::string_view text, std::size_t i
         i = SkipBlanks(text, i);
         const std::size_t end = i < text.size() && text[i] == '{' ? BraceGroupEnd(text, i) : std::string_view::npos;
         if (end == std::string_view::npos) return i;
-        part.assign(text.substr(i + 1, end - i - 2));
+        part = WithoutComments(text.substr(i + 1, end - i - 2));
         i = end;
     }
     begin.body = std::move(code[0]);
@@ -1375,7 +1468,7 @@ std::size_t DocumentMacros::ReadDocumentCommand(std::string_view text, std::size
     i = SkipFiller(text, i);
     const std::size_t end = i < text.size() && text[i] == '{' ? BraceGroupEnd(text, i) : std::string_view::npos;
     if (end == std::string_view::npos) return end;
-    macro.body.assign(text.substr(i + 1, end - i - 2));
+    macro.body = WithoutComments(text.substr(i + 1, end - i - 2));
     macros_[std::string(name)] = std::move(macro);
     return end;
 }
@@ -1502,6 +1595,12 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
                     } else {
                         argument.assign(out, b + 1, end - b - 1);
                         i = end + 1;
+                        if (parameter.open == '.' && parameter.close == '.') {
+                            // A named variant sets its operator; one not declared stays as written.
+                            const auto variant = macro.variants.find(argument);
+                            if (!(complete = variant != macro.variants.end())) break;
+                            argument = variant->second;
+                        }
                     }
                     continue;
                 }
@@ -1513,6 +1612,10 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
                     argument = parameter.kind == 'o' ? std::string(kNoValue) : parameter.fallback;
                 }
             }
+            // A derivative of several variables (\diffp{F}{x,y}) is no one
+            // fraction: its call stays as written.
+            const bool derivative = macro.parameters.front().kind == 'd' && macro.parameters.front().open == '.';
+            for (int k = 0; complete && derivative && k < macro.arguments; ++k) complete = !HoldsTopLevelComma(arguments[k]);
             first = macro.arguments;
         } else if (macro.optional) {
             // Given in brackets, or the default.

@@ -11,9 +11,10 @@
 // (\newglossaryentry, \newacronym), whose references (\gls{key} and its
 // kin) print the entry's text. Others stay as written. A package the
 // preamble loads whose commands a formula reader cannot know (physics,
-// derivative) brings its commands' definitions in the same terms, read
-// before the preamble's own (which replace them). A conditional an expansion
-// brings in is decided where its outcome is plain from the text alone.
+// derivative, diffcoeff with its named variants) brings its commands'
+// definitions in the same terms, read before the preamble's own (which
+// replace them). A conditional an expansion brings in is decided where its
+// outcome is plain from the text alone.
 #pragma once
 
 #include <functional>
@@ -83,6 +84,10 @@ private:
         // ("#1." of \def\upto#1.{..}): a call's arguments are matched
         // against it.
         std::string delimited;
+        // The operators of the named variants a call may give between full
+        // stops (\diff.D.{f}{t}), by name: the package's own declaration
+        // (\difdef{forms}{name}{op-symbol = ...}).
+        std::map<std::string, std::string, std::less<>> variants;
     };
     std::size_t ReadDocumentCommand(std::string_view text, std::size_t i);
     static bool ReadParameters(std::string_view text, std::size_t& i, Macro& macro);
@@ -91,6 +96,7 @@ private:
     static bool ReadArgumentCount(std::string_view text, std::size_t& i, Macro& macro);
     std::size_t ReadEnvironment(std::string_view text, std::size_t i);
     std::size_t ReadGlossaryEntry(std::string_view text, std::size_t i, bool acronym);
+    std::size_t ReadVariant(std::string_view text, std::size_t i);
     bool GlossaryText(std::string_view out, std::size_t at, std::string_view name, std::string& text, std::size_t& end) const;
     std::map<std::string, Macro, std::less<>> macros_;
     // The glossary's entries (\newglossaryentry, \newacronym) by key: their

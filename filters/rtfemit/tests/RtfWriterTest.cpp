@@ -365,6 +365,21 @@ TEST_F(RtfWriterTest, KeptCommandsPrintTheirExpansion)
         EXPECT_NE(file.find(text), std::string::npos) << text << "\n" << file;
 }
 
+TEST_F(RtfWriterTest, DefinitionsInTheTextAreReadWhereTheyStand)
+{
+    // A definition in a paragraph prints nothing, in any of its forms, and
+    // serves what follows it: a kept call before it prints the meaning in
+    // force there, one after it the new meaning.
+    const std::string preamble = "\\newcommand{\\pet}{cat}";
+    const std::string file = Export({"A \\QTO{pet}{\\pet}. \\renewcommand*{\\pet}[1][x]{dog} B \\QTO{pet}{\\pet}.",
+                                     "One \\def\\twice#1{#1#1} two \\global\\let\\a=\\b three \\newenvironment{qq}{Q}{E} four "
+                                     "\\iffalse hidden\\fi five"},
+                                    "worked.cst", preamble);
+    for (const char* text : {"\\s0 A cat. B dog.\\par", "\\s0 One two three four five\\par"})
+        EXPECT_NE(file.find(text), std::string::npos) << text << "\n" << file;
+    for (const char* leak : {"[x]", "#1", "hidden", "=\\b", "Q"}) EXPECT_EQ(file.find(leak), std::string::npos) << leak << "\n" << file;
+}
+
 TEST_F(RtfWriterTest, OwnMacrosInTitlesAndHeadings)
 {
     // The reader leaves the document's own macros as written in front

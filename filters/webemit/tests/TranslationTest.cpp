@@ -92,7 +92,8 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"{ab}{}", "<span class=\"group\">ab</span>"},
         {"a~b", "a b"},
         {"\\{x\\} a\\/b", "{x} ab"},
-        {"t\\'e na\\\"ive \\^{} \\' x", "te&#x301; nai&#x308;ve ^ ' x"},
+        // An accent takes the letter after it, past blanks, as TeX's argument.
+        {"t\\'e na\\\"ive \\^{} \\' x", "t&#xe9; na&#xef;ve ^ x&#x301;"},
         {"x < y > z", "x &lt; y &gt; z"},
         {"\\<a\\> b & c", "&lt;a&gt; b &amp; c"},
         {"\\emph{x} \\textbf{y}", "<em>x</em> <strong>y</strong>"},
@@ -203,7 +204,7 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
     const char* preamble = "\\newenvironment{example}{\\par\\noindent\\textbf{Example.}\\ }{\\par}"
                            "\\newenvironment{titled}[1]{\\par\\begingroup\\textbf{#1.}\\def\\then{\\endgroup\\ then }}{\\par}"
                            "\\newcommand{\\pick}[1]{\\ifx#1\\empty none\\else #1\\fi}"
-                           "\\newcommand{\\authornote}[2]{}";
+                           "\\newcommand{\\authornote}[2]{}\\newcommand{\\pet}{cat}";
     const struct {
         std::string body;
         const char* present;
@@ -225,6 +226,14 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
         // A comment line in kept text prints nothing (REVTeX's abstract
         // kept as written); a "%" inside a line is left to the table.
         {"\\QTO{abstract}{\\begin{abstract}\r\n  % hidden words\r\nshown words\r\n\\end{abstract}}", "shown words", "hidden"},
+        // A kept call prints the meaning in force where it stands: the
+        // paragraph's later definition serves the calls after it.
+        {"First a \\QTO{pet}{\\pet}. \\renewcommand{\\pet}{<dog>} Then \\QTO{pet}{\\pet}.",
+         "First a <span class=\"QTO:pet\">cat</span>.\r\n   <!-- ZKSCOMMENTLINE: \\renewcommand{\\pet}{&lt;dog&gt;} -->\r\n"
+         "   Then <span class=\"QTO:pet\">&lt;dog&gt;</span>.",
+         nullptr},
+        // So inside the body of an environment kept as written.
+        {"\\QTO{shaded}{\\begin{shaded}\\def\\pet{dog} A \\QTO{pet}{\\pet}.\\end{shaded}}", "A <span class=\"QTO:pet\">dog</span>.", "cat"},
         // A command defined in the text with its argument kinds.
         {"\\QTO{NewDocumentCommand}{\\NewDocumentCommand}\\QTO{foo}{\\foo{m!o}{#1:\\IfNoValueTF{#2}{none}{#2}}} "
          "\\QTO{foo}{\\foo{a}[b]} \\QTO{foo}{\\foo{c} [d]}",

@@ -81,6 +81,31 @@ TEST(DocumentMacros, DefinitionsInTheBodyJoinThePreamblesOwn)
     EXPECT_EQ(text, "$x = a,bz$");  // the blank after a control word is its own
 }
 
+// TeX drops a comment with its line end and the next line's leading blanks
+// while it reads a definition: none of it is in the body.
+TEST(DocumentMacros, CommentsInADefinitionAreNotItsBody)
+{
+    const DocumentMacros macros = DocumentMacros::FromPreamble("\\newcommand{\\joined}{Alpha%\n  Beta}\n"
+                                                               "\\newcommand{\\sep}{%\n  \\begin{center}% a note\n"
+                                                               "    End%\n  \\end{center}}\n"
+                                                               "\\def\\pct{5\\% and\\\\%gone\n  here}\n"
+                                                               "\\newenvironment{ex}{%\n  [}{]%\n}\n"
+                                                               "\\NewDocumentCommand{\\two}{m}{#1%\n #1}\n");
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"\\joined", "AlphaBeta"},     {"\\sep", "\\begin{center}End\\end{center}"},
+        {"\\pct", "5\\% and\\\\here"},  // an escaped sign is text; after an escaped backslash it comments
+        {"\\ex x\\endex", "[x]"},      {"\\two{a}", "aa"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        EXPECT_TRUE(macros.Expand(text)) << c.in;
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
 TEST(DocumentMacros, ACallWhoseBodyDefinesMakesTheDefinition)
 {
     // A document's own \address that stores its argument for the text
@@ -162,7 +187,7 @@ TEST(DocumentMacros, ConditionalsTheArgumentsDecidePrintTheirBranch)
         {"nested", "\\nested{a}{b} \\nested{a}{c}", "ab a"},
         {"rel", "\\rel{b}", "a \\iff b"},  // a relation, no conditional
         {"foo", "\\foo{1}[bar] \\foo{2}[  ] \\foo{3}[] \\foo{4}[\\space] \\foo{5} [x]",
-         "1:full%\n  ! 2:blank%\n  ! 3:blank%\n  ! 4:full%\n  ! 5:none%\n  ! [x]"},
+         "1:full! 2:blank! 3:blank! 4:full! 5:none! [x]"},  // the body's comments are no part of it
         {"bar", "\\bar{z} \\bar*[e]{z}", "(d,z) star (e,z)"},
     };
     for (const auto& c : cases) {
@@ -233,6 +258,15 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
          "$t_0 = 1.5\\,\\mathrm{\\mu s} + 3\\,\\mathrm{m/s}$"},
         {"\\usepackage[detect-all]{siunitx}", "$\\num{42} \\si{\\kilo\\gram} \\qty{7}{\\kelvin} \\ang{30}$",
          "$42 \\mathrm{kg} 7\\,\\mathrm{K} 30^{\\circ}$"},
+        {"\\usepackage{diffcoeff}", "$\\diff{y}{x} + \\diff[2]{y}{x}[0] + \\diffp*{u}{t}$",
+         "$\\frac{\\mathrm{d} y}{\\mathrm{d} x} + \\left.\\frac{\\mathrm{d}^{2} y}{\\mathrm{d} x^{2}}\\right|_{0} + "
+         "\\frac{\\partial}{\\partial t}u$"},
+        // A named variant sets its operator; one its form does not declare,
+        // or several variables, leave the call as written.
+        {"\\usepackage[def-file=diffcoeff5]{diffcoeff}", "$\\diff.D'.\\rho t = \\diff.gd.{f}{x} + \\diffp.gd.{a}{b} + \\diffp{F}{x,y}$",
+         "$\\frac{{D} \\rho}{{D} t} = \\frac{{\\delta} f}{{\\delta} x} + \\diffp.gd.{a}{b} + \\diffp{F}{x,y}$"},
+        {"\\usepackage{diffcoeff}\\difdef{f}{Dt}{op-symbol = \\mathrm{D}, op-order-nudge = 1 mu}", "$\\diff.Dt.{u}{t}$",
+         "$\\frac{{\\mathrm{D}} u}{{\\mathrm{D}} t}$"},
         {"\\usepackage{abraces}", "$\\aoverbrace[L1U1R]{a + b}^{n} + \\aunderbrace{c}[D]_{m}$",
          "$\\overbrace{a + b}^{n} + \\underbrace{c}_{m}$"},
         {"\\usepackage{abraces}", "$\\aoverbrace[*{6}{0}l1D1r*{5}{0}]{x}$", "$\\overbrace{x}$"},
