@@ -45,7 +45,7 @@ constexpr std::pair<int, unsigned> kKindLabels[] = {{kAllKinds, 4262}, {0x2, 426
 // The property codes the dialog edits and their names.
 constexpr std::pair<int, unsigned> kPropertyNames[] = {{kPropertyFont, 4278},    {kPropertyMathStyle, 4305}, {kPropertyParagraph, 4279},
                                                        {kPropertyOwner, 4281},   {kPropertyMath, 4280},      {kPropertyComponents, 4308},
-                                                       {kPropertyDocument, 4304}};
+                                                       {kPropertyDocument, 4633}};
 // The components it edits: the list labels, the spacings and the elements.
 constexpr std::pair<int, unsigned> kComponentNames[] = {{1, 4282}, {2, 4283}, {3, 4284}, {4, 4293},  {5, 4294},  {6, 4295},
                                                         {7, 4287}, {8, 4288}, {9, 4289}, {10, 4290}, {11, 4291}, {12, 4292}};
@@ -348,7 +348,7 @@ void CTagAppearanceDlg::OnEdit()
         // Only the document defaults have it; the dialog edits a copy.
         if (auto* defaults = dynamic_cast<DefaultsTagAppearance*>(appearance)) {
             DocumentValue copy = defaults->document;
-            CTagDocumentDlg dialog(copy, *table_, Caption(*current_, 4304), this);
+            CTagDocumentDlg dialog(copy, *table_, Caption(*current_, 4633), this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
             if (changed) defaults->document = copy;
         }

@@ -902,9 +902,9 @@ constexpr unsigned kSample = 6010, kFontCaption = 6011, kSizeName = 6178;
 // The unset boxes and the check list's lines of face, slant, weight, size
 // and colour, in this order.
 constexpr unsigned kFontUnsetBoxes[5] = {6104, 6105, 6106, 6107, 6108};
-constexpr unsigned kFontLines[5] = {4356, 4357, 4346, 4353, 4354};
+constexpr unsigned kFontLines[5] = {4637, 4638, 4634, 4635, 4636};
 constexpr int kFontBits[5] = {FontValue::kFace, FontValue::kSlant, FontValue::kWeight, FontValue::kSize, FontValue::kColour};
-constexpr unsigned kStyleNames = 4358;  // "|"-separated: regular, italic, bold, bold italic
+constexpr unsigned kStyleNames = 4639;  // "|"-separated: regular, italic, bold, bold italic
 constexpr unsigned kAlertNotANumber = 5992;
 constexpr std::int32_t kWhiteSample = static_cast<std::int32_t>(0x80000000u);
 }  // namespace
@@ -1137,10 +1137,10 @@ CTagComponent1Dlg::CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearan
     checks_ = Item<QListWidget>(this, kCheckList);
     binder_ = std::make_unique<ValueMaskBinder>(*this, value_.inheritMask, nullptr, 0, defaults_,
                                                 [this] { value_.InheritFrom(base_.list); });
-    binder_->AddItems({{kListSpins, ListValue::kLength1, 0, 4363},
-                       {kListSpins + 1, ListValue::kLength2, 0, 4364},
-                       {kListColumn, ListValue::kFlag, 0, 4365},
-                       {0, ListValue::kPlacement, 0, 4371}});
+    binder_->AddItems({{kListSpins, ListValue::kLength1, 0, 4640},
+                       {kListSpins + 1, ListValue::kLength2, 0, 4641},
+                       {kListColumn, ListValue::kFlag, 0, 4642},
+                       {0, ListValue::kPlacement, 0, 4643}});
     binder_->AddCallback(ListValue::kPlacement, [this] {
         const bool own = !(value_.inheritMask & ListValue::kPlacement);
         for (QRadioButton* button : placements_) button->setEnabled(own);

@@ -21,26 +21,10 @@ namespace {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '@'; }
 
-// The control word at text[at] (a backslash), without the backslash; for a
-// control symbol its one character; empty at the text's end.
-std::string_view WordAt(std::string_view text, std::size_t at)
-{
-    std::size_t e = at + 1;
-    while (e < text.size() && IsLetter(text[e])) ++e;
-    if (e == at + 1 && e < text.size()) ++e;
-    return text.substr(at + 1, e - at - 1);
-}
-
-std::size_t SkipSpace(std::string_view text, std::size_t i)
-{
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
-    return i;
-}
-
 // The end of a group that must come next (after blanks), npos otherwise.
 std::size_t GroupAfter(std::string_view text, std::size_t i)
 {
-    i = SkipSpace(text, i);
+    i = SkipBlanks(text, i);
     if (i >= text.size() || text[i] != '{') return std::string_view::npos;
     const std::size_t close = GroupEnd(text, i);
     return close == std::string_view::npos ? close : close + 1;
@@ -72,7 +56,7 @@ std::size_t KeptDefinitionEnd(std::string_view text, std::size_t at, std::string
         i = close;
     }
     if (kept[0].size() < 2 || kept[0][0] != '\\') return std::string_view::npos;
-    const std::string_view definer = WordAt(kept[0], 0);
+    const std::string_view definer = ControlWordAt(kept[0], 0);
     if (kept[0].size() != definer.size() + 1 || !filtercore::DefinesCommand(definer)) return std::string_view::npos;
     definition = std::string(kept[0]) + std::string(kept[1]);
     if (filtercore::BodyDefinitionEnd(definition, 0) != definition.size()) return std::string_view::npos;
@@ -86,16 +70,16 @@ std::string Detokenized(std::string_view tex)
     std::string shown;
     for (std::size_t i = 0; i < tex.size();) {
         if (tex[i] == '\\' && i + 1 < tex.size()) {
-            const std::string_view word = WordAt(tex, i);
+            const std::string_view word = ControlWordAt(tex, i);
             shown.append(tex, i, 1 + word.size());
             i += 1 + word.size();
             if (IsLetter(word[0])) {
                 shown += ' ';
-                i = SkipSpace(tex, i);
+                i = SkipBlanks(tex, i);
             }
         } else if (tex[i] == ' ' || tex[i] == '\t' || tex[i] == '\r' || tex[i] == '\n') {
             shown += ' ';
-            i = SkipSpace(tex, i);
+            i = SkipBlanks(tex, i);
         } else {
             shown += tex[i] == '#' ? "##" : std::string(1, tex[i]);
             ++i;
@@ -121,9 +105,9 @@ std::size_t DetokenizedEnd(std::string_view text, std::size_t at, std::string& s
     }
     constexpr std::string_view kCommand = "\\detokenize";
     if (tex.compare(0, kCommand.size(), kCommand) != 0) return std::string_view::npos;
-    std::size_t open = SkipSpace(tex, kCommand.size());
+    std::size_t open = SkipBlanks(tex, kCommand.size());
     const bool expandFirst = tex.compare(open, 12, "\\expandafter") == 0;
-    if (expandFirst) open = SkipSpace(tex, open + 12);
+    if (expandFirst) open = SkipBlanks(tex, open + 12);
     if (open >= tex.size() || tex[open] != '{' || GroupAfter(tex, open) != tex.size()) return std::string_view::npos;
     std::string argument = tex.substr(open + 1, tex.size() - open - 2);
     if (expandFirst && !CurrentMathServices().macros.Expand(argument)) return std::string_view::npos;
@@ -196,7 +180,7 @@ void JoinCommandNameArguments(std::string& text)
         std::string_view name, kept;
         std::size_t end = 0;
         if (!KeptCommandAt(text, i, name, kept, end) || kept != "\\" + std::string(name) || !WantsItsArgument(name)) continue;
-        const std::size_t next = SkipSpace(text, end);
+        const std::size_t next = SkipBlanks(text, end);
         std::string_view otherName, otherKept;
         std::size_t otherEnd = 0;
         std::string argument, rest;
@@ -224,10 +208,10 @@ void ShowPrintedCommandNames(std::string& latex)
     for (std::size_t at = latex.find(kString); at != std::string::npos; at = latex.find(kString, at + 1)) {
         std::size_t i = at + kString.size();
         if (i < latex.size() && IsLetter(latex[i])) continue;  // a longer word
-        if (i < latex.size() && latex[i] == ' ') i = SkipSpace(latex, i);
+        if (i < latex.size() && latex[i] == ' ') i = SkipBlanks(latex, i);
         if (i >= latex.size()) break;
         std::size_t end = i + 1;
-        if (latex[i] == '\\') end = i + 1 + std::max<std::size_t>(WordAt(latex, i).size(), 1);
+        if (latex[i] == '\\') end = i + 1 + std::max<std::size_t>(ControlWordAt(latex, i).size(), 1);
         end = std::min(end, latex.size());
         // The characters \string makes of the token, as verbatim text is shown.
         const std::string shown = latex.substr(i, end - i);
@@ -257,7 +241,7 @@ void SetAsideDefinitions(std::string& text, std::vector<std::string>& definition
             while (close < text.size() && text[close] != '$') close += text[close] == '\\' ? 2 : 1;
             next = std::min(text.size(), close + (display ? 2 : 1));
         } else if (c == '\\') {
-            const std::string_view word = WordAt(text, i);
+            const std::string_view word = ControlWordAt(text, i);
             next = i + 1 + word.size();
             std::string kept;
             if (word == "QTv" || word == "QTvs" || word == "QCOM") {

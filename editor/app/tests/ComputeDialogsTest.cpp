@@ -398,6 +398,10 @@ TEST_F(ComputeDialogs, TheToolBarsButtonsRunTheirCommands)
         SCOPED_TRACE(c.name);
         LumenwriteView* view = SelectAllWithMaple(c.document);
         ASSERT_NE(view, nullptr);
+        // The bar's buttons follow their rules after input, as a selection
+        // made with the keyboard is.
+        QTest::keyClick(view, Qt::Key_Shift);
+        QCoreApplication::processEvents();
         auto* bar = dynamic_cast<afx::CToolBar*>(app_->MainFrame()->FindBar(8002));
         ASSERT_NE(bar, nullptr);
         QAction* action = bar->ButtonAction(c.button);

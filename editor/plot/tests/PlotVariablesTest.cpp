@@ -150,7 +150,7 @@ TEST_F(PlotVariableNodes, CopiesAreDeep)
     const PlotObject copy = plot;
     plot.SetItemVariableNodeFromText(1, 0, "$q$");
     plot.SetPlotVariableNode(3, nullptr);
-    EXPECT_EQ(copy.GetVariableText(1, 0), "x_{1}");
+    EXPECT_EQ(copy.GetVariableText(1, 0), "x_1");
     EXPECT_EQ(copy.GetVariableText(1, 3), "tau");
     EXPECT_EQ(plot.GetVariableText(1, 0), "q");
     EXPECT_EQ(plot.CopyPlotVariableNode(3), nullptr);

@@ -8,32 +8,14 @@ namespace filtercore {
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '@'; }
-
-// The control word at text[at] (a backslash), without the backslash; for a
-// control symbol its one character; empty at the text's end.
-std::string_view WordAt(std::string_view text, std::size_t at)
-{
-    std::size_t e = at + 1;
-    while (e < text.size() && IsLetter(text[e])) ++e;
-    if (e == at + 1 && e < text.size()) ++e;
-    return text.substr(at + 1, e - at - 1);
-}
-
-std::size_t SkipSpace(std::string_view text, std::size_t i)
-{
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
-    return i;
-}
-
 // One token from i on (after blanks): a control sequence, a brace group or
 // a character; the position after it, npos when there is none (the text's
 // end, or a closing brace: the group the definition stands in ends).
 std::size_t TokenEnd(std::string_view text, std::size_t i)
 {
-    i = SkipSpace(text, i);
+    i = SkipBlanks(text, i);
     if (i >= text.size() || text[i] == '}') return std::string_view::npos;
-    if (text[i] == '\\') return i + 1 + WordAt(text, i).size();
+    if (text[i] == '\\') return i + 1 + ControlWordAt(text, i).size();
     if (text[i] == '{') {
         const std::size_t close = GroupEnd(text, i);
         return close == std::string_view::npos ? close : close + 1;
@@ -45,7 +27,7 @@ std::size_t TokenEnd(std::string_view text, std::size_t i)
 std::size_t SkipBrackets(std::string_view text, std::size_t i)
 {
     for (;;) {
-        const std::size_t b = SkipSpace(text, i);
+        const std::size_t b = SkipBlanks(text, i);
         if (b >= text.size() || text[b] != '[') return i;
         const std::size_t close = text.find(']', b);
         if (close == std::string_view::npos) return i;
@@ -56,7 +38,7 @@ std::size_t SkipBrackets(std::string_view text, std::size_t i)
 // The end of a group that must come next (after blanks), npos otherwise.
 std::size_t GroupAfter(std::string_view text, std::size_t i)
 {
-    i = SkipSpace(text, i);
+    i = SkipBlanks(text, i);
     if (i >= text.size() || text[i] != '{') return std::string_view::npos;
     const std::size_t close = GroupEnd(text, i);
     return close == std::string_view::npos ? close : close + 1;
@@ -107,7 +89,7 @@ std::size_t IfFalseEnd(std::string_view text, std::size_t from)
     int depth = 1;
     for (std::size_t i = from; i < text.size(); ++i) {
         if (text[i] != '\\') continue;
-        const std::string_view word = WordAt(text, i);
+        const std::string_view word = ControlWordAt(text, i);
         if (word == "fi" && --depth == 0) return i + 3;
         if (word.size() > 2 && word.substr(0, 2) == "if") ++depth;
         i += word.size();
@@ -126,7 +108,7 @@ std::size_t DefinitionEnd(std::string_view text, std::size_t i, Shape shape)
     case Shape::kLet: {
         std::size_t e = TokenEnd(text, i);
         if (e == std::string_view::npos) return e;
-        e = SkipSpace(text, e);
+        e = SkipBlanks(text, e);
         if (e < text.size() && text[e] == '=') ++e;
         return TokenEnd(text, e);
     }
@@ -145,7 +127,7 @@ std::size_t DefinitionEnd(std::string_view text, std::size_t i, Shape shape)
     }
     case Shape::kNewCommand:
     case Shape::kNewEnvironment: {
-        std::size_t e = SkipSpace(text, i);
+        std::size_t e = SkipBlanks(text, i);
         if (e < text.size() && text[e] == '*') ++e;
         e = TokenEnd(text, e);
         if (e == std::string_view::npos) return e;
@@ -170,12 +152,12 @@ std::size_t BodyDefinitionEnd(std::string_view text, std::size_t at)
 {
     if (at >= text.size() || text[at] != '\\') return std::string_view::npos;
     // Prefixes belong to the definition they stand before.
-    std::string_view definer = WordAt(text, at);
+    std::string_view definer = ControlWordAt(text, at);
     std::size_t i = at + 1 + definer.size();
     while (IsPrefix(definer)) {
-        i = SkipSpace(text, i);
+        i = SkipBlanks(text, i);
         if (i >= text.size() || text[i] != '\\') return std::string_view::npos;
-        definer = WordAt(text, i);
+        definer = ControlWordAt(text, i);
         i += 1 + definer.size();
     }
     const Definer* d = FindDefiner(definer);

@@ -127,6 +127,21 @@ int VerbatimEnvironmentCode(const char* name, int length)
 
 TextString& VerbatimEnvironmentList() { return g_verbatimList; }
 
+std::string_view ControlWordAt(std::string_view text, std::size_t at)
+{
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '@'; };
+    std::size_t e = at + 1;
+    while (e < text.size() && letter(text[e])) ++e;
+    if (e == at + 1 && e < text.size()) ++e;
+    return text.substr(at + 1, e - at - 1);
+}
+
+std::size_t SkipBlanks(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    return i;
+}
+
 std::size_t GroupEnd(std::string_view text, std::size_t open)
 {
     int depth = 0;

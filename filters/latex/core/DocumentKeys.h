@@ -58,6 +58,13 @@ bool ContinuesAsText(std::string_view text);
 // The end of the group opened at text[open] (a backslash takes the
 // character after it); npos when it does not close.
 std::size_t GroupEnd(std::string_view text, std::size_t open);
+// The control word at text[at] (a backslash), without the backslash, its
+// letters those of a package's code (with @); for a control symbol its one
+// character; empty at the text's end.
+std::string_view ControlWordAt(std::string_view text, std::size_t at);
+// The position of the first character from i on that is not a blank, a
+// tab or a line end.
+std::size_t SkipBlanks(std::string_view text, std::size_t i);
 // How a paragraph that goes on after an environment, with no empty line
 // between (TeX does not indent it), begins: a lone comment sign ahead of
 // the \noindent sets it apart from a \noindent of the user's own, so the
