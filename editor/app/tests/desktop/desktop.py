@@ -365,6 +365,17 @@ class Desktop:
                 return
             time.sleep(0.05)
 
+    def wait_focus(self, window, what):
+        """Waits until window has the keyboard: keys sent before a new
+        dialog has it go to the window behind, which a modal dialog blocks
+        (they are lost, on a loaded machine now and then)."""
+        wait_for(lambda: self.run(["xdotool", "getwindowfocus"], check_result=False).stdout.strip() == str(window).encode(), 10,
+                 what + " to take the keyboard")
+
+    def give_focus(self, window, what):
+        self.run(["xdotool", "windowfocus", str(window)], check_result=False)
+        self.wait_focus(window, what)
+
     def click(self, x, y):
         """A left click at these coordinates of the main window."""
         self.run(["xdotool", "mousemove", "--window", str(self.frame), str(x), str(y), "click", "1"])
@@ -997,6 +1008,7 @@ def open_dialog(desktop, menu_key, item_keys, what):
     wait_for(lambda: menu not in desktop.windows(), 10, "the menu to close")
     window = desktop.new_window(before, what=what)
     wait_for(lambda: desktop.geometry(window), 10, what + " to be placed")
+    desktop.wait_focus(window, what)
     time.sleep(0.7)
     return window
 
@@ -1008,6 +1020,14 @@ def keep_window(desktop, window, name):
     x, y, width, height = box
     desktop.keep(desktop.screenshot()[y:y + height, x:x + width], name)
     return box
+
+
+def window_pixels(desktop, window):
+    """What a window shows now, read from the screen."""
+    box = desktop.geometry(window)
+    check(box is not None, "the window is shown")
+    x, y, width, height = box
+    return desktop.screen.grab(x, y, min(width, 1280 - x), min(height, 960 - y))
 
 
 def closes(desktop, window, what):
@@ -2123,29 +2143,36 @@ def scenario_settings_dialogs(desktop):
     others = desktop.other_windows()
     desktop.key("alt+g")
     graphics = desktop.new_window(others, what="the export graphics dialog")
+    desktop.wait_focus(graphics, "the export graphics dialog")
     time.sleep(0.7)
     box = keep_window(desktop, graphics, "export-graphics")
     check(box[2] >= 300 and box[3] >= 200, "the export graphics dialog shows its controls (%dx%d)" % box[2:])
     others = desktop.other_windows()
     desktop.key("alt+i")
     naming = desktop.new_window(others, what="the file names dialog")
+    desktop.wait_focus(naming, "the file names dialog")
     time.sleep(0.5)
     keep_window(desktop, naming, "export-graphics-names")
+    chosen_before = window_pixels(desktop, naming)
     desktop.key("alt+f")
+    wait_for(lambda: changed_beyond_caret(chosen_before, window_pixels(desktop, naming)), 10,
+             "the picture's own file to be chosen")
     others = desktop.other_windows()
     desktop.key("Return")
     notice = desktop.new_window(others, what="the notice about the pictures' own names")
+    desktop.wait_focus(notice, "the notice")
     time.sleep(0.5)
     keep_window(desktop, notice, "export-graphics-notice")
     desktop.key("Escape")
     closes(desktop, notice, "the notice")
     check(naming in desktop.windows(), "Cancel in the notice keeps the file names dialog")
+    desktop.give_focus(naming, "the file names dialog")
     desktop.key("Escape")
     closes(desktop, naming, "the file names dialog")
-    desktop.run(["xdotool", "windowfocus", str(graphics)], check_result=False)
+    desktop.give_focus(graphics, "the export graphics dialog")
     desktop.key("Escape")
     closes(desktop, graphics, "the export graphics dialog")
-    desktop.run(["xdotool", "windowfocus", str(export)], check_result=False)
+    desktop.give_focus(export, "the export settings")
     desktop.key("Escape")
     closes(desktop, export, "the export settings")
 
