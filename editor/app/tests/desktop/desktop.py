@@ -319,17 +319,19 @@ class Desktop:
 
     def settled(self, region=None, seconds=30):
         """The main window (or a region of it) once two shots a moment apart
-        agree."""
+        agree. A window the program has not painted yet is black on the
+        virtual display and agrees with itself too (on a loaded machine for
+        longer than a moment): it does not count."""
         self.frame_box = None
         last = self.cut(self.frame_shot(), region)
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             time.sleep(0.25)
             shot = self.cut(self.frame_shot(), region)
-            if shot.shape == last.shape and same_but_caret(shot, last):
+            if shot.shape == last.shape and same_but_caret(shot, last) and shot.any():
                 return shot
             last = shot
-        raise Failure("the window keeps changing")
+        raise Failure("the window keeps changing" if last.any() else "the window is never painted")
 
     @staticmethod
     def cut(image, region):
