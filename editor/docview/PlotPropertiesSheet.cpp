@@ -33,6 +33,7 @@
 #include "PlotLights.h"
 #include "PlotObject.h"
 #include "PlotRangeDialog.h"
+#include "PlotTextDialogs.h"
 #include "RequestRouting.h"
 #include "ResIdTable.h"
 #include "SpinEdit.h"
@@ -922,7 +923,7 @@ constexpr unsigned kAutomatic = 6105, kFirstBound = 6040, kTheta = 6038, kPhi = 
                    kLighting = 6136, kBackground = 6137, kAngleLabel = 6178, kOrderText = 6181, kNumberText = 6182, kPositiveText = 6183,
                    kDefaultLighting = 6185;
 constexpr std::uint32_t kViewBits = 0x700;
-constexpr unsigned kAnimation = 6070;
+constexpr unsigned kAnimation = 6070, kTexts = 6071;
 constexpr int kAnimatingEngine = 4;
 }  // namespace
 
@@ -975,6 +976,7 @@ void CPlotViewPage::OnInitDialog()
     // Only the second engine animates plots: its animated plots have a timing.
     ShowControls(this, {kAnimation}, plot.animated && EngineManager::Instance().EngineKind() == kAnimatingEngine);
     if (auto* button = Item<QPushButton>(this, kAnimation)) connect(button, &QPushButton::clicked, this, [this] { OpenAnimation(); });
+    if (auto* button = Item<QPushButton>(this, kTexts)) connect(button, &QPushButton::clicked, this, [this] { OpenTexts(); });
     if (!EngineRuns()) setEnabled(false);
 }
 
@@ -992,6 +994,15 @@ void CPlotViewPage::OpenAnimation()
     // the sheet's OK then finds the plot changed.
     CPlotAnimationDlg dialog(*record_.plot, this);
     RunViewModal(dialog);
+}
+
+void CPlotViewPage::OpenTexts()
+{
+    // The dialog edits a copy of the texts; its OK puts the copy into the
+    // plot's copy, which the sheet's OK then finds changed.
+    CPlotTextDlg dialog(this);
+    dialog.LoadFromPlot(*record_.plot);
+    if (RunViewModal(dialog) == QDialog::Accepted) record_.plot->texts = dialog.Texts();
 }
 
 bool CPlotViewPage::ValidateAxis(int axis)
