@@ -751,7 +751,6 @@ TEST_F(PlotProperties, AnAnimatedPlotsTimingIsSavedWithIt)
     }
 }
 
-// Placement letters and their bits, both ways.
 // The texts dialog, one text at a time: a new text takes what is typed;
 // only one text is the header; the footer has no vertical alignment;
 // deleting the last text shows the one before; a position that is not a
@@ -932,46 +931,73 @@ TEST_F(PlotProperties, ATextsFontIsChosenOrFollowsTheDefault)
 }
 
 // Through the program with the engine: a text added on the view page of
-// the plot's sheet is drawn into the plot's new picture and saved with
-// the frame.
+// the plot's sheet is drawn into the plot's new picture and saved with the
+// frame; the document opened again shows it in the dialog. (The second
+// engine's plots are edited in its viewer: their texts are drawn from its
+// plot file, see the engine library's tests.)
 TEST_F(PlotProperties, AFreeTextIsDrawnAndSaved)
 {
-    LumenwriteView* view = OpenWithMaple(WriteDocument("texts.tex", "$\\sin x$\n"));
-    ASSERT_NE(view, nullptr);
-    const std::string before = Plot(*view);
-    ASSERT_FALSE(before.empty());
-    CPlotPropertiesSheet* sheet = OpenSheet(*view);
-    ASSERT_NE(sheet, nullptr);
-    answer_ = [](QDialog& dialog) {
-        auto* texts = dynamic_cast<CPlotTextDlg*>(&dialog);
-        if (!texts) return 2;
-        texts->findChild<QAbstractButton*>("6068")->click();
-        texts->findChild<QLineEdit*>("6039")->setText("WWWW peak WWWW");
-        texts->findChild<QLineEdit*>("6040")->setText("0");
-        texts->findChild<QLineEdit*>("6041")->setText("0.5");
-        texts->findChild<QAbstractButton*>("1")->click();
-        return texts->result() == QDialog::Accepted ? 1 : 2;
-    };
-    Do(*sheet, {kViewPage, {}, {6071}, {}});
-    answer_ = nullptr;
-    ASSERT_TRUE(Accept(sheet));
-    const std::string after = FrameText(*view);
-    EXPECT_NE(after.find("plotText \"WWWW peak WWWW\""), std::string::npos) << after;
-    EXPECT_NE(after.find("plotTextPosition \"[0,0.5]\""), std::string::npos) << after;
-    const QImage old(QString::fromStdString(PicturePath(before)));
-    const QImage redrawn(QString::fromStdString(PicturePath(after)));
-    ASSERT_FALSE(old.isNull());
-    ASSERT_FALSE(redrawn.isNull());
-    // The text's dark ink joins the axes'.
-    auto dark = [](const QImage& image) {
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) count += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
-        return count;
-    };
-    EXPECT_GT(dark(redrawn), dark(old) + 50);
+    constexpr int engine = 1;
+    {
+        const std::string path = WriteDocument("texts.tex", "$\\sin x$\n");
+        LumenwriteView* view = OpenWithEngine(path, engine);
+        ASSERT_NE(view, nullptr);
+        const std::string before = Plot(*view);
+        ASSERT_FALSE(before.empty());
+        CPlotPropertiesSheet* sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        answer_ = [](QDialog& dialog) {
+            auto* texts = dynamic_cast<CPlotTextDlg*>(&dialog);
+            if (!texts) return 2;
+            texts->findChild<QAbstractButton*>("6068")->click();
+            texts->findChild<QLineEdit*>("6039")->setText("WWWW peak WWWW");
+            texts->findChild<QLineEdit*>("6040")->setText("0");
+            texts->findChild<QLineEdit*>("6041")->setText("0.5");
+            texts->findChild<QAbstractButton*>("1")->click();
+            return texts->result() == QDialog::Accepted ? 1 : 2;
+        };
+        Do(*sheet, {kViewPage, {}, {6071}, {}});
+        answer_ = nullptr;
+        ASSERT_TRUE(Accept(sheet));
+        const std::string after = FrameText(*view);
+        EXPECT_NE(after.find("plotText \"WWWW peak WWWW\""), std::string::npos) << after;
+        EXPECT_NE(after.find("plotTextPosition \"[0,0.5]\""), std::string::npos) << after;
+        const QImage old(QString::fromStdString(PicturePath(before)));
+        const QImage redrawn(QString::fromStdString(PicturePath(after)));
+        ASSERT_FALSE(old.isNull());
+        ASSERT_FALSE(redrawn.isNull());
+        // The text's dark ink joins the axes'.
+        auto dark = [](const QImage& image) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) count += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+            return count;
+        };
+        EXPECT_GT(dark(redrawn), dark(old) + 50);
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+        host_test::StopEngine(engine);
+        app_.reset();
+        view = OpenWithEngine(path, engine);
+        ASSERT_NE(view, nullptr);
+        sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        std::string shown;
+        answer_ = [&shown](QDialog& dialog) {
+            if (auto* field = dialog.findChild<QLineEdit*>("6039")) shown = field->text().toStdString();
+            dialog.reject();
+            return 2;
+        };
+        Do(*sheet, {kViewPage, {}, {6071}, {}});
+        answer_ = nullptr;
+        EXPECT_EQ(shown, "WWWW peak WWWW");
+        sheet->findChild<QPushButton*>("2")->click();
+        Settle();
+        host_test::StopEngine(engine);
+        app_.reset();
+    }
 }
 
+// Placement letters and their bits, both ways.
 TEST(FramePlacement, LettersAndBitsAgree)
 {
     struct Case {

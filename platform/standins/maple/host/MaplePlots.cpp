@@ -1352,6 +1352,67 @@ bool PlotStatements::RunPreparation(const std::string& statement, giac::context*
     return true;
 }
 
+namespace {
+
+// A text's font as the second engine writes it: ["face", size, Bold,
+// Italic, [r, g, b]] (the colour's parts from 0 to 1).
+void SpecFont(const gen& value, giac::context* ctx, PlotLabel& out)
+{
+    if (value.type != giac::_VECT) return;
+    for (const gen& part : *value._VECTptr) {
+        double d = 0;
+        if (part.type == giac::_STRNG) {
+            out.face = *part._STRNGptr;
+        } else if (part.type == giac::_VECT && part._VECTptr->size() >= 3) {
+            std::uint32_t rgb = 0;
+            for (std::size_t i = 0; i < 3; ++i) {
+                double c = 0;
+                Number((*part._VECTptr)[i], ctx, c);
+                rgb = (rgb << 8) | static_cast<std::uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255));
+            }
+            out.colour = rgb;
+        } else if ((part.type == giac::_INT_ || part.type == giac::_DOUBLE_) && Number(part, ctx, d)) {
+            out.size = std::clamp(static_cast<int>(d), 0, 999);
+        } else {
+            const std::string word = NameOf(part, ctx);
+            if (word == "bold") out.bold = true;
+            if (word == "italic") out.italic = true;
+        }
+    }
+}
+
+// [Mode=TextPlot, "text", Position=[x, y(, z)], HorizontalAlignment=...,
+// VerticalAlignment=..., TextFont=...]: a free text at its point.
+bool SpecText(const vecteur& object, giac::context* ctx, PlotLabel& out)
+{
+    bool placed = false;
+    for (const gen& part : object) {
+        if (part.type == giac::_STRNG) {
+            out.text = *part._STRNGptr;
+            continue;
+        }
+        if (!IsEquation(part)) continue;
+        const std::string key = NameOf(Lhs(part), ctx);
+        const gen& value = Rhs(part);
+        const std::string word = NameOf(value, ctx);
+        if (key == "position" && value.type == giac::_VECT && value._VECTptr->size() >= 2) {
+            placed = true;
+            for (std::size_t i = 0; i < 3 && i < value._VECTptr->size(); ++i)
+                placed = placed && Number((*value._VECTptr)[i], ctx, out.point[i]) && std::isfinite(out.point[i]);
+        } else if (key == "horizontalalignment") {
+            // The text's left end at the point, or its right end.
+            out.flags = (out.flags & 12) | (word == "left" ? 2 : word == "right" ? 1 : 0);
+        } else if (key == "verticalalignment") {
+            out.flags = (out.flags & 3) | (word == "top" ? 4 : word == "center" ? 0 : 8);
+        } else if (key == "textfont") {
+            SpecFont(value, ctx, out);
+        }
+    }
+    return placed && !out.text.empty();
+}
+
+}  // namespace
+
 bool PlotStatements::RunSpecification(const std::string& statement, giac::context* ctx, OutputSink& sink)
 {
     try {
@@ -1368,8 +1429,17 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
         std::string output;
         // An animation's picture is its frame at its initial time.
         AnimationTimes times;
+        std::vector<PlotLabel> texts;
+        PlotLabel header, footer;
+        header.place = 1;
+        footer.place = 2;
         for (const gen& a : args) {
             if (!IsEquation(a)) continue;
+            // The header and the footer with their fonts.
+            const std::string key = NameOf(Lhs(a), ctx);
+            if ((key == "header" || key == "footer") && Rhs(a).type == giac::_STRNG)
+                (key == "header" ? header : footer).text = *Rhs(a)._STRNGptr;
+            if (key == "headerfont" || key == "footerfont") SpecFont(Rhs(a), ctx, key == "headerfont" ? header : footer);
             if (NameOf(Lhs(a), ctx) == "dimension" && Rhs(a).type == giac::_INT_) scene.dimension = Rhs(a).val == 3 ? 3 : 2;
             // AxesScaling = [Lin|Log, Lin|Log]: the scales of a plane plot's axes.
             if (NameOf(Lhs(a), ctx) == "axesscaling" && Rhs(a).type == giac::_VECT)
@@ -1383,9 +1453,12 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
                 continue;
             }
             if (a.type != giac::_VECT) continue;
-            // Free texts are not drawn here (the plots' labels are not).
             const vecteur& object = *a._VECTptr;
-            if (!object.empty() && IsEquation(object[0]) && NameOf(Rhs(object[0]), ctx) == "textplot") continue;
+            if (!object.empty() && IsEquation(object[0]) && NameOf(Rhs(object[0]), ctx) == "textplot") {
+                PlotLabel text;
+                if (SpecText(object, ctx, text)) texts.push_back(std::move(text));
+                continue;
+            }
             std::string procedure;
             vecteur call;
             if (!SpecObject(object, scene.dimension, times, ctx, procedure, call)) {
@@ -1404,6 +1477,9 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
             return false;
         }
         scene.axes = scene.dimension == 3 ? 1 : 0;
+        for (PlotLabel& t : texts) scene.texts.push_back(std::move(t));
+        for (PlotLabel* t : {&header, &footer})
+            if (!t->text.empty()) scene.texts.push_back(*t);
         scene.FitRanges();
         if (output.empty()) output = NewPlotFile();
         if (!WriteWhole(output, scene.Write())) {

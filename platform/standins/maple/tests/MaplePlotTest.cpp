@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -626,6 +629,41 @@ TEST_F(MaplePlots, FreeTextsStandAtTheirPointsInTheirFonts)
     EXPECT_LT(space.labels[0].x, space.width);
     EXPECT_GT(space.labels[0].y, 0);
     EXPECT_LT(space.labels[0].y, space.height);
+}
+
+// The second engine's plot call: its free text object and its header are
+// drawn from the plot file it writes, in the text's font and colour.
+TEST_F(MaplePlots, TheSecondEnginesTextsAreDrawnFromItsPlotFile)
+{
+    const std::string file = testing::TempDir() + "texts.xvz";
+    std::remove(file.c_str());
+    Made made;
+    eval_(kernel_,
+          ("LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=Curve,[q1x,sin(q1x)],q1x=[-5,5],], "
+           "[Mode=TextPlot, \"peak\", Position=[1,0.5], HorizontalAlignment=Left,VerticalAlignment=Top,"
+           "TextFont=[\"Serif\",14,Bold,[0,0,1]]],Header=\"Head\",OutputFile=\"" +
+           file + "\");")
+              .c_str(),
+          &kCallbacks, &made);
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << (made.errors.empty() ? "no plot file" : made.errors.front());
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    PlotScene scene;
+    ASSERT_TRUE(PlotScene::Read(text, scene));
+    Drawn drawn;
+    const MapleRenderCallbacks table = Recorder();
+    ASSERT_EQ(lw::enginehost::RenderScene(scene, &table, &drawn), nullptr);
+    ASSERT_EQ(drawn.labels.size(), 2u);
+    const Mapping map{scene.range[0], scene.range[1], scene.range[2], scene.range[3], double(drawn.width), double(drawn.height)};
+    EXPECT_EQ(drawn.labels[0].text, "peak");
+    EXPECT_NEAR(map.X(drawn.labels[0].x), 1, 1e-6);
+    EXPECT_NEAR(map.Y(drawn.labels[0].y), 0.5, 1e-6);
+    EXPECT_EQ(drawn.labels[0].flags, 2 | 4);
+    EXPECT_EQ(drawn.labels[0].colour, 0x0000FFu);
+    EXPECT_EQ(drawn.labels[0].family, "Serif");
+    EXPECT_EQ(drawn.labels[0].style, "bold 14");
+    EXPECT_EQ(drawn.labels[1].text, "Head");
+    EXPECT_GT(drawn.labels[1].y, map.Area().y1);
 }
 
 TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText)
