@@ -190,6 +190,11 @@ constexpr unsigned kInLine = 6079, kDisplayed = 6080, kFloating = 6081;
 constexpr unsigned kFloatBoxes[4] = {6158, 6159, 6160, 6161};
 constexpr std::uint16_t kFloatBits[4] = {0x10, 0x20, 0x40, 0x80};
 constexpr std::uint16_t kPlacementBits = 0x7, kAnyFloat = 0xF0;
+// The two further placement flags, X (0x100) and w (0x200), as radio
+// buttons: X alone, neither, both, w alone.
+constexpr unsigned kFlagRadios[4] = {6082, 6083, 6084, 6085};
+constexpr std::uint16_t kFlagBits[4] = {0x100, 0, 0x300, 0x200};
+constexpr std::uint16_t kXw = 0x300;
 struct Letter {
     char letter;
     std::uint16_t bit;
@@ -265,6 +270,8 @@ void CPlotObjFramePage::OnInitDialog()
     for (unsigned id : {kDisplayed, kFloating})
         if (QWidget* radio = afx::GetDlgItem(this, id)) radio->setEnabled(free);
     for (int i = 0; i < 4; ++i) Check(this, kFloatBoxes[i], placement_ & kFloatBits[i]);
+    compsettings::GroupRadios(this, {kFlagRadios[0], kFlagRadios[1], kFlagRadios[2], kFlagRadios[3]});
+    for (int i = 0; i < 4; ++i) Check(this, kFlagRadios[i], (placement_ & kXw) == kFlagBits[i]);
     for (unsigned id : {kInLine, kDisplayed, kFloating})
         if (auto* radio = Item<QRadioButton>(this, id)) connect(radio, &QRadioButton::clicked, this, [this] { PlacementChosen(); });
     PlacementChosen();
@@ -290,8 +297,10 @@ void CPlotObjFramePage::PlacementChosen()
 std::uint16_t CPlotObjFramePage::ShownPlacement() const
 {
     auto* self = const_cast<CPlotObjFramePage*>(this);
-    std::uint16_t bits = placement_ & ~(kPlacementBits | kAnyFloat);
+    std::uint16_t bits = placement_ & ~(kPlacementBits | kAnyFloat | kXw);
     bits |= Checked(self, kFloating) ? 0x4 : Checked(self, kDisplayed) ? 0x2 : 0x1;
+    for (int i = 0; i < 4; ++i)
+        if (Checked(self, kFlagRadios[i])) bits |= kFlagBits[i];
     for (int i = 0; i < 4; ++i)
         if (Checked(self, kFloatBoxes[i])) bits |= kFloatBits[i];
     return bits;

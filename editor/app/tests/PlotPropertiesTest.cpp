@@ -250,6 +250,8 @@ TEST_F(PlotProperties, APagesChangeIsSavedAndShownAgain)
         {"a baseline offset in the line", {kFramePage, {}, {6079}, {{6042, "0.5"}}}, "{0.5in}", kFramePage, 6042, "0.5"},
         {"a displayed frame", {kFramePage, {}, {6080}, {}}, "\\FRAME{d", kFramePage, 6080, "checked"},
         {"floating only at the top", {kFramePage, {}, {6081, 6159, 6161}, {}}, "\\FRAME{ft", kFramePage, 6160, "checked"},
+        {"placement flags X and w", {kFramePage, {}, {6084}, {}}, "\\FRAME{iptbwXF}", kFramePage, 6084, "checked"},
+        {"placement flag w alone", {kFramePage, {}, {6085}, {}}, "\\FRAME{iptbwF}", kFramePage, 6085, "checked"},
         {"a caption below", {kLabelPage, {}, {}, {{6219, "The sine"}}}, "{The sine}", kLabelPage, 6219, "The sine"},
         {"a name", {kLabelPage, {}, {}, {{6039, "sine plot"}}}, "sine plot", kLabelPage, 6039, "sine plot"},
     };
