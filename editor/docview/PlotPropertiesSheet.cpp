@@ -33,6 +33,7 @@
 #include "PlotLights.h"
 #include "PlotObject.h"
 #include "PlotRangeDialog.h"
+#include "PlotTextDialogs.h"
 #include "RequestRouting.h"
 #include "ResIdTable.h"
 #include "SpinEdit.h"
@@ -189,6 +190,11 @@ constexpr unsigned kInLine = 6079, kDisplayed = 6080, kFloating = 6081;
 constexpr unsigned kFloatBoxes[4] = {6158, 6159, 6160, 6161};
 constexpr std::uint16_t kFloatBits[4] = {0x10, 0x20, 0x40, 0x80};
 constexpr std::uint16_t kPlacementBits = 0x7, kAnyFloat = 0xF0;
+// The two further placement flags, X (0x100) and w (0x200), as radio
+// buttons: X alone, neither, both, w alone.
+constexpr unsigned kFlagRadios[4] = {6082, 6083, 6084, 6085};
+constexpr std::uint16_t kFlagBits[4] = {0x100, 0, 0x300, 0x200};
+constexpr std::uint16_t kXw = 0x300;
 struct Letter {
     char letter;
     std::uint16_t bit;
@@ -264,6 +270,8 @@ void CPlotObjFramePage::OnInitDialog()
     for (unsigned id : {kDisplayed, kFloating})
         if (QWidget* radio = afx::GetDlgItem(this, id)) radio->setEnabled(free);
     for (int i = 0; i < 4; ++i) Check(this, kFloatBoxes[i], placement_ & kFloatBits[i]);
+    compsettings::GroupRadios(this, {kFlagRadios[0], kFlagRadios[1], kFlagRadios[2], kFlagRadios[3]});
+    for (int i = 0; i < 4; ++i) Check(this, kFlagRadios[i], (placement_ & kXw) == kFlagBits[i]);
     for (unsigned id : {kInLine, kDisplayed, kFloating})
         if (auto* radio = Item<QRadioButton>(this, id)) connect(radio, &QRadioButton::clicked, this, [this] { PlacementChosen(); });
     PlacementChosen();
@@ -289,8 +297,10 @@ void CPlotObjFramePage::PlacementChosen()
 std::uint16_t CPlotObjFramePage::ShownPlacement() const
 {
     auto* self = const_cast<CPlotObjFramePage*>(this);
-    std::uint16_t bits = placement_ & ~(kPlacementBits | kAnyFloat);
+    std::uint16_t bits = placement_ & ~(kPlacementBits | kAnyFloat | kXw);
     bits |= Checked(self, kFloating) ? 0x4 : Checked(self, kDisplayed) ? 0x2 : 0x1;
+    for (int i = 0; i < 4; ++i)
+        if (Checked(self, kFlagRadios[i])) bits |= kFlagBits[i];
     for (int i = 0; i < 4; ++i)
         if (Checked(self, kFloatBoxes[i])) bits |= kFloatBits[i];
     return bits;
@@ -922,7 +932,7 @@ constexpr unsigned kAutomatic = 6105, kFirstBound = 6040, kTheta = 6038, kPhi = 
                    kLighting = 6136, kBackground = 6137, kAngleLabel = 6178, kOrderText = 6181, kNumberText = 6182, kPositiveText = 6183,
                    kDefaultLighting = 6185;
 constexpr std::uint32_t kViewBits = 0x700;
-constexpr unsigned kAnimation = 6070;
+constexpr unsigned kAnimation = 6070, kTexts = 6071;
 constexpr int kAnimatingEngine = 4;
 }  // namespace
 
@@ -975,6 +985,7 @@ void CPlotViewPage::OnInitDialog()
     // Only the second engine animates plots: its animated plots have a timing.
     ShowControls(this, {kAnimation}, plot.animated && EngineManager::Instance().EngineKind() == kAnimatingEngine);
     if (auto* button = Item<QPushButton>(this, kAnimation)) connect(button, &QPushButton::clicked, this, [this] { OpenAnimation(); });
+    if (auto* button = Item<QPushButton>(this, kTexts)) connect(button, &QPushButton::clicked, this, [this] { OpenTexts(); });
     if (!EngineRuns()) setEnabled(false);
 }
 
@@ -992,6 +1003,15 @@ void CPlotViewPage::OpenAnimation()
     // the sheet's OK then finds the plot changed.
     CPlotAnimationDlg dialog(*record_.plot, this);
     RunViewModal(dialog);
+}
+
+void CPlotViewPage::OpenTexts()
+{
+    // The dialog edits a copy of the texts; its OK puts the copy into the
+    // plot's copy, which the sheet's OK then finds changed.
+    CPlotTextDlg dialog(this);
+    dialog.LoadFromPlot(*record_.plot);
+    if (RunViewModal(dialog) == QDialog::Accepted) record_.plot->texts = dialog.Texts();
 }
 
 bool CPlotViewPage::ValidateAxis(int axis)

@@ -176,6 +176,7 @@ private:
     bool ValidateAxis(int axis);
     void AutomaticClicked();
     void OpenAnimation();
+    void OpenTexts();
     PlotSheetRecord record_;
     CSpinEdit* theta_ = nullptr;
     CSpinEdit* phi_ = nullptr;

@@ -19,7 +19,17 @@ ViewPrintHook gPrint;
 
 void SetViewModalHook(ViewModalHook hook) { gModal = std::move(hook); }
 
-int RunViewModal(QDialog& dialog) { return gModal ? gModal(dialog) : dialog.exec(); }
+int RunViewModal(QDialog& dialog)
+{
+    if (gModal) return gModal(dialog);
+    const QPointer<QWidget> owner(dialog.parentWidget());
+    const int result = dialog.exec();
+    // The keyboard goes back to the window the dialog was asked from: a
+    // desktop that does not pick the next window itself leaves it with no
+    // window (a dialog opened from a dialog left both without keys).
+    if (owner && owner->isVisible()) owner->window()->activateWindow();
+    return result;
+}
 
 void RunViewFrameDialog(QDialog* dialog)
 {

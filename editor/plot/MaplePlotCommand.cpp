@@ -197,11 +197,64 @@ private:
         return plot_.plotTicks == 1 ? Format(", tickmarks=[%d,%d,%d]", plot_.numTicks[0], plot_.numTicks[1], plot_.numTicks[2])
                                     : std::string();
     }
+    // The plot's parts and its free texts shown together: the texts at
+    // points are parts of their own (QTXTn) made before the display; the
+    // header and the footer are its title and caption.
     std::string Show()
     {
-        std::string s = "display([";
+        std::string s, parts, options;
+        const bool space = !plot_.IsPlane();
+        int number = 0;
+        for (const PlotText& t : plot_.texts) {
+            if (t.text.find_first_not_of(" \t") == std::string::npos) continue;
+            // A text that follows the default has the plot's default font.
+            const PlotFont& font = t.font.useDefault ? plot_.axesFont : t.font;
+            if (t.inHeader || t.inFooter) {
+                const char* key = t.inHeader ? "title" : "caption";
+                options += Format(",%s=", key) + Quoted(t.text) + Font(font, Format("%sfont", key));
+                continue;
+            }
+            ++number;
+            s += Format("QTXT%d:=", number) + (space ? "textplot3d([" : "textplot([") + Decimal(t.position.x) + "," + Decimal(t.position.y);
+            if (space) s += "," + Decimal(t.position.z);
+            s += "," + Quoted(t.text) + "]" + Align(t) + Font(font, "font");
+            s += Format(",color=COLOR(RGB, %g, %g, %g)", ((font.colour >> 16) & 0xFF) / 255.0, ((font.colour >> 8) & 0xFF) / 255.0,
+                        (font.colour & 0xFF) / 255.0);
+            s += "):";
+            parts += Format(",QTXT%d", number);
+        }
+        s += "display([";
         for (int n = 1; n <= plot_.ItemCount(); ++n) s += (n > 1 ? "," : "") + Format("QPLT%d", n);
-        return s + "]";
+        return s + parts + "]" + options;
+    }
+    static std::string Decimal(double v) { return Format("%.10g", v); }
+    // A string of the engine's: quotes and backslashes escaped, no line ends.
+    static std::string Quoted(const std::string& text)
+    {
+        std::string out = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c == '\n' || c == '\r' ? ' ' : c;
+        }
+        return out + "\"";
+    }
+    // Where the text stands at its point: a text whose left end is there
+    // lies to the RIGHT of it, one whose bottom or baseline is there ABOVE.
+    static std::string Align(const PlotText& t)
+    {
+        std::string words;
+        if (t.verticalAlign == 0 || t.verticalAlign == 1) words = "ABOVE";
+        else if (t.verticalAlign == 3) words = "BELOW";
+        if (t.horizontalAlign == 1) words += words.empty() ? "RIGHT" : ",RIGHT";
+        else if (t.horizontalAlign == 2) words += words.empty() ? "LEFT" : ",LEFT";
+        return words.empty() ? std::string() : ",align={" + words + "}";
+    }
+    static std::string Font(const PlotFont& font, const std::string& key)
+    {
+        if (font.face.empty() && font.size <= 0) return {};
+        const bool bold = font.style & PlotFont::kBold, italic = font.style & PlotFont::kItalic;
+        const char* style = bold && italic ? "BOLDITALIC" : bold ? "BOLD" : italic ? "ITALIC" : "ROMAN";
+        return "," + key + "=[" + Quoted(font.face) + "," + style + Format(",%d]", font.size > 0 ? font.size : 10);
     }
 
     // Types 4, 8, 12, 20, 21: function graphs, polar and implicit curves,

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,8 +36,10 @@
 #include "MainFrame.h"
 #include "PlotObject.h"
 #include "PlotPropertiesSheet.h"
+#include "PlotTextDialogs.h"
 #include "RequestRouting.h"
 #include "ViewCommands.h"
+#include "ViewFiles.h"
 #include "settings/IniDbase.h"
 
 namespace {
@@ -82,6 +85,7 @@ protected:
     // cancelled).
     int Respond(QDialog& dialog) override
     {
+        if (answer_) return answer_(dialog);
         if (auto* sheet = dynamic_cast<CLWZPropertySheet*>(&dialog)) {
             // The document's computation settings: its own digits.
             if (!sheet->SetActivePage(0)) return 2;
@@ -213,6 +217,8 @@ protected:
     }
 
     ProgramSettings engine_;
+    // What the author does in the dialogs the pages open (when set).
+    std::function<int(QDialog&)> answer_;
     std::vector<std::pair<unsigned, std::string>> rangeFields_;
     bool rangesAccepted_ = false;
 };
@@ -244,6 +250,8 @@ TEST_F(PlotProperties, APagesChangeIsSavedAndShownAgain)
         {"a baseline offset in the line", {kFramePage, {}, {6079}, {{6042, "0.5"}}}, "{0.5in}", kFramePage, 6042, "0.5"},
         {"a displayed frame", {kFramePage, {}, {6080}, {}}, "\\FRAME{d", kFramePage, 6080, "checked"},
         {"floating only at the top", {kFramePage, {}, {6081, 6159, 6161}, {}}, "\\FRAME{ft", kFramePage, 6160, "checked"},
+        {"placement flags X and w", {kFramePage, {}, {6084}, {}}, "\\FRAME{iptbwXF}", kFramePage, 6084, "checked"},
+        {"placement flag w alone", {kFramePage, {}, {6085}, {}}, "\\FRAME{iptbwF}", kFramePage, 6085, "checked"},
         {"a caption below", {kLabelPage, {}, {}, {{6219, "The sine"}}}, "{The sine}", kLabelPage, 6219, "The sine"},
         {"a name", {kLabelPage, {}, {}, {{6039, "sine plot"}}}, "sine plot", kLabelPage, 6039, "sine plot"},
     };
@@ -742,6 +750,252 @@ TEST_F(PlotProperties, AnAnimatedPlotsTimingIsSavedWithIt)
         view = OpenWithMaple(path);
         ASSERT_NE(view, nullptr);
         EXPECT_NE(FrameText(*view).find(timing), std::string::npos) << FrameText(*view);
+    }
+}
+
+// The texts dialog, one text at a time: a new text takes what is typed;
+// only one text is the header; the footer has no vertical alignment;
+// deleting the last text shows the one before; a position that is not a
+// number is told and the dialog stays; directions as angles are whole
+// degrees, and the choice of angles is remembered.
+TEST_F(PlotProperties, TheTextsDialogKeepsItsRules)
+{
+    ASSERT_TRUE(Start({}));
+    auto field = [](QDialog& d, unsigned id) { return d.findChild<QLineEdit*>(QString::number(id)); };
+    auto button = [](QDialog& d, unsigned id) { return d.findChild<QAbstractButton*>(QString::number(id)); };
+    auto ok = [&](QDialog& d) {
+        button(d, 1)->click();
+        return d.result() == QDialog::Accepted;
+    };
+    PlotObject plot;
+    plot.plotType = 4;
+    {
+        SCOPED_TRACE("a plot without texts");
+        CPlotTextDlg dialog(nullptr);
+        dialog.LoadFromPlot(plot);
+        ASSERT_NE(field(dialog, 6039), nullptr);
+        EXPECT_FALSE(field(dialog, 6039)->isEnabled());
+        EXPECT_FALSE(button(dialog, 6069)->isEnabled());
+        // In the plane there is no third coordinate.
+        EXPECT_FALSE(field(dialog, 6042)->isVisibleTo(&dialog));
+        button(dialog, 6068)->click();
+        EXPECT_TRUE(field(dialog, 6039)->isEnabled());
+        EXPECT_EQ(field(dialog, 6038)->text(), "1");
+        field(dialog, 6039)->setText("peak");
+        field(dialog, 6040)->setText("1");
+        field(dialog, 6041)->setText("0.5");
+        auto* horizontal = dialog.findChild<QComboBox*>("6136");
+        horizontal->setCurrentIndex(horizontal->findData(1));
+        ASSERT_TRUE(ok(dialog));
+        ASSERT_EQ(dialog.Texts().size(), 1u);
+        const PlotText& t = dialog.Texts()[0];
+        EXPECT_EQ(t.text, "peak");
+        EXPECT_EQ(t.position.x, 1);
+        EXPECT_EQ(t.position.y, 0.5);
+        EXPECT_EQ(t.horizontalAlign, 1);
+        EXPECT_TRUE(t.orientationDefault);
+        EXPECT_TRUE(t.font.useDefault);
+    }
+    for (const char* text : {"A", "B", "C"}) plot.AddPlotText(text);
+    plot.SetPlotTextPosition(0, "header");
+    plot.SetPlotTextAlign(1, "left,top");
+    {
+        SCOPED_TRACE("one header; the footer has no vertical alignment");
+        CPlotTextDlg dialog(nullptr);
+        dialog.LoadFromPlot(plot);
+        EXPECT_TRUE(button(dialog, 6080)->isEnabled());
+        EXPECT_FALSE(dialog.findChild<QComboBox*>("6137")->isEnabled());
+        field(dialog, 6038)->setText("2");
+        EXPECT_EQ(field(dialog, 6039)->text(), "B");
+        EXPECT_FALSE(button(dialog, 6080)->isEnabled());
+        EXPECT_TRUE(dialog.findChild<QComboBox*>("6137")->isEnabled());
+        button(dialog, 6081)->click();
+        EXPECT_FALSE(dialog.findChild<QComboBox*>("6137")->isEnabled());
+        EXPECT_FALSE(field(dialog, 6040)->isEnabled());
+        ASSERT_TRUE(ok(dialog));
+        ASSERT_EQ(dialog.Texts().size(), 3u);
+        EXPECT_TRUE(dialog.Texts()[0].inHeader);
+        EXPECT_TRUE(dialog.Texts()[1].inFooter);
+        EXPECT_EQ(dialog.Texts()[1].verticalAlign, 0);
+    }
+    {
+        SCOPED_TRACE("deleting the last of three texts");
+        CPlotTextDlg dialog(nullptr);
+        dialog.LoadFromPlot(plot);
+        field(dialog, 6038)->setText("3");
+        button(dialog, 6069)->click();
+        EXPECT_EQ(field(dialog, 6038)->text(), "2");
+        EXPECT_EQ(field(dialog, 6039)->text(), "B");
+        ASSERT_TRUE(ok(dialog));
+        EXPECT_EQ(dialog.Texts().size(), 2u);
+    }
+    {
+        SCOPED_TRACE("a position that is not a number");
+        shown_.clear();
+        CPlotTextDlg dialog(nullptr);
+        dialog.LoadFromPlot(plot);
+        field(dialog, 6038)->setText("2");
+        field(dialog, 6040)->setText("left");
+        EXPECT_FALSE(ok(dialog));
+        EXPECT_TRUE(ShownPart("position")) << ::testing::PrintToString(shown_);
+        // Moving to another text keeps the one with the fault shown.
+        field(dialog, 6038)->setText("3");
+        EXPECT_EQ(field(dialog, 6039)->text(), "B");
+    }
+    plot.SetPlotTextOrientation(1, "[1,1]");
+    {
+        SCOPED_TRACE("a direction as angles");
+        viewfiles::WriteInt(CPlotTextDlg::kSection, CPlotTextDlg::kVectorKey, 0);
+        CPlotTextDlg dialog(nullptr);
+        dialog.LoadFromPlot(plot);
+        field(dialog, 6038)->setText("2");
+        EXPECT_TRUE(button(dialog, 6083)->isChecked());
+        EXPECT_FALSE(field(dialog, 6043)->isVisibleTo(&dialog));
+        EXPECT_EQ(field(dialog, 6046)->text(), "45");
+        field(dialog, 6046)->setText("90");
+        ASSERT_TRUE(ok(dialog));
+        const PlotText& t = dialog.Texts()[1];
+        EXPECT_FALSE(t.orientationDefault);
+        EXPECT_EQ(t.orientation.x, 0);
+        EXPECT_NEAR(t.orientation.y, 1, 1e-12);
+        EXPECT_EQ(viewfiles::ReadInt(CPlotTextDlg::kSection, CPlotTextDlg::kVectorKey, 1), 0);
+    }
+    {
+        SCOPED_TRACE("back to vectors, remembered");
+        CPlotTextDlg dialog(nullptr);
+        dialog.LoadFromPlot(plot);
+        field(dialog, 6038)->setText("2");
+        // The angle shown (45 degrees) becomes the vector shown.
+        button(dialog, 6082)->click();
+        EXPECT_TRUE(field(dialog, 6043)->isVisibleTo(&dialog));
+        EXPECT_NEAR(field(dialog, 6043)->text().toDouble(), std::sqrt(0.5), 1e-9);
+        EXPECT_NEAR(field(dialog, 6044)->text().toDouble(), std::sqrt(0.5), 1e-9);
+        ASSERT_TRUE(ok(dialog));
+        EXPECT_EQ(viewfiles::ReadInt(CPlotTextDlg::kSection, CPlotTextDlg::kVectorKey, 0), 1);
+    }
+}
+
+// The font of a text: following the default font disables the choices,
+// leaving it shows the default font to start from; without a text there
+// is nothing to follow; a size that is no whole number is told; Cancel
+// leaves the font as it was.
+TEST_F(PlotProperties, ATextsFontIsChosenOrFollowsTheDefault)
+{
+    ASSERT_TRUE(Start({}));
+    PlotFont defaults;
+    defaults.face = "Serif";
+    defaults.size = 12;
+    defaults.style = PlotFont::kItalic;
+    {
+        CPlotLabelsFontDlg dialog(defaults, CPlotLabelsFontDlg::kNoBackground, true, true, nullptr);
+        PlotFont own;
+        own.face = "Sans";
+        own.size = 9;
+        dialog.LoadFont(own);
+        auto* face = dialog.findChild<QComboBox*>("1136");
+        auto* size = dialog.findChild<QComboBox*>("1138");
+        auto* style = dialog.findChild<QComboBox*>("1137");
+        ASSERT_TRUE(face && size && style);
+        EXPECT_FALSE(face->isEnabled());
+        dialog.findChild<QAbstractButton*>("6104")->click();
+        EXPECT_TRUE(face->isEnabled());
+        EXPECT_EQ(face->currentText(), "Serif");
+        EXPECT_EQ(size->currentText(), "12");
+        size->setEditText("big");
+        shown_.clear();
+        dialog.findChild<QAbstractButton*>("1")->click();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(ShownPart("size")) << ::testing::PrintToString(shown_);
+        size->setEditText("16");
+        style->setCurrentIndex(style->findData(2));
+        dialog.findChild<QAbstractButton*>("1")->click();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        PlotFont chosen;
+        ASSERT_TRUE(dialog.StoreFont(chosen));
+        EXPECT_EQ(chosen.face, "Serif");
+        EXPECT_EQ(chosen.size, 16);
+        EXPECT_EQ(chosen.style, PlotFont::kBold);
+        EXPECT_FALSE(chosen.useDefault);
+    }
+    {
+        CPlotLabelsFontDlg dialog(defaults, CPlotLabelsFontDlg::kNoBackground, false, false, nullptr);
+        EXPECT_FALSE(dialog.findChild<QAbstractButton*>("6104")->isEnabled());
+        EXPECT_FALSE(dialog.findChild<QComboBox*>("1136")->isEnabled());
+    }
+    answer_ = [](QDialog& dialog) {
+        dialog.reject();
+        return 2;
+    };
+    PlotFont font = defaults;
+    EXPECT_FALSE(RunPlotTextFontDialog(font, PlotFont(), nullptr, CPlotLabelsFontDlg::kNoBackground, false, true));
+    EXPECT_EQ(font, defaults);
+    answer_ = nullptr;
+}
+
+// Through the program with the engine: a text added on the view page of
+// the plot's sheet is drawn into the plot's new picture and saved with the
+// frame; the document opened again shows it in the dialog. (The second
+// engine's plots are edited in its viewer: their texts are drawn from its
+// plot file, see the engine library's tests.)
+TEST_F(PlotProperties, AFreeTextIsDrawnAndSaved)
+{
+    constexpr int engine = 1;
+    {
+        const std::string path = WriteDocument("texts.tex", "$\\sin x$\n");
+        LumenwriteView* view = OpenWithEngine(path, engine);
+        ASSERT_NE(view, nullptr);
+        const std::string before = Plot(*view);
+        ASSERT_FALSE(before.empty());
+        CPlotPropertiesSheet* sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        answer_ = [](QDialog& dialog) {
+            auto* texts = dynamic_cast<CPlotTextDlg*>(&dialog);
+            if (!texts) return 2;
+            texts->findChild<QAbstractButton*>("6068")->click();
+            texts->findChild<QLineEdit*>("6039")->setText("WWWW peak WWWW");
+            texts->findChild<QLineEdit*>("6040")->setText("0");
+            texts->findChild<QLineEdit*>("6041")->setText("0.5");
+            texts->findChild<QAbstractButton*>("1")->click();
+            return texts->result() == QDialog::Accepted ? 1 : 2;
+        };
+        Do(*sheet, {kViewPage, {}, {6071}, {}});
+        answer_ = nullptr;
+        ASSERT_TRUE(Accept(sheet));
+        const std::string after = FrameText(*view);
+        EXPECT_NE(after.find("plotText \"WWWW peak WWWW\""), std::string::npos) << after;
+        EXPECT_NE(after.find("plotTextPosition \"[0,0.5]\""), std::string::npos) << after;
+        const QImage old(QString::fromStdString(PicturePath(before)));
+        const QImage redrawn(QString::fromStdString(PicturePath(after)));
+        ASSERT_FALSE(old.isNull());
+        ASSERT_FALSE(redrawn.isNull());
+        // The text's dark ink joins the axes'.
+        auto dark = [](const QImage& image) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) count += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+            return count;
+        };
+        EXPECT_GT(dark(redrawn), dark(old) + 50);
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+        host_test::StopEngine(engine);
+        app_.reset();
+        view = OpenWithEngine(path, engine);
+        ASSERT_NE(view, nullptr);
+        sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        std::string shown;
+        answer_ = [&shown](QDialog& dialog) {
+            if (auto* field = dialog.findChild<QLineEdit*>("6039")) shown = field->text().toStdString();
+            dialog.reject();
+            return 2;
+        };
+        Do(*sheet, {kViewPage, {}, {6071}, {}});
+        answer_ = nullptr;
+        EXPECT_EQ(shown, "WWWW peak WWWW");
+        sheet->findChild<QPushButton*>("2")->click();
+        Settle();
+        host_test::StopEngine(engine);
+        app_.reset();
     }
 }
 

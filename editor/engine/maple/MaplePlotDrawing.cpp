@@ -269,20 +269,60 @@ void TextEntry(void* record, long, long, double x, double y, char* text, int fla
     r.outputDc->DrawText({box.left, box.bottom}, Wide(text));
 }
 
-void FontTextEntry(void* record, long a, long b, double x, double y, char* text, int flags, long value, long c)
+// A free text of the plot in its own font and colour (value): the font
+// named by the engine's font value c.
+void FontTextEntry(void* record, long, long b, double x, double y, char* text, int flags, long value, long c)
 {
+    PlotRecord& r = *R(record);
+    if (!text || !FilterPlotLabel(text)) return;
     const MaplePlotEntries& bound = BoundPlotEntries();
+    std::string face;
+    bool bold = false, italic = false;
+    int size = 0;
+    bool found = false;
     if (bound.font) {
         char family[100] = {}, style[100] = {};
         int draw = 1;
         try {
-            if (bound.font(b, c, family, sizeof family, style, sizeof style, &draw) != 0 && draw == 0) return;
+            found = bound.font(b, c, family, sizeof family, style, sizeof style, &draw) != 0;
         } catch (...) {
             ShowAlert(1, kAlertMessage, "Maple kernel failure");
             return;
         }
+        if (found && draw == 0) return;
+        if (found) {
+            const std::string value = std::string(family) + "|" + style;
+            found = lw::enginehost::ReadPlotFontValue(value.c_str(), face, bold, italic, size);
+        }
+    } else {
+        // Without the engine library (a plot file's scene) the value is read here.
+        found = lw::enginehost::ReadPlotFontValue(reinterpret_cast<const char*>(c), face, bold, italic, size);
     }
-    TextEntry(record, a, b, x, y, text, flags, value, c);
+    lwp::DeviceContext& dc = *r.outputDc;
+    const int oldFont = dc.CurrentFont(), oldAttributeFont = r.attributeDc->CurrentFont();
+    const lwp::Colour oldColour = dc.TextColour();
+    const std::int32_t oldAscent = r.ascent;
+    if (found) {
+        lwp::FontSpec spec = r.attributeDc->SpecOf(oldAttributeFont);
+        if (!face.empty()) spec.face = face;
+        // A point is five line units (360ths of an inch).
+        if (size > 0) spec.height = static_cast<std::int32_t>(Round(size * r.lineUnit * 5.0));
+        spec.weight = bold ? 700 : 400;
+        spec.italic = italic;
+        const int font = r.attributeDc->CreateFont(spec);
+        r.attributeDc->SelectFont(font);
+        if (&dc != r.attributeDc) dc.SelectFont(dc.CreateFont(spec));
+        r.ascent = r.attributeDc->Metrics(font).ascent;
+    }
+    dc.SetTextColour(ColourOf(static_cast<unsigned long>(value)));
+    const lwp::LRect box = PlaceLabel(r, x, y, text, flags);
+    dc.DrawText({box.left, box.bottom}, Wide(text));
+    dc.SetTextColour(oldColour);
+    if (found) {
+        r.attributeDc->SelectFont(oldAttributeFont);
+        if (&dc != r.attributeDc) dc.SelectFont(oldFont);
+        r.ascent = oldAscent;
+    }
 }
 
 void TextExtentEntry(void* record, long, long, double x, double y, char* text, int flags, long, long, int* left, int* baseline, int* right,

@@ -133,7 +133,23 @@ TEST(MaplePlotCommand, EachKindOfPlotIsWrittenWithItsProcedure)
     withXViewOnly.rangeViewFlags |= 256;
     PlotObject withGrid = Plot(4, "x");
     withGrid.SetGridLines(true);
+    // Free texts: one at a point (its right end and top there, in a bold
+    // blue face), a header, an empty one (not written) and a footer.
+    PlotObject withTexts = Plot(4, "x");
+    for (const char* text : {"say \"hi\"", "Head", " ", "Foot"}) withTexts.AddPlotText(text);
+    withTexts.SetPlotTextPosition(0, "[1.5,-2]");
+    withTexts.SetPlotTextAlign(0, "right,top");
+    withTexts.SetPlotTextFont(0, "Serif,14,0x000000ff,bold");
+    withTexts.SetPlotTextPosition(1, "header");
+    withTexts.SetPlotTextPosition(3, "footer");
+    PlotObject spaceTexts = Space(5);
+    spaceTexts.AddPlotText("top");
+    spaceTexts.SetPlotTextPosition(0, "[0,1,2]");
     const std::vector<Case> cases = {
+        {"a graph with texts", withTexts, "sin(q1x)", "QPLT1:=plot({sin(q1x)}",
+         "QTXT1:=textplot([1.5,-2,\"say \\\"hi\\\"\"],align={BELOW,LEFT},font=[\"Serif\",BOLD,14],color=COLOR(RGB, 0, 0, 1)):"
+         "display([QPLT1,QTXT1],title=\"Head\",caption=\"Foot\",labels=["},
+        {"a surface with a text", spaceTexts, "q1x", "QPLT1:=plot3d(", "QTXT1:=textplot3d([0,1,2,\"top\"],align={ABOVE}"},
         {"a graph with grid lines", withGrid, "sin(q1x)", "QPLT1:=plot({sin(q1x)}", ",gridlines=true)"},
         {"a function graph", Plot(4, "x"), "sin(q1x)", "QPLT1:=plot({sin(q1x)},q1x=0..1,color=COLOR(RGB, ", "):display([QPLT1],labels=["},
         {"a list of points without a variable", Plot(4, ""), "[[0,1],[1,2]]",

@@ -423,12 +423,22 @@ __attribute__((visibility("default"))) const char* PlotRender(void* plot, const 
     return RenderScene(*scene, callbacks, record);
 }
 
-__attribute__((visibility("default"))) int PlotGetFont(long, long, char* family, int familySize, char* style, int styleSize, int* draw)
+__attribute__((visibility("default"))) int PlotGetFont(long, long c, char* family, int familySize, char* style, int styleSize, int* draw)
 {
     if (family && familySize > 0) family[0] = '\0';
     if (style && styleSize > 0) style[0] = '\0';
     if (draw) *draw = 0;
-    return 0;
+    // c: the address of the font value the drawing handed to the text
+    // function (PlotLabel::FontValue); 0 for a text without a font.
+    std::string face;
+    bool bold = false, italic = false;
+    int size = 0;
+    if (!c || !ReadPlotFontValue(reinterpret_cast<const char*>(c), face, bold, italic, size)) return 0;
+    const std::string words = std::string(bold ? "bold " : "") + (italic ? "italic " : "") + std::to_string(size);
+    if (family && familySize > 0) std::snprintf(family, static_cast<std::size_t>(familySize), "%s", face.c_str());
+    if (style && styleSize > 0) std::snprintf(style, static_cast<std::size_t>(styleSize), "%s", words.c_str());
+    if (draw) *draw = 1;
+    return 1;
 }
 
 }  // extern "C"

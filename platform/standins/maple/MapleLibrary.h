@@ -75,6 +75,9 @@ typedef void (*MapleRenderPolygonFn)(void* record, long a, long b, int count, co
 /* flags: 1 the text ends at x, 2 it starts there, else centred; 4 y is
  * the top, 8 the baseline, else the middle. The text may be cut in place. */
 typedef void (*MapleRenderTextFn)(void* record, long a, long b, double x, double y, char* text, int flags, long c, long d);
+/* The font text entry (kMapleRenderFontText) has the same shape: c is the
+ * text's colour (0x00RRGGBB) and d its font value, which PlotGetFont
+ * (b, d, ...) turns into a family and a style while the call lasts. */
 typedef void (*MapleRenderBeginFn)(void* record, long a, long b);
 /* code 4: background colour, 5: width, 6: height of the plot rectangle. */
 typedef int (*MapleRenderQueryFn)(void* record, long a, long b, int code);
@@ -118,7 +121,8 @@ typedef void (*PlotGetAxisRangesFn)(void* plot, double* xmin, double* xmax, doub
 typedef const char* (*PlotRenderFn)(void* plot, const MapleRenderCallbacks* callbacks, void* record);
 /* (value b, value c, family buffer, its size, style buffer, its size, out
  * flag): non-zero when a font was found; the flag 0 says the label is not
- * to be drawn. */
+ * to be drawn. The style: the words "bold" and "italic" as they apply,
+ * then the size in points (0: the drawing's own). */
 typedef int (*PlotGetFontFn)(long b, long c, char* family, int familySize, char* style, int styleSize, int* draw);
 
 #ifdef __cplusplus

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <vector>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,32 @@ bool NextInt(const char*& p, const char* end, long& v, long low, long high)
 constexpr long kMaxValues = 4L * 1024 * 1024;
 
 }  // namespace
+
+std::string PlotLabel::FontValue() const
+{
+    std::string out = face + "|";
+    if (bold) out += "bold ";
+    if (italic) out += "italic ";
+    return out + std::to_string(size);
+}
+
+bool ReadPlotFontValue(const char* value, std::string& face, bool& bold, bool& italic, int& size)
+{
+    if (!value) return false;
+    const char* bar = std::strchr(value, '|');
+    if (!bar) return false;
+    face.assign(value, bar);
+    bold = italic = false;
+    size = 0;
+    std::istringstream words(bar + 1);
+    std::string word;
+    while (words >> word) {
+        if (word == "bold") bold = true;
+        else if (word == "italic") italic = true;
+        else if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0]))) size = std::clamp(std::atoi(word.c_str()), 0, 999);
+    }
+    return true;
+}
 
 bool PlotScene::HasFiniteValues() const
 {
@@ -148,6 +175,18 @@ std::string PlotScene::Write() const
         for (double v : m.values) AppendNumber(out, v);
         out += "\n";
     }
+    for (const PlotLabel& t : texts) {
+        out += "text " + std::to_string(t.place) + " " + std::to_string(t.flags) + " " + std::to_string(t.colour) + " " +
+               std::to_string((t.bold ? 1 : 0) | (t.italic ? 2 : 0)) + " " + std::to_string(t.size);
+        for (double v : t.point) AppendNumber(out, v);
+        // The face, then the text to the line's end: a face holds no "|",
+        // neither holds a line end.
+        std::string face = t.face, text = t.text;
+        std::replace(face.begin(), face.end(), '|', ' ');
+        std::replace(face.begin(), face.end(), '\n', ' ');
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        out += " " + face + "|" + text + "\n";
+    }
     return out;
 }
 
@@ -239,6 +278,26 @@ bool PlotScene::Read(std::string_view text, PlotScene& scene)
             }
             total += rows * columns * 3;
             if (ok) scene.meshes.push_back(std::move(m));
+        } else if (word == "text") {
+            PlotLabel t;
+            long place = 0, flags = 0, colour = 0, style = 0, size = 0;
+            ok = NextInt(p, end, place, 0, 2) && NextInt(p, end, flags, 0, 15) && NextInt(p, end, colour, 0, 0xFFFFFF) &&
+                 NextInt(p, end, style, 0, 3) && NextInt(p, end, size, 0, 999) && NextNumber(p, end, t.point[0]) &&
+                 NextNumber(p, end, t.point[1]) && NextNumber(p, end, t.point[2]) && p < end && *p == ' ' &&
+                 static_cast<long>(scene.texts.size()) < 1000;
+            const char* bar = ok ? std::find(p + 1, end, '|') : end;
+            ok = ok && bar < end;
+            if (ok) {
+                t.place = static_cast<int>(place);
+                t.flags = static_cast<int>(flags);
+                t.colour = static_cast<std::uint32_t>(colour);
+                t.bold = (style & 1) != 0;
+                t.italic = (style & 2) != 0;
+                t.size = static_cast<int>(size);
+                t.face.assign(p + 1, bar);
+                t.text.assign(bar + 1, end);
+                scene.texts.push_back(std::move(t));
+            }
         } else if (!word.empty()) {
             ok = false;
         }
@@ -286,7 +345,29 @@ struct Painter {
         copy.push_back('\0');
         if (auto f = Entry<MapleRenderTextFn>(kMapleRenderText)) f(record, 0, 0, x, y, copy.data(), flags, 0, 0);
     }
+    // A free text in its font and colour: the font goes as the address of
+    // its value (valid during the call), the colour as the value before it.
+    void Label(double x, double y, const PlotLabel& label, int flags)
+    {
+        auto f = Entry<MapleRenderTextFn>(kMapleRenderFontText);
+        if (!f) return Text(x, y, label.text, flags);
+        std::vector<char> copy(label.text.begin(), label.text.end());
+        copy.push_back('\0');
+        const std::string font = label.FontValue();
+        f(record, 0, 0, x, y, copy.data(), flags, static_cast<long>(label.colour & 0xFFFFFFu), reinterpret_cast<long>(font.c_str()));
+    }
 };
+
+// The header above the plot area, the footer below it, centred across it.
+void DrawPlacedLabels(const PlotScene& s, Painter& paint, const PlotArea& area, double height)
+{
+    for (const PlotLabel& t : s.texts) {
+        if (t.place == 0 || t.text.empty()) continue;
+        const double x = (area.x0 + area.x1) / 2;
+        const double y = t.place == 1 ? (area.y1 + height) / 2 : area.y0 / 4;
+        paint.Label(x, y, t, 0);
+    }
+}
 
 unsigned long LineWord(std::uint32_t colour, int style, int thickness)
 {
@@ -440,6 +521,14 @@ void Render2D(const PlotScene& s, Painter& paint, const Area& area)
             if (Clip(x1, y1, x2, y2, pxmin, pxmax, pymin, pymax)) paint.Line(PX(x1), PY(y1), PX(x2), PY(y2), word);
         }
     }
+    // Free texts over the curves; one whose point lies outside the view is
+    // not drawn.
+    for (const PlotLabel& t : s.texts) {
+        if (t.place != 0 || t.text.empty()) continue;
+        const double x = AxisPlace(s, 0, t.point[0]), y = AxisPlace(s, 1, t.point[1]);
+        if (!(x >= pxmin && x <= pxmax && y >= pymin && y <= pymax)) continue;
+        paint.Label(PX(x), PY(y), t, t.flags);
+    }
 }
 
 // A surface colour by height: from blue (low) through green to red (high).
@@ -548,6 +637,11 @@ void Render3D(const PlotScene& s, Painter& paint, const Area& area)
             else paint.Line(SX(a), SY(a), SX(b), SY(b), word);
         }
     }
+    for (const PlotLabel& t : s.texts) {
+        if (t.place != 0 || t.text.empty()) continue;
+        const P3 p = project(t.point[0], t.point[1], t.point[2]);
+        if (std::isfinite(p.u + p.v)) paint.Label(SX(p), SY(p), t, t.flags);
+    }
 }
 
 }  // namespace
@@ -588,6 +682,7 @@ const char* RenderScene(const PlotScene& scene, const MapleRenderCallbacks* call
     }
     if (scene.dimension == 3) Render3D(scene, paint, area);
     else Render2D(scene, paint, area);
+    DrawPlacedLabels(scene, paint, area, height);
     return nullptr;
 }
 

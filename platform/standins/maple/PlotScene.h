@@ -31,6 +31,29 @@ struct PlotMesh {
     std::vector<double> values;  // x, y, z per grid point, row by row
 };
 
+// A free text of a plot: at a point of the plot, or as its header (above
+// the plot area) or its footer (below it), in its own font and colour.
+struct PlotLabel {
+    int place = 0;  // 0 at the point, 1 the header, 2 the footer
+    // How it stands at its point, as the text drawing function takes it:
+    // 1 it ends there, 2 it starts there (else centred); 4 the point is its
+    // top, 8 its baseline (else its middle).
+    int flags = 0;
+    std::uint32_t colour = 0;  // red in bits 16-23, blue in 0-7
+    bool bold = false, italic = false;
+    int size = 0;  // points; 0 the drawing's own font
+    double point[3] = {0, 0, 0};
+    std::string face;  // empty: the drawing's own face
+    std::string text;
+
+    // The font as the drawing functions ask for it: "face|style size",
+    // the style words "bold" and "italic".
+    std::string FontValue() const;
+};
+
+// Reads a font value ("face|bold italic 12"): false for text that is none.
+bool ReadPlotFontValue(const char* value, std::string& face, bool& bold, bool& italic, int& size);
+
 struct PlotScene {
     int dimension = 2;
     // xmin, xmax, ymin, ymax, zmin, zmax.
@@ -53,6 +76,7 @@ struct PlotScene {
     bool gridLines = false;
     std::vector<PlotCurve> curves;
     std::vector<PlotMesh> meshes;
+    std::vector<PlotLabel> texts;
 
     // Sets the ranges of the axes whose view was not given to the extent
     // of the finite values drawn; an empty extent is widened by one each way.

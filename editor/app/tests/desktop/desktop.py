@@ -1620,6 +1620,58 @@ def scenario_plot_grid_lines(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
+def scenario_plot_texts(desktop):
+    """The Texts button of a plot's View page opens the plot texts dialog:
+    Add, a text typed, made the header; its Font button opens the font
+    dialog (kept for review, then cancelled). OK, and the sheet's OK, draw
+    the plot again with the header written above the curve."""
+    before, (left, right, top, bottom), sheet = plotted_sine_with_sheet(desktop)
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * 4), "14", "click", "1"])
+    time.sleep(0.5)
+    box = keep_window(desktop, sheet, "plot-view-texts-button")
+    before_dialog = desktop.other_windows()
+    desktop.key("alt+t")
+    dialog = desktop.new_window(before_dialog, what="the plot texts dialog")
+    desktop.wait_focus(dialog, "the plot texts dialog")
+    keep_window(desktop, dialog, "plot-texts-empty")
+    desktop.key("alt+a")
+    time.sleep(0.3)
+    desktop.type("WWWW HEADER WWWW")
+    desktop.key("alt+h")
+    time.sleep(0.3)
+    keep_window(desktop, dialog, "plot-texts-header")
+    before_font = desktop.other_windows()
+    desktop.key("alt+f")
+    font = desktop.new_window(before_font, what="the text font dialog")
+    desktop.wait_focus(font, "the text font dialog")
+    time.sleep(0.5)
+    keep_window(desktop, font, "plot-text-font")
+    desktop.key("Escape")
+    closes(desktop, font, "the text font dialog")
+    desktop.wait_focus(dialog, "the plot texts dialog again")
+    desktop.key("Return")
+    closes(desktop, dialog, "the plot texts dialog")
+    click_in(desktop, sheet, box[2] - 137, box[3] - 22)
+    closes(desktop, sheet, "the plot's properties")
+    time.sleep(3)
+    desktop.focus()
+    desktop.key("ctrl+End")
+    after = desktop.settled()
+    desktop.keep(after, "plot-after-texts")
+    # The upper half of the frame and a little above it (the document may
+    # sit a few pixels higher once the sheet has gone): the axes' labels
+    # there are dark before and after, the header's ink is new.
+    band = (left + 6, max(0, top - 20), right - 2, (top + bottom) // 2)
+
+    def dark(image):
+        part = desktop.cut(image, band).astype(int)
+        return int((part.max(axis=2) < 90).sum())
+
+    check(dark(after) > dark(before) + 100, "the header is drawn above the curve (%d dark pixels before, %d after)" %
+          (dark(before), dark(after)))
+    check(desktop.program.poll() is None, "the program is running")
+
+
 def scenario_engine_function(desktop):
     """Compute > Define Engine Function, from the keyboard: a two-letter
     head is told and the dialog stays; f(x) bound to the engine's cos(x)
@@ -2380,6 +2432,7 @@ SCENARIOS = {
     "plot_properties": scenario_plot_properties,
     "plot_items_axes": scenario_plot_items_axes,
     "plot_grid_lines": scenario_plot_grid_lines,
+    "plot_texts": scenario_plot_texts,
     "engine_function": scenario_engine_function,
     "compute_dialogs": scenario_compute_dialogs,
     "find_replace": scenario_find_replace,

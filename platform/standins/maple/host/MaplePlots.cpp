@@ -121,7 +121,34 @@ struct Options {
     // scaling=constrained (1) or unconstrained (0); -1 when not given.
     int scaling = -1;
     bool gridLines = false;
+    bool colourSet = false;
+    // Free texts: where a text stands at its point (align), its font, and
+    // the header (title) and footer (caption) of the plot with theirs.
+    int textFlags = 0;
+    PlotLabel font, titleFont, captionFont;
+    bool titleSet = false, captionSet = false;
+    std::string title, caption;
 };
+
+// font=[face, STYLE, size]: the style's words BOLD and ITALIC (or OBLIQUE).
+void ReadFont(const gen& value, giac::context* ctx, PlotLabel& out)
+{
+    if (value.type != giac::_VECT) return;
+    const vecteur& v = *value._VECTptr;
+    if (!v.empty()) out.face = v[0].type == giac::_STRNG ? *v[0]._STRNGptr : v[0].print(ctx);
+    // "TIMES" and the like name no face of this machine's: the drawing's own.
+    if (!v.empty() && v[0].type != giac::_STRNG) out.face.clear();
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        double d = 0;
+        if (v[i].type == giac::_INT_ || v[i].type == giac::_DOUBLE_) {
+            if (Number(v[i], ctx, d)) out.size = std::clamp(static_cast<int>(d), 0, 999);
+            continue;
+        }
+        const std::string style = NameOf(v[i], ctx);
+        out.bold = style.find("bold") != std::string::npos;
+        out.italic = style.find("italic") != std::string::npos || style.find("oblique") != std::string::npos;
+    }
+}
 
 int SymbolKind(const std::string& name)
 {
@@ -137,10 +164,10 @@ int SymbolKind(const std::string& name)
 Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional)
 {
     Options o;
-    static const char* const kKeys[] = {"color",       "colour",       "linestyle", "thickness", "style",   "symbol",
-                                        "numpoints",   "grid",         "coords",    "view",      "labels",  "axes",
-                                        "orientation", "connect",      "discont",   "shading",   "scaling", "axesfont",
-                                        "tickmarks",   "ambientlight", "light",     "numxy",     "radius",  "gridlines"};
+    static const char* const kKeys[] = {
+        "color",  "colour", "linestyle",   "thickness", "style",   "symbol",  "numpoints", "grid",      "coords",    "view",
+        "labels", "axes",   "orientation", "connect",   "discont", "shading", "scaling",   "axesfont",  "tickmarks", "ambientlight",
+        "light",  "numxy",  "radius",      "gridlines", "align",   "font",    "title",     "titlefont", "caption",   "captionfont"};
     for (const gen& a : args) {
         // A range "x = a..b" is an equation too: only the option names
         // make options.
@@ -159,6 +186,7 @@ Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional
                 for (int i = 0; i < 3; ++i) Number(values[static_cast<std::size_t>(i) + 1], ctx, rgb[i]);
                 auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
                 o.colour = (byte(rgb[0]) << 16) | (byte(rgb[1]) << 8) | byte(rgb[2]);
+                o.colourSet = true;
             }
         } else if (key == "linestyle" && Number(value, ctx, d)) {
             o.lineStyle = std::clamp(static_cast<int>(d), 0, 7);
@@ -201,6 +229,27 @@ Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional
         } else if (key == "gridlines") {
             const std::string v = NameOf(value, ctx);
             o.gridLines = v == "true" || v == "1";
+        } else if (key == "align") {
+            // ABOVE, BELOW, LEFT, RIGHT of the point: the point is then the
+            // text's baseline, top, end or start.
+            const vecteur words = value.type == giac::_VECT ? *value._VECTptr : One(value);
+            for (const gen& w : words) {
+                const std::string v = NameOf(w, ctx);
+                if (v == "above") o.textFlags = (o.textFlags & 3) | 8;
+                else if (v == "below") o.textFlags = (o.textFlags & 3) | 4;
+                else if (v == "left") o.textFlags = (o.textFlags & 12) | 1;
+                else if (v == "right") o.textFlags = (o.textFlags & 12) | 2;
+            }
+        } else if (key == "font") {
+            ReadFont(value, ctx, o.font);
+        } else if (key == "titlefont") {
+            ReadFont(value, ctx, o.titleFont);
+        } else if (key == "captionfont") {
+            ReadFont(value, ctx, o.captionFont);
+        } else if (key == "title" || key == "caption") {
+            std::string& text = key == "title" ? o.title : o.caption;
+            text = value.type == giac::_STRNG ? *value._STRNGptr : value.print(ctx);
+            (key == "title" ? o.titleSet : o.captionSet) = true;
         } else if (key == "scaling") {
             const std::string v = NameOf(value, ctx);
             o.scaling = v == "constrained" ? 1 : v == "unconstrained" ? 0 : -1;
@@ -476,6 +525,7 @@ public:
             part.dimension = 2;
             return Ode(pos, o, part);
         }
+        if (head == "textplot" || head == "textplot3d") return Texts(head == "textplot3d" ? 3 : 2, pos[0], o, part);
         return Fail("Error, the plot procedure `" + head + "` is not available here");
     }
 
@@ -484,6 +534,29 @@ private:
     {
         sink_.Error(text);
         return false;
+    }
+
+    // textplot([x, y, "text"]) or a list of such (with z in space).
+    bool Texts(int dimension, const gen& what, const Options& o, PlotScene& part)
+    {
+        part.dimension = dimension;
+        const bool many = what.type == giac::_VECT && !what._VECTptr->empty() && what._VECTptr->front().type == giac::_VECT;
+        for (const gen& one : many ? *what._VECTptr : One(what)) {
+            const std::size_t n = static_cast<std::size_t>(dimension);
+            if (one.type != giac::_VECT || one._VECTptr->size() != n + 1)
+                return Fail("Error, (in textplot) a text is a list of its point and its text");
+            PlotLabel t = o.font;
+            t.place = 0;
+            t.flags = o.textFlags;
+            t.colour = o.colourSet ? o.colour : 0;
+            const vecteur& v = *one._VECTptr;
+            for (std::size_t i = 0; i < n; ++i)
+                if (!Number(v[i], ctx_, t.point[i]) || !std::isfinite(t.point[i]))
+                    return Fail("Error, (in textplot) a point of a text is not made of numbers");
+            t.text = v[n].type == giac::_STRNG ? *v[n]._STRNGptr : v[n].print(ctx_);
+            part.texts.push_back(std::move(t));
+        }
+        return true;
     }
 
     static bool HasConnect(const vecteur& args)
@@ -1279,6 +1352,67 @@ bool PlotStatements::RunPreparation(const std::string& statement, giac::context*
     return true;
 }
 
+namespace {
+
+// A text's font as the second engine writes it: ["face", size, Bold,
+// Italic, [r, g, b]] (the colour's parts from 0 to 1).
+void SpecFont(const gen& value, giac::context* ctx, PlotLabel& out)
+{
+    if (value.type != giac::_VECT) return;
+    for (const gen& part : *value._VECTptr) {
+        double d = 0;
+        if (part.type == giac::_STRNG) {
+            out.face = *part._STRNGptr;
+        } else if (part.type == giac::_VECT && part._VECTptr->size() >= 3) {
+            std::uint32_t rgb = 0;
+            for (std::size_t i = 0; i < 3; ++i) {
+                double c = 0;
+                Number((*part._VECTptr)[i], ctx, c);
+                rgb = (rgb << 8) | static_cast<std::uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255));
+            }
+            out.colour = rgb;
+        } else if ((part.type == giac::_INT_ || part.type == giac::_DOUBLE_) && Number(part, ctx, d)) {
+            out.size = std::clamp(static_cast<int>(d), 0, 999);
+        } else {
+            const std::string word = NameOf(part, ctx);
+            if (word == "bold") out.bold = true;
+            if (word == "italic") out.italic = true;
+        }
+    }
+}
+
+// [Mode=TextPlot, "text", Position=[x, y(, z)], HorizontalAlignment=...,
+// VerticalAlignment=..., TextFont=...]: a free text at its point.
+bool SpecText(const vecteur& object, giac::context* ctx, PlotLabel& out)
+{
+    bool placed = false;
+    for (const gen& part : object) {
+        if (part.type == giac::_STRNG) {
+            out.text = *part._STRNGptr;
+            continue;
+        }
+        if (!IsEquation(part)) continue;
+        const std::string key = NameOf(Lhs(part), ctx);
+        const gen& value = Rhs(part);
+        const std::string word = NameOf(value, ctx);
+        if (key == "position" && value.type == giac::_VECT && value._VECTptr->size() >= 2) {
+            placed = true;
+            for (std::size_t i = 0; i < 3 && i < value._VECTptr->size(); ++i)
+                placed = placed && Number((*value._VECTptr)[i], ctx, out.point[i]) && std::isfinite(out.point[i]);
+        } else if (key == "horizontalalignment") {
+            // The text's left end at the point, or its right end.
+            out.flags = (out.flags & 12) | (word == "left" ? 2 : word == "right" ? 1 : 0);
+        } else if (key == "verticalalignment") {
+            out.flags = (out.flags & 3) | (word == "top" ? 4 : word == "center" ? 0 : 8);
+        } else if (key == "textfont") {
+            SpecFont(value, ctx, out);
+        }
+    }
+    return placed && !out.text.empty();
+}
+
+}  // namespace
+
 bool PlotStatements::RunSpecification(const std::string& statement, giac::context* ctx, OutputSink& sink)
 {
     try {
@@ -1295,8 +1429,17 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
         std::string output;
         // An animation's picture is its frame at its initial time.
         AnimationTimes times;
+        std::vector<PlotLabel> texts;
+        PlotLabel header, footer;
+        header.place = 1;
+        footer.place = 2;
         for (const gen& a : args) {
             if (!IsEquation(a)) continue;
+            // The header and the footer with their fonts.
+            const std::string key = NameOf(Lhs(a), ctx);
+            if ((key == "header" || key == "footer") && Rhs(a).type == giac::_STRNG)
+                (key == "header" ? header : footer).text = *Rhs(a)._STRNGptr;
+            if (key == "headerfont" || key == "footerfont") SpecFont(Rhs(a), ctx, key == "headerfont" ? header : footer);
             if (NameOf(Lhs(a), ctx) == "dimension" && Rhs(a).type == giac::_INT_) scene.dimension = Rhs(a).val == 3 ? 3 : 2;
             // AxesScaling = [Lin|Log, Lin|Log]: the scales of a plane plot's axes.
             if (NameOf(Lhs(a), ctx) == "axesscaling" && Rhs(a).type == giac::_VECT)
@@ -1310,9 +1453,12 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
                 continue;
             }
             if (a.type != giac::_VECT) continue;
-            // Free texts are not drawn here (the plots' labels are not).
             const vecteur& object = *a._VECTptr;
-            if (!object.empty() && IsEquation(object[0]) && NameOf(Rhs(object[0]), ctx) == "textplot") continue;
+            if (!object.empty() && IsEquation(object[0]) && NameOf(Rhs(object[0]), ctx) == "textplot") {
+                PlotLabel text;
+                if (SpecText(object, ctx, text)) texts.push_back(std::move(text));
+                continue;
+            }
             std::string procedure;
             vecteur call;
             if (!SpecObject(object, scene.dimension, times, ctx, procedure, call)) {
@@ -1331,6 +1477,9 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
             return false;
         }
         scene.axes = scene.dimension == 3 ? 1 : 0;
+        for (PlotLabel& t : texts) scene.texts.push_back(std::move(t));
+        for (PlotLabel* t : {&header, &footer})
+            if (!t->text.empty()) scene.texts.push_back(*t);
         scene.FitRanges();
         if (output.empty()) output = NewPlotFile();
         if (!WriteWhole(output, scene.Write())) {
@@ -1404,6 +1553,7 @@ bool PlotStatements::Run(const std::string& statement, giac::context* ctx, Outpu
                 scene.dimension = std::max(scene.dimension, found->second.dimension);
                 for (auto& c : found->second.curves) scene.curves.push_back(std::move(c));
                 for (auto& m : found->second.meshes) scene.meshes.push_back(std::move(m));
+                for (auto& t : found->second.texts) scene.texts.push_back(std::move(t));
                 scene.equalScales = scene.equalScales || found->second.equalScales;
                 for (int k = 0; k < 2; ++k) scene.logAxis[k] = scene.logAxis[k] || found->second.logAxis[k];
             }
@@ -1421,6 +1571,15 @@ bool PlotStatements::Run(const std::string& statement, giac::context* ctx, Outpu
         }
         scene.axes = o.axes < 0 ? (scene.dimension == 3 ? 1 : 0) : o.axes;
         scene.gridLines = o.gridLines && scene.dimension == 2;
+        // The header and the footer of the plot.
+        for (int place = 1; place <= 2; ++place) {
+            const bool set = place == 1 ? o.titleSet : o.captionSet;
+            if (!set) continue;
+            PlotLabel t = place == 1 ? o.titleFont : o.captionFont;
+            t.place = place;
+            t.text = place == 1 ? o.title : o.caption;
+            scene.texts.push_back(std::move(t));
+        }
         if (o.scaling >= 0) scene.equalScales = o.scaling == 1;
         if (o.orientationSet) std::copy(o.orientation, o.orientation + 2, scene.orientation);
         scene.FitRanges();

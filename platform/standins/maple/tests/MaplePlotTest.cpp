@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,15 @@ struct Drawn {
     std::vector<std::pair<double, double>> points;
     int polygons = 0;
     std::vector<std::string> texts;
+    // The free texts, in their fonts.
+    struct Label {
+        double x, y;
+        std::string text;
+        int flags;
+        unsigned long colour;
+        std::string family, style;
+    };
+    std::vector<Label> labels;
     int width = 1000, height = 800;
 };
 Drawn* D(void* r) { return static_cast<Drawn*>(r); }
@@ -49,6 +61,19 @@ void LineFn(void* r, long, long, double x1, double y1, double x2, double y2, uns
 void PointFn(void* r, long, long, double x, double y, unsigned long) { D(r)->points.push_back({x, y}); }
 void PolygonFn(void* r, long, long, int, const double*, const double*, unsigned long) { ++D(r)->polygons; }
 void TextFn(void* r, long, long, double, double, char* text, int, long, long) { D(r)->texts.push_back(text); }
+// The library's font lookup, for the free texts' font values.
+PlotGetFontFn g_font = nullptr;
+void FontTextFn(void* r, long, long b, double x, double y, char* text, int flags, long colour, long font)
+{
+    Drawn::Label label{x, y, text, flags, static_cast<unsigned long>(colour), {}, {}};
+    char family[100] = "", style[100] = "";
+    int draw = 0;
+    if (g_font && g_font(b, font, family, sizeof family, style, sizeof style, &draw) && draw) {
+        label.family = family;
+        label.style = style;
+    }
+    D(r)->labels.push_back(label);
+}
 int QueryFn(void* r, long, long, int code) { return code == 5 ? D(r)->width : code == 6 ? D(r)->height : 0; }
 
 MapleRenderCallbacks Recorder()
@@ -59,6 +84,7 @@ MapleRenderCallbacks Recorder()
     t.entry[kMapleRenderPoint] = reinterpret_cast<Entry>(&PointFn);
     t.entry[kMapleRenderPolygon] = reinterpret_cast<Entry>(&PolygonFn);
     t.entry[kMapleRenderText] = reinterpret_cast<Entry>(&TextFn);
+    t.entry[kMapleRenderFontText] = reinterpret_cast<Entry>(&FontTextFn);
     t.entry[kMapleRenderQuery] = reinterpret_cast<Entry>(&QueryFn);
     return t;
 }
@@ -75,7 +101,8 @@ protected:
         render_ = reinterpret_cast<PlotRenderFn>(lwp::GetProcByName(lib_, "PlotRender"));
         ranges_ = reinterpret_cast<PlotGetAxisRangesFn>(lwp::GetProcByName(lib_, "PlotGetAxisRanges"));
         dispose_ = reinterpret_cast<PlotDisposeFn>(lwp::GetProcByName(lib_, "PlotDispose"));
-        ASSERT_TRUE(init && eval_ && quit_ && render_ && ranges_ && dispose_);
+        g_font = reinterpret_cast<PlotGetFontFn>(lwp::GetProcByName(lib_, "PlotGetFont"));
+        ASSERT_TRUE(init && eval_ && g_font && quit_ && render_ && ranges_ && dispose_);
         std::string folder = LW_MAPLE_DIR;
         char maple[] = "maple", b[] = "-b";
         char* argv[] = {maple, b, folder.data(), nullptr};
@@ -553,6 +580,92 @@ TEST(PlotSceneRanges, ALogarithmicAxisLeavesOutWhatItCannotShow)
     EXPECT_TRUE(drawn.lines.empty());
 }
 
+// A plot's free texts: one at its point, in its font and colour, standing
+// as asked; one outside the view is not drawn; the header above the plot
+// area and the footer below it. In space the text stands where its point
+// is seen.
+TEST_F(MaplePlots, FreeTextsStandAtTheirPointsInTheirFonts)
+{
+    Drawn drawn;
+    void* plot = DrawnPlot(eval_, render_, kernel_,
+                           "QPLT1:=plot({sin(q1x)},q1x=-5..5,color=COLOR(RGB, 1, 0, 0)):"
+                           "QTXT1:=textplot([1,0.5,\"peak\"],align={ABOVE,RIGHT},font=[\"Serif\",BOLD,14],color=COLOR(RGB, 0, 0, 1)):"
+                           "QTXT2:=textplot([100,0,\"far\"]):"
+                           "display([QPLT1,QTXT1,QTXT2],title=\"Head\",titlefont=[\"Serif\",ITALIC,20],caption=\"Foot\")",
+                           drawn);
+    ASSERT_NE(plot, nullptr);
+    double r[6];
+    ranges_(plot, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5]);
+    dispose_(plot);
+    const Mapping map{r[0], r[1], r[2], r[3], double(drawn.width), double(drawn.height)};
+    const auto area = map.Area();
+    ASSERT_EQ(drawn.labels.size(), 3u);
+    const Drawn::Label& peak = drawn.labels[0];
+    EXPECT_EQ(peak.text, "peak");
+    EXPECT_NEAR(map.X(peak.x), 1, 1e-6);
+    EXPECT_NEAR(map.Y(peak.y), 0.5, 1e-6);
+    EXPECT_EQ(peak.flags, 2 | 8);
+    EXPECT_EQ(peak.colour, 0x0000FFu);
+    EXPECT_EQ(peak.family, "Serif");
+    EXPECT_EQ(peak.style, "bold 14");
+    const Drawn::Label& head = drawn.labels[1];
+    EXPECT_EQ(head.text, "Head");
+    EXPECT_GT(head.y, area.y1);
+    EXPECT_NEAR(head.x, (area.x0 + area.x1) / 2, 1e-6);
+    EXPECT_EQ(head.style, "italic 20");
+    const Drawn::Label& foot = drawn.labels[2];
+    EXPECT_EQ(foot.text, "Foot");
+    EXPECT_LT(foot.y, area.y0);
+    EXPECT_EQ(foot.colour, 0u);
+
+    Drawn space;
+    plot = DrawnPlot(eval_, render_, kernel_,
+                     "QPLT1:=plot3d({q1x*q1y},q1x=-1..1,q1y=-1..1):QTXT1:=textplot3d([0,0,0,\"middle\"]):display([QPLT1,QTXT1])", space);
+    ASSERT_NE(plot, nullptr);
+    dispose_(plot);
+    ASSERT_EQ(space.labels.size(), 1u);
+    EXPECT_EQ(space.labels[0].text, "middle");
+    EXPECT_GT(space.labels[0].x, 0);
+    EXPECT_LT(space.labels[0].x, space.width);
+    EXPECT_GT(space.labels[0].y, 0);
+    EXPECT_LT(space.labels[0].y, space.height);
+}
+
+// The second engine's plot call: its free text object and its header are
+// drawn from the plot file it writes, in the text's font and colour.
+TEST_F(MaplePlots, TheSecondEnginesTextsAreDrawnFromItsPlotFile)
+{
+    const std::string file = testing::TempDir() + "texts.xvz";
+    std::remove(file.c_str());
+    Made made;
+    eval_(kernel_,
+          ("LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=Curve,[q1x,sin(q1x)],q1x=[-5,5],], "
+           "[Mode=TextPlot, \"peak\", Position=[1,0.5], HorizontalAlignment=Left,VerticalAlignment=Top,"
+           "TextFont=[\"Serif\",14,Bold,[0,0,1]]],Header=\"Head\",OutputFile=\"" +
+           file + "\");")
+              .c_str(),
+          &kCallbacks, &made);
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << (made.errors.empty() ? "no plot file" : made.errors.front());
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    PlotScene scene;
+    ASSERT_TRUE(PlotScene::Read(text, scene));
+    Drawn drawn;
+    const MapleRenderCallbacks table = Recorder();
+    ASSERT_EQ(lw::enginehost::RenderScene(scene, &table, &drawn), nullptr);
+    ASSERT_EQ(drawn.labels.size(), 2u);
+    const Mapping map{scene.range[0], scene.range[1], scene.range[2], scene.range[3], double(drawn.width), double(drawn.height)};
+    EXPECT_EQ(drawn.labels[0].text, "peak");
+    EXPECT_NEAR(map.X(drawn.labels[0].x), 1, 1e-6);
+    EXPECT_NEAR(map.Y(drawn.labels[0].y), 0.5, 1e-6);
+    EXPECT_EQ(drawn.labels[0].flags, 2 | 4);
+    EXPECT_EQ(drawn.labels[0].colour, 0x0000FFu);
+    EXPECT_EQ(drawn.labels[0].family, "Serif");
+    EXPECT_EQ(drawn.labels[0].style, "bold 14");
+    EXPECT_EQ(drawn.labels[1].text, "Head");
+    EXPECT_GT(drawn.labels[1].y, map.Area().y1);
+}
+
 TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText)
 {
     PlotScene scene;
@@ -579,8 +692,32 @@ TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText)
     EXPECT_FALSE(back.logAxis[0]);
     EXPECT_TRUE(back.logAxis[1]);
     EXPECT_TRUE(std::isnan(back.curves[0].values[2]));
+    // A free text keeps its place, font and words; a "|" of the text
+    // stays, one of the face goes.
+    lw::enginehost::PlotLabel label;
+    label.place = 2;
+    label.flags = 9;
+    label.colour = 0x123456;
+    label.bold = true;
+    label.size = 14;
+    label.point[2] = -0.5;
+    label.face = "Odd|Face";
+    label.text = "a | b  c";
+    scene.texts.push_back(label);
+    ASSERT_TRUE(PlotScene::Read(scene.Write(), back));
+    ASSERT_EQ(back.texts.size(), 1u);
+    const auto& t = back.texts[0];
+    EXPECT_EQ(t.place, 2);
+    EXPECT_EQ(t.flags, 9);
+    EXPECT_EQ(t.colour, 0x123456u);
+    EXPECT_TRUE(t.bold && !t.italic);
+    EXPECT_EQ(t.size, 14);
+    EXPECT_EQ(t.point[2], -0.5);
+    EXPECT_EQ(t.face, "Odd Face");
+    EXPECT_EQ(t.text, "a | b  c");
     for (const char* broken : {"", "range 0 1 0 1 0 1\n", "scene 4\n", "scene 2\ncurve 0 0 1 0 0 2 4 1 2 3\n", "scene 2\nmesh 0 99999 2\n",
-                               "scene 2\ncurve 0 0 1 0 0 2 2 1 x\n", "scene 2\nwhat 1\n"}) {
+                               "scene 2\ncurve 0 0 1 0 0 2 2 1 x\n", "scene 2\nwhat 1\n", "scene 2\ntext 0 0 0 0 0 1 2 3 no bar\n",
+                               "scene 2\ntext 3 0 0 0 0 1 2 3 |x\n"}) {
         SCOPED_TRACE(broken);
         EXPECT_FALSE(PlotScene::Read(broken, back));
         EXPECT_TRUE(back.curves.empty() && back.meshes.empty());
