@@ -74,11 +74,10 @@ private:
 
 // Keeps the buttons of the tool bars at their commands' rules: Undo grey in
 // a document just opened, Cut with a range, Save once the document changed,
-// Paste with something on the clipboard. After input or another active
-// window it asks the rules; only when an answer changed are the buttons
-// given it; nothing runs while the program is idle. Properties is left to
-// its menu: its rule runs a request at the caret (it ended the switch to
-// mathematics typed just before).
+// Paste with something on the clipboard, Properties beside an object with a
+// dialog. After input or another active window it asks the rules; only when
+// an answer changed are the buttons given it; nothing runs while the
+// program is idle.
 class BarStateWatch : public QObject {
 public:
     explicit BarStateWatch(CMainFrame* frame) : QObject(frame), frame_(frame) {}
@@ -106,8 +105,6 @@ protected:
     }
 
 private:
-    static constexpr unsigned kProperties = 0x1975;
-
     // The buttons of the tool bars, gathered first: a command's rule may
     // change the bars (a palette's buttons come and go), and an action gone
     // meanwhile is passed over. The bar classes have no meta-object of
@@ -120,8 +117,7 @@ private:
             if (!bar) continue;
             const std::vector<std::uint16_t>& ids = bar->Buttons();
             for (std::size_t i = 0; i < ids.size(); ++i)
-                if (QAction* action = ids[i] != 0 && ids[i] != kProperties ? bar->ButtonAction(static_cast<int>(i)) : nullptr)
-                    buttons.emplace_back(ids[i], action);
+                if (QAction* action = ids[i] != 0 ? bar->ButtonAction(static_cast<int>(i)) : nullptr) buttons.emplace_back(ids[i], action);
         }
         return buttons;
     }

@@ -927,19 +927,23 @@ bool LumenwriteView::OpensFromProperties(const EngineRequest& request)
 bool LumenwriteView::HasPropertiesAtCaret()
 {
     if (!controller_) return false;
-    // The probe runs a request at the caret, which ends a state the user may
-    // just have set there (the switch to mathematics before the first
-    // character is typed), and the tool bar asks at every idle time: the
-    // probe runs once for a caret place and document state, and its answer
-    // stands until either changes.
+    // The tool bar asks after every key: the probe runs once for a caret
+    // place and document state, and its answer stands until either changes.
     const std::string key = std::string(controller_->Caret().WriteLocation().c_str()) + '|' +
                             std::to_string(reinterpret_cast<std::uintptr_t>(controller_->CurrentRecord()));
     if (propertiesProbe_.valid && propertiesProbe_.key == key) return propertiesProbe_.answer;
     bool answer = false;
     {
+        // A request at the caret spends what typing there waits for (the
+        // switch to mathematics made before the first character): this one
+        // only asks, and puts it back.
+        TextDrawState* typingState = controller_->Display() ? controller_->Display()->DrawState() : nullptr;
+        TextDrawState::Typing typing;
+        if (typingState) typing = typingState->SavedTyping();
         RequestProbe probe;
         EngineRequest ask(req::ReqProperties, document_.CommandTarget());
         controller_->Execute(ask);
+        if (typingState) typingState->RestoreTyping(std::move(typing));
         for (const auto& routed : probe.Routed())
             if (OpensFromProperties(*routed)) answer = true;
     }

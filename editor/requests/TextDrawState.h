@@ -98,6 +98,19 @@ public:
     const TagRef* PendingTag() const { return pendingTag.get(); }
     // After the caret moved: the flags are cleared and the pending tag dropped.
     void ClearAfterCaretMove();
+    // What the next character typed waits for (the switch to mathematics,
+    // a tag chosen before it), taken and put back around a request that
+    // only asks about the caret's place.
+    struct Typing {
+        std::uint32_t flags = 0;
+        std::shared_ptr<const TagRef> pendingTag;
+    };
+    Typing SavedTyping() const { return {flags, pendingTag}; }
+    void RestoreTyping(Typing typing)
+    {
+        flags = typing.flags;
+        pendingTag = std::move(typing.pendingTag);
+    }
 
     void DrawUnderline(DrawPoint point, std::int32_t width);
     // The mark of a page break: a thin grey rule across the width, its

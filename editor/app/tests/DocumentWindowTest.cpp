@@ -553,13 +553,11 @@ TEST_F(DocumentWindows, ToolBarButtonsFollowTheRulesOfTheirMenuItems)
     ASSERT_FALSE(view->CommandStateOf(kUndo).enabled);
     settle();
     EXPECT_FALSE(undo->isEnabled()) << "all undone";
-    // Every button but Properties (its rule runs a request at the caret)
-    // shows what its menu item would.
-    constexpr unsigned kProperties = 0x1975;
+    // Every button shows what its menu item would.
     for (afx::CToolBar* bar : bars) {
         const auto& ids = bar->Buttons();
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            QAction* action = ids[i] && ids[i] != kProperties ? bar->ButtonAction(static_cast<int>(i)) : nullptr;
+            QAction* action = ids[i] ? bar->ButtonAction(static_cast<int>(i)) : nullptr;
             if (!action) continue;
             QAction probe;
             probe.setEnabled(action->isEnabled());
@@ -567,6 +565,48 @@ TEST_F(DocumentWindows, ToolBarButtonsFollowTheRulesOfTheirMenuItems)
             EXPECT_EQ(action->isEnabled(), probe.isEnabled()) << "button " << ids[i];
         }
     }
+}
+
+TEST_F(DocumentWindows, ThePropertiesButtonFollowsTheCaretAndLeavesASwitchToMathematicsWaiting)
+{
+    // Properties is offered where the menu offers it (a character's accent,
+    // the fraction's dialog), not at the document's start; asking its rule
+    // after Ctrl+M does not end the switch: the next letter is typed as
+    // mathematics.
+    LumenwriteView* view = StartShown(WriteDocument("p.tex", "Words $\\frac{a}{b}$ more words.\n"));
+    ASSERT_NE(view, nullptr);
+    QAction* properties = nullptr;
+    for (QToolBar* child : app_->MainFrame()->findChildren<QToolBar*>())
+        if (auto* bar = dynamic_cast<afx::CToolBar*>(child)) {
+            const auto& ids = bar->Buttons();
+            if (const auto at = std::find(ids.begin(), ids.end(), 0x1975); at != ids.end())
+                properties = bar->ButtonAction(static_cast<int>(at - ids.begin()));
+        }
+    ASSERT_NE(properties, nullptr) << "the standard bar has Properties";
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) app_test::Qt().processEvents();
+    };
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    settle();
+    ASSERT_FALSE(view->CommandStateOf(0x1975).enabled) << "nothing before the caret at the start";
+    EXPECT_FALSE(properties->isEnabled()) << "at the start";
+    QTest::keyClick(view, Qt::Key_Right);
+    settle();
+    EXPECT_EQ(properties->isEnabled(), view->CommandStateOf(0x1975).enabled) << "after a letter";
+    for (int i = 0; i < 5; ++i) QTest::keyClick(view, Qt::Key_Right);
+    settle();
+    ASSERT_TRUE(view->CommandStateOf(0x1975).enabled) << "the caret stands after the fraction";
+    EXPECT_TRUE(properties->isEnabled()) << "the fraction has its dialog";
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    settle();
+    EXPECT_FALSE(properties->isEnabled()) << "at the start again";
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+    settle();
+    QTest::keyClicks(view, "y");
+    settle();
+    const std::string text = MarkupText(*view);
+    EXPECT_NE(text.find("more words.$y$"), std::string::npos) << text;
 }
 
 TEST_F(DocumentWindows, TheLastSessionOpensAWindowWithItsCaretWhereTheUserLeftIt)

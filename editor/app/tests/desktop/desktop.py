@@ -815,6 +815,37 @@ def scenario_toolbar_undo(desktop):
     desktop.keep(undone, "bar-undone")
 
 
+def scenario_toolbar_properties(desktop):
+    """The tool bar's Properties button follows its menu rule as the caret
+    moves: grey at the document's start (nothing there has a dialog),
+    enabled after a letter (its accent); Ctrl+M at the end still makes the
+    next letter mathematics, which Ctrl+S saves as such."""
+    path, region, before = start_with_short_document(desktop, "Words $\\frac{a}{b}$ more words.\n")
+    # The button's square on the standard bar (after Undo).
+    button = (308, 22, 332, 46)
+
+    def dark(shot):
+        return int((shot.mean(axis=2) < 110).sum())
+    desktop.key("ctrl+End")
+    desktop.settled(button)
+    desktop.key("ctrl+Home")
+    start = desktop.wait_shot(button, lambda s: dark(s) < 5, 10, "the Properties button to be grey at the start")
+    desktop.keep(start, "properties-at-start")
+    desktop.key("Right")
+    letter = desktop.wait_shot(button, lambda s: dark(s) > dark(start) + 10, 10,
+                               "the Properties button to be enabled after a letter")
+    desktop.keep(letter, "properties-after-letter")
+    desktop.key("ctrl+Home")
+    desktop.wait_shot(button, lambda s: (s == start).all(), 10, "the Properties button to be grey again at the start")
+    original = digest_of(path)
+    desktop.key("ctrl+End", "ctrl+m")
+    desktop.type("y")
+    desktop.key("ctrl+s")
+    file_changes(path, original)
+    text = open(path, encoding="utf-8", errors="replace").read()
+    check(re.search(r"more words\.\s*\$y\$", text), "the letter after Ctrl+M is saved as mathematics: " + text)
+
+
 def scenario_exit(desktop):
     """File > Exit ends the program; with a changed document it asks
     first, Cancel keeps it running and No ends it without saving."""
@@ -2415,6 +2446,7 @@ SCENARIOS = {
     "alphabets": scenario_alphabets,
     "stands_for": scenario_stands_for,
     "toolbar_undo": scenario_toolbar_undo,
+    "toolbar_properties": scenario_toolbar_properties,
     "exit": scenario_exit,
     "idle": scenario_idle,
     "binary": scenario_binary,
