@@ -16,6 +16,7 @@
 #include "ParagraphPart.h"
 #include "RequestCodes.h"
 #include "RequestRouting.h"
+#include "TagPropertyIds.h"
 
 namespace runners {
 
@@ -393,7 +394,6 @@ bool GoToLink(EditPosition& at, EngineRequest& request, EditDisplay& display)
 // before it; 0 the item at that index. False past either end.
 bool GoToOutlineItem(EditPosition& at, EngineRequest& request)
 {
-    constexpr std::int32_t kOutlineLevel = 5675;
     constexpr std::int32_t kDeepestLevel = 3;
     std::int32_t which = 0, index = 0;
     request.GetInteger(0, which);
@@ -411,7 +411,8 @@ bool GoToOutlineItem(EditPosition& at, EngineRequest& request)
         DocumentContext* context = ParagraphPart::ContextOf(part);
         const TagRef* tag = context ? context->ParagraphTag() : nullptr;
         std::int32_t level = 0;
-        if (tag && tag->store && tag->store->TagIntProperty(tag->tagId, kOutlineLevel, level) && level >= 1 && level <= kDeepestLevel) {
+        if (tag && tag->store && tag->store->TagIntProperty(tag->tagId, TagProp::kSectionLevel, level) && level >= 1 &&
+            level <= kDeepestLevel) {
             if (number == wanted) {
                 at.Set(&walk, part, at.Key(), 0);
                 return true;

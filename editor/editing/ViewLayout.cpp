@@ -5,6 +5,7 @@
 
 #include "EditPosition.h"
 #include "ParagraphPart.h"
+#include "TagPropertyIds.h"
 #include "TextDrawState.h"
 #include "DocumentContext.h"
 
@@ -73,16 +74,6 @@ ViewLayout::~ViewLayout() = default;
 
 namespace {
 
-// Tag properties of a paragraph's format (lengths in points).
-constexpr int kTagRightMargin = 5652;
-constexpr int kTagLeftMargin = 5653;
-constexpr int kTagFirstIndent = 5654;
-constexpr int kTagOtherIndent = 5655;
-constexpr int kTagSpaceBefore = 5656;
-constexpr int kTagSpaceAfter = 5657;
-constexpr int kTagLineSpace = 5658;
-constexpr int kTagAlignment = 5659;
-constexpr int kTagBackground = 5631;
 // A colour property without a value.
 constexpr std::int32_t kNoValue = std::numeric_limits<std::int32_t>::min();
 // Fills drawn with it cover what lies below them.
@@ -111,22 +102,23 @@ ViewLayout::ParagraphFormat ViewLayout::ReadParagraphFormat(TextDrawState* drawS
         const std::int32_t value = read(id);
         return drawState->Facade() ? drawState->Facade()->ScaleToDevice(drawState->Key(), value) : value;
     };
-    format.alignment = static_cast<std::int16_t>(read(kTagAlignment));
-    format.lineSpace = length(kTagLineSpace);
+    format.alignment = static_cast<std::int16_t>(read(TagProp::kAlignment));
+    format.lineSpace = length(TagProp::kLineSpace);
     if (!options || !options->page || !options->page->SuppressesMargins()) {
         // As TeX sets it: a paragraph opened with \noindent has none, nor
         // has a verbatim environment's first line.
-        format.firstIndent = context && (context->StartsUnindented() || context->IsVerbatimParagraph()) ? 0 : length(kTagFirstIndent);
-        format.otherIndent = length(kTagOtherIndent);
-        format.spaceBefore = length(kTagSpaceBefore);
-        format.spaceAfter = length(kTagSpaceAfter);
-        format.leftMargin = length(kTagLeftMargin);
-        format.rightMargin = length(kTagRightMargin);
+        format.firstIndent = context && (context->StartsUnindented() || context->IsVerbatimParagraph()) ? 0 : length(TagProp::kFirstIndent);
+        format.otherIndent = length(TagProp::kOtherIndent);
+        format.spaceBefore = length(TagProp::kSpaceBefore);
+        format.spaceAfter = length(TagProp::kSpaceAfter);
+        format.leftMargin = length(TagProp::kLeftMargin);
+        format.rightMargin = length(TagProp::kRightMargin);
     }
     // Paragraphs are never closer than their own lines.
     format.spaceBefore = std::max(format.spaceBefore, format.lineSpace);
     std::int32_t colour = 0;
-    format.coloured = drawState->Tags()->GetIntForContext(drawState->Context(), kTagBackground, colour, nullptr, 0) && colour != kNoValue;
+    format.coloured = drawState->Tags()->GetIntForContext(drawState->Context(), TagProp::kBackground, colour, nullptr, 0) &&
+                      colour != kNoValue;
     format.colour = format.coloured ? colour : 0;
     return format;
 }

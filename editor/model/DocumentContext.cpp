@@ -12,10 +12,10 @@
 #include "TextConvert.h"
 #include "TextRun.h"
 #include "WordText.h"
+#include "TagPropertyIds.h"
 
 namespace {
 
-constexpr int kTagFlagsProperty = 5737;
 constexpr std::int32_t kSpecialSpaceType = 27;
 constexpr std::int32_t kNoIndentSpaceType = 29;
 // Tag kinds of the list lead-ins that continue over a split.
@@ -180,7 +180,7 @@ bool DocumentContext::ParagraphTagHasFlags(std::int32_t mask) const
 {
     const TagRef* tag = ParagraphTag();
     std::int32_t flags = 0;
-    if (!tag || !tag->store || !tag->store->TagIntProperty(tag->tagId, kTagFlagsProperty, flags)) return false;
+    if (!tag || !tag->store || !tag->store->TagIntProperty(tag->tagId, TagProp::kFlags, flags)) return false;
     return (flags & mask) != 0;
 }
 

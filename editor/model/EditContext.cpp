@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include "OptionSlots.h"
+#include "TagPropertyIds.h"
 
 namespace {
 
-constexpr int kSectionLevelProperty = 5675;
-constexpr int kTagFlagsProperty = 5737;
 constexpr std::int32_t kExcludesEnvironmentBit = 4;
 
 
@@ -36,13 +35,13 @@ std::int32_t TagSectionLevel(const TagRef& tag)
 {
     if (tag.kind != EditContext::kTagSection || !tag.store) return 0;
     std::int32_t level = 0;
-    return tag.store->TagIntProperty(tag.tagId, kSectionLevelProperty, level) ? level : 0;
+    return tag.store->TagIntProperty(tag.tagId, TagProp::kSectionLevel, level) ? level : 0;
 }
 
 bool TagExcludesEnvironment(const TagRef& tag)
 {
     std::int32_t flags = 0;
-    if (!tag.store || !tag.store->TagIntProperty(tag.tagId, kTagFlagsProperty, flags)) return false;
+    if (!tag.store || !tag.store->TagIntProperty(tag.tagId, TagProp::kFlags, flags)) return false;
     return (flags & kExcludesEnvironmentBit) != 0;
 }
 

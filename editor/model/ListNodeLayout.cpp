@@ -23,16 +23,11 @@
 #include "ListNode.h"
 #include "SpaceKinds.h"
 #include "SpaceNode.h"
+#include "TagPropertyIds.h"
 #include "TextDrawState.h"
 
 namespace {
 
-// Tag property: 3 or 4 trims the spaces at line ends (4 also keeps the
-// left skip as it is, so that the line is justified).
-constexpr int kTagLineTrim = 5659;
-// Tag property: the extra vertical skip (points) of a line that ends with
-// a vertical break.
-constexpr int kTagLineSkip = 5635;
 // The space type of the paragraph's end item.
 constexpr std::int32_t kEndItemSpaceType = 10;
 // RecordValue of MATH and TAGDRUN stops summing past this width.
@@ -230,7 +225,7 @@ void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDr
     }
     if (owner.Kind() == kKindPara && given != nullptr && given->markB != 0) {
         // A paragraph that ends one gets its tag's space after it.
-        const std::int32_t points = TagInt(drawState, kTagLineSkip);
+        const std::int32_t points = TagInt(drawState, TagProp::kSize);
         if (points != 0) {
             TexGlue skip;
             skip.Natural().SetValueEx(kUnitPt, points * 65536, true, 0);
@@ -496,7 +491,7 @@ bool ListNode::StartsWithPlainSkip(LineState* line, TextDrawState* context, Docu
     if (line == nullptr) return false;
     if (!line->glueA) line->glueA = std::make_unique<TexGlue>();
     const int order = line->glueA->Stretch().FilOrder();
-    const std::int32_t trim = TagInt(context, kTagLineTrim);
+    const std::int32_t trim = TagInt(context, TagProp::kAlignment);
     bool keep = line->markA != 0 && order == 0 && !ExtraAnswers(extra) && trim != 2;
     if (line->breakMark != 0 && trim == 4) keep = true;
     if (keep || order >= 1) return false;
@@ -539,7 +534,7 @@ bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t 
     line->ClearGlue(false);
     line->ClearPending(false, false);
     if (paragraph) line->breakMark = 1;
-    const std::int32_t trimProperty = TagInt(context, kTagLineTrim);
+    const std::int32_t trimProperty = TagInt(context, TagProp::kAlignment);
     const bool trim = line->breakMark != 0 && (trimProperty == 3 || trimProperty == 4) && !ExtraAnswers(extra);
 
     // The cells at the start of the line (the chain is walked forward only).
@@ -800,7 +795,7 @@ bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t 
         if (startCell != nullptr) SetCursor(static_cast<std::uint32_t>(startIndex), startCell);
         LayoutChildren(key, line, 0, start, *end);
         if (kind_ == kKindPara && line->markB != 0) {
-            const std::int32_t points = TagInt(context, kTagLineSkip);
+            const std::int32_t points = TagInt(context, TagProp::kSize);
             if (points != 0) {
                 TexGlue skip;
                 skip.Natural().SetValueEx(kUnitPt, points * 65536, true, 0);

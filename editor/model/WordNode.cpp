@@ -16,6 +16,7 @@
 #include "TextDrawState.h"
 #include "TextRun.h"
 #include "WordText.h"
+#include "TagPropertyIds.h"
 
 namespace {
 
@@ -43,8 +44,6 @@ constexpr std::int32_t kStructureSpace = 10;
 constexpr int kBlankCharClass = 15;
 
 // Tag properties of the raise of a tag.
-constexpr int kPropRaise = 5550;
-constexpr int kPropRaiseOn = 5633;
 
 constexpr int kMaxPutChars = 64;
 
@@ -139,9 +138,9 @@ std::int32_t WordNode::ScriptShift(std::uint16_t style, TextDrawState* state) co
 {
     if (!(style & 2) || !state || !state->Tags()) return 0;
     std::int32_t on = 0;
-    if (!state->Tags()->GetIntForContext(state->Context(), kPropRaiseOn, on, nullptr, 0) || !on) return 0;
+    if (!state->Tags()->GetIntForContext(state->Context(), TagProp::kMathFlag, on, nullptr, 0) || !on) return 0;
     std::int32_t raise = 1;
-    if (!state->Tags()->GetIntForContext(state->Context(), kPropRaise, raise, nullptr, 0)) raise = 1;
+    if (!state->Tags()->GetIntForContext(state->Context(), TagProp::kMathRaise, raise, nullptr, 0)) raise = 1;
     return style > 0x00FF ? -raise : raise;
 }
 

@@ -2,35 +2,30 @@
 
 #include <string>
 
+#include "TagPropertyIds.h"
+
 namespace {
 
-// Tag property ids read by the drawing state.
-constexpr int kFaceText = 5559, kFaceMath = 5560, kFaceMath4 = 5563;
-constexpr int kSizeText = 5635, kSizeMath = 5638, kSizeMath4 = 5676;
-constexpr int kSlantText = 5637, kSlantMath = 5640, kSlantMath4 = 5678;
-constexpr int kWeightText = 5636, kWeightMath = 5639, kWeightMath4 = 5677;
-constexpr int kColourDefault = 5582;
-constexpr int kStyleFlag = 5634;
-constexpr int kMarginTop = 5652, kMarginBottom = 5653;
+using namespace TagProp;
 
-int FaceId(int mode) { return mode == 4 ? kFaceMath4 : mode == 2 ? kFaceMath : kFaceText; }
-int SizeId(int mode) { return mode == 4 ? kSizeMath4 : mode == 2 ? kSizeMath : kSizeText; }
-int SlantId(int mode) { return mode == 4 ? kSlantMath4 : mode == 2 ? kSlantMath : kSlantText; }
-int WeightId(int mode) { return mode == 4 ? kWeightMath4 : mode == 2 ? kWeightMath : kWeightText; }
+int FaceId(int mode) { return mode == 4 ? kSpacingFace : mode == 2 ? kSecondFace : kFace; }
+int SizeId(int mode) { return mode == 4 ? kSpacingSize : mode == 2 ? kSecondSize : kSize; }
+int SlantId(int mode) { return mode == 4 ? kSpacingSlant : mode == 2 ? kSecondSlant : kSlant; }
+int WeightId(int mode) { return mode == 4 ? kSpacingWeight : mode == 2 ? kSecondWeight : kWeight; }
 
 int ColourId(int colourClass)
 {
     switch (colourClass) {
-    case 2: return 5585;
-    case 3: return 5583;
-    case 4: return 5584;
-    case 5: return 5632;
-    default: return kColourDefault;
+    case 2: return kSpacingTextColour;
+    case 3: return kMathColour;
+    case 4: return kMathColour2;
+    case 5: return kMathColour3;
+    default: return kTextColour;
     }
 }
 
 // Percentage of the size for size kinds 3-6; 0 for the kinds at full size.
-int PercentId(int sizeKind) { return sizeKind >= 3 && sizeKind <= 6 ? 5660 + (sizeKind - 3) : 0; }
+int PercentId(int sizeKind) { return sizeKind >= 3 && sizeKind <= 6 ? kFirstSizePercent + (sizeKind - 3) : 0; }
 
 }  // namespace
 
@@ -91,13 +86,13 @@ void TextDrawState::ReadFace(int forMode, const TagRef* tag, bool useDefaults, T
     if (tags->GetTextForContext(context, FaceId(forMode), out, tag, useDefaults ? TagProperties::kReadDefault : 0) && !out.IsEmpty())
         return;
     out.Empty();
-    tags->GetTextForContext(context, kFaceText, out, nullptr, TagProperties::kReadDefault);
+    tags->GetTextForContext(context, kFace, out, nullptr, TagProperties::kReadDefault);
 }
 
 void TextDrawState::SetColour(int forClass, const TagRef* tag, bool useDefaults)
 {
     std::int32_t colour = 0;
-    if (!ReadInt(ColourId(forClass), kColourDefault, tag, useDefaults, colour)) colour = 0;
+    if (!ReadInt(ColourId(forClass), kTextColour, tag, useDefaults, colour)) colour = 0;
     if (facade) facade->SetTextColour(key, colour);
 }
 
@@ -112,7 +107,7 @@ std::int32_t TextDrawState::ApplyTextProps(int newMode, int sizeKind, int newCla
     if (!tags || !tags->GetIntForContext(context, SizeId(newMode), newSize, tag, useDefaults ? TagProperties::kReadDefault : 0) ||
         newSize == 0) {
         newSize = 0;
-        ReadInt(kSizeText, 0, nullptr, true, newSize);
+        ReadInt(kSize, 0, nullptr, true, newSize);
     }
 
     const int percentId = PercentId(sizeKind);
@@ -134,12 +129,12 @@ std::int32_t TextDrawState::ApplyTextProps(int newMode, int sizeKind, int newCla
         if (!tags || !tags->GetIntForContext(context, SlantId(newMode), slant, tag, useDefaults ? TagProperties::kReadDefault : 0) ||
             slant == 0) {
             slant = 0;
-            ReadInt(kSlantText, 0, nullptr, true, slant);
+            ReadInt(kSlant, 0, nullptr, true, slant);
         }
         if (!tags || !tags->GetIntForContext(context, WeightId(newMode), weight, tag, useDefaults ? TagProperties::kReadDefault : 0) ||
             weight == 0) {
             weight = 0;
-            ReadInt(kWeightText, 0, nullptr, true, weight);
+            ReadInt(kWeight, 0, nullptr, true, weight);
         }
         ReadFace(newMode, tag, useDefaults, face);
     }
@@ -157,8 +152,8 @@ void TextDrawState::RealizeFont()
     if (!dirty && !deviceChanged) return;
     SetColour(colourClass, nullptr, false);
     std::int32_t slant = 0, weight = 0;
-    if (!ReadInt(SlantId(mode), kSlantText, nullptr, false, slant)) slant = 0;
-    if (!ReadInt(WeightId(mode), kWeightText, nullptr, false, weight)) weight = 0;
+    if (!ReadInt(SlantId(mode), kSlant, nullptr, false, slant)) slant = 0;
+    if (!ReadInt(WeightId(mode), kWeight, nullptr, false, weight)) weight = 0;
     TextString face;
     ReadFace(mode, nullptr, false, face);
     if (facade) font = facade->SelectFont(key, face.c_str(), slant, weight, size == 0 ? 12 : size);
@@ -260,7 +255,7 @@ void TextDrawState::UnitBox(DrawPoint& out)
 std::int32_t TextDrawState::PageMarginOffset(bool bottom)
 {
     if (!facade) return 0;
-    const int id = bottom ? kMarginBottom : kMarginTop;
+    const int id = bottom ? kBottomMargin : kTopMargin;
     std::int32_t value = 0;
     ReadInt(id, 0, nullptr, false, value);
     std::int32_t offset = facade->ScaleToDevice(key, value);

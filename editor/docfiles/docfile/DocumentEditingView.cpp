@@ -295,8 +295,6 @@ bool DocumentFileObject::InsertElement(EditContext&, ::Element&)
 
 namespace {
 
-constexpr int kNumberingStyle = 5738;
-constexpr int kBulletStyle = 5739;
 constexpr int kListTagKind = 9;
 
 std::string MarkupName(unsigned code, const char* fallback)
@@ -342,8 +340,8 @@ bool DocumentFileObject::ListEnvironmentText(EditContext& context, TextString& o
     if (tags_) tags_->GetTagName(tag->tagId, name, false);
     std::int32_t numbering = 0;
     std::int32_t bullet = 0;
-    const bool hasNumbering = tag->store && tag->store->TagIntProperty(tag->tagId, kNumberingStyle, numbering);
-    const bool hasBullet = tag->store && tag->store->TagIntProperty(tag->tagId, kBulletStyle, bullet);
+    const bool hasNumbering = tag->store && tag->store->TagIntProperty(tag->tagId, TagProp::kListNumbering, numbering);
+    const bool hasBullet = tag->store && tag->store->TagIntProperty(tag->tagId, TagProp::kListBullets, bullet);
     const bool itemize = name.str() == "itemize";
     if (!itemize && name.str() != "enumerate" && !hasNumbering && !hasBullet) return false;
     int occurrence = 0;
@@ -352,7 +350,7 @@ bool DocumentFileObject::ListEnvironmentText(EditContext& context, TextString& o
     const bool bullets = itemize || hasBullet;
     std::int32_t value = 0;
     if (hasNumbering || hasBullet) value = bullets ? bullet : numbering;
-    else if (tags_ && !tags_->GetDefaultInt(bullets ? kBulletStyle : kNumberingStyle, value)) value = 0;
+    else if (tags_ && !tags_->GetDefaultInt(bullets ? TagProp::kListBullets : TagProp::kListNumbering, value)) value = 0;
     const int style = listlabels::StyleByte(value, occurrence);
     if (bullets) {
         out = TextString(listlabels::NativeText(listlabels::Bullet(style)).c_str());

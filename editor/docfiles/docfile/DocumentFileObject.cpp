@@ -26,9 +26,6 @@ constexpr int kTrimReportKey = 718;
 constexpr int kCacheSizeKey = 713;
 constexpr int kDefaultCacheSize = 100;
 // Default-tag properties of a new empty part.
-constexpr int kDefaultTagMain = 5556;
-constexpr int kDefaultTagBody = 5557;
-constexpr int kDefaultTagSecond = 5558;
 
 }  // namespace
 
@@ -164,8 +161,8 @@ TextString DocumentFileObject::DefaultTagFor(TagPropertyStore* tags, std::uint32
 {
     TextString name;
     if (!tags) return name;
-    int property = kDefaultTagMain;
-    if ((flags & kPartTagBody) != 0) property = (flags & kPartTagSecond) != 0 ? kDefaultTagSecond : kDefaultTagBody;
+    int property = TagProp::kDefaultTagName;
+    if ((flags & kPartTagBody) != 0) property = (flags & kPartTagSecond) != 0 ? TagProp::kSettingsTagB : TagProp::kSettingsTagA;
     tags->GetDefaultText(property, name);
     return name;
 }

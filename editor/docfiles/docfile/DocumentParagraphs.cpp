@@ -24,7 +24,6 @@
 namespace {
 
 constexpr unsigned kDefaultParagraphTagText = 4208;
-constexpr int kOutlineDepthProperty = 5675;
 constexpr int kPlainTextLimit = 200;
 
 }  // namespace
@@ -71,7 +70,7 @@ std::int32_t HeadingLevel(TagPropertyStore& store, const TextString& tagName)
     if (plain.GetLength() > 0 && plain[plain.GetLength() - 1] == '*') plain = plain.Left(plain.GetLength() - 1);
     const int id = store.FindTagByName(plain);
     std::int32_t level = 0;
-    if (id <= 0 || store.GetTagKind(id) != TagPropertyStore::kKindSection || !store.GetTagInt(id, kOutlineDepthProperty, level)) return 0;
+    if (id <= 0 || store.GetTagKind(id) != TagPropertyStore::kKindSection || !store.GetTagInt(id, TagProp::kSectionLevel, level)) return 0;
     return level;
 }
 
@@ -357,7 +356,7 @@ bool DocumentFileObject::SetElementFromText(int handle, const TextString& text)
 int DocumentFileObject::OutlineDepth(TagPropertyStore* tags) const
 {
     std::int32_t depth = 0;
-    if (!tags || !tags->GetDefaultInt(kOutlineDepthProperty, depth) || depth == 0) depth = 3;
+    if (!tags || !tags->GetDefaultInt(TagProp::kSectionLevel, depth) || depth == 0) depth = 3;
     return depth;
 }
 

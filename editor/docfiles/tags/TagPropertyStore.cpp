@@ -101,9 +101,10 @@ TagPropertyStore::TagPropertyStore(TagStoreServices services)
     bulletWords_ = Words(kBulletWordsText);
     for (auto& slot : numbers_) slot = kSlotNotSet;
     for (auto& factor : factors_) factor = 1.0;
-    for (const auto& name : BarNames(kPresetZeroText)) presets_.push_back({name, 5633, TypedValue::Number(0)});
-    for (const auto& name : BarNames(kPresetUnsetText)) presets_.push_back({name, 5639, TypedValue::Number(TypedValue::kUnsetNumber)});
-    for (const auto& name : BarNames(kPresetOneText)) presets_.push_back({name, 5634, TypedValue::Number(1)});
+    for (const auto& name : BarNames(kPresetZeroText)) presets_.push_back({name, TagProp::kMathFlag, TypedValue::Number(0)});
+    for (const auto& name : BarNames(kPresetUnsetText))
+        presets_.push_back({name, TagProp::kSecondWeight, TypedValue::Number(TypedValue::kUnsetNumber)});
+    for (const auto& name : BarNames(kPresetOneText)) presets_.push_back({name, TagProp::kStyleFlag, TypedValue::Number(1)});
 }
 
 TagPropertyStore::~TagPropertyStore() = default;

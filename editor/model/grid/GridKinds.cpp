@@ -23,6 +23,7 @@
 #include "text/SpaceNode.h"
 #include "text/ObjectText.h"
 #include "FontMetricIds.h"
+#include "TagPropertyIds.h"
 
 namespace {
 
@@ -450,17 +451,20 @@ std::unique_ptr<Element> DisplayNode::NewCellContent() const { return std::make_
 
 void DisplayNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record)
 {
-    const auto h = static_cast<std::int32_t>(gridtext::FontMetric(state, fontmetric::kCellMarginHorizontal) * TagReal(state, 5749, 1.0) /
-                                             2);
-    const auto v = static_cast<std::int32_t>(gridtext::FontMetric(state, fontmetric::kCellMarginVertical) * TagReal(state, 5748, 1.0) / 2);
+    const auto h = static_cast<std::int32_t>(gridtext::FontMetric(state, fontmetric::kCellMarginHorizontal) *
+                                             TagReal(state, TagProp::kCellMarginHorizontalFactor, 1.0) / 2);
+    const auto v = static_cast<std::int32_t>(gridtext::FontMetric(state, fontmetric::kCellMarginVertical) *
+                                             TagReal(state, TagProp::kCellMarginVerticalFactor, 1.0) / 2);
     record.marginLeft = record.marginRight = h;
     record.marginTop = record.marginBottom = v;
 }
 
 void DisplayNode::ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState* line, std::int32_t totalWidth, std::int32_t)
 {
-    record.outerV = static_cast<std::int32_t>(gridtext::FontMetric(state, fontmetric::kTableOuterVertical) * TagReal(state, 5750, 1.0));
-    const auto e = static_cast<std::int32_t>(gridtext::FontMetric(state, fontmetric::kTableOuterHorizontal) * TagReal(state, 5751, 1.0));
+    record.outerV = static_cast<std::int32_t>(gridtext::FontMetric(state, fontmetric::kTableOuterVertical) *
+                                              TagReal(state, TagProp::kTableOuterVerticalFactor, 1.0));
+    const auto e = static_cast<std::int32_t>(gridtext::FontMetric(state, fontmetric::kTableOuterHorizontal) *
+                                             TagReal(state, TagProp::kTableOuterHorizontalFactor, 1.0));
     // A display centres itself on the line it is given.
     const std::int32_t available = line && line->lineBase > 0 ? line->lineBase : availableWidth_;
     record.availableWidth = available;

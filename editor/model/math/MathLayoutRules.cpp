@@ -11,6 +11,7 @@
 #include "math/AtomSpaces.h"
 #include "math/MathParts.h"
 #include "FontMetricIds.h"
+#include "TagPropertyIds.h"
 
 namespace {
 
@@ -210,6 +211,6 @@ std::int32_t MathLayout::MathAdjustment(TextDrawState* state)
 {
     if (!state) return 0;
     const TextString none;
-    if (state->TagProperty(5633, none) == 0) return 0;
-    return state->TagProperty(5550, none);
+    if (state->TagProperty(TagProp::kMathFlag, none) == 0) return 0;
+    return state->TagProperty(TagProp::kMathRaise, none);
 }

@@ -24,6 +24,7 @@
 #include "text/ObjectAppearance.h"
 #include "text/ObjectText.h"
 #include "FontMetricIds.h"
+#include "TagPropertyIds.h"
 
 using namespace formfield;
 
@@ -620,7 +621,8 @@ void FormFieldNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
         if (IsTextLike()) {
             std::int32_t frame = 0;
             std::int32_t style = 1;
-            if (state->Tags() && state->Tags()->GetDefaultInt(5600, frame, 0) && frame != 0) style = frame | 0x40000000;
+            if (state->Tags() && state->Tags()->GetDefaultInt(TagProp::kFieldFrameColour, frame, 0) && frame != 0)
+                style = frame | 0x40000000;
             facade->DrawBox(state->Key(), origin, box, style, 5);
             const std::u16string wide = objtext::Widen(ShownText());
             state->RealizeFont();

@@ -16,6 +16,7 @@
 #include "TextDrawState.h"
 #include "TextRun.h"
 #include "UndoRecords.h"
+#include "TagPropertyIds.h"
 
 namespace {
 
@@ -42,14 +43,6 @@ constexpr std::int32_t kAlertTextKind = 5027;
 constexpr std::int32_t kTagCounterTitle = 5;
 constexpr std::int32_t kTagCounterTitleB = 7;
 constexpr std::int32_t kTagTextCounter = 8;
-constexpr int kPropGap = 5647;
-constexpr int kPropMinWidth = 5648;
-constexpr int kPropAlignment = 5649;
-constexpr int kPropColumnMode = 5650;
-constexpr int kPropWidthA = 5653;
-constexpr int kPropWidthB = 5654;
-constexpr int kPropBoxColour = 5588;
-constexpr int kPropLeadinText = 5759;
 // The fill of a lead-in column without a colour of its own (light grey),
 // and the box type that fills.
 constexpr std::int32_t kNoColourGiven = 0xC0C0C0;
@@ -58,12 +51,15 @@ constexpr int kFilledBox = 4;
 constexpr int kStyleTagSuffix = 4074;
 // The tag's lead-in drawing properties and the style tag's own that they
 // become: text faces, then colours, sizes and the style number.
-constexpr std::pair<int, int> kStyleTexts[] = {{5561, 5559}, {5562, 5560}};
-constexpr std::pair<int, int> kStyleInts[] = {{5586, 5582}, {5587, 5583}, {5589, 5584}, {5641, 5635}, {5642, 5636},
-                                              {5643, 5637}, {5644, 5638}, {5645, 5639}, {5646, 5640}, {5651, 5633}};
+constexpr std::pair<int, int> kStyleTexts[] = {{TagProp::kLeadinFace, TagProp::kFace}, {TagProp::kLeadinSecondFace, TagProp::kSecondFace}};
+constexpr std::pair<int, int> kStyleInts[] = {
+    {TagProp::kLeadinTextColour, TagProp::kTextColour},   {TagProp::kLeadinMathColour, TagProp::kMathColour},
+    {TagProp::kLeadinMathColour2, TagProp::kMathColour2}, {TagProp::kLeadinSize, TagProp::kSize},
+    {TagProp::kLeadinWeight, TagProp::kWeight},           {TagProp::kLeadinSlant, TagProp::kSlant},
+    {TagProp::kLeadinSecondSize, TagProp::kSecondSize},   {TagProp::kLeadinSecondWeight, TagProp::kSecondWeight},
+    {TagProp::kLeadinSecondSlant, TagProp::kSecondSlant}, {TagProp::kLeadinMathFlag, TagProp::kMathFlag}};
 // The lead-in flags (the words BOLD, ITALIC, NUMBERED, RUNIN as bits 1, 2,
 // 4 and 8) and the bit of NUMBERED.
-constexpr int kPropLeadinFlags = 5736;
 constexpr std::int32_t kLeadinNumbered = 4;
 
 bool TagInt(const TagRef* tag, int id, std::int32_t& out) { return tag && tag->store && tag->store->TagIntProperty(tag->tagId, id, out); }
@@ -148,7 +144,7 @@ char16_t LeadinCodeOf(const TagRef& tag)
         // Other tags show their counter when their lead-in flags say
         // NUMBERED, and nothing otherwise.
         std::int32_t flags = 0;
-        return TagInt(&tag, kPropLeadinFlags, flags) && (flags & kLeadinNumbered) ? kContentThird : kOuterLevel;
+        return TagInt(&tag, TagProp::kLeadinFlags, flags) && (flags & kLeadinNumbered) ? kContentThird : kOuterLevel;
     }
     }
 }
@@ -234,7 +230,7 @@ void LeadinEntry::BuildDisplay(int level, EditContext* context, DocumentContext*
     } else {
         TagProperties* tags = state ? state->Tags() : nullptr;
         // The label of this level's own list (level 0 is the outermost).
-        if (!(context && context->ListEnvironmentText(base, level, tags) && !base.IsEmpty())) TagText(tag, kPropLeadinText, base);
+        if (!(context && context->ListEnvironmentText(base, level, tags) && !base.IsEmpty())) TagText(tag, TagProp::kSecondText, base);
     }
     // 2. The shown text.
     TextString shown = base;
@@ -259,16 +255,17 @@ void LeadinEntry::ReadLayoutProperties(DeviceKey key, TextDrawState* state, cons
 {
     Record* record = EntryRecord(key);
     std::int32_t value = 0;
-    record->minWidth = TagInt(tag, kPropMinWidth, value) ? ToDevice(state, key, value) : 0;
-    record->widthA = TagInt(tag, kPropWidthA, value) ? ToDevice(state, key, value) : 0;
-    record->widthB = TagInt(tag, kPropWidthB, value) ? ToDevice(state, key, value) : 0;
-    record->gap = TagInt(tag, kPropGap, value) ? ToDevice(state, key, value) : 0;
+    record->minWidth = TagInt(tag, TagProp::kLeadinMinWidth, value) ? ToDevice(state, key, value) : 0;
+    record->widthA = TagInt(tag, TagProp::kLeftMargin, value) ? ToDevice(state, key, value) : 0;
+    record->widthB = TagInt(tag, TagProp::kFirstIndent, value) ? ToDevice(state, key, value) : 0;
+    record->gap = TagInt(tag, TagProp::kLeadinGap, value) ? ToDevice(state, key, value) : 0;
     // A tag without a box colour takes the document's.
     record->colour = -1;
-    if (TagInt(tag, kPropBoxColour, value) || (state && state->Tags() && state->Tags()->GetDefaultInt(kPropBoxColour, value, 0)))
+    if (TagInt(tag, TagProp::kLeadinBoxColour, value) ||
+        (state && state->Tags() && state->Tags()->GetDefaultInt(TagProp::kLeadinBoxColour, value, 0)))
         record->colour = value;
-    alignment = TagInt(tag, kPropAlignment, value) ? value : 0;
-    columnMode = TagInt(tag, kPropColumnMode, value) ? value : 0;
+    alignment = TagInt(tag, TagProp::kLeadinAlignment, value) ? value : 0;
+    columnMode = TagInt(tag, TagProp::kLeadinColumnMode, value) ? value : 0;
     // The tag that always keeps its own column end (string 4063).
     const TextString ownColumn = objtext::UiText(4063, "Numbered Column");
     if (!tagName.IsEmpty() && tagName == ownColumn) columnMode = 1;
@@ -430,7 +427,7 @@ void LeadinNode::AskForText(EngineRequest*)
     }
     const TagRef* last = TagAt(count - 1);
     TextString preset;
-    if (!last || !WantsLeadinText(*last) || TagText(last, kPropLeadinText, preset)) return;
+    if (!last || !WantsLeadinText(*last) || TagText(last, TagProp::kSecondText, preset)) return;
     if (std::unique_ptr<EngineRequest> settings = BuildRequest(context_)) {
         settings->SetInteger(5, 1);
         RouteRequest(*settings, true);
@@ -817,7 +814,7 @@ void LeadinNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint1
     }
     std::int32_t start = line ? line->lineBase : 0;
     std::int32_t lastGap = 0;
-    if (const TagRef* last = TagAt(count - 1)) TagInt(last, kPropGap, lastGap);
+    if (const TagRef* last = TagAt(count - 1)) TagInt(last, TagProp::kLeadinGap, lastGap);
     start -= ToDevice(drawState, key, lastGap);
     LeadinTagStyles* styles = TagStyles();
     for (int i = 0; i < count; ++i) {

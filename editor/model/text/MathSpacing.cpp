@@ -18,11 +18,10 @@
 #include "TextString.h"
 #include "math/AtomSpaces.h"
 #include "FontMetricIds.h"
+#include "TagPropertyIds.h"
 
 namespace {
 
-constexpr int kTagRaiseFlag = 5633;
-constexpr int kTagRaiseAmount = 5550;
 // The font selector of the letters of mathematics (the run's italic).
 constexpr std::int32_t kLetterSelector = 2;
 
@@ -42,8 +41,8 @@ std::int32_t MathLayout::TagRaise(TextDrawState* state)
 {
     if (!state) return 0;
     const TextString none;
-    if (state->TagProperty(kTagRaiseFlag, none) == 0) return 0;
-    const std::int32_t amount = state->TagProperty(kTagRaiseAmount, none);
+    if (state->TagProperty(TagProp::kMathFlag, none) == 0) return 0;
+    const std::int32_t amount = state->TagProperty(TagProp::kMathRaise, none);
     return amount != 0 ? amount : 1;
 }
 

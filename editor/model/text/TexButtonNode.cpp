@@ -28,6 +28,7 @@
 #include "text/ObjectAppearance.h"
 #include "text/ObjectText.h"
 #include "FontMetricIds.h"
+#include "TagPropertyIds.h"
 
 using namespace texobj;
 
@@ -932,13 +933,13 @@ void TexButtonNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::ui
         }
     }
     if (IsNote() && tag_ && tag_->store && !ownAppearance_ && !box_ && !noteOptions_) {
-        // A note's tag may show it as a picture (text property 5580, a
-        // picture set) in a box of its own (5581, three dimensions).
+        // A note's tag may show it as a picture in a box of its own.
         TextString text;
-        if (!font_ && tag_->store->TagTextProperty(tag_->tagId, 5580, text) && !text.IsEmpty())
+        if (!font_ && tag_->store->TagTextProperty(tag_->tagId, TagProp::kPictureText, text) && !text.IsEmpty())
             SetAttachedFont(objtext::MakePictureSet(text, false));
         text = TextString();
-        if (tag_->store->TagTextProperty(tag_->tagId, 5581, text) && !text.IsEmpty()) SetAttachedBox(std::make_unique<DimenTriple>(text));
+        if (tag_->store->TagTextProperty(tag_->tagId, TagProp::kPictureBox, text) && !text.IsEmpty())
+            SetAttachedBox(std::make_unique<DimenTriple>(text));
     }
     const std::int32_t before = extent ? extent->code : 0;
     if (record->valid && style == Argument() && before == previousClass_) {
