@@ -70,6 +70,18 @@ std::string MeasureText(std::int32_t twips, int unit)
     return std::string(number) + " " + GetResText(kFirstUnitName + static_cast<unsigned>(unit) - 1).c_str();
 }
 
+// The picture's file as the author reads it: with "/" between its folders,
+// and relative to the document's folder when it lies there.
+std::string ShownFileName(const FrameProperties& frame, const std::string& folder)
+{
+    std::string name = frame.GetFileName().str();
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    if (!folder.empty() && name.size() > folder.size() + 1 && name.compare(0, folder.size(), folder) == 0 && name[folder.size()] == '/')
+        name.erase(0, folder.size() + 1);
+    return name;
+}
+
 // The extension of a file name (with its dot), empty when it has none.
 std::string ExtensionOf(const std::string& name)
 {
@@ -143,7 +155,7 @@ void CPictPropPage::OnInitDialog()
     if (auto* box = Item<QCheckBox>(this, kKeepAspect)) connect(box, &QCheckBox::clicked, this, [this] { KeepAspectClicked(); });
     if (auto* file = Item<QLineEdit>(this, kFileName)) {
         file->setMaxLength(static_cast<int>(kFileNameLimit));
-        file->setText(QString::fromUtf8(record_.frame->GetFileName().c_str()));
+        file->setText(QString::fromUtf8(ShownFileName(*record_.frame, folder_).c_str()));
         file->setModified(false);
         // A picture kept inside the document has no file of its own to name.
         file->setEnabled((record_.frame->fileFlags & 2) == 0);
@@ -400,19 +412,20 @@ bool CPictPropPage::CheckFileName()
         file->setModified(true);
         return false;
     }
+    std::filesystem::path path(name);
     if (!name.empty()) {
         // The frame shows the file named: it must be there to be shown.
-        std::filesystem::path path(name);
         if (path.is_relative() && !folder_.empty()) path = std::filesystem::path(folder_) / path;
         std::error_code error;
         if (!std::filesystem::is_regular_file(path, error)) {
             ShowAlert(kAlertWarning, kAlertNoFile, path.string().c_str());
-            file->setText(QString::fromUtf8(frame.GetFileName().c_str()));
+            file->setText(QString::fromUtf8(ShownFileName(frame, folder_).c_str()));
             file->setModified(false);
             file->setFocus();
             return false;
         }
     }
+    // The name as typed: the frame keeps a name relative to the document.
     const TextString text(name.c_str());
     frame.SetFileName(name.empty() ? nullptr : &text);
     frame.changes |= FrameProperties::kFileChanged;

@@ -2073,7 +2073,18 @@ def scenario_notes(desktop):
     desktop.wait_focus(options, "the footnote's options")
     time.sleep(0.5)
     keep_window(desktop, options, "note-options")
+
+    def number_offered():
+        # The number's field turns white when the box is checked, in the
+        # same step that gives it the keyboard: the access key clicks the
+        # box a moment after the key, and a number typed before is lost.
+        shot = window_pixels(desktop, options)
+        height, width = shot.shape[:2]
+        field = shot[10:min(height, 26), width // 2:width * 9 // 10]
+        return field.size and (field.min(axis=2) >= 250).mean() > 0.5
+
     desktop.key("alt+n")
+    wait_for(number_offered, 10, "the footnote's own number to be offered")
     desktop.type("3")
     desktop.key("alt+m")
     time.sleep(0.3)
