@@ -36,7 +36,7 @@ using dlgitem::Item;
 // ---- The picture -----------------------------------------------------------------------------------
 
 namespace {
-constexpr unsigned kFirstEdit = 6038, kFirstArrows = 6211, kFirstLabel = 6178;
+constexpr unsigned kFirstEdit = 6038, kFirstArrows = 6211, kFirstLabel = 6178, kFirstFieldLabel = 6020;
 constexpr unsigned kNaturalRadio = 6078, kFitRadio = 6079, kOtherRadio = 6080, kKeepAspect = 6104;
 constexpr unsigned kUnitList = 6136, kFileName = 6046, kNaturalWidth = 6011, kNaturalHeight = 6012;
 constexpr unsigned kFirstUnitName = 4152, kUnknownSize = 4052;
@@ -139,6 +139,8 @@ void CPictPropPage::OnInitDialog()
             }
         }
         if (CSpinEdit* edit = fields_[field]) {
+            // The field's label hands it the focus by its access key.
+            if (auto* label = Item<QLabel>(this, kFirstFieldLabel + static_cast<unsigned>(field))) label->setBuddy(edit);
             edit->installEventFilter(this);
             connect(edit, &QLineEdit::textChanged, this, [this, field] { FieldChanged(field); });
         }
