@@ -119,6 +119,13 @@ QWidget* CLeadinLevelsDlg::ViewPlaceholder(unsigned index) { return index == 0 ?
 bool CLeadinLevelsDlg::OnInitDialog()
 {
     if (!CDlgView::OnInitDialog()) return false;
+    // The view keeps its room while hidden: the dialog does not change
+    // size from level to level.
+    if (LumenwriteView* view = GetEmbeddedView(0)) {
+        QSizePolicy policy = view->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        view->setSizePolicy(policy);
+    }
     current_ = count_;
     ShowState();
     level_->setFocus();

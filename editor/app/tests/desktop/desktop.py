@@ -2258,6 +2258,66 @@ def scenario_picture_frame(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
+def scenario_leadin_levels(desktop):
+    """Properties on a theorem (the standard bar's button, the caret in its
+    paragraph): the lead-in levels dialog shows the theorem's level with the
+    automatic lead-in; a lead-in typed in its editing view goes into the
+    theorem's lead-in with OK, the saved file holds it and typesets, and
+    Ctrl+Z takes it back."""
+    path = os.path.join(WORK, "docs", "theorem.tex")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("\\documentclass{article}\n\\usepackage{amsthm}\n\\newtheorem{thm}{Theorem}\n\\begin{document}\n"
+                "Words before.\n\n\\begin{thm}Every thing holds.\\end{thm}\n\n\\end{document}\n")
+    open_document(desktop, path)
+    # The caret at the theorem's start, beside its lead-in.
+    desktop.key("ctrl+Home", "Down", "Home")
+    before = desktop.settled()
+    others = desktop.other_windows()
+    properties_button(desktop)
+    dialog = desktop.new_window(others, what="the lead-in levels dialog")
+    wait_for(lambda: desktop.geometry(dialog), 10, "the lead-in levels dialog to be placed")
+    desktop.give_focus(dialog, "the lead-in levels dialog")
+    time.sleep(0.7)
+    keep_window(desktop, dialog, "leadin-levels")
+    shown = window_pixels(desktop, dialog)
+    desktop.key("alt+t")
+    wait_for(lambda: changed_beyond_caret(shown, window_pixels(desktop, dialog)), 10, "the lead-in's editing view to show")
+    time.sleep(0.5)
+    desktop.type("Main result")
+    time.sleep(0.5)
+    keep_window(desktop, dialog, "leadin-levels-typed")
+    desktop.key("Return")
+    closes(desktop, dialog, "the lead-in levels dialog")
+    desktop.focus()
+    after = desktop.settled()
+    desktop.keep(after, "leadin-typed-in-page")
+    check(changed_beyond_caret(before, after), "the typed lead-in shows in the page")
+
+    old = digest_of(path)
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        text = f.read()
+    check("Main result" in text, "the saved file holds the typed lead-in:\n" + text)
+    out = os.path.join(WORK, "typeset")
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, TEXINPUTS=BIN + ":")
+    subprocess.run(["pdflatex", "-interaction=nonstopmode", "-output-directory=" + out, path], env=env,
+                   cwd=os.path.dirname(path), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    with open(os.path.join(out, "theorem.log"), errors="replace") as f:
+        log = f.read()
+    check("Output written" in log and "\n!" not in log, "the saved file typesets")
+
+    desktop.focus()
+    desktop.key("ctrl+z")
+    time.sleep(0.7)
+    undone = desktop.settled()
+    desktop.keep(undone, "leadin-undone")
+    check(not changed_beyond_caret(before[60:240], undone[60:240]), "Ctrl+Z takes the typed lead-in back")
+    check(desktop.program.poll() is None, "the program is running")
+
+
 def scenario_settings_dialogs(desktop):
     """The settings dialogs of the pictures and the author's commands, from
     their menu items with the keys: Preferences opens on its Pictures page
@@ -2528,6 +2588,7 @@ SCENARIOS = {
     "links_index": scenario_links_index,
     "notes": scenario_notes,
     "picture_frame": scenario_picture_frame,
+    "leadin_levels": scenario_leadin_levels,
     "settings_dialogs": scenario_settings_dialogs,
     "tag_appearance": scenario_tag_appearance,
     "lists": scenario_lists,
