@@ -130,6 +130,12 @@ bool CLeadinLevelsDlg::OnInitDialog()
     ShowState();
     level_->setFocus();
     level_->selectAll();
+    // Asked to start with a lead-in to type.
+    std::int32_t typed = 0;
+    if (request_->GetInteger(5, typed) && typed != 0) {
+        radios_[kStateTyped - 1]->setChecked(true);
+        StateChosen(kStateTyped);
+    }
     return true;
 }
 
