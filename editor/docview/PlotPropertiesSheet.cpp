@@ -1265,6 +1265,22 @@ void CPlotAnimationDlg::accept()
 
 // ---- The sheet ---------------------------------------------------------------------------------------------
 
+std::vector<std::string> DocumentKeys(LumenwriteView* view)
+{
+    std::vector<std::string> keys;
+    if (!view) return keys;
+    ByteBuffer list;
+    const int count = view->GetDocument().ListTargets(list, 61);
+    const char* at = list.GetData();
+    const char* end = at ? at + list.GetLength() : nullptr;
+    for (int i = 0; at && at < end && i < count; ++i) {
+        keys.emplace_back(at);
+        at += keys.back().size() + 1;
+        if (at < end) at += std::strlen(at) + 1;
+    }
+    return keys;
+}
+
 CPlotPropertiesSheet::CPlotPropertiesSheet(std::unique_ptr<EngineRequest> asking, LumenwriteView* view)
     : CPSheetFramed(kCaption, view, 0), asking_(std::move(asking)), view_(view)
 {
@@ -1287,20 +1303,7 @@ CPlotPropertiesSheet::CPlotPropertiesSheet(std::unique_ptr<EngineRequest> asking
     }
     record_.plot->WriteProperties(plotBefore_);
     AddPage(new CPlotObjFramePage(record_));
-    // The keys the document has already, against doubles.
-    std::vector<std::string> keys;
-    if (view) {
-        ByteBuffer list;
-        const int count = view->GetDocument().ListTargets(list, 61);
-        const char* at = list.GetData();
-        const char* end = at ? at + list.GetLength() : nullptr;
-        for (int i = 0; at && at < end && i < count; ++i) {
-            keys.emplace_back(at);
-            at += keys.back().size() + 1;
-            if (at < end) at += std::strlen(at) + 1;
-        }
-    }
-    AddPage(new CFrameCaptionPage(record_, std::move(keys)));
+    AddPage(new CFrameCaptionPage(record_, DocumentKeys(view)));
     AddPage(new CPlotItemsPage(record_, record_.plot->IsPlane()));
     AddPage(new CPlotAxesPage(record_));
     AddPage(new CPlotViewPage(record_));

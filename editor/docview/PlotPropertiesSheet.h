@@ -97,6 +97,9 @@ private:
     std::string shown_[2][2], edited_[2][2];
 };
 
+// The keys the document has already (a frame's key may not take one).
+std::vector<std::string> DocumentKeys(LumenwriteView* view);
+
 // One item of the plot at a time: its expression (TeX text), its styles
 // and colour, and its ranges through the item ranges dialog; items are
 // added and deleted here. Plane plots show

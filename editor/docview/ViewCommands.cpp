@@ -24,6 +24,7 @@
 #include "EditController.h"
 #include "FormFieldDialog.h"
 #include "FrameProperties.h"
+#include "FramePropertiesSheet.h"
 #include "MarkupText.h"
 #include "grid/GridNode.h"
 #include "LumenwriteDoc.h"
@@ -181,7 +182,7 @@ constexpr unsigned kAlertReadOnly = 5330;
 // The display properties dialog (its template id is the opener's key).
 constexpr unsigned kDisplayPropertiesDialog = 6286;
 // The lead-in's title and content (an editing view).
-constexpr unsigned kLeadinDialog = 6308;
+constexpr unsigned kLeadinDialog = 6308, kLeadinLevelsDialog = 6280;
 // A note's kind and text (an editing view), and the viewer of a note's or
 // a result's text.
 constexpr unsigned kNoteDialog = 6312, kResultViewer = 6423;
@@ -894,8 +895,8 @@ bool IsEditDialogCode(const EngineRequest& request)
     return code == 64 || (code >= 68 && code <= 69) ||
            (code == 74 && (buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16)) || code == 102 || code == 75 ||
            code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) || (code >= 94 && code <= 97) ||
-           code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 76 || code == 77 || code == 82 || code == 83 ||
-           code == 84 || code == 91 || code == 72 || code == req::ReqCounterStartValues || code == req::ReqFormulaProperties;
+           code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 71 || code == 76 || code == 77 || code == 82 ||
+           code == 83 || code == 84 || code == 91 || code == 72 || code == req::ReqCounterStartValues || code == req::ReqFormulaProperties;
 }
 
 // The properties of a unit (a function object of the unit form): they go
@@ -915,10 +916,9 @@ bool LumenwriteView::OpensFromProperties(const EngineRequest& request)
         DocumentHost* host = GetDocumentHost();
         return host && host->HasDialog6462();
     }
-    // A plot frame's sheet; other frames' pages have no sheet yet.
+    // A frame's sheet (a plot's, or any other frame's).
     void* block = nullptr;
-    if (request.Code() == 62)
-        return request.GetPointer(1, block) && block && static_cast<FrameProperties*>(block)->frameClass == PlotFrameNode::kPlotFrameClass;
+    if (request.Code() == req::ReqFrameProperties) return request.GetPointer(1, block) && block;
     // An object that acts itself (a plot opened in its viewer) hands the
     // probe the properties request back.
     return request.Code() == 45;
@@ -974,6 +974,14 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
         else OpenViewDialogFor(*this, kNoteDialog, &request);
         return true;
     }
+    if (code == req::ReqFrameProperties) {
+        // A frame's sheet (a plot frame's is the computation's).
+        if (!MayChange()) {
+            ShowAlert(1, kAlertReadOnly, document_.GetDocumentPath(true).c_str());
+            return true;
+        }
+        return OpenFramePropertiesSheet(*this, request);
+    }
     if (!IsEditDialogCode(request)) return false;
     // Every one of them ends in a change of the document.
     if (!MayChange()) {
@@ -1020,6 +1028,8 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
     // An index entry's levels, printed forms and reference.
     case 77: OpenViewDialogFor(*this, kIndexEntry, &request); return true;
     case 76: OpenViewDialogFor(*this, kLeadinDialog, &request); return true;
+    // The lead-ins of a nested structure's levels.
+    case 71: OpenViewDialogFor(*this, kLeadinLevelsDialog, &request); return true;
     case req::ReqFormulaProperties: OpenViewDialogFor(*this, kFormulaDialog, &request); return true;
     default: return false;
     }

@@ -302,12 +302,7 @@ std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, A
         pages->SetOwnedPointer(2, std::make_unique<PlotObject>(*plot_));
         // The size exactly, in twips and the page's unit: the block's
         // device units round it.
-        auto twips = [](const DimenValue& v) { return static_cast<std::int32_t>(std::lround(v.Value() / 65536.0 / 72.27 * 1440)); };
-        const std::int32_t code = width_.UnitCode();
-        pages->SetInteger(3, twips(width_));
-        pages->SetInteger(4, twips(height_));
-        pages->SetInteger(5, code == kUnitCm || code == kUnitMm ? 2 : code == kUnitPc ? 3 : code == kUnitPt || code == kUnitBp ? 4 : 1);
-        pages->SetInteger(6, twips(depth_));
+        PutExactSize(*pages);
         RouteRequest(*pages, true);
         return 1;
     }
@@ -334,28 +329,6 @@ std::uint32_t PlotFrameNode::OnDocumentNotification(std::int32_t code, std::uint
         }
     }
     return FrameNode::OnDocumentNotification(code, change, context);
-}
-
-void PlotFrameNode::SetSizeFromTwips(std::int32_t width, std::int32_t height, int unit, std::int32_t depth)
-{
-    // The page's units: 1 inches, 2 centimetres, 3 picas, 4 points.
-    const std::int32_t dimenUnit = unit == 2 ? kUnitCm : unit == 3 ? kUnitPc : unit == 4 ? kUnitBp : kUnitIn;
-    const double perTwip = unit == 2 ? 2.54 / 1440 : unit == 3 ? 1.0 / 240 : unit == 4 ? 1.0 / 20 : 1.0 / 1440;
-    auto fixed = [perTwip](std::int32_t twips) {
-        // Hundredths of the unit, as the page shows them.
-        const double value = std::round(twips * perTwip * 100) / 100;
-        return static_cast<std::int32_t>(std::lround(value * 65536));
-    };
-    width_.SetValue(dimenUnit, fixed(width));
-    height_.SetValue(dimenUnit, fixed(height));
-    // An offset left as it was keeps the unit it was written in.
-    if (std::lround(depth_.Value() / 65536.0 / 72.27 * 1440) != depth) {
-        depth_.SetValue(dimenUnit, fixed(depth));
-        depthText_.Empty();
-    }
-    widthText_.Empty();
-    heightText_.Empty();
-    SetRecordValueTree(0, 0, true);
 }
 
 TrackRect PlotAreaIn(const PlotObject& plot, const TrackRect& rect, int engineKind)

@@ -106,9 +106,6 @@ private:
     // changes the frame; the plot is drawn again from its new settings.
     std::uint16_t ApplyPlotSheet(EngineRequest& request, TextDrawState* tagState, bool* modified);
     std::uint16_t PasteAsPlotItem(EngineRequest& request, DocumentContext* context, bool* modified);
-    // Width, height and baseline offset in twips, kept in the sheet's unit
-    // (1 inches, 2 centimetres, 3 picas, 4 points) to its hundredths.
-    void SetSizeFromTwips(std::int32_t width, std::int32_t height, int unit, std::int32_t depth);
     bool ApplyPlotProperty(const PropListValue& value);
     void AdoptPlotFile(DocumentContext* context);
 

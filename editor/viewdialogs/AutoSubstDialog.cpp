@@ -30,6 +30,7 @@
 #include "IndexEntryDialog.h"
 #include "FormulaDialog.h"
 #include "LeadinDialog.h"
+#include "LeadinLevelsDialog.h"
 #include "NoteDialog.h"
 #include "TexLinkDialog.h"
 #include "ZksLinkDialog.h"
@@ -391,6 +392,7 @@ bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest*
     if (command == CSingleViewDlg::kCommand) return OpenSingleViewDialog(view);
     if (command == CDisplayPropertiesDlg::kTemplate) return request && OpenDisplayPropertiesDialog(view, *request);
     if (command == CLeadinDlg::kTemplate) return request && OpenLeadinDialog(view, *request);
+    if (command == CLeadinLevelsDlg::kTemplate) return request && OpenLeadinLevelsDialog(view, *request);
     if (command == CTexButtonNoteDlg::kTemplate) return OpenNoteDialog(view, request);
     if (command == CFormulaDlg::kTemplate) return OpenFormulaDialog(view, request);
     if (command == CResultViewDlg::kTemplate) return request && OpenResultViewer(view, *request);

@@ -19,6 +19,7 @@
 #include "LumenwriteDoc.h"
 #include "ListNode.h"
 #include "LumenwriteView.h"
+#include "EngineRequest.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
 #include "TextConvert.h"
@@ -614,4 +615,17 @@ void AddDocumentNames(QComboBox& combo, LumenwriteDoc& document, std::uint32_t k
             combo.addItem(QString::fromStdString(name));
     }
     combo.setEditText(typed);
+}
+
+std::string SelectionMarkup(LumenwriteView& view)
+{
+    // The view answers request 66 with a copy of its selection.
+    constexpr std::int32_t kReqSelectedObject = 66;
+    EngineRequest selected(kReqSelectedObject, view.GetDocument().CommandTarget());
+    void* content = nullptr;
+    // Its answer is the copy (none without a selection), whatever the
+    // request returns.
+    view.ExecuteRequest(selected);
+    if (!selected.GetPointer(0, content) || !content) return {};
+    return objtext::ListText(static_cast<Element*>(content)).c_str();
 }

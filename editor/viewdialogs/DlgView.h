@@ -42,6 +42,10 @@ private:
 // (each once), keeping the text typed in it.
 void AddDocumentNames(QComboBox& combo, LumenwriteDoc& document, std::uint32_t kind);
 
+// What a new link or target starts with as its text: the view's selection
+// as the editor's markup; empty without one.
+std::string SelectionMarkup(LumenwriteView& view);
+
 struct EmbeddedViewSlot {
     EmbeddedViewSlot(std::int32_t kind, ByteBuffer* content, bool ownsContent) : kind(kind), content(content), ownsContent(ownsContent) {}
     ~EmbeddedViewSlot();

@@ -171,6 +171,8 @@ bool OpenTargetDialog(LumenwriteView& view, const EngineRequest* request)
         request->GetInteger(1, kind);
         void* list = nullptr;
         if (request->GetPointer(3, list) && list) text = objtext::ListText(static_cast<Element*>(list)).c_str();
+    } else {
+        text = SelectionMarkup(view);
     }
     auto* dialog = new CTargetDlg(&view, request != nullptr);
     dialog->SetOpening(name.c_str(), kind);

@@ -204,6 +204,8 @@ bool OpenTexLinkDialog(LumenwriteView& view, const EngineRequest* request)
         request->GetInteger(4, kind);
         void* list = nullptr;
         if (request->GetPointer(1, list) && list) text = objtext::ListText(static_cast<Element*>(list)).c_str();
+    } else {
+        text = SelectionMarkup(view);
     }
     auto* dialog = new CTexLinkDlg(&view, request != nullptr);
     dialog->SetOpening(file.c_str(), key.c_str(), kind);

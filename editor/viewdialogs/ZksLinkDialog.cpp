@@ -166,6 +166,8 @@ bool OpenZksLinkDialog(LumenwriteView& view, const EngineRequest* request)
             if (request->GetPointer(static_cast<int>(i) + 1, list) && list)
                 texts[i] = objtext::ListText(static_cast<Element*>(list)).c_str();
         }
+    } else {
+        texts[0] = SelectionMarkup(view);
     }
     auto* dialog = new CZksLinkDlg(&view, request != nullptr);
     dialog->SetOpening(file.c_str(), name.c_str());

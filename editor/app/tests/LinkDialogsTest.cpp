@@ -447,4 +447,41 @@ TEST(LinkFiles, AChosenFileIsWrittenRelativeToTheDocumentsFolder)
     }
 }
 
+// Insert with words selected: the new link's or target's text starts as
+// the selection; without a selection it starts empty.
+TEST_F(LinkDialogs, ANewLinkOrTargetStartsWithTheSelectionAsItsText)
+{
+    struct Case {
+        const char* name;
+        unsigned command;
+        bool select;
+    };
+    const Case cases[] = {
+        {"a link", viewcmd::kTexLink, true},
+        {"a hypertext link", viewcmd::kHypertextLink, true},
+        {"a target", viewcmd::kTarget, true},
+        {"a link without a selection", viewcmd::kTexLink, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = StartShown(WriteDocument("select.tex", "First words here.\n\n"));
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        // "First" selected.
+        for (int i = 0; c.select && i < 5; ++i) QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+        QApplication::processEvents();
+        ASSERT_TRUE(Run(c.command));
+        CDlgView* dialog = OpenedDialog<CDlgView>();
+        ASSERT_NE(dialog, nullptr);
+        const std::string text = dialog->EmbeddedMarkup(0);
+        if (c.select) EXPECT_NE(text.find("First"), std::string::npos) << text;
+        else EXPECT_EQ(text, "");
+        EXPECT_EQ(text.find("words"), std::string::npos) << text;
+        dialog->CloseView();
+        QApplication::processEvents();
+        app_.reset();
+        QApplication::processEvents();
+    }
+}
+
 }  // namespace

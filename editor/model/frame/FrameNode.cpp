@@ -413,6 +413,39 @@ bool FrameBaseNode::RestoreFrom(const TextString& native, DocumentContext* conte
 
 std::unique_ptr<KeyedRecord> FrameBaseNode::NewRecord(DeviceKey key) const { return std::make_unique<KeyedValueRecord>(key); }
 
+void FrameBaseNode::PutExactSize(EngineRequest& pages) const
+{
+    auto twips = [](const DimenValue& v) { return static_cast<std::int32_t>(std::lround(v.Value() / 65536.0 / 72.27 * 1440)); };
+    const std::int32_t code = width_.UnitCode();
+    pages.SetInteger(3, twips(width_));
+    pages.SetInteger(4, twips(height_));
+    pages.SetInteger(5, code == kUnitCm || code == kUnitMm ? 2 : code == kUnitPc ? 3 : code == kUnitPt || code == kUnitBp ? 4 : 1);
+    pages.SetInteger(6, twips(depth_));
+}
+
+void FrameBaseNode::SetSizeFromTwips(std::int32_t width, std::int32_t height, int unit, std::int32_t depth)
+{
+    // The page's units: 1 inches, 2 centimetres, 3 picas, 4 points.
+    const std::int32_t dimenUnit = unit == 2 ? kUnitCm : unit == 3 ? kUnitPc : unit == 4 ? kUnitBp : kUnitIn;
+    const double perTwip = unit == 2 ? 2.54 / 1440 : unit == 3 ? 1.0 / 240 : unit == 4 ? 1.0 / 20 : 1.0 / 1440;
+    auto fixed = [perTwip](std::int32_t twips) {
+        // Hundredths of the unit, as the page shows them.
+        const double value = std::round(twips * perTwip * 100) / 100;
+        return static_cast<std::int32_t>(std::lround(value * 65536));
+    };
+    width_.SetValue(dimenUnit, fixed(width));
+    height_.SetValue(dimenUnit, fixed(height));
+    // An offset left as it was keeps the unit it was written in.
+    if (std::lround(depth_.Value() / 65536.0 / 72.27 * 1440) != depth) {
+        depth_.SetValue(dimenUnit, fixed(depth));
+        depthText_.Empty();
+    }
+    widthText_.Empty();
+    heightText_.Empty();
+    emptySizes_ = 0;
+    SetRecordValueTree(0, 0, true);
+}
+
 bool FrameBaseNode::PictureNaturalSize(std::int32_t&, std::int32_t&) const { return false; }
 void FrameBaseNode::DrawPicture(TextDrawState&, const DrawRect&) {}
 void FrameBaseNode::WriteProperties(ByteBuffer&) const {}
@@ -988,7 +1021,14 @@ void FrameNode::FillProperties(FrameProperties& block, TextDrawState* state) con
                   fixed(hasHorizontal_ ? horizontal_[1].value : 1), fixed(hasVertical_ ? vertical_[0].value : 0));
     block.pictureWidth = block.width;
     block.pictureHeight = block.height;
-    PictureNaturalSize(block.naturalWidth, block.naturalHeight);
+    // The picture's own size (hundredths of a millimetre) in the block's
+    // sixteenths of a point.
+    std::int32_t naturalWidth = 0, naturalHeight = 0;
+    if (PictureNaturalSize(naturalWidth, naturalHeight)) {
+        auto sixteenths = [](std::int32_t v) { return static_cast<std::int32_t>(std::lround(v * 72.27 * 16 / 2540.0)); };
+        block.naturalWidth = sixteenths(naturalWidth);
+        block.naturalHeight = sixteenths(naturalHeight);
+    }
     block.displayFlags = static_cast<std::int32_t>(flags_);
     TextString file;
     if (link_ && link_->GetFilePath(file)) block.SetFileName(&file);
@@ -999,8 +1039,14 @@ int FrameNode::ApplyProperties(const FrameProperties& block, TextDrawState* stat
     const int result = FrameBaseNode::ApplyProperties(block, state, changed);
     if ((block.changes & FrameProperties::kAccepted) != FrameProperties::kAccepted) return result;
     auto fraction = [](std::int32_t v) { return v / 65536.0; };
-    if (fraction(block.cropLeft) != horizontal_[0].value || fraction(block.cropRight) != horizontal_[1].value ||
-        fraction(block.cropBottom) != vertical_[0].value || fraction(block.cropTop) != vertical_[1].value) {
+    // The crop as the block was given it: only a changed one is written
+    // (a frame read without crop keys keeps none).
+    auto fixed = [](double v) { return static_cast<std::int32_t>(std::lround(v * 65536.0)); };
+    const bool cropChanged = block.cropLeft != fixed(hasHorizontal_ ? horizontal_[0].value : 0) ||
+                             block.cropTop != fixed(hasVertical_ ? vertical_[1].value : 1) ||
+                             block.cropRight != fixed(hasHorizontal_ ? horizontal_[1].value : 1) ||
+                             block.cropBottom != fixed(hasVertical_ ? vertical_[0].value : 0);
+    if ((block.changes & FrameProperties::kPictureChanged) && cropChanged) {
         hasHorizontal_ = hasVertical_ = true;
         horizontal_[0].Set(fraction(block.cropLeft));
         horizontal_[1].Set(fraction(block.cropRight));
@@ -1180,6 +1226,7 @@ std::unique_ptr<EngineRequest> FrameNode::MakePagesRequest(DocumentContext* cont
         block->extraData->AppendText(rawArgument_->c_str());
     }
     request->SetOwnedPointer(1, std::move(block));
+    PutExactSize(*request);
     return request;
 }
 
@@ -1211,7 +1258,19 @@ std::uint16_t FrameNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
     case 14: {
         if (!where || !hasPair || !(pair == IdPair(13, 1)) || !request.GetPointer(1, pointer) || !pointer) return 0;
         auto& block = *static_cast<FrameProperties*>(pointer);
-        if ((block.changes & FrameProperties::kAccepted) == FrameProperties::kAccepted) take(block);
+        if ((block.changes & FrameProperties::kAccepted) != FrameProperties::kAccepted) break;
+        std::int32_t width = 0, height = 0, unit = 0, depth = 0;
+        if ((block.changes & FrameProperties::kFrameChanged) && request.GetInteger(3, width) && request.GetInteger(4, height) &&
+            request.GetInteger(5, unit) && width > 0 && height > 0) {
+            // The size as the pages gave it, in their unit exactly.
+            request.GetInteger(6, depth);
+            const DimenValue before[3] = {width_, height_, depth_};
+            SetSizeFromTwips(width, height, unit, depth);
+            changed = before[0].Value() != width_.Value() || before[1].Value() != height_.Value() || before[2].Value() != depth_.Value() ||
+                      before[0].UnitCode() != width_.UnitCode();
+            tagState = nullptr;
+        }
+        take(block);
         break;
     }
     case 45: {

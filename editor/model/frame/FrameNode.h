@@ -182,6 +182,14 @@ protected:
     // keeps the box; the space the captions add is kept beside it).
     void LayoutCaptions(KeyedRecord* record, TextDrawState* state);
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;
+    // The pages' request gets the frame's width, height and baseline offset
+    // exactly, in twips (integer arguments 3, 4 and 6), and the unit the
+    // pages show them in (5: 1 inches, 2 centimetres, 3 picas, 4 points):
+    // the block's device units would round them.
+    void PutExactSize(EngineRequest& pages) const;
+    // The size the pages give back in twips, kept in their unit to its
+    // hundredths.
+    void SetSizeFromTwips(std::int32_t width, std::int32_t height, int unit, std::int32_t depth);
 
     FramePlacement placement_;
     TextString placementText_;  // as read; written back while the placement is unchanged

@@ -702,10 +702,11 @@ std::uint16_t LeadinNode::ApplyRequestAt(EngineRequest& request, int where, Attr
         } else {
             std::int32_t given = -1;
             TextString codes;
-            char16_t wide[kLevels] = {};
+            // A code per level, and room for the terminator.
+            char16_t wide[kLevels + 1] = {};
             void* lists = nullptr;
             if (!request.GetInteger(1, given) || given != count || count == 0) return 0;
-            if (!request.GetWideString(2, wide, kLevels)) return 0;
+            if (!request.GetWideString(2, wide, kLevels + 1)) return 0;
             request.GetPointer(3, lists);
             auto** array = static_cast<Element**>(lists);
             for (int i = 0; i < count; ++i) {

@@ -2149,14 +2149,27 @@ def scenario_notes(desktop):
     desktop.key("Down", "Down", "Return")
     wait_for(lambda: menu not in desktop.windows(), 10, "the menu to close")
     shown = desktop.new_window(before, what="the note's properties")
+    desktop.wait_focus(shown, "the note's properties")
     time.sleep(0.7)
     keep_window(desktop, shown, "note-properties")
     others = desktop.other_windows()
     desktop.key("alt+o")
     options = desktop.new_window(others, what="the footnote's options")
+    desktop.wait_focus(options, "the footnote's options")
     time.sleep(0.5)
     keep_window(desktop, options, "note-options")
+
+    def number_offered():
+        # The number's field turns white when the box is checked, in the
+        # same step that gives it the keyboard: the access key clicks the
+        # box a moment after the key, and a number typed before is lost.
+        shot = window_pixels(desktop, options)
+        height, width = shot.shape[:2]
+        field = shot[10:min(height, 26), width // 2:width * 9 // 10]
+        return field.size and (field.min(axis=2) >= 250).mean() > 0.5
+
     desktop.key("alt+n")
+    wait_for(number_offered, 10, "the footnote's own number to be offered")
     desktop.type("3")
     desktop.key("alt+m")
     time.sleep(0.3)
@@ -2197,6 +2210,196 @@ def scenario_notes(desktop):
     with open(os.path.join(out, "notes.log"), errors="replace") as f:
         log = f.read()
     check("Output written" in log and "\n!" not in log, "the saved file typesets")
+    check(desktop.program.poll() is None, "the program is running")
+
+
+PICTURE_BLUE = (40, 120, 200)
+
+
+def blue_box(image):
+    """The box of the picture's blue on the screen: left, right, top,
+    bottom; None when it does not show."""
+    mask = np.all(image == PICTURE_BLUE, axis=2)
+    rows, columns = np.nonzero(mask)
+    if len(rows) < 100:
+        return None
+    return int(columns.min()), int(columns.max()), int(rows.min()), int(rows.max())
+
+
+def picture_sheet(desktop, box):
+    """The picture frame's properties, asked by a double click on it; the
+    sheet once it has the keyboard, on its picture page (the third)."""
+    left, right, top, bottom = box
+    before = desktop.other_windows()
+    desktop.run(["xdotool", "mousemove", "--window", str(desktop.frame), str((left + right) // 2), str((top + bottom) // 2),
+                 "click", "--repeat", "2", "--delay", "80", "1"])
+    sheet = desktop.new_window(before, what="the picture's properties")
+    wait_for(lambda: desktop.geometry(sheet), 10, "the picture's properties to be placed")
+    desktop.give_focus(sheet, "the picture's properties")
+    time.sleep(0.7)
+    return sheet
+
+
+def scenario_picture_frame(desktop):
+    """Properties of a picture frame, asked by a double click on it: the
+    sheet's pages (size, key and captions, picture) kept for review; on the
+    picture page the aspect ratio kept and a width of 3 inches typed: the
+    height follows, OK shows the larger picture, the saved file holds its
+    size and typesets, and Ctrl+Z brings the old size back. The sheet opens
+    again on the picture page; a file name of another kind is refused with
+    the sheet left open and the old extension put back."""
+    docs = os.path.join(WORK, "docs")
+    os.makedirs(docs, exist_ok=True)
+    picture = np.zeros((72, 144, 3), dtype=np.uint8)
+    picture[:, :] = PICTURE_BLUE
+    header = b"P6\n144 72\n255\n"
+    # 72 pixels to the inch: a picture of 2 by 1 inches.
+    subprocess.run(["convert", "-units", "PixelsPerInch", "-density", "72", "ppm:-", os.path.join(docs, "picture.png")],
+                   input=header + picture.tobytes(), check=True, timeout=30)
+    path = write_document("picture.tex", "Words before the picture.\n\n\\FRAME{itbpF}{2in}{1in}{0pt}{}{}{}{\\special{language "
+                          "\"Lumenwrite\";type \"GRAPHIC\";display \"PICT\";valid_file \"F\";width 2in;height 1in;depth 0pt;"
+                          "filename 'picture.png';}}\n")
+    open_document(desktop, path)
+    desktop.key("ctrl+Home")
+    before = desktop.settled()
+    box = blue_box(before)
+    check(box is not None, "the picture shows in the page")
+
+    sheet = picture_sheet(desktop, box)
+    keep_window(desktop, sheet, "picture-sheet-frame")
+    desktop.key("ctrl+Tab")
+    time.sleep(0.5)
+    keep_window(desktop, sheet, "picture-sheet-label")
+    desktop.key("ctrl+Tab")
+    time.sleep(0.5)
+    keep_window(desktop, sheet, "picture-sheet-picture")
+    desktop.key("alt+k")
+    time.sleep(0.3)
+    shown = window_pixels(desktop, sheet)
+    desktop.key("alt+w")
+    desktop.key("ctrl+a")
+    desktop.type("3")
+    wait_for(lambda: changed_beyond_caret(shown, window_pixels(desktop, sheet)), 10, "the picture page to follow the width")
+    time.sleep(0.5)
+    keep_window(desktop, sheet, "picture-sheet-width-3")
+    desktop.key("Return")
+    closes(desktop, sheet, "the picture's properties")
+    desktop.focus()
+    desktop.key("ctrl+Home")
+    after = desktop.settled()
+    desktop.keep(after, "picture-larger")
+    grown = blue_box(after)
+    check(grown is not None, "the picture still shows")
+    width, height = box[1] - box[0], box[3] - box[2]
+    check(abs((grown[1] - grown[0]) - 1.5 * width) <= 4 and abs((grown[3] - grown[2]) - 1.5 * height) <= 4,
+          "the picture is half as large again both ways: %s then %s" % (box, grown))
+
+    old = digest_of(path)
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        text = f.read()
+    check("\\FRAME{itbpF}{3in}{1.5in}" in text, "the saved file holds the new size:\n" + text)
+    out = os.path.join(WORK, "typeset")
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, TEXINPUTS=BIN + ":")
+    subprocess.run(["pdflatex", "-interaction=nonstopmode", "-output-directory=" + out, path], env=env, cwd=docs,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    with open(os.path.join(out, "picture.log"), errors="replace") as f:
+        log = f.read()
+    check("Output written" in log and "\n!" not in log, "the saved file typesets")
+
+    desktop.focus()
+    desktop.key("ctrl+z")
+    time.sleep(0.7)
+    desktop.key("ctrl+Home")
+    undone = desktop.settled()
+    desktop.keep(undone, "picture-undone")
+    back = blue_box(undone)
+    check(back is not None and abs((back[1] - back[0]) - width) <= 2 and abs((back[3] - back[2]) - height) <= 2,
+          "Ctrl+Z brings the old size back: %s" % (back,))
+
+    # The sheet opens again on the page it was closed on: the picture's.
+    sheet = picture_sheet(desktop, back)
+    keep_window(desktop, sheet, "picture-sheet-again")
+    desktop.key("alt+f")
+    desktop.key("ctrl+a")
+    desktop.type("other.jpg")
+    time.sleep(0.3)
+    keep_window(desktop, sheet, "picture-file-other-kind")
+    others = desktop.other_windows()
+    desktop.key("Return")
+    alert = desktop.new_window(others, what="the message about the file's kind")
+    time.sleep(0.7)
+    keep_window(desktop, alert, "picture-file-kind-refused")
+    desktop.key("Return")
+    closes(desktop, alert, "the message")
+    check(sheet in desktop.windows(), "the sheet stays open after a file of another kind")
+    desktop.give_focus(sheet, "the picture's properties")
+    time.sleep(0.3)
+    keep_window(desktop, sheet, "picture-file-extension-back")
+    desktop.key("Escape")
+    closes(desktop, sheet, "the picture's properties")
+    check(desktop.program.poll() is None, "the program is running")
+
+
+def scenario_leadin_levels(desktop):
+    """Properties on a theorem (the standard bar's button, the caret in its
+    paragraph): the lead-in levels dialog shows the theorem's level with the
+    automatic lead-in; a lead-in typed in its editing view goes into the
+    theorem's lead-in with OK, the saved file holds it and typesets, and
+    Ctrl+Z takes it back."""
+    path = os.path.join(WORK, "docs", "theorem.tex")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("\\documentclass{article}\n\\usepackage{amsthm}\n\\newtheorem{thm}{Theorem}\n\\begin{document}\n"
+                "Words before.\n\n\\begin{thm}Every thing holds.\\end{thm}\n\n\\end{document}\n")
+    open_document(desktop, path)
+    # The caret at the theorem's start, beside its lead-in.
+    desktop.key("ctrl+Home", "Down", "Home")
+    before = desktop.settled()
+    others = desktop.other_windows()
+    properties_button(desktop)
+    dialog = desktop.new_window(others, what="the lead-in levels dialog")
+    wait_for(lambda: desktop.geometry(dialog), 10, "the lead-in levels dialog to be placed")
+    desktop.give_focus(dialog, "the lead-in levels dialog")
+    time.sleep(0.7)
+    keep_window(desktop, dialog, "leadin-levels")
+    shown = window_pixels(desktop, dialog)
+    desktop.key("alt+t")
+    wait_for(lambda: changed_beyond_caret(shown, window_pixels(desktop, dialog)), 10, "the lead-in's editing view to show")
+    time.sleep(0.5)
+    desktop.type("Main result")
+    time.sleep(0.5)
+    keep_window(desktop, dialog, "leadin-levels-typed")
+    desktop.key("Return")
+    closes(desktop, dialog, "the lead-in levels dialog")
+    desktop.focus()
+    after = desktop.settled()
+    desktop.keep(after, "leadin-typed-in-page")
+    check(changed_beyond_caret(before, after), "the typed lead-in shows in the page")
+
+    old = digest_of(path)
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        text = f.read()
+    check("Main result" in text, "the saved file holds the typed lead-in:\n" + text)
+    out = os.path.join(WORK, "typeset")
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, TEXINPUTS=BIN + ":")
+    subprocess.run(["pdflatex", "-interaction=nonstopmode", "-output-directory=" + out, path], env=env,
+                   cwd=os.path.dirname(path), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    with open(os.path.join(out, "theorem.log"), errors="replace") as f:
+        log = f.read()
+    check("Output written" in log and "\n!" not in log, "the saved file typesets")
+
+    desktop.focus()
+    desktop.key("ctrl+z")
+    time.sleep(0.7)
+    undone = desktop.settled()
+    desktop.keep(undone, "leadin-undone")
+    check(not changed_beyond_caret(before[60:240], undone[60:240]), "Ctrl+Z takes the typed lead-in back")
     check(desktop.program.poll() is None, "the program is running")
 
 
@@ -2471,6 +2674,8 @@ SCENARIOS = {
     "objects": scenario_objects,
     "links_index": scenario_links_index,
     "notes": scenario_notes,
+    "picture_frame": scenario_picture_frame,
+    "leadin_levels": scenario_leadin_levels,
     "settings_dialogs": scenario_settings_dialogs,
     "tag_appearance": scenario_tag_appearance,
     "lists": scenario_lists,
