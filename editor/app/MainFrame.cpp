@@ -587,6 +587,9 @@ void CMainFrame::ShowDialog6462(const EngineRequest* request)
     if (!dialog6462_) return;
     if (request) dialog6462_->Synchronise(*request);
     if (dialog6462_->isHidden()) dialog6462_->show();
+    // Asked for, it takes the keyboard: the unit is chosen there.
+    dialog6462_->raise();
+    dialog6462_->activateWindow();
 }
 
 void CMainFrame::OnClose()

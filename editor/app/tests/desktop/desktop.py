@@ -2273,8 +2273,12 @@ def scenario_view_dialogs(desktop):
     graphics = desktop.new_window(others, what="the export graphics dialog")
     desktop.wait_focus(graphics, "the export graphics dialog")
     time.sleep(0.5)
-    desktop.key("alt+s", "alt+e")
-    time.sleep(0.3)
+    # A button's access key clicks it a moment later: the named set can be
+    # chosen once the separate rules are.
+    desktop.key("alt+s")
+    time.sleep(0.5)
+    desktop.key("alt+e")
+    time.sleep(0.5)
     keep_window(desktop, graphics, "export-graphics-named-set")
     others = desktop.other_windows()
     desktop.key("alt+t")
