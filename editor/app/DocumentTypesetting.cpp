@@ -22,6 +22,7 @@
 #include "ProcessRunnerDlg.h"
 #include "RequestCodes.h"
 #include "RequestRouting.h"
+#include "TextConvert.h"
 #include "TypesetCommands.h"
 #include "TypesetGeneralSetDlg.h"
 #include "TypesetOutputDlg.h"
@@ -124,6 +125,21 @@ public:
         QWidget* parent = app && app->ActiveView() ? static_cast<QWidget*>(app->ActiveView()) : nullptr;
         return ShowDismissableNotice(CNoticeDlg::kWithCancel, captionId, messageId, shown, parent,
                                      [](QDialog& dialog) { return RunViewModal(dialog); }) == 1;
+    }
+    void TellNotice(unsigned captionId, unsigned messageId, const std::string& argument, int section, int key) override
+    {
+        LumenwriteApp* app = GetShellApp();
+        IniDbase* settings = app ? app->Settings() : nullptr;
+        NoticeSetting shown;
+        shown.read = [settings, section, key](int& value) {
+            return settings && settings->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine);
+        };
+        shown.write = [settings, section, key](int value) {
+            if (settings) settings->WriteInt(section, key, value, RegistryStore::kHiveUser);
+        };
+        QWidget* parent = app && app->ActiveView() ? static_cast<QWidget*>(app->ActiveView()) : nullptr;
+        ShowDismissableNoticeText(1, GetResText(captionId).c_str(), FormatResText(messageId, argument.c_str()).c_str(), shown, parent,
+                                  [](QDialog& dialog) { return RunViewModal(dialog); });
     }
     // The view asks where the counters start; its answer (integer 0) comes
     // only with OK.

@@ -2222,7 +2222,8 @@ def scenario_view_dialogs(desktop):
     Insert puts the unit chosen at the caret; Format > Tag Function Keys
     names the function key pressed; Export Settings > Graphics with a named
     set opens the sets dialog, where a new set refuses an empty name."""
-    path = write_document("view.tex", "Copied words.\n\nSecond paragraph.\n")
+    # A name TeX cannot read (the underscore): typesetting it tells so first.
+    path = write_document("view_notes.tex", "Copied words.\n\nSecond paragraph.\n")
     frame = open_document(desktop, path)
 
     desktop.focus()
@@ -2309,6 +2310,15 @@ def scenario_view_dialogs(desktop):
     desktop.give_focus(export, "the export settings")
     desktop.key("Escape")
     closes(desktop, export, "the export settings")
+
+    # Typeset > Preview: first the notice about the name with its
+    # do-not-show-again box; Cancel there typesets nothing.
+    notice = open_dialog(desktop, "alt+p", "p", "the notice about the document's name")
+    keep_window(desktop, notice, "typeset-name-notice")
+    desktop.key("Escape")
+    closes(desktop, notice, "the notice")
+    time.sleep(0.5)
+    check(not os.path.exists(path[:-4] + ".dvi"), "nothing is typeset after Cancel")
     check(desktop.program.poll() is None, "the program is running")
     del frame
 
