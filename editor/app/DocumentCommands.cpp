@@ -17,6 +17,8 @@
 #include "OutputChoiceDialog.h"
 #include "ScreenTagFileDialog.h"
 #include "TagAppearanceDialog.h"
+#include "TagKeysDialog.h"
+#include "TagPropertyStore.h"
 #include "ComputeSettings.h"
 #include "DefinitionsDialog.h"
 #include "FindReplaceDialog.h"
@@ -62,6 +64,7 @@ constexpr unsigned kCommandClassOptions = 0x19D0;
 constexpr unsigned kCommandDocumentStyle = 0x1973;
 constexpr unsigned kCommandPreamble = 0x19CE;
 constexpr unsigned kCommandTagAppearance = 0x19B3;
+constexpr unsigned kCommandTagKeys = 0x19B4;
 constexpr int kSlotPreamble = 5;
 
 HistoryDialogHook gHistoryHook;
@@ -162,6 +165,14 @@ void ConnectDocumentCommands(LumenwriteApp& app)
     // The tag appearance dialog over the active view's document.
     app.MainFrame()->SetCommandHandler(kCommandTagAppearance, [&app] {
         if (LumenwriteView* view = app.ActiveView()) RunTagAppearance(*view, app.MainFrame()->CaretTagName().c_str());
+    });
+    // The function keys of the active view's document's tags.
+    app.MainFrame()->SetCommandHandler(kCommandTagKeys, [&app] {
+        LumenwriteView* view = app.ActiveView();
+        TagPropertyStore* tags = view ? view->GetDocument().Tags() : nullptr;
+        if (!tags) return;
+        CTagKeysDlg dialog(view, *tags);
+        view->DoModalFromView([&] { return RunViewModal(dialog); });
     });
     // Every property sheet remembers its page in the program's settings.
     CLWZPropertySheet::SetSettings(app.Settings());

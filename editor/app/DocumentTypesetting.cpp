@@ -16,10 +16,13 @@
 #include "IniPassSettings.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
 #include "MainFrame.h"
+#include "NoticeDialog.h"
 #include "ProcessRunnerDlg.h"
 #include "RequestCodes.h"
 #include "RequestRouting.h"
+#include "TextConvert.h"
 #include "TypesetCommands.h"
 #include "TypesetGeneralSetDlg.h"
 #include "TypesetOutputDlg.h"
@@ -30,12 +33,12 @@
 #include "platform/gdi/Printers.h"
 #include "platform/proc/Process.h"
 #include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
 
 namespace {
 
 using lw::typeset::TypesetDocument;
 
-constexpr int kAlertOkCancel = 5;
 constexpr int kSlotFeatureFlags = 29;
 constexpr int kSlotCodepage = 80;
 constexpr int kSlotSaveForMode = 81;
@@ -105,7 +108,39 @@ public:
         return true;
     }
     std::vector<std::string> TakeWrittenFiles() override { return {}; }
-    bool ConfirmNotice(unsigned messageId, unsigned, int, int) override { return ShowAlert(kAlertOkCancel, messageId) == AlertAnswer::kOk; }
+    // A notice the author may switch off for the future: whether it shows
+    // is the setting (section, key), as the typesetting settings' check box
+    // also sets it.
+    bool ConfirmNotice(unsigned messageId, unsigned captionId, int section, int key) override
+    {
+        LumenwriteApp* app = GetShellApp();
+        IniDbase* settings = app ? app->Settings() : nullptr;
+        NoticeSetting shown;
+        shown.read = [settings, section, key](int& value) {
+            return settings && settings->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine);
+        };
+        shown.write = [settings, section, key](int value) {
+            if (settings) settings->WriteInt(section, key, value, RegistryStore::kHiveUser);
+        };
+        QWidget* parent = app && app->ActiveView() ? static_cast<QWidget*>(app->ActiveView()) : nullptr;
+        return ShowDismissableNotice(CNoticeDlg::kWithCancel, captionId, messageId, shown, parent,
+                                     [](QDialog& dialog) { return RunViewModal(dialog); }) == 1;
+    }
+    void TellNotice(unsigned captionId, unsigned messageId, const std::string& argument, int section, int key) override
+    {
+        LumenwriteApp* app = GetShellApp();
+        IniDbase* settings = app ? app->Settings() : nullptr;
+        NoticeSetting shown;
+        shown.read = [settings, section, key](int& value) {
+            return settings && settings->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine);
+        };
+        shown.write = [settings, section, key](int value) {
+            if (settings) settings->WriteInt(section, key, value, RegistryStore::kHiveUser);
+        };
+        QWidget* parent = app && app->ActiveView() ? static_cast<QWidget*>(app->ActiveView()) : nullptr;
+        ShowDismissableNoticeText(1, GetResText(captionId).c_str(), FormatResText(messageId, argument.c_str()).c_str(), shown, parent,
+                                  [](QDialog& dialog) { return RunViewModal(dialog); });
+    }
     // The view asks where the counters start; its answer (integer 0) comes
     // only with OK.
     bool AskLatexParent() override
@@ -306,6 +341,7 @@ bool RunCommand(const DocumentTypesettingContext& context, LumenwriteDoc& docume
     if (command.action == Action::kPortableSettings) {
         CTypesetGeneralSetDlg dialog(nullptr, context.templates, settings, context.programFolder);
         dialog.SetExportTypes(ProgramExportTypes());
+        dialog.SetMemberTypes(ProgramImportTypes());
         dialog.DoModal();
         return true;
     }

@@ -57,11 +57,10 @@ constexpr unsigned kTranslatorFilter = 4348, kTranslatorTitle = 4368;
 
 // ---- Export graphics -----------------------------------------------------------------------------
 
-std::vector<ExportPictureType> ProgramExportTypes()
+namespace {
+std::vector<ExportPictureType> PictureTypesOf(FileTypeList* list)
 {
     std::vector<ExportPictureType> types;
-    LumenwriteApp* app = GetShellApp();
-    FileTypeList* list = app && app->Graphics() ? app->Graphics()->ExportTypes() : nullptr;
     if (!list) return types;
     for (int position = 1; position <= list->Count(); ++position) {
         int id = 0;
@@ -73,6 +72,19 @@ std::vector<ExportPictureType> ProgramExportTypes()
     }
     return types;
 }
+}  // namespace
+
+std::vector<ExportPictureType> ProgramExportTypes()
+{
+    LumenwriteApp* app = GetShellApp();
+    return PictureTypesOf(app && app->Graphics() ? app->Graphics()->ExportTypes() : nullptr);
+}
+
+std::vector<ExportPictureType> ProgramImportTypes()
+{
+    LumenwriteApp* app = GetShellApp();
+    return PictureTypesOf(app && app->Graphics() ? app->Graphics()->ImportTypes() : nullptr);
+}
 
 bool EditExportGraphics(QWidget* parent, ExportGraphicsRecord& record, int kind, bool pdfOnly, bool enableDefault)
 {
@@ -80,6 +92,7 @@ bool EditExportGraphics(QWidget* parent, ExportGraphicsRecord& record, int kind,
     if (!app || !app->Settings()) return false;
     lw::typeset::IniPassSettings settings(*app->Settings());
     CExportGraphicsDlg dialog(parent, GetAppResourceHandle(), settings, record, kind, pdfOnly, enableDefault, ProgramExportTypes());
+    dialog.SetMemberTypes(ProgramImportTypes());
     if (RunViewModal(dialog) != QDialog::Accepted) return false;
     record.CopyValues(dialog.Record());
     return true;

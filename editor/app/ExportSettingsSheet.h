@@ -27,6 +27,8 @@ private:
 
 // The graphics service's export types for the export graphics dialog.
 std::vector<ExportPictureType> ProgramExportTypes();
+// The types it reads pictures from: what the named sets gather.
+std::vector<ExportPictureType> ProgramImportTypes();
 // Runs the export graphics dialog on a copy of record; OK copies the
 // values back.
 bool EditExportGraphics(QWidget* parent, ExportGraphicsRecord& record, int kind, bool pdfOnly, bool enableDefault);

@@ -26,6 +26,7 @@
 #include "PlotPointsDialog.h"
 #include "RecentFileList.h"
 #include "SymbolPalettes.h"
+#include "UnitNamePanel.h"
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
 #include "platform/registry/Registry.h"
@@ -91,24 +92,6 @@ bool ReadStored(IniDbase* settings, int section, int key, int& out)
     if (!settings || !settings->ReadValue(IniKey(section, key), text, kRead) || text.IsEmpty()) return false;
     out = TextToInt(text.c_str());
     return true;
-}
-
-// Builds a hidden modeless dialog from a template of the secondary
-// resources (else the main ones).
-QDialog* CreateModelessDialog(QWidget* parent, unsigned templateId)
-{
-    afx::DialogTemplate dialog;
-    if (!LoadProgramDialogTemplate(templateId, dialog)) return nullptr;
-    auto* window = new QDialog(parent);
-    window->setObjectName(QStringLiteral("Dialog%1").arg(templateId));
-    window->setWindowTitle(QString::fromUtf8(dialog.caption.c_str()));
-    window->setFixedSize(afx::BuildDialogControls(dialog, window));
-    // Its Close button hides it for the next showing.
-    if (auto* close = qobject_cast<QPushButton*>(afx::GetDlgItem(window, 2)))
-        QObject::connect(close, &QPushButton::clicked, window, &QDialog::hide);
-    window->setModal(false);
-    window->hide();
-    return window;
 }
 
 }  // namespace
@@ -219,8 +202,12 @@ bool CMainFrame::Create(bool minimized)
     if (ok) ConnectComboBoxes();
     if (ok) {
         pointsDialog_ = new PlotPointsDialog(this);
-        dialog6462_ = CreateModelessDialog(this, 6462);
-        ok = pointsDialog_->IsBuilt() && dialog6462_;
+        dialog6462_ = new CUnitNamePanel(this, [] {
+            LumenwriteApp* shell = GetShellApp();
+            CLumenwriteDoc* document = shell ? shell->GetRequestTarget() : nullptr;
+            return document ? document->CommandTarget() : nullptr;
+        });
+        ok = pointsDialog_->IsBuilt() && dialog6462_->IsBuilt();
     }
     if (app) app->NestWaitCursor(false);
     if (!ok) return false;
@@ -598,10 +585,11 @@ void CMainFrame::ReportPlotPoint(const std::string& text, bool record)
 void CMainFrame::ShowDialog6462(const EngineRequest* request)
 {
     if (!dialog6462_) return;
-    TextString unit;
-    if (request && request->GetTextString(1, unit))
-        if (auto* label = qobject_cast<QLabel*>(afx::GetDlgItem(dialog6462_, 6011))) label->setText(QString::fromUtf8(unit.c_str()));
+    if (request) dialog6462_->Synchronise(*request);
     if (dialog6462_->isHidden()) dialog6462_->show();
+    // Asked for, it takes the keyboard: the unit is chosen there.
+    dialog6462_->raise();
+    dialog6462_->activateWindow();
 }
 
 void CMainFrame::OnClose()

@@ -20,6 +20,7 @@ class QMenu;
 class QMenuBar;
 class QDialog;
 class PlotPointsDialog;
+class CUnitNamePanel;
 class QKeyEvent;
 class SymbolPalette;
 struct PaletteNotify;
@@ -102,7 +103,7 @@ public:
     int AutosaveInterval() const { return autosaveInterval_; }
     // The point coordinates window of plane plots (requests 165 and 166).
     PlotPointsDialog* PointsDialog() const { return pointsDialog_; }
-    QDialog* Dialog6462() const { return dialog6462_; }
+    CUnitNamePanel* Dialog6462() const { return dialog6462_; }
     void ShowPointsDialog();
     // A point of a plot ("x,y"): shown, and added to the list when record.
     void ReportPlotPoint(const std::string& text, bool record);
@@ -264,7 +265,7 @@ private:
     afx::CStatusBarPanes status_;
     CZoomCombo* zoomBox_ = nullptr;
     PlotPointsDialog* pointsDialog_ = nullptr;
-    QDialog* dialog6462_ = nullptr;
+    CUnitNamePanel* dialog6462_ = nullptr;
     // The typesetting menu is not put into the menu bar yet.
     bool menu23Inserted_ = false;
     bool engineMenuInserted_ = false;

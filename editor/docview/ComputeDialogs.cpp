@@ -885,7 +885,7 @@ EngineNameDialog::EngineNameDialog(QWidget* parent, int kind, ComputeSender send
     fileRow->addWidget(browse);
     Form()->addRow(fileRow);
     static const FileFilterEntry kFirstFilter[] = {{1, 4542}, {0, 0}};
-    static const FileFilterEntry kSecondFilter[] = {{1, 4564}, {0, 0}};
+    static const FileFilterEntry kSecondFilter[] = {{1, 4543}, {0, 0}};
     const TextString folder = GetAppFolderPath(10002);
     const TextString supportName = GetResText(kind_ == 4 ? 4562 : 4541);
     file_ = std::make_unique<FileNameField>();

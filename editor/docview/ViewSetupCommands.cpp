@@ -18,11 +18,14 @@
 
 #include "AppAlerts.h"
 #include "AsciiText.h"
+#include "Clipboard.h"
 #include "EngineRequest.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "NativeMetafileBinding.h"
 #include "PageSetupSheet.h"
+#include "PasteSpecialDialog.h"
+#include "PositionRunners.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "ViewFiles.h"
@@ -36,13 +39,11 @@ using viewcmd::CommandState;
 namespace {
 
 constexpr unsigned kPageSetup = 0xE105;
-constexpr unsigned kPasteSpecialTemplate = 6418;
 constexpr unsigned kAlertUnknownPictureType = 5408;
 constexpr std::int32_t kPoint = lwp::kLogicalPerPoint;
 // The resolution of pictures of the selection.
 constexpr int kPictureDpi = 300;
 
-using form::Choice;
 
 // ---- Page setup -------------------------------------------------------------------------------
 
@@ -163,37 +164,33 @@ QImage PictureImage(const lwp::DeviceContext& picture)
 
 // ---- Paste special ----------------------------------------------------------------------------
 
-// The clipboard's forms as paste special lists them, with the format code
-// the paste request takes.
-struct PasteForm {
-    const char* name;
-    int code;
-};
-constexpr PasteForm kOwnForm{"Lumenwrite fragment", 1};
-constexpr PasteForm kTextForm{"Unformatted text", 2};
-
 void PasteSpecialCommand(LumenwriteView& view)
 {
-    std::vector<PasteForm> forms;
-    const QMimeData* data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
-    if (data && data->hasFormat(kClipboardOwnFormat)) forms.push_back(kOwnForm);
-    if (data && data->hasText() && !data->text().isEmpty()) forms.push_back(kTextForm);
-    if (forms.empty()) return;
-    std::vector<std::string> names;
-    for (const PasteForm& form : forms) names.push_back(form.name);
-    // The fragment is pasted as marked up, text as its characters, unless
-    // the other way is chosen.
-    std::vector<DialogField> fields = {Choice("Paste", names, 0),
-                                       Choice("As", {"Characters (text read as it stands)", "Markup (text read as LaTeX)"}, 0)};
-    fields[1].number = forms.front().code == kOwnForm.code ? 1 : 0;
-    if (view.DoModalFromView([&] { return AskViewForm(&view, kPasteSpecialTemplate, "Paste Special", fields); }) != 1) return;
-    const int chosen = fields[0].number;
-    if (chosen < 0 || chosen >= static_cast<int>(forms.size())) return;
-    EngineRequest request(18, view.GetDocument().CommandTarget());
-    request.SetInteger(1, static_cast<std::int32_t>(view.GetDocument().GetKind() & 1));
-    request.SetInteger(10, forms[static_cast<std::size_t>(chosen)].code);
-    // Option 1 reads the clipboard's text as markup, 2 as characters.
-    request.SetInteger(11, fields[1].number == 1 ? 1 : 2);
+    CPasteSpecialDlg dialog(QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr, &view);
+    if (view.DoModalFromView([&] { return RunViewModal(dialog); }) != QDialog::Accepted) return;
+    LumenwriteDoc& document = view.GetDocument();
+    EngineRequest request(18, document.CommandTarget());
+    switch (dialog.ChosenKind()) {
+    case CPasteSpecialDlg::kNothing: return;
+    case CPasteSpecialDlg::kPicture: {
+        // The picture becomes a file beside the document, which the new
+        // frame shows (as a plain paste of a picture does).
+        const TextString picture = GetEditClipboard().PastePicture();
+        if (picture.IsEmpty()) return;
+        request.SetCode(11);
+        request.SetPair(0, IdPair(17, 1));
+        request.SetInteger(10, 1);
+        request.SetTextString(8, picture);
+        break;
+    }
+    default:
+        request.SetInteger(1, static_cast<std::int32_t>(document.GetKind() & 1));
+        request.SetInteger(10, dialog.ChosenKind() == CPasteSpecialDlg::kOwnForm ? kClipboardOwnForm
+                               : dialog.ChosenKind() == CPasteSpecialDlg::kText  ? kClipboardText
+                                                                                 : kClipboardUnicodeText);
+        break;
+    }
+    request.SetInteger(11, dialog.Option());
     view.ExecuteRequest(request);
 }
 

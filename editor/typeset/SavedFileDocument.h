@@ -32,6 +32,8 @@ public:
     bool WriteTypesetFile(const std::string& path, bool pdf, const std::string& codePage, unsigned flagsWord, int& featureFlags) override;
     std::vector<std::string> TakeWrittenFiles() override { return {}; }
     bool ConfirmNotice(unsigned, unsigned, int, int) override { return true; }
+    // Typeset without a window: there is nobody to tell.
+    void TellNotice(unsigned, unsigned, const std::string&, int, int) override {}
     bool AskLatexParent() override { return true; }
 
 private:

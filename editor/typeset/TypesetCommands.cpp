@@ -315,6 +315,16 @@ bool TypesetCommands::PrepareTypeset(TypesetJob& job, TypesetResult& result, boo
     std::string codePage = job.formatter ? job.formatter->CodePage() : std::string();
     codePage.erase(0, codePage.find_first_not_of(" \t"));
     while (!codePage.empty() && std::isspace(static_cast<unsigned char>(codePage.back()))) codePage.pop_back();
+    // A code page the system does not know is dropped (the user is told):
+    // the file is written without one.
+    if (!codePage.empty()) {
+        char* end = nullptr;
+        const unsigned long number = std::strtoul(codePage.c_str(), &end, 10);
+        if (end != codePage.c_str() && *end == '\0' && number != 0 && !lwp::IsValidCodePage(static_cast<unsigned>(number))) {
+            document_.TellNotice(4721, 4722, codePage, 1324, 1328);
+            codePage.clear();
+        }
+    }
     if (!mustWrite) {
         std::string last = document_.LastCodePage();
         if (!last.empty() && last != codePage) mismatch = true;

@@ -67,6 +67,9 @@ public:
     // A notice the user may suppress (answer kept under section, key):
     // true when confirmed now or before.
     virtual bool ConfirmNotice(unsigned messageId, unsigned secondTextId, int section, int key) = 0;
+    // A notice without a choice the user may suppress: the caption, and the
+    // message (a format of one text argument).
+    virtual void TellNotice(unsigned captionId, unsigned messageId, const std::string& argument, int section, int key) = 0;
     // The view asks about the LaTeX parent; false when the user refused.
     virtual bool AskLatexParent() = 0;
 };

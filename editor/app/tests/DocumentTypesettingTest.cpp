@@ -24,6 +24,7 @@
 #include "LumenwriteDoc.h"
 #include "IniPassSettings.h"
 #include "MainFrame.h"
+#include "NoticeDialog.h"
 #include "ProcessRunnerDlg.h"
 #include "TypesetOutputDlg.h"
 #include "TypesetPrintDlg.h"
@@ -347,6 +348,61 @@ TEST_F(DocumentWindows, AChildDocumentAsksWhereItsCountersStartBeforeItIsTypeset
         << preamble.c_str();
     ASSERT_TRUE(document->GetDocumentProperties()->GetSlotString(7, starts));
     EXPECT_STREQ(starts.c_str(), "section:3,page:11");
+}
+
+}  // namespace
+
+namespace {
+
+// A document whose name TeX cannot read is typeset under another name
+// after a notice the author may switch off: Cancel stops the run, OK with
+// "do not show this again" goes on and the next run asks nothing; the
+// typesetting settings' check box brings it back.
+TEST_F(DocumentWindows, TheNoticeOfANameTeXCannotReadMayBeSwitchedOff)
+{
+    if (lw::proc::FindProgram("pdflatex").empty()) GTEST_SKIP() << "TeX missing";
+    ASSERT_TRUE(Start({WriteDocument("my_notes.tex", "Words of the notes.\n\n")}));
+    CMainFrame& frame = *app_->MainFrame();
+    struct Case {
+        const char* name;
+        bool shown;
+        int answer;  // to the notice: 1 OK, 0 Cancel
+        bool dontShowAgain;
+        bool typeset;
+        const char* stored;  // the setting afterwards (shown by default)
+    } cases[] = {
+        {"cancelled", true, 0, false, false, "1"},
+        {"OK, shown again next time", true, 1, false, true, "1"},
+        {"OK, not shown again", true, 1, true, true, "0"},
+        {"switched off", false, 0, false, true, "0"},
+        {"switched on in the settings", true, 1, false, true, "1"},
+    };
+    lw::typeset::IniPassSettings settings(*app_->Settings());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "switched on in the settings") { ASSERT_TRUE(settings.Write(824, 856, 0, "1")); }
+        int notices = 0;
+        SetViewModalHook([&](QDialog& dialog) {
+            if (auto* ask = dynamic_cast<CTypesetOutputDlg*>(&dialog)) return CompileAlone(*ask);
+            auto* notice = dynamic_cast<CNoticeDlg*>(&dialog);
+            EXPECT_NE(notice, nullptr) << dialog.windowTitle().toStdString();
+            if (!notice) return int(QDialog::Rejected);
+            ++notices;
+            EXPECT_EQ(notice->windowTitle().toStdString(), "Typesetting under another name");
+            if (auto* box = qobject_cast<QCheckBox*>(afx::GetDlgItem(notice, 6104))) box->setChecked(c.dontShowAgain);
+            if (c.answer == 1) notice->accept();
+            else notice->reject();
+            return notice->result();
+        });
+        ASSERT_TRUE(frame.OnCommand(0x19D8));  // Compile PDF
+        SetViewModalHook(nullptr);
+        EXPECT_EQ(notices, c.shown ? 1 : 0);
+        EXPECT_EQ(frame.StatusBar().PaneText(0).find("Compile PDF finished") != std::string::npos, c.typeset)
+            << frame.StatusBar().PaneText(0);
+        std::string stored;
+        EXPECT_TRUE(settings.Read(824, 856, 0, stored));
+        EXPECT_EQ(stored, c.stored);
+    }
 }
 
 }  // namespace

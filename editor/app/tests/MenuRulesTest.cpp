@@ -205,7 +205,7 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState)
         {6542, "00111"},
         {6543, "00111"},
         {6539, "00111"},
-        {6540, "00111"},  // Insert > Unit Name
+        {6540, "00111"},  // Insert > Quantity Unit Name
         {6551, "00111"},  // Insert > Hypertext Link
         {6553, "00111"},  // Insert > Index Entry
         {6549, "00111"},  // Insert > Note
@@ -237,11 +237,12 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState)
         {6567, "01111"},
         {6568, "01111"},
         {6569, "01111"},
-        // Format (the tag appearance with a document window), Document (the
+        // Format (the tag appearance and function keys with a document window), Document (the
         // class options and Properties need a document that may change),
         // Tools.
         {6581, "00111"},
         {6579, "01111"},
+        {6580, "01111"},
         {6515, "01111"},
         {6606, "00111"},
         {6607, "00111"},

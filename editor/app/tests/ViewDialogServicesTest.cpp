@@ -11,28 +11,45 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 
+#include <cstring>
+
 #include "AutoSubstDialog.h"
 #include "Clipboard.h"
 #include "DocumentWindowFixture.h"
+#include "UnitNamePanel.h"
 #include "ViewCommands.h"
 
 namespace {
 
 constexpr unsigned kUnitPanelCommand = 0x198C, kPropertiesCommand = 0x1975, kAutoSubstitutionCommand = 0x19BF;
-constexpr unsigned kUnitText = 6011;
+constexpr unsigned kCategoryList = 6064, kUnitList = 6065;
 
 class ViewDialogServicesTest : public app_test::DocumentWindows {
 protected:
-    QDialog* Panel() const { return app_->MainFrame()->Dialog6462(); }
-    std::string PanelText() const
+    CUnitNamePanel* Panel() const { return app_->MainFrame()->Dialog6462(); }
+    std::string Chosen(unsigned list) const
     {
-        auto* label = qobject_cast<QLabel*>(afx::GetDlgItem(Panel(), kUnitText));
-        return label ? label->text().toStdString() : "(no label)";
+        auto* widget = qobject_cast<QListWidget*>(afx::GetDlgItem(Panel(), list));
+        return widget && widget->currentItem() ? widget->currentItem()->text().toStdString() : "(none)";
+    }
+    // The category and unit chosen in the panel.
+    std::string PanelText() const { return Chosen(kCategoryList) + " / " + Chosen(kUnitList); }
+    bool ChooseUnit(const std::string& category, const std::string& unit)
+    {
+        for (auto [id, text] : {std::pair{kCategoryList, category}, std::pair{kUnitList, unit}}) {
+            auto* widget = qobject_cast<QListWidget*>(afx::GetDlgItem(Panel(), id));
+            const QList<QListWidgetItem*> found = widget ? widget->findItems(QString::fromStdString(text), Qt::MatchExactly)
+                                                         : QList<QListWidgetItem*>();
+            if (found.isEmpty()) return false;
+            widget->setCurrentItem(found.front());
+        }
+        return true;
     }
     CAutoSubstDlg* OpenAutoSubstitution()
     {
@@ -80,9 +97,87 @@ TEST_F(ViewDialogServicesTest, UnitPanelOpensFromItsCommandAndFromAUnitsProperti
     ASSERT_TRUE(app_->MainFrame()->OnCommand(kPropertiesCommand));
     QApplication::processEvents();
     EXPECT_TRUE(Panel()->isVisible());
-    EXPECT_EQ(PanelText(), "km");
+    EXPECT_EQ(PanelText(), "Length / kilometre (km)");
     EXPECT_EQ(MarkupText(*view), withUnit);
     EXPECT_TRUE(shown_.empty()) << shown_.front();
+}
+
+// The panel inserts the unit chosen at the caret (a squared or cubed unit
+// as the plain unit with its power) and puts it in place of a unit at the
+// caret; with anything else at the caret Replace does nothing.
+TEST_F(ViewDialogServicesTest, UnitPanelInsertsAndReplacesUnits)
+{
+    struct Case {
+        const char* name;
+        const char* document;
+        int right;  // caret steps from the start
+        const char* category;
+        const char* unit;
+        bool replace;
+        const char* expected;  // null: unchanged
+    } cases[] = {
+        {"a unit", "A length $5$ here.\n\n", 11, "Length", "kilometre (km)", false, "$5\\functionname{km}$"},
+        {"a squared unit", "An area $5$ here.\n\n", 10, "Area", "square metre", false, "$5\\functionname{m}^{2}$"},
+        {"a unit of area without power", "An area $5$ here.\n\n", 10, "Area", "hectare (ha)", false, "$5\\functionname{ha}$"},
+        {"a cubed unit", "A volume $5$ here.\n\n", 11, "Volume", "cubic foot", false, "$5\\functionname{ft}^{3}$"},
+        {"replacing a unit", "A length $5$ here.\n\n", 11, "Mass", "gram (g)", true, "$5\\functionname{g}$"},
+        {"replacing a unit by a squared one", "A length $5$ here.\n\n", 11, "Area", "square foot", true, "$5\\functionname{ft}^{2}$"},
+        {"replacing an ordinary name", "A value $\\sin x$ here.\n\n", 10, "Mass", "gram (g)", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A document of its own each time: the program reopens the
+        // documents a run left open.
+        LumenwriteView* view = StartShown(WriteDocument("units" + std::to_string(&c - cases) + ".tex", c.document));
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < c.right; ++i) QTest::keyClick(view, Qt::Key_Right);
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(kUnitPanelCommand));
+        // A unit to replace: one the panel put there (the LaTeX reader
+        // keeps a unit's control word in a file as the author's call).
+        if (c.replace && c.expected) {
+            ASSERT_TRUE(ChooseUnit("Length", "kilometre (km)"));
+            Panel()->Insert();
+            QApplication::processEvents();
+            ASSERT_NE(MarkupText(*view).find("$5\\functionname{km}$"), std::string::npos) << MarkupText(*view);
+        }
+        const std::string before = MarkupText(*view);
+        ASSERT_TRUE(ChooseUnit(c.category, c.unit));
+        QApplication::processEvents();
+        if (c.replace) Panel()->Replace();
+        else Panel()->Insert();
+        QApplication::processEvents();
+        const std::string after = MarkupText(*view);
+        if (c.expected) EXPECT_NE(after.find(c.expected), std::string::npos) << after;
+        else EXPECT_EQ(after, before);
+        Panel()->hide();
+    }
+}
+
+// A unit's properties choose its category and the unit in the panel, for
+// every category (the magnetic ones too); a name of no unit leaves the
+// panel as it was.
+TEST_F(ViewDialogServicesTest, UnitPanelChoosesTheUnitOfAPropertiesRequest)
+{
+    ASSERT_NE(StartShown(WriteDocument("a.tex", "Text.\n\n")), nullptr);
+    struct Case {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"mT", "Magnetic flux density / millitesla (mT)"},
+        {"lm", "Luminous flux / lumen (lm)"},
+        {"\\U{03bc}F", "Capacitance / microfarad"},
+        {"ft", "Length / foot (ft)"},
+        {"nosuchunit", "Length / foot (ft)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EngineRequest request(98, nullptr);
+        request.SetString(1, c.text, static_cast<int>(std::strlen(c.text)));
+        request.SetInteger(2, CUnitNamePanel::kUnitForm);
+        Panel()->Synchronise(request);
+        EXPECT_EQ(PanelText(), c.shown);
+    }
 }
 
 TEST_F(ViewDialogServicesTest, ADialogsViewTellsItsDialogOfAChangeMadeFromThePalette)

@@ -33,6 +33,8 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "MainFrame.h"
+#include "PasteSpecialDialog.h"
+#include "Clipboard.h"
 #include "PropertySheet.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
@@ -732,8 +734,9 @@ TEST_F(ViewSetup, ALongSelectionFitsTheMetafilesCoordinates)
 }
 
 // A copy offers other programs the plain text beside the editor's own
-// form; paste special pastes the form chosen, its text as characters or
-// as markup.
+// form; paste special lists the forms the clipboard holds and pastes the
+// one chosen, its text as characters or as markup (a picture as a new
+// picture frame).
 TEST_F(ViewSetup, CopyOffersPlainTextAndPasteSpecialPastesTheFormChosen)
 {
     const std::string path = Write("clip.tex", "\\documentclass{article}\n\\begin{document}\nPlain words here.\n\n\\end{document}\n");
@@ -747,32 +750,97 @@ TEST_F(ViewSetup, CopyOffersPlainTextAndPasteSpecialPastesTheFormChosen)
     EXPECT_TRUE(data->hasFormat(kClipboardOwnFormat));
     EXPECT_EQ(data->text().trimmed().toStdString(), "Plain words here.");
 
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
     struct Case {
         const char* name;
         const char* text;  // null: the copy above stays
+        bool picture;
         std::vector<std::string> forms;
-        int form, as;
+        int form;  // -1: cancelled
+        bool markup;  // the radio chosen (when the form offers the choice)
         const char* expected;
     } cases[] = {
-        {"own form", nullptr, {"Lumenwrite fragment", "Unformatted text"}, 0, 1, "Plain words here.Plain words here."},
-        {"text as markup", "$x^2$", {"Unformatted text"}, 0, 1, "$x^{2}$"},
-        {"text as characters", "$x^2$", {"Unformatted text"}, 0, 0, "\\$x"},
+        {"own form", nullptr, false, {"Lumenwrite fragment", "Unformatted text"}, 0, true, "Plain words here.Plain words here."},
+        {"text as markup", "$x^2$", false, {"Unformatted text"}, 0, true, "$x^{2}$"},
+        {"text as characters", "$x^2$", false, {"Unformatted text"}, 0, false, "\\$x"},
+        {"cancelled", "cancelled words", false, {"Unformatted text"}, -1, false, nullptr},
+        {"picture", nullptr, true, {"Picture"}, 0, false, "\\FRAME{"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.text) QGuiApplication::clipboard()->setText(c.text);
+        if (c.picture) QGuiApplication::clipboard()->setImage(picture);
         std::vector<std::string> forms;
-        SetViewDialogHooks(nullptr, [&](unsigned templateId, std::vector<DialogField>& fields) {
-            EXPECT_EQ(templateId, 6418u);
-            forms = fields[0].choices;
-            fields[0].number = c.form;
-            fields[1].number = c.as;
-            return 1;
+        SetViewModalHook([&](QDialog& dialog) {
+            auto* list = qobject_cast<QListWidget*>(afx::GetDlgItem(&dialog, 6064));
+            EXPECT_NE(list, nullptr);
+            if (!list) return 0;
+            for (int i = 0; i < list->count(); ++i) forms.push_back(list->item(i)->text().toStdString());
+            if (c.form < 0) return 0;
+            list->setCurrentRow(c.form);
+            if (auto* radio = qobject_cast<QAbstractButton*>(afx::GetDlgItem(&dialog, c.markup ? 6079 : 6078)); radio && radio->isEnabled())
+                radio->setChecked(true);
+            dialog.accept();
+            return dialog.result();
         });
+        const std::string before = Tex(*view);
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         ASSERT_TRUE(Run(kEditPasteSpecial));
+        SetViewModalHook(nullptr);
         EXPECT_EQ(forms, c.forms);
-        EXPECT_NE(Tex(*view).find(c.expected), std::string::npos) << Tex(*view);
+        if (c.expected) EXPECT_NE(Tex(*view).find(c.expected), std::string::npos) << Tex(*view);
+        else EXPECT_EQ(Tex(*view), before);
+    }
+}
+
+// Paste special lists each form the clipboard holds once, in the
+// clipboard's order (the picture forms as one); only the program's own
+// form and plain text may be read either way, each with its own default;
+// a double click chooses.
+TEST_F(ViewSetup, PasteSpecialListsTheClipboardsFormsAndOffersTheWayToReadText)
+{
+    ASSERT_TRUE(Start({Write("forms.tex", "\\documentclass{article}\n\\begin{document}\nWords.\n\n\\end{document}\n")}));
+    struct Case {
+        const char* name;
+        std::vector<const char*> formats;
+        int row;
+        bool doubleClick;
+        std::vector<std::string> entries;
+        bool choice;  // the radios are enabled
+        int kind, option;
+    } cases[] = {
+        {"two picture forms", {"image/bmp", "application/x-qt-image", "image/png"}, 0, false, {"Picture"}, false, 1, 2},
+        {"text", {"text/plain", "text/plain;charset=utf-8"}, 0, false, {"Unformatted text", "Unicode text"}, true, 2, 2},
+        {"unicode text", {"text/plain", "text/plain;charset=utf-8"}, 1, false, {"Unformatted text", "Unicode text"}, false, 3, 2},
+        {"own form by a double click",
+         {"text/html", kClipboardOwnFormat, "text/plain"},
+         0,
+         true,
+         {"Lumenwrite fragment", "Unformatted text"},
+         true,
+         4,
+         1},
+        {"nothing usable", {"text/html"}, -1, false, {}, false, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMimeData data;
+        for (const char* format : c.formats) data.setData(QString::fromLatin1(format), QByteArray("x"));
+        CPasteSpecialDlg dialog(&data);
+        EXPECT_EQ(dialog.Entries(), c.entries);
+        auto* list = qobject_cast<QListWidget*>(afx::GetDlgItem(&dialog, 6064));
+        auto* ok = afx::GetDlgItem(&dialog, 1);
+        ASSERT_TRUE(list && ok);
+        EXPECT_EQ(ok->isEnabled(), !c.entries.empty());
+        if (c.row < 0) continue;
+        list->setCurrentRow(c.row);
+        for (unsigned id : {6078u, 6079u, 6099u}) EXPECT_EQ(afx::GetDlgItem(&dialog, id)->isEnabled(), c.choice) << id;
+        if (c.doubleClick) Q_EMIT list->itemDoubleClicked(list->currentItem());
+        else dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.ChosenKind(), c.kind);
+        EXPECT_EQ(dialog.Option(), c.option);
     }
 }
 

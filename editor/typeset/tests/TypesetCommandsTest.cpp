@@ -5,6 +5,8 @@
 // as it was.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <sstream>
 
 #include "AppAlerts.h"
@@ -225,3 +227,59 @@ TEST(TypesetCommands, MultibyteConverterRunsOnlyOnAUsableRequest)
 }
 
 }  // namespace
+
+namespace {
+
+// A saved file whose typesetting tells what it would show and with which
+// code page the file is written.
+class TellingDocument : public SavedFileDocument {
+public:
+    using SavedFileDocument::SavedFileDocument;
+    void TellNotice(unsigned captionId, unsigned messageId, const std::string& argument, int section, int key) override
+    {
+        told.push_back({static_cast<int>(captionId), static_cast<int>(messageId), section, key});
+        arguments.push_back(argument);
+    }
+    bool WriteTypesetFile(const std::string& path, bool pdf, const std::string& codePage, unsigned flagsWord, int& featureFlags) override
+    {
+        writtenWith.push_back(codePage);
+        return SavedFileDocument::WriteTypesetFile(path, pdf, codePage, flagsWord, featureFlags);
+    }
+    std::vector<std::array<int, 4>> told;
+    std::vector<std::string> arguments, writtenWith;
+};
+
+}  // namespace
+
+// The typesetting program's code page is used when the system knows it;
+// one it does not know is told about (a notice the user may switch off)
+// and the file is written without it.
+TEST(TypesetCommands, ACodePageTheSystemDoesNotKnowIsToldAndDropped)
+{
+    if (!HaveProgram("pdflatex")) GTEST_SKIP() << "TeX missing";
+    const struct {
+        const char* codePage;
+        bool told;
+        const char* written;
+    } cases[] = {{"", false, ""}, {"1252", false, "1252"}, {"77777", true, ""}, {"0", false, "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        Fixture f;
+        const fs::path doc = f.scratch.Path() / "doc.tex";
+        WriteFile(doc, "\\documentclass{article}\n\\begin{document}\nA.\n\\end{document}\n");
+        f.store.values[{824, 829, 2}] = std::string("PDFLaTeX,pdf,PDFLaTeX,pdflatex,%x -interaction=nonstopmode \"%f\",,,,,") + c.codePage +
+                                        ",2";
+        TypesetHost host = f.Host(true);
+        TellingDocument document(doc.string());
+        TypesetCommands commands(document, host);
+        typesettest::AlertRecorder alerts;
+        commands.Compile(true, 0, {});
+        EXPECT_EQ(document.told.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(document.told[0], (std::array<int, 4>{4721, 4722, 1324, 1328}));
+            EXPECT_EQ(document.arguments[0], c.codePage);
+        }
+        ASSERT_FALSE(document.writtenWith.empty());
+        EXPECT_EQ(document.writtenWith[0], c.written);
+    }
+}

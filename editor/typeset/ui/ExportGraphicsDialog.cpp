@@ -6,7 +6,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -249,8 +253,8 @@ CExportGraphicsDlg::CExportGraphicsDlg(QWidget* parent, lwp::ModuleHandle templa
         if (auto* radio = Control<QAbstractButton>(this, id)) connect(radio, &QAbstractButton::clicked, this, [this] { Switch(); });
     for (unsigned id : {kKeepType, kNoExport, kConvert, kFlag2Box})
         if (auto* button = Control<QAbstractButton>(this, id)) connect(button, &QAbstractButton::clicked, this, [this] { Refresh(); });
-    // The named sets are edited in a dialog of their own, not built yet.
-    Enable(this, kSetsButton, false);
+    runSets = [](CExportGraphicsModifySetsDlg& dialog) { return dialog.exec(); };
+    if (auto* button = Control<QPushButton>(this, kSetsButton)) connect(button, &QPushButton::clicked, this, [this] { EditSets(); });
     editTemplate = [this](std::string& text, bool allowFileNames) {
         NoticeSetting shown;
         shown.read = [this](int& value) {
@@ -362,8 +366,43 @@ void CExportGraphicsDlg::Refresh()
     const bool separate = Checked(this, kSeparateRules);
     for (unsigned id : {kBitmapRule, kMetafileRule, kNamedSet}) Enable(this, id, separate);
     Enable(this, kSetCombo, separate && Checked(this, kNamedSet));
+    Enable(this, kSetsButton, separate && Checked(this, kNamedSet));
     for (unsigned id : {kKeepType, kNoExport, kConvert}) Enable(this, id, shown_ != nullptr);
     Enable(this, kTargetCombo, shown_ != nullptr && Checked(this, kConvert));
+}
+
+void CExportGraphicsDlg::EditSets()
+{
+    // The rule shown keeps what its controls say before the sets change.
+    TakeValues();
+    shown_ = CurrentRule();
+    ExportTypeSet start;
+    bool named = false;
+    for (const ExportTypeSet& set : record_.sets)
+        if (SameNoCase(set.name, setName_)) {
+            start = set;
+            named = true;
+        }
+    if (!named) {
+        // A new set starts with the rule shown (the rule for all pictures
+        // when none is).
+        const ExportGraphicsRule& rule = shown_ ? *shown_ : record_.rules[0];
+        start.rule.type = rule.type >= 0 && rule.type <= 2 ? rule.type : 2;
+        start.rule.target = rule.target;
+    }
+    CExportGraphicsModifySetsDlg dialog(this, templates_, start, record_.sets, named ? setName_ : std::string(),
+                                        memberTypes_.empty() ? allTypes_ : memberTypes_);
+    if (!runSets || runSets(dialog) != QDialog::Accepted) return;
+    record_.sets = dialog.Sets();
+    setName_ = dialog.ChosenName();
+    if (auto* sets = Control<QComboBox>(this, kSetCombo)) {
+        sets->clear();
+        for (const ExportTypeSet& set : record_.sets) sets->addItem(QString::fromStdString(set.name));
+    }
+    shown_ = CurrentRule();
+    Refresh();
+    ShowValues();
+    Refresh();
 }
 
 void CExportGraphicsDlg::Switch()
@@ -461,5 +500,311 @@ void CExportGraphicsNamingDlg::accept()
     // picture's file with another's: the author is told once.
     if (index == 3 && confirm_ && confirm_() != 1) return;
     text_ = kTemplates[index];
+    QDialog::accept();
+}
+
+// ---- Type sets dialog ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr unsigned kSetList = 6064, kOtherTypes = 6065, kSetTypes = 6066, kSetName = 6038;
+constexpr unsigned kUp = 6068, kDown = 6069, kModifySet = 6070, kNewSet = 6071, kDeleteSet = 6072, kAddTypes = 6073, kRemoveTypes = 6074;
+constexpr unsigned kEmptyNameText = 6178, kNameTakenText = 6179;
+
+QListWidget* List(QWidget* dialog, unsigned id) { return Control<QListWidget>(dialog, id); }
+
+}  // namespace
+
+CExportGraphicsModifySetsDlg::CExportGraphicsModifySetsDlg(QWidget* parent, lwp::ModuleHandle templates, const ExportTypeSet& entry,
+                                                           std::vector<ExportTypeSet> sets, const std::string& startName,
+                                                           std::vector<ExportPictureType> types)
+    : QDialog(parent), template_(entry), sets_(std::move(sets)), types_(std::move(types))
+{
+    BuildFromTemplate(*this, templates, kTemplate);
+    QListWidget* list = List(this, kSetList);
+    QListWidget* others = List(this, kOtherTypes);
+    QListWidget* members = List(this, kSetTypes);
+    auto* name = Control<QLineEdit>(this, kSetName);
+    if (!list || !others || !members || !name) return;
+    others->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    members->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setUpdatesEnabled(false);
+    for (const ExportTypeSet& set : sets_) list->addItem(QString::fromStdString(set.name));
+    list->setUpdatesEnabled(true);
+    const QString start = QString::fromStdString(startName.empty() ? template_.name : startName);
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->text().startsWith(start, Qt::CaseInsensitive)) {
+            SetChosen(row);
+            current_ = row;
+            break;
+        }
+    FillTypes();
+    ShowName();
+    Refresh();
+    connect(list, &QListWidget::currentRowChanged, this, [this] {
+        StoreCurrent();
+        mode_ = kBrowse;
+        FollowSelection();
+        Refresh();
+        ShowName();
+    });
+    for (QListWidget* types : {others, members}) connect(types, &QListWidget::itemSelectionChanged, this, [this] { Refresh(); });
+    // The name is checked as the field is left.
+    name->installEventFilter(this);
+    auto button = [this](unsigned id, auto action) {
+        if (auto* b = Control<QPushButton>(this, id)) connect(b, &QPushButton::clicked, this, action);
+    };
+    button(kUp, [this] { Move(-1); });
+    button(kDown, [this] { Move(1); });
+    button(kModifySet, [this] { Modify(); });
+    button(kNewSet, [this] { New(); });
+    button(kDeleteSet, [this] { Delete(); });
+    button(kAddTypes, [this] { MoveTypes(true); });
+    button(kRemoveTypes, [this] { MoveTypes(false); });
+}
+
+std::string CExportGraphicsModifySetsDlg::DisplayText(const std::string& extension) const
+{
+    for (const ExportPictureType& type : types_)
+        if (SameNoCase(type.extension, extension)) return "*" + type.extension + " (" + type.description + ")";
+    return {};
+}
+
+std::string CExportGraphicsModifySetsDlg::ExtensionOf(const std::string& display) const
+{
+    for (const ExportPictureType& type : types_)
+        if (SameNoCase(DisplayText(type.extension), display)) return type.extension;
+    return {};
+}
+
+ExportTypeSet* CExportGraphicsModifySetsDlg::Current()
+{
+    if (mode_ == kNew) return &new_;
+    return current_ >= 0 && current_ < static_cast<int>(sets_.size()) ? &sets_[static_cast<std::size_t>(current_)] : nullptr;
+}
+
+void CExportGraphicsModifySetsDlg::SetChosen(int row)
+{
+    if (QListWidget* list = List(this, kSetList)) {
+        const QSignalBlocker quiet(list);
+        list->setCurrentRow(row);
+    }
+}
+
+void CExportGraphicsModifySetsDlg::StoreCurrent()
+{
+    ExportTypeSet* set = Current();
+    if (!set) return;
+    std::string members;
+    if (QListWidget* list = List(this, kSetTypes))
+        for (int i = 0; i < list->count(); ++i) {
+            if (!members.empty()) members += '|';
+            members += ExtensionOf(list->item(i)->text().toStdString());
+        }
+    set->members = members;
+    if (auto* name = Control<QLineEdit>(this, kSetName)) set->name = name->text().toStdString();
+}
+
+void CExportGraphicsModifySetsDlg::FollowSelection()
+{
+    if (mode_ == kNew) return;
+    QListWidget* list = List(this, kSetList);
+    const int row = list ? list->currentRow() : -1;
+    if (row == current_) return;
+    current_ = row;
+    FillTypes();
+}
+
+void CExportGraphicsModifySetsDlg::FillTypes()
+{
+    QListWidget* others = List(this, kOtherTypes);
+    QListWidget* members = List(this, kSetTypes);
+    if (!others || !members) return;
+    others->clear();
+    members->clear();
+    for (const ExportPictureType& type : types_) others->addItem(QString::fromStdString(DisplayText(type.extension)));
+    const ExportTypeSet* set = Current();
+    if (!set || set->members.empty()) return;
+    for (const std::string& member : Split(set->members, '|')) {
+        const QString shown = QString::fromStdString(DisplayText(Trim(member)));
+        if (shown.isEmpty()) continue;
+        const QList<QListWidgetItem*> found = others->findItems(shown, Qt::MatchFixedString);
+        if (found.isEmpty()) continue;
+        delete others->takeItem(others->row(found.front()));
+        members->addItem(shown);
+    }
+}
+
+void CExportGraphicsModifySetsDlg::ShowName()
+{
+    auto* name = Control<QLineEdit>(this, kSetName);
+    if (!name) return;
+    const ExportTypeSet* set = Current();
+    name->setText(QString::fromStdString(set ? set->name : std::string()));
+}
+
+void CExportGraphicsModifySetsDlg::Refresh()
+{
+    QListWidget* list = List(this, kSetList);
+    const int row = list ? list->currentRow() : -1, count = list ? list->count() : 0;
+    const bool editing = mode_ == kModify || mode_ == kNew;
+    const bool any = count > 0;
+    Enable(this, kSetName, editing);
+    Enable(this, kDown, row >= 0 && row < count - 1);
+    Enable(this, kUp, row > 0);
+    for (unsigned id : {kOtherTypes, kSetTypes, kAddTypes, kRemoveTypes}) Enable(this, id, editing && (any || mode_ == kNew));
+    for (unsigned id : {kDeleteSet, kModifySet}) Enable(this, id, any);
+    if (editing) {
+        QListWidget* others = List(this, kOtherTypes);
+        QListWidget* members = List(this, kSetTypes);
+        Enable(this, kAddTypes, others && !others->selectedItems().isEmpty());
+        Enable(this, kRemoveTypes, members && !members->selectedItems().isEmpty());
+    }
+}
+
+void CExportGraphicsModifySetsDlg::Move(int by)
+{
+    QListWidget* list = List(this, kSetList);
+    const int row = list ? list->currentRow() : -1, other = row + by;
+    if (row < 0 || other < 0 || other >= list->count()) return;
+    StoreCurrent();
+    std::swap(sets_[static_cast<std::size_t>(row)], sets_[static_cast<std::size_t>(other)]);
+    {
+        const QSignalBlocker quiet(list);
+        QListWidgetItem* item = list->takeItem(row);
+        list->insertItem(other, item);
+        list->setCurrentRow(other);
+    }
+    if (current_ == row) current_ = other;
+    else if (current_ == other) current_ = row;
+    ShowName();
+    Refresh();
+}
+
+void CExportGraphicsModifySetsDlg::Modify()
+{
+    mode_ = kModify;
+    Refresh();
+    if (auto* name = Control<QLineEdit>(this, kSetName)) name->setFocus();
+}
+
+void CExportGraphicsModifySetsDlg::New()
+{
+    StoreCurrent();
+    FollowSelection();
+    mode_ = kNew;
+    new_ = ExportTypeSet{};
+    if (template_.rule.type >= 0 && template_.rule.type <= 2) new_.rule.type = template_.rule.type;
+    new_.rule.target = template_.rule.target;
+    FillTypes();
+    Refresh();
+    ShowName();
+    if (auto* name = Control<QLineEdit>(this, kSetName)) name->setFocus();
+}
+
+void CExportGraphicsModifySetsDlg::Delete()
+{
+    QListWidget* list = List(this, kSetList);
+    const int row = list ? list->currentRow() : -1;
+    if (row < 0) return;
+    sets_.erase(sets_.begin() + row);
+    {
+        const QSignalBlocker quiet(list);
+        delete list->takeItem(row);
+        list->setCurrentRow(std::min(row, list->count() - 1));
+    }
+    // What the deleted set's controls showed goes with it.
+    if (mode_ != kNew) {
+        mode_ = kBrowse;
+        current_ = -2;
+        FollowSelection();
+    }
+    Refresh();
+    ShowName();
+}
+
+void CExportGraphicsModifySetsDlg::MoveTypes(bool add)
+{
+    QListWidget* from = List(this, add ? kOtherTypes : kSetTypes);
+    QListWidget* to = List(this, add ? kSetTypes : kOtherTypes);
+    if (!from || !to) return;
+    std::vector<int> rows;
+    for (QListWidgetItem* item : from->selectedItems()) rows.push_back(from->row(item));
+    std::sort(rows.begin(), rows.end());
+    // From the end, so that the rows left keep their places.
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        QListWidgetItem* item = from->takeItem(*row);
+        to->addItem(item->text());
+        delete item;
+    }
+    Refresh();
+}
+
+bool CExportGraphicsModifySetsDlg::NameLeft()
+{
+    if (mode_ == kBrowse || checking_) return true;
+    checking_ = true;
+    StoreCurrent();
+    FollowSelection();
+    ExportTypeSet* set = Current();
+    auto* field = Control<QLineEdit>(this, kSetName);
+    QListWidget* list = List(this, kSetList);
+    if (!set || !field || !list) {
+        checking_ = false;
+        return true;
+    }
+    set->name = Trim(set->name);
+    unsigned refused = 0;
+    if (set->name.empty()) refused = kEmptyNameText;
+    else
+        for (int row = 0; row < static_cast<int>(sets_.size()); ++row)
+            // The set's own name is no other set's.
+            if ((mode_ == kNew || row != current_) && SameNoCase(sets_[static_cast<std::size_t>(row)].name, set->name))
+                refused = kNameTakenText;
+    if (refused != 0) {
+        auto* label = Control<QLabel>(this, refused);
+        ShowAlert(1, kNameAlert, label ? label->text().toUtf8().constData() : "");
+        field->selectAll();
+        field->setFocus();
+        checking_ = false;
+        return false;
+    }
+    if (mode_ == kNew) {
+        sets_.insert(sets_.begin(), new_);
+        {
+            const QSignalBlocker quiet(list);
+            list->insertItem(0, QString::fromStdString(new_.name));
+            list->setCurrentRow(0);
+        }
+        current_ = 0;
+        mode_ = kModify;
+    } else if (list->item(current_) && list->item(current_)->text().toStdString() != set->name) {
+        list->item(current_)->setText(QString::fromStdString(set->name));
+    }
+    ShowName();
+    Refresh();
+    checking_ = false;
+    return true;
+}
+
+bool CExportGraphicsModifySetsDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && watched == afx::GetDlgItem(this, kSetName)) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // An alert or a menu taking the keyboard is no leaving; OK checks
+        // the name itself.
+        QWidget* next = QApplication::focusWidget();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next != afx::GetDlgItem(this, 1)) NameLeft();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CExportGraphicsModifySetsDlg::accept()
+{
+    if (!NameLeft()) return;
+    StoreCurrent();
+    FollowSelection();
+    const ExportTypeSet* set = Current();
+    chosenName_ = set && mode_ != kNew ? set->name : std::string();
     QDialog::accept();
 }

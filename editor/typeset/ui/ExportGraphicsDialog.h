@@ -1,7 +1,8 @@
 // How the pictures of a document are converted and named when it is
 // exported or typeset: the record of one export's fifteen settings, the
-// export graphics dialog that edits a copy of it, and the dialog that
-// chooses the template by which exported picture files are named.
+// export graphics dialog that edits a copy of it, the dialog that chooses
+// the template by which exported picture files are named and the dialog
+// that edits the named sets of picture types.
 #pragma once
 
 #include <QDialog>
@@ -101,6 +102,13 @@ public:
     std::string ExtensionOf(const std::string& display) const;
     // The naming dialog, run for a template; replaceable in tests.
     std::function<bool(std::string& text, bool allowFileNames)> editTemplate;
+    // The picture types a named set may gather (the types pictures are read
+    // from); the export types when none are given.
+    void SetMemberTypes(std::vector<ExportPictureType> types) { memberTypes_ = std::move(types); }
+    // The sets dialog, run on a copy of the sets; replaceable in tests.
+    std::function<int(class CExportGraphicsModifySetsDlg& dialog)> runSets;
+    // The Sets button: edits the named sets, starting on the one shown.
+    void EditSets();
 
     void accept() override;
 
@@ -120,6 +128,7 @@ private:
     bool enableDefault_;
     std::vector<ExportPictureType> types_;  // the targets the filter lets through
     std::vector<ExportPictureType> allTypes_;
+    std::vector<ExportPictureType> memberTypes_;
     int stateSection_ = 1286, selectorKey_ = 1287, setNameKey_ = 1288;
     int selector_ = 0;
     std::string setName_;
@@ -144,4 +153,63 @@ private:
     bool allowFileNames_;
     std::string text_;
     std::function<int()> confirm_;
+};
+
+// The named sets of picture types of one export, each converted by a rule
+// of its own: their order, names and member types. A new set starts with
+// the rule of the entry the dialog is made with. Set names are not empty
+// and differ (without case); a name is checked as the name field is left.
+class CExportGraphicsModifySetsDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6488;
+    // A set name refused: the text of a label of the template.
+    static constexpr unsigned kNameAlert = 5272;
+    enum Mode { kBrowse = 0, kModify = 1, kNew = 2 };
+
+    // entry: the set to start on (or a prepared new one, whose rule new
+    // sets take); sets: a copy of the export's sets; startName: the set
+    // selected first (entry's name when empty); types: what the type lists
+    // offer.
+    CExportGraphicsModifySetsDlg(QWidget* parent, lwp::ModuleHandle templates, const ExportTypeSet& entry, std::vector<ExportTypeSet> sets,
+                                 const std::string& startName, std::vector<ExportPictureType> types);
+    // After OK: the sets in their new order, and the name of the set that
+    // was current (empty when none).
+    const std::vector<ExportTypeSet>& Sets() const { return sets_; }
+    const std::string& ChosenName() const { return chosenName_; }
+    int CurrentMode() const { return mode_; }
+    // A type's display text ("*.png (PNG picture)") and back (empty when
+    // no type has that text).
+    std::string DisplayText(const std::string& extension) const;
+    std::string ExtensionOf(const std::string& display) const;
+
+    // The buttons and the name field, as their ids drive them.
+    void Move(int by);
+    void Modify();
+    void New();
+    void Delete();
+    void MoveTypes(bool add);
+    // The name field left: false when its name was refused.
+    bool NameLeft();
+    void accept() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ExportTypeSet* Current();
+    void StoreCurrent();
+    void FollowSelection();
+    void FillTypes();
+    void ShowName();
+    void Refresh();
+    void SetChosen(int row);
+
+    ExportTypeSet template_;
+    ExportTypeSet new_;
+    std::vector<ExportTypeSet> sets_;
+    std::vector<ExportPictureType> types_;
+    std::string chosenName_;
+    int mode_ = kBrowse;
+    int current_ = -1;
+    bool checking_ = false;
 };

@@ -101,6 +101,7 @@ CTypesetGeneralSetDlg::CTypesetGeneralSetDlg(QWidget* mainWindow, lwp::ModuleHan
         if (auto* button = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 6070 + static_cast<unsigned>(i))))
             connect(button, &QPushButton::clicked, this, [this, i] {
                 CExportGraphicsDlg dialog(this, templates_, settings_, graphics_[i], i == 0 ? 1 : 2, i == 0, false, types_);
+                dialog.SetMemberTypes(memberTypes_);
                 if (runGraphics && runGraphics(dialog)) graphics_[i].CopyValues(dialog.Record());
             });
     ShowMembers();

@@ -30,6 +30,8 @@ public:
     // The graphics service's export types: buttons 6070 and 6071 edit the
     // PDF and LaTeX typesetting's pictures with them.
     void SetExportTypes(std::vector<ExportPictureType> types);
+    // The types the named sets of picture types gather.
+    void SetMemberTypes(std::vector<ExportPictureType> types) { memberTypes_ = std::move(types); }
     const ExportGraphicsRecord& PdfGraphics() const { return graphics_[0]; }
     const ExportGraphicsRecord& LatexGraphics() const { return graphics_[1]; }
     // Runs the export graphics dialog (replaceable in tests); true on OK.
@@ -58,5 +60,6 @@ private:
     std::string pair1_[2];
     lwp::ModuleHandle templates_;
     std::vector<ExportPictureType> types_;
+    std::vector<ExportPictureType> memberTypes_;
     ExportGraphicsRecord graphics_[2];
 };

@@ -2503,6 +2503,114 @@ def scenario_settings_dialogs(desktop):
     closes(desktop, marker, "the name prompt")
     check(desktop.program.poll() is None, "the program is running")
     del frame
+def scenario_view_dialogs(desktop):
+    """The small dialogs of the view from their menu items with the keys:
+    Edit > Paste Special lists what a copy put on the clipboard and pastes
+    the form chosen; Insert > Quantity Unit Name shows the unit panel, whose
+    Insert puts the unit chosen at the caret; Format > Tag Function Keys
+    names the function key pressed; Export Settings > Graphics with a named
+    set opens the sets dialog, where a new set refuses an empty name."""
+    # A name TeX cannot read (the underscore): typesetting it tells so first.
+    path = write_document("view_notes.tex", "Copied words.\n\nSecond paragraph.\n")
+    frame = open_document(desktop, path)
+
+    desktop.focus()
+    desktop.key("ctrl+Home", "shift+End", "ctrl+c", "ctrl+End")
+    time.sleep(0.3)
+    before_paste = desktop.settled()
+    paste = open_dialog(desktop, "alt+e", "s", "the paste special dialog")
+    keep_window(desktop, paste, "paste-special")
+    desktop.key("Return")
+    closes(desktop, paste, "the paste special dialog")
+    shot = desktop.settled()
+    desktop.keep(shot, "paste-special-pasted")
+    check(changed_beyond_caret(before_paste, shot), "the words chosen are pasted")
+
+    # The unit panel stays beside the document; Insert puts the unit at the
+    # caret (a new paragraph's mathematics).
+    desktop.focus()
+    desktop.key("Return", "ctrl+m")
+    time.sleep(0.3)
+    before_unit = desktop.settled()
+    panel = open_dialog(desktop, "alt+i", "q", "the unit panel")
+    keep_window(desktop, panel, "unit-panel")
+    desktop.key("alt+i")
+    time.sleep(0.5)
+    check(panel in desktop.windows(), "the unit panel stays open after Insert")
+    shot = desktop.settled()
+    desktop.keep(shot, "unit-panel-inserted")
+    check(changed_beyond_caret(before_unit, shot), "the unit is inserted at the caret")
+    desktop.give_focus(panel, "the unit panel")
+    desktop.key("Escape")
+    closes(desktop, panel, "the unit panel")
+
+    keys = open_dialog(desktop, "alt+o", "k", "the tag function keys dialog")
+    keep_window(desktop, keys, "tag-keys")
+    desktop.key("alt+p")
+    time.sleep(0.3)
+    shown = window_pixels(desktop, keys)
+    desktop.key("shift+F7")
+    wait_for(lambda: changed_beyond_caret(shown, window_pixels(desktop, keys)), 10, "the key pressed to be named")
+    time.sleep(0.3)
+    keep_window(desktop, keys, "tag-keys-pressed")
+    desktop.key("Escape")
+    closes(desktop, keys, "the tag function keys dialog")
+
+    export = open_dialog(desktop, "alt+t", "x", "the export settings")
+    others = desktop.other_windows()
+    desktop.key("alt+g")
+    graphics = desktop.new_window(others, what="the export graphics dialog")
+    desktop.wait_focus(graphics, "the export graphics dialog")
+    time.sleep(0.5)
+    # A button's access key clicks it a moment later: the named set can be
+    # chosen once the separate rules are.
+    desktop.key("alt+s")
+    time.sleep(0.5)
+    desktop.key("alt+e")
+    time.sleep(0.5)
+    keep_window(desktop, graphics, "export-graphics-named-set")
+    others = desktop.other_windows()
+    desktop.key("alt+t")
+    sets = desktop.new_window(others, what="the type sets dialog")
+    desktop.wait_focus(sets, "the type sets dialog")
+    time.sleep(0.5)
+    keep_window(desktop, sets, "type-sets")
+    desktop.key("alt+n")
+    time.sleep(0.3)
+    others = desktop.other_windows()
+    desktop.key("Return")
+    alert = desktop.new_window(others, what="the alert about the empty name")
+    desktop.wait_focus(alert, "the alert")
+    keep_window(desktop, alert, "type-sets-empty-name")
+    desktop.key("Return")
+    closes(desktop, alert, "the alert")
+    check(sets in desktop.windows(), "the sets dialog stays open without a name")
+    desktop.give_focus(sets, "the type sets dialog")
+    desktop.type("Photos")
+    desktop.key("Tab")
+    time.sleep(0.4)
+    keep_window(desktop, sets, "type-sets-named")
+    desktop.key("Escape")
+    closes(desktop, sets, "the type sets dialog")
+    desktop.give_focus(graphics, "the export graphics dialog")
+    desktop.key("Escape")
+    closes(desktop, graphics, "the export graphics dialog")
+    desktop.give_focus(export, "the export settings")
+    desktop.key("Escape")
+    closes(desktop, export, "the export settings")
+
+    # Typeset > Preview: first the notice about the name with its
+    # do-not-show-again box; Cancel there typesets nothing.
+    notice = open_dialog(desktop, "alt+p", "p", "the notice about the document's name")
+    keep_window(desktop, notice, "typeset-name-notice")
+    desktop.key("Escape")
+    closes(desktop, notice, "the notice")
+    time.sleep(0.5)
+    check(not os.path.exists(path[:-4] + ".dvi"), "nothing is typeset after Cancel")
+    check(desktop.program.poll() is None, "the program is running")
+    del frame
+
+
 def click_at_units(desktop, window, template_size, x, y):
     """A click at a place of a dialog given in its template's units."""
     box = desktop.geometry(window)
@@ -2677,6 +2785,7 @@ SCENARIOS = {
     "picture_frame": scenario_picture_frame,
     "leadin_levels": scenario_leadin_levels,
     "settings_dialogs": scenario_settings_dialogs,
+    "view_dialogs": scenario_view_dialogs,
     "tag_appearance": scenario_tag_appearance,
     "lists": scenario_lists,
 }

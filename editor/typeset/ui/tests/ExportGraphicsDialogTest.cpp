@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 #include "AppResources.h"
@@ -219,3 +220,134 @@ TEST(CExportGraphicsDlg, TypesettingSettingsEditTheirTwoRecords)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> Rows(QWidget* dialog, unsigned id)
+{
+    std::vector<std::string> rows;
+    auto* list = Item<QListWidget>(dialog, id);
+    for (int i = 0; list && i < list->count(); ++i) rows.push_back(list->item(i)->text().toStdString());
+    return rows;
+}
+
+void Select(QWidget* dialog, unsigned id, const std::string& text)
+{
+    auto* list = Item<QListWidget>(dialog, id);
+    ASSERT_NE(list, nullptr);
+    const QList<QListWidgetItem*> found = list->findItems(QString::fromStdString(text), Qt::MatchExactly);
+    ASSERT_FALSE(found.isEmpty()) << text;
+    list->setCurrentItem(found.front());
+}
+
+}  // namespace
+
+// The named sets: a new set takes the rule it was started with and the
+// types moved into it, and is added only with a name of its own; a set is
+// renamed, moved and deleted; the list and the chosen set come back on OK.
+TEST(CExportGraphicsModifySetsDlg, EditsTheNamedSetsOfPictureTypes)
+{
+    App();
+    typesettest::AlertRecorder alerts;
+    const std::vector<ExportTypeSet> sets = {{{2, ".png"}, "Bitmaps", ".jpg|.png"}, {{1, ""}, "Drawings", ".wmf"}};
+    ExportTypeSet start;
+    start.rule = {2, ".eps"};
+    CExportGraphicsModifySetsDlg dialog(nullptr, GetAppResourceHandle(), start, sets, "draw", Types());
+    using D = CExportGraphicsModifySetsDlg;
+    // Started on the set whose name begins with the name given.
+    EXPECT_EQ(Item<QLineEdit>(&dialog, 6038)->text().toStdString(), "Drawings");
+    EXPECT_EQ(Rows(&dialog, 6066), (std::vector<std::string>{"*.wmf (Windows metafile)"}));
+    EXPECT_EQ(Rows(&dialog, 6065).size(), 3u);
+    EXPECT_FALSE(Item<QWidget>(&dialog, 6038)->isEnabled()) << "the name changes only after Modify or New";
+    EXPECT_FALSE(Item<QWidget>(&dialog, 6069)->isEnabled()) << "the last set cannot go down";
+
+    struct Case {
+        const char* name;
+        const char* typed;
+        unsigned alertText;  // 0: taken
+    } cases[] = {
+        {"empty", "  ", 6178},
+        {"another set's name", "bitmaps", 6179},
+        {"a name of its own", " Photos ", 0},
+    };
+    dialog.New();
+    Select(&dialog, 6065, "*.jpg (JPEG picture)");
+    dialog.MoveTypes(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.ids.clear();
+        Item<QLineEdit>(&dialog, 6038)->setText(c.typed);
+        EXPECT_EQ(dialog.NameLeft(), c.alertText == 0);
+        EXPECT_EQ(alerts.ids, c.alertText ? std::vector<unsigned>{D::kNameAlert} : std::vector<unsigned>{});
+        EXPECT_EQ(Rows(&dialog, 6064).size(), c.alertText ? 2u : 3u);
+    }
+    EXPECT_EQ(Rows(&dialog, 6064), (std::vector<std::string>{"Photos", "Bitmaps", "Drawings"}));
+    EXPECT_EQ(dialog.CurrentMode(), D::kModify);
+    // Leaving the field with the set's own name keeps it.
+    alerts.ids.clear();
+    EXPECT_TRUE(dialog.NameLeft());
+    EXPECT_TRUE(alerts.ids.empty());
+
+    // Drawings renamed and moved to the top; Bitmaps deleted.
+    Select(&dialog, 6064, "Drawings");
+    dialog.Modify();
+    Item<QLineEdit>(&dialog, 6038)->setText("Vector drawings");
+    EXPECT_TRUE(dialog.NameLeft());
+    dialog.Move(-1);
+    dialog.Move(-1);
+    EXPECT_FALSE(Item<QWidget>(&dialog, 6068)->isEnabled()) << "the first set cannot go up";
+    Select(&dialog, 6064, "Bitmaps");
+    dialog.Delete();
+    Select(&dialog, 6064, "Photos");
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(dialog.Sets().size(), 2u);
+    EXPECT_EQ(dialog.Sets()[0].name, "Vector drawings");
+    EXPECT_EQ(dialog.Sets()[0].members, ".wmf");
+    EXPECT_EQ(dialog.Sets()[0].rule.type, 1);
+    EXPECT_EQ(dialog.Sets()[1].name, "Photos");
+    EXPECT_EQ(dialog.Sets()[1].members, ".jpg");
+    EXPECT_EQ(dialog.Sets()[1].rule.type, 2);
+    EXPECT_EQ(dialog.Sets()[1].rule.target, ".eps") << "a new set takes the rule it was started with";
+    EXPECT_EQ(dialog.ChosenName(), "Photos");
+}
+
+// The Sets button of the export graphics dialog: open only for a named
+// set; the sets dialog starts on the set shown, and what it returns is the
+// export's list, with the set it chose shown.
+TEST(CExportGraphicsDlg, TheSetsButtonEditsTheNamedSets)
+{
+    App();
+    MapSettings settings;
+    ExportGraphicsRecord html;
+    html.keys = ExportGraphicsRecord::kHtmlKeys;
+    html.mode = 1;
+    html.sets = {{{2, ".png"}, "Bitmaps", ".jpg"}};
+    CExportGraphicsDlg dialog(nullptr, GetAppResourceHandle(), settings, html, 4, false, true, Types());
+    auto* sets = Item<QPushButton>(&dialog, 6068);
+    ASSERT_NE(sets, nullptr);
+    Item<QAbstractButton>(&dialog, 6081)->click();
+    EXPECT_FALSE(sets->isEnabled());
+    Item<QAbstractButton>(&dialog, 6083)->click();
+    ASSERT_TRUE(sets->isEnabled());
+    std::string startedOn;
+    dialog.runSets = [&](CExportGraphicsModifySetsDlg& editor) {
+        startedOn = Item<QLineEdit>(&editor, 6038)->text().toStdString();
+        editor.New();
+        Item<QLineEdit>(&editor, 6038)->setText("Drawings");
+        editor.accept();
+        return editor.result();
+    };
+    sets->click();
+    EXPECT_EQ(startedOn, "Bitmaps");
+    auto* names = Item<QComboBox>(&dialog, 6136);
+    ASSERT_EQ(names->count(), 2);
+    EXPECT_EQ(names->currentText().toStdString(), "Drawings");
+    // The new set's rule is the one shown for Bitmaps.
+    EXPECT_TRUE(Item<QAbstractButton>(&dialog, 6086)->isChecked());
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(dialog.Record().sets.size(), 2u);
+    EXPECT_EQ(dialog.Record().sets[0].name, "Drawings");
+    EXPECT_EQ(dialog.Record().sets[0].rule.target, ".png");
+}
