@@ -2221,12 +2221,25 @@ def click_at_units(desktop, window, template_size, x, y):
     click_in(desktop, window, box[2] * x // template_size[0], box[3] * y // template_size[1])
 
 
+def opened_by_keys(desktop, keys, what):
+    """The dialog the keys open, once it has the keyboard and is painted."""
+    before = desktop.other_windows()
+    desktop.key(*keys.split())
+    window = desktop.new_window(before, what=what)
+    wait_for(lambda: desktop.geometry(window), 10, what + " to be placed")
+    desktop.wait_focus(window, what)
+    time.sleep(0.7)
+    return window
+
+
 def scenario_tag_appearance(desktop):
     """Format > Tag Appearance: the paragraph of the heading the caret is in
     opened with the keys, its preview drawn; the first-line indent ticked in the list of
     what the tag defines, set to 36 points, OK and OK again: the page is
     drawn again with the indent. The heading's mathematics shows its
-    sample. Document > Style, Class Options and Properties open."""
+    sample. Its components' spacing dialogs open, the fraction spacing's
+    element from it. Document > Style, Class Options and Properties
+    open."""
     words = "Words of a paragraph long enough to run over more than one line of the window. " * 3
     heading = "\\section{A heading long enough to run over to a second line of the window so that its indent shows}\n\n"
     path = write_document("tags.tex", heading + words + "\n\n" + words + "\n")
@@ -2237,10 +2250,8 @@ def scenario_tag_appearance(desktop):
     keep_window(desktop, dialog, "tag-appearance")
     # The properties list: its first line (Font), then Paragraph below it.
     click_at_units(desktop, dialog, appearance_size, 200, 38)
-    before = desktop.other_windows()
-    desktop.key("Down", "alt+e")
-    paragraph = desktop.new_window(before, what="the paragraph dialog")
-    time.sleep(0.7)
+    desktop.key("Down")
+    paragraph = opened_by_keys(desktop, "alt+e", "the paragraph dialog")
     keep_window(desktop, paragraph, "tag-paragraph")
     # The list of what the tag defines: its first line, then the second
     # (the first-line indent) ticked with the space bar.
@@ -2255,9 +2266,8 @@ def scenario_tag_appearance(desktop):
     keep_window(desktop, paragraph, "tag-paragraph-indent-36")
     desktop.key("Return")
     closes(desktop, paragraph, "the paragraph dialog")
-    before = desktop.other_windows()
-    desktop.key("Return")
-    question = desktop.new_window(before, what="the question to apply the change")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+    question = opened_by_keys(desktop, "Return", "the question to apply the change")
     desktop.key("Return")
     closes(desktop, question, "the question")
     closes(desktop, dialog, "the tag appearance dialog")
@@ -2267,13 +2277,33 @@ def scenario_tag_appearance(desktop):
 
     dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
     click_at_units(desktop, dialog, appearance_size, 200, 38)
-    before = desktop.other_windows()
-    desktop.key("Down", "Down", "Down", "alt+e")
-    math = desktop.new_window(before, what="the mathematics dialog")
-    time.sleep(0.7)
+    desktop.key("Down", "Down", "Down")
+    math = opened_by_keys(desktop, "alt+e", "the mathematics dialog")
     keep_window(desktop, math, "tag-math")
     desktop.key("Escape")
     closes(desktop, math, "the mathematics dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+
+    # Components, the line below: its list of components, first the
+    # fraction spacing with the element inside it, then the table spacing
+    # two further down.
+    desktop.key("Down", "Tab")
+    spacing = opened_by_keys(desktop, "alt+e", "the fraction spacing dialog")
+    keep_window(desktop, spacing, "tag-fraction-spacing")
+    element = opened_by_keys(desktop, "alt+l", "the element dialog of the fraction spacing")
+    keep_window(desktop, element, "tag-fraction-element")
+    desktop.key("Escape")
+    closes(desktop, element, "the element dialog")
+    desktop.give_focus(spacing, "the fraction spacing dialog")
+    desktop.key("Escape")
+    closes(desktop, spacing, "the fraction spacing dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+    desktop.key("shift+Tab", "Down", "Down")
+    spacing = opened_by_keys(desktop, "alt+e", "the table spacing dialog")
+    keep_window(desktop, spacing, "tag-table-spacing")
+    desktop.key("Escape")
+    closes(desktop, spacing, "the table spacing dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
     desktop.key("Escape")
     closes(desktop, dialog, "the tag appearance dialog")
 
