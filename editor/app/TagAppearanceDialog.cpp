@@ -126,6 +126,9 @@ CTagAppearanceDlg::CTagAppearanceDlg(TagPropertyStore& store, QWidget* parent)
     changed_ = Item<QListWidget>(this, 6066);
     path_ = Item<QLineEdit>(this, 6038);
     if (!tags_ || !properties_ || !components_ || !changed_ || !kinds_ || !tagScope_ || !defaultsScope_) return;
+    // The kinds and the components are chosen, never typed.
+    kinds_->setEditable(false);
+    components_->setEditable(false);
     if (path_) {
         path_->setReadOnly(true);
         path_->setText(Shown(store_.FileName().DisplayText()));

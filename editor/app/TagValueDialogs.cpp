@@ -362,6 +362,7 @@ CTagParagraphDlg::CTagParagraphDlg(ParagraphValue& value, const DefaultsTagAppea
     ShowCaption(*this, caption);
     alignment_ = Item<QComboBox>(this, kAlignment);
     if (!alignment_) alignment_ = new QComboBox(this);
+    alignment_->setEditable(false);
     for (int choice = 1; choice <= 4; ++choice)
         alignment_->addItem(Shown(GetResText(kAlignmentNames + static_cast<unsigned>(choice) - 1)), choice);
     same_ = Item<QCheckBox>(this, kSameIndents);
@@ -959,6 +960,7 @@ CTagFontDlg::CTagFontDlg(const FontValue& font, const Context& context, const Te
     size_ = Item<QLineEdit>(this, kSizeEdit);
     if (!face_) face_ = new QComboBox(this);
     if (!style_) style_ = new QComboBox(this);
+    style_->setEditable(false);
     if (!size_) size_ = new QLineEdit(this);
     face_->addItems(QFontDatabase::families());
     checks_ = Item<QListWidget>(this, kCheckList);
@@ -1603,6 +1605,8 @@ CTagDocumentDlg::CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table
     ShowCaption(*this, caption);
     tags_ = Item<QComboBox>(this, kDefaultTags);
     if (!tags_) tags_ = new QComboBox(this);
+    // Chosen among the paragraph tags, never typed.
+    tags_->setEditable(false);
     // The paragraph tags, headings and verbatim ones a paragraph can take,
     // shown by their display names and kept by their internal names.
     for (const TagAppearanceEntry& entry : table.Entries()) {
@@ -1635,6 +1639,7 @@ CTagDocumentDlg::CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table
         textBoxes_[which] = Item<QComboBox>(this, kTextBoxes[which]);
         if (!levelBoxes_[which]) levelBoxes_[which] = new QComboBox(this);
         if (!textBoxes_[which]) textBoxes_[which] = new QComboBox(this);
+        levelBoxes_[which]->setEditable(false);
         for (int level = 1; level <= ListTextsValue::kLevels && level <= levelNames.size(); ++level)
             levelBoxes_[which]->addItem(levelNames[level - 1], level);
         // A numbering format may be typed; a bullet is one of the store's.

@@ -2295,12 +2295,22 @@ def scenario_tag_appearance(desktop):
     desktop.key("Escape")
     closes(desktop, element, "the element dialog")
     desktop.give_focus(spacing, "the fraction spacing dialog")
+    fraction = window_pixels(desktop, spacing)
     desktop.key("Escape")
     closes(desktop, spacing, "the fraction spacing dialog")
     desktop.give_focus(dialog, "the tag appearance dialog")
-    desktop.key("shift+Tab", "Down", "Down")
+    # The list of components opened with a click, the table spacing chosen
+    # two lines down.
+    before = desktop.other_windows()
+    click_at_units(desktop, dialog, appearance_size, 214, 100)
+    popup = desktop.new_window(before, what="the list of components")
+    desktop.key("Down", "Down", "Return")
+    closes(desktop, popup, "the list of components")
     spacing = opened_by_keys(desktop, "alt+e", "the table spacing dialog")
     keep_window(desktop, spacing, "tag-table-spacing")
+    table = window_pixels(desktop, spacing)
+    check(table.shape != fraction.shape or (table != fraction).any(axis=2).sum() > 500,
+          "the table spacing is another dialog than the fraction spacing")
     desktop.key("Escape")
     closes(desktop, spacing, "the table spacing dialog")
     desktop.give_focus(dialog, "the tag appearance dialog")
@@ -2344,12 +2354,13 @@ def scenario_lists(desktop):
     desktop.keep(frame, "lists")
     view = desktop.cut(frame, view_region(frame))
     inked = ~is_white(view).all(axis=1)
-    bands, top = [], None
+    bands, rows, top = [], [], None
     for y, value in enumerate(list(inked) + [False]):
         if value and top is None:
             top = y
         elif not value and top is not None:
             bands.append(view[top:y])
+            rows.append((top + y) // 2)
             top = None
     check(len(bands) == 6, "six lines are drawn (%d)" % len(bands))
     # Words are split at their blanks (wider than the gaps inside a label
@@ -2378,6 +2389,22 @@ def scenario_lists(desktop):
         return a.shape != b.shape or (a != b).sum() >= 5
     check(differ(label(bands[1], alpha), label(bands[2], beta)), "the inner list has a bullet of its own")
     check(differ(label(bands[3], gamma), label(bands[4], delta)), "the two items have their own numbers")
+
+    # The caret in the first item: the tag appearance dialog shows its list,
+    # whose components start with the labels; their dialog opens.
+    left, top = view_region(frame)[:2]
+    desktop.click(left + alpha[1][0] + 4, top + rows[1])
+    dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
+    keep_window(desktop, dialog, "tag-appearance-list")
+    click_at_units(desktop, dialog, (330, 232), 200, 38)
+    desktop.key("Down", "Down", "Down", "Down")
+    labels = opened_by_keys(desktop, "alt+e", "the list labels dialog")
+    keep_window(desktop, labels, "tag-list-labels")
+    desktop.key("Escape")
+    closes(desktop, labels, "the list labels dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+    desktop.key("Escape")
+    closes(desktop, dialog, "the tag appearance dialog")
     check(desktop.program.poll() is None, "the program is running")
 
 
