@@ -617,6 +617,31 @@ TEST_F(TagValueDialogs, ASpacingsPercentagesAndLeastSpacesAreWrittenWhereTicked)
     }
 }
 
+TEST_F(TagValueDialogs, TheDefaultsSpacingIsTheirOwnAndGoesToTheDocumentDefaults)
+{
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const auto spacing = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagComponent456Dlg&>(d);
+        // The defaults inherit from nothing: every field open, no line to
+        // change.
+        for (int row = 0; row < dialog.CheckList()->count(); ++row) {
+            EXPECT_EQ(dialog.CheckList()->item(row)->checkState(), Qt::Checked);
+            EXPECT_FALSE(dialog.CheckList()->item(row)->flags() & Qt::ItemIsEnabled);
+        }
+        for (int i = 0; i < 6; ++i) EXPECT_TRUE(dialog.Spin(i)->isEnabled()) << i;
+        dialog.Spin(3)->setText("175");
+        dialog.Spin(3)->setModified(true);
+        dialog.accept();
+        return dialog.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({EditComponent("Document defaults", 4, 1), spacing}), 2);
+    double factor = 0;
+    EXPECT_TRUE(view->GetDocument().Tags()->GetDefaultDouble(GetPropertyIdList(4)[17], factor));
+    EXPECT_DOUBLE_EQ(factor, 1.75) << "the vertical spacing of tables";
+}
+
 TEST_F(TagValueDialogs, TheElementInsideASpacingIsTakenOnlyWhenBothDialogsEndWithOK)
 {
     LumenwriteView* view = Open();
