@@ -642,6 +642,25 @@ TEST_F(TagValueDialogs, TheDefaultsSpacingIsTheirOwnAndGoesToTheDocumentDefaults
     EXPECT_DOUBLE_EQ(factor, 1.75) << "the vertical spacing of tables";
 }
 
+TEST_F(TagValueDialogs, AMatrixIsDrawnWithTheDefaultsMatrixSpacing)
+{
+    LumenwriteView* view = StartShown(WriteDocument("matrix.tex", "Words before a matrix $\\left( \\begin{array}{cc} a & b \\\\ c & d "
+                                                                  "\\end{array} \\right) $ and words after it.\n"));
+    ASSERT_NE(view, nullptr);
+    const QImage before = app_test::PageArea(*view);
+    const auto spacing = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagComponent456Dlg&>(d);
+        dialog.Spin(2)->setText("600");
+        dialog.Spin(2)->setModified(true);
+        dialog.accept();
+        return dialog.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({EditComponent("Document defaults", 5, 1), spacing}), 2);
+    QApplication::processEvents();
+    EXPECT_NE(app_test::PageArea(*view), before) << "the matrix's columns stand further apart";
+}
+
 TEST_F(TagValueDialogs, TheElementInsideASpacingIsTakenOnlyWhenBothDialogsEndWithOK)
 {
     LumenwriteView* view = Open();
