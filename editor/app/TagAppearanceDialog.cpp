@@ -35,8 +35,7 @@ constexpr unsigned kPlainText = 4276;  // "%s": a question built from a hidden l
 constexpr unsigned kDefaultsName = 4277;
 constexpr unsigned kCloseText = 4234;
 constexpr unsigned kFileFilter = 4347;
-constexpr unsigned kFileMissing = 5064, kReadOnlyFolder = 5238, kReadOnlyAsk = 5078, kWriteFailed = 5991, kNotANumber = 5992,
-                   kNameTaken = 5993;
+constexpr unsigned kFileMissing = 5064, kReadOnlyFolder = 5238, kReadOnlyAsk = 5078, kWriteFailed = 5991, kNameTaken = 5993;
 constexpr int kAllKinds = 0x17FF;
 
 // Kind filter: mask and label, all kinds first.
@@ -89,12 +88,6 @@ QString KindLabel(int kind)
     return {};
 }
 
-QString FormatPoints(std::int32_t twips)
-{
-    const double points = twips / 20.0;
-    return QString::number(points, 'g', 6);
-}
-
 // Edits a font value in the tag font dialog; true with the edited value on OK.
 bool EditFont(QWidget* parent, FontValue& font, const CTagFontDlg::Context& context, const TextString& caption)
 {
@@ -133,6 +126,9 @@ CTagAppearanceDlg::CTagAppearanceDlg(TagPropertyStore& store, QWidget* parent)
     changed_ = Item<QListWidget>(this, 6066);
     path_ = Item<QLineEdit>(this, 6038);
     if (!tags_ || !properties_ || !components_ || !changed_ || !kinds_ || !tagScope_ || !defaultsScope_) return;
+    // The kinds and the components are chosen, never typed.
+    kinds_->setEditable(false);
+    components_->setEditable(false);
     if (path_) {
         path_->setReadOnly(true);
         path_->setText(Shown(store_.FileName().DisplayText()));
@@ -358,28 +354,19 @@ void CTagAppearanceDlg::OnEdit()
         if (ListValue* l = appearance->List(); l && component == 1) {
             // The dialog edits a copy; OK takes it back.
             ListValue copy = *l;
-            CTagComponent1Dlg dialog(copy, table_->Defaults(), *current_, Caption(*current_, ComponentName(component)), this);
+            CTagComponent1Dlg dialog(copy, table_->Defaults(), *current_, *appearance, Caption(*current_, ComponentName(component)), this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
             if (changed) *l = copy;
         } else if (ElementSpacingValue* e = appearance->ElementSpacing(component)) {
-            CTagNumbersDlg dialog(6181,
-                                  {{&e->scale1, true, &e->inheritMask, ElementSpacingValue::kScale1},
-                                   {&e->scale2, true, &e->inheritMask, ElementSpacingValue::kScale2},
-                                   {&e->length1, false, &e->inheritMask, ElementSpacingValue::kLength1},
-                                   {&e->length2, false, &e->inheritMask, ElementSpacingValue::kLength2},
-                                   {&e->length3, false, &e->inheritMask, ElementSpacingValue::kLength3}},
-                                  Caption(*current_, ComponentName(component)), this);
+            ElementSpacingValue copy = *e;
+            CTagComponent23Dlg dialog(copy, table_->Defaults(), *current_, *appearance, Caption(*current_, ComponentName(component)), this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
-        } else if (SpacingValue* s = appearance->Spacing(component)) {
-            CTagNumbersDlg dialog(6179,
-                                  {{&s->scale1, true, &s->inheritMask, SpacingValue::kScale1},
-                                   {&s->scale2, true, &s->inheritMask, SpacingValue::kScale2},
-                                   {&s->scale3, true, &s->inheritMask, SpacingValue::kScale3},
-                                   {&s->scale4, true, &s->inheritMask, SpacingValue::kScale4},
-                                   {&s->length1, false, &s->inheritMask, SpacingValue::kLength1},
-                                   {&s->length2, false, &s->inheritMask, SpacingValue::kLength2}},
-                                  Caption(*current_, ComponentName(component)), this);
+            if (changed) *e = copy;
+        } else if (SpacingValue* spacing = appearance->Spacing(component)) {
+            SpacingValue copy = *spacing;
+            CTagComponent456Dlg dialog(copy, table_->Defaults(), *current_, Caption(*current_, ComponentName(component)), this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
+            if (changed) *spacing = copy;
         } else if (ElementValue* element = appearance->Element(component)) {
             ElementValue copy = *element;
             CTagColoursDlg dialog(copy, table_->Defaults(), *current_, *appearance, Caption(*current_, ComponentName(component)), this);
@@ -639,66 +626,6 @@ void CTagNameDlg::accept()
                 return;
             }
         }
-    }
-    QDialog::accept();
-}
-
-// ---- Numbers dialog ------------------------------------------------------------------------------
-
-CTagNumbersDlg::CTagNumbersDlg(unsigned names, std::vector<Field> fields, const TextString& caption, QWidget* parent)
-    : QDialog(parent), fields_(std::move(fields))
-{
-    BuildFromTemplate(*this, kTemplate);
-    if (auto* label = Item<QLabel>(this, 6010)) label->setText(Shown(caption));
-    // Every hidden text names the fields of one value; names picks which.
-    QStringList shown;
-    for (unsigned id = 6179; id <= 6181; ++id) {
-        const QString text = HiddenText(this, id);
-        if (id == names) shown = text.split('|');
-    }
-    for (unsigned i = 0; i < 7; ++i) {
-        auto* label = Item<QLabel>(this, 6011 + i);
-        auto* edit = Item<QLineEdit>(this, 6038 + i);
-        if (i >= fields_.size()) {
-            if (label) label->hide();
-            if (edit) edit->hide();
-            continue;
-        }
-        if (label) label->setText(static_cast<int>(i) < shown.size() ? shown[static_cast<int>(i)] : QString());
-        if (!edit) edit = new QLineEdit(this);
-        const Field& field = fields_[i];
-        edit->setText(field.factor ? QString::number(*field.value / 100.0, 'g', 6) : FormatPoints(*field.value));
-        edits_.push_back(edit);
-    }
-}
-
-QLineEdit* CTagNumbersDlg::Edit(int i) const
-{
-    return i >= 0 && i < static_cast<int>(edits_.size()) ? edits_[static_cast<std::size_t>(i)] : nullptr;
-}
-
-void CTagNumbersDlg::accept()
-{
-    std::vector<std::int32_t> values;
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        bool ok = false;
-        const double number = edits_[i]->text().trimmed().toDouble(&ok);
-        if (!ok || std::fabs(number) > 10000) {
-            auto* label = Item<QLabel>(this, 6011 + static_cast<unsigned>(i));
-            ShowAlert(AlertInfo, kNotANumber, label ? label->text().toUtf8().constData() : "");
-            edits_[i]->setFocus();
-            edits_[i]->selectAll();
-            return;
-        }
-        values.push_back(static_cast<std::int32_t>(std::lround(number * (fields_[i].factor ? 100.0 : 20.0))));
-    }
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const Field& field = fields_[i];
-        // An unchanged text keeps the held value (and whether it is inherited).
-        const QString before = field.factor ? QString::number(*field.value / 100.0, 'g', 6) : FormatPoints(*field.value);
-        if (edits_[i]->text().trimmed() == before) continue;
-        *field.value = values[i];
-        if (field.mask) *field.mask &= ~field.bit;
     }
     QDialog::accept();
 }

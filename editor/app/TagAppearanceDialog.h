@@ -187,28 +187,6 @@ private:
     bool writing_ = false;
 };
 
-// A few numbers of a tag's value with their names: the factors and lengths
-// (points) of a spacing or of an element's spacing, or the list labels'
-// lengths. A field the author changes becomes the tag's own.
-class CTagNumbersDlg : public QDialog {
-public:
-    static constexpr unsigned kTemplate = 6438;
-    struct Field {
-        std::int32_t* value;  // held value: twips, or hundredths for a factor
-        bool factor;  // shown as a factor instead of points
-        int* mask;  // inherit mask to clear when changed; may be null
-        int bit;
-    };
-    // names: the hidden text (6179 to 6181) with the names of the fields.
-    CTagNumbersDlg(unsigned names, std::vector<Field> fields, const TextString& caption, QWidget* parent = nullptr);
-    void accept() override;
-    QLineEdit* Edit(int i) const;
-
-private:
-    std::vector<Field> fields_;
-    std::vector<QLineEdit*> edits_;
-};
-
 // Runs the tag appearance dialog over the view's document; true when the
 // document's tags changed (OK, or a save or revert inside).
 class LumenwriteView;

@@ -58,6 +58,8 @@ CTagOwnerBaseDlg::CTagOwnerBaseDlg(unsigned templateId, OwnerValue& owner, const
     owners_ = Item<QComboBox>(this, 6136);
     if (!flag_) flag_ = new QCheckBox(this);
     if (!owners_) owners_ = new QComboBox(this);
+    // An owner is one of the tags listed, never a name typed.
+    owners_->setEditable(false);
     // The candidates in the table's order, shown by their display names and
     // kept by their internal names.
     for (const TagAppearanceEntry& candidate : table.Entries())
@@ -138,6 +140,7 @@ CTagListTextsDlg::CTagListTextsDlg(OwnerValue& owner, ListTextsValue& texts, con
     if (!ownTexts_) ownTexts_ = new QCheckBox(this);
     if (!levels_) levels_ = new QComboBox(this);
     if (!text_) text_ = new QComboBox(this);
+    levels_->setEditable(false);
     const QStringList names = Shown(GetResText(kLevelNames)).split('|');
     for (int level = 1; level <= ListTextsValue::kLevels && level <= names.size(); ++level) levels_->addItem(names[level - 1], level);
     // A numbering format may be typed; a bullet is one of the store's.

@@ -111,6 +111,27 @@ void ShowCaption(QDialog& dialog, const TextString& caption)
     if (auto* label = Item<QLabel>(&dialog, kCaption)) label->setText(Shown(caption));
 }
 
+constexpr unsigned kTitleFormat = 4307;
+
+// A unit combo in the place of the template's combo, showing the shared
+// unit.
+CLabelCombo* PlaceUnits(QDialog& dialog, unsigned comboId)
+{
+    auto* units = new CLabelCombo(&dialog);
+    if (auto* place = Item<QComboBox>(&dialog, comboId)) {
+        units->setGeometry(place->geometry());
+        QWidget::setTabOrder(place, units);
+        delete place;
+        units->setObjectName(QString::number(comboId));
+        units->show();
+    }
+    units->FillAndSelectUnit(TagDialogUnit());
+    return units;
+}
+
+// The window title: the name of the component edited.
+void ShowTitle(QDialog& dialog, unsigned nameId) { dialog.setWindowTitle(Shown(FormatResText(kTitleFormat, GetResText(nameId).c_str()))); }
+
 // A surface drawn by its dialog, in the place of a template's static.
 class DrawnArea : public QWidget {
 public:
@@ -341,6 +362,7 @@ CTagParagraphDlg::CTagParagraphDlg(ParagraphValue& value, const DefaultsTagAppea
     ShowCaption(*this, caption);
     alignment_ = Item<QComboBox>(this, kAlignment);
     if (!alignment_) alignment_ = new QComboBox(this);
+    alignment_->setEditable(false);
     for (int choice = 1; choice <= 4; ++choice)
         alignment_->addItem(Shown(GetResText(kAlignmentNames + static_cast<unsigned>(choice) - 1)), choice);
     same_ = Item<QCheckBox>(this, kSameIndents);
@@ -760,7 +782,13 @@ void CTagColoursDlg::Build(unsigned templateId, const TextString& caption)
     const unsigned* combos = element_ ? kElementColourCombos : kTextColourCombos;
     const std::int32_t colours[3] = {style_.mathColour, style_.colour2, style_.colour3};
     for (int i = 0; i < 3; ++i) colours_[i] = PlaceColour(*this, combos[i], static_cast<std::uint32_t>(colours[i]), false);
-    if (element_) colours_[3] = PlaceColour(*this, kElementColour, static_cast<std::uint32_t>(element_->elementColour), true);
+    if (element_) {
+        colours_[3] = PlaceColour(*this, kElementColour, static_cast<std::uint32_t>(element_->elementColour), true);
+        const int component = element_->component;
+        ShowTitle(*this, component == 13   ? 4285u
+                         : component == 14 ? 4286u
+                                           : 4287u + static_cast<unsigned>(std::clamp(component, 7, 12) - 7));
+    }
     checks_ = Item<QListWidget>(this, kCheckList);
 
     // Unset attributes follow the tag's own mathematics (the defaults' for
@@ -932,6 +960,7 @@ CTagFontDlg::CTagFontDlg(const FontValue& font, const Context& context, const Te
     size_ = Item<QLineEdit>(this, kSizeEdit);
     if (!face_) face_ = new QComboBox(this);
     if (!style_) style_ = new QComboBox(this);
+    style_->setEditable(false);
     if (!size_) size_ = new QLineEdit(this);
     face_->addItems(QFontDatabase::families());
     checks_ = Item<QListWidget>(this, kCheckList);
@@ -1103,11 +1132,12 @@ constexpr std::int32_t kPlacementValues[3] = {1, 3, 2};
 constexpr int kListLimits[2] = {8640, 5760};
 constexpr unsigned kListMessages = 6178;
 constexpr unsigned kListFontCaption = 4282;
+constexpr unsigned kLabelColours[3] = {6137, 6138, 6139}, kLabelColour = 6140;
 }  // namespace
 
 CTagComponent1Dlg::CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
-                                     const TextString& caption, QWidget* parent)
-    : QDialog(parent), value_(value), base_(base), defaults_(entry.IsDefaults())
+                                     const TagAppearance& appearance, const TextString& caption, QWidget* parent)
+    : QDialog(parent), value_(value), base_(base), appearance_(appearance), defaults_(entry.IsDefaults())
 {
     BuildFromTemplate(*this, kTemplate);
     ShowCaption(*this, caption);
@@ -1116,17 +1146,7 @@ CTagComponent1Dlg::CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearan
         spins_[i] = PlaceSpin(*this, kListSpins + i, kListArrows + i, 0, kListLimits[i], lengths[i], true);
         ShowInUnit(*spins_[i]);
     }
-    if (auto* place = Item<QComboBox>(this, kListUnits)) {
-        const QRect box = place->geometry();
-        delete place;
-        units_ = new CLabelCombo(this);
-        units_->setObjectName(QString::number(kListUnits));
-        units_->setGeometry(box);
-        units_->show();
-    } else {
-        units_ = new CLabelCombo(this);
-    }
-    units_->FillAndSelectUnit(TagDialogUnit());
+    units_ = PlaceUnits(*this, kListUnits);
     column_ = Item<QCheckBox>(this, kListColumn);
     if (!column_) column_ = new QCheckBox(this);
     for (int i = 0; i < 3; ++i) {
@@ -1134,7 +1154,15 @@ CTagComponent1Dlg::CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearan
         if (!placements_[i]) placements_[i] = new QRadioButton(this);
         placements_[i]->setAutoExclusive(true);
     }
+    ElementValue& element = value_.element;
+    MathStyleValue& style = element.mathStyle;
+    italic_ = Item<QCheckBox>(this, kFlagBox);
+    if (!italic_) italic_ = new QCheckBox(this);
+    const std::int32_t colours[3] = {style.mathColour, style.colour2, style.colour3};
+    for (int i = 0; i < 3; ++i) colours_[i] = PlaceColour(*this, kLabelColours[i], static_cast<std::uint32_t>(colours[i]), false);
+    colours_[3] = PlaceColour(*this, kLabelColour, static_cast<std::uint32_t>(element.elementColour), true);
     checks_ = Item<QListWidget>(this, kCheckList);
+
     binder_ = std::make_unique<ValueMaskBinder>(*this, value_.inheritMask, nullptr, 0, defaults_,
                                                 [this] { value_.InheritFrom(base_.list); });
     binder_->AddItems({{kListSpins, ListValue::kLength1, 0, 4640},
@@ -1145,7 +1173,28 @@ CTagComponent1Dlg::CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearan
         const bool own = !(value_.inheritMask & ListValue::kPlacement);
         for (QRadioButton* button : placements_) button->setEnabled(own);
     });
+    // The labels' colour and mathematics: inherited from the defaults'
+    // labels, unset ones following the tag's own font and mathematics.
+    const FontValue* ownFont = appearance_.Font();
+    const MathStyleValue* ownStyle = appearance_.MathStyle();
+    if (!ownStyle) ownStyle = &base_.mathStyle;
+    elementBinder_ = std::make_unique<ValueMaskBinder>(*this, element.inheritMask, nullptr, 0, defaults_, [this, ownFont, ownStyle] {
+        value_.element.InheritFrom(base_.list.element);
+        if (ownFont) value_.element.FillUnset(*ownFont, *ownStyle);
+    });
+    elementBinder_->AddItems({{kLabelColour, 1, 0, kElementColourLabel}});
+    styleBinder_ = std::make_unique<ValueMaskBinder>(*this, style.inheritMask, &style.unsetMask, defaults_ ? 0 : MathStyleValue::kAllMask,
+                                                     defaults_, [this, ownStyle] {
+                                                         value_.element.mathStyle.InheritFrom(base_.list.element.mathStyle);
+                                                         value_.element.mathStyle.FillUnset(*ownStyle);
+                                                     });
+    styleBinder_->AddItems({{kFlagBox, MathStyleValue::kFlag, kUnsetBoxes[0], 4330},
+                            {kLabelColours[0], MathStyleValue::kMathColour, kUnsetBoxes[1], 4331},
+                            {kLabelColours[1], MathStyleValue::kColour2, kUnsetBoxes[2], 4332},
+                            {kLabelColours[2], MathStyleValue::kColour3, kUnsetBoxes[3], 4333}});
     binder_->Attach(checks_);
+    elementBinder_->Attach(checks_);
+    styleBinder_->Attach(checks_);
     WriteControls();
     UpdateEnabled();
 
@@ -1159,25 +1208,48 @@ CTagComponent1Dlg::CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearan
     for (CSpinEdit* spin : spins_) connect(spin, &QLineEdit::textEdited, this, [this] { ReadFields(false); });
     connect(column_, &QCheckBox::clicked, this, [this] { ReadFields(false); });
     for (QRadioButton* button : placements_) connect(button, &QRadioButton::clicked, this, [this] { ReadFields(false); });
+    connect(italic_, &QCheckBox::clicked, this, [this] { ReadFields(false); });
+    for (CColorCombo* combo : colours_)
+        combo->onSelectionChange = [this] {
+            if (!writing_) ReadFields(false);
+        };
+    for (unsigned id : kUnsetBoxes)
+        if (auto* box = Item<QCheckBox>(this, id))
+            connect(box, &QCheckBox::clicked, this, [this] {
+                if (writing_ || !styleBinder_->OnBoxClicked()) return;
+                WriteControls();
+                UpdateEnabled();
+            });
     if (checks_)
         connect(checks_, &QListWidget::itemChanged, this, [this] {
             if (writing_) return;
             ReadFields(false);
-            if (!binder_->OnListChanged()) return;
+            const bool list = binder_->OnListChanged();
+            const bool element = elementBinder_->OnListChanged();
+            const bool style = styleBinder_->OnListChanged();
+            if (!list && !element && !style) return;
             WriteControls();
             UpdateEnabled();
         });
     if (auto* font = Item<QPushButton>(this, kListFont)) connect(font, &QPushButton::clicked, this, [this] { OnFont(); });
+    if (auto* font = Item<QPushButton>(this, kMathFontButton)) connect(font, &QPushButton::clicked, this, [this] { OnMathFont(); });
 }
 
 CTagComponent1Dlg::~CTagComponent1Dlg() = default;
 
-void CTagComponent1Dlg::UpdateEnabled() { binder_->UpdateEnabled(); }
+void CTagComponent1Dlg::UpdateEnabled()
+{
+    binder_->UpdateEnabled();
+    elementBinder_->UpdateEnabled();
+    styleBinder_->UpdateEnabled();
+}
 
 bool CTagComponent1Dlg::ReadControls(bool validating)
 {
     if (writing_) return true;
     binder_->ReadControls();
+    elementBinder_->ReadControls();
+    styleBinder_->ReadControls();
     return ReadFields(validating);
 }
 
@@ -1202,6 +1274,15 @@ bool CTagComponent1Dlg::ReadFields(bool validating)
     if (!(value_.inheritMask & ListValue::kPlacement))
         for (int i = 0; i < 3; ++i)
             if (placements_[i]->isChecked()) value_.listPlacement = kPlacementValues[i];
+    ElementValue& element = value_.element;
+    MathStyleValue& style = element.mathStyle;
+    const int notOwn = style.inheritMask | style.unsetMask;
+    if (!(notOwn & MathStyleValue::kFlag)) style.mathFlag = italic_->isChecked() ? 1 : 0;
+    std::int32_t* colours[3] = {&style.mathColour, &style.colour2, &style.colour3};
+    constexpr int kColourBits[3] = {MathStyleValue::kMathColour, MathStyleValue::kColour2, MathStyleValue::kColour3};
+    for (int i = 0; i < 3; ++i)
+        if (!(notOwn & kColourBits[i])) *colours[i] = static_cast<std::int32_t>(colours_[i]->GetComboSelectionData());
+    if (!(element.inheritMask & 1)) element.elementColour = static_cast<std::int32_t>(colours_[3]->GetComboSelectionData());
     return all;
 }
 
@@ -1209,10 +1290,17 @@ void CTagComponent1Dlg::WriteControls()
 {
     writing_ = true;
     binder_->WriteControls();
+    elementBinder_->WriteControls();
+    styleBinder_->WriteControls();
     spins_[0]->SetValue(value_.listLength1, true);
     spins_[1]->SetValue(value_.listLength2, true);
     column_->setChecked(value_.listFlag != 0);
     for (int i = 0; i < 3; ++i) placements_[i]->setChecked(value_.listPlacement == kPlacementValues[i]);
+    const MathStyleValue& style = value_.element.mathStyle;
+    italic_->setChecked(style.mathFlag == 1);
+    const std::int32_t colours[3] = {style.mathColour, style.colour2, style.colour3};
+    for (int i = 0; i < 3; ++i) colours_[i]->SelectColour(static_cast<std::uint32_t>(colours[i]));
+    colours_[3]->SelectColour(static_cast<std::uint32_t>(value_.element.elementColour));
     writing_ = false;
 }
 
@@ -1221,6 +1309,7 @@ void CTagComponent1Dlg::OnFont()
     ReadControls(false);
     CTagFontDlg::Context context;
     context.base = &base_.list.element.font;
+    context.unsetFrom = appearance_.Font();
     context.document = &base_.document;
     context.defaults = defaults_;
     CTagFontDlg dialog(value_.element.font, context, GetResText(kListFontCaption), this);
@@ -1228,7 +1317,271 @@ void CTagComponent1Dlg::OnFont()
     value_.element.font = dialog.Font();
 }
 
+void CTagComponent1Dlg::OnMathFont()
+{
+    ReadControls(false);
+    const MathFontValue baseFont = base_.list.element.mathStyle.ToFont();
+    CTagFontDlg::Context context;
+    context.base = &baseFont;
+    context.document = &base_.document;
+    context.defaults = defaults_;
+    // The labels' mathematics is drawn on their colour.
+    context.background = value_.element.elementColour;
+    CTagFontDlg dialog(value_.element.mathStyle.ToFont(), context, GetResText(kMathFontCaption), this);
+    if (RunViewModal(dialog) != QDialog::Accepted) return;
+    value_.element.mathStyle.FromFont(dialog.Font());
+    WriteControls();
+    UpdateEnabled();
+}
+
 void CTagComponent1Dlg::accept()
+{
+    if (!ReadControls(true)) return;
+    for (CColorCombo* combo : colours_) combo->CommitColours();
+    QDialog::accept();
+}
+
+// ---- Element spacing ------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kSpacingSpins = 6038, kSpacingArrows = 6211, kSpacingUnits = 6137, kElementButton = 6068, kOwnFontButton = 6069,
+                   kOwnFontLabel = 6100;
+constexpr int kFactorLimit = 1000, kSpaceLimit = 5760;
+constexpr unsigned kElementSpacingNames[2] = {4283, 4284}, kInnerElementNames[2] = {4285, 4286};
+}  // namespace
+
+CTagComponent23Dlg::CTagComponent23Dlg(ElementSpacingValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
+                                       const TagAppearance& appearance, const TextString& caption, QWidget* parent)
+    : QDialog(parent), value_(value), base_(base), entry_(entry), appearance_(appearance), defaults_(entry.IsDefaults())
+{
+    BuildFromTemplate(*this, kTemplate);
+    ShowCaption(*this, caption);
+    const int which = value_.HasOwnFont() ? 1 : 0;
+    ShowTitle(*this, kElementSpacingNames[which]);
+    const std::int32_t fields[5] = {value_.scale1, value_.scale2, value_.length1, value_.length2, value_.length3};
+    for (unsigned i = 0; i < 5; ++i) {
+        const bool length = i >= 2;
+        spins_[i] = PlaceSpin(*this, kSpacingSpins + i, kSpacingArrows + i, 0, length ? kSpaceLimit : kFactorLimit, fields[i], length);
+        if (length) ShowInUnit(*spins_[i]);
+    }
+    units_ = PlaceUnits(*this, kSpacingUnits);
+    checks_ = Item<QListWidget>(this, kCheckList);
+    // Only the script spacing has a text of its own.
+    if (!value_.HasOwnFont())
+        for (unsigned id : {kOwnFontButton, kOwnFontLabel})
+            if (QWidget* control = afx::GetDlgItem(this, id)) control->hide();
+
+    const ElementSpacingValue& from = base_.elementSpacing[which];
+    binder_ = std::make_unique<ValueMaskBinder>(*this, value_.inheritMask, nullptr, 0, defaults_,
+                                                [this, &from] { value_.InheritFrom(from); });
+    binder_->AddItems({{kSpacingSpins, ElementSpacingValue::kScale1, 0, 4320},
+                       {kSpacingSpins + 1, ElementSpacingValue::kScale2, 0, 4321},
+                       {kSpacingSpins + 2, ElementSpacingValue::kLength1, 0, 4322},
+                       {kSpacingSpins + 3, ElementSpacingValue::kLength2, 0, 4323},
+                       {kSpacingSpins + 4, ElementSpacingValue::kLength3, 0, 4324}});
+    binder_->Attach(checks_);
+    WriteControls();
+    UpdateEnabled();
+
+    connect(units_, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        ReadControls(false);
+        SetTagDialogUnit(units_->GetUnit());
+        for (unsigned i = 2; i < 5; ++i) ShowInUnit(*spins_[i]);
+    });
+    for (CSpinEdit* spin : spins_)
+        connect(spin, &QLineEdit::textEdited, this, [this] {
+            if (!writing_) ReadControls(false);
+        });
+    if (checks_)
+        connect(checks_, &QListWidget::itemChanged, this, [this] {
+            if (writing_) return;
+            if (!binder_->OnListChanged()) return;
+            WriteControls();
+            UpdateEnabled();
+        });
+    if (auto* button = Item<QPushButton>(this, kElementButton)) connect(button, &QPushButton::clicked, this, [this] { OnElement(); });
+    if (auto* button = Item<QPushButton>(this, kOwnFontButton)) connect(button, &QPushButton::clicked, this, [this] { OnFont(); });
+}
+
+CTagComponent23Dlg::~CTagComponent23Dlg() = default;
+
+void CTagComponent23Dlg::UpdateEnabled() { binder_->UpdateEnabled(); }
+
+bool CTagComponent23Dlg::ReadControls(bool validating)
+{
+    if (writing_) return true;
+    // The masks are the binder's: a tick takes effect when it is made.
+    std::int32_t* fields[5] = {&value_.scale1, &value_.scale2, &value_.length1, &value_.length2, &value_.length3};
+    constexpr int kBits[5] = {ElementSpacingValue::kScale1, ElementSpacingValue::kScale2, ElementSpacingValue::kLength1,
+                              ElementSpacingValue::kLength2, ElementSpacingValue::kLength3};
+    for (unsigned i = 0; i < 5; ++i) {
+        // What the tag inherits is the defaults' and is not read back.
+        if (value_.inheritMask & kBits[i]) continue;
+        int number = 0;
+        if (!spins_[i]->GetValue(&number)) {
+            if (validating) {
+                if (i < 2) spins_[i]->ReportInvalidValue(this, 6178 + i);
+                else spins_[i]->ReportOutOfRange(this, 6178 + i);
+            }
+            return false;
+        }
+        *fields[i] = number;
+    }
+    return true;
+}
+
+void CTagComponent23Dlg::WriteControls()
+{
+    writing_ = true;
+    binder_->WriteControls();
+    const std::int32_t fields[5] = {value_.scale1, value_.scale2, value_.length1, value_.length2, value_.length3};
+    for (unsigned i = 0; i < 5; ++i) spins_[i]->SetValue(fields[i], true);
+    writing_ = false;
+}
+
+void CTagComponent23Dlg::OnElement()
+{
+    ReadControls(false);
+    const int which = value_.HasOwnFont() ? 1 : 0;
+    TextString caption = entry_.DisplayName();
+    caption += ": ";
+    caption += GetResText(kInnerElementNames[which]);
+    // The element dialog edits a copy: the element changes only on OK there,
+    // and the tag only on OK here.
+    ElementValue copy = value_.element;
+    CTagColoursDlg dialog(copy, base_, entry_, appearance_, caption, this);
+    if (RunViewModal(dialog) != QDialog::Accepted) return;
+    value_.element = copy;
+}
+
+void CTagComponent23Dlg::OnFont()
+{
+    if (!value_.HasOwnFont()) return;
+    ReadControls(false);
+    CTagFontDlg::Context context;
+    context.base = &base_.elementSpacing[1].font;
+    context.unsetFrom = appearance_.Font();
+    context.document = &base_.document;
+    context.defaults = defaults_;
+    CTagFontDlg dialog(value_.font, context, GetResText(kElementSpacingNames[1]), this);
+    if (RunViewModal(dialog) != QDialog::Accepted) return;
+    value_.font = dialog.Font();
+}
+
+void CTagComponent23Dlg::accept()
+{
+    if (!ReadControls(true)) return;
+    QDialog::accept();
+}
+
+// ---- Table, matrix and display spacing ------------------------------------------------------
+
+namespace {
+constexpr unsigned kSpacingNames[3] = {4293, 4294, 4295};
+// The order of the dialog's fields: the edits 6038 to 6043 with their
+// arrows, the value's bit, whether a length, and the message of a bad
+// number (out of range for the lengths).
+struct SpacingField {
+    unsigned arrows;
+    int bit;
+    bool length;
+    unsigned message;
+};
+constexpr SpacingField kSpacingFields[6] = {{6212, SpacingValue::kScale2, false, 6178}, {6211, SpacingValue::kScale1, false, 6179},
+                                            {6213, SpacingValue::kScale3, false, 6181}, {6214, SpacingValue::kScale4, false, 6180},
+                                            {6215, SpacingValue::kLength1, true, 6182}, {6216, SpacingValue::kLength2, true, 6183}};
+std::int32_t& SpacingNumber(SpacingValue& value, int index)
+{
+    std::int32_t* fields[6] = {&value.scale2, &value.scale1, &value.scale3, &value.scale4, &value.length1, &value.length2};
+    return *fields[index];
+}
+}  // namespace
+
+CTagComponent456Dlg::CTagComponent456Dlg(SpacingValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
+                                         const TextString& caption, QWidget* parent)
+    : QDialog(parent), value_(value), base_(base), defaults_(entry.IsDefaults())
+{
+    BuildFromTemplate(*this, kTemplate);
+    ShowCaption(*this, caption);
+    const int which = std::clamp(value_.component, 4, 6) - 4;
+    ShowTitle(*this, kSpacingNames[which]);
+    for (int i = 0; i < 6; ++i) {
+        const auto& field = kSpacingFields[i];
+        spins_[i] = PlaceSpin(*this, kSpacingSpins + static_cast<unsigned>(i), field.arrows, 0, field.length ? kSpaceLimit : kFactorLimit,
+                              SpacingNumber(value_, i), field.length);
+    }
+    units_ = PlaceUnits(*this, kSpacingUnits);
+    for (int i = 4; i < 6; ++i) ShowInUnit(*spins_[i]);
+    checks_ = Item<QListWidget>(this, kCheckList);
+
+    const SpacingValue& from = base_.spacing[which];
+    binder_ = std::make_unique<ValueMaskBinder>(*this, value_.inheritMask, nullptr, 0, defaults_,
+                                                [this, &from] { value_.InheritFrom(from); });
+    // A display keeps no least horizontal space: neither its line nor its
+    // field is shown.
+    const bool display = value_.component == 6;
+    for (int i = 0; i < 6; ++i) {
+        if (display && kSpacingFields[i].bit == SpacingValue::kLength1) {
+            spins_[i]->Holder()->hide();
+            if (QWidget* label = afx::GetDlgItem(this, 6016)) label->hide();
+            continue;
+        }
+        binder_->AddItems({{kSpacingSpins + static_cast<unsigned>(i), kSpacingFields[i].bit, 0, 4318 + static_cast<unsigned>(i)}});
+    }
+    binder_->Attach(checks_);
+    WriteControls();
+    UpdateEnabled();
+
+    connect(units_, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        ReadControls(false);
+        SetTagDialogUnit(units_->GetUnit());
+        for (int i = 4; i < 6; ++i) ShowInUnit(*spins_[i]);
+    });
+    for (CSpinEdit* spin : spins_)
+        connect(spin, &QLineEdit::textEdited, this, [this] {
+            if (!writing_) ReadControls(false);
+        });
+    if (checks_)
+        connect(checks_, &QListWidget::itemChanged, this, [this] {
+            if (writing_) return;
+            if (!binder_->OnListChanged()) return;
+            WriteControls();
+            UpdateEnabled();
+        });
+}
+
+CTagComponent456Dlg::~CTagComponent456Dlg() = default;
+
+void CTagComponent456Dlg::UpdateEnabled() { binder_->UpdateEnabled(); }
+
+bool CTagComponent456Dlg::ReadControls(bool validating)
+{
+    if (writing_) return true;
+    for (int i = 0; i < 6; ++i) {
+        const auto& field = kSpacingFields[i];
+        if ((value_.inheritMask & field.bit) || spins_[i]->Holder()->isHidden()) continue;
+        int number = 0;
+        if (!spins_[i]->GetValue(&number)) {
+            if (validating) {
+                if (field.length) spins_[i]->ReportOutOfRange(this, field.message);
+                else spins_[i]->ReportInvalidValue(this, field.message);
+            }
+            return false;
+        }
+        SpacingNumber(value_, i) = number;
+    }
+    return true;
+}
+
+void CTagComponent456Dlg::WriteControls()
+{
+    writing_ = true;
+    binder_->WriteControls();
+    for (int i = 0; i < 6; ++i) spins_[i]->SetValue(SpacingNumber(value_, i), true);
+    writing_ = false;
+}
+
+void CTagComponent456Dlg::accept()
 {
     if (!ReadControls(true)) return;
     QDialog::accept();
@@ -1252,6 +1605,8 @@ CTagDocumentDlg::CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table
     ShowCaption(*this, caption);
     tags_ = Item<QComboBox>(this, kDefaultTags);
     if (!tags_) tags_ = new QComboBox(this);
+    // Chosen among the paragraph tags, never typed.
+    tags_->setEditable(false);
     // The paragraph tags, headings and verbatim ones a paragraph can take,
     // shown by their display names and kept by their internal names.
     for (const TagAppearanceEntry& entry : table.Entries()) {
@@ -1284,6 +1639,7 @@ CTagDocumentDlg::CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table
         textBoxes_[which] = Item<QComboBox>(this, kTextBoxes[which]);
         if (!levelBoxes_[which]) levelBoxes_[which] = new QComboBox(this);
         if (!textBoxes_[which]) textBoxes_[which] = new QComboBox(this);
+        levelBoxes_[which]->setEditable(false);
         for (int level = 1; level <= ListTextsValue::kLevels && level <= levelNames.size(); ++level)
             levelBoxes_[which]->addItem(levelNames[level - 1], level);
         // A numbering format may be typed; a bullet is one of the store's.

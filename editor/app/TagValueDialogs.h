@@ -228,24 +228,30 @@ private:
 // The list labels of an environment or list (component 1): the label
 // column's width and the gap after it in the shared unit, whether the
 // column keeps its own end, where the label stands in it (left, right or
-// centred), and the labels' font; the check list says which of them the
-// tag defines itself.
+// centred), the labels' colour, the look of mathematics in them (with a
+// box beside each that marks it unset: it then follows the tag's own) and
+// their fonts; the check list says which of them the tag defines itself.
 class CTagComponent1Dlg : public QDialog {
 public:
     static constexpr unsigned kTemplate = 6437;
-    CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry, const TextString& caption,
-                      QWidget* parent = nullptr);
+    CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry, const TagAppearance& appearance,
+                      const TextString& caption, QWidget* parent = nullptr);
     ~CTagComponent1Dlg() override;
     void accept() override;
     bool ReadControls(bool validating);
     void WriteControls();
-    // The labels' font in the tag font dialog.
+    // The labels' font, and their mathematics' font, in the tag font dialog.
     void OnFont();
+    void OnMathFont();
 
     CSpinEdit* LengthEdit(int index) const { return spins_[index]; }
     QCheckBox* ColumnBox() const { return column_; }
     // The placement's buttons: left (1), right (3), centred (2).
     QRadioButton* Placement(int index) const { return placements_[index]; }
+    QCheckBox* Italic() const { return italic_; }
+    // 0 to 2: the colour of mathematics, of function names, the third;
+    // 3: the labels' own colour.
+    CColorCombo* Colour(int index) const { return colours_[index]; }
     QListWidget* CheckList() const { return checks_; }
 
 private:
@@ -255,11 +261,89 @@ private:
 
     ListValue& value_;
     const DefaultsTagAppearance& base_;
+    const TagAppearance& appearance_;
     bool defaults_;
     CSpinEdit* spins_[2] = {};
     CLabelCombo* units_ = nullptr;
     QCheckBox* column_ = nullptr;
     QRadioButton* placements_[3] = {};
+    QCheckBox* italic_ = nullptr;
+    CColorCombo* colours_[4] = {};
+    QListWidget* checks_ = nullptr;
+    std::unique_ptr<ValueMaskBinder> binder_;
+    std::unique_ptr<ValueMaskBinder> elementBinder_;
+    std::unique_ptr<ValueMaskBinder> styleBinder_;
+    bool writing_ = false;
+};
+
+// The spacing around an element inside a paragraph (component 2, or 3 with
+// a font of its own text): two percentages and three lengths in the shared
+// unit, each ticked in the check list when the tag defines it, and the
+// element inside (component 13 or 14) opened in the element dialog.
+class CTagComponent23Dlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6438;
+    CTagComponent23Dlg(ElementSpacingValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
+                       const TagAppearance& appearance, const TextString& caption, QWidget* parent = nullptr);
+    ~CTagComponent23Dlg() override;
+    void accept() override;
+    // The controls into the value; false (with the field's message, the
+    // dialog staying open) when a number cannot be taken.
+    bool ReadControls(bool validating);
+    void WriteControls();
+    // The element inside, in its dialog: taken only on OK there (and here).
+    void OnElement();
+    // Component 3 only: the font of its own text.
+    void OnFont();
+
+    // 0, 1: the percentages; 2 to 4: the lengths.
+    CSpinEdit* Spin(int index) const { return spins_[index]; }
+    QListWidget* CheckList() const { return checks_; }
+
+private:
+    void UpdateEnabled();
+
+    ElementSpacingValue& value_;
+    const DefaultsTagAppearance& base_;
+    const TagAppearanceEntry& entry_;
+    const TagAppearance& appearance_;
+    bool defaults_;
+    CSpinEdit* spins_[5] = {};
+    CLabelCombo* units_ = nullptr;
+    QListWidget* checks_ = nullptr;
+    std::unique_ptr<ValueMaskBinder> binder_;
+    bool writing_ = false;
+};
+
+// The spacing of tables, matrices and displays (components 4 to 6): the
+// horizontal and vertical cell margins and spacing between cells as
+// percentages of the font's, and the least horizontal and vertical spacing
+// as lengths in the shared unit. A display has no least horizontal space:
+// that field is hidden.
+class CTagComponent456Dlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6443;
+    CTagComponent456Dlg(SpacingValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry, const TextString& caption,
+                        QWidget* parent = nullptr);
+    ~CTagComponent456Dlg() override;
+    void accept() override;
+    bool ReadControls(bool validating);
+    void WriteControls();
+
+    // In the dialog's order: 0 the horizontal cell margin (scale2), 1 the
+    // vertical one (scale1), 2 and 3 the spacing (scale3, scale4), 4 and 5
+    // the least spaces (length1, length2).
+    CSpinEdit* Spin(int index) const { return spins_[index]; }
+    QListWidget* CheckList() const { return checks_; }
+
+private:
+    void UpdateEnabled();
+
+    SpacingValue& value_;
+    const DefaultsTagAppearance& base_;
+    bool defaults_;
+    CSpinEdit* spins_[6] = {};
+    CLabelCombo* units_ = nullptr;
     QListWidget* checks_ = nullptr;
     std::unique_ptr<ValueMaskBinder> binder_;
     bool writing_ = false;

@@ -34,6 +34,9 @@ public:
     virtual bool GetIntForContext(int context, int id, std::int32_t& out, const TagRef* tag, int flags) = 0;
     virtual bool GetTextForContext(int context, int id, TextString& out, const TagRef* tag, int flags) = 0;
     virtual bool GetDefaultInt(int id, std::int32_t& out, int flags) = 0;
+    // A real-valued property (a scale factor) in force in the context;
+    // false when neither the tags in force nor the document give one.
+    virtual bool GetFactorForContext(int, int, double&) { return false; }
     // The lookups by name in a context.
     virtual std::int32_t PropertyByName(int context, int id, const TextString& name) = 0;
     virtual bool PropertyByNameOut(int context, int id, const TextString& name, TextString& out) = 0;

@@ -506,7 +506,16 @@ TEST_F(TagValueDialogs, AListsLabelWidthAndPlacementAreWritten)
     };
     const auto labels = [](QDialog& d) {
         auto& dialog = dynamic_cast<CTagComponent1Dlg&>(d);
-        EXPECT_EQ(dialog.CheckList()->count(), 4);
+        // The four of the labels, their colour and their mathematics' four.
+        EXPECT_EQ(dialog.CheckList()->count(), 9);
+        QListWidgetItem* colour = Line(dialog.CheckList(), "Element colour");
+        EXPECT_NE(colour, nullptr);
+        if (!colour) return 0;
+        colour->setCheckState(Qt::Unchecked);
+        EXPECT_FALSE(dialog.Colour(3)->isEnabled()) << "the defaults' labels' colour while unticked";
+        colour->setCheckState(Qt::Checked);
+        EXPECT_TRUE(dialog.Colour(3)->isEnabled());
+        dialog.Colour(3)->SelectColour(0x0000FF);
         Line(dialog.CheckList(), "Label width")->setCheckState(Qt::Checked);
         EXPECT_TRUE(dialog.LengthEdit(0)->isEnabled());
         dialog.LengthEdit(0)->setText("30");
@@ -532,6 +541,181 @@ TEST_F(TagValueDialogs, AListsLabelWidthAndPlacementAreWritten)
     EXPECT_EQ(number, 30);
     EXPECT_TRUE(tags->GetTagInt(list, ListValue::kPlacementProperty, number));
     EXPECT_EQ(number, 2) << "centred";
+    EXPECT_TRUE(tags->GetTagInt(list, GetPropertyIdList(1)[13], number));
+    EXPECT_EQ(number, 0x0000FF) << "the labels' colour";
+}
+
+// In the tag appearance dialog: a component of an entry chosen, Edit
+// pressed (the next steps answer its dialogs), then the button named.
+DialogStep EditComponent(const char* entry, int component, unsigned button)
+{
+    return [entry, component, button](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagAppearanceDlg&>(d);
+        EXPECT_TRUE(dialog.SelectEntry(entry));
+        EXPECT_TRUE(dialog.ChooseProperty(kPropertyComponents, component));
+        dialog.Button(6071)->click();
+        dialog.Button(button)->click();
+        return dialog.result();
+    };
+}
+
+TEST_F(TagValueDialogs, ASpacingsPercentagesAndLeastSpacesAreWrittenWhereTicked)
+{
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    SetTagDialogUnit(4);
+    struct Case {
+        int component;
+        const char* title;
+        int lines;
+        int spin;  // the dialog's field
+        const char* line;
+        const char* typed;
+        int attribute;  // where the store keeps it
+        double stored;
+    } cases[] = {
+        {4, "Table spacing", 6, 2, "Horizontal spacing", "150", 16, 1.5},
+        {5, "Matrix spacing", 6, 4, "Least horizontal space", "3", 18, 3},
+        {5, "Matrix spacing", 6, 1, "Vertical cell margin", "80", 15, 0.8},
+        // A display keeps no least horizontal space: its field is not shown.
+        {6, "Display spacing", 5, 0, "Horizontal cell margin", "125", 14, 1.25},
+    };
+    TagPropertyStore* tags = view->GetDocument().Tags();
+    const int section = tags->FindTagByName("section");
+    for (const Case& c : cases) {
+        const auto spacing = [&c](QDialog& d) {
+            auto& dialog = dynamic_cast<CTagComponent456Dlg&>(d);
+            EXPECT_EQ(dialog.windowTitle().toStdString(), c.title);
+            EXPECT_EQ(dialog.CheckList()->count(), c.lines) << c.title;
+            EXPECT_EQ(dialog.Spin(4)->Holder()->isHidden(), c.component == 6) << c.title;
+            QListWidgetItem* line = Line(dialog.CheckList(), c.line);
+            EXPECT_NE(line, nullptr) << c.line;
+            if (!line) return 0;
+            // A field is open exactly while the tag defines it.
+            EXPECT_EQ(dialog.Spin(c.spin)->isEnabled(), line->checkState() == Qt::Checked) << c.line;
+            line->setCheckState(Qt::Unchecked);
+            EXPECT_FALSE(dialog.Spin(c.spin)->isEnabled()) << c.line;
+            line->setCheckState(Qt::Checked);
+            EXPECT_TRUE(dialog.Spin(c.spin)->isEnabled()) << c.line;
+            dialog.Spin(c.spin)->setText(c.typed);
+            dialog.Spin(c.spin)->setModified(true);
+            dialog.accept();
+            return dialog.result();
+        };
+        answers_ = {1};
+        EXPECT_EQ(Run({EditComponent("section", c.component, 1), spacing}), 2) << c.title;
+        const int property = GetPropertyIdList(c.component)[c.attribute];
+        double stored = 0;
+        if (c.attribute >= 18) {
+            std::int32_t points = 0;
+            EXPECT_TRUE(tags->GetTagInt(section, property, points)) << c.title;
+            stored = points;
+        } else {
+            EXPECT_TRUE(tags->GetTagDouble(section, property, stored)) << c.title;
+        }
+        EXPECT_DOUBLE_EQ(stored, c.stored) << c.title << ": " << c.line;
+    }
+}
+
+TEST_F(TagValueDialogs, TheDefaultsSpacingIsTheirOwnAndGoesToTheDocumentDefaults)
+{
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const auto spacing = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagComponent456Dlg&>(d);
+        // The defaults inherit from nothing: every field open, no line to
+        // change.
+        for (int row = 0; row < dialog.CheckList()->count(); ++row) {
+            EXPECT_EQ(dialog.CheckList()->item(row)->checkState(), Qt::Checked);
+            EXPECT_FALSE(dialog.CheckList()->item(row)->flags() & Qt::ItemIsEnabled);
+        }
+        for (int i = 0; i < 6; ++i) EXPECT_TRUE(dialog.Spin(i)->isEnabled()) << i;
+        dialog.Spin(3)->setText("175");
+        dialog.Spin(3)->setModified(true);
+        dialog.accept();
+        return dialog.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({EditComponent("Document defaults", 4, 1), spacing}), 2);
+    double factor = 0;
+    EXPECT_TRUE(view->GetDocument().Tags()->GetDefaultDouble(GetPropertyIdList(4)[17], factor));
+    EXPECT_DOUBLE_EQ(factor, 1.75) << "the vertical spacing of tables";
+}
+
+TEST_F(TagValueDialogs, AMatrixIsDrawnWithTheDefaultsMatrixSpacing)
+{
+    LumenwriteView* view = StartShown(WriteDocument("matrix.tex", "Words before a matrix $\\left( \\begin{array}{cc} a & b \\\\ c & d "
+                                                                  "\\end{array} \\right) $ and words after it.\n"));
+    ASSERT_NE(view, nullptr);
+    const QImage before = app_test::PageArea(*view);
+    const auto spacing = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagComponent456Dlg&>(d);
+        dialog.Spin(2)->setText("600");
+        dialog.Spin(2)->setModified(true);
+        dialog.accept();
+        return dialog.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({EditComponent("Document defaults", 5, 1), spacing}), 2);
+    QApplication::processEvents();
+    EXPECT_NE(app_test::PageArea(*view), before) << "the matrix's columns stand further apart";
+}
+
+TEST_F(TagValueDialogs, TheElementInsideASpacingIsTakenOnlyWhenBothDialogsEndWithOK)
+{
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    TagPropertyStore* tags = view->GetDocument().Tags();
+    const int section = tags->FindTagByName("section");
+    const int property = GetPropertyIdList(13)[13];
+    std::int32_t before = 0;
+    const bool had = tags->GetTagInt(section, property, before);
+    ASSERT_FALSE(had && before == 0x00FF00);
+
+    const auto element = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagColoursDlg&>(d);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Fraction element");
+        QListWidgetItem* own = Line(dialog.CheckList(), "Element colour");
+        EXPECT_NE(own, nullptr);
+        if (!own) return 0;
+        own->setCheckState(Qt::Checked);
+        dialog.Colour(3)->SelectColour(0x00FF00);
+        dialog.accept();
+        return dialog.result();
+    };
+    // The spacing dialog of component 2 opens its element and ends with
+    // the button given; component 3 alone has a font of its own text.
+    const auto spacing = [](unsigned button) {
+        return [button](QDialog& d) {
+            auto& dialog = dynamic_cast<CTagComponent23Dlg&>(d);
+            EXPECT_EQ(dialog.windowTitle().toStdString(), "Fraction spacing");
+            EXPECT_EQ(dialog.CheckList()->count(), 5);
+            EXPECT_TRUE(afx::GetDlgItem(&dialog, 6069)->isHidden()) << "no font of its own";
+            dynamic_cast<QPushButton*>(afx::GetDlgItem(&dialog, 6068))->click();
+            if (button == 1) dialog.accept();
+            else dialog.reject();
+            return dialog.result();
+        };
+    };
+    // Cancelled in the spacing dialog: nothing changed, nothing asked.
+    EXPECT_EQ(Run({EditComponent("section", 2, 1), spacing(2), element}), 3);
+    std::int32_t colour = 0;
+    EXPECT_EQ(tags->GetTagInt(section, property, colour), had);
+    EXPECT_EQ(colour, had ? before : 0);
+
+    answers_ = {1};
+    EXPECT_EQ(Run({EditComponent("section", 2, 1), spacing(1), element}), 3);
+    EXPECT_TRUE(tags->GetTagInt(section, property, colour));
+    EXPECT_EQ(colour, 0x00FF00);
+
+    const auto script = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagComponent23Dlg&>(d);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Script spacing");
+        EXPECT_FALSE(afx::GetDlgItem(&dialog, 6069)->isHidden()) << "the script spacing's own text has a font";
+        dialog.reject();
+        return dialog.result();
+    };
+    EXPECT_EQ(Run({EditComponent("section", 3, 2), script}), 2);
 }
 
 }  // namespace

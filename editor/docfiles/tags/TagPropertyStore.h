@@ -266,6 +266,7 @@ public:
     void EndContextUpdate(int context) override;
     bool GetIntForContext(int context, int id, std::int32_t& out, const TagRef* tag, int flags) override;
     bool GetTextForContext(int context, int id, TextString& out, const TagRef* tag, int flags) override;
+    bool GetFactorForContext(int context, int id, double& out) override { return GetDoubleForContext(context, id, out); }
     bool GetDefaultInt(int id, std::int32_t& out, int flags) override;
     std::int32_t PropertyByName(int context, int id, const TextString& name) override;
     bool PropertyByNameOut(int context, int id, const TextString& name, TextString& out) override;

@@ -29,11 +29,14 @@ namespace {
 
 constexpr unsigned kAlertRowDropped = 5052;
 
-// A real-valued tag property (written as a decimal text); the fallback
+// A real-valued tag property (a factor, or a decimal text); the fallback
 // when the tags in force have none.
 double TagReal(TextDrawState* state, int id, double fallback)
 {
     if (!state || !state->Tags()) return fallback;
+    // The screen tags keep their scale factors as reals; 0 stands for none.
+    double factor = 0;
+    if (state->Tags()->GetFactorForContext(state->Context(), id, factor) && factor > 0) return factor;
     TextString text;
     if (!state->Tags()->GetTextForContext(state->Context(), id, text, nullptr, 0) || text.IsEmpty()) {
         std::int32_t value = 0;

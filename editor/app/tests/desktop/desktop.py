@@ -2617,12 +2617,25 @@ def click_at_units(desktop, window, template_size, x, y):
     click_in(desktop, window, box[2] * x // template_size[0], box[3] * y // template_size[1])
 
 
+def opened_by_keys(desktop, keys, what):
+    """The dialog the keys open, once it has the keyboard and is painted."""
+    before = desktop.other_windows()
+    desktop.key(*keys.split())
+    window = desktop.new_window(before, what=what)
+    wait_for(lambda: desktop.geometry(window), 10, what + " to be placed")
+    desktop.wait_focus(window, what)
+    time.sleep(0.7)
+    return window
+
+
 def scenario_tag_appearance(desktop):
     """Format > Tag Appearance: the paragraph of the heading the caret is in
     opened with the keys, its preview drawn; the first-line indent ticked in the list of
     what the tag defines, set to 36 points, OK and OK again: the page is
     drawn again with the indent. The heading's mathematics shows its
-    sample. Document > Style, Class Options and Properties open."""
+    sample. Its components' spacing dialogs open, the fraction spacing's
+    element from it. Document > Style, Class Options and Properties
+    open."""
     words = "Words of a paragraph long enough to run over more than one line of the window. " * 3
     heading = "\\section{A heading long enough to run over to a second line of the window so that its indent shows}\n\n"
     path = write_document("tags.tex", heading + words + "\n\n" + words + "\n")
@@ -2633,10 +2646,8 @@ def scenario_tag_appearance(desktop):
     keep_window(desktop, dialog, "tag-appearance")
     # The properties list: its first line (Font), then Paragraph below it.
     click_at_units(desktop, dialog, appearance_size, 200, 38)
-    before = desktop.other_windows()
-    desktop.key("Down", "alt+e")
-    paragraph = desktop.new_window(before, what="the paragraph dialog")
-    time.sleep(0.7)
+    desktop.key("Down")
+    paragraph = opened_by_keys(desktop, "alt+e", "the paragraph dialog")
     keep_window(desktop, paragraph, "tag-paragraph")
     # The list of what the tag defines: its first line, then the second
     # (the first-line indent) ticked with the space bar.
@@ -2651,9 +2662,8 @@ def scenario_tag_appearance(desktop):
     keep_window(desktop, paragraph, "tag-paragraph-indent-36")
     desktop.key("Return")
     closes(desktop, paragraph, "the paragraph dialog")
-    before = desktop.other_windows()
-    desktop.key("Return")
-    question = desktop.new_window(before, what="the question to apply the change")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+    question = opened_by_keys(desktop, "Return", "the question to apply the change")
     desktop.key("Return")
     closes(desktop, question, "the question")
     closes(desktop, dialog, "the tag appearance dialog")
@@ -2663,13 +2673,43 @@ def scenario_tag_appearance(desktop):
 
     dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
     click_at_units(desktop, dialog, appearance_size, 200, 38)
-    before = desktop.other_windows()
-    desktop.key("Down", "Down", "Down", "alt+e")
-    math = desktop.new_window(before, what="the mathematics dialog")
-    time.sleep(0.7)
+    desktop.key("Down", "Down", "Down")
+    math = opened_by_keys(desktop, "alt+e", "the mathematics dialog")
     keep_window(desktop, math, "tag-math")
     desktop.key("Escape")
     closes(desktop, math, "the mathematics dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+
+    # Components, the line below: its list of components, first the
+    # fraction spacing with the element inside it, then the table spacing
+    # two further down.
+    desktop.key("Down", "Tab")
+    spacing = opened_by_keys(desktop, "alt+e", "the fraction spacing dialog")
+    keep_window(desktop, spacing, "tag-fraction-spacing")
+    element = opened_by_keys(desktop, "alt+l", "the element dialog of the fraction spacing")
+    keep_window(desktop, element, "tag-fraction-element")
+    desktop.key("Escape")
+    closes(desktop, element, "the element dialog")
+    desktop.give_focus(spacing, "the fraction spacing dialog")
+    fraction = window_pixels(desktop, spacing)
+    desktop.key("Escape")
+    closes(desktop, spacing, "the fraction spacing dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+    # The list of components opened with a click, the table spacing chosen
+    # two lines down.
+    before = desktop.other_windows()
+    click_at_units(desktop, dialog, appearance_size, 214, 100)
+    popup = desktop.new_window(before, what="the list of components")
+    desktop.key("Down", "Down", "Return")
+    closes(desktop, popup, "the list of components")
+    spacing = opened_by_keys(desktop, "alt+e", "the table spacing dialog")
+    keep_window(desktop, spacing, "tag-table-spacing")
+    table = window_pixels(desktop, spacing)
+    check(table.shape != fraction.shape or (table != fraction).any(axis=2).sum() > 500,
+          "the table spacing is another dialog than the fraction spacing")
+    desktop.key("Escape")
+    closes(desktop, spacing, "the table spacing dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
     desktop.key("Escape")
     closes(desktop, dialog, "the tag appearance dialog")
 
@@ -2710,12 +2750,13 @@ def scenario_lists(desktop):
     desktop.keep(frame, "lists")
     view = desktop.cut(frame, view_region(frame))
     inked = ~is_white(view).all(axis=1)
-    bands, top = [], None
+    bands, rows, top = [], [], None
     for y, value in enumerate(list(inked) + [False]):
         if value and top is None:
             top = y
         elif not value and top is not None:
             bands.append(view[top:y])
+            rows.append((top + y) // 2)
             top = None
     check(len(bands) == 6, "six lines are drawn (%d)" % len(bands))
     # Words are split at their blanks (wider than the gaps inside a label
@@ -2744,6 +2785,22 @@ def scenario_lists(desktop):
         return a.shape != b.shape or (a != b).sum() >= 5
     check(differ(label(bands[1], alpha), label(bands[2], beta)), "the inner list has a bullet of its own")
     check(differ(label(bands[3], gamma), label(bands[4], delta)), "the two items have their own numbers")
+
+    # The caret in the first item: the tag appearance dialog shows its list,
+    # whose components start with the labels; their dialog opens.
+    left, top = view_region(frame)[:2]
+    desktop.click(left + alpha[1][0] + 4, top + rows[1])
+    dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
+    keep_window(desktop, dialog, "tag-appearance-list")
+    click_at_units(desktop, dialog, (330, 232), 200, 38)
+    desktop.key("Down", "Down", "Down", "Down")
+    labels = opened_by_keys(desktop, "alt+e", "the list labels dialog")
+    keep_window(desktop, labels, "tag-list-labels")
+    desktop.key("Escape")
+    closes(desktop, labels, "the list labels dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+    desktop.key("Escape")
+    closes(desktop, dialog, "the tag appearance dialog")
     check(desktop.program.poll() is None, "the program is running")
 
 
