@@ -6,10 +6,10 @@
 // minimised document window brings the window back.
 #include <gtest/gtest.h>
 
-#include <QClipboard>
-#include <QGuiApplication>
+#include <fstream>
+#include <iterator>
+
 #include <QLabel>
-#include <QMimeData>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -17,13 +17,12 @@
 #include <QTest>
 
 #include "AutoSubstDialog.h"
-#include "Clipboard.h"
 #include "DocumentWindowFixture.h"
 #include "ViewCommands.h"
 
 namespace {
 
-constexpr unsigned kUnitPanelCommand = 0x198C, kPropertiesCommand = 0x1975, kAutoSubstitutionCommand = 0x19BF;
+constexpr unsigned kUnitPanelCommand = 0x198C, kPropertiesCommand = 0x1975, kAutoSubstitutionCommand = 0x19BF, kSaveCommand = 0xE103;
 constexpr unsigned kUnitText = 6011;
 
 class ViewDialogServicesTest : public app_test::DocumentWindows {
@@ -43,26 +42,18 @@ protected:
     }
 };
 
-// A unit comes into a document from another one through the clipboard (the
-// LaTeX reader keeps a call of the unit's control word as the author's
-// call, not as a unit).
+// A unit read from the document is a unit, with its name: the panel shows
+// it, and saving writes it back as it was read.
 TEST_F(ViewDialogServicesTest, UnitPanelOpensFromItsCommandAndFromAUnitsProperties)
 {
-    LumenwriteView* view = StartShown(WriteDocument("a.tex", "A length $5+1$ here.\n\n"));
+    const std::string path = WriteDocument("a.tex", "A length $5\\unit{km}$ here.\n\n");
+    LumenwriteView* view = StartShown(path);
     ASSERT_NE(view, nullptr);
     ASSERT_NE(Panel(), nullptr);
     ASSERT_TRUE(Panel()->isHidden());
-
-    // A unit pasted after the 5.
-    auto* data = new QMimeData;
-    data->setData(kClipboardOwnFormat, QByteArray("\\functionname{km}"));
-    QGuiApplication::clipboard()->setMimeData(data);
-    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
-    for (int i = 0; i < 11; ++i) QTest::keyClick(view, Qt::Key_Right);
-    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
-    QApplication::processEvents();
     const std::string withUnit = MarkupText(*view);
-    ASSERT_NE(withUnit.find("$5\\functionname{km}+1$"), std::string::npos) << withUnit;
+    ASSERT_NE(withUnit.find("$5\\unit{km}$"), std::string::npos) << withUnit;
+
     // From the menu: shown as it stands, the document untouched.
     EXPECT_TRUE(view->CommandStateOf(kUnitPanelCommand).enabled);
     ASSERT_TRUE(app_->MainFrame()->OnCommand(kUnitPanelCommand));
@@ -76,6 +67,9 @@ TEST_F(ViewDialogServicesTest, UnitPanelOpensFromItsCommandAndFromAUnitsProperti
     EXPECT_TRUE(Panel()->isHidden());
 
     // Properties with the caret after the unit hands the panel that unit.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 12; ++i) QTest::keyClick(view, Qt::Key_Right);
+    QApplication::processEvents();
     EXPECT_TRUE(view->CommandStateOf(kPropertiesCommand).enabled) << "Properties is offered for a unit";
     ASSERT_TRUE(app_->MainFrame()->OnCommand(kPropertiesCommand));
     QApplication::processEvents();
@@ -83,6 +77,15 @@ TEST_F(ViewDialogServicesTest, UnitPanelOpensFromItsCommandAndFromAUnitsProperti
     EXPECT_EQ(PanelText(), "km");
     EXPECT_EQ(MarkupText(*view), withUnit);
     EXPECT_TRUE(shown_.empty()) << shown_.front();
+
+    // A change elsewhere and a save: the file holds the unit as it was.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(Type(*view, u"!"));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSaveCommand));
+    QApplication::processEvents();
+    std::ifstream saved(path);
+    const std::string file((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(file.find("$5\\unit{km}$"), std::string::npos) << file;
 }
 
 TEST_F(ViewDialogServicesTest, ADialogsViewTellsItsDialogOfAChangeMadeFromThePalette)
