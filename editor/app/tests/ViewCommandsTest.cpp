@@ -688,7 +688,7 @@ TEST_F(ViewCommands, RequestsOfAnObjectOpenItsDialogFilledFromThem)
     ASSERT_TRUE(app_->Settings()->GetInt(1062, 1064, value, 6));
     EXPECT_EQ(value, 1);
     ASSERT_TRUE(Run(0x1982));
-    EXPECT_NE(Tex(*view).find("\\dfracrule"), std::string::npos) << "style 2, 1 rather than \\frac: " << Tex(*view);
+    EXPECT_NE(Tex(*view).find("\\QDABOVE"), std::string::npos) << "style 2, 1 rather than \\frac: " << Tex(*view);
 
     // A negated, accented character offers both.
     EngineRequest accent(90, view->GetDocument().CommandTarget());

@@ -6,10 +6,10 @@
 // minimised document window brings the window back.
 #include <gtest/gtest.h>
 
-#include <QClipboard>
-#include <QGuiApplication>
+#include <fstream>
+#include <iterator>
+
 #include <QLabel>
-#include <QMimeData>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -20,14 +20,13 @@
 #include <cstring>
 
 #include "AutoSubstDialog.h"
-#include "Clipboard.h"
 #include "DocumentWindowFixture.h"
 #include "UnitNamePanel.h"
 #include "ViewCommands.h"
 
 namespace {
 
-constexpr unsigned kUnitPanelCommand = 0x198C, kPropertiesCommand = 0x1975, kAutoSubstitutionCommand = 0x19BF;
+constexpr unsigned kUnitPanelCommand = 0x198C, kPropertiesCommand = 0x1975, kAutoSubstitutionCommand = 0x19BF, kSaveCommand = 0xE103;
 constexpr unsigned kCategoryList = 6064, kUnitList = 6065;
 
 class ViewDialogServicesTest : public app_test::DocumentWindows {
@@ -60,26 +59,18 @@ protected:
     }
 };
 
-// A unit comes into a document from another one through the clipboard (the
-// LaTeX reader keeps a call of the unit's control word as the author's
-// call, not as a unit).
+// A unit read from the document is a unit, with its name: the panel shows
+// it, and saving writes it back as it was read.
 TEST_F(ViewDialogServicesTest, UnitPanelOpensFromItsCommandAndFromAUnitsProperties)
 {
-    LumenwriteView* view = StartShown(WriteDocument("a.tex", "A length $5+1$ here.\n\n"));
+    const std::string path = WriteDocument("a.tex", "A length $5\\unit{km}$ here.\n\n");
+    LumenwriteView* view = StartShown(path);
     ASSERT_NE(view, nullptr);
     ASSERT_NE(Panel(), nullptr);
     ASSERT_TRUE(Panel()->isHidden());
-
-    // A unit pasted after the 5.
-    auto* data = new QMimeData;
-    data->setData(kClipboardOwnFormat, QByteArray("\\functionname{km}"));
-    QGuiApplication::clipboard()->setMimeData(data);
-    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
-    for (int i = 0; i < 11; ++i) QTest::keyClick(view, Qt::Key_Right);
-    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
-    QApplication::processEvents();
     const std::string withUnit = MarkupText(*view);
-    ASSERT_NE(withUnit.find("$5\\functionname{km}+1$"), std::string::npos) << withUnit;
+    ASSERT_NE(withUnit.find("$5\\unit{km}$"), std::string::npos) << withUnit;
+
     // From the menu: shown as it stands, the document untouched.
     EXPECT_TRUE(view->CommandStateOf(kUnitPanelCommand).enabled);
     ASSERT_TRUE(app_->MainFrame()->OnCommand(kUnitPanelCommand));
@@ -93,6 +84,9 @@ TEST_F(ViewDialogServicesTest, UnitPanelOpensFromItsCommandAndFromAUnitsProperti
     EXPECT_TRUE(Panel()->isHidden());
 
     // Properties with the caret after the unit hands the panel that unit.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 12; ++i) QTest::keyClick(view, Qt::Key_Right);
+    QApplication::processEvents();
     EXPECT_TRUE(view->CommandStateOf(kPropertiesCommand).enabled) << "Properties is offered for a unit";
     ASSERT_TRUE(app_->MainFrame()->OnCommand(kPropertiesCommand));
     QApplication::processEvents();
@@ -100,6 +94,15 @@ TEST_F(ViewDialogServicesTest, UnitPanelOpensFromItsCommandAndFromAUnitsProperti
     EXPECT_EQ(PanelText(), "Length / kilometre (km)");
     EXPECT_EQ(MarkupText(*view), withUnit);
     EXPECT_TRUE(shown_.empty()) << shown_.front();
+
+    // A change elsewhere and a save: the file holds the unit as it was.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(Type(*view, u"!"));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSaveCommand));
+    QApplication::processEvents();
+    std::ifstream saved(path);
+    const std::string file((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(file.find("$5\\unit{km}$"), std::string::npos) << file;
 }
 
 // The panel inserts the unit chosen at the caret (a squared or cubed unit
@@ -116,12 +119,12 @@ TEST_F(ViewDialogServicesTest, UnitPanelInsertsAndReplacesUnits)
         bool replace;
         const char* expected;  // null: unchanged
     } cases[] = {
-        {"a unit", "A length $5$ here.\n\n", 11, "Length", "kilometre (km)", false, "$5\\functionname{km}$"},
-        {"a squared unit", "An area $5$ here.\n\n", 10, "Area", "square metre", false, "$5\\functionname{m}^{2}$"},
-        {"a unit of area without power", "An area $5$ here.\n\n", 10, "Area", "hectare (ha)", false, "$5\\functionname{ha}$"},
-        {"a cubed unit", "A volume $5$ here.\n\n", 11, "Volume", "cubic foot", false, "$5\\functionname{ft}^{3}$"},
-        {"replacing a unit", "A length $5$ here.\n\n", 11, "Mass", "gram (g)", true, "$5\\functionname{g}$"},
-        {"replacing a unit by a squared one", "A length $5$ here.\n\n", 11, "Area", "square foot", true, "$5\\functionname{ft}^{2}$"},
+        {"a unit", "A length $5$ here.\n\n", 11, "Length", "kilometre (km)", false, "$5\\unit{km}$"},
+        {"a squared unit", "An area $5$ here.\n\n", 10, "Area", "square metre", false, "$5\\unit{m}^{2}$"},
+        {"a unit of area without power", "An area $5$ here.\n\n", 10, "Area", "hectare (ha)", false, "$5\\unit{ha}$"},
+        {"a cubed unit", "A volume $5$ here.\n\n", 11, "Volume", "cubic foot", false, "$5\\unit{ft}^{3}$"},
+        {"replacing a unit", "A length $5$ here.\n\n", 11, "Mass", "gram (g)", true, "$5\\unit{g}$"},
+        {"replacing a unit by a squared one", "A length $5$ here.\n\n", 11, "Area", "square foot", true, "$5\\unit{ft}^{2}$"},
         {"replacing an ordinary name", "A value $\\sin x$ here.\n\n", 10, "Mass", "gram (g)", true, nullptr},
     };
     for (const Case& c : cases) {
@@ -133,13 +136,12 @@ TEST_F(ViewDialogServicesTest, UnitPanelInsertsAndReplacesUnits)
         QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
         for (int i = 0; i < c.right; ++i) QTest::keyClick(view, Qt::Key_Right);
         ASSERT_TRUE(app_->MainFrame()->OnCommand(kUnitPanelCommand));
-        // A unit to replace: one the panel put there (the LaTeX reader
-        // keeps a unit's control word in a file as the author's call).
+        // A unit to replace: one the panel put there.
         if (c.replace && c.expected) {
             ASSERT_TRUE(ChooseUnit("Length", "kilometre (km)"));
             Panel()->Insert();
             QApplication::processEvents();
-            ASSERT_NE(MarkupText(*view).find("$5\\functionname{km}$"), std::string::npos) << MarkupText(*view);
+            ASSERT_NE(MarkupText(*view).find("$5\\unit{km}$"), std::string::npos) << MarkupText(*view);
         }
         const std::string before = MarkupText(*view);
         ASSERT_TRUE(ChooseUnit(c.category, c.unit));

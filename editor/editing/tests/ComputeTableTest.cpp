@@ -208,15 +208,15 @@ TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"binomial distribution", "\\operatorname{binomialpf}\\left( 1;2,\\frac{1}{2}\\right) ", 20001, "\\frac{1}{2}"},
         // Units: sums and products in the first units written, a
         // temperature on the kelvin scale.
-        {"sum of lengths", "3\\functionname{m}+20\\functionname{cm}", 20001, "\\frac{16}{5}\\functionname{m}"},
-        {"product of units", "2\\functionname{h}\\cdot 36\\functionname{km}/\\functionname{h}", 20001, "72\\functionname{km}"},
-        {"sum of speeds", "1\\functionname{km}/\\functionname{h}+1\\functionname{m}/\\functionname{s}", 20001,
-         "\\frac{23}{5}\\frac{\\functionname{km}}{\\functionname{h}}"},
-        {"the same sum in metres per second", "1\\functionname{m}/\\functionname{s}+1\\functionname{km}/\\functionname{h}", 20001,
-         "\\frac{23}{18}\\frac{\\functionname{m}}{\\functionname{s}}"},
-        {"temperature", "20\\functionname{\\U{2103}}", 20001, "293.15\\functionname{K}"},
-        {"a speed numerically: one number before the units", "36\\functionname{km}/\\functionname{h}", 20002,
-         "10.0\\frac{\\functionname{m}}{\\functionname{s}}"},
+        {"sum of lengths", "3\\unit{m}+20\\unit{cm}", 20001, "\\frac{16}{5}\\unit{m}"},
+        {"product of units", "2\\unit{h}\\cdot 36\\unit{km}/\\unit{h}", 20001, "72\\unit{km}"},
+        {"sum of speeds", "1\\unit{km}/\\unit{h}+1\\unit{m}/\\unit{s}", 20001,
+         "\\frac{23}{5}\\frac{\\unit{km}}{\\unit{h}}"},
+        {"the same sum in metres per second", "1\\unit{m}/\\unit{s}+1\\unit{km}/\\unit{h}", 20001,
+         "\\frac{23}{18}\\frac{\\unit{m}}{\\unit{s}}"},
+        {"temperature", "20\\unit{\\U{2103}}", 20001, "293.15\\unit{K}"},
+        {"a speed numerically: one number before the units", "36\\unit{km}/\\unit{h}", 20002,
+         "10.0\\frac{\\unit{m}}{\\unit{s}}"},
         // A function written without brackets takes one factor.
         {"a product of two sines", "\\sin x\\cdot \\sin x", 20007, "\\sin ^{2}x"},
         {"sine and cosine side by side", "2\\sin x\\cos x", 20001, "2\\sin x\\cos x"},
@@ -478,7 +478,7 @@ TEST_F(ComputeTableTest, AnswersComeBackAsTheDocumentsOwnObjects)
         std::string answer;  // how the paragraph ends after the computation
     };
     const Case cases[] = {
-        {"units", "$3\\functionname{m}+20\\functionname{cm}$", 20001, "=\\frac{16}{5}\\functionname{m}$"},
+        {"units", "$3\\unit{m}+20\\unit{cm}$", 20001, "=\\frac{16}{5}\\unit{m}$"},
         {"true", "$" + Matrix(2, 2, {"0", "1", "-1", "0"}) + "$", 20033, ", is it orthogonal? $\\operatorname{true}$"},
         {"arbitrary constant", "$y^{\\prime }=y$", 20073, ", the exact solution is: $\\operatorname{C}_{1}e^{x}$"},
         // The check's answer stands in the sentence, as a word.

@@ -389,12 +389,12 @@ bool Reader::ReadItem(DocNode& list)
             return true;
         }
         if (word == "func" || word == "limfunc" || word == "operatorname" || word == "mathrm" || word == "operatornamewithlimits" ||
-            word == "functionname") {
+            word == "unit") {
             const std::string name = GroupText();
             auto node = std::make_unique<DocNode>(kFunction);
             // The document's unit object is a function name of its own.
             node->SetCode(word == "limfunc" || word == "operatornamewithlimits" ? kLimFuncName
-                          : word == "functionname"                              ? kUnitName
+                          : word == "unit"                                      ? kUnitName
                                                                                 : kFuncName);
             node->SetText(std::u16string(name.begin(), name.end()));
             list.Append(std::move(node));

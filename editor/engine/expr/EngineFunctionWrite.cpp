@@ -790,7 +790,7 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
             if (backslash) out.SetLength(out.GetLength() - 1);  // the macro brings its own backslash
             if (EndsWith(engineName_, "QLF") || code_ == kLimFuncName) Put(out, std::string("\\") + kLimFuncWord + "{");
             else if (EndsWith(engineName_, "QU") || unitCode || code_ == kUnitName || isUnit_)
-                Put(out, "\\functionname{");  // the document's unit object (63231)
+                Put(out, "\\unit{");  // the document's unit object (63231)
             else Put(out, std::string("\\") + kFuncWord + "{");
             // A name that is only the suffix stays a name.
             for (const char* suffix : {"QLF", "QVF", "QU"})

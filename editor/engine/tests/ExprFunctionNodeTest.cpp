@@ -195,7 +195,7 @@ TEST(ExprFunction, RepliesBecomeTheDocumentsForms)
         {"yODE(x)", "\\operatorname{y}\\left( x\\right) "},
         {"aREC(n)", "\\operatorname{a}_{n}"},
         {"GAMMA(x)", "\\Gamma \\left( x\\right) "},
-        {"mQU", "\\functionname{m}"},
+        {"mQU", "\\unit{m}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -289,7 +289,7 @@ TEST(ExprFunction, TheNodesOwnAnswers)
     EXPECT_EQ(Write(prime, kDialectTeX), "\\operatorname{f}^{(3)}");
 
     // A unit name stays a unit in a copy.
-    std::unique_ptr<DocNode> unit = DocMathFromTeX("\\functionname{m}");
+    std::unique_ptr<DocNode> unit = DocMathFromTeX("\\unit{m}");
     ASSERT_TRUE(unit);
     EngineExprList list(kTopLevel);
     unsigned position = 1;
@@ -298,7 +298,7 @@ TEST(ExprFunction, TheNodesOwnAnswers)
     ASSERT_EQ(list.ChildCount(), 1u);
     ASSERT_EQ(list.ChildAt(1)->Kind(), kFunction);
     EXPECT_TRUE(static_cast<EngineFunctionNode&>(*list.ChildAt(1)->Clone()).IsUnit());
-    EXPECT_EQ(Write(list, kDialectTeX), "\\functionname{m}");
+    EXPECT_EQ(Write(list, kDialectTeX), "\\unit{m}");
 }
 
 TEST(ExprMatrix, MatricesAreWrittenForEachEngine)

@@ -60,40 +60,40 @@ TEST(Units, DocumentUnitsAreWrittenForTheEngine)
         const char* maple;
     };
     const Case cases[] = {
-        {"3\\functionname{m}+20\\functionname{cm}", 0, false, "3*(mQU)+20*(1/100*mQU)"},
-        {"36\\functionname{km}/\\functionname{h}", 0, false, "36*((1000*mQU)/(3600*sQU))"},
+        {"3\\unit{m}+20\\unit{cm}", 0, false, "3*(mQU)+20*(1/100*mQU)"},
+        {"36\\unit{km}/\\unit{h}", 0, false, "36*((1000*mQU)/(3600*sQU))"},
         // The document's symbols are the table's words.
-        {"2\\functionname{k\\U{3a9}}", 0, false, "2*(1000*kgQU*mQU^2/(AQU^2*sQU^3))"},
-        {"5\\functionname{\\U{3bc}m}", 0, false, "5*(1/10^6*mQU)"},
-        {"3\\functionname{Ci}", 0, false, "3*(37*10^9/sQU)"},
+        {"2\\unit{k\\U{3a9}}", 0, false, "2*(1000*kgQU*mQU^2/(AQU^2*sQU^3))"},
+        {"5\\unit{\\U{3bc}m}", 0, false, "5*(1/10^6*mQU)"},
+        {"3\\unit{Ci}", 0, false, "3*(37*10^9/sQU)"},
         // Temperatures alone are points of the kelvin scale; beside other
         // units they are steps.
-        {"20\\functionname{\\U{2103}}", 0, false, "20*tmpKQU + 273.15*tmpKQU"},
-        {"68\\functionname{\\U{2109}}", 0, false, "68*1.0/1.8*tmpKQU - 160.0/9*tmpKQU+273.15*tmpKQU"},
-        {"300\\functionname{K}", 0, false, "300*(tmpKQU)"},
-        {"20\\functionname{\\U{2103}}/\\functionname{m}", 0, false, "20*((tmpKQU)/(mQU))"},
+        {"20\\unit{\\U{2103}}", 0, false, "20*tmpKQU + 273.15*tmpKQU"},
+        {"68\\unit{\\U{2109}}", 0, false, "68*1.0/1.8*tmpKQU - 160.0/9*tmpKQU+273.15*tmpKQU"},
+        {"300\\unit{K}", 0, false, "300*(tmpKQU)"},
+        {"20\\unit{\\U{2103}}/\\unit{m}", 0, false, "20*((tmpKQU)/(mQU))"},
         // Units as names, and in definitions.
-        {"3\\functionname{m}+20\\functionname{cm}", 0, true, "3*mQU+20*cmQU"},
-        {"5\\functionname{\\U{3bc}m}", 0, true, "5*micromQU"},
-        {"a=3\\functionname{km}", 20082, false, "q0a:=3*kmQU"},
+        {"3\\unit{m}+20\\unit{cm}", 0, true, "3*mQU+20*cmQU"},
+        {"5\\unit{\\U{3bc}m}", 0, true, "5*micromQU"},
+        {"a=3\\unit{km}", 20082, false, "q0a:=3*kmQU"},
         // A name the table lacks stays a unit of its own.
-        {"2\\functionname{furlong}", 0, false, "2*furlongQU"},
+        {"2\\unit{furlong}", 0, false, "2*furlongQU"},
     };
     for (const Case& c : cases) EXPECT_EQ(Translate(c.tex, kDialectMaple, c.command, c.names), c.maple) << c.tex;
     // The engine knows degrees as radians of the circular functions.
-    EXPECT_EQ(Translate("\\sin 30\\functionname{\\U{b0}}", kDialectMaple), "subs(radQU=1,sin(30*(Pi/180*radQU)))");
+    EXPECT_EQ(Translate("\\sin 30\\unit{\\U{b0}}", kDialectMaple), "subs(radQU=1,sin(30*(Pi/180*radQU)))");
 }
 
 TEST(Units, EngineUnitsComeBackAsTheDocumentsUnits)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"16/5*mQU", "\\frac{16}{5} \\functionname{m}"},
-        {"36*kmQU/hQU", "36 \\frac{\\functionname{km}}{\\functionname{h}}"},
+        {"16/5*mQU", "\\frac{16}{5} \\unit{m}"},
+        {"36*kmQU/hQU", "36 \\frac{\\unit{km}}{\\unit{h}}"},
         // The kelvin's variable, and symbols spelled out.
-        {"293.15*tmpKQU", "293.15 \\functionname{K}"},
-        {"3*kohmQU", "3 \\functionname{k\\U{03a9}}"},
-        {"5*microcurieQU", "5 \\functionname{\\U{03bc}Ci}"},
-        {"2*furlongQU", "2 \\functionname{furlong}"},
+        {"293.15*tmpKQU", "293.15 \\unit{K}"},
+        {"3*kohmQU", "3 \\unit{k\\U{03a9}}"},
+        {"5*microcurieQU", "5 \\unit{\\U{03bc}Ci}"},
+        {"2*furlongQU", "2 \\unit{furlong}"},
     };
     for (const auto& [reply, tex] : cases) EXPECT_EQ(Reply(reply), tex) << reply;
 }

@@ -96,7 +96,7 @@ inline constexpr Name kNames[] = {
     {63228, "varprojlim", kCommand},
     {63229, "operatorname", kCommand},
     {63230, "operatornamewithlimits", kCommand},
-    {63231, "functionname", kCommand},
+    {63231, "unit", kCommand},
     // Raw TeX and the objects a formula may hold.
     {63122, "QTO", kCommand},
     {63125, "QCOM", kCommand},
