@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "AuthorTex.h"
 #include "DocumentKeys.h"
 #include "MathOutput.h"
 #include "ParagraphPreparation.h"
@@ -303,7 +304,9 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
         return html;
     }
     const std::size_t header = token.find('>');
-    const std::string body(header == std::string_view::npos ? token : token.substr(header + 1));
+    // A paragraph the grammar cannot read shows its author's TeX, never
+    // the editor's markup.
+    const std::string body = filtercore::AuthorTex(header == std::string_view::npos ? token : token.substr(header + 1));
     if (state.withoutParagraph) return EscapeHtml(body);
     return "\r\n<p>" + EscapeHtml(body) + "</p>";
 }

@@ -89,12 +89,65 @@ std::string Display(std::string_view body, std::string_view label)
     return out + " \\end{align*}";
 }
 
+// A counted block at text[at] ("{N}{" and N bytes, then "}": verbatim text
+// and comments may hold unbalanced braces): its bytes, and at just after it.
+bool CountedBlock(std::string_view text, std::size_t& at, std::string_view& body)
+{
+    if (at >= text.size() || text[at] != '{') return false;
+    const std::size_t close = text.find('}', at);
+    if (close == std::string_view::npos || close == at + 1 || close + 1 >= text.size() || text[close + 1] != '{') return false;
+    std::size_t count = 0;
+    for (std::size_t i = at + 1; i < close; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+        count = count * 10 + static_cast<std::size_t>(text[i] - '0');
+    }
+    const std::size_t from = close + 2;
+    if (from + count < text.size() && text[from + count] == '}') {
+        body = text.substr(from, count);
+        at = from + count + 1;
+        return true;
+    }
+    // A count the text no longer fits (a writer's preparation changed the
+    // text inside): the group, when its braces pair.
+    const std::size_t end = GroupEnd(text, close + 1);
+    if (end == std::string_view::npos) return false;
+    body = text.substr(from, end - from - 1);
+    at = end;
+    return true;
+}
+
+// \verb with a delimiter its text does not hold.
+std::string Verb(std::string_view text, bool starred)
+{
+    for (const char delimiter : std::string_view("|!+=/:;\"'@#~-.,_")) {
+        if (text.find(delimiter) == std::string_view::npos)
+            return std::string(starred ? "\\verb*" : "\\verb") + delimiter + std::string(text) + delimiter;
+    }
+    return "\\texttt{" + std::string(text) + "}";
+}
+
+// A list item's marks (\QIT{\QLN\QLS{label}}, one a level) as the \item
+// the author wrote: the last mark's label is the item's own.
+std::string Item(std::string_view marks)
+{
+    std::string label;
+    for (std::size_t at = marks.find("\\QL"); at != std::string_view::npos; at = marks.find("\\QL", at + 3)) {
+        std::size_t open = at + 3;
+        while (open < marks.size() && std::isalpha(static_cast<unsigned char>(marks[open]))) ++open;
+        const std::size_t end = GroupEnd(marks, open);
+        label = end == std::string_view::npos ? std::string() : std::string(marks.substr(open + 1, end - open - 2));
+    }
+    label = Trimmed(AuthorTex(label));
+    return label.empty() ? "\\item " : "\\item[" + label + "] ";
+}
+
 }  // namespace
 
 std::string AuthorTex(std::string_view formula, Equations equations)
 {
     std::string out;
     std::vector<std::string_view> args;
+    std::string_view block;
     for (std::size_t i = 0; i < formula.size();) {
         if (formula[i] != '\\') {
             out += formula[i++];
@@ -119,6 +172,12 @@ std::string AuthorTex(std::string_view formula, Equations equations)
                 c = q;
             }
             out += std::string(name == "Sb" ? "_" : "^") + "{\\substack{" + lines + "}}";
+        } else if (!kept && (name == "QTv" || name == "QTvs" || name == "QCOM") && CountedBlock(formula, at, block)) {
+            // Verbatim text as \verb; a comment, or code the reader kept
+            // as it stands, as written.
+            out += name == "QCOM" ? std::string(block) : Verb(block, name == "QTvs");
+        } else if (!kept && name == "QIT" && Arguments(formula, at, 1, args)) {
+            out += Item(args[0]);
         } else if (name == "QEXP" && Arguments(formula, at, 1, args)) {
             out += AuthorTex(args[0], equations);
         } else if (name == "EQN" && !kept && Arguments(formula, at, 5, args)) {

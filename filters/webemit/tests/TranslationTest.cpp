@@ -121,8 +121,9 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\HTMLButton{b}{&#123;x&#125;}", "{x}"},
         {"\\QTO{Name}{raw \\x{y}<z>}", "<span class=\"QTO:Name\">raw <span class=\"group\">y</span>&lt;z&gt;</span>"},
         {"\\QTO{dots}{\\ldots \\emph{x}}", "<span class=\"QTO:dots\">\u2026<em>x</em></span>"},
-        // Text of an object the grammar cannot read stays inline text.
-        {"\\emph{\\QTO{cmd}{\\cmd{\\QCOM{00006}{\\let}}}}", "<em><span class=\"QTO:cmd\">\\cmd{\\QCOM{00006}{\\let}}</span></em>"},
+        // Text of an object the grammar cannot read stays inline text: its
+        // author's TeX, without the editor's markup.
+        {"\\emph{\\QTO{cmd}{\\cmd{\\QCOM{00006}{\\let}}}}", "<em><span class=\"QTO:cmd\">\\cmd{\\let}</span></em>"},
         // No blank after an object: TeX sets none after a control word.
         {"AMS-\\QTO{LaTeX}{\\LaTeX }-preamble", "AMS-<span class=\"QTO:LaTeX\">LaTeX</span>-preamble"},
         {"\\QTO{LaTeXe}{\\LaTeXe}", "<span class=\"QTO:LaTeXe\">LaTeX&#x2009;2&#x3B5;</span>"},

@@ -334,6 +334,28 @@ function nativeToLatex(text) {
         continue;
       }
     }
+    const verbatim = /^\\QTv(s?)\{(\d+)\}\{/.exec(text.slice(i, i + 24));
+    if (verbatim) {
+      // Verbatim text (\verb in a formula), its length counted in bytes
+      // (its braces need not pair): \verb with a delimiter it does not hold.
+      const from = i + verbatim[0].length;
+      let end = from;
+      for (let bytes = 0; end < text.length && bytes < Number(verbatim[2]);) {
+        const character = String.fromCodePoint(text.codePointAt(end));
+        bytes += Buffer.byteLength(character);
+        end += character.length;
+      }
+      if (text[end] === '}') {
+        // \verb* shows its blanks (MathJax has no starred form).
+        const body = verbatim[1] ? text.slice(from, end).replace(/ /g, '\u2423') : text.slice(from, end);
+        const delimiter = [...'|!+=/:;"\'@#~-.,_'].find((d) => !body.includes(d));
+        if (delimiter) {
+          out += '\\verb' + delimiter + body + delimiter;
+          i = end + 1;
+          continue;
+        }
+      }
+    }
     if (text.startsWith('\\U', i) && !/[A-Za-z]/.test(text[i + 2] || '')) {
       const parsed = groupsAt(text, i + 2, 1);
       if (parsed && /^[0-9A-Fa-f]+$/.test(parsed[0][0])) {

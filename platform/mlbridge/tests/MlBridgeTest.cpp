@@ -332,6 +332,9 @@ TEST_F(MlBridge, ClassCommandsAndKeptCommentsConvert)
         {"$\\upGamma,\\upOmega$", "<mi mathvariant=\"normal\">&#x393;</mi><mo>,</mo><mi mathvariant=\"normal\">&#x3A9;</mi>"},
         {"$\\{a\\QCOM{00003}{%\n}b\\}$", "<mi>a</mi><mi>b</mi>"},
         {"$\\relax x\\QTO{relax}{\\relax }y$", "<mi>x</mi><mi>y</mi>"},
+        // \verb in a formula: its counted text, braces and delimiters as written
+        {"$x\\QTv{6}{\\a{|}!}y$", "<mtext mathvariant=\"monospace\">\\a{|}!</mtext>"},
+        {"$\\QTvs{3}{a b}$", "<mtext mathvariant=\"monospace\">a&#x2423;b</mtext>"},
         {"$\\bm{x}$", "<mi mathvariant=\"bold-italic\">x</mi>"},
         {"$\\nicefrac{1}{2}$",
          "<mrow><mn>1</mn></mrow></msup><mstyle scriptlevel=\"0\"><mspace width=\"-0.167em\"></mspace></mstyle><mrow><mo>/</mo></mrow>"},

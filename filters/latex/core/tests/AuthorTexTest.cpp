@@ -25,6 +25,17 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart)
          "$\\sum_{\\substack{0\\le j \\\\ \\text{$j$ even}}} c_j \\prod^{\\substack{n}}$"},
         // a row of text between the rows keeps its words
         {"\\EQN{2}{1}{}{}{\\RD{\\intertext{and the last row}}{0}{}{}{}}", "\\[ \\intertext{and the last row} \\]"},
+        // verbatim text (counted: its braces need not pair) as \verb with a
+        // delimiter it does not hold; a kept comment as written; an item's marks
+        {"\\[ \\QTv{20}{\\usepackage{makeidx}} \\]", "\\[ \\verb|\\usepackage{makeidx}| \\]"},
+        {"$\\QTv{3}{a}|}x$", "$\\verb!a}|!x$"},
+        {"\\QTvs{3}{a b}", "\\verb*|a b|"},
+        {"A\\QCOM{00004}{% c\n}B", "A% c\nB"},
+        {"\\QIT{\\QLN\\QLI{\\QTO{Opt}{\\Opt{x}}}}prepares", "\\item[\\Opt{x}] prepares"},
+        {"\\QIT{\\QLS{}}A", "\\item A"},
+        // a count the text no longer fits: the group, when its braces pair
+        {"\\QCOM{00020}{\\let\\DescribeMacro}x", "\\let\\DescribeMacrox"},
+        {"$\\QTv{9}{a{b}$", "$\\QTv{9}{a{b}$"},
         // nothing of the markup: as it stands; an unclosed kept command stays
         {"$a \\{ b \\} \\\\ c$", "$a \\{ b \\} \\\\ c$"},
         {"$\\QTO{x}{\\x$", "$\\QTO{x}{\\x$"},
