@@ -572,6 +572,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 263:
     case 264:
     case 265:
+    case 316:
     case 273:
     case 274:
     case 275:

@@ -103,6 +103,13 @@ const editorMacros = {
   // LaTeX's \protect, before a fragile command in a moving argument, sets
   // nothing.
   protect: '',
+  // Line break marks set nothing in a formula; LaTeX's text symbols and
+  // font commands that a formula may hold too (\dag as a note mark);
+  // eqnarray's row head that juts out to the left.
+  nobreak: '', allowbreak: '',
+  dag: '\\dagger', ddag: '\\ddagger', mathsection: '\\S', hdots: '\\ldots',
+  textsl: ['\\textit{#1}', 1], textmd: ['\\text{#1}', 1], textsc: ['\\text{#1}', 1],
+  lefteqn: ['\\mathrlap{\\displaystyle{#1}}', 1],
 };
 for (const name of ['Gamma', 'Delta', 'Theta', 'Lambda', 'Xi', 'Pi', 'Sigma', 'Upsilon', 'Phi', 'Psi', 'Omega']) {
   editorMacros['up' + name] = '\\Up' + name.toLowerCase();
@@ -320,6 +327,11 @@ function nativeToLatex(text) {
     if (text.startsWith('\\QTO', i) && !/[A-Za-z]/.test(text[i + 4] || '')) {
       // A kept command: its LaTeX is the second group.
       const parsed = groupsAt(text, i + 4, 2);
+      if (parsed && parsed[0][0].trim() === 'penalty') {
+        // A kept \penalty leaves its number after the group: it sets nothing.
+        i = parsed[1] + /^\s*[-+]?\d*/.exec(text.slice(parsed[1]))[0].length;
+        continue;
+      }
       if (parsed) {
         out += nativeToLatex(parsed[0][1]);
         i = parsed[1];
@@ -355,6 +367,12 @@ function nativeToLatex(text) {
           continue;
         }
       }
+    }
+    // TeX's penalty and italic correction set nothing.
+    const nothing = /^(\\penalty\s*[-+]?\d+|\\\/)/.exec(text.slice(i, i + 24));
+    if (nothing) {
+      i += nothing[0].length;
+      continue;
     }
     if (text.startsWith('\\U', i) && !/[A-Za-z]/.test(text[i + 2] || '')) {
       const parsed = groupsAt(text, i + 2, 1);
