@@ -765,6 +765,10 @@ int RtfPutToken(ByteBuffer* token, int, int)
                 if (HoldsMacrosAsWritten(header) && header.size() < expanded.size())
                     expanded = expanded.substr(0, header.size() + 1) + RtfExpandDocumentMacros(expanded.substr(header.size() + 1));
             }
+            // A style whose group runs past the paragraph is read as the
+            // style over the rest of it.
+            filtercore::CloseOpenGroups(full);
+            if (!expanded.empty()) filtercore::CloseOpenGroups(expanded);
             Parser parser;
             Composite* tree = nullptr;
             try {

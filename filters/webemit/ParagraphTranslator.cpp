@@ -291,6 +291,9 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     }
     SetAsideDefinitions(text, state.pendingDefinitions);
     JoinCommandNameArguments(text);
+    // A style whose group runs past the paragraph is read as the style
+    // over the rest of it.
+    filtercore::CloseOpenGroups(text);
     grammar::ParseState parse(text, state.commands, nullptr);
     Translator translator(state, parse);
     parse.SetSink(&translator);

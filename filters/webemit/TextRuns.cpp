@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "AuthorTex.h"
 #include "DocumentKeys.h"
 #include "FontCommands.h"
 #include "MathOutput.h"
@@ -585,7 +586,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // paragraph of its own, so that what the command table knows becomes
     // HTML and nothing in it is read as markup.
     if (const auto body = UnpairedVerbatimBody(name, content.text)) {
-        current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(*body) + "</pre></span>");
+        current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(filtercore::AuthorTex(*body)) + "</pre></span>");
         return;
     }
     std::string latex = content.text;

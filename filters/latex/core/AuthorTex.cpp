@@ -1,5 +1,6 @@
 #include "AuthorTex.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -178,6 +179,12 @@ std::string AuthorTex(std::string_view formula, Equations equations)
             out += name == "QCOM" ? std::string(block) : Verb(block, name == "QTvs");
         } else if (!kept && name == "QIT" && Arguments(formula, at, 1, args)) {
             out += Item(args[0]);
+        } else if (!kept && (name == "QTO" || name == "QTR") && Arguments(formula, at = end, 1, args) && at < formula.size() &&
+                   formula[at] == '{') {
+            // Its text does not close here (a style that runs on past the
+            // paragraph): the opening as the author wrote it, then the text.
+            out += name == "QTR" ? "{\\" + std::string(args[0]) + " " : std::string();
+            ++at;
         } else if (name == "QEXP" && Arguments(formula, at, 1, args)) {
             out += AuthorTex(args[0], equations);
         } else if (name == "EQN" && !kept && Arguments(formula, at, 5, args)) {
@@ -190,6 +197,40 @@ std::string AuthorTex(std::string_view formula, Equations equations)
         i = at;
     }
     return out;
+}
+
+bool CloseOpenGroups(std::string& text)
+{
+    // Each open group, and whether it is the text of a style or kept
+    // command (\QTR{name}{, \QTO{name}{): only those run on.
+    std::vector<bool> open;
+    std::vector<std::size_t> styleTexts;
+    std::string_view block;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            std::size_t end = i + 1;
+            while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+            const std::string_view name = std::string_view(text).substr(i + 1, end - i - 1);
+            std::size_t at = end;
+            if ((name == "QTv" || name == "QTvs" || name == "QCOM") && CountedBlock(text, at, block)) {
+                i = at - 1;
+                continue;
+            }
+            if (name == "QTR" || name == "QTO") {
+                const std::size_t nameEnd = GroupEnd(text, end);
+                if (nameEnd != std::string_view::npos && nameEnd < text.size() && text[nameEnd] == '{') styleTexts.push_back(nameEnd);
+            }
+            i = end == i + 1 ? i + 1 : end - 1;
+        } else if (text[i] == '{') {
+            open.push_back(std::find(styleTexts.begin(), styleTexts.end(), i) != styleTexts.end());
+        } else if (text[i] == '}') {
+            if (open.empty()) return false;
+            open.pop_back();
+        }
+    }
+    if (open.empty() || std::find(open.begin(), open.end(), false) != open.end()) return false;
+    text.append(open.size(), '}');
+    return true;
 }
 
 }  // namespace filtercore

@@ -25,4 +25,12 @@ namespace filtercore {
 enum class Equations { kAsDisplays, kKept };
 std::string AuthorTex(std::string_view formula, Equations equations = Equations::kAsDisplays);
 
+// Closes the groups a paragraph of the editor's markup opens and does not
+// close (a style the author began in a group that runs past the paragraph,
+// {\LARGE a\par b\par}: the reader ends each paragraph there), so that a
+// writer reads it as the style over the rest of the paragraph. Verbatim
+// text and comments (counted blocks) and escaped braces do not count.
+// False, unchanged, when every group closes or one closes before it opens.
+bool CloseOpenGroups(std::string& text);
+
 }  // namespace filtercore

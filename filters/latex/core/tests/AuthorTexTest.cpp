@@ -36,9 +36,11 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart)
         // a count the text no longer fits: the group, when its braces pair
         {"\\QCOM{00020}{\\let\\DescribeMacro}x", "\\let\\DescribeMacrox"},
         {"$\\QTv{9}{a{b}$", "$\\QTv{9}{a{b}$"},
-        // nothing of the markup: as it stands; an unclosed kept command stays
+        // nothing of the markup: as it stands; a kept command or style whose
+        // text does not close: its opening as written, then the text
         {"$a \\{ b \\} \\\\ c$", "$a \\{ b \\} \\\\ c$"},
-        {"$\\QTO{x}{\\x$", "$\\QTO{x}{\\x$"},
+        {"$\\QTO{x}{\\x$", "$\\x$"},
+        {"\\QTR{LARGE}{\\smallskip {\\large \\today}", "{\\LARGE \\smallskip {\\large \\today}"},
     };
     for (const Case& c : cases) EXPECT_EQ(filtercore::AuthorTex(c.markup), c.tex) << c.markup;
 }
@@ -48,6 +50,29 @@ TEST(AuthorTex, KeptMarkupLosesOnlyTheExpansionsMarks)
     EXPECT_EQ(filtercore::AuthorTex("\\EQN{6}{1}{}{0}{\\RD{\\CELL{\\QEXP{\\frac{a}{b}} + \\QTO{xr}{\\xr{h}}}}{1}{}{}{}}",
                                     filtercore::Equations::kKept),
               "\\EQN{6}{1}{}{0}{\\RD{\\CELL{\\frac{a}{b} + \\QTO{xr}{\\xr{h}}}}{1}{}{}{}}");
+}
+
+TEST(AuthorTex, ClosesTheGroupsAParagraphLeavesOpen)
+{
+    struct Case {
+        const char* text;
+        const char* closed;  // null: left as it is
+    } cases[] = {
+        {"\\QTR{LARGE}{\\smallskip \\QTR{large}{Line}", "\\QTR{LARGE}{\\smallskip \\QTR{large}{Line}}"},
+        {"\\QTO{bf}{\\bf a \\QTR{it}{b}", "\\QTO{bf}{\\bf a \\QTR{it}{b}}"},
+        // a group of another kind left open is no style's: left as it is
+        {"{a {b}", nullptr},
+        {"\\emph{\\QTO{cmd}{\\cmd{x}}", nullptr},
+        // braces of verbatim text, of a comment and escaped ones do not count
+        {"\\QTv{1}{{}x \\{ \\QCOM{00004}{% {\n}", nullptr},
+        {"a} {b", nullptr},
+        {"{a}", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(filtercore::CloseOpenGroups(text), c.closed != nullptr) << c.text;
+        EXPECT_EQ(text, c.closed ? c.closed : c.text);
+    }
 }
 
 }  // namespace
