@@ -161,7 +161,9 @@ std::string AuthorTex(std::string_view formula, Equations equations)
         const bool kept = equations == Equations::kKept;
         if (!kept && (name == "QTO" || name == "QTR") && Arguments(formula, at, 2, args)) {
             // \QTR{name}{text} is {\name text}, as the macro package defines it.
-            out += name == "QTR" ? "{\\" + std::string(args[0]) + " " + AuthorTex(args[1], equations) + "}" : AuthorTex(args[1], equations);
+            // \QTR{group}{text} is a plain group.
+            const std::string style = args[0] == "group" ? std::string() : "\\" + std::string(args[0]) + " ";
+            out += name == "QTR" ? "{" + style + AuthorTex(args[1], equations) + "}" : AuthorTex(args[1], equations);
         } else if (!kept && (name == "Sb" || name == "Sp") && Arguments(formula, at, 1, args)) {
             // Stacked limits, one \CELL a line: \substack under or over.
             std::string lines;
@@ -183,7 +185,7 @@ std::string AuthorTex(std::string_view formula, Equations equations)
                    formula[at] == '{') {
             // Its text does not close here (a style that runs on past the
             // paragraph): the opening as the author wrote it, then the text.
-            out += name == "QTR" ? "{\\" + std::string(args[0]) + " " : std::string();
+            out += name != "QTR" ? std::string() : args[0] == "group" ? "{" : "{\\" + std::string(args[0]) + " ";
             ++at;
         } else if (name == "QEXP" && Arguments(formula, at, 1, args)) {
             out += AuthorTex(args[0], equations);

@@ -149,6 +149,9 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"a--b c---d e-f \\QTv{3}{x--}", "a&#8211;b c&#8212;d e-f <code class=\"verb\">x--</code>"},
         {"then\\QCOM{00012}{% a remark\r\n}the", "then<!-- ZKSCOMMENTLINE: % a remark -->the"},
         {"word \\QCOM{00012}{% a remark\r\n}ends", "word\r\n   <!-- ZKSCOMMENTLINE: % a remark -->\r\n   ends"},
+        // a definition set aside as a comment line: its author's TeX
+        // (its body written as a plain group): nothing of it prints
+        {"a \\def\\pair[#1]#2\\QTR{group}{(#1, #2)} b", "a\r\n   <!-- ZKSCOMMENTLINE: \\def\\pair[#1]#2{(#1, #2)} -->\r\n   b"},
     };
     for (const BodyCase& c : cases) {
         Export e;

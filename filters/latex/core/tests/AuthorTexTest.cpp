@@ -14,6 +14,7 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart)
         {"$ \\QTO{Bottom}{\\Bottom }$", "$ \\Bottom $"},
         {"$\\QEXP{\\displaystyle{\\lim_{x\\to 3} f}}$", "$\\displaystyle{\\lim_{x\\to 3} f}$"},
         {"$\\QTR{mathbf}{v}$", "${\\mathbf v}$"},
+        {"\\def\\a[#1]#2\\QTR{group}{[#2}", "\\def\\a[#1]#2{[#2}"},
         {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ G \\QTO{xr}{\\xr{h}} H}}{1}{}{}{}}", "\\[ G \\xr{h} H \\]"},
         {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b}}{0}{}{e1}{[2pt]}\\RD{\\CELL{c &= d}}{1}{}{}{}}",
          "\\begin{align*} a &= b \\label{e1} \\\\[2pt] c &= d \\end{align*}"},
