@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 namespace filtercore {
@@ -142,6 +143,61 @@ std::string Item(std::string_view marks)
     return label.empty() ? "\\item " : "\\item[" + label + "] ";
 }
 
+// A matrix or table of the editor's markup at text[at] (after \MATRIX or
+// \TABLE: an optional [kind], {columns,rows}{alignment}, \VR{..,..,align,..}..
+// a column, \HR{rules}, then the cells \CELL{..} row by row) as an array
+// or a tabular (environment); false, at unchanged, when it is not whole.
+bool MatrixTex(std::string_view text, std::size_t& at, std::string_view environment, std::string& tex)
+{
+    std::size_t i = at;
+    if (i < text.size() && text[i] == '[') {
+        i = text.find(']', i);
+        if (i == std::string_view::npos) return false;
+        ++i;
+    }
+    std::vector<std::string_view> head;
+    if (!Arguments(text, i, 2, head)) return false;
+    const std::size_t comma = head[0].find(',');
+    if (comma == std::string_view::npos) return false;
+    const int columns = std::atoi(std::string(head[0].substr(0, comma)).c_str());
+    const int rows = std::atoi(std::string(head[0].substr(comma + 1)).c_str());
+    if (columns <= 0 || rows <= 0) return false;
+    std::string aligns;
+    std::vector<std::string_view> group;
+    auto skipBlanks = [&] {
+        while (i < text.size() && text[i] == ' ') ++i;
+    };
+    skipBlanks();
+    if (text.substr(i, 3) == "\\VR") {
+        i += 3;
+        while (i < text.size() && text[i] == '{' && Arguments(text, i, 1, group)) {
+            // The third field of a column's entry is its alignment.
+            std::string_view field = group[0];
+            for (int n = 0; n < 2 && field.find(',') != std::string_view::npos; ++n) field.remove_prefix(field.find(',') + 1);
+            const std::string align = Trimmed(std::string(field.substr(0, field.find(','))));
+            if (static_cast<int>(aligns.size()) < columns) aligns += align.empty() ? "c" : align;
+        }
+    }
+    skipBlanks();
+    if (text.substr(i, 3) == "\\HR") {
+        i += 3;
+        if (!Arguments(text, i, 1, group)) return false;
+    }
+    std::string body;
+    for (int n = 0; n < columns * rows; ++n) {
+        skipBlanks();
+        if (text.substr(i, 5) != "\\CELL") return false;
+        i += 5;
+        if (!Arguments(text, i, 1, group)) return false;
+        body += n == 0 ? "" : n % columns == 0 ? " \\\\ " : " & ";
+        body += Trimmed(AuthorTex(group[0]));
+    }
+    while (static_cast<int>(aligns.size()) < columns) aligns += 'c';
+    tex = "\\begin{" + std::string(environment) + "}{" + aligns + "} " + body + " \\end{" + std::string(environment) + "}";
+    at = i;
+    return true;
+}
+
 }  // namespace
 
 std::string AuthorTex(std::string_view formula, Equations equations)
@@ -149,6 +205,7 @@ std::string AuthorTex(std::string_view formula, Equations equations)
     std::string out;
     std::vector<std::string_view> args;
     std::string_view block;
+    std::string matrix;
     for (std::size_t i = 0; i < formula.size();) {
         if (formula[i] != '\\') {
             out += formula[i++];
@@ -187,6 +244,12 @@ std::string AuthorTex(std::string_view formula, Equations equations)
             // paragraph): the opening as the author wrote it, then the text.
             out += name != "QTR" ? std::string() : args[0] == "group" ? "{" : "{\\" + std::string(args[0]) + " ";
             ++at;
+        } else if (!kept && (name == "MATRIX" || name == "TABLE") &&
+                   MatrixTex(formula, at, name == "MATRIX" ? "array" : "tabular", matrix)) {
+            out += matrix;
+        } else if (!kept && name == "QTSN" && Arguments(formula, at, 2, args)) {
+            // A reference of the editor's markup (\QTSN{ref}{key}).
+            out += "\\" + std::string(args[0]) + "{" + std::string(args[1]) + "}";
         } else if (name == "QEXP" && Arguments(formula, at, 1, args)) {
             out += AuthorTex(args[0], equations);
         } else if (name == "EQN" && !kept && Arguments(formula, at, 5, args)) {

@@ -34,6 +34,13 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart)
         {"A\\QCOM{00004}{% c\n}B", "A% c\nB"},
         {"\\QIT{\\QLN\\QLI{\\QTO{Opt}{\\Opt{x}}}}prepares", "\\item[\\Opt{x}] prepares"},
         {"\\QIT{\\QLS{}}A", "\\item A"},
+        // a matrix as an array with its columns' alignments; a reference
+        {"$\\left(\\MATRIX{2,2}{c}\\VR{,,l,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{\\QTO{d}{\\d}}\\right)$",
+         "$\\left(\\begin{array}{lc} a & b \\\\ c & \\d \\end{array}\\right)$"},
+        {"$\\MATRIX{2,2}{c}\\CELL{a}$", "$\\MATRIX{2,2}{c}\\CELL{a}$"},
+        {"\\TABLE{2,1}{c}\\VR{,,r,,,}{,,l,,,}{,,,,,}\\HR{ , ,}\\CELL{\\QTv{3}{a|b}}\\CELL{x}",
+         "\\begin{tabular}{rl} \\verb!a|b! & x \\end{tabular}"},
+        {"\\text{by (\\QTSN{ref}{eq:C})}", "\\text{by (\\ref{eq:C})}"},
         // a count the text no longer fits: the group, when its braces pair
         {"\\QCOM{00020}{\\let\\DescribeMacro}x", "\\let\\DescribeMacrox"},
         {"$\\QTv{9}{a{b}$", "$\\QTv{9}{a{b}$"},
