@@ -183,14 +183,30 @@ bool MatrixTex(std::string_view text, std::size_t& at, std::string_view environm
         i += 3;
         if (!Arguments(text, i, 1, group)) return false;
     }
+    // The cells row by row; a cell's attributes ([span,...]) may join
+    // columns, so a row holds fewer cells.
     std::string body;
-    for (int n = 0; n < columns * rows; ++n) {
+    int row = 0, column = 0;
+    while (row < rows) {
         skipBlanks();
         if (text.substr(i, 5) != "\\CELL") return false;
         i += 5;
+        int span = 1;
+        if (i < text.size() && text[i] == '[') {
+            const std::size_t close = text.find(']', i);
+            if (close == std::string_view::npos) return false;
+            span = std::max(1, std::atoi(std::string(text.substr(i + 1, close - i - 1)).c_str()));
+            i = close + 1;
+        }
         if (!Arguments(text, i, 1, group)) return false;
-        body += n == 0 ? "" : n % columns == 0 ? " \\\\ " : " & ";
-        body += Trimmed(AuthorTex(group[0]));
+        if (column > 0) body += " & ";
+        const std::string cell = Trimmed(AuthorTex(group[0]));
+        body += span > 1 ? "\\multicolumn{" + std::to_string(span) + "}{c}{" + cell + "}" : cell;
+        column += span;
+        if (column >= columns && ++row < rows) {
+            body += " \\\\ ";
+            column = 0;
+        }
     }
     while (static_cast<int>(aligns.size()) < columns) aligns += 'c';
     tex = "\\begin{" + std::string(environment) + "}{" + aligns + "} " + body + " \\end{" + std::string(environment) + "}";

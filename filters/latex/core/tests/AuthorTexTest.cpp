@@ -38,6 +38,8 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart)
         {"$\\left(\\MATRIX{2,2}{c}\\VR{,,l,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{\\QTO{d}{\\d}}\\right)$",
          "$\\left(\\begin{array}{lc} a & b \\\\ c & \\d \\end{array}\\right)$"},
         {"$\\MATRIX{2,2}{c}\\CELL{a}$", "$\\MATRIX{2,2}{c}\\CELL{a}$"},
+        {"$\\MATRIX{2,2}{t}\\CELL[2,1,,,,,c,,]{a}\\CELL{b}\\CELL{c}$",
+         "$\\begin{array}{cc} \\multicolumn{2}{c}{a} \\\\ b & c \\end{array}$"},
         {"\\TABLE{2,1}{c}\\VR{,,r,,,}{,,l,,,}{,,,,,}\\HR{ , ,}\\CELL{\\QTv{3}{a|b}}\\CELL{x}",
          "\\begin{tabular}{rl} \\verb!a|b! & x \\end{tabular}"},
         {"\\text{by (\\QTSN{ref}{eq:C})}", "\\text{by (\\ref{eq:C})}"},
