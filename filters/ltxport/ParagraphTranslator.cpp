@@ -274,6 +274,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 264:
     case 265:
     case 266:
+    case 324:
     case 274:
     case 275:
     case 276:

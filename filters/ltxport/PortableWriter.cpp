@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "AuthorTex.h"
 #include "ByteBuffer.h"
 #include "CommandTable.h"
 #include "FileSpec.h"
@@ -204,8 +205,9 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
         // Never dropped, and never breaking the typesetting: what cannot be
         // read is kept as comment lines behind a comment that says so.
         fragment.Write("\r\n% The next lines could not be read and are kept as comments.\r\n%");
+        // They hold the author's TeX, not the editor's markup.
         const auto header = text.find('>');
-        const std::string_view body = header == std::string_view::npos ? text : text.substr(header + 1);
+        const std::string body = filtercore::AuthorTex(header == std::string_view::npos ? text : text.substr(header + 1));
         for (std::size_t i = 0; i < body.size(); ++i) {
             const char c = body[i];
             if (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n') continue;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "AuthorTex.h"
 #include "BodyDefinitions.h"
 #include "ByteBuffer.h"
 #include "FrontMatter.h"
@@ -447,12 +448,13 @@ void WriteBoxText(const Composite* content, std::string& out)
         if (const auto* c = dynamic_cast<const Composite*>(child); c && c->Name() == "group") return WriteExpansion(c, out);
 }
 
-// An unparsed paragraph: its markup as plain text, RTF's own characters
-// escaped and line breaks as blanks.
+// An unparsed paragraph: its author's TeX (the editor's markup taken
+// apart) as plain text, RTF's own characters escaped and line breaks as
+// blanks.
 void WriteUnreadParagraph(const std::string& text)
 {
     std::string out = "{\\pard ";
-    for (char c : text) {
+    for (char c : filtercore::AuthorTex(text)) {
         if (c == '\\' || c == '{' || c == '}') out += '\\';
         out += (c == '\r' || c == '\n') ? ' ' : c;
     }
@@ -763,6 +765,10 @@ int RtfPutToken(ByteBuffer* token, int, int)
                 if (HoldsMacrosAsWritten(header) && header.size() < expanded.size())
                     expanded = expanded.substr(0, header.size() + 1) + RtfExpandDocumentMacros(expanded.substr(header.size() + 1));
             }
+            // A style whose group runs past the paragraph is read as the
+            // style over the rest of it.
+            filtercore::CloseOpenGroups(full);
+            if (!expanded.empty()) filtercore::CloseOpenGroups(expanded);
             Parser parser;
             Composite* tree = nullptr;
             try {

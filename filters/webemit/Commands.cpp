@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "AuthorTex.h"
 #include "Translator.h"
 
 namespace webemit {
@@ -195,8 +196,11 @@ void Translator::WriteCommentText(std::string_view text)
     writerframe::ForceLineBreak();
 }
 
-void Translator::WriteCommentLines(std::string_view text, bool joins)
+void Translator::WriteCommentLines(std::string_view written, bool joins)
 {
+    // The lines as the author wrote them, without the editor's markup.
+    const std::string authored = filtercore::AuthorTex(written);
+    std::string_view text = authored;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     if (text.empty()) return;
     if (joins && text.find('\n') == std::string_view::npos) {

@@ -240,7 +240,9 @@ rawPiece: singleToken { R(242); } | LBRACE rawText RBRACE { R(243); } | DOLLAR {
   | NEWTHEOREM { R(257); } ;
 nameText: %empty { R(258); } | nameText namePiece { R(259); } ;
 namePiece: LETTER { R(260); } | otherChar { R(261); } | UNDERSCORE { R(262); } | SPACE { R(263); }
-  | DOLLAR { R(264); } | AMP { R(265); } ;
+  | DOLLAR { R(264); } | AMP { R(265); }
+// A length command in a row end's spacing ("\\[0.5\baselineskip]").
+  | UNKNOWNCS { R(316); } ;
 cellAttributes: LBRACKET numberField COMMA numberField COMMA numberField COMMA numberField COMMA
     numberField COMMA numberField COMMA cellField7 COMMA cellField8 COMMA cellField9 RBRACKET
     { R(266); } ;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "AuthorTex.h"
 #include "DocumentKeys.h"
 #include "MathOutput.h"
 #include "ParagraphPreparation.h"
@@ -290,6 +291,9 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     }
     SetAsideDefinitions(text, state.pendingDefinitions);
     JoinCommandNameArguments(text);
+    // A style whose group runs past the paragraph is read as the style
+    // over the rest of it.
+    filtercore::CloseOpenGroups(text);
     grammar::ParseState parse(text, state.commands, nullptr);
     Translator translator(state, parse);
     parse.SetSink(&translator);
@@ -303,7 +307,9 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
         return html;
     }
     const std::size_t header = token.find('>');
-    const std::string body(header == std::string_view::npos ? token : token.substr(header + 1));
+    // A paragraph the grammar cannot read shows its author's TeX, never
+    // the editor's markup.
+    const std::string body = filtercore::AuthorTex(header == std::string_view::npos ? token : token.substr(header + 1));
     if (state.withoutParagraph) return EscapeHtml(body);
     return "\r\n<p>" + EscapeHtml(body) + "</p>";
 }
@@ -569,6 +575,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 263:
     case 264:
     case 265:
+    case 316:
     case 273:
     case 274:
     case 275:

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "AuthorTex.h"
 #include "DocumentKeys.h"
 #include "FontCommands.h"
 #include "MathOutput.h"
@@ -585,7 +586,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // paragraph of its own, so that what the command table knows becomes
     // HTML and nothing in it is read as markup.
     if (const auto body = UnpairedVerbatimBody(name, content.text)) {
-        current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(*body) + "</pre></span>");
+        current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(filtercore::AuthorTex(*body)) + "</pre></span>");
         return;
     }
     std::string latex = content.text;
@@ -632,6 +633,9 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     DropBoxDimensions(latex);
     ShowPrintedCommandNames(latex);
     std::string shown = TranslateLatex(latex, false);
+    // What the translation kept as written shows its author's TeX, never
+    // the editor's markup (verbatim text in a kept environment's body).
+    if (shown.find('\\') != std::string::npos) shown = filtercore::AuthorTex(shown);
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
     // An environment of the class prints its own words before its text.
     shown.insert(0, ClassEnvironmentWords(st_.classLine, name));
@@ -651,7 +655,9 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
 void Translator::WriteVerbatim(std::string_view characters)
 {
     current_->Write("<code class=\"verb\">");
-    current_->Write(characters);
+    // Text kept as written that holds the editor's markup (a command whose
+    // argument is a display) shows its author's TeX.
+    current_->Write(characters.find("\\") == std::string_view::npos ? std::string(characters) : filtercore::AuthorTex(characters));
     current_->Write("</code>");
 }
 

@@ -1,6 +1,8 @@
 #include "AuthorTex.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 namespace filtercore {
@@ -89,12 +91,137 @@ std::string Display(std::string_view body, std::string_view label)
     return out + " \\end{align*}";
 }
 
+// A counted block at text[at] ("{N}{" and N bytes, then "}": verbatim text
+// and comments may hold unbalanced braces): its bytes, and at just after it.
+bool CountedBlock(std::string_view text, std::size_t& at, std::string_view& body)
+{
+    if (at >= text.size() || text[at] != '{') return false;
+    const std::size_t close = text.find('}', at);
+    if (close == std::string_view::npos || close == at + 1 || close + 1 >= text.size() || text[close + 1] != '{') return false;
+    std::size_t count = 0;
+    for (std::size_t i = at + 1; i < close; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+        count = count * 10 + static_cast<std::size_t>(text[i] - '0');
+    }
+    const std::size_t from = close + 2;
+    if (from + count < text.size() && text[from + count] == '}') {
+        body = text.substr(from, count);
+        at = from + count + 1;
+        return true;
+    }
+    // A count the text no longer fits (a writer's preparation changed the
+    // text inside): the group, when its braces pair.
+    const std::size_t end = GroupEnd(text, close + 1);
+    if (end == std::string_view::npos) return false;
+    body = text.substr(from, end - from - 1);
+    at = end;
+    return true;
+}
+
+// \verb with a delimiter its text does not hold.
+std::string Verb(std::string_view text, bool starred)
+{
+    for (const char delimiter : std::string_view("|!+=/:;\"'@#~-.,_")) {
+        if (text.find(delimiter) == std::string_view::npos)
+            return std::string(starred ? "\\verb*" : "\\verb") + delimiter + std::string(text) + delimiter;
+    }
+    return "\\texttt{" + std::string(text) + "}";
+}
+
+// A list item's marks (\QIT{\QLN\QLS{label}}, one a level) as the \item
+// the author wrote: the last mark's label is the item's own.
+std::string Item(std::string_view marks)
+{
+    std::string label;
+    for (std::size_t at = marks.find("\\QL"); at != std::string_view::npos; at = marks.find("\\QL", at + 3)) {
+        std::size_t open = at + 3;
+        while (open < marks.size() && std::isalpha(static_cast<unsigned char>(marks[open]))) ++open;
+        const std::size_t end = GroupEnd(marks, open);
+        label = end == std::string_view::npos ? std::string() : std::string(marks.substr(open + 1, end - open - 2));
+    }
+    label = Trimmed(AuthorTex(label));
+    return label.empty() ? "\\item " : "\\item[" + label + "] ";
+}
+
+// A matrix or table of the editor's markup at text[at] (after \MATRIX or
+// \TABLE: an optional [kind], {columns,rows}{alignment}, \VR{..,..,align,..}..
+// a column, \HR{rules}, then the cells \CELL{..} row by row) as an array
+// or a tabular (environment); false, at unchanged, when it is not whole.
+bool MatrixTex(std::string_view text, std::size_t& at, std::string_view environment, std::string& tex)
+{
+    std::size_t i = at;
+    if (i < text.size() && text[i] == '[') {
+        i = text.find(']', i);
+        if (i == std::string_view::npos) return false;
+        ++i;
+    }
+    std::vector<std::string_view> head;
+    if (!Arguments(text, i, 2, head)) return false;
+    const std::size_t comma = head[0].find(',');
+    if (comma == std::string_view::npos) return false;
+    const int columns = std::atoi(std::string(head[0].substr(0, comma)).c_str());
+    const int rows = std::atoi(std::string(head[0].substr(comma + 1)).c_str());
+    if (columns <= 0 || rows <= 0) return false;
+    std::string aligns;
+    std::vector<std::string_view> group;
+    auto skipBlanks = [&] {
+        while (i < text.size() && text[i] == ' ') ++i;
+    };
+    skipBlanks();
+    if (text.substr(i, 3) == "\\VR") {
+        i += 3;
+        while (i < text.size() && text[i] == '{' && Arguments(text, i, 1, group)) {
+            // The third field of a column's entry is its alignment.
+            std::string_view field = group[0];
+            for (int n = 0; n < 2 && field.find(',') != std::string_view::npos; ++n) field.remove_prefix(field.find(',') + 1);
+            const std::string align = Trimmed(std::string(field.substr(0, field.find(','))));
+            if (static_cast<int>(aligns.size()) < columns) aligns += align.empty() ? "c" : align;
+        }
+    }
+    skipBlanks();
+    if (text.substr(i, 3) == "\\HR") {
+        i += 3;
+        if (!Arguments(text, i, 1, group)) return false;
+    }
+    // The cells row by row; a cell's attributes ([span,...]) may join
+    // columns, so a row holds fewer cells.
+    std::string body;
+    int row = 0, column = 0;
+    while (row < rows) {
+        skipBlanks();
+        if (text.substr(i, 5) != "\\CELL") return false;
+        i += 5;
+        int span = 1;
+        if (i < text.size() && text[i] == '[') {
+            const std::size_t close = text.find(']', i);
+            if (close == std::string_view::npos) return false;
+            span = std::max(1, std::atoi(std::string(text.substr(i + 1, close - i - 1)).c_str()));
+            i = close + 1;
+        }
+        if (!Arguments(text, i, 1, group)) return false;
+        if (column > 0) body += " & ";
+        const std::string cell = Trimmed(AuthorTex(group[0]));
+        body += span > 1 ? "\\multicolumn{" + std::to_string(span) + "}{c}{" + cell + "}" : cell;
+        column += span;
+        if (column >= columns && ++row < rows) {
+            body += " \\\\ ";
+            column = 0;
+        }
+    }
+    while (static_cast<int>(aligns.size()) < columns) aligns += 'c';
+    tex = "\\begin{" + std::string(environment) + "}{" + aligns + "} " + body + " \\end{" + std::string(environment) + "}";
+    at = i;
+    return true;
+}
+
 }  // namespace
 
 std::string AuthorTex(std::string_view formula, Equations equations)
 {
     std::string out;
     std::vector<std::string_view> args;
+    std::string_view block;
+    std::string matrix;
     for (std::size_t i = 0; i < formula.size();) {
         if (formula[i] != '\\') {
             out += formula[i++];
@@ -107,7 +234,9 @@ std::string AuthorTex(std::string_view formula, Equations equations)
         const bool kept = equations == Equations::kKept;
         if (!kept && (name == "QTO" || name == "QTR") && Arguments(formula, at, 2, args)) {
             // \QTR{name}{text} is {\name text}, as the macro package defines it.
-            out += name == "QTR" ? "{\\" + std::string(args[0]) + " " + AuthorTex(args[1], equations) + "}" : AuthorTex(args[1], equations);
+            // \QTR{group}{text} is a plain group.
+            const std::string style = args[0] == "group" ? std::string() : "\\" + std::string(args[0]) + " ";
+            out += name == "QTR" ? "{" + style + AuthorTex(args[1], equations) + "}" : AuthorTex(args[1], equations);
         } else if (!kept && (name == "Sb" || name == "Sp") && Arguments(formula, at, 1, args)) {
             // Stacked limits, one \CELL a line: \substack under or over.
             std::string lines;
@@ -119,6 +248,24 @@ std::string AuthorTex(std::string_view formula, Equations equations)
                 c = q;
             }
             out += std::string(name == "Sb" ? "_" : "^") + "{\\substack{" + lines + "}}";
+        } else if (!kept && (name == "QTv" || name == "QTvs" || name == "QCOM") && CountedBlock(formula, at, block)) {
+            // Verbatim text as \verb; a comment, or code the reader kept
+            // as it stands, as written.
+            out += name == "QCOM" ? std::string(block) : Verb(block, name == "QTvs");
+        } else if (!kept && name == "QIT" && Arguments(formula, at, 1, args)) {
+            out += Item(args[0]);
+        } else if (!kept && (name == "QTO" || name == "QTR") && Arguments(formula, at = end, 1, args) && at < formula.size() &&
+                   formula[at] == '{') {
+            // Its text does not close here (a style that runs on past the
+            // paragraph): the opening as the author wrote it, then the text.
+            out += name != "QTR" ? std::string() : args[0] == "group" ? "{" : "{\\" + std::string(args[0]) + " ";
+            ++at;
+        } else if (!kept && (name == "MATRIX" || name == "TABLE") &&
+                   MatrixTex(formula, at, name == "MATRIX" ? "array" : "tabular", matrix)) {
+            out += matrix;
+        } else if (!kept && name == "QTSN" && Arguments(formula, at, 2, args)) {
+            // A reference of the editor's markup (\QTSN{ref}{key}).
+            out += "\\" + std::string(args[0]) + "{" + std::string(args[1]) + "}";
         } else if (name == "QEXP" && Arguments(formula, at, 1, args)) {
             out += AuthorTex(args[0], equations);
         } else if (name == "EQN" && !kept && Arguments(formula, at, 5, args)) {
@@ -131,6 +278,40 @@ std::string AuthorTex(std::string_view formula, Equations equations)
         i = at;
     }
     return out;
+}
+
+bool CloseOpenGroups(std::string& text)
+{
+    // Each open group, and whether it is the text of a style or kept
+    // command (\QTR{name}{, \QTO{name}{): only those run on.
+    std::vector<bool> open;
+    std::vector<std::size_t> styleTexts;
+    std::string_view block;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            std::size_t end = i + 1;
+            while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+            const std::string_view name = std::string_view(text).substr(i + 1, end - i - 1);
+            std::size_t at = end;
+            if ((name == "QTv" || name == "QTvs" || name == "QCOM") && CountedBlock(text, at, block)) {
+                i = at - 1;
+                continue;
+            }
+            if (name == "QTR" || name == "QTO") {
+                const std::size_t nameEnd = GroupEnd(text, end);
+                if (nameEnd != std::string_view::npos && nameEnd < text.size() && text[nameEnd] == '{') styleTexts.push_back(nameEnd);
+            }
+            i = end == i + 1 ? i + 1 : end - 1;
+        } else if (text[i] == '{') {
+            open.push_back(std::find(styleTexts.begin(), styleTexts.end(), i) != styleTexts.end());
+        } else if (text[i] == '}') {
+            if (open.empty()) return false;
+            open.pop_back();
+        }
+    }
+    if (open.empty() || std::find(open.begin(), open.end(), false) != open.end()) return false;
+    text.append(open.size(), '}');
+    return true;
 }
 
 }  // namespace filtercore

@@ -13,12 +13,24 @@ namespace filtercore {
 // a text style (\QTR{name}{text}) the group {\name text}, stacked limits
 // (\Sb, \Sp with a \CELL a line) \substack under or over, an equation
 // (\EQN with its rows \RD and cells \CELL) a display: \[ ... \] for one
-// row, an align* environment for several, with the rows' labels. Anything
-// else is kept as it stands (an unclosed group ends the taking apart).
+// row, an align* environment for several, with the rows' labels; verbatim
+// text (\QTv, \QTvs: counted, its braces need not pair) \verb, a kept
+// comment or piece of code (\QCOM) its text, a list item's marks (\QIT)
+// the \item with its label. Anything else is kept as it stands (an
+// unclosed group ends the taking apart). The same serves a paragraph an
+// export cannot read: its author's TeX is shown.
 // With kKept the editor's markup stays (for a reader of that markup: rows,
 // cells, kept commands and text styles) and only the expansions' marks
 // (\QEXP) are taken apart.
 enum class Equations { kAsDisplays, kKept };
 std::string AuthorTex(std::string_view formula, Equations equations = Equations::kAsDisplays);
+
+// Closes the groups a paragraph of the editor's markup opens and does not
+// close (a style the author began in a group that runs past the paragraph,
+// {\LARGE a\par b\par}: the reader ends each paragraph there), so that a
+// writer reads it as the style over the rest of the paragraph. Verbatim
+// text and comments (counted blocks) and escaped braces do not count.
+// False, unchanged, when every group closes or one closes before it opens.
+bool CloseOpenGroups(std::string& text);
 
 }  // namespace filtercore

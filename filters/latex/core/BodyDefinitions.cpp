@@ -116,7 +116,14 @@ std::size_t DefinitionEnd(std::string_view text, std::size_t i, Shape shape)
         const std::size_t name = TokenEnd(text, i);
         if (name == std::string_view::npos) return name;
         const std::size_t open = text.find('{', name);
-        return open == std::string_view::npos ? open : GroupAfter(text, open);
+        if (open == std::string_view::npos) return open;
+        // A body the reader wrote as a plain or styled group
+        // (\QTR{group}{...}): the style's name, then the body.
+        if (open >= name + 4 && text.substr(open - 4, 4) == "\\QTR") {
+            const std::size_t style = GroupAfter(text, open);
+            return style == std::string_view::npos ? style : GroupAfter(text, style);
+        }
+        return GroupAfter(text, open);
     }
     case Shape::kDocumentCommand: {
         // The name, its argument kinds, its body.

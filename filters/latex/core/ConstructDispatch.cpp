@@ -431,9 +431,24 @@ int ActionBeginVerbatim(ConstructStep& step)
     step.reader.classifier->rawEnvironment = step.reader.rawEndName;
     step.reader.SetRawMode(RawMode::kVerbatim);
     step.Consume();
-    // The rest of the \begin line is not part of the verbatim text.
-    int p = *step.call.start;
+    // The rest of the \begin line is not part of the verbatim text, with
+    // two exceptions: LaTeX's own verbatim prints what stands there, and an
+    // environment that ends on that line ends there (its \end is not
+    // looked for in the lines after, which would make the rest of the
+    // document verbatim).
+    const int from = *step.call.start;
+    int p = from;
     while (p < step.call.length && step.Text()[p] != '\n') ++p;
+    const std::string_view rest(step.Text() + from, static_cast<std::size_t>(p - from));
+    const bool kernel = copy == "verbatim" || copy == "verbatim*";
+    if (rest.find_first_not_of(" \t\r") != std::string_view::npos) {
+        if (kernel) return SpanResult::kContinue;
+        const std::size_t end = rest.find("\\end{" + copy + "}");
+        if (end != std::string_view::npos) {
+            step.ConsumeTo(from + static_cast<int>(end));
+            return SpanResult::kContinue;
+        }
+    }
     if (p < step.call.length) ++p;
     step.ConsumeTo(p);
     return SpanResult::kContinue;

@@ -139,8 +139,11 @@ TEST_F(LtxportLibraryTest, ParagraphsAreReadWhateverTheyHold)
 {
     const fs::path target = dir_ / "doc.tex";
     Export e;
-    e.tokens = {std::string("037<p tag=\"Body Text\">Hel\0lo", 28), "050<p tag=\"Body Text\" et=\"itemize\">\\QIT{\\QLS{}}item",
-                "037<p tag=\"Body Text\">shut}", "037<p tag=\"Body Text\">{\\LARGE open",
+    e.tokens = {std::string("037<p tag=\"Body Text\">Hel\0lo", 28),
+                "050<p tag=\"Body Text\" et=\"itemize\">\\QIT{\\QLS{}}item",
+                "037<p tag=\"Body Text\">shut}",
+                "037<p tag=\"Body Text\">{\\LARGE open",
+                "037<p tag=\"Body Text\">cut}\\QTR{it}{x}\\QTv{3}{a}b}",
                 "037<p tag=\"Body Text\">after\\index[names]\\QTR{group}{Fury}"};
     ASSERT_EQ(Run(target, e), 1);
     const std::string text = Read(target);
@@ -155,6 +158,8 @@ TEST_F(LtxportLibraryTest, ParagraphsAreReadWhateverTheyHold)
     ASSERT_NE(bad, std::string::npos) << text;
     EXPECT_EQ(text.substr(bad - 2, 2), "\r\n") << text;
     EXPECT_NE(text.rfind("could not be read", bad), std::string::npos) << text;
+    // Its lines hold the author's TeX, not the editor's markup.
+    EXPECT_NE(text.find("%cut}{\\it x}\\verb|a}b|"), std::string::npos) << text;
     // What the unread paragraph would have closed is closed by the next.
     const auto end = text.find("\\end{itemize}");
     EXPECT_GT(end, bad) << text;

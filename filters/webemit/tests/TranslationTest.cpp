@@ -121,8 +121,9 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\HTMLButton{b}{&#123;x&#125;}", "{x}"},
         {"\\QTO{Name}{raw \\x{y}<z>}", "<span class=\"QTO:Name\">raw <span class=\"group\">y</span>&lt;z&gt;</span>"},
         {"\\QTO{dots}{\\ldots \\emph{x}}", "<span class=\"QTO:dots\">\u2026<em>x</em></span>"},
-        // Text of an object the grammar cannot read stays inline text.
-        {"\\emph{\\QTO{cmd}{\\cmd{\\QCOM{00006}{\\let}}}}", "<em><span class=\"QTO:cmd\">\\cmd{\\QCOM{00006}{\\let}}</span></em>"},
+        // Text of an object the grammar cannot read stays inline text: its
+        // author's TeX, without the editor's markup.
+        {"\\emph{\\QTO{cmd}{\\cmd{\\QCOM{00006}{\\let}}}}", "<em><span class=\"QTO:cmd\">\\cmd{\\let}</span></em>"},
         // No blank after an object: TeX sets none after a control word.
         {"AMS-\\QTO{LaTeX}{\\LaTeX }-preamble", "AMS-<span class=\"QTO:LaTeX\">LaTeX</span>-preamble"},
         {"\\QTO{LaTeXe}{\\LaTeXe}", "<span class=\"QTO:LaTeXe\">LaTeX&#x2009;2&#x3B5;</span>"},
@@ -148,6 +149,9 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"a--b c---d e-f \\QTv{3}{x--}", "a&#8211;b c&#8212;d e-f <code class=\"verb\">x--</code>"},
         {"then\\QCOM{00012}{% a remark\r\n}the", "then<!-- ZKSCOMMENTLINE: % a remark -->the"},
         {"word \\QCOM{00012}{% a remark\r\n}ends", "word\r\n   <!-- ZKSCOMMENTLINE: % a remark -->\r\n   ends"},
+        // a definition set aside as a comment line: its author's TeX
+        // (its body written as a plain group): nothing of it prints
+        {"a \\def\\pair[#1]#2\\QTR{group}{(#1, #2)} b", "a\r\n   <!-- ZKSCOMMENTLINE: \\def\\pair[#1]#2{(#1, #2)} -->\r\n   b"},
     };
     for (const BodyCase& c : cases) {
         Export e;

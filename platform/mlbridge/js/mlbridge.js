@@ -103,6 +103,13 @@ const editorMacros = {
   // LaTeX's \protect, before a fragile command in a moving argument, sets
   // nothing.
   protect: '',
+  // Line break marks set nothing in a formula; LaTeX's text symbols and
+  // font commands that a formula may hold too (\dag as a note mark);
+  // eqnarray's row head that juts out to the left.
+  nobreak: '', allowbreak: '',
+  dag: '\\dagger', ddag: '\\ddagger', mathsection: '\\S', hdots: '\\ldots',
+  textsl: ['\\textit{#1}', 1], textmd: ['\\text{#1}', 1], textsc: ['\\text{#1}', 1],
+  lefteqn: ['\\mathrlap{\\displaystyle{#1}}', 1],
 };
 for (const name of ['Gamma', 'Delta', 'Theta', 'Lambda', 'Xi', 'Pi', 'Sigma', 'Upsilon', 'Phi', 'Psi', 'Omega']) {
   editorMacros['up' + name] = '\\Up' + name.toLowerCase();
@@ -320,6 +327,11 @@ function nativeToLatex(text) {
     if (text.startsWith('\\QTO', i) && !/[A-Za-z]/.test(text[i + 4] || '')) {
       // A kept command: its LaTeX is the second group.
       const parsed = groupsAt(text, i + 4, 2);
+      if (parsed && parsed[0][0].trim() === 'penalty') {
+        // A kept \penalty leaves its number after the group: it sets nothing.
+        i = parsed[1] + /^\s*[-+]?\d*/.exec(text.slice(parsed[1]))[0].length;
+        continue;
+      }
       if (parsed) {
         out += nativeToLatex(parsed[0][1]);
         i = parsed[1];
@@ -333,6 +345,34 @@ function nativeToLatex(text) {
         i = parsed[1];
         continue;
       }
+    }
+    const verbatim = /^\\QTv(s?)\{(\d+)\}\{/.exec(text.slice(i, i + 24));
+    if (verbatim) {
+      // Verbatim text (\verb in a formula), its length counted in bytes
+      // (its braces need not pair): \verb with a delimiter it does not hold.
+      const from = i + verbatim[0].length;
+      let end = from;
+      for (let bytes = 0; end < text.length && bytes < Number(verbatim[2]);) {
+        const character = String.fromCodePoint(text.codePointAt(end));
+        bytes += Buffer.byteLength(character);
+        end += character.length;
+      }
+      if (text[end] === '}') {
+        // \verb* shows its blanks (MathJax has no starred form).
+        const body = verbatim[1] ? text.slice(from, end).replace(/ /g, '\u2423') : text.slice(from, end);
+        const delimiter = [...'|!+=/:;"\'@#~-.,_'].find((d) => !body.includes(d));
+        if (delimiter) {
+          out += '\\verb' + delimiter + body + delimiter;
+          i = end + 1;
+          continue;
+        }
+      }
+    }
+    // TeX's penalty and italic correction set nothing.
+    const nothing = /^(\\penalty\s*[-+]?\d+|\\\/)/.exec(text.slice(i, i + 24));
+    if (nothing) {
+      i += nothing[0].length;
+      continue;
     }
     if (text.startsWith('\\U', i) && !/[A-Za-z]/.test(text[i + 2] || '')) {
       const parsed = groupsAt(text, i + 2, 1);

@@ -332,6 +332,15 @@ TEST_F(MlBridge, ClassCommandsAndKeptCommentsConvert)
         {"$\\upGamma,\\upOmega$", "<mi mathvariant=\"normal\">&#x393;</mi><mo>,</mo><mi mathvariant=\"normal\">&#x3A9;</mi>"},
         {"$\\{a\\QCOM{00003}{%\n}b\\}$", "<mi>a</mi><mi>b</mi>"},
         {"$\\relax x\\QTO{relax}{\\relax }y$", "<mi>x</mi><mi>y</mi>"},
+        // break marks, penalties (kept by the reader, the number after the
+        // group) and the italic correction set nothing; LaTeX's text
+        // symbols and eqnarray's row head are what they stand for
+        {"$a\\nobreak b\\QTO{penalty}{\\penalty}0 c\\/\\penalty-5$", "<mi>a</mi><mi>b</mi><mi>c</mi>"},
+        {"$\\dag$", "<mo>&#x2020;</mo>"},
+        {"$\\lefteqn{x}$", "<mpadded width=\"0\"><mstyle displaystyle=\"true\" scriptlevel=\"0\"><mrow><mi>x</mi>"},
+        // \verb in a formula: its counted text, braces and delimiters as written
+        {"$x\\QTv{6}{\\a{|}!}y$", "<mtext mathvariant=\"monospace\">\\a{|}!</mtext>"},
+        {"$\\QTvs{3}{a b}$", "<mtext mathvariant=\"monospace\">a&#x2423;b</mtext>"},
         {"$\\bm{x}$", "<mi mathvariant=\"bold-italic\">x</mi>"},
         {"$\\nicefrac{1}{2}$",
          "<mrow><mn>1</mn></mrow></msup><mstyle scriptlevel=\"0\"><mspace width=\"-0.167em\"></mspace></mstyle><mrow><mo>/</mo></mrow>"},

@@ -631,7 +631,12 @@ private:
         if (name == "QTO") {
             // A command the editor's reader kept as written: \QTO{name}{the command}.
             // Read as it stands; what this reader does not know is refused there.
-            RawGroup();
+            // A kept \penalty or \kern leaves its number or size after the group.
+            const std::string_view kept = Trim(RawGroup());
+            if (kept == "penalty" || kept == "kern" || kept == "mkern" || kept == "mskip" || kept == "hskip") {
+                RawGroup();
+                return kept == "penalty" ? Number() : Dimension();
+            }
             SkipSpace();
             if (Peek() != '{') Refuse("\\QTO without its command");
             return Atom(stops);
@@ -672,6 +677,14 @@ private:
         if (name == "begin") return Environment();
         if (name == "MATRIX") return Matrix();
         if (name == "label" || name == "tag" || name == "tag*") return void(RawGroup());
+        // amsmath's and LaTeX's eqnarray's row head that juts out to the
+        // left: its formula, the format places it by itself.
+        if (name == "lefteqn") return Argument();
+        // TeX's glue, kerns and penalties and the line break marks set no
+        // sign: the format spaces by itself.
+        if (name == "kern" || name == "mkern" || name == "mskip" || name == "hskip") return Dimension();
+        if (name == "penalty") return Number();
+        if (name == "nobreak" || name == "allowbreak" || name == "relax" || name == "protect" || name == "/") return;
         if (IsSpaceCommand(name) || name == "nonumber" || name == "notag" || name == "displaystyle" || name == "textstyle" ||
             name == "scriptstyle" || name == "scriptscriptstyle" || name == "limits" || name == "nolimits" || name == "left.")
             return;
@@ -1100,6 +1113,16 @@ private:
         while (IsDigit(Peek()) || Peek() == '.') ++p_;
         if (p_ == digits || !IsLetter(Peek()) || !IsLetter(Peek(1))) Refuse("a shift without a size");
         p_ += 2;
+    }
+
+    // A TeX number (\penalty10000): its sign and digits.
+    void Number()
+    {
+        SkipSpace();
+        if (Peek() == '-' || Peek() == '+') ++p_;
+        const std::size_t digits = p_;
+        while (IsDigit(Peek())) ++p_;
+        if (p_ == digits) Refuse("a penalty without a number");
     }
 
     void Font(std::uint8_t face)

@@ -14,6 +14,7 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart)
         {"$ \\QTO{Bottom}{\\Bottom }$", "$ \\Bottom $"},
         {"$\\QEXP{\\displaystyle{\\lim_{x\\to 3} f}}$", "$\\displaystyle{\\lim_{x\\to 3} f}$"},
         {"$\\QTR{mathbf}{v}$", "${\\mathbf v}$"},
+        {"\\def\\a[#1]#2\\QTR{group}{[#2}", "\\def\\a[#1]#2{[#2}"},
         {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ G \\QTO{xr}{\\xr{h}} H}}{1}{}{}{}}", "\\[ G \\xr{h} H \\]"},
         {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b}}{0}{}{e1}{[2pt]}\\RD{\\CELL{c &= d}}{1}{}{}{}}",
          "\\begin{align*} a &= b \\label{e1} \\\\[2pt] c &= d \\end{align*}"},
@@ -25,9 +26,31 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart)
          "$\\sum_{\\substack{0\\le j \\\\ \\text{$j$ even}}} c_j \\prod^{\\substack{n}}$"},
         // a row of text between the rows keeps its words
         {"\\EQN{2}{1}{}{}{\\RD{\\intertext{and the last row}}{0}{}{}{}}", "\\[ \\intertext{and the last row} \\]"},
-        // nothing of the markup: as it stands; an unclosed kept command stays
+        // verbatim text (counted: its braces need not pair) as \verb with a
+        // delimiter it does not hold; a kept comment as written; an item's marks
+        {"\\[ \\QTv{20}{\\usepackage{makeidx}} \\]", "\\[ \\verb|\\usepackage{makeidx}| \\]"},
+        {"$\\QTv{3}{a}|}x$", "$\\verb!a}|!x$"},
+        {"\\QTvs{3}{a b}", "\\verb*|a b|"},
+        {"A\\QCOM{00004}{% c\n}B", "A% c\nB"},
+        {"\\QIT{\\QLN\\QLI{\\QTO{Opt}{\\Opt{x}}}}prepares", "\\item[\\Opt{x}] prepares"},
+        {"\\QIT{\\QLS{}}A", "\\item A"},
+        // a matrix as an array with its columns' alignments; a reference
+        {"$\\left(\\MATRIX{2,2}{c}\\VR{,,l,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{\\QTO{d}{\\d}}\\right)$",
+         "$\\left(\\begin{array}{lc} a & b \\\\ c & \\d \\end{array}\\right)$"},
+        {"$\\MATRIX{2,2}{c}\\CELL{a}$", "$\\MATRIX{2,2}{c}\\CELL{a}$"},
+        {"$\\MATRIX{2,2}{t}\\CELL[2,1,,,,,c,,]{a}\\CELL{b}\\CELL{c}$",
+         "$\\begin{array}{cc} \\multicolumn{2}{c}{a} \\\\ b & c \\end{array}$"},
+        {"\\TABLE{2,1}{c}\\VR{,,r,,,}{,,l,,,}{,,,,,}\\HR{ , ,}\\CELL{\\QTv{3}{a|b}}\\CELL{x}",
+         "\\begin{tabular}{rl} \\verb!a|b! & x \\end{tabular}"},
+        {"\\text{by (\\QTSN{ref}{eq:C})}", "\\text{by (\\ref{eq:C})}"},
+        // a count the text no longer fits: the group, when its braces pair
+        {"\\QCOM{00020}{\\let\\DescribeMacro}x", "\\let\\DescribeMacrox"},
+        {"$\\QTv{9}{a{b}$", "$\\QTv{9}{a{b}$"},
+        // nothing of the markup: as it stands; a kept command or style whose
+        // text does not close: its opening as written, then the text
         {"$a \\{ b \\} \\\\ c$", "$a \\{ b \\} \\\\ c$"},
-        {"$\\QTO{x}{\\x$", "$\\QTO{x}{\\x$"},
+        {"$\\QTO{x}{\\x$", "$\\x$"},
+        {"\\QTR{LARGE}{\\smallskip {\\large \\today}", "{\\LARGE \\smallskip {\\large \\today}"},
     };
     for (const Case& c : cases) EXPECT_EQ(filtercore::AuthorTex(c.markup), c.tex) << c.markup;
 }
@@ -37,6 +60,29 @@ TEST(AuthorTex, KeptMarkupLosesOnlyTheExpansionsMarks)
     EXPECT_EQ(filtercore::AuthorTex("\\EQN{6}{1}{}{0}{\\RD{\\CELL{\\QEXP{\\frac{a}{b}} + \\QTO{xr}{\\xr{h}}}}{1}{}{}{}}",
                                     filtercore::Equations::kKept),
               "\\EQN{6}{1}{}{0}{\\RD{\\CELL{\\frac{a}{b} + \\QTO{xr}{\\xr{h}}}}{1}{}{}{}}");
+}
+
+TEST(AuthorTex, ClosesTheGroupsAParagraphLeavesOpen)
+{
+    struct Case {
+        const char* text;
+        const char* closed;  // null: left as it is
+    } cases[] = {
+        {"\\QTR{LARGE}{\\smallskip \\QTR{large}{Line}", "\\QTR{LARGE}{\\smallskip \\QTR{large}{Line}}"},
+        {"\\QTO{bf}{\\bf a \\QTR{it}{b}", "\\QTO{bf}{\\bf a \\QTR{it}{b}}"},
+        // a group of another kind left open is no style's: left as it is
+        {"{a {b}", nullptr},
+        {"\\emph{\\QTO{cmd}{\\cmd{x}}", nullptr},
+        // braces of verbatim text, of a comment and escaped ones do not count
+        {"\\QTv{1}{{}x \\{ \\QCOM{00004}{% {\n}", nullptr},
+        {"a} {b", nullptr},
+        {"{a}", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(filtercore::CloseOpenGroups(text), c.closed != nullptr) << c.text;
+        EXPECT_EQ(text, c.closed ? c.closed : c.text);
+    }
 }
 
 }  // namespace

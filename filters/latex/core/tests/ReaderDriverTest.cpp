@@ -150,6 +150,14 @@ TEST_F(ReaderDriverTest, ParagraphStructure)
         {"verbatim lines ending in CR LF",
          "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n",
          {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
+        // LaTeX's verbatim prints what follows its \begin on the line, and
+        // may end there: the paragraphs after it are read as usual.
+        {"verbatim ending on its opening line",
+         "E.g.:\n\\begin{verbatim}  a b  \\end{verbatim}\n\n$x$ after.",
+         {kHeader + "E.g.:", Header("verbatim") + "\\ \\ a\\ b\\ \\ ", kHeader + "$x$ after."}},
+        {"verbatim whose opening line holds its first line",
+         "\\begin{verbatim}a\nb\n\\end{verbatim}\nAfter.",
+         {Header("verbatim") + "a\r\nb\r\n", kHeader + "\\QCOM{00003}{%\r\n}\\noindent After."}},
         // What the writer would not put back by itself is marked: an
         // empty line after text, a second environment right after one of
         // its name. After an environment of another kind or another name,

@@ -138,6 +138,32 @@ TEST(TexToMtef, MathClassesAreTheirArgument)
 
 // LaTeX's binary operators, relations and symbols beyond the common ones
 // (and the AMS fonts' curly relations) convert, each to its character.
+// TeX's penalties, kerns and break marks set no sign (kept by the reader
+// too, whose group leaves the number after it); LaTeX's text symbols and
+// eqnarray's row head are the signs and formula they stand for.
+TEST(TexToMtef, SpacingMarksAndTextSymbolsAreWhatTheySet)
+{
+    const struct {
+        const char* written;
+        const char* alone;
+    } cases[] = {
+        {"$a\\nobreak b\\allowbreak c\\/d\\relax$", "$a b c d$"},
+        {"$a\\penalty10000 b \\penalty -5 c$", "$a b c$"},
+        {"$a\\QTO{penalty}{\\penalty}0 b$", "$a b$"},
+        {"$a\\kern1pt b\\mskip3mu c\\QTO{kern}{\\kern }-2pt d$", "$a b c d$"},
+        {"$\\dag x\\ddag \\hdots$", "$\\dagger x\\ddagger \\ldots$"},
+        {"$\\lefteqn{x+y}\\quad$", "$x+y\\quad$"},
+    };
+    for (const auto& c : cases) {
+        const auto written = ConvertTex(c.written);
+        const auto alone = ConvertTex(c.alone);
+        ASSERT_TRUE(written.ok) << c.written << ": " << written.reason;
+        ASSERT_TRUE(alone.ok) << c.alone << ": " << alone.reason;
+        EXPECT_EQ(ToHex(written.data), ToHex(alone.data)) << c.written;
+    }
+    EXPECT_FALSE(ConvertTex("$a\\penalty b$").ok);
+}
+
 TEST(TexToMtef, TheRestOfLatexsSymbolsConvert)
 {
     const struct {
