@@ -296,6 +296,45 @@ TEST_F(WriterTest, OneLoadedLibraryWritesAnAmsDocumentAlikeTwice)
     EXPECT_NE(written[1].find("\\author{A}\r\n\\address{P}\r\n\\author{B}"), std::string::npos) << written[1];
 }
 
+// \maketitle without a title in the body: a standard class stops without
+// one, so the writer gives it an empty \title; a class of its own, or a
+// head that gives the title or makes the title block itself, keeps what it
+// set (an empty \title would replace a title the class built with the
+// issue's year and number), and the file reads back to the same paragraphs.
+TEST_F(WriterTest, AnEmptyTitleOnlyWhereTheClassNeedsOne)
+{
+    struct Case {
+        const char* name;
+        const char* head;
+        bool emptyTitle;
+    };
+    const Case cases[] = {
+        {"a standard class", "\\documentclass{article}\n", true},
+        {"an AMS class", "\\documentclass[11pt]{amsart}\n", true},
+        {"a journal's class of its own", "\\documentclass[EJP]{ownjournal}\n\\YEAR{2020}\n", false},
+        {"a head that makes the title block",
+         "\\documentclass{article}\n\\makeatletter\n\\newcommand{\\TITLE}[1]{\\gdef\\@TITLE{#1}}\n"
+         "\\renewcommand{\\maketitle}{\\begin{center}\\@TITLE\\end{center}}\n\\makeatother\n\\TITLE{T}\n",
+         false},
+        {"a head that gives the title", "\\documentclass{article}\n\\newcommand{\\TITLE}[1]{\\title{#1}}\n\\TITLE{T}\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = dir_ / "case.tex";
+        {
+            std::ofstream(source, std::ios::binary) << c.head << "\\begin{document}\n\\maketitle\n\\section{S}\nText.\n"
+                                                    << "\\end{document}\n";
+        }
+        const roundtrip::Outcome o = roundtrip::Run(kLibraryPath, source, Settings(), dir_);
+        // The empty title a standard class needs is a paragraph of its own
+        // when the file is read again.
+        if (!c.emptyTitle) { EXPECT_TRUE(o.AllHeld()) << o.detail; }
+        const std::string written = roundtrip::ReadAll(dir_ / "case.written.tex");
+        EXPECT_EQ(written.find("\\title{}") != std::string::npos, c.emptyTitle) << written;
+        EXPECT_NE(written.find("\\maketitle"), std::string::npos) << written;
+    }
+}
+
 // In a class that is not AMS-based the authors share one \author, and an
 // address goes into it after its author even when the author has a short
 // form (\address after \begin{document} is no front matter there).
