@@ -236,6 +236,10 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
          "\\item Later."},
         {"a caption after a footnote in a float", "\\documentclass{article}\n",
          "\\begin{figure}\nA picture\\footnote{Its note.}.\n\\caption{The caption}\n\\end{figure}\n\nNext.\n", "\\caption{The caption}"},
+        {"a link to a label stays a link to a label", "\\documentclass{article}\n\\usepackage{hyperref}\n",
+         "\\section{A}\\label{sec:a}\nSee the \\hyperref[sec:a]{first part} and \\hyperref[sec:b]{a later one}.\n"
+         "\\section{B}\\label{sec:b}\nMore.\n",
+         "See the \\hyperref[sec:a]{first part} and \\hyperref[sec:b]{a"},
         {"an author's footnote, written as \\thanks", "\\documentclass{article}\n",
          "\\title{T}\n\\author{Ann\\footnote{Her note.}}\n\\maketitle\nText.\n", "\\thanks{Her note.}"},
     };
@@ -317,7 +321,9 @@ TEST_F(WriterTest, AnEmptyTitleOnlyWhereTheClassNeedsOne)
          "\\renewcommand{\\maketitle}{\\begin{center}\\@TITLE\\end{center}}\n\\makeatother\n\\TITLE{T}\n",
          false},
         {"a head that gives the title", "\\documentclass{article}\n\\newcommand{\\TITLE}[1]{\\title{#1}}\n\\TITLE{T}\n", false},
+        {"a head that inputs a preamble of its own", "\\documentclass{scrartcl}\n\\input{own-preamble}\n", false},
     };
+    std::ofstream(dir_ / "own-preamble.tex", std::ios::binary) << "\\title{T}\n\\author{A}\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path source = dir_ / "case.tex";

@@ -664,7 +664,9 @@ int WriteHead(const FilterInfo* info)
             loaded += defs.substr(at, defs.find('\n', at) - at);
         }
         DeclaredPackages(loaded);
-        w.headTitle = HasControlWord(defs, "\\title") || HasControlWord(defs, "\\@title") || HasControlWord(defs, "\\maketitle");
+        // A head that inputs a file of its own may give the title there.
+        w.headTitle = HasControlWord(defs, "\\title") || HasControlWord(defs, "\\@title") || HasControlWord(defs, "\\maketitle") ||
+                      HasControlWord(defs, "\\input") || HasControlWord(defs, "\\include");
     }
     // Only the standard classes leave the title to the kernel, whose
     // \maketitle stops without one. A class of its own may set the title
