@@ -236,6 +236,8 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
          "\\item Later."},
         {"a caption after a footnote in a float", "\\documentclass{article}\n",
          "\\begin{figure}\nA picture\\footnote{Its note.}.\n\\caption{The caption}\n\\end{figure}\n\nNext.\n", "\\caption{The caption}"},
+        {"a starred citation keeps its keys", "\\documentclass{article}\n\\usepackage{biblatex}\n",
+         "As \\cite*{knuth} and \\cite*[p.~3]{knuth} say.\n", "As \\cite*{knuth} and \\cite*[p.~3]{knuth} say."},
         {"a link to a label stays a link to a label", "\\documentclass{article}\n\\usepackage{hyperref}\n",
          "\\section{A}\\label{sec:a}\nSee the \\hyperref[sec:a]{first part} and \\hyperref[sec:b]{a later one}.\n"
          "\\section{B}\\label{sec:b}\nMore.\n",
