@@ -283,8 +283,16 @@ Decision DecideCommand(TextRun& scanner, int code, NodeSeed& seed)
         make(NodeClass::Frame);
         seed.flag = true;
     } else if (code == 63122 || (code >= 63125 && code <= 63127) || code == 63139 || code == 63145 || code == 63146 ||
-               (code >= 63161 && code <= 63163) || code == 63258 || code == 63164 || code == 63165) {
+               (code >= 63161 && code <= 63163) || code == 63258) {
         make(NodeClass::TexButton);
+    } else if (code == 63164 || code == 63165) {
+        // \limits and \nolimits after what is not an operator of the
+        // editor's (\mathop{X}\limits, a package's \iiiint): TeX kept as it
+        // stands, as a command the editor does not know. Read as an object
+        // with an argument, the script after them failed and the whole
+        // display was lost.
+        make(NodeClass::TexButton);
+        seed.code = 0;
     } else if (code >= 63156 && code <= 63159) {
         make(NodeClass::TexButton);
         d.reads = false;

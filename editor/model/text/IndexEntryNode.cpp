@@ -1,6 +1,7 @@
 #include "text/IndexEntryNode.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "AttrChain.h"
@@ -103,7 +104,8 @@ IndexEntryNode::IndexEntryNode(DocumentContext* context, std::uint16_t argument,
     SetEntryFromRequest(context, request);
 }
 
-IndexEntryNode::IndexEntryNode(const IndexEntryNode& other) : TexButtonNode(other), pageFormat_(other.pageFormat_)
+IndexEntryNode::IndexEntryNode(const IndexEntryNode& other)
+    : TexButtonNode(other), pageFormat_(other.pageFormat_), otherFormat_(other.otherFormat_)
 {
     for (int i = 0; i < kListCount; ++i)
         if (other.lists_[i]) lists_[i] = other.lists_[i]->Clone(nullptr);
@@ -165,6 +167,8 @@ void IndexEntryNode::SetEntryFromRequest(DocumentContext* context, EngineRequest
     list(8, kSee);
     std::int32_t format = 0;
     pageFormat_ = request.GetInteger(9, format) ? format : 0;
+    // A cross reference or a format set here replaces the one as written.
+    if (lists_[kSee] || pageFormat_ != 0) otherFormat_.Empty();
 }
 
 std::uint16_t IndexEntryNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner)
@@ -204,11 +208,14 @@ std::uint16_t IndexEntryNode::ReadContent(DocumentContext* context, std::uint16_
         }
     }
     pageFormat_ = 0;
+    otherFormat_.Empty();
     if (pos < length && text[pos] == '|') {
         ++pos;
+        // The word alone: "seealso" is not "see".
         auto startsWith = [&](const char* word) {
             const int n = static_cast<int>(std::char_traits<char>::length(word));
-            return pos + n <= length && TextString(text + pos, n) == word;
+            return pos + n <= length && TextString(text + pos, n) == word &&
+                   !(pos + n < length && std::isalpha(static_cast<unsigned char>(text[pos + n])));
         };
         if (startsWith("see")) {
             pos += 3;
@@ -227,6 +234,17 @@ std::uint16_t IndexEntryNode::ReadContent(DocumentContext* context, std::uint16_
         } else if (startsWith("textit")) {
             pageFormat_ = 2;
             pos += 6;
+        } else {
+            // Any other format is the entry's own, kept to its end.
+            const int from = pos;
+            int depth = 0;
+            while (pos < length && !(text[pos] == '}' && depth == 0)) {
+                if (text[pos] == '\\' && pos + 1 < length) ++pos;
+                else if (text[pos] == '{') ++depth;
+                else if (text[pos] == '}') --depth;
+                ++pos;
+            }
+            if (pos > from) otherFormat_ = TextString(text + from, std::min(pos, length) - from);
         }
     }
     // Whatever is left before the closing brace (an unknown page format)
@@ -277,6 +295,9 @@ int IndexEntryNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, Att
         buffer.AppendText("|textbf");
     } else if (pageFormat_ == 2) {
         buffer.AppendText("|textit");
+    } else if (!otherFormat_.IsEmpty()) {
+        buffer.AppendByte('|');
+        objtext::Append(buffer, otherFormat_);
     }
     buffer.AppendByte('}');
     state.separator = 0;

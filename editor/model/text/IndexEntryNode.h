@@ -50,4 +50,7 @@ private:
 
     std::unique_ptr<Element> lists_[kListCount];
     std::int32_t pageFormat_ = 0;
+    // A page format of the entry's own (|seealso{..}, |(, |emph), kept as
+    // written after its bar.
+    TextString otherFormat_;
 };

@@ -760,6 +760,13 @@ std::uint16_t SpaceNode::ReadContent(DocumentContext*, std::uint16_t, TextRun* s
             }
             return finish(kReadOk);
         }
+        if (group.Find('\\') >= 0) {
+            // A multiple of a register (-1\baselineskip, 0.5\textwidth):
+            // kept as written; measured, the register's unit was taken for
+            // the default one (-1bp).
+            lineSpace_ = group;
+            return finish(kReadOk);
+        }
         if (!LooksLikeDimension(group)) return finish(kReadProblem);
         int position = 0;
         kind_->ParseArgument(*this, group, position);

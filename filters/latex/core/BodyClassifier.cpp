@@ -486,8 +486,14 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
         (code == Code::kTableOfContents || code == Code::kListOfFigures || code == Code::kListOfTables))
         return kKeepAsTeX;
 
-    // \curraddr, \email, \translator, \subjclass, \dedicatory, \keywords
-    if (code >= Code::kCurraddr && code <= Code::kKeywords) return kCurrentAddress + (code - Code::kCurraddr);
+    // \curraddr, \email, \translator, \subjclass, \dedicatory, \keywords;
+    // inside another front-matter item's argument (\author{Ann \email{..}})
+    // one is part of that item's text, where the class prints it: taken out
+    // as an item of its own it moved before the author.
+    if (code >= Code::kCurraddr && code <= Code::kKeywords) {
+        if (frontMatter_ != nullptr && frontMatter_->FrontMatterSwitch()) return kKeepAsTeX;
+        return kCurrentAddress + (code - Code::kCurraddr);
+    }
 
     const int mathMode = scanner_.mathMode;
     switch (code) {

@@ -962,6 +962,11 @@ int CommandScanner::NextCommand(char* text, int from, bool noRead, int& start, i
             if (int starred = StarredFormCode(code)) {
                 code = starred;
                 end = q;
+            } else if (FeatureFlagOfCode(code) == ReaderFeature::kCitations) {
+                // A citation's starred form (\cite*{key}, \nocite*): the
+                // keys follow the star. Scanned from the star, the keys were
+                // lost and an empty pair of braces grew on every save.
+                end = q;
             } else if (IsKeptAsTeX(code) && (CommandArgMask(code) != 0 || CommandArgPattern(code) != 0)) {
                 // A command handed on as TeX keeps its starred form
                 // (\includegraphics*): split from its star, the command

@@ -236,6 +236,16 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
          "\\item Later."},
         {"a caption after a footnote in a float", "\\documentclass{article}\n",
          "\\begin{figure}\nA picture\\footnote{Its note.}.\n\\caption{The caption}\n\\end{figure}\n\nNext.\n", "\\caption{The caption}"},
+        {"an address inside the author stays there", "\\documentclass{article}\n\\title{T}\n\\author{Ann \\email{a@b.org}}\n",
+         "\\maketitle\nText.\n", "\\author{Ann \\email{a@b.org}}\n\\maketitle"},
+        {"an AMS address after the author is its own", "\\documentclass{amsart}\n",
+         "\\title{T}\n\\author{Ann}\n\\email{a@b.org}\n\\maketitle\nText.\n", "\\author{Ann}\n\\email{a@b.org}"},
+        {"a starred citation keeps its keys", "\\documentclass{article}\n\\usepackage{biblatex}\n",
+         "As \\cite*{knuth} and \\cite*[p.~3]{knuth} say.\n", "As \\cite*{knuth} and \\cite*[p.~3]{knuth} say."},
+        {"a link to a label stays a link to a label", "\\documentclass{article}\n\\usepackage{hyperref}\n",
+         "\\section{A}\\label{sec:a}\nSee the \\hyperref[sec:a]{first part} and \\hyperref[sec:b]{a later one}.\n"
+         "\\section{B}\\label{sec:b}\nMore.\n",
+         "See the \\hyperref[sec:a]{first part} and \\hyperref[sec:b]{a"},
         {"an author's footnote, written as \\thanks", "\\documentclass{article}\n",
          "\\title{T}\n\\author{Ann\\footnote{Her note.}}\n\\maketitle\nText.\n", "\\thanks{Her note.}"},
     };
@@ -294,6 +304,47 @@ TEST_F(WriterTest, OneLoadedLibraryWritesAnAmsDocumentAlikeTwice)
     EXPECT_EQ(written[0], written[1]);
     // AMS classes keep one \author per author, with its own \address.
     EXPECT_NE(written[1].find("\\author{A}\r\n\\address{P}\r\n\\author{B}"), std::string::npos) << written[1];
+}
+
+// \maketitle without a title in the body: a standard class stops without
+// one, so the writer gives it an empty \title; a class of its own, or a
+// head that gives the title or makes the title block itself, keeps what it
+// set (an empty \title would replace a title the class built with the
+// issue's year and number), and the file reads back to the same paragraphs.
+TEST_F(WriterTest, AnEmptyTitleOnlyWhereTheClassNeedsOne)
+{
+    struct Case {
+        const char* name;
+        const char* head;
+        bool emptyTitle;
+    };
+    const Case cases[] = {
+        {"a standard class", "\\documentclass{article}\n", true},
+        {"an AMS class", "\\documentclass[11pt]{amsart}\n", true},
+        {"a journal's class of its own", "\\documentclass[EJP]{ownjournal}\n\\YEAR{2020}\n", false},
+        {"a head that makes the title block",
+         "\\documentclass{article}\n\\makeatletter\n\\newcommand{\\TITLE}[1]{\\gdef\\@TITLE{#1}}\n"
+         "\\renewcommand{\\maketitle}{\\begin{center}\\@TITLE\\end{center}}\n\\makeatother\n\\TITLE{T}\n",
+         false},
+        {"a head that gives the title", "\\documentclass{article}\n\\newcommand{\\TITLE}[1]{\\title{#1}}\n\\TITLE{T}\n", false},
+        {"a head that inputs a preamble of its own", "\\documentclass{scrartcl}\n\\input{own-preamble}\n", false},
+    };
+    std::ofstream(dir_ / "own-preamble.tex", std::ios::binary) << "\\title{T}\n\\author{A}\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = dir_ / "case.tex";
+        {
+            std::ofstream(source, std::ios::binary) << c.head << "\\begin{document}\n\\maketitle\n\\section{S}\nText.\n"
+                                                    << "\\end{document}\n";
+        }
+        const roundtrip::Outcome o = roundtrip::Run(kLibraryPath, source, Settings(), dir_);
+        // The empty title a standard class needs is a paragraph of its own
+        // when the file is read again.
+        if (!c.emptyTitle) { EXPECT_TRUE(o.AllHeld()) << o.detail; }
+        const std::string written = roundtrip::ReadAll(dir_ / "case.written.tex");
+        EXPECT_EQ(written.find("\\title{}") != std::string::npos, c.emptyTitle) << written;
+        EXPECT_NE(written.find("\\maketitle"), std::string::npos) << written;
+    }
 }
 
 // In a class that is not AMS-based the authors share one \author, and an

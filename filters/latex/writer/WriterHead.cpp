@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "DocumentKeys.h"
 #include "FilterFile.h"
@@ -404,6 +406,21 @@ void TakeOutOption(std::string& classLine, const char* name)
     classLine.replace(open + 1, close - open - 1, joined);
 }
 
+// Whether the class of a class line is one of the standard classes, whose
+// title is the kernel's until the document gives one.
+bool KernelTitleClass(const std::string& classLine)
+{
+    std::size_t open = classLine.find('{', classLine.find(']') == std::string::npos ? 0 : classLine.find(']'));
+    const std::size_t close = open == std::string::npos ? std::string::npos : classLine.find('}', open);
+    if (close == std::string::npos) return true;
+    std::string name = classLine.substr(open + 1, close - open - 1);
+    name.erase(0, name.find_first_not_of(" \t\r\n"));
+    name.erase(name.find_last_not_of(" \t\r\n") + 1);
+    static constexpr std::string_view kStandard[] = {"article", "report",   "book",     "amsart",  "amsbook",
+                                                     "amsproc", "scrartcl", "scrreprt", "scrbook", "memoir"};
+    return std::find(std::begin(kStandard), std::end(kStandard), name) != std::end(kStandard);
+}
+
 // The options of a class line, blanks and comment lines left out.
 std::vector<std::string> ClassOptions(const std::string& classLine)
 {
@@ -647,8 +664,15 @@ int WriteHead(const FilterInfo* info)
             loaded += defs.substr(at, defs.find('\n', at) - at);
         }
         DeclaredPackages(loaded);
-        w.headTitle = HasControlWord(defs, "\\title");
+        // A head that inputs a file of its own may give the title there.
+        w.headTitle = HasControlWord(defs, "\\title") || HasControlWord(defs, "\\@title") || HasControlWord(defs, "\\maketitle") ||
+                      HasControlWord(defs, "\\input") || HasControlWord(defs, "\\include");
     }
+    // Only the standard classes leave the title to the kernel, whose
+    // \maketitle stops without one. A class of its own may set the title
+    // from its own front matter (with the year and number of the issue in
+    // it): an empty \title there would replace what it set.
+    if (!KernelTitleClass(w.savedClass)) w.headTitle = true;
     // 5. The package lines.
     if (w.latex2e && !packages.empty()) {
         if (packages.find("inputenc") != std::string::npos) SelectInputEncoding(packages.c_str(), 0);

@@ -1102,7 +1102,11 @@ int ConvertText(const char* text, int length, int firstFlags)
                 const LinkTargetMap* map = CurrentFilterFile().LinkTargets();
                 const bool isTarget = map && map->TestBit0(target.c_str());
                 const bool isLabel = map && map->TestBits2to5(target.c_str());
-                const bool asRef = name == "\\HYPERLINK" ? (isLabel && !isTarget) : !(isTarget && !isLabel) && isLabel;
+                // A link to a label (\hyperref[..]) stays one unless the name
+                // is only a hypertarget: a label the document's map does not
+                // hold (set in a part read apart, or by a package) is still a
+                // label, and \hyperlink would look for an anchor of that name.
+                const bool asRef = name == "\\HYPERLINK" ? (isLabel && !isTarget) : !(isTarget && !isLabel);
                 flow.Flush();
                 AddBody(asRef ? "\\hyperref[" + target + "]{" : "\\hyperlink{" + target + "}{", 0);
                 ConvertArgument(t.Inner(text), false);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "MathTestNames.h"
 #include "math/DecorNode.h"
@@ -71,6 +72,28 @@ TEST_F(MathRoundTrip, FormulasReadAndWriteBackByteForByte)
         // A copy writes the same.
         std::unique_ptr<Element> copy = para->Clone(nullptr);
         EXPECT_EQ(Write(*copy), formula);
+    }
+}
+
+// Limits words after what is not an operator of the editor's (a package's
+// \iiiint, an operator made with \mathop) are TeX kept as it stands, and the
+// scripts after them are read: read as an object of their own they broke
+// the formula, and a display holding one was lost when saved.
+TEST_F(MathRoundTrip, LimitsWordsAfterAnUnknownOperatorAreKept)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"$\\iiiint\\limits_{A}f$", "$\\QTO{TeX}{\\iiiint}\\QTO{limits}{\\limits}_{A}f$"},
+        {"$\\mathop{X}\\nolimits_{A}^{B}f$", "$\\QTO{TeX}{\\mathop{X}}\\QTO{nolimits}{\\nolimits}_{A}^{B}f$"},
+    };
+    for (const auto& [formula, written] : cases) {
+        SCOPED_TRACE(formula);
+        std::uint16_t code = 0xFFFF;
+        auto para = ReadPara(formula, &code);
+        EXPECT_NE(code, kReadMalformed);
+        EXPECT_EQ(Write(*para), written);
+        // Read again, the kept form writes itself.
+        auto again = ReadPara(written, &code);
+        EXPECT_EQ(Write(*again), written);
     }
 }
 

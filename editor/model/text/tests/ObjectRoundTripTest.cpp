@@ -65,6 +65,8 @@ TEST_F(ObjectRoundTripTest, ParagraphsWriteBackByteForByte)
         {"index entry with levels", "\\index{a@b!c@c}"},
         {"index entry with a page format", "\\index{x|textbf} \\index{y|textit}"},
         {"index entry with a see form", "\\index{y|see{z}}"},
+        // Page formats of the index program's own are kept as written.
+        {"index entry with a format of its own", "\\index{type|seealso\\QTR{group}{typeface}} \\index{a|(} \\index{a|)} \\index{b|emph}"},
         {"index entry with quoted characters", "\\index{q\"@r\"!s\"\"t}"},
         {"URL with an escape", "\\HREF{http://h/a%20b}{}{t}"},
         // Nested and mixed.

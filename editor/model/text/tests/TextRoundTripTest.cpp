@@ -56,6 +56,8 @@ const RoundTrip kByKind[] = {
     {"a\\hspace{\\stretch{2.5}}b", "WORD SPACE WORD"},
     {"a\\hspace{\\tabcolsep}b", "WORD SPACE WORD"},  // a register, kept as written
     {"a\\hspace*{\\parindent}b", "WORD SPACE WORD"},
+    {"a\\hspace{0.5\\textwidth}b", "WORD SPACE WORD"},  // a multiple of a register
+    {"\\vspace{-1\\baselineskip}", "SPACE"},
     {"a\\hfill b", "WORD SPACE WORD"},
     {"$A\\dotfill B$", "MATH"},
     {"\\vspace{-2mm}", "SPACE"},
