@@ -210,13 +210,11 @@ TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         // temperature on the kelvin scale.
         {"sum of lengths", "3\\unit{m}+20\\unit{cm}", 20001, "\\frac{16}{5}\\unit{m}"},
         {"product of units", "2\\unit{h}\\cdot 36\\unit{km}/\\unit{h}", 20001, "72\\unit{km}"},
-        {"sum of speeds", "1\\unit{km}/\\unit{h}+1\\unit{m}/\\unit{s}", 20001,
-         "\\frac{23}{5}\\frac{\\unit{km}}{\\unit{h}}"},
+        {"sum of speeds", "1\\unit{km}/\\unit{h}+1\\unit{m}/\\unit{s}", 20001, "\\frac{23}{5}\\frac{\\unit{km}}{\\unit{h}}"},
         {"the same sum in metres per second", "1\\unit{m}/\\unit{s}+1\\unit{km}/\\unit{h}", 20001,
          "\\frac{23}{18}\\frac{\\unit{m}}{\\unit{s}}"},
         {"temperature", "20\\unit{\\U{2103}}", 20001, "293.15\\unit{K}"},
-        {"a speed numerically: one number before the units", "36\\unit{km}/\\unit{h}", 20002,
-         "10.0\\frac{\\unit{m}}{\\unit{s}}"},
+        {"a speed numerically: one number before the units", "36\\unit{km}/\\unit{h}", 20002, "10.0\\frac{\\unit{m}}{\\unit{s}}"},
         // A function written without brackets takes one factor.
         {"a product of two sines", "\\sin x\\cdot \\sin x", 20007, "\\sin ^{2}x"},
         {"sine and cosine side by side", "2\\sin x\\cos x", 20001, "2\\sin x\\cos x"},

@@ -393,9 +393,7 @@ bool Reader::ReadItem(DocNode& list)
             const std::string name = GroupText();
             auto node = std::make_unique<DocNode>(kFunction);
             // The document's unit object is a function name of its own.
-            node->SetCode(word == "limfunc" || word == "operatornamewithlimits" ? kLimFuncName
-                          : word == "unit"                                      ? kUnitName
-                                                                                : kFuncName);
+            node->SetCode(word == "limfunc" || word == "operatornamewithlimits" ? kLimFuncName : word == "unit" ? kUnitName : kFuncName);
             node->SetText(std::u16string(name.begin(), name.end()));
             list.Append(std::move(node));
             return true;
