@@ -63,6 +63,22 @@ int SlotValue(LumenwriteDoc& document, int slot, int fallback)
 }
 
 // The editor's document as the typesetting commands see it.
+
+// Whether a notice the author may switch off shows: the user's setting
+// (section, key) over the machine's, written to the user's.
+NoticeSetting UserNoticeSetting(LumenwriteApp* app, int section, int key)
+{
+    IniDbase* settings = app ? app->Settings() : nullptr;
+    NoticeSetting shown;
+    shown.read = [settings, section, key](int& value) {
+        return settings && settings->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine);
+    };
+    shown.write = [settings, section, key](int value) {
+        if (settings) settings->WriteInt(section, key, value, RegistryStore::kHiveUser);
+    };
+    return shown;
+}
+
 class EditorTypesetDocument : public TypesetDocument {
 public:
     explicit EditorTypesetDocument(LumenwriteDoc& document) : document_(document) {}
@@ -114,14 +130,7 @@ public:
     bool ConfirmNotice(unsigned messageId, unsigned captionId, int section, int key) override
     {
         LumenwriteApp* app = GetShellApp();
-        IniDbase* settings = app ? app->Settings() : nullptr;
-        NoticeSetting shown;
-        shown.read = [settings, section, key](int& value) {
-            return settings && settings->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine);
-        };
-        shown.write = [settings, section, key](int value) {
-            if (settings) settings->WriteInt(section, key, value, RegistryStore::kHiveUser);
-        };
+        const NoticeSetting shown = UserNoticeSetting(app, section, key);
         QWidget* parent = app && app->ActiveView() ? static_cast<QWidget*>(app->ActiveView()) : nullptr;
         return ShowDismissableNotice(CNoticeDlg::kWithCancel, captionId, messageId, shown, parent,
                                      [](QDialog& dialog) { return RunViewModal(dialog); }) == 1;
@@ -129,14 +138,7 @@ public:
     void TellNotice(unsigned captionId, unsigned messageId, const std::string& argument, int section, int key) override
     {
         LumenwriteApp* app = GetShellApp();
-        IniDbase* settings = app ? app->Settings() : nullptr;
-        NoticeSetting shown;
-        shown.read = [settings, section, key](int& value) {
-            return settings && settings->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine);
-        };
-        shown.write = [settings, section, key](int value) {
-            if (settings) settings->WriteInt(section, key, value, RegistryStore::kHiveUser);
-        };
+        const NoticeSetting shown = UserNoticeSetting(app, section, key);
         QWidget* parent = app && app->ActiveView() ? static_cast<QWidget*>(app->ActiveView()) : nullptr;
         ShowDismissableNoticeText(1, GetResText(captionId).c_str(), FormatResText(messageId, argument.c_str()).c_str(), shown, parent,
                                   [](QDialog& dialog) { return RunViewModal(dialog); });
