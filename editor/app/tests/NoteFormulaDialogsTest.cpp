@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "AppAlerts.h"
+#include "DialogsTestSupport.h"
 #include "DocumentWindowFixture.h"
 #include "EngineRequest.h"
 #include "FormulaDialog.h"
@@ -32,23 +33,6 @@ namespace {
 
 constexpr unsigned kProperties = 0x1975;
 constexpr unsigned kFileSave = 0xE103;
-
-// The alerts shown while it lives, by string id.
-class AlertIds : public AppAlertSink {
-public:
-    AlertIds() { previous_ = SetAppAlertSink(this); }
-    ~AlertIds() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString&) override
-    {
-        ids.push_back(id);
-        return 0;
-    }
-    void PostAlertString(int, unsigned, const TextString&) override {}
-    std::vector<unsigned> ids;
-
-private:
-    AppAlertSink* previous_ = nullptr;
-};
 
 class NoteDialogs : public app_test::DocumentWindows {
 protected:
@@ -219,7 +203,7 @@ TEST_F(NoteDialogs, TheOptionsRefuseANumberOutOfRange)
         EXPECT_TRUE(options.NumberField()->Holder()->isEnabled());
         options.NumberField()->selectAll();
         QTest::keyClicks(options.NumberField(), c.typed);
-        AlertIds alerts;
+        dialogs_test::RecordedAlerts alerts;
         options.accept();
         EXPECT_EQ(options.result() == QDialog::Accepted, c.accepted);
         EXPECT_EQ(alerts.ids, c.alerts);

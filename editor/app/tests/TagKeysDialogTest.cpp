@@ -21,6 +21,7 @@
 
 #include "AppAlerts.h"
 #include "ChoiceDialogs.h"
+#include "DialogsTestSupport.h"
 #include "DocumentWindowFixture.h"
 #include "TagKeysDialog.h"
 #include "TagPropertyStore.h"
@@ -29,24 +30,6 @@
 namespace {
 
 constexpr unsigned kTagKeysCommand = 0x19B4;
-
-// The alerts shown while it lives, answered with a fixed answer.
-class Alerts : public AppAlertSink {
-public:
-    explicit Alerts(int answer = 0) : answer_(answer) { previous_ = SetAppAlertSink(this); }
-    ~Alerts() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString&) override
-    {
-        ids.push_back(id);
-        return answer_;
-    }
-    void PostAlertString(int, unsigned, const TextString&) override {}
-    std::vector<unsigned> ids;
-
-private:
-    int answer_;
-    AppAlertSink* previous_ = nullptr;
-};
 
 class TagKeysDialogTest : public app_test::DocumentWindows {
 protected:
@@ -106,7 +89,7 @@ TEST_F(TagKeysDialogTest, TheKeyPressedIsNamedAndReservedKeysAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         dialog.Capture()->clear();
-        Alerts alerts;
+        dialogs_test::RecordedAlerts alerts;
         QTest::keyClick(dialog.Capture(), c.key, c.modifiers);
         EXPECT_EQ(dialog.Capture()->text().toStdString(), c.shown);
         EXPECT_EQ(alerts.ids, c.alerts);
@@ -128,7 +111,7 @@ TEST_F(TagKeysDialogTest, KeysAreAssignedOncePerSetAndMoveOnlyInTheSetChosen)
     ASSERT_NE(tags, nullptr);
     const std::string file = tags->FileName().DisplayText().c_str();
     ASSERT_FALSE(file.empty());
-    Alerts alerts;
+    dialogs_test::RecordedAlerts alerts;
     CTagKeysDlg dialog(nullptr, *tags);
     ASSERT_GT(dialog.Tags()->count(), 1);
     const std::string first = dialog.Tags()->item(0)->text().toStdString();
@@ -199,7 +182,8 @@ TEST_F(TagKeysDialogTest, AReadOnlyTagFileIsWrittenOnlyWhenTheAuthorAgrees)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-        Alerts alerts(c.answer);
+        dialogs_test::RecordedAlerts alerts;
+        alerts.answer = c.answer;
         SetViewModalHook([&](QDialog& dialog) {
             auto* choice = dynamic_cast<CChoiceDlg*>(&dialog);
             EXPECT_NE(choice, nullptr);
