@@ -9,17 +9,6 @@ namespace ltxport {
 
 using writerframe::OutputText;
 
-long LeadingNumber(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '{')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = std::min(value * 10 + (text[i] - '0'), 1L << 30);
-    return negative ? -value : value;
-}
-
 Translator::Translator(ExportState& state, grammar::ParseState& parse) : st_(state), parse_(parse)
 {
     // A recorded construct never spans paragraphs.

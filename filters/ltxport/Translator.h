@@ -328,6 +328,6 @@ private:
 };
 
 // The number at the start of a text (0 when there is none).
-long LeadingNumber(std::string_view text);
+using writerframe::LeadingNumber;
 
 }  // namespace ltxport

@@ -6,9 +6,9 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "CommandRecord.h"
+#include "ParagraphLexer.h"
 #include "Reduction.h"
 
 namespace webemit::grammar {
@@ -16,32 +16,18 @@ namespace webemit::grammar {
 using writerframe::Span;
 using writerframe::Symbols;
 
-// Token kinds the translator and the tests name.
+// Token kinds the translator and the tests name: the lexer's.
 namespace Kind {
-constexpr int kEof = 0;
+constexpr int kEof = writerframe::tok::kEof;
 constexpr int kError = -2;
-constexpr int kOpenHeader = 51;
-constexpr int kUnknownChar = 52;
-constexpr int kNewline = 53;
-constexpr int kSpace = 54;
-constexpr int kLetter = 55;
-constexpr int kUnknownCC = 81;
-constexpr int kCs = 84;
-constexpr int kCsRtRt = 88;
-constexpr int kOper = 95;
-constexpr int kUnknownCs = 96;
-constexpr int kFrame = 137;
-constexpr int kComment = 152;
-constexpr int kWyrData = 153;
-constexpr int kLiteral = 154;
-constexpr int kVerbChar = 156;
-constexpr int kTheEnd = 161;
-constexpr int kNestedStuff = 167;
+constexpr int kSpace = writerframe::tok::SPACE;
+constexpr int kLetter = writerframe::tok::LETTER;
+constexpr int kTheEnd = writerframe::tok::THEEND;
 }  // namespace Kind
 
 // The name of a token kind, for diagnostics ("SSLexTokenNotFound" for an
 // unknown number).
-const char* TokenName(int kind);
+inline const char* TokenName(int kind) { return writerframe::ParagraphTokenName(kind); }
 
 class ParseState {
 public:
@@ -52,42 +38,26 @@ public:
     // Runs the parser to the end of the text; false when it stopped early.
     bool Parse();
 
-    std::string_view Text(Span span) const;
-    std::string_view Whole() const { return text_; }
+    std::string_view Text(Span span) const { return lexer_.Text(span); }
+    std::string_view Whole() const { return lexer_.Whole(); }
     // The OR of the kind flags of every command met.
-    int CommandFlags() const { return commandFlags_; }
-    void AddCommandFlags(int flags) { commandFlags_ |= flags; }
+    int CommandFlags() const { return lexer_.CommandFlags(); }
+    void AddCommandFlags(int flags) { lexer_.AddCommandFlags(flags); }
     // Where the last token made begins.
-    int LastTokenStart() const { return lastTokenStart_; }
+    int LastTokenStart() const { return lexer_.LastTokenStart(); }
     // The characters of a raw argument are being read.
-    bool InRawArgument() const { return inRawArgument_; }
+    bool InRawArgument() const { return lexer_.InRawArgument(); }
 
     // Used by the generated parser.
     int NextToken(Span& span);
     int Reduced(int production, const Span& span, int& lookahead, const int* values, const Span* spans, int count);
 
 private:
-    int Lex(Span& span);
-    int ControlWord(std::string_view word);
-    int Classify(std::string_view name);
-    void ReplaceList(int list) { lists_.back() = list; }
-
-    std::string text_;
-    const char* cursor_ = nullptr;
-    const char* limit_ = nullptr;
-    const writerframe::CommandMap* commands_;
+    writerframe::ParagraphLexer lexer_;
     writerframe::ReductionSink* sink_;
-    std::vector<int> lists_{0};
     bool secondFlag_ = false;
-    bool noClassification_ = false;
-    bool inRawArgument_ = false;
-    int commandFlags_ = 0;
-    long verbatimLeft_ = 0;
-    int lastTokenStart_ = 0;
 };
 
-// The number a text starts with: leading blanks skipped, an optional
-// sign, then digits; 0 when no digit follows.
-long LeadingNumber(std::string_view text);
+using writerframe::LeadingNumber;
 
 }  // namespace webemit::grammar

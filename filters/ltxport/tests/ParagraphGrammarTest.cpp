@@ -8,6 +8,7 @@
 
 using ltxport::grammar::ParseState;
 using ltxport::grammar::Span;
+using namespace writerframe::tok;
 
 namespace {
 
@@ -25,7 +26,7 @@ std::vector<Token> BodyTokens(const std::string& body, const writerframe::Comman
     std::vector<Token> tokens;
     Span span;
     for (int kind; (kind = s.NextToken(span)) != 0;) tokens.push_back({kind, std::string(s.Text(span))});
-    auto end = std::find_if(tokens.begin(), tokens.end(), [](const Token& t) { return t.kind == 160; });
+    auto end = std::find_if(tokens.begin(), tokens.end(), [](const Token& t) { return t.kind == THEEND; });
     return std::vector<Token>(end + 1, tokens.end());
 }
 
@@ -48,17 +49,17 @@ TEST(PortableParagraphGrammar, BodyTokens)
         std::vector<std::pair<int, const char*>> tokens;
     };
     const Case cases[] = {
-        {"\\alpha  \r\n x", {{96, "\\alpha"}, {55, "x"}}},
-        {"\\QTRx{", {{96, "\\QTRx"}, {76, "{"}}},
-        {"\\QTR{", {{99, "\\QTR"}, {76, "{"}}},
-        {"\\FRAME {", {{136, "\\FRAME"}, {54, " "}, {76, "{"}}},
-        {"%c\r\nx", {{150, "%c\r"}, {53, "\n"}, {55, "x"}}},
-        {"%LITERAL a ENDLITERAL b", {{150, "%LITERAL a ENDLITERAL b"}}},
-        {"%LITERAL a\r\nb ENDLITERAL\r\n", {{152, "%LITERAL a\r\nb ENDLITERAL"}, {53, "\r\n"}}},
-        {"%WYRDATA{1}", {{151, "%WYRDATA{1}"}}},
-        {"\\{\\ \\", {{82, "\\{"}, {81, "\\ "}, {52, "\\"}}},
-        {"\\UNICODE[m]{x}", {{97, "\\UNICODE[m]"}, {76, "{"}, {55, "x"}, {77, "}"}}},
-        {"!\xc3\xa9~", {{52, "!"}, {52, "\xc3\xa9"}, {52, "~"}}},
+        {"\\alpha  \r\n x", {{UNKNOWNCS, "\\alpha"}, {LETTER, "x"}}},
+        {"\\QTRx{", {{UNKNOWNCS, "\\QTRx"}, {LBRACE, "{"}}},
+        {"\\QTR{", {{QTR, "\\QTR"}, {LBRACE, "{"}}},
+        {"\\FRAME {", {{FRAME, "\\FRAME"}, {SPACE, " "}, {LBRACE, "{"}}},
+        {"%c\r\nx", {{COMMENT, "%c\r"}, {NEWLINE, "\n"}, {LETTER, "x"}}},
+        {"%LITERAL a ENDLITERAL b", {{COMMENT, "%LITERAL a ENDLITERAL b"}}},
+        {"%LITERAL a\r\nb ENDLITERAL\r\n", {{LITERAL, "%LITERAL a\r\nb ENDLITERAL"}, {NEWLINE, "\r\n"}}},
+        {"%WYRDATA{1}", {{WYRDATA, "%WYRDATA{1}"}}},
+        {"\\{\\ \\", {{ESC_LBRACE, "\\{"}, {UNKNOWNCC, "\\ "}, {UNKNOWNCHAR, "\\"}}},
+        {"\\UNICODE[m]{x}", {{UNICODE, "\\UNICODE[m]"}, {LBRACE, "{"}, {LETTER, "x"}, {RBRACE, "}"}}},
+        {"!\xc3\xa9~", {{UNKNOWNCHAR, "!"}, {UNKNOWNCHAR, "\xc3\xa9"}, {UNKNOWNCHAR, "~"}}},
     };
     for (const Case& c : cases) {
         const auto tokens = BodyTokens(c.body);
@@ -81,8 +82,8 @@ TEST(PortableParagraphGrammar, CommandTableRetypesControlWords)
         const char* word;
         int kind;
     };
-    const Case cases[] = {{"\\zero", 84}, {"\\one", 85}, {"\\opt", 86}, {"\\two", 88}, {"\\raw", 89},
-                          {"\\oo", 87},   {"\\op", 95},  {"\\odd", 96}, {"\\none", 96}};
+    const Case cases[] = {{"\\zero", CS},   {"\\one", CSRT}, {"\\opt", CSOT},      {"\\two", CSRTRT},    {"\\raw", CSRTST},
+                          {"\\oo", CSOTRT}, {"\\op", OPER},  {"\\odd", UNKNOWNCS}, {"\\none", UNKNOWNCS}};
     for (const Case& c : cases) {
         const auto tokens = BodyTokens(c.word, &map);
         ASSERT_EQ(tokens.size(), 1u) << c.word;
@@ -175,6 +176,6 @@ TEST(PortableParagraphGrammar, TagsAndMalformedInput)
         EXPECT_FALSE(s.Parse()) << bad;
         EXPECT_EQ(r.Count(1), 0) << bad;
     }
-    EXPECT_STREQ(ltxport::grammar::DocumentTokenName(137), "\\QTv");
-    EXPECT_STREQ(ltxport::grammar::DocumentTokenName(153), "SSLexTokenNotFound");
+    EXPECT_STREQ(ltxport::grammar::DocumentTokenName(QTv), "\\QTv");
+    EXPECT_STREQ(ltxport::grammar::DocumentTokenName(155), "SSLexTokenNotFound");
 }

@@ -1,0 +1,62 @@
+// The web page writer's paragraph parse: the shared paragraph lexer read
+// as this grammar reads it, and the lexer's list changes that this
+// grammar's reductions make.
+#include "ParagraphGrammar.h"
+#include "Paragraph.tab.hpp"
+
+namespace webemit::grammar {
+
+namespace {
+
+// The page's grammar reads the header's opening as a token, a starred
+// control word as one word, control symbols through the command table and
+// its own control words; a character out of place stops the parse.
+constexpr writerframe::LexerRules kRules{true, true, true, true, Kind::kError};
+
+}  // namespace
+
+ParseState::ParseState(std::string_view text, const writerframe::CommandMap* commands, writerframe::ReductionSink* sink)
+    : lexer_(text, commands, kRules), sink_(sink)
+{}
+
+int ParseState::NextToken(Span& span)
+{
+    const int kind = lexer_.Next(span);
+    // The writer never marks a paragraph as sectioning, so THEEND stays
+    // THEEND; the nested paragraph's flag is cleared with it.
+    if (kind == Kind::kTheEnd) secondFlag_ = false;
+    return kind < 0 ? W_WEBPARUNDEF : kind;
+}
+
+int ParseState::Reduced(int production, const Span& span, int& lookahead, const int* values, const Span* spans, int count)
+{
+    using namespace writerframe::lexlist;
+    (void)lookahead;
+    switch (production) {
+    case 46:
+        // The nested paragraph begins with its own header.
+        lexer_.ReplaceList(kStart);
+        secondFlag_ = true;
+        break;
+    case 53: lexer_.ReplaceList(kFrameKeys); break;
+    case 71:
+    case 225: lexer_.StartVerbatim(Text(span)); break;
+    // Each step counts the lookahead, a character of the kept text.
+    case 226:
+    case 227: lexer_.CountVerbatimCharacter(); break;
+    case 108: lexer_.AddCommandFlags(writerframe::CommandFlag::kBibliography); break;
+    case 156: lexer_.PushList(kNested); break;
+    case 157: lexer_.PopList(); break;
+    case 238: lexer_.SetRawArgument(true); break;
+    case 236:
+    case 237:
+    case 239: lexer_.SetRawArgument(false); break;
+    default: break;
+    }
+    if (!sink_) return -1;
+    return sink_->Reduce(production, span, Symbols{values, spans, count});
+}
+
+bool ParseState::Parse() { return webparparse(*this) == 0; }
+
+}  // namespace webemit::grammar
