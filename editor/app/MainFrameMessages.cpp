@@ -87,11 +87,20 @@ public:
         force_ = force_ || force;
         if (pending_) return;
         pending_ = true;
-        QMetaObject::invokeMethod(
-            this, [this] { Check(); }, Qt::QueuedConnection);
+        // Behind the paints the input asks for (they are posted at low
+        // priority): the typed character reaches the screen first, and the
+        // rules, some of which ask the display server, are asked after.
+        QCoreApplication::postEvent(this, new QEvent(kCheckEvent), Qt::LowEventPriority - 1);
     }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != kCheckEvent) return QObject::event(event);
+        Check();
+        return true;
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
@@ -105,6 +114,8 @@ protected:
     }
 
 private:
+    static constexpr QEvent::Type kCheckEvent = static_cast<QEvent::Type>(QEvent::User + 61);
+
     // The buttons of the tool bars, gathered first: a command's rule may
     // change the bars (a palette's buttons come and go), and an action gone
     // meanwhile is passed over. The bar classes have no meta-object of

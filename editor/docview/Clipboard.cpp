@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -26,6 +27,12 @@ constexpr const char* kTextFormat = "text/plain";
 // put on it since (handed to the system when it closes).
 bool g_open = false;
 std::unique_ptr<QMimeData> g_pending;
+// The system clipboard's best type (BestClipboardType), asked once for
+// each of its changes: the paste rules are asked after every keystroke,
+// and each question of another program's offer is a round trip to the
+// display server (and the picture test asks every image reader), which
+// would delay the typed character's paint on a busy machine. -1: not known.
+int g_systemBest = -1;
 
 QClipboard* SystemClipboard() { return QGuiApplication::clipboard(); }
 
@@ -43,6 +50,7 @@ void HandOver()
     if (!g_pending) return;
     if (QClipboard* clipboard = SystemClipboard()) clipboard->setMimeData(g_pending.release());
     g_pending.reset();
+    g_systemBest = -1;
 }
 
 bool HasPicture(const QMimeData& data)
@@ -232,14 +240,32 @@ bool IsClipboardTypeAvailable(int kind)
     }
 }
 
-int BestClipboardType()
+namespace {
+
+int BestTypeOf(const QMimeData* data)
 {
-    const QMimeData* data = Offered();
     if (!data) return 0;
     if (data->hasFormat(kClipboardOwnFormat)) return 4;
     if (data->hasText()) return 3;
     if (data->hasFormat(kTextFormat)) return 2;
     return HasPicture(*data) ? 1 : 0;
+}
+
+}  // namespace
+
+int BestClipboardType()
+{
+    if (g_pending) return BestTypeOf(g_pending.get());
+    QClipboard* clipboard = SystemClipboard();
+    if (!clipboard) return 0;
+    static QPointer<QClipboard> watched;
+    if (watched != clipboard) {
+        watched = clipboard;
+        g_systemBest = -1;
+        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { g_systemBest = -1; });
+    }
+    if (g_systemBest < 0) g_systemBest = BestTypeOf(clipboard->mimeData());
+    return g_systemBest;
 }
 
 bool IsClipboardFormatInMask(unsigned mask)

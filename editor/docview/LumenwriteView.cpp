@@ -180,6 +180,7 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request)
         if (RunEditCode(request)) return true;
         if (!controller_) return answer;
         const std::uint64_t drawn = device_ ? device_->DrawCount() : 0;
+        const QRect caretBefore = input_.caretVisible ? input_.caretRect : QRect();
         answer = controller_->Execute(request);
         // What the request drew into the screen image (a highlight, a
         // line typed into) or changed in the document reaches the window
@@ -189,8 +190,10 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request)
         // program through automation). Only the document's area: the
         // scroll bars over the view's edges keep their own paints (each
         // repaints itself when its position or range changes), or every
-        // keystroke would draw both of them again.
-        if (!painting_ && (request.Code() == 120 || (device_ && device_->DrawCount() != drawn))) update(ClientRect());
+        // keystroke would draw both of them again. The caret's line is
+        // painted first, on its own: the typed character reaches the screen
+        // without waiting for the whole window, which follows right after.
+        if (!painting_ && (request.Code() == 120 || (device_ && device_->DrawCount() != drawn))) UpdateCaretLineFirst(caretBefore);
         break;
     }
     }

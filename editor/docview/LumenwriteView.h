@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QEvent>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -487,6 +488,11 @@ private:
     };
     std::vector<DrawContext> contexts_;
     QRect pendingRect_;  // widget pixels waiting to be painted
+    // After a change: the caret's line is painted first, the whole window
+    // by this event, posted behind that paint.
+    static constexpr QEvent::Type kWholeUpdateEvent = static_cast<QEvent::Type>(QEvent::User + 62);
+    bool wholeUpdatePending_ = false;
+    void UpdateCaretLineFirst(const QRect& caretBefore);
     bool updatePending_ = false;  // OnUpdate until the idle refresh
     bool painting_ = false;  // a paint is running (nested paints wait)
     bool idleStalled_ = false;  // the last idle slice laid out nothing

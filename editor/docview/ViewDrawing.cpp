@@ -6,6 +6,7 @@
 // the keys registered in them.
 #include "LumenwriteView.h"
 
+#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
@@ -227,6 +228,25 @@ bool LumenwriteView::DrawStretchyGlyph(DeviceKey key, int font, char16_t code, D
 // ---- Invalidation ------------------------------------------------------------------------
 
 void LumenwriteView::Redraw() { update(ClientRect()); }
+
+void LumenwriteView::UpdateCaretLineFirst(const QRect& caretBefore)
+{
+    const QRect client = ClientRect();
+    QRect caret = input_.caretVisible ? input_.caretRect : QRect();
+    if (!caretBefore.isEmpty()) caret = caret.isEmpty() ? caretBefore : caret.united(caretBefore);
+    caret &= client;
+    if (caret.isEmpty()) {
+        update(client);
+        return;
+    }
+    // The band of the caret's line, across the window, with a caret's
+    // height of room above and below for a line that grew.
+    update(QRect(client.left(), caret.top() - caret.height(), client.width(), caret.height() * 3) & client);
+    if (wholeUpdatePending_) return;
+    wholeUpdatePending_ = true;
+    // Behind the paint of the band (paints are posted at low priority).
+    QCoreApplication::postEvent(this, new QEvent(kWholeUpdateEvent), Qt::LowEventPriority - 1);
+}
 
 void LumenwriteView::InvalidateRect(const DrawRect& rect)
 {

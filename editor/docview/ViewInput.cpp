@@ -414,6 +414,11 @@ bool LumenwriteView::KeyIsTheMenus(const QKeyEvent& key)
 
 bool LumenwriteView::event(QEvent* e)
 {
+    if (e->type() == kWholeUpdateEvent) {
+        wholeUpdatePending_ = false;
+        update(ClientRect());
+        return true;
+    }
     // Keys pressed with Ctrl reach the keyboard map before the menus'
     // shortcuts, except the keys the menus show: those are the menus'
     // (Ctrl+S saves), unless the map is in the middle of a key sequence or

@@ -261,7 +261,10 @@ void CStatusBarPanes::SetPaneStretch(int index, bool stretch)
 void CStatusBarPanes::SetPaneText(int index, const std::string& text)
 {
     if (index < 0 || index >= PaneCount()) return;
-    panes_[static_cast<size_t>(index)]->setText(QString::fromUtf8(text.c_str()));
+    // The panes are set after every keystroke, mostly to what they show:
+    // a label given its own text again still lays the status bar out anew.
+    const QString shown = QString::fromUtf8(text.c_str());
+    if (panes_[static_cast<size_t>(index)]->text() != shown) panes_[static_cast<size_t>(index)]->setText(shown);
 }
 
 std::string CStatusBarPanes::PaneText(int index) const

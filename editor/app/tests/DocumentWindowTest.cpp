@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QMdiSubWindow>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <fcntl.h>
@@ -35,6 +36,7 @@
 #include "DocumentTemplate.h"
 #include "DocumentWindowFixture.h"
 #include "EditController.h"
+#include "platform/gdi/DeviceContext.h"
 #include "GridTestSupport.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
@@ -607,6 +609,43 @@ TEST_F(DocumentWindows, ThePropertiesButtonFollowsTheCaretAndLeavesASwitchToMath
     settle();
     const std::string text = MarkupText(*view);
     EXPECT_NE(text.find("more words.$y$"), std::string::npos) << text;
+}
+
+TEST_F(DocumentWindows, ATypedCharacterIsPaintedWithItsLineBeforeTheWholeWindow)
+{
+    // A keystroke's first paint is the caret's line alone, so that the
+    // character reaches the screen without waiting for the whole window;
+    // the whole window follows (a line below may have moved), and the
+    // image then equals a paint of everything from the document.
+    LumenwriteView* view = StartShown(WriteLongDocument(60));
+    ASSERT_NE(view, nullptr);
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    struct Paints : QObject {
+        std::vector<QRect> rects;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+            return false;
+        }
+    } paints;
+    view->installEventFilter(&paints);
+    QTest::keyClicks(view, "x");
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    view->removeEventFilter(&paints);
+    const QRect caret = view->CaretRect();
+    ASSERT_FALSE(paints.rects.empty()) << "the keystroke was painted";
+    const QRect first = paints.rects.front();
+    EXPECT_TRUE(first.intersects(caret)) << "the first paint holds the caret's line";
+    EXPECT_LT(first.height(), view->height() / 4) << "the first paint is the line, not the window";
+    const int pageHeight = view->HorizontalBar() ? view->HorizontalBar()->geometry().top() : view->height();
+    EXPECT_TRUE(std::any_of(paints.rects.begin() + 1, paints.rects.end(), [pageHeight](const QRect& r) {
+        return r.top() <= 0 && r.bottom() >= pageHeight - 2;
+    })) << "the whole window follows";
+    const QImage afterKey = view->ScreenDevice()->Image()->copy();
+    view->Redraw();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(view->ScreenDevice()->Image()->copy(), afterKey) << "nothing is left unpainted";
 }
 
 TEST_F(DocumentWindows, TheLastSessionOpensAWindowWithItsCaretWhereTheUserLeftIt)
