@@ -982,6 +982,11 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
         }
         return OpenFramePropertiesSheet(*this, request);
     }
+    if (code == 92 || code == 93) {
+        // A document that may not change gets no space, and no question.
+        if (MayChange()) AutomaticSpace(request);
+        return true;
+    }
     if (!IsEditDialogCode(request)) return false;
     // Every one of them ends in a change of the document.
     if (!MayChange()) {
