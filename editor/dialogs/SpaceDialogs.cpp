@@ -583,7 +583,7 @@ void LoadAutoSpace(SpaceSpec& spec, const std::string& stored, int context, bool
         LoadHSpaceSetting(spec, stored);
         return;
     }
-    LoadSpaceKindDefault(spec, stored, context == 9 ? 5 : context);
+    LoadSpaceKindDefault(spec, stored, context);
     // A kind of another group is put in as the dialog would show it.
     if (spec.type < 28 || spec.type > 33) spec.SetType(CSpaceKindDlg::KindOfRadio(CSpaceKindDlg::kFirstKind));
 }
