@@ -540,6 +540,108 @@ void CSpaceKindDlg::accept()
     QDialog::accept();
 }
 
+// ---- Automatic spaces ------------------------------------------------------------------------
+
+namespace {
+constexpr int kAutoSpaceSection = 904;
+// The flags' fields: after the space for the vertical record (it has five
+// fields of its own), second and third otherwise.
+std::size_t InsertField(bool vertical) { return vertical ? 6 : 2; }
+}  // namespace
+
+bool AutoSpaceSettingOf(int context, AutoSpaceSetting& out)
+{
+    switch (context) {
+    case 2: out = {kAutoSpaceSection, 911, false}; return true;
+    case 3:
+    case 7: out = {kAutoSpaceSection, 913, false}; return true;
+    case 4:
+    case 8: out = {kAutoSpaceSection, 912, false}; return true;
+    case 5:
+    case 9: out = {kAutoSpaceSection, 910, true}; return true;
+    default: return false;
+    }
+}
+
+bool AutoSpaceInserts(const std::string& stored, bool vertical) { return TextField(SplitFields(stored), InsertField(vertical)) == "1"; }
+
+bool AutoSpaceAsks(const std::string& stored, bool vertical) { return TextField(SplitFields(stored), InsertField(vertical) + 1) != "0"; }
+
+std::string WithAutoSpaceFlags(const std::string& stored, bool vertical, bool insert, bool ask)
+{
+    std::vector<std::string> fields = SplitFields(stored);
+    const std::size_t first = InsertField(vertical);
+    if (fields.size() < first + 1) fields.resize(first + 1);
+    fields[first - 1] = insert ? "1" : "0";
+    fields[first] = ask ? "1" : "0";
+    return JoinFields(fields);
+}
+
+void LoadAutoSpace(SpaceSpec& spec, const std::string& stored, int context, bool vertical)
+{
+    if (!vertical) {
+        LoadHSpaceSetting(spec, stored);
+        return;
+    }
+    LoadSpaceKindDefault(spec, stored, context);
+    // A kind of another group is put in as the dialog would show it.
+    if (spec.type < 28 || spec.type > 33) spec.SetType(CSpaceKindDlg::KindOfRadio(CSpaceKindDlg::kFirstKind));
+}
+
+unsigned CSpaceAskDlg::TextOf(int context)
+{
+    switch (context) {
+    case 3:
+    case 7: return 6011;
+    case 4:
+    case 8: return 6012;
+    case 5:
+    case 9: return 6013;
+    default: return 6010;
+    }
+}
+
+int CSpaceAskDlg::CaptionOf(int context)
+{
+    if (context == 4 || context == 8) return 1;
+    if (context == 5 || context == 9) return 2;
+    return 0;
+}
+
+CSpaceAskDlg::CSpaceAskDlg(QWidget* parent, int context, bool insert, bool dontAsk) : QDialog(parent)
+{
+    const DialogTexts texts(kTemplate);
+    setWindowTitle(QString::fromStdString(texts.Caption(CaptionOf(context), 40)));
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    // One situation's text; the others are not made at all.
+    auto* text = AddHint(this, texts, TextOf(context));
+    text->setMinimumWidth(360);
+    column->addWidget(text);
+    const std::pair<unsigned, unsigned> groups[2] = {{6000, kNothing}, {6001, kAskAgain}};
+    for (const auto& [groupId, first] : groups) {
+        auto* box = AddGroup(this, texts, groupId);
+        auto* boxColumn = new QVBoxLayout(box);
+        auto* group = new QButtonGroup(this);
+        AddRadio(box, boxColumn, group, texts, first);
+        AddRadio(box, boxColumn, group, texts, first + 1);
+        column->addWidget(box);
+    }
+    column->addWidget(AddButtons(this, texts));
+    Radio(insert ? kInsert : kNothing)->setChecked(true);
+    Radio(dontAsk ? kDontAsk : kAskAgain)->setChecked(true);
+    Radio(insert ? kInsert : kNothing)->setFocus();
+}
+
+QRadioButton* CSpaceAskDlg::Radio(unsigned id) const { return findChild<QRadioButton*>(QString::number(id)); }
+
+void CSpaceAskDlg::accept()
+{
+    insert_ = Radio(kInsert)->isChecked();
+    dontAsk_ = Radio(kDontAsk)->isChecked();
+    QDialog::accept();
+}
+
 // ---- Rules --------------------------------------------------------------------------------
 
 void LoadRuleSetting(SpaceSpec& spec, const std::string& stored)

@@ -113,6 +113,49 @@ private:
 void LoadSpaceKindDefault(SpaceSpec& spec, const std::string& stored, int mode);
 std::string StoreSpaceKindDefault(const SpaceSpec& spec);
 
+// ---- Automatic spaces ------------------------------------------------------------------------
+
+// The editing situations in which the editor may put a space in by itself
+// (2-5; 7-9 are the same situations set up ahead from the user setup) keep
+// their choice in one setting each: the remembered space with two flags,
+// whether to put it in and whether to ask first.
+struct AutoSpaceSetting {
+    int section = 0;
+    int key = 0;
+    bool vertical = false;  // a vertical space's record (the Enter situation)
+};
+// The setting of a situation; false for a situation that has none.
+bool AutoSpaceSettingOf(int context, AutoSpaceSetting& out);
+// The two flags of a stored value: "1" puts the space in; anything but "0"
+// (a missing flag too) asks first.
+bool AutoSpaceInserts(const std::string& stored, bool vertical);
+bool AutoSpaceAsks(const std::string& stored, bool vertical);
+// The value with both flags written ("1" or "0"), the rest kept.
+std::string WithAutoSpaceFlags(const std::string& stored, bool vertical, bool insert, bool ask);
+// The remembered space of a situation, as it would be put in.
+void LoadAutoSpace(SpaceSpec& spec, const std::string& stored, int context, bool vertical);
+
+// Asks whether the editor puts a space in by itself in one situation, and
+// whether it asks again next time.
+class CSpaceAskDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6293;
+    static constexpr unsigned kNothing = 6078, kInsert = 6079, kAskAgain = 6080, kDontAsk = 6081;
+
+    CSpaceAskDlg(QWidget* parent, int context, bool insert, bool dontAsk);
+    QRadioButton* Radio(unsigned id) const;
+    bool Inserts() const { return insert_; }
+    bool DontAsk() const { return dontAsk_; }
+    // The text shown for a situation (6010-6013) and the caption's part.
+    static unsigned TextOf(int context);
+    static int CaptionOf(int context);
+    void accept() override;
+
+private:
+    bool insert_ = false;
+    bool dontAsk_ = false;
+};
+
 // ---- Rules --------------------------------------------------------------------------------
 
 // A rule's lift (may be below the baseline), width and height, each a TeX

@@ -415,6 +415,10 @@ private:
     void FormFieldDialog(EngineRequest& invoking);
     // Horizontal and vertical spaces, rules and breaks.
     void SpaceDialog(unsigned id, EngineRequest* invoking);
+    // Codes 92 and 93: the space the editor may put in by itself in an
+    // editing situation, asked about until told not to.
+    void AutomaticSpace(EngineRequest& invoking);
+    void InsertAutomaticSpace(SpaceSpec& space);
     // The break dialog on given (a new break when null); false on Cancel.
     bool BreakDialog(SpaceSpec* given, bool change, int section, int key);
     void ApplyTagDialog();

@@ -71,6 +71,55 @@ void LumenwriteView::SpaceDialog(unsigned id, EngineRequest* invoking)
     ExecuteRequest(request);
 }
 
+void LumenwriteView::AutomaticSpace(EngineRequest& invoking)
+{
+    std::int32_t context = 0;
+    invoking.GetInteger(0, context);
+    AutoSpaceSetting setting;
+    if (!AutoSpaceSettingOf(context, setting)) return;
+    const bool asking = invoking.Code() == 93;
+    // The editing commands send only the situations themselves (2-5).
+    if (!asking && (context < 2 || context > 5)) return;
+    std::string stored = viewfiles::ReadText(setting.section, setting.key);
+    SpaceSpec space;
+    if (!asking && !AutoSpaceAsks(stored, setting.vertical)) {
+        // Answered before for good: put the remembered space in, or nothing.
+        if (!AutoSpaceInserts(stored, setting.vertical)) return;
+        LoadAutoSpace(space, stored, context, setting.vertical);
+        InsertAutomaticSpace(space);
+        return;
+    }
+    CSpaceAskDlg question(this, context, AutoSpaceInserts(stored, setting.vertical), !AutoSpaceAsks(stored, setting.vertical));
+    if (DoModalFromView([&] { return RunViewModal(question); }) != QDialog::Accepted) return;
+    if (question.Inserts()) {
+        LoadAutoSpace(space, stored, context, setting.vertical);
+        bool accepted = false;
+        if (setting.vertical) {
+            CSpaceKindDlg dialog(this, space, context);
+            accepted = DoModalFromView([&] { return RunViewModal(dialog); }) == QDialog::Accepted;
+            if (accepted) stored = WithAutoSpaceFlags(StoreSpaceKindDefault(space), true, true, true);
+        } else {
+            CHSpaceDlg dialog(this, space, context);
+            accepted = DoModalFromView([&] { return RunViewModal(dialog); }) == QDialog::Accepted;
+            if (accepted) stored = StoreHSpaceSetting(space, stored);
+        }
+        // No space chosen: nothing is remembered and nothing put in.
+        if (!accepted) return;
+    }
+    viewfiles::WriteText(setting.section, setting.key,
+                         WithAutoSpaceFlags(stored, setting.vertical, question.Inserts(), !question.DontAsk()));
+    if (question.Inserts()) InsertAutomaticSpace(space);
+}
+
+void LumenwriteView::InsertAutomaticSpace(SpaceSpec& space)
+{
+    EngineRequest request(11, document_.CommandTarget());
+    request.SetPair(0, IdPair(10, 1));
+    request.SetInteger(1, space.NodeType());
+    request.SetPointer(2, &space);
+    ExecuteRequest(request);
+}
+
 bool LumenwriteView::BreakDialog(SpaceSpec* given, bool change, int section, int key)
 {
     // The dialog edits a copy: Cancel leaves the request's record as it was.

@@ -185,7 +185,7 @@ constexpr unsigned kDisplayPropertiesDialog = 6286;
 constexpr unsigned kLeadinDialog = 6308, kLeadinLevelsDialog = 6280;
 // A note's kind and text (an editing view), and the viewer of a note's or
 // a result's text.
-constexpr unsigned kNoteDialog = 6312, kResultViewer = 6423;
+constexpr unsigned kNoteDialog = 6312, kResultViewer = 6423, kCellContentDialog = 6397;
 constexpr std::int32_t kReqNote = 78;
 // A formula's mathematics (an editing view) and its computation.
 constexpr unsigned kFormulaDialog = 6461, kFormulaCommand = 0x1996;
@@ -895,8 +895,9 @@ bool IsEditDialogCode(const EngineRequest& request)
     return code == 64 || (code >= 68 && code <= 69) ||
            (code == 74 && (buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16)) || code == 102 || code == 75 ||
            code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) || (code >= 94 && code <= 97) ||
-           code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 71 || code == 76 || code == 77 || code == 82 ||
-           code == 83 || code == 84 || code == 91 || code == 72 || code == req::ReqCounterStartValues || code == req::ReqFormulaProperties;
+           code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 71 || code == 76 || code == 77 || code == 81 ||
+           code == 82 || code == 83 || code == 84 || code == 91 || code == 72 || code == req::ReqCounterStartValues ||
+           code == req::ReqFormulaProperties;
 }
 
 // The properties of a unit (a function object of the unit form): they go
@@ -982,6 +983,11 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
         }
         return OpenFramePropertiesSheet(*this, request);
     }
+    if (code == 92 || code == 93) {
+        // A document that may not change gets no space, and no question.
+        if (MayChange()) AutomaticSpace(request);
+        return true;
+    }
     if (!IsEditDialogCode(request)) return false;
     // Every one of them ends in a change of the document.
     if (!MayChange()) {
@@ -1027,6 +1033,8 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
     case 83: OpenViewDialogFor(*this, kHypertextLink, &request); return true;
     // An index entry's levels, printed forms and reference.
     case 77: OpenViewDialogFor(*this, kIndexEntry, &request); return true;
+    // A cell shown as one item: its content in an editing view.
+    case 81: OpenViewDialogFor(*this, kCellContentDialog, &request); return true;
     case 76: OpenViewDialogFor(*this, kLeadinDialog, &request); return true;
     // The lead-ins of a nested structure's levels.
     case 71: OpenViewDialogFor(*this, kLeadinLevelsDialog, &request); return true;

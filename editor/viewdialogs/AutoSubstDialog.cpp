@@ -19,6 +19,7 @@
 #include "AppResources.h"
 #include "AutoSubstitutions.h"
 #include "BibDialogs.h"
+#include "CellContentDialog.h"
 #include "CitationDialog.h"
 #include "DisplayPropertiesDialog.h"
 #include "SingleViewDialog.h"
@@ -396,6 +397,7 @@ bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest*
     if (command == CTexButtonNoteDlg::kTemplate) return OpenNoteDialog(view, request);
     if (command == CFormulaDlg::kTemplate) return OpenFormulaDialog(view, request);
     if (command == CResultViewDlg::kTemplate) return request && OpenResultViewer(view, *request);
+    if (command == CCellContentDlg::kTemplate) return request && OpenCellContentDialog(view, *request);
     if (command != kAutoSubstitution || !services.substitutions) return false;
     auto* dialog = new CAutoSubstDlg(&view, *services.substitutions, services.settings, services.setSubstitutionSwitch);
     dialog->DefineEmbeddedView(0, CAutoSubstDlg::kViewKind, nullptr, false);

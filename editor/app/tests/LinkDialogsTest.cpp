@@ -20,7 +20,13 @@
 #include <vector>
 
 #include "DocumentWindowFixture.h"
+#include "CellContentDialog.h"
 #include "IndexEntryDialog.h"
+#include "text/CellListNode.h"
+#include "EditController.h"
+#include "EditDisplay.h"
+#include "ParagraphPart.h"
+#include "ViewLayout.h"
 #include "TargetDialog.h"
 #include "TexLinkDialog.h"
 #include "ViewCommands.h"
@@ -96,6 +102,66 @@ protected:
 
     int modal_ = 0;
 };
+
+// The first cell list under node, depth first.
+CellListNode* FirstCell(Element* node, int depth = 0)
+{
+    if (!node || depth > 20) return nullptr;
+    if (auto* cell = dynamic_cast<CellListNode*>(node)) return cell;
+    const int count = node->PeekChildCount();
+    for (int i = 0; i <= count + 1; ++i)
+        if (CellListNode* cell = FirstCell(node->PeekChild(i), depth + 1)) return cell;
+    return nullptr;
+}
+
+// A cell the grid shows as one item is edited in its own dialog: its
+// content offered, OK without an edit changes nothing, OK with one rewrites
+// the cell, Undo takes it back.
+TEST_F(LinkDialogs, ACellShownAsOneItemIsEditedInItsOwnDialog)
+{
+    LumenwriteView* view = StartShown(WriteDocument("cell.tex", "Cells $\\begin{array}{cc} a & b \\\\ c & d \\end{array}$ end\n\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = MarkupText(*view);
+    ASSERT_NE(before.find("\\MATRIX"), std::string::npos) << before;
+    const ViewLayout* layout = view->Controller()->Display()->Layout();
+    CellListNode* cell = nullptr;
+    for (int i = layout->FirstVisible(); i >= 0 && i <= layout->LastVisible() && !cell; ++i)
+        if (ParagraphPart* part = layout->Line(i)->Paragraph()) cell = FirstCell(part->Context()->Root());
+    ASSERT_NE(cell, nullptr);
+    // The caret into the first cell, which the grid then shows as one item.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 8; ++i) QTest::keyClick(view, Qt::Key_Right);
+    QApplication::processEvents();
+    cell->SetSealed(1);
+
+    const auto open = [&] {
+        EXPECT_TRUE(Run(kProperties));
+        return OpenedDialog<CCellContentDlg>();
+    };
+    CCellContentDlg* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->Frame(), nullptr);
+    EXPECT_EQ(dialog->Frame()->windowTitle().toStdString(), "Cell Content");
+    EXPECT_EQ(dialog->EmbeddedMarkup(0), "a");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(CDlgView::Dialogs().empty());
+    EXPECT_EQ(MarkupText(*view), before) << "no edit, no change";
+    EXPECT_FALSE(view->GetDocument().IsModified());
+
+    dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    TypeText(*dialog, "xy");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(CDlgView::Dialogs().empty());
+    const std::string changed = MarkupText(*view);
+    EXPECT_NE(changed, before);
+    EXPECT_NE(changed.find("\\CELL{xya}"), std::string::npos) << changed;
+    ASSERT_TRUE(Run(viewcmd::kEditUndo));
+    EXPECT_EQ(MarkupText(*view), before);
+    EXPECT_EQ(modal_, 0);
+}
 
 TEST_F(LinkDialogs, ATargetIsInsertedShownChangedAndUndone)
 {

@@ -255,19 +255,24 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
 
 namespace {
 
-TEST_F(ObjectDialogs, AMatrixOfBadSizeIsRefusedAtItsFieldAndNothingIsInserted)
+TEST_F(ObjectDialogs, AMatrixOrTableOfBadSizeIsRefusedAtItsFieldAndNothingIsInserted)
 {
     struct Case {
         const char* name;
+        unsigned command;
         std::vector<int> answer;
         const char* message;
     };
-    // The editor's matrix limits are 10 rows and 10 columns unless set.
+    // The editor's grid limits are 10 rows and 10 columns unless set;
+    // matrices and tables share them.
     const Case cases[] = {
-        {"no rows", {0, 2}, "Rows"},
-        {"10,000 rows", {10000, 2}, "Rows"},
-        {"no columns", {2, 0}, "Columns"},
-        {"11 columns", {2, 11}, "Columns"},
+        {"no rows", kMatrix, {0, 2}, "Rows"},
+        {"10,000 rows", kMatrix, {10000, 2}, "Rows"},
+        {"no columns", kMatrix, {2, 0}, "Columns"},
+        {"11 columns", kMatrix, {2, 11}, "Columns"},
+        {"table of no rows", kTable, {0, 2}, "Rows"},
+        {"table of 10,000 rows", kTable, {10000, 2}, "Rows"},
+        {"table of no columns", kTable, {2, 0}, "Columns"},
     };
     LumenwriteView* view = StartShown(WriteDocument("bad.tex", "Matrix: \n\n"));
     ASSERT_NE(view, nullptr);
@@ -276,7 +281,7 @@ TEST_F(ObjectDialogs, AMatrixOfBadSizeIsRefusedAtItsFieldAndNothingIsInserted)
         SCOPED_TRACE(c.name);
         shown_.clear();
         answers_.push_back(c.answer);
-        ASSERT_TRUE(Run(kMatrix));
+        ASSERT_TRUE(Run(c.command));
         ASSERT_EQ(shown_.size(), 1u) << "the field's message";
         EXPECT_NE(shown_.front().find(c.message), std::string::npos) << shown_.front();
         EXPECT_NE(shown_.front().find("10"), std::string::npos) << "the range is told: " << shown_.front();

@@ -28,6 +28,7 @@
 #include "UnitCombos.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
+#include "ViewFiles.h"
 #include "platform/proc/Process.h"
 
 namespace {
@@ -206,6 +207,99 @@ TEST_F(SpaceFunctionDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTh
     log << logFile.rdbuf();
     EXPECT_NE(log.str().find("Output written"), std::string::npos) << log.str();
     EXPECT_EQ(log.str().find("\n!"), std::string::npos) << log.str();
+}
+
+// The space the editor may put in by itself (a space typed after a space,
+// Tab after the last field, Enter where only a new line can start): asked
+// about until the answer is to be kept, then put in, or not, without a
+// question. Cancelling either dialog writes and inserts nothing.
+TEST_F(SpaceFunctionDialogs, AnAutomaticSpaceIsAskedForUntilTheAnswerIsKept)
+{
+    const Answer keepInserting = [](QDialog& d) {
+        Click(d, CSpaceAskDlg::kInsert);
+        Click(d, CSpaceAskDlg::kDontAsk);
+        d.accept();
+    };
+    const Answer accept = [](QDialog& d) { d.accept(); };
+    const Answer cancel = [](QDialog& d) { d.reject(); };
+    struct Case {
+        const char* name;
+        int context;
+        int key;
+        const char* stored;
+        std::vector<Answer> answers;
+        std::vector<std::string> shown;  // the dialogs' titles, in order
+        const char* inserted;  // null: the document is unchanged
+        const char* storedAfter;
+    };
+    const Case cases[] = {
+        {"first double space: em space chosen and kept",
+         3,
+         913,
+         "",
+         {keepInserting,
+          [](QDialog& d) {
+              Click(d, CHSpaceDlg::kFirstFixed + 2);
+              d.accept();
+          }},
+         {"Space After a Space", "Insert Horizontal Space"},
+         "\\quad",
+         "3,1,0,,65536,0,0,0"},
+        {"kept: put in without a question", 3, 913, "3,1,0", {}, {}, "\\quad", "3,1,0"},
+        {"kept as nothing: no question, no space", 4, 912, "5,0,0", {}, {}, nullptr, "5,0,0"},
+        {"question cancelled", 4, 912, "", {cancel}, {"Space at Tab"}, nullptr, ""},
+        {"space dialog cancelled", 4, 912, "5,0,1", {keepInserting, cancel}, {"Space at Tab", "Insert Horizontal Space"}, nullptr, "5,0,1"},
+        {"asked again, nothing chosen",
+         4,
+         912,
+         "5,1,1",
+         {[](QDialog& d) {
+             Click(d, CSpaceAskDlg::kNothing);
+             d.accept();
+         }},
+         {"Space at Tab"},
+         nullptr,
+         "5,0,1"},
+        {"Enter: a big skip chosen and kept",
+         5,
+         910,
+         "",
+         {keepInserting,
+          [](QDialog& d) {
+              Click(d, CSpaceKindDlg::kFirstKind + 2);
+              d.accept();
+          }},
+         {"Space at a Line Break", "Insert Vertical Space"},
+         "\\bigskip",
+         "33,0.00in,65536,0,0,1,0"},
+        {"Enter, kept: put in without a question", 5, 910, "29,,0,0,0,1,0", {}, {}, "\\noindent", "29,,0,0,0,1,0"},
+    };
+    LumenwriteView* view = StartShown(WriteDocument("auto.tex", "Words\n\n"));
+    ASSERT_NE(view, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToEnd(*view);
+        viewfiles::WriteText(904, c.key, c.stored);
+        const std::string before = MarkupText(*view);
+        seen_.clear();
+        answers_.assign(c.answers.begin(), c.answers.end());
+        EngineRequest request(92, view->GetDocument().CommandTarget());
+        request.SetInteger(0, c.context);
+        view->ExecuteRequest(request);
+        QApplication::processEvents();
+        std::vector<std::string> titles;
+        for (const std::string& seen : seen_) titles.push_back(seen.substr(0, seen.find(':')));
+        EXPECT_EQ(titles, c.shown);
+        const std::string after = MarkupText(*view);
+        if (c.inserted) {
+            EXPECT_NE(after.find(c.inserted), std::string::npos) << after;
+            ASSERT_TRUE(Run(kEditUndo));
+            EXPECT_EQ(MarkupText(*view), before);
+        } else {
+            EXPECT_EQ(after, before);
+        }
+        EXPECT_EQ(viewfiles::ReadText(904, c.key), c.storedAfter);
+    }
 }
 
 // Objects whose dialog opens only from Properties: a matrix's alignment and

@@ -371,3 +371,69 @@ TEST(RuleDialog, ANegativeLiftIsAllowedANegativeWidthOrHeightIsNot)
 }
 
 }  // namespace
+
+// ---- Automatic spaces ------------------------------------------------------------------------
+
+namespace {
+
+// Each situation shows its own text under its own caption; the radios start
+// from the stored flags.
+TEST(SpaceAskDialog, EachSituationShowsItsOwnTextAndStartsFromTheStoredFlags)
+{
+    dialogs_test::Qt();
+    struct Case {
+        int context;
+        const char* caption;
+        unsigned text;
+        int key;
+    };
+    const Case cases[] = {
+        {2, "Space After a Space", 6010, 911},   {3, "Space After a Space", 6011, 913}, {7, "Space After a Space", 6011, 913},
+        {4, "Space at Tab", 6012, 912},          {8, "Space at Tab", 6012, 912},        {5, "Space at a Line Break", 6013, 910},
+        {9, "Space at a Line Break", 6013, 910},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.context);
+        AutoSpaceSetting setting;
+        ASSERT_TRUE(AutoSpaceSettingOf(c.context, setting));
+        EXPECT_EQ(setting.key, c.key);
+        EXPECT_EQ(setting.vertical, c.key == 910);
+        CSpaceAskDlg dialog(nullptr, c.context, c.context % 2 == 0, c.context > 5);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), c.caption);
+        for (unsigned text = 6010; text <= 6013; ++text) EXPECT_EQ(Shown(dialog, text), text == c.text) << text;
+        EXPECT_EQ(dialog.Radio(CSpaceAskDlg::kInsert)->isChecked(), c.context % 2 == 0);
+        EXPECT_EQ(dialog.Radio(CSpaceAskDlg::kDontAsk)->isChecked(), c.context > 5);
+    }
+    AutoSpaceSetting none;
+    EXPECT_FALSE(AutoSpaceSettingOf(6, none));
+    EXPECT_FALSE(AutoSpaceSettingOf(10, none));
+}
+
+// The flags stand after the space: second and third in a horizontal
+// space's value, sixth and seventh in the vertical one's; a missing ask
+// flag asks.
+TEST(SpaceAskDialog, TheFlagsAreReadAndWrittenInTheirFields)
+{
+    struct Case {
+        const char* stored;
+        bool vertical;
+        bool inserts, asks;
+        const char* written;  // with insert on and ask off
+    };
+    const Case cases[] = {
+        {"", false, false, true, ",1,0"},
+        {"3,1,0", false, true, false, "3,1,0"},
+        {"17,0,1,2pt,65536,0,0,0", false, false, true, "17,1,0,2pt,65536,0,0,0"},
+        {"29,,0,0,0", true, false, true, "29,,0,0,0,1,0"},
+        {"28,3pt,0,0,1,1,0", true, true, false, "28,3pt,0,0,1,1,0"},
+        {"28,3pt,0,0,1,0,x", true, false, true, "28,3pt,0,0,1,1,0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(AutoSpaceInserts(c.stored, c.vertical), c.inserts);
+        EXPECT_EQ(AutoSpaceAsks(c.stored, c.vertical), c.asks);
+        EXPECT_EQ(WithAutoSpaceFlags(c.stored, c.vertical, true, false), c.written);
+    }
+}
+
+}  // namespace

@@ -2119,6 +2119,68 @@ def scenario_links_index(desktop):
         log = f.read()
     check("Output written" in log and "\n!" not in log, "the saved file typesets")
     check(desktop.program.poll() is None, "the program is running")
+def scenario_auto_space(desktop):
+    """A space typed right after a space: the editor asks whether it puts a
+    space of its own in; Put in, Do the same without asking, then an em
+    space chosen in the space dialog goes in. The next double space puts
+    the em space in without a question. The saved file holds the two em
+    spaces and typesets."""
+    path = write_document("autospace.tex", "Words of the document.\n")
+    open_document(desktop, path)
+    desktop.key("ctrl+End")
+    desktop.type("x")
+    desktop.settled()
+    before = desktop.other_windows()
+    desktop.key("space", "space")
+    question = desktop.new_window(before, what="the automatic space question")
+    desktop.wait_focus(question, "the automatic space question")
+    time.sleep(0.7)
+    keep_window(desktop, question, "auto-space-question")
+    title = desktop.run(["xdotool", "getwindowname", str(question)], check_result=False).stdout.decode().strip()
+    check(title == "Space After a Space", "the question names its situation: " + repr(title))
+    desktop.key("alt+p")
+    desktop.key("alt+d")
+    time.sleep(0.3)
+    keep_window(desktop, question, "auto-space-question-answered")
+    others = desktop.other_windows()
+    desktop.key("Return")
+    kind = desktop.new_window(others, what="the space dialog")
+    desktop.wait_focus(kind, "the space dialog")
+    time.sleep(0.7)
+    keep_window(desktop, kind, "auto-space-kind")
+    desktop.key("alt+e")
+    time.sleep(0.3)
+    desktop.key("Return")
+    closes(desktop, kind, "the space dialog")
+    closes(desktop, question, "the automatic space question")
+    desktop.focus()
+    desktop.type("y")
+    desktop.settled()
+    # Answered for good: the same keys put the em space in at once.
+    desktop.key("space", "space")
+    desktop.type("z")
+    time.sleep(0.5)
+    check(not desktop.dialogs(), "no question the second time")
+
+    desktop.keep(desktop.settled(), "auto-space-page")
+
+    original = digest_of(path)
+    desktop.key("ctrl+s")
+    file_changes(path, original)
+    text = open(path, encoding="utf-8", errors="replace").read()
+    check(text.count("\\quad") == 2 and re.search(r"x\s*\\quad\s*y", text) and re.search(r"y\s*\\quad\s*z", text),
+          "the two em spaces are saved between x, y and z: " + text)
+    out = os.path.join(WORK, "typeset")
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, TEXINPUTS=BIN + ":")
+    subprocess.run(["pdflatex", "-interaction=nonstopmode", "-output-directory=" + out, path], env=env,
+                   cwd=os.path.dirname(path), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    with open(os.path.join(out, "autospace.log"), errors="replace") as f:
+        log = f.read()
+    check("Output written" in log and "\n!" not in log, "the saved file typesets")
+    check(desktop.program.poll() is None, "the program is running")
+
+
 def scenario_notes(desktop):
     """Insert > Note (reached from the menu's end): a footnote's text
     typed in its editing view, Return inserts it; the menu key's Properties
@@ -2839,6 +2901,7 @@ SCENARIOS = {
     "objects": scenario_objects,
     "links_index": scenario_links_index,
     "notes": scenario_notes,
+    "auto_space": scenario_auto_space,
     "picture_frame": scenario_picture_frame,
     "leadin_levels": scenario_leadin_levels,
     "settings_dialogs": scenario_settings_dialogs,
