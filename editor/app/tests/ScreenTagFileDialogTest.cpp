@@ -134,4 +134,37 @@ TEST_F(ScreenTagFileDialog, ABrowsedFileIsTakenAndTheDocumentOpensAgainWithIt)
     EXPECT_EQ(app_->Documents().front(), reopened) << "not opened again";
 }
 
+// A file that is not a screen tag file: taken, the reading of the document
+// says that file cannot be read, by its name, and the document's file keeps
+// its text.
+TEST_F(ScreenTagFileDialog, AFileThatCannotBeReadIsToldAndTheDocumentsFileKeepsItsText)
+{
+    const std::string path = WriteDocument("styled.tex", "\\section{Start}\nWords.\n");
+    ASSERT_TRUE(Start({path}));
+    const std::string folder = root_ + "/styles/article";
+    std::filesystem::create_directories(folder);
+    const std::string broken = folder + "/broken.cst";
+    std::ofstream(broken, std::ios::binary) << "This is a letter, not a screen tag file.\n";
+    answers_ = {AlertAnswer::kOk};
+    dialogAnswers_ = {broken};
+    shown_.clear();
+    EXPECT_EQ(Run({[](QDialog& d) {
+                       Dialog(d).OnBrowse();
+                       return d.result();
+                   },
+                   [](QDialog& d) {
+                       auto& names = dynamic_cast<CScreenTagNameDlg&>(d);
+                       names.BrowseButton()->click();
+                       names.accept();
+                       return d.result();
+                   }}),
+              2);
+    bool told = false;
+    for (const std::string& text : shown_) told = told || (text.find("broken.cst cannot be read") != std::string::npos);
+    EXPECT_TRUE(told) << ::testing::PrintToString(shown_);
+    const std::string saved = app_test::ReadFile(path);
+    EXPECT_NE(saved.find("\\section{Start}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Words."), std::string::npos) << saved;
+}
+
 }  // namespace
