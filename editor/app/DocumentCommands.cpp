@@ -24,6 +24,7 @@
 #include "FindReplaceDialog.h"
 #include "EngineManager.h"
 #include "PropertySlots.h"
+#include "TextConvert.h"
 #include "DocumentProperties.h"
 #include "AlertSink.h"
 #include "AppResources.h"
@@ -40,10 +41,12 @@
 #include "FileTypeList.h"
 #include "FileUtil.h"
 #include "ViewCommands.h"
+#include "SubDocumentDlg.h"
 #include "UserCommandsDialog.h"
 #include "ViewDialogs.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "editor/requests/SettingKeys.h"
 #include "platform/afx/Afx.h"
 #include "platform/proc/Process.h"
 
@@ -71,6 +74,26 @@ HistoryDialogHook gHistoryHook;
 
 // The document's preamble text in its dialog; OK stores it and the
 // document is modified, Cancel changes nothing.
+// The sub-document dialog over the view's document; its answer makes the
+// file (or renews its parent line) and the button.
+bool OpenSubDocumentDialog(LumenwriteApp& app, LumenwriteView& view, const EngineRequest* request)
+{
+    SubDocumentSpec spec = view.SubDocumentToEdit(request);
+    CSubDocumentDlg dialog(&view, GetAppResourceHandle(), spec.parentPath, request != nullptr, spec.exclude, spec.name, spec.folder);
+    dialog.confirmTexName = [&app, &dialog] {
+        return ShowViewNotice(CNoticeDlg::kWithCancel, GetResText(CSubDocumentDlg::kTexNameCaption).c_str(),
+                              GetResText(CSubDocumentDlg::kTexNameMessage).c_str(), app.Settings(), setting::kFormatters,
+                              setting::kFormattersNoticeTeXName, &dialog) == 1;
+    };
+    if (view.DoModalFromView([&dialog] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 2; }) != 1) return true;
+    spec.caption = dialog.FieldText();
+    spec.name = dialog.FileName();
+    spec.folder = dialog.SubDocumentPath(true);
+    spec.exclude = dialog.Exclude();
+    view.PlaceSubDocument(spec, dialog.OtherMaster(), request != nullptr);
+    return true;
+}
+
 bool OpenPreambleDialog(LumenwriteView& view)
 {
     LumenwriteDoc& document = view.GetDocument();
@@ -200,6 +223,7 @@ void ConnectDocumentCommands(LumenwriteApp& app)
         services.setSubstitutionSwitch = [&app](bool off) { app.SetSubstitutionOff(off); };
         if (command == kCommandShowDefinitions) return OpenDefinitionsDialog(view);
         if (command == kCommandPreamble) return OpenPreambleDialog(view);
+        if (command == viewcmd::kSubDocument) return OpenSubDocumentDialog(app, view, request);
         if (command == viewcmd::kDocumentInfo) {
             LumenwriteDoc& document = view.GetDocument();
             DocumentProperties* properties = document.GetDocumentProperties();

@@ -64,19 +64,9 @@ int SlotValue(LumenwriteDoc& document, int slot, int fallback)
 
 // The editor's document as the typesetting commands see it.
 
-// Whether a notice the author may switch off shows: the user's setting
-// (section, key) over the machine's, written to the user's.
 NoticeSetting UserNoticeSetting(LumenwriteApp* app, int section, int key)
 {
-    IniDbase* settings = app ? app->Settings() : nullptr;
-    NoticeSetting shown;
-    shown.read = [settings, section, key](int& value) {
-        return settings && settings->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine);
-    };
-    shown.write = [settings, section, key](int value) {
-        if (settings) settings->WriteInt(section, key, value, RegistryStore::kHiveUser);
-    };
-    return shown;
+    return StoredNoticeSetting(app ? app->Settings() : nullptr, section, key);
 }
 
 class EditorTypesetDocument : public TypesetDocument {

@@ -12,6 +12,7 @@
 #include "DocumentProperties.h"
 #include "FileSpec.h"
 #include "LumenwriteApp.h"
+#include "ProfileFile.h"
 #include "TagPropertyStore.h"
 #include "TextConvert.h"
 #include "ViewDialogs.h"
@@ -30,6 +31,7 @@ constexpr int kSlotClassName = 32;
 constexpr std::uint32_t kFlagOwnTags = 0x800, kFlagOwnTagsKept = 0x1000;
 constexpr unsigned kAskNewFile = 5124, kAskNewFileOwnTags = 5179;
 constexpr unsigned kFileFilter = 4347;
+constexpr int kWarnCannotRead = 5054;
 constexpr const char* kNoListClass = "stylesmithbase";
 
 template <typename T> T* Item(QWidget* parent, unsigned id) { return qobject_cast<T*>(afx::GetDlgItem(parent, id)); }
@@ -139,6 +141,20 @@ QPushButton* CScreenTagFileDlg::OkButton() const { return Item<QPushButton>(cons
 
 bool CScreenTagFileDlg::ChooseName(const TextString& name)
 {
+    // A file that is there but is not a screen tag file is refused here:
+    // taken, the document would be saved, closed and never opened again.
+    // A name of no file yet is a new file, made when the tags are read.
+    const QString styles = Shown(WithSlash(store_.StyleFolder().c_str()).c_str());
+    const QString whole = QDir::cleanPath(QFileInfo(Shown(name)).isAbsolute() ? Shown(name) : styles + Shown(name));
+    if (QFileInfo(whole).exists()) {
+        ProfileFile profile(FileSpec(TextString(whole.toUtf8().constData())), true);
+        const bool readable = profile.Open(ProfileFile::kOpenRead) && profile.IsWellFormed();
+        if (profile.GetOpenCount() > 0) profile.Close();
+        if (!readable) {
+            ShowAlert(AlertWarning, kWarnCannotRead, whole.toUtf8().constData());
+            return false;
+        }
+    }
     SetDocumentStyleFile(properties_, name, store_.StyleFolder().c_str());
     const bool ownTags = (properties_.Flags() & kFlagOwnTags) != 0;
     if (ShowAlert(AlertOkCancel, ownTags ? kAskNewFileOwnTags : kAskNewFile, name.c_str()) != AlertAnswer::kOk) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <optional>
+#include <algorithm>
 
 #include <QMdiArea>
 
@@ -62,7 +63,7 @@ constexpr unsigned kLatexOnRequestQuestion = 5181;
 constexpr unsigned kFolderNotWritable = 5248;
 constexpr unsigned kReadInPartTarget = 5042;
 constexpr unsigned kReadOnlyQuestion = 5078;
-constexpr unsigned kBadCodePage = 4720;
+constexpr unsigned kBadCodePageCaption = 4719, kBadCodePage = 4720;
 
 // Strings.
 constexpr unsigned kCompanionAExtension = 4226;
@@ -593,9 +594,15 @@ bool LumenwriteDoc::SaveDocumentTo(const FileSpec& target, bool backup, int save
     const TextString saveFor = SlotText(properties, kSlotSaveForMode);
     if (!saveFor.IsEmpty() && (TextToInt(saveFor.c_str()) & 2)) flags |= DocumentFileObject::kSaveForPdf;
     TextString codePage = SlotText(properties, kSlotCodepage);
-    if (!codePage.IsEmpty() && TextToInt(codePage.c_str()) <= 0) {
-        ShowAlert(kAlertInfo, kBadCodePage, codePage.c_str());
+    codePage.Trim();
+    if (!codePage.IsEmpty() && !IsValidCodePageId(static_cast<unsigned>(std::max(0, TextToInt(codePage.c_str()))))) {
+        // Told unless the author switched the notice off; the file is
+        // written all the same, without the code page.
+        ShowViewNotice(1, GetResText(kBadCodePageCaption).c_str(), FormatResText(kBadCodePage, codePage.c_str()).c_str(), Settings(),
+                       setting::kCodePages, setting::kCodePagesNoticeDocument, DialogParent());
+        // Nor does the document's information keep it.
         codePage.Empty();
+        SetSlotText(properties, kSlotCodepage, codePage);
     }
     int result = 0;
     Host().NestWaitCursor(true);

@@ -24,6 +24,7 @@
 #include "DrawFacade.h"
 #include "EngineRequest.h"
 #include "PageSetup.h"
+#include "SubDocumentFiles.h"
 #include "ViewCommands.h"
 #include "platform/metafile/Metafile.h"
 
@@ -258,6 +259,13 @@ public:
     // request designates.
     void EditSubDocument(EngineRequest* invoking);
     void EditBibliography(EngineRequest* invoking);
+    // What the sub-document dialog starts from: the parent (this document),
+    // and for a button being edited its name, folder and exclusion.
+    SubDocumentSpec SubDocumentToEdit(const EngineRequest* invoking);
+    // The dialog's answer: a new file gets its parent line, an existing one
+    // gets it again when update is set (a read-only one is told, and
+    // nothing changes), then the button is inserted or, editing, changed.
+    void PlaceSubDocument(const SubDocumentSpec& spec, bool update, bool editing);
     // An object dialog (brackets, operator, matrix, table, fraction, label,
     // decoration), new (null) or changing the object the request names.
     void ObjectDialog(unsigned id, EngineRequest* invoking);

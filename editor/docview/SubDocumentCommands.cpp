@@ -155,33 +155,32 @@ bool ReplaceParentLine(const std::string& file, const std::string& line)
 
 void LumenwriteView::EditSubDocument(EngineRequest* invoking)
 {
+    // The dialog chooses among the files of the document's folders, in a
+    // library above this one; it hands its answer to PlaceSubDocument.
+    OpenViewDialogFor(*this, viewcmd::kSubDocument, invoking);
+}
+
+SubDocumentSpec LumenwriteView::SubDocumentToEdit(const EngineRequest* invoking)
+{
     SubDocumentSpec spec;
     spec.parentPath = document_.GetPathName().c_str();
     spec.folder = FolderPart(spec.parentPath);
     TextString text;
-    if (invoking) {
-        if (invoking->GetTextString(3, text)) spec.exclude = std::string(text.c_str()).find("\\QEXCLUDE") != std::string::npos;
-        if (invoking->GetTextString(8, text) && !text.IsEmpty()) {
-            const std::string path = text.c_str();
-            std::string name = NamePart(path);
-            const std::size_t dot = name.rfind('.');
-            if (dot != std::string::npos) name.erase(dot);
-            if (!name.empty()) spec.name = name;
-            if (!FolderPart(path).empty()) spec.folder = FolderPart(path);
-        }
+    if (!invoking) return spec;
+    if (invoking->GetTextString(3, text)) spec.exclude = std::string(text.c_str()).find("\\QEXCLUDE") != std::string::npos;
+    if (invoking->GetTextString(8, text) && !text.IsEmpty()) {
+        const std::string path = text.c_str();
+        std::string name = NamePart(path);
+        const std::size_t dot = name.rfind('.');
+        if (dot != std::string::npos) name.erase(dot);
+        if (!name.empty()) spec.name = name;
+        if (!FolderPart(path).empty()) spec.folder = FolderPart(path);
     }
-    std::vector<DialogField> fields(5);
-    fields[0] = {DialogField::kText, "Caption", 0, 0, 0, spec.caption, {}};
-    fields[1] = {DialogField::kText, "Name", 0, 0, 0, spec.name, {}};
-    fields[2] = {DialogField::kText, "Folder", 0, 0, 0, spec.folder, {}};
-    fields[3] = {DialogField::kFlag, "Exclude", spec.exclude ? 1 : 0, 0, 0, {}, {}};
-    fields[4] = {DialogField::kFlag, "Update the parent line", 0, 0, 0, {}, {}};
-    if (DoModalFromView([&] { return AskViewForm(this, viewcmd::kSubDocument, "Sub-document", fields); }) != 1) return;
-    spec.caption = fields[0].text;
-    spec.name = fields[1].text;
-    spec.folder = fields[2].text;
-    spec.exclude = fields[3].number != 0;
-    const bool update = fields[4].number != 0;
+    return spec;
+}
+
+void LumenwriteView::PlaceSubDocument(const SubDocumentSpec& spec, bool update, bool editing)
+{
     if (spec.name.empty()) return;
     const std::string path = spec.Path();
     const std::string line = spec.ParentLine();
@@ -193,7 +192,7 @@ void LumenwriteView::EditSubDocument(EngineRequest* invoking)
         ShowAlert(2, kAlertSubDocumentReadOnly, path.c_str());
         return;
     }
-    EngineRequest request(invoking ? 14 : 11, document_.CommandTarget());
+    EngineRequest request(editing ? 14 : 11, document_.CommandTarget());
     request.SetPair(0, IdPair(12, 1));
     request.SetInteger(1, 14);
     request.SetTextString(2, TextString((spec.caption + " " + spec.name).c_str()));

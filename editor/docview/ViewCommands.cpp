@@ -8,8 +8,10 @@
 #include <QRect>
 #include <QMenu>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -384,7 +386,10 @@ CommandState LumenwriteView::CommandStateOf(unsigned id)
     } else if (id == kEditFind || id == kEditReplace) {
         // The find and replace dialogs are made above this library.
         state.enabled = HasViewDialogOpener() && (id == kEditFind || guarded);
-    } else if (FindPlain(id) || id == kSubDocument || id == kContextMenuAtCaret) {
+    } else if (id == kSubDocument) {
+        // Its dialog is made above this library.
+        state.enabled = HasViewDialogOpener() && (!ChangesDocument(id) || guarded);
+    } else if (FindPlain(id) || id == kContextMenuAtCaret) {
         // The view's other commands: enabled, unless they would change a
         // document that may not change.
         state.enabled = !ChangesDocument(id) || guarded;
@@ -1476,7 +1481,12 @@ void LumenwriteView::RunUserTool(int tool)
         if (arguments.isEmpty()) return;
         program = arguments.takeFirst();
     }
-    QProcess::startDetached(program, arguments);
+    // A program that is not there (or cannot start) is told with the
+    // shell's message; nothing else changes.
+    constexpr unsigned kAlertCannotStart = 5203;
+    const bool found = !QStandardPaths::findExecutable(program).isEmpty();
+    if (!found || !QProcess::startDetached(program, arguments))
+        ShowAlert(1, kAlertCannotStart, program.toUtf8().constData(), found ? "the program did not start" : std::strerror(ENOENT));
 }
 
 // Fit a curve to the selected data: the method (a line with or without a

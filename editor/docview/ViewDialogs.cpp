@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include "TextConvert.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
 
 namespace {
 ViewFileDialogHook gFiles;
@@ -56,6 +58,25 @@ void RunViewFrameDialog(QDialog* dialog)
     // The dialog just asked for takes the keyboard.
     dialog->raise();
     dialog->activateWindow();
+}
+
+NoticeSetting StoredNoticeSetting(IniDbase* settings, int section, int key)
+{
+    NoticeSetting shown;
+    shown.read = [settings, section, key](int& value) {
+        return settings && settings->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine);
+    };
+    shown.write = [settings, section, key](int value) {
+        if (settings) settings->WriteInt(section, key, value, RegistryStore::kHiveUser);
+    };
+    return shown;
+}
+
+int ShowViewNotice(int kind, const std::string& caption, const std::string& message, IniDbase* settings, int section, int key,
+                   QWidget* parent)
+{
+    return ShowDismissableNoticeText(kind, caption, message, StoredNoticeSetting(settings, section, key), parent,
+                                     [](QDialog& dialog) { return RunViewModal(dialog); });
 }
 
 bool HasViewDialogOpener() { return static_cast<bool>(Services().viewDialogs); }

@@ -11,7 +11,9 @@
 
 #include "EditorServices.h"
 #include "FieldDialog.h"
+#include "NoticeDialog.h"
 
+class IniDbase;
 class QDialog;
 class QPrinter;
 class QWidget;
@@ -51,6 +53,13 @@ int AskViewForm(QWidget* parent, unsigned templateId, const std::string& title, 
 using ViewModalHook = std::function<int(QDialog& dialog)>;
 void SetViewModalHook(ViewModalHook hook);
 int RunViewModal(QDialog& dialog);
+// Whether a notice the author may switch off shows: the user's setting
+// (section, key) over the machine's, written to the user's.
+NoticeSetting StoredNoticeSetting(IniDbase* settings, int section, int key);
+// Shows that notice over the view's windows (the modal hook answers it
+// when set); 1 when it was suppressed or ended with OK.
+int ShowViewNotice(int kind, const std::string& caption, const std::string& message, IniDbase* settings, int section, int key,
+                   QWidget* parent);
 // Starts a dialog that stays open beside the document and deletes itself
 // when it closes. With the hook set, the hook answers it in place of the
 // user (it is not shown) and it is deleted after.

@@ -181,6 +181,15 @@ constexpr int kConfirmTheImportedPicturesAgainBeforeGoingOnConfirmTheImportedPic
 constexpr int kOutsideDocument = 1298;
 constexpr int kOutsideDocumentFile = 1300;  // File
 
+// [Formatters]
+constexpr int kFormatters = 824;
+constexpr int kFormattersNoticeTeXName = 856;  // NoticeTeXName
+
+// [CodePages]
+constexpr int kCodePages = 1324;
+constexpr int kCodePagesNoticeDocument = 1327;  // NoticeDocumentCodePage
+constexpr int kCodePagesNoticeTypeset = 1328;  // NoticeTypesetCodePage
+
 // [InsertConverter]
 constexpr int kInsertConverter = 1329;
 constexpr int kInsertConverterInputOption = 1332;  // InputOption

@@ -286,4 +286,36 @@ TEST_F(BibliographyDialogsTest, ALargeSortedDatabaseIsBrowsedByPageNumberOrLette
     }
 }
 
+// A damaged database: the browser lists the entries it can read (an entry
+// left open does not swallow the next ones, a line that is no entry is
+// passed over); a database with nothing readable lists nothing. Nothing is
+// told, and OK without a chosen entry gives no key.
+TEST_F(BibliographyDialogsTest, ADamagedDatabaseListsWhatCanBeReadAndChangesNothingElse)
+{
+    ASSERT_NE(Open("Some text.\n\n"), nullptr);
+    std::ofstream(databases_ + "/damaged.bib") << "@book{good1, author = {A}, title = {Open\n"
+                                                  "@misc{good2, note = {fine}}\n"
+                                                  "this line is no entry\n"
+                                                  "@book{good3\n";
+    std::ofstream(databases_ + "/nothing.bib") << "no entries at all {\n}\n";
+    struct Case {
+        const char* database;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {{"damaged.bib", {"good1", "good2", "good3"}}, {"nothing.bib", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.database);
+        CBibBrowserDlg browser(nullptr, 2, app_->Settings(), c.database);
+        std::vector<std::string> keys;
+        for (int i = 0; i < browser.List()->count(); ++i)
+            keys.push_back(BibDatabase::KeyOfLine(browser.List()->item(i)->data(Qt::UserRole).toString().toStdString()));
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_TRUE(shown_.empty()) << "nothing to tell: " << ::testing::PrintToString(shown_);
+        // OK without a chosen line is Cancel: no key.
+        browser.accept();
+        EXPECT_EQ(browser.result(), QDialog::Rejected);
+        EXPECT_TRUE(browser.Key().empty());
+    }
+}
+
 }  // namespace

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "BibDialogs.h"
 #include "CounterStartDialogs.h"
 #include "DocumentWindowFixture.h"
 #include "SpinEdit.h"
@@ -30,6 +34,8 @@
 #include "TypesetPrintDlg.h"
 #include "ViewDialogs.h"
 #include "platform/proc/Process.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
 
 namespace {
 
@@ -236,6 +242,72 @@ TEST_F(DocumentWindows, CompileRunsBibTeXWhenTheAuthorAsksForIt)
     EXPECT_FALSE(makeindexOffered) << "the document has no index";
     const std::string text = PdfText(documents_ + "/cites.pdf");
     EXPECT_NE(text.find("Tables of Little Numbers"), std::string::npos) << text << ::testing::PrintToString(shown_);
+    EXPECT_EQ(text.find("[?]"), std::string::npos) << "the citation is resolved:\n" << text;
+}
+
+// A BibTeX document with its database in the BibTeX folder: the citation's
+// key is picked from the database through the citation dialog's browser,
+// and compiling with BibTeX sets the reference of that key, and of no other
+// entry of the database.
+TEST_F(DocumentWindows, ACitationPickedFromTheDatabaseTypesetsToItsReference)
+{
+    if (lw::proc::FindProgram("pdflatex").empty() || lw::proc::FindProgram("bibtex").empty() || lw::proc::FindProgram("pdftotext").empty())
+        GTEST_SKIP() << "TeX, BibTeX or pdftotext missing";
+    const std::string databases = root_ + "/bib";
+    std::filesystem::create_directories(databases);
+    std::ofstream(databases + "/shelf.bib") << "@book{tables,\n  author = {Ann Author},\n  title = {Tables of Little Numbers},\n"
+                                               "  publisher = {Small Press},\n  year = {1999}\n}\n\n"
+                                               "@article{roots,\n  author = {Bea Writer},\n  title = {Square Roots by Hand},\n"
+                                               "  journal = {Sums},\n  year = {2001}\n}\n";
+    const std::string path = WriteDocument("cited.tex", "As shown.\n\n\\bibliographystyle{plain}\n\\bibliography{shelf}\n");
+    ASSERT_TRUE(Start({path}));
+    app_->Settings()->WriteString(658, 660, TextString(databases.c_str()), RegistryStore::kHiveUser);
+    LumenwriteDoc& document = *app_->ActiveDocument();
+    document.GetDocumentProperties()->SetSlot(8, reinterpret_cast<const void*>(std::uintptr_t{2}), 0, DocumentProperties::kKindNumber,
+                                              false);
+
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x199B));
+    QApplication::processEvents();
+    ASSERT_EQ(CDlgView::Dialogs().size(), 1u);
+    auto* citation = dynamic_cast<CBibTeXCitationDlg*>(CDlgView::Dialogs().front());
+    ASSERT_NE(citation, nullptr);
+    const auto shelf = citation->DatabaseList()->findItems("shelf.bib", Qt::MatchExactly);
+    ASSERT_EQ(shelf.size(), 1);
+    citation->DatabaseList()->setCurrentItem(shelf.front());
+    std::vector<std::string> listed;
+    SetViewModalHook([&listed](QDialog& shown) {
+        auto* browser = dynamic_cast<CBibBrowserDlg*>(&shown);
+        if (!browser) return int(QDialog::Rejected);
+        for (int i = 0; i < browser->List()->count(); ++i) {
+            listed.push_back(BibDatabase::KeyOfLine(browser->List()->item(i)->data(Qt::UserRole).toString().toStdString()));
+            if (listed.back() == "roots") browser->List()->setCurrentRow(i);
+        }
+        browser->accept();
+        return browser->result();
+    });
+    QTest::mouseClick(citation->BrowseButton(), Qt::LeftButton);
+    SetViewModalHook(nullptr);
+    EXPECT_EQ(listed, (std::vector<std::string>{"tables", "roots"}));
+    ASSERT_EQ(citation->KeyEdit()->text().toStdString(), "roots");
+    QTest::mouseClick(citation->OkButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(CDlgView::Dialogs().empty());
+
+    const TextString name(path.c_str());
+    ASSERT_TRUE(document.OnSaveDocument(&name));
+    EXPECT_NE(app_test::ReadFile(path).find("\\cite{roots}"), std::string::npos) << app_test::ReadFile(path);
+    CompileAnswer answer([](CTypesetOutputDlg& dialog) {
+        dialog.Check(CTypesetOutputDlg::kBibTeX)->setChecked(true);
+        dialog.accept();
+        return dialog.result();
+    });
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x19D8));
+    const std::string text = PdfText(documents_ + "/cited.pdf");
+    // The plain style sets titles in sentence case.
+    // The citation (at the start, where the caret was) and its reference.
+    EXPECT_LT(text.find("[1]"), text.find("References")) << text << ::testing::PrintToString(shown_);
+    EXPECT_NE(text.find("[1] Bea Writer. Square roots by hand."), std::string::npos) << text;
+    EXPECT_EQ(text.find("Tables of little numbers"), std::string::npos) << "only the key cited:\n" << text;
     EXPECT_EQ(text.find("[?]"), std::string::npos) << "the citation is resolved:\n" << text;
 }
 

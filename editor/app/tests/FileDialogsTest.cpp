@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QTimer>
 
 #include <cstring>
@@ -20,6 +21,8 @@
 #include "DocumentWindowFixture.h"
 #include "FileTypeList.h"
 #include "FileDialogs.h"
+#include "NoticeDialog.h"
+#include "ViewDialogs.h"
 #include "document/DocumentProperties.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
@@ -119,6 +122,51 @@ TEST_F(SaveAs, TheChosenCodePageAndReadOnlyBoxAreWrittenAndRemembered)
     EXPECT_TRUE(met);
     EXPECT_EQ(std::string(app_->ActiveDocument()->GetPathName().c_str()), other) << "cancelled: nothing saved";
     ::chmod(target.c_str(), 0644);
+}
+
+// A document whose code page the system does not know is written without
+// it, after a notice the author may switch off for the future.
+TEST_F(SaveAs, ACodePageTheSystemDoesNotKnowIsToldAndLeftOutOfTheFile)
+{
+    const std::string path = WriteDocument("paper.tex", "Plain words.\n\n");
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc& document = *app_->ActiveDocument();
+    std::vector<std::string> notices;
+    bool switchOff = false;
+    SetViewModalHook([&](QDialog& dialog) {
+        auto* notice = dynamic_cast<CNoticeDlg*>(&dialog);
+        if (!notice) return int(QDialog::Rejected);
+        auto* message = notice->findChild<QLabel*>("6178");
+        notices.push_back(notice->windowTitle().toStdString() + ": " + (message ? message->text().toStdString() : ""));
+        if (switchOff) notice->findChild<QCheckBox*>("6104")->setChecked(true);
+        notice->accept();
+        return notice->result();
+    });
+    const TextString name(path.c_str());
+    // Told; told and switched off; no longer told. Each time the file is
+    // written, without the code page.
+    const struct {
+        bool told, switchOff;
+    } rounds[] = {{true, false}, {true, true}, {false, false}};
+    for (const auto& [told, off] : rounds) {
+        SCOPED_TRACE(testing::Message() << told << off);
+        notices.clear();
+        switchOff = off;
+        document.GetDocumentProperties()->SetSlotData(80, "7777", 4);
+        document.SetModifiedFlag(true);
+        ASSERT_TRUE(document.OnSaveDocument(&name));
+        const std::string written = app_test::ReadFile(path);
+        EXPECT_NE(written.find("Plain words."), std::string::npos) << written;
+        EXPECT_EQ(written.find("7777"), std::string::npos) << written;
+        if (told) {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0], "Code Page of the Document: The code page 7777 of this document is not valid; the document is written "
+                                  "without one.");
+        } else {
+            EXPECT_TRUE(notices.empty());
+        }
+    }
+    SetViewModalHook(nullptr);
 }
 
 TEST_F(SaveAs, ANameOfAnotherOpenDocumentIsRefusedAndTheDialogStays)

@@ -134,4 +134,47 @@ TEST_F(ScreenTagFileDialog, ABrowsedFileIsTakenAndTheDocumentOpensAgainWithIt)
     EXPECT_EQ(app_->Documents().front(), reopened) << "not opened again";
 }
 
+// A file that is not a screen tag file: taken, the reading of the document
+// says that file cannot be read, by its name, and the document's file keeps
+// its text.
+// A file that is not a screen tag file is refused in the dialog, which
+// stays open: the document keeps its style and stays open.
+TEST_F(ScreenTagFileDialog, AFileThatCannotBeReadIsRefusedAndTheDocumentStaysOpenWithItsStyle)
+{
+    const std::string path = WriteDocument("styled.tex", "\\section{Start}\nWords.\n");
+    ASSERT_TRUE(Start({path}));
+    const std::string folder = root_ + "/styles/article";
+    std::filesystem::create_directories(folder);
+    const std::string broken = folder + "/broken.cst";
+    std::ofstream(broken, std::ios::binary) << "This is a letter, not a screen tag file.\n";
+    TextString before;
+    app_->Documents().front()->GetDocumentProperties()->GetSlotString(26, before);
+    answers_ = {AlertAnswer::kOk};
+    dialogAnswers_ = {broken};
+    shown_.clear();
+    bool stayedOpen = false;
+    EXPECT_EQ(Run({[&](QDialog& d) {
+                       stayedOpen = !Dialog(d).OnBrowse() && Dialog(d).Answer() == 0;
+                       return 0;
+                   },
+                   [](QDialog& d) {
+                       auto& names = dynamic_cast<CScreenTagNameDlg&>(d);
+                       names.BrowseButton()->click();
+                       names.accept();
+                       return d.result();
+                   }}),
+              2);
+    EXPECT_TRUE(stayedOpen);
+    bool told = false;
+    for (const std::string& text : shown_) told = told || (text.find("broken.cst cannot be read") != std::string::npos);
+    EXPECT_TRUE(told) << ::testing::PrintToString(shown_);
+    ASSERT_EQ(app_->Documents().size(), 1u);
+    TextString after;
+    app_->Documents().front()->GetDocumentProperties()->GetSlotString(26, after);
+    EXPECT_EQ(std::string(after.c_str()), std::string(before.c_str()));
+    EXPECT_EQ(SectionSize(), 17);
+    const std::string saved = app_test::ReadFile(path);
+    EXPECT_NE(saved.find("\\section{Start}"), std::string::npos) << saved;
+}
+
 }  // namespace

@@ -143,6 +143,10 @@ TEST_F(UserSetup, EachControlStoresItsSettingOnOkAndNothingOnCancel)
         EXPECT_FALSE(refused_);
         EXPECT_EQ(Setting(c.section, c.key), c.expected);
     }
+    // They are the settings of the next start.
+    app_.reset();
+    ASSERT_TRUE(Start({WriteDocument("b.tex", "Words.\n")}));
+    for (const Case& c : cases) EXPECT_EQ(Setting(c.section, c.key), c.expected) << "after a restart: " << c.section << ", " << c.key;
 }
 
 TEST_F(UserSetup, ReopensOnThePageLastInFrontAfterOkOrCancel)

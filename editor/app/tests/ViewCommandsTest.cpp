@@ -52,6 +52,8 @@
 #include "DelimiterDialogs.h"
 #include "ObjectDialogAnswers.h"
 #include "TypesetOutputDlg.h"
+#include "NoticeDialog.h"
+#include "SubDocumentDlg.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -107,6 +109,13 @@ protected:
             if (auto* key = dynamic_cast<CTexButtonNameDlg*>(&dialog)) return AnswerKey(*key);
             if (auto* reference = dynamic_cast<CTexButtonRefDlg*>(&dialog)) return AnswerReference(*reference);
             if (dynamic_cast<CObjectDlg*>(&dialog)) return AnswerObject(dialog);
+            if (auto* sub = dynamic_cast<CSubDocumentDlg*>(&dialog)) return AnswerSubDocument(*sub);
+            if (auto* notice = dynamic_cast<CNoticeDlg*>(&dialog)) {
+                notices_.push_back(notice->windowTitle().toStdString());
+                if (noticeAnswer_ == QDialog::Accepted) notice->accept();
+                else notice->reject();
+                return notice->result();
+            }
             if (dynamic_cast<CTypesetOutputDlg*>(&dialog)) {
                 // A compile runs TeX alone.
                 dialog.accept();
@@ -193,6 +202,20 @@ protected:
         QTest::keyClicks(dialog.LabelEdit(), QString::fromStdString(answer.at(0)));
         dialog.CodeEdit()->selectAll();
         QTest::keyClicks(dialog.CodeEdit(), QString::fromStdString(answer.at(1)));
+        dialog.accept();
+        return dialog.result();
+    }
+    // The sub-document dialog answers (folder, name, left out): the folder
+    // chosen as its button does, the name typed, the box set, then OK.
+    int AnswerSubDocument(CSubDocumentDlg& dialog)
+    {
+        forms_.push_back(kSubDocument);
+        if (formAnswers_.empty()) return QDialog::Rejected;
+        const std::vector<std::string> answer = formAnswers_.front();
+        formAnswers_.pop_front();
+        dialog.ChooseFolder(answer.at(0));
+        dialog.Files()->setCurrentText(QString::fromStdString(answer.at(1)));
+        dialog.ExcludeBox()->setChecked(answer.at(2) == "1");
         dialog.accept();
         return dialog.result();
     }
@@ -314,6 +337,8 @@ protected:
     std::vector<unsigned> forms_;
     std::vector<DialogField> offered_;  // the last form's fields as offered
     std::string readOnly_;
+    std::vector<std::string> notices_;  // the captions of the notices shown
+    int noticeAnswer_ = QDialog::Accepted;
 };
 
 TEST_F(ViewCommands, MenuStatesFollowTheSelectionAndTheDocumentsLock)
@@ -584,26 +609,46 @@ TEST_F(ViewCommands, ASubDocumentButtonPullsInItsFileWhichNamesItsParent)
     ASSERT_NE(view, nullptr);
     fs::create_directories(documents_ + "/parts");
     // A new sub-document one folder below: created with its parent line.
-    formAnswers_.push_back({"Chapter", "one", documents_ + "/parts", "0", "0"});
+    formAnswers_.push_back({documents_ + "/parts", "one", "0"});
     ASSERT_TRUE(Run(kSubDocument));
     EXPECT_EQ(forms_.back(), kSubDocument);
     EXPECT_EQ(app_test::ReadFile(documents_ + "/parts/one.tex"), "%WYRDATA{LaTeXparent=1,1,viewcmds.tex}");
     EXPECT_NE(Tex(*view).find("\\input{parts/one.tex}"), std::string::npos) << Tex(*view);
     // Left out.
-    formAnswers_.push_back({"Chapter", "two", documents_, "1", "0"});
+    formAnswers_.push_back({documents_, "two", "1"});
     ASSERT_TRUE(Run(kSubDocument));
     EXPECT_NE(Tex(*view).find("\\QEXCLUDE{two.tex}"), std::string::npos) << Tex(*view);
 
-    // An existing read-only sub-document whose parent line is to be
-    // updated: told, and neither it nor the document changes.
+    // A name TeX cannot read: the notice asks, and Cancel there keeps
+    // everything as it was; once the author ticks "do not show", it is
+    // not asked again.
+    std::string before = Tex(*view);
+    notices_.clear();
+    noticeAnswer_ = QDialog::Rejected;
+    formAnswers_.push_back({documents_, "my part", "0"});
+    ASSERT_TRUE(Run(kSubDocument));
+    EXPECT_EQ(notices_, (std::vector<std::string>{"Typesetting under another name"}));
+    EXPECT_FALSE(fs::exists(documents_ + "/my part.tex"));
+    EXPECT_EQ(Tex(*view), before);
+    app_->Settings()->WriteInt(824, 856, 0, 2);
+    notices_.clear();
+    formAnswers_.push_back({documents_, "my part", "0"});
+    ASSERT_TRUE(Run(kSubDocument));
+    EXPECT_TRUE(notices_.empty());
+    EXPECT_TRUE(fs::exists(documents_ + "/my part.tex"));
+    noticeAnswer_ = QDialog::Accepted;
+
+    // An existing read-only sub-document whose parent line names another
+    // master: once the author agrees to take it, its line is to be renewed,
+    // which is refused; neither it nor the document changes.
     const std::string three = documents_ + "/three.tex";
     app_test::WriteFile(three, "%WYRDATA{LaTeXparent=0,0,old.tex}\nbody\n");
     chmod(three.c_str(), 0444);
-    const std::string before = Tex(*view);
-    formAnswers_.push_back({"Chapter", "three", documents_, "0", "1"});
+    before = Tex(*view);
+    formAnswers_.push_back({documents_, "three", "0"});
     ASSERT_TRUE(Run(kSubDocument));
     chmod(three.c_str(), 0644);
-    EXPECT_TRUE(Shown(shown_, "read-only")) << (shown_.empty() ? "nothing shown" : shown_.front());
+    EXPECT_TRUE(Shown(shown_, "read-only")) << (shown_.empty() ? "nothing shown" : shown_.back());
     EXPECT_EQ(app_test::ReadFile(three), "%WYRDATA{LaTeXparent=0,0,old.tex}\nbody\n");
     EXPECT_EQ(Tex(*view), before);
 
@@ -645,6 +690,16 @@ TEST_F(ViewCommands, AUserToolIsListedAndRunsItsProgramWithItsArguments)
     const std::string expected = documents_ + "/made by  tool";
     for (int i = 0; i < 100 && !fs::exists(expected); ++i) QThread::msleep(50);
     EXPECT_TRUE(fs::exists(expected));
+
+    // A program that is not there is told by name; the document stays.
+    app_->Settings()->WriteString(1342, UserToolKey(3, 1), TextString((documents_ + "/no-such-tool").c_str()), 2);
+    const std::string before = Tex(*view);
+    shown_.clear();
+    ASSERT_TRUE(Run(kFirstUserTool + 2));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_[0].find(documents_ + "/no-such-tool cannot be handed to the program"), std::string::npos) << shown_[0];
+    EXPECT_EQ(Tex(*view), before);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -84,8 +85,16 @@ protected:
     // suggestion).
     int Answer(QDialog& dialog)
     {
+        if (auto* words = dynamic_cast<CUserWordsDlg*>(&dialog)) {
+            listed_.clear();
+            for (int i = 0; i < words->List()->count(); ++i) listed_.push_back(words->List()->item(i)->text().toStdString());
+            if (words_) words_(*words);
+            return words->result();
+        }
         if (auto* start = dynamic_cast<CSpellCheckDlg*>(&dialog)) {
             ++startWindows_;
+            if (words_) start->UserWords();
+            words_ = nullptr;
             if (auto* fromCaret = start->findChild<QCheckBox*>()) fromCaret->setChecked(fromCaret_);
             start->accept();
             return start->result();
@@ -109,6 +118,9 @@ protected:
     }
 
     int answer_ = SpellChecker::kIgnore;
+    // Run on the user's word list from the start window's button, when set.
+    std::function<void(CUserWordsDlg&)> words_;
+    std::vector<std::string> listed_;  // the word list as it opened
     bool fromCaret_ = false;
     std::vector<std::string> selected_;  // the view's selection as each word is offered
     int startWindows_ = 0;
@@ -150,6 +162,63 @@ TEST_F(ViewSpelling, AMisspeltWordIsOfferedAndChangedOnlyWhenTheAuthorSaysSo)
         view->GetDocument().GetDocumentProperties()->GetSlotString(14, language);
         EXPECT_STREQ(language.c_str(), "English");
         app_.reset();
+    }
+}
+
+// The user's word list from the start window's button: a word added there
+// is no longer questioned, is still listed after a restart, and once
+// removed is questioned again; a cancelled list changes nothing.
+TEST_F(ViewSpelling, TheUserWordListAddsRemovesAndKeepsWords)
+{
+    const auto add = [](bool ok) {
+        return [ok](CUserWordsDlg& words) {
+            words.Edit()->setText("hosue");
+            words.Add();
+            if (ok) words.accept();
+            else words.reject();
+        };
+    };
+    const auto remove = [](CUserWordsDlg& words) {
+        const auto found = words.List()->findItems("hosue", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        words.List()->setCurrentItem(found.front());
+        words.Delete();
+        words.accept();
+    };
+    const struct {
+        const char* step;
+        bool restart;
+        std::function<void(CUserWordsDlg&)> words;
+        bool listedAtOpening;
+        std::vector<std::string> offered;
+    } steps[] = {
+        {"added, then cancelled", false, add(false), false, {"hosue"}},
+        {"added", false, add(true), false, {}},
+        {"after a restart", true, [](CUserWordsDlg& words) { words.accept(); }, true, {}},
+        {"removed", false, remove, true, {"hosue"}},
+    };
+    LumenwriteView* view = Open("the hosue is small");
+    ASSERT_NE(view, nullptr);
+    English();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.restart) {
+            app_.reset();
+            view = Open("the hosue is small");
+            ASSERT_NE(view, nullptr);
+            // The installation's spelling folder again (the user's list
+            // file in it is left as it is).
+            English();
+        }
+        words_ = step.words;
+        offered_.clear();
+        listed_ = {"(not opened)"};
+        const int starts = startWindows_;
+        ASSERT_TRUE(view->OnViewCommand(viewcmd::kSpellCheck));
+        EXPECT_EQ(startWindows_, starts + 1) << ::testing::PrintToString(shown_);
+        EXPECT_TRUE(listed_.empty() || listed_[0] != "(not opened)") << "the word list opens";
+        EXPECT_EQ(std::find(listed_.begin(), listed_.end(), "hosue") != listed_.end(), step.listedAtOpening);
+        EXPECT_EQ(offered_, step.offered);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "AppAlerts.h"
+#include "NoticeDialog.h"
 #include "SubDocuments.h"
 #include "platform/afx/Afx.h"
 
@@ -161,7 +162,10 @@ void CSubDocumentDlg::accept()
         return;
     }
     const std::string path = SubDocumentPath(false);
-    if (!PlainTexPath(path) && ShowAlert(7, 4692) != AlertAnswer::kYes) {
+    const bool confirmed = PlainTexPath(path) || (confirmTexName ? confirmTexName()
+                                                                 : ShowDismissableNotice(CNoticeDlg::kWithCancel, kTexNameCaption,
+                                                                                         kTexNameMessage, NoticeSetting(), this) == 1);
+    if (!confirmed) {
         files_->setFocus();
         return;
     }

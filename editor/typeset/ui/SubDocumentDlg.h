@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 
 #include "platform/res/Resources.h"
@@ -15,6 +16,8 @@ class QCheckBox;
 class CSubDocumentDlg : public QDialog {
 public:
     static constexpr unsigned kTemplate = 6343;
+    // The notice of a name TeX cannot read.
+    static constexpr unsigned kTexNameCaption = 4693, kTexNameMessage = 4692;
 
     // master: the active document's path. editMode: an existing field is
     // edited (fileName and folder come from it; a folder without a leading
@@ -39,6 +42,11 @@ public:
 
     QComboBox* Files() const { return files_; }
     QCheckBox* ExcludeBox() const { return excludeBox_; }
+
+    // Asked before a name TeX cannot read is taken (false keeps the
+    // dialog): the caller's notice the author may switch off; unset, the
+    // notice shows every time.
+    std::function<bool()> confirmTexName;
 
     void accept() override;
 

@@ -2565,6 +2565,43 @@ def scenario_settings_dialogs(desktop):
     closes(desktop, marker, "the name prompt")
     check(desktop.program.poll() is None, "the program is running")
     del frame
+def scenario_sub_document(desktop):
+    """Insert > Sub-document opens the sub-document dialog on the document's
+    folder; a name TeX cannot read (a blank in it) asks first, and Cancel in
+    that notice keeps the dialog; a plain name makes the file with its
+    parent line and puts the button into the document."""
+    path = write_document("master.tex", "The master document.\n")
+    frame = open_document(desktop, path)
+    before_insert = desktop.settled()
+
+    dialog = open_dialog(desktop, "alt+i", "u", "the sub-document dialog")
+    keep_window(desktop, dialog, "sub-document")
+    desktop.type("my part")
+    others = desktop.other_windows()
+    desktop.key("Return")
+    notice = desktop.new_window(others, what="the notice about a name TeX cannot read")
+    desktop.wait_focus(notice, "the notice")
+    time.sleep(0.5)
+    keep_window(desktop, notice, "sub-document-notice")
+    desktop.key("Escape")
+    closes(desktop, notice, "the notice")
+    check(dialog in desktop.windows(), "Cancel in the notice keeps the sub-document dialog")
+    check(not os.path.exists(os.path.join(WORK, "docs", "my part.tex")), "nothing is made after Cancel")
+    desktop.give_focus(dialog, "the sub-document dialog")
+    desktop.key("ctrl+a")
+    desktop.type("chapter")
+    desktop.key("Return")
+    closes(desktop, dialog, "the sub-document dialog")
+    made = os.path.join(WORK, "docs", "chapter.tex")
+    wait_for(lambda: os.path.exists(made), 10, "the sub-document's file")
+    with open(made) as f:
+        check(f.read() == "%WYRDATA{LaTeXparent=0,0,master.tex}", "the new file holds its parent line")
+    desktop.wait_shot(None, lambda shot: changed_beyond_caret(before_insert, shot), 10, "the button in the document")
+    desktop.keep(desktop.settled(), "sub-document-button")
+    check(desktop.program.poll() is None, "the program is running")
+    del frame
+
+
 def scenario_view_dialogs(desktop):
     """The small dialogs of the view from their menu items with the keys:
     Edit > Paste Special lists what a copy put on the clipboard and pastes
@@ -2906,6 +2943,7 @@ SCENARIOS = {
     "leadin_levels": scenario_leadin_levels,
     "settings_dialogs": scenario_settings_dialogs,
     "view_dialogs": scenario_view_dialogs,
+    "sub_document": scenario_sub_document,
     "tag_appearance": scenario_tag_appearance,
     "lists": scenario_lists,
 }

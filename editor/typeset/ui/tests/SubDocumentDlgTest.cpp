@@ -28,10 +28,15 @@ TEST(SubDocumentDlg, OffersAndRefusesByTheParentLink)
     WriteFile(root / "wrong.tex", "%WYRDATA{LaTeXparent=1,1,master.tex}\n");
     WriteFile(root / "plain.tex", "\\section{x}\n");
     typesettest::AlertRecorder answers;
-    // The scratch folder's name has characters TeX does not take: the
-    // notice about it is confirmed (and not counted below).
-    answers.answer = [](unsigned id) { return id == 4692 ? AlertAnswer::kYes : 0; };
     CSubDocumentDlg dialog(nullptr, GetAppResourceHandle(), master, false, false, "", "");
+    // The scratch folder's name may hold characters TeX does not read: the
+    // notice about such a name is confirmed unless a case says otherwise.
+    bool confirm = true;
+    std::vector<std::string> askedFor;
+    dialog.confirmTexName = [&] {
+        askedFor.push_back(dialog.Files()->currentText().toStdString());
+        return confirm;
+    };
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Insert Sub-document");
     std::vector<std::string> offered;
     for (int i = 0; i < dialog.Files()->count(); ++i) offered.push_back(dialog.Files()->itemText(i).toStdString());
@@ -46,24 +51,33 @@ TEST(SubDocumentDlg, OffersAndRefusesByTheParentLink)
         dialog.Files()->setCurrentText(r.typed);
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Rejected) << r.typed;
-        std::erase(answers.ids, 4692u);
         EXPECT_EQ(answers.ids, (std::vector<unsigned>{r.alert})) << r.typed;
     }
     EXPECT_FALSE(dialog.ChooseFolder("/elsewhere"));
     EXPECT_EQ(answers.ids.back(), 5172u);
 
+    // A name TeX cannot read is asked about; not confirmed, the dialog
+    // stays with nothing told besides.
     answers.ids.clear();
+    askedFor.clear();
+    confirm = false;
+    dialog.Files()->setCurrentText("my chapter");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(askedFor, (std::vector<std::string>{"my chapter"}));
+    EXPECT_TRUE(answers.ids.empty());
+
+    confirm = true;
     dialog.Files()->setCurrentText("chapter2");
     dialog.ExcludeBox()->setChecked(true);
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    std::erase(answers.ids, 4692u);
     EXPECT_TRUE(answers.ids.empty());
     EXPECT_TRUE(dialog.Exclude());
     EXPECT_EQ(dialog.FileName(), "chapter2");
     EXPECT_EQ(dialog.SubDocumentPath(false), (root / "chapter2.tex").string());
     EXPECT_EQ(dialog.RelativePath(), "chapter2.tex");
-    EXPECT_NE(dialog.FieldText().find("QEXCLUDE"), std::string::npos) << dialog.FieldText();
+    EXPECT_EQ(dialog.FieldText(), "Sub-document (left out)");
 }
 
 }  // namespace
