@@ -250,6 +250,15 @@ TextString MakeInternalName(const TextString& name);
 // Whether an internal name is one MakeInternalName made.
 bool IsMadeInternalName(const TextString& name);
 
+class TagAppearanceEntry;
+// The caption of a dialog that edits one value (of a component, 0 for none)
+// of an entry, made from a template of up to five "|"-separated pieces: the
+// first is the format, each "%s" in it taking the next piece, in which the
+// component mark stands for the component's name and the tag mark for the
+// entry named with its kind ("the heading %s"). "%%" is a percent sign;
+// a "%s" without a piece left takes nothing.
+TextString BuildCaption(const TextString& format, const TagAppearanceEntry& entry, int component);
+
 // One tag (or the defaults) while the dialog is open.
 class TagAppearanceEntry {
 public:

@@ -797,21 +797,30 @@ TEST_F(TagAppearanceDialog, SaveAsWritesACopyThatTheDocumentThenUses)
 // spanned by the screen tag file's path and is not the style editor's base.
 TEST_F(TagAppearanceDialog, SaveIsOfferedOnlyForAStyleBaseThePathSpans)
 {
+    // The temporary folder may hold any letters: a base that the path does
+    // not span is made of a letter the path lacks.
+    const std::string path = Store().path;
+    std::string unspanned = "article";
+    for (char letter : std::string("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"))
+        if (path.find(letter) == std::string::npos) {
+            unspanned = std::string("tags") + letter;
+            break;
+        }
+    ASSERT_FALSE(TextString(path.c_str()).SpansText(unspanned.c_str())) << path;
     struct Case {
-        const char* styleBase;
+        std::string styleBase;
         bool maySave;
-    } cases[] = {{"", true}, {"tags", true}, {"article", false}, {"stylesmithbase", false}};
+    } cases[] = {{"", true}, {"tags", true}, {unspanned, false}, {"stylesmithbase", false}};
     // The program answers the question (its alerts go to the test's answers).
     ASSERT_TRUE(Start({}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.styleBase);
         Store s;
-        ASSERT_EQ(s.path.find('r'), std::string::npos) << "the case \"article\" needs a path without an r";
         CTagAppearanceDlg dialog(s.store);
         ASSERT_TRUE(dialog.SelectEntry("section"));
         dialog.Current()->Appearance()->Font()->size = 33;
         // Told after the change, so that the buttons are set again.
-        dialog.SetStyleBase(c.styleBase);
+        dialog.SetStyleBase(c.styleBase.c_str());
         EXPECT_EQ(dialog.MaySave(), c.maySave);
         EXPECT_TRUE(dialog.Table().AnyDiffers());
         EXPECT_EQ(dialog.Button(6073)->isEnabled(), c.maySave);
