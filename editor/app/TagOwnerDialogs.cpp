@@ -98,7 +98,12 @@ void CTagOwnerBaseDlg::accept()
 CTagOwnerDlg::CTagOwnerDlg(OwnerValue& owner, const TagAppearanceEntry& entry, TagAppearanceTable& table, QWidget* parent)
     : CTagOwnerBaseDlg(kTemplate, owner, entry, table, parent)
 {
+    // The level's label chooses the field built in the place of the edit.
+    QLabel* levelLabel = nullptr;
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->buddy() && label->buddy() == afx::GetDlgItem(this, 6038)) levelLabel = label;
     level_ = compsettings::AttachSpin(this, 6038, 6211, 1, 7, owner.level, 1);
+    if (levelLabel && level_) levelLabel->setBuddy(level_);
     LoadControls();
     UpdateControls();
 }

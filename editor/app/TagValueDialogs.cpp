@@ -60,6 +60,16 @@ void BuildFromTemplate(QDialog& dialog, unsigned templateId)
 
 // A spin edit in the place of the template's edit. Lengths come in twips
 // and are shown in the shared unit; numbers are whole.
+// A template's control given up for the one built in its place: the label
+// whose mnemonic chose it chooses the new one (Alt and the letter).
+void HandOver(QDialog& dialog, QWidget* place, QWidget* by)
+{
+    if (!place) return;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->buddy() == place) label->setBuddy(by);
+    delete place;
+}
+
 CSpinEdit* PlaceSpin(QDialog& dialog, unsigned editId, unsigned arrowsId, int low, int high, int value, bool length)
 {
     auto* place = Item<QLineEdit>(&dialog, editId);
@@ -67,7 +77,7 @@ CSpinEdit* PlaceSpin(QDialog& dialog, unsigned editId, unsigned arrowsId, int lo
     auto* spin = new CSpinEdit(&dialog);
     if (place) {
         QWidget::setTabOrder(place, spin);
-        delete place;
+        HandOver(dialog, place, spin);
     }
     spin->CreateSpinButton(editId, &dialog, arrowsId);
     const std::uint16_t allowed = length ? MeasureFlags::kPoint | (low < 0 ? MeasureFlags::kMinus : 0) : 0;
@@ -81,8 +91,8 @@ CColorCombo* PlaceColour(QDialog& dialog, unsigned comboId, std::uint32_t value,
 {
     auto* place = Item<QComboBox>(&dialog, comboId);
     const QRect box = place ? place->geometry() : QRect(0, 0, 120, 22);
-    delete place;
     auto* combo = new CColorCombo(comboId, 20, 26, &dialog);
+    HandOver(dialog, place, combo);
     combo->setObjectName(QString::number(comboId));
     combo->SetOffersTransparent(offersNone);
     combo->Holder()->setGeometry(box.x(), box.y(), box.width(), std::max(box.height(), 22));
@@ -139,7 +149,7 @@ CLabelCombo* PlaceUnits(QDialog& dialog, unsigned comboId)
     if (auto* place = Item<QComboBox>(&dialog, comboId)) {
         units->setGeometry(place->geometry());
         QWidget::setTabOrder(place, units);
-        delete place;
+        HandOver(dialog, place, units);
         units->setObjectName(QString::number(comboId));
         units->show();
     }
@@ -387,8 +397,8 @@ CTagParagraphDlg::CTagParagraphDlg(ParagraphValue& value, const DefaultsTagAppea
     if (!same_) same_ = new QCheckBox(this);
     if (auto* place = Item<QComboBox>(this, kUnits)) {
         const QRect box = place->geometry();
-        delete place;
         units_ = new CLabelCombo(this);
+        HandOver(*this, place, units_);
         units_->setObjectName(QString::number(kUnits));
         units_->setGeometry(box);
         units_->show();
@@ -1649,8 +1659,8 @@ CTagDocumentDlg::CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table
     ShowInUnit(*spins_[2]);
     if (auto* place = Item<QComboBox>(this, kDocumentUnits)) {
         const QRect box = place->geometry();
-        delete place;
         units_ = new CLabelCombo(this);
+        HandOver(*this, place, units_);
         units_->setObjectName(QString::number(kDocumentUnits));
         units_->setGeometry(box);
         units_->show();

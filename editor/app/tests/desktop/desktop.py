@@ -2804,6 +2804,106 @@ def scenario_lists(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
+def scenario_tag_owner_document(desktop):
+    """Format > Tag Appearance: the owner of a heading, the bullets of a
+    bullet list and the numbering of a numbered list, each in its dialog
+    opened from the Owner line of the properties; a level the owner dialog
+    cannot take is refused with the dialog kept open; the bullets follow
+    the defaults until the list has its own; the document defaults'
+    Document line opens their own dialog, whose right indent opens when
+    the same-indent box is cleared."""
+    body = ("\\section{Opening heading}\n\nWords of the body.\n\n"
+            "\\begin{itemize}\n\\item Alpha words\n\\end{itemize}\n"
+            "\\begin{enumerate}\n\\item Beta words\n\\end{enumerate}\n")
+    open_document(desktop, write_document("owners.tex", body))
+    appearance_size = (330, 232)
+    dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
+
+    def property_line(downs):
+        """The properties list's first line clicked, then moved down."""
+        click_at_units(desktop, dialog, appearance_size, 200, 38)
+        if downs:
+            desktop.key(*["Down"] * downs)
+
+    def choose_tag(name):
+        """The tag typed into the list of tags, as a person finds it."""
+        click_at_units(desktop, dialog, appearance_size, 60, 44)
+        desktop.key("Home")
+        desktop.type(name)
+        time.sleep(0.4)
+
+    # The heading's owner: Font, Paragraph, Owner.
+    property_line(2)
+    owner = opened_by_keys(desktop, "alt+e", "the owner dialog")
+    keep_window(desktop, owner, "tag-owner")
+    desktop.key("alt+l", "ctrl+a")
+    desktop.type("9")
+    before = desktop.other_windows()
+    desktop.key("Return")
+    alert = desktop.new_window(before, what="the message about the level")
+    keep_window(desktop, alert, "tag-owner-level-refused")
+    desktop.key("Return")
+    closes(desktop, alert, "the message")
+    check(owner in desktop.windows(), "the owner dialog stays open after the level is refused")
+    desktop.give_focus(owner, "the owner dialog")
+    desktop.key("ctrl+a")
+    desktop.type("3")
+    desktop.key("Return")
+    closes(desktop, owner, "the owner dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+
+    # The bullet list: its bullets follow the defaults until ticked.
+    choose_tag("itemize")
+    keep_window(desktop, dialog, "tag-appearance-itemize")
+    property_line(2)
+    bullets = opened_by_keys(desktop, "alt+e", "the bullets dialog")
+    keep_window(desktop, bullets, "tag-bullets")
+    inherited = window_pixels(desktop, bullets)
+    desktop.key("alt+b")
+    time.sleep(0.5)
+    keep_window(desktop, bullets, "tag-bullets-own")
+    own = window_pixels(desktop, bullets)
+    check(inherited.shape == own.shape and (inherited != own).any(axis=2).sum() > 200,
+          "ticking the list's own bullets opens its level and bullet")
+    desktop.key("Escape")
+    closes(desktop, bullets, "the bullets dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+
+    # The numbered list: its numbering, at the second level.
+    choose_tag("enumerate")
+    property_line(2)
+    numbering = opened_by_keys(desktop, "alt+e", "the numbering dialog")
+    keep_window(desktop, numbering, "tag-numbering")
+    check(window_pixels(desktop, numbering).shape != inherited.shape
+          or (window_pixels(desktop, numbering) != inherited).any(axis=2).sum() > 100,
+          "the numbering dialog is another than the bullets dialog")
+    desktop.key("Escape")
+    closes(desktop, numbering, "the numbering dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+
+    # The document defaults: their Document line is the last.
+    desktop.key("alt+d")
+    time.sleep(0.4)
+    click_at_units(desktop, dialog, appearance_size, 200, 38)
+    desktop.key("End")
+    keep_window(desktop, dialog, "tag-appearance-defaults")
+    document = opened_by_keys(desktop, "alt+e", "the document dialog")
+    keep_window(desktop, document, "tag-document")
+    apart = window_pixels(desktop, document)
+    desktop.key("alt+s")
+    time.sleep(0.5)
+    keep_window(desktop, document, "tag-document-indents-apart")
+    same = window_pixels(desktop, document)
+    check(apart.shape == same.shape and (apart != same).any(axis=2).sum() > 50,
+          "the same-indent box switched opens or closes the right indent")
+    desktop.key("Escape")
+    closes(desktop, document, "the document dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+    desktop.key("Escape")
+    closes(desktop, dialog, "the tag appearance dialog")
+    check(desktop.program.poll() is None, "the program is running")
+
+
 SCENARIOS = {
     "open": scenario_open,
     "typing": scenario_typing,
@@ -2844,6 +2944,7 @@ SCENARIOS = {
     "settings_dialogs": scenario_settings_dialogs,
     "view_dialogs": scenario_view_dialogs,
     "tag_appearance": scenario_tag_appearance,
+    "tag_owner_document": scenario_tag_owner_document,
     "lists": scenario_lists,
 }
 
