@@ -794,12 +794,18 @@ TEST_F(TagValueDialogs, EachDialogsCaptionNamesTheTagAndTheComponent)
             dialog.Button(2)->click();
             return dialog.result();
         };
+        // Each label's letter (Alt and it) still reaches its field where a
+        // spin box or a colour list took the template's place.
+        std::vector<std::string> astray;
         const auto look = [&](QDialog& d) {
             captions = shown(d);
+            for (const QLabel* label : d.findChildren<QLabel*>())
+                if (label->text().contains('&') && !label->buddy()) astray.push_back(label->text().toStdString());
             return 0;
         };
         EXPECT_EQ(Run({edit, look}), 2) << c.entry << " " << c.property;
         EXPECT_EQ(captions, c.captions) << c.entry << " " << c.property << " " << c.component;
+        EXPECT_EQ(astray, std::vector<std::string>()) << c.entry << " " << c.property << " " << c.component;
     }
 }
 
