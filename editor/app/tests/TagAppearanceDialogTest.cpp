@@ -242,6 +242,154 @@ TEST(TagAppearanceModel, EditsRevertsAndDefaultsOverTheStore)
     }
 }
 
+// Every kind of value, changed in the table: the change is seen by the
+// comparison and carried by a copy; Restore takes the tag back to its
+// start; written to the screen tag file (defaults and changed tags), the
+// file read into a new store gives the appearance the document's tags
+// hold, inherited and unset marks included (an attribute inherited from an
+// unset one of the defaults is written unset), with the change whole.
+TEST(TagAppearanceModel, EveryValueKindWrittenToTheFileReloadsTheSame)
+{
+    struct Case {
+        const char* tag;
+        const char* what;
+        std::function<void(TagAppearance&)> change;
+    };
+    const Case cases[] = {
+        {"bf", "font: an own size and an unset face",
+         [](TagAppearance& a) {
+             FontValue& f = *a.Font();
+             f.size = 23;
+             f.inheritMask &= ~(FontValue::kSize | FontValue::kFace);
+             f.unsetMask |= FontValue::kFace;
+         }},
+        {"section", "font: the weight back to the defaults'", [](TagAppearance& a) { a.Font()->inheritMask |= FontValue::kWeight; }},
+        {"bf", "math style: own colour and an unset size",
+         [](TagAppearance& a) {
+             MathStyleValue& m = *a.MathStyle();
+             m.mathColour = 0x00FF00;
+             m.inheritMask &= ~(MathStyleValue::kMathColour | MathStyleValue::kSize);
+             m.unsetMask |= MathStyleValue::kSize;
+         }},
+        {"bf", "element 8: its colour",
+         [](TagAppearance& a) {
+             ElementValue& e = *a.Element(8);
+             e.elementColour = 0x123456;
+             e.inheritMask = 0;
+         }},
+        {"bf", "owner: its flag", [](TagAppearance& a) { a.Owner()->ownerFlag = 0; }},
+        {"section", "paragraph: first-line indent and space after",
+         [](TagAppearance& a) {
+             ParagraphValue& p = *a.Paragraph();
+             p.length1 = TwipsFromPoints(18);
+             p.length5 = TwipsFromPoints(6);
+             p.inheritMask &= ~(ParagraphValue::kLength1 | ParagraphValue::kLength5);
+         }},
+        {"section", "mathematics: size of scripts",
+         [](TagAppearance& a) {
+             MathValue& m = *a.Math();
+             m.mathInt1 = 80;
+             m.inheritMask &= ~MathValue::kInt1;
+         }},
+        {"section", "table spacing: a factor and a least space",
+         [](TagAppearance& a) {
+             SpacingValue& v = *a.Spacing(4);
+             v.scale1 = 150;
+             v.length1 = TwipsFromPoints(3);
+             v.inheritMask &= ~(SpacingValue::kScale1 | SpacingValue::kLength1);
+         }},
+        {"section", "fraction spacing and its element",
+         [](TagAppearance& a) {
+             ElementSpacingValue& v = *a.ElementSpacing(2);
+             v.scale2 = 120;
+             v.inheritMask &= ~ElementSpacingValue::kScale2;
+             v.element.elementColour = 0x0000FF;
+             v.element.inheritMask = 0;
+         }},
+        {"section", "script spacing: its own font",
+         [](TagAppearance& a) {
+             ElementSpacingValue& v = *a.ElementSpacing(3);
+             v.font.size = 9;
+             v.font.inheritMask &= ~FontValue::kSize;
+         }},
+        {"section", "owner: its level", [](TagAppearance& a) { a.Owner()->level = 3; }},
+        {"enumerate", "list labels: width and placement",
+         [](TagAppearance& a) {
+             ListValue& l = *a.List();
+             l.listLength1 = TwipsFromPoints(30);
+             l.listPlacement = 3;
+             l.inheritMask &= ~(ListValue::kLength1 | ListValue::kPlacement);
+         }},
+        {"enumerate", "numbering formats of its own",
+         [](TagAppearance& a) {
+             ListTextsValue& t = *a.ListTexts();
+             t.inherited = 0;
+             t.levelText[0] = "ARABIC";
+             t.levelText[1] = "UPPERCASE";
+             t.levelText[2] = "ROMAN";
+             t.levelText[3] = "ARABIC";
+         }},
+        {"Document defaults", "the document's level and indent",
+         [](TagAppearance& a) {
+             DocumentValue& d = dynamic_cast<DefaultsTagAppearance&>(a).document;
+             d.level = 2;
+             d.equalLengths = 0;
+             d.lengthA = TwipsFromPoints(12);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + ": " + c.what);
+        Store s;
+        TagAppearanceTable table(s.store);
+        ASSERT_TRUE(table.ReadStyleFile());
+        TagAppearanceEntry* entry = table.Find(c.tag);
+        ASSERT_NE(entry, nullptr);
+        entry->EnsureAppearance(table.Store(), table.Defaults());
+        TagAppearance& appearance = *entry->Appearance();
+        const std::unique_ptr<TagAppearance> start = appearance.Clone();
+        ASSERT_TRUE(appearance.IsEqual(start.get()));
+        c.change(appearance);
+        if (entry->IsDefaults()) table.DefaultsEdited();
+        EXPECT_FALSE(appearance.IsEqual(start.get())) << "the comparison sees the change";
+        EXPECT_TRUE(entry->IsModified());
+        const std::unique_ptr<TagAppearance> changed = appearance.Clone();
+        EXPECT_TRUE(changed->IsEqual(&appearance)) << "a copy carries it";
+        // Restore, then the change again.
+        EXPECT_TRUE(entry->RevertToStart());
+        EXPECT_TRUE(entry->Appearance()->IsEqual(start.get()));
+        EXPECT_FALSE(entry->IsModified());
+        ASSERT_TRUE(entry->Appearance()->Assign(changed.get()));
+        if (entry->IsDefaults()) table.DefaultsEdited();
+
+        std::vector<int> tags;
+        bool defaults = false;
+        ASSERT_TRUE(table.SaveAll(tags, defaults));
+        EXPECT_EQ(defaults, entry->IsDefaults());
+        if (defaults) { EXPECT_TRUE(s.store.WriteDefaults()); }
+        if (!tags.empty()) { EXPECT_TRUE(s.store.WriteTags(tags.data(), static_cast<int>(tags.size()))); }
+
+        // What the document's tags hold now, and what the file gives.
+        TagAppearanceTable applied(s.store);
+        TagAppearanceEntry* held = applied.Find(c.tag);
+        ASSERT_NE(held, nullptr);
+        held->EnsureAppearance(applied.Store(), applied.Defaults());
+        TagPropertyStore reread;
+        ASSERT_TRUE(reread.ReadStyleFile(FileSpec(TextString(s.path.c_str()))));
+        TagAppearanceTable again(reread);
+        TagAppearanceEntry* found = again.Find(c.tag);
+        ASSERT_NE(found, nullptr);
+        found->EnsureAppearance(again.Store(), again.Defaults());
+        TagAppearance& reloaded = *found->Appearance();
+        EXPECT_TRUE(reloaded.IsEqual(held->Appearance())) << "the file gives back what the document's tags hold";
+        EXPECT_FALSE(reloaded.IsEqual(start.get()));
+        // The change made again to what the file gave changes nothing: the
+        // changed attributes came back as they were made.
+        const std::unique_ptr<TagAppearance> remade = reloaded.Clone();
+        c.change(*remade);
+        EXPECT_TRUE(remade->IsEqual(&reloaded)) << "the change came back whole";
+    }
+}
+
 // A change applied to the document's tags but not saved still differs from
 // the screen tag file the next time the table is made: it can be saved or
 // undone then. Without the file the table compares with the store.
