@@ -2904,6 +2904,96 @@ def scenario_tag_owner_document(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
+def ink_bands(view):
+    """The lines of ink of a view image, top to bottom, as (top, bottom)."""
+    inked = ~is_white(view).all(axis=1)
+    bands, top = [], None
+    for y, value in enumerate(list(inked) + [False]):
+        if value and top is None:
+            top = y
+        elif not value and top is not None:
+            bands.append((top, y - 1))
+            top = None
+    return bands
+
+
+def section_of(text, name):
+    """One tag's section of a screen tag file."""
+    at = text.find("[%s]\n" % name)
+    return "" if at < 0 else text[at:text.find("\n[", at + 1)]
+
+
+def scenario_tag_file_reopen(desktop):
+    """Format > Tag Appearance: the headings' font made larger in the tag
+    font dialog, whose sample grows with the size typed; Save writes the
+    screen tag file and the page is drawn with it. The program ended and
+    started again on the document: the page is drawn as after the change,
+    the headings' lines taller than before and the body's lines as they
+    were."""
+    body = ("\\section{First heading}\n\nWords of the body under the first heading.\n\n"
+            "\\section{Second heading}\n\nMore words of the body.\n")
+    path = write_document("reopen.tex", body)
+    frame = open_document(desktop, path)
+    region = view_region(frame)
+    before = desktop.cut(frame, region)
+    desktop.keep(before, "tag-file-before")
+    styles = os.path.join(desktop.program_folder(), "styles", "lumenwrite.cst")
+    with open(styles) as f:
+        check("FONT_SIZE=30" not in section_of(f.read(), "section"), "the file starts without the new size")
+
+    appearance_size = (330, 232)
+    dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
+    # The properties list's first line: Font.
+    click_at_units(desktop, dialog, appearance_size, 200, 38)
+    font = opened_by_keys(desktop, "alt+e", "the tag font dialog")
+    keep_window(desktop, font, "tag-font")
+    small = window_pixels(desktop, font)
+    desktop.key("alt+s", "ctrl+a")
+    desktop.type("30")
+    time.sleep(0.5)
+    keep_window(desktop, font, "tag-font-30")
+    large = window_pixels(desktop, font)
+    check(small.shape == large.shape and (small != large).any(axis=2).sum() > 300, "the sample is drawn at the size typed")
+    desktop.key("Return")
+    closes(desktop, font, "the tag font dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+    # Save, and OK to the question: the file is written.
+    before_save = desktop.other_windows()
+    click_at_units(desktop, dialog, appearance_size, 296, 131)
+    question = desktop.new_window(before_save, what="the question to save into the screen tag file")
+    keep_window(desktop, question, "tag-save-question")
+    desktop.key("Return")
+    closes(desktop, question, "the question")
+    wait_for(lambda: "FONT_SIZE=30" in section_of(open(styles).read(), "section"), 10, "the screen tag file to be written")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+    desktop.key("Escape")
+    closes(desktop, dialog, "the tag appearance dialog")
+    after = desktop.cut(desktop.settled(), region)
+    desktop.keep(after, "tag-file-applied")
+    check(changed_beyond_caret(before, after), "the page is drawn with the larger headings")
+
+    # Ended and started again on the document.
+    others = desktop.other_windows()
+    desktop.menu_command("alt+f", "x")
+    if not desktop.ended(5):
+        desktop.new_window(others, what="the question whether to save the document")
+        desktop.key("alt+n")
+    check(desktop.ended(20), "the program ends")
+    reopened = desktop.cut(open_document(desktop, path), region)
+    desktop.keep(reopened, "tag-file-reopened")
+    check(same_but_caret(reopened, after), "the reopened document is drawn as after the change")
+    old, new = ink_bands(before), ink_bands(reopened)
+    check(len(old) == 4 and len(new) == 4, "four lines are drawn (%d and %d)" % (len(old), len(new)))
+    for heading in (0, 2):
+        tall_before, tall_after = old[heading][1] - old[heading][0], new[heading][1] - new[heading][0]
+        check(tall_after > tall_before * 1.4, "heading %d is taller (%d, was %d)" % (heading, tall_after, tall_before))
+    for line in (1, 3):
+        check(old[line][1] - old[line][0] == new[line][1] - new[line][0], "body line %d keeps its height" % line)
+        check((before[old[line][0]:old[line][1] + 1] == reopened[new[line][0]:new[line][1] + 1]).all(),
+              "body line %d is drawn as before" % line)
+    check(desktop.program.poll() is None, "the program is running")
+
+
 SCENARIOS = {
     "open": scenario_open,
     "typing": scenario_typing,
@@ -2945,6 +3035,7 @@ SCENARIOS = {
     "view_dialogs": scenario_view_dialogs,
     "tag_appearance": scenario_tag_appearance,
     "tag_owner_document": scenario_tag_owner_document,
+    "tag_file_reopen": scenario_tag_file_reopen,
     "lists": scenario_lists,
 }
 
