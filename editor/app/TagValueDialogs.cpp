@@ -1179,7 +1179,8 @@ CTagComponent1Dlg::CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearan
     : QDialog(parent), value_(value), base_(base), appearance_(appearance), entry_(&entry), defaults_(entry.IsDefaults())
 {
     BuildFromTemplate(*this, kTemplate);
-    ShowCaption(*this, entry, value_.component);
+    // The labels are component 1: their element carries the number.
+    ShowCaption(*this, entry, value_.element.component);
     const std::int32_t lengths[2] = {value_.listLength1, value_.listLength2};
     for (unsigned i = 0; i < 2; ++i) {
         spins_[i] = PlaceSpin(*this, kListSpins + i, kListArrows + i, 0, kListLimits[i], lengths[i], true);

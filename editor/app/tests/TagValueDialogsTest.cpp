@@ -783,6 +783,7 @@ TEST_F(TagValueDialogs, EachDialogsCaptionNamesTheTagAndTheComponent)
         {"section", kPropertyComponents, 4, {"Table spacing of the heading section"}},
         {"Document defaults", kPropertyComponents, 6, {"Display spacing of the document defaults"}},
         {"section", kPropertyComponents, 2, {"Fraction spacing of the heading section"}},
+        {"itemize", kPropertyComponents, 1, {"List labels of the list itemize"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> captions;
