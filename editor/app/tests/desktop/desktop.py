@@ -2994,6 +2994,80 @@ def scenario_tag_file_reopen(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
+def scenario_tag_file_refused(desktop):
+    """Save in the tag appearance dialog over a screen tag file that is
+    read-only (declined when asked) and then missing: each time the message
+    names the file, the file is left as it was, the change stays listed in
+    the dialog, and OK still applies it to the document."""
+    body = "\\section{A heading}\n\nWords of the body.\n"
+    frame = open_document(desktop, write_document("refused.tex", body))
+    region = view_region(frame)
+    before = desktop.cut(frame, region)
+    styles = os.path.join(desktop.program_folder(), "styles", "lumenwrite.cst")
+    original = digest_of(styles)
+    os.chmod(styles, 0o444)
+    appearance_size = (330, 232)
+    dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
+    click_at_units(desktop, dialog, appearance_size, 200, 38)
+    font = opened_by_keys(desktop, "alt+e", "the tag font dialog")
+    desktop.key("alt+s", "ctrl+a")
+    desktop.type("28")
+    desktop.key("Return")
+    closes(desktop, font, "the tag font dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+
+    def changed_list():
+        """The dialog's list of changed tags, as drawn."""
+        shot = window_pixels(desktop, dialog)
+        height, width = shot.shape[:2]
+        return shot[height * 126 // 232:height * 162 // 232, width * 166 // 330:width * 262 // 330]
+    listed = changed_list()
+    check((~is_white(listed)).sum() > 20, "the changed tag is listed")
+
+    def save(name, answers):
+        """Save pressed; the messages answered in turn, the last one kept."""
+        # The windows before the action that brings each message.
+        others = desktop.other_windows()
+        click_at_units(desktop, dialog, appearance_size, 296, 131)
+        for i, key in enumerate(answers):
+            message = desktop.new_window(others, what="message %d of %s" % (i + 1, name))
+            desktop.wait_focus(message, "the message")
+            time.sleep(0.3)
+            if i == len(answers) - 1:
+                keep_window(desktop, message, name)
+            others = desktop.other_windows()
+            desktop.key(key)
+            closes(desktop, message, "the message")
+        desktop.give_focus(dialog, "the tag appearance dialog")
+        check(digest_of(styles) == original if os.path.exists(styles) else True, "the file is as it was")
+        now = changed_list()
+        check(now.shape == listed.shape and (now == listed).all(), "the dialog still lists the change")
+
+    # Read-only: asked whether to write all the same; Cancel.
+    save("tag-save-read-only", ["Return", "Escape"])
+    os.chmod(styles, 0o644)
+    # Missing: the message that it cannot be read.
+    os.rename(styles, styles + ".away")
+    save("tag-save-missing", ["Return", "Return"])
+    check(not os.path.exists(styles), "no file is made in its place")
+    os.rename(styles + ".away", styles)
+    check(digest_of(styles) == original, "the screen tag file is as it was")
+
+    # OK applies the change to the document all the same.
+    others = desktop.other_windows()
+    click_at_units(desktop, dialog, appearance_size, 235, 217)
+    question = desktop.new_window(others, what="the question to apply the change")
+    desktop.wait_focus(question, "the question")
+    desktop.key("Return")
+    closes(desktop, question, "the question")
+    closes(desktop, dialog, "the tag appearance dialog")
+    after = desktop.cut(desktop.settled(), region)
+    desktop.keep(after, "tag-refused-applied")
+    old, new = ink_bands(before), ink_bands(after)
+    check(new[0][1] - new[0][0] > (old[0][1] - old[0][0]) * 1.3, "the heading is drawn larger")
+    check(desktop.program.poll() is None, "the program is running")
+
+
 SCENARIOS = {
     "open": scenario_open,
     "typing": scenario_typing,
@@ -3036,6 +3110,7 @@ SCENARIOS = {
     "tag_appearance": scenario_tag_appearance,
     "tag_owner_document": scenario_tag_owner_document,
     "tag_file_reopen": scenario_tag_file_reopen,
+    "tag_file_refused": scenario_tag_file_refused,
     "lists": scenario_lists,
 }
 
