@@ -75,7 +75,10 @@ void CTagOwnerBaseDlg::LoadControls()
 bool CTagOwnerBaseDlg::SaveControls()
 {
     owner_.ownerFlag = flag_->isChecked() ? 1 : 0;
-    owner_.ownerName = owners_->currentIndex() >= 0 ? Typed(owners_->currentData().toString()) : TextString();
+    // The store keeps the tag that follows this one under the same name: a
+    // name none of the listed tags has (a heading followed by body text) is
+    // kept as it is, not erased because the list cannot show it.
+    if (owners_->currentIndex() >= 0) owner_.ownerName = Typed(owners_->currentData().toString());
     return true;
 }
 
@@ -87,10 +90,7 @@ void CTagOwnerBaseDlg::UpdateControls()
 
 void CTagOwnerBaseDlg::accept()
 {
-    const bool saved = SaveControls();
-    // Only a heading names an owner tag.
-    if (!IsHeading(entry_.Identity().kind)) owner_.ownerName.Empty();
-    if (saved) QDialog::accept();
+    if (SaveControls()) QDialog::accept();
 }
 
 // ---- Owner and level ------------------------------------------------------------------------

@@ -749,6 +749,41 @@ TEST_F(TagAppearanceDialog, NewMakesACopyOfTheCurrentTag)
     EXPECT_NE(std::find(listed.begin(), listed.end(), "Small bold"), listed.end());
 }
 
+// The owner dialog of a heading of the program's screen tag file, left
+// alone and closed with OK: the tag that follows the heading, which the
+// store keeps under the owner's name and the list of owners cannot show,
+// stays; nothing counts as changed.
+TEST_F(TagAppearanceDialog, AnOwnerLeftAloneIsNoChange)
+{
+    LumenwriteView* view = StartShown(Document());
+    ASSERT_NE(view, nullptr);
+    TagPropertyStore* tags = view->GetDocument().Tags();
+    const int section = tags->FindTagByName("section");
+    TextString next;
+    ASSERT_TRUE(tags->GetTagText(section, OwnerValue::kNameProperty, next));
+    ASSERT_EQ(next, "Body Text");
+    int changed = -1;
+    EXPECT_EQ(Run({[&](QDialog& d) {
+                       CTagAppearanceDlg& dialog = Dialog(d);
+                       EXPECT_TRUE(dialog.SelectEntry("section"));
+                       EXPECT_TRUE(dialog.ChooseProperty(kPropertyOwner));
+                       dialog.Button(6071)->click();
+                       changed = dialog.ChangedList()->count();
+                       dialog.Button(1)->click();
+                       return dialog.result();
+                   },
+                   [&](QDialog& d) {
+                       auto& owner = dynamic_cast<CTagOwnerDlg&>(d);
+                       EXPECT_EQ(owner.OwnerBox()->currentIndex(), -1) << "not one of the headings";
+                       owner.accept();
+                       return owner.result();
+                   }}),
+              2);
+    EXPECT_EQ(changed, 0);
+    ASSERT_TRUE(tags->GetTagText(section, OwnerValue::kNameProperty, next));
+    EXPECT_EQ(next, "Body Text");
+}
+
 // The owner dialogs over a table of headings, a verbatim tag, lists, a
 // text tag and an item: which tags may own which, what is enabled, a bad
 // level kept out, and the level texts of a numbered list.
@@ -793,7 +828,7 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag)
         if (c.ownersEnabled) { EXPECT_EQ(dialog.OwnerBox()->currentText().toStdString(), c.tag); }
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        EXPECT_EQ(owner.ownerName.IsEmpty(), c.owners.empty()) << "only a heading keeps an owner name";
+        EXPECT_EQ(owner.ownerName, entry->Appearance()->Owner()->ownerName) << "the name it had";
     }
 
     // A level out of 1 to 7 typed with the focus on it: said, level 0 in
@@ -843,7 +878,7 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag)
 
     // The numbered list: its only owner is itself, disabled; its texts are
     // the document's until it has its own; a format typed for level 2 is
-    // kept when level 3 is chosen; OK empties the owner name.
+    // kept when level 3 is chosen; the owner name stays.
     TagAppearanceEntry* enumerate = table.Find("enumerate");
     table.Prepare(*enumerate);
     ListTextsValue* texts = enumerate->Appearance()->ListTexts();
@@ -870,7 +905,7 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(copy.inherited, 0);
     EXPECT_EQ(copy.Joined(), "ARABIC,ROMAN,UPPERCASE,SMALLROMAN");
-    EXPECT_TRUE(listOwner.ownerName.IsEmpty());
+    EXPECT_EQ(listOwner.ownerName, "enumerate") << "the name it had";
 
     // Taken into the tag, it is a change that writes the list's own texts.
     *texts = copy;
