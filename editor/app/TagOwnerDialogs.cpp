@@ -148,8 +148,10 @@ CTagListTextsDlg::CTagListTextsDlg(OwnerValue& owner, ListTextsValue& texts, con
     levels_->setEditable(false);
     const QStringList names = Shown(GetResText(kLevelNames)).split('|');
     for (int level = 1; level <= ListTextsValue::kLevels && level <= names.size(); ++level) levels_->addItem(names[level - 1], level);
-    // A numbering format may be typed; a bullet is one of the store's.
-    text_->setEditable(Numbering());
+    // A format or bullet is one of the store's: the store keeps no other
+    // word (one it does not know would be dropped and the later levels
+    // would move up).
+    text_->setEditable(false);
     if (const WordList* words = store.WordsOf(texts.property)) {
         for (int i = 0; i < words->Count(); ++i) {
             TextString word;
@@ -173,17 +175,14 @@ void CTagListTextsDlg::LoadControls()
     ownTexts_->setChecked(!(texts_.inherited & ListTextsValue::kInherited));
     levels_->setCurrentIndex(levels_->findData(currentLevel_));
     const QString text = Shown(texts_.levelText[currentLevel_ - 1]);
-    if (Numbering()) text_->setCurrentText(text);
-    else text_->setCurrentIndex(text_->findText(text, Qt::MatchExactly));
+    text_->setCurrentIndex(text_->findText(text, Qt::MatchExactly));
 }
 
 bool CTagListTextsDlg::SaveControls()
 {
     CTagOwnerBaseDlg::SaveControls();
     texts_.inherited = ownTexts_->isChecked() ? 0 : ListTextsValue::kInherited;
-    texts_.levelText[currentLevel_ - 1] = Numbering()                  ? Typed(text_->currentText())
-                                          : text_->currentIndex() >= 0 ? Typed(text_->currentText())
-                                                                       : TextString();
+    texts_.levelText[currentLevel_ - 1] = text_->currentIndex() >= 0 ? Typed(text_->currentText()) : TextString();
     const int level = levels_->currentIndex() >= 0 ? levels_->currentData().toInt() : 0;
     if (level < 1 || level > ListTextsValue::kLevels) return false;
     currentLevel_ = level;

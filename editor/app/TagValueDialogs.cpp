@@ -1679,8 +1679,10 @@ CTagDocumentDlg::CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table
         levelBoxes_[which]->setEditable(false);
         for (int level = 1; level <= ListTextsValue::kLevels && level <= levelNames.size(); ++level)
             levelBoxes_[which]->addItem(levelNames[level - 1], level);
-        // A numbering format may be typed; a bullet is one of the store's.
-        textBoxes_[which]->setEditable(which == 0);
+        // A format or bullet is one of the store's: the store keeps no
+        // other word (a word it does not know would be dropped and the
+        // later levels would move up).
+        textBoxes_[which]->setEditable(false);
         if (const WordList* words = store.WordsOf(Texts(which).property))
             for (int i = 0; i < words->Count(); ++i) {
                 TextString word;
@@ -1743,7 +1745,7 @@ bool CTagDocumentDlg::ReadControls(bool validating)
     if (value_.equalLengths) value_.lengthB = value_.lengthA;
     for (int which = 0; which < 2; ++which) {
         QComboBox* text = textBoxes_[which];
-        TextString shown = which == 0 || text->currentIndex() >= 0 ? Typed(text->currentText()) : TextString();
+        TextString shown = text->currentIndex() >= 0 ? Typed(text->currentText()) : TextString();
         shown.Trim();
         Texts(which).levelText[shownLevel_[which] - 1] = shown;
         const int level = levelBoxes_[which]->currentIndex() >= 0 ? levelBoxes_[which]->currentData().toInt() : 0;
@@ -1763,8 +1765,7 @@ void CTagDocumentDlg::WriteControls()
     for (int which = 0; which < 2; ++which) {
         levelBoxes_[which]->setCurrentIndex(levelBoxes_[which]->findData(shownLevel_[which]));
         const QString text = Shown(Texts(which).levelText[shownLevel_[which] - 1]);
-        if (which == 0) textBoxes_[which]->setCurrentText(text);
-        else textBoxes_[which]->setCurrentIndex(textBoxes_[which]->findText(text, Qt::MatchExactly));
+        textBoxes_[which]->setCurrentIndex(textBoxes_[which]->findText(text, Qt::MatchExactly));
     }
     writing_ = false;
 }

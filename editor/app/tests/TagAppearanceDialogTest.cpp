@@ -892,6 +892,7 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag)
     EXPECT_FALSE(dialog.OwnTextsBox()->isChecked());
     EXPECT_FALSE(dialog.TextBox()->isEnabled());
     EXPECT_GE(dialog.TextBox()->findText("ROMAN"), 0) << "the store's formats are offered";
+    EXPECT_FALSE(dialog.TextBox()->isEditable()) << "only they: a word the store does not know would be lost";
     dialog.OwnTextsBox()->click();
     EXPECT_TRUE(dialog.TextBox()->isEnabled());
     dialog.LevelBox()->setCurrentIndex(1);

@@ -378,6 +378,7 @@ TEST_F(TagValueDialogs, TheDocumentsValuesAreEditedLevelByLevelAndWritten)
         EXPECT_LT(dialog.TagBox()->findText("bf"), 0) << "a text tag may not";
         dialog.TagBox()->setCurrentIndex(dialog.TagBox()->findText("section"));
 
+        EXPECT_FALSE(dialog.NumberingBox()->isEditable()) << "the store's formats only";
         dialog.NumberingBox()->setCurrentText("ROMAN");
         chooseLevel(dialog.NumberingLevelBox(), 2);
         EXPECT_EQ(dialog.NumberingBox()->currentText(), "LOWERCASE") << "the second level's own";
