@@ -21,8 +21,8 @@ constexpr int kDefaultsKind = 13;
 // Tag flag bits of a list tag's identity.
 constexpr int kNumberedListFlag = 0x400, kBulletListFlag = 0x800;
 // Tag property ids of a tag's identity.
-constexpr int kTagFlagsProperty = 5737, kNumberingProperty = 5738, kBulletProperty = 5739;
-constexpr int kAliasProperty = 5758;
+constexpr int kTagFlagsProperty = TagProp::kFlags, kNumberingProperty = TagProp::kListNumbering, kBulletProperty = TagProp::kListBullets;
+constexpr int kAliasProperty = TagProp::kAlias;
 
 // Property codes of the edit dispatcher: the font, the math style, the
 // paragraph, the owner, the mathematics, the components and the document's
