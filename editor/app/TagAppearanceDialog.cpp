@@ -49,13 +49,6 @@ constexpr std::pair<int, unsigned> kPropertyNames[] = {{kPropertyFont, 4278},   
 constexpr std::pair<int, unsigned> kComponentNames[] = {{1, 4282}, {2, 4283}, {3, 4284}, {4, 4293},  {5, 4294},  {6, 4295},
                                                         {7, 4287}, {8, 4288}, {9, 4289}, {10, 4290}, {11, 4291}, {12, 4292}};
 
-unsigned ComponentName(int component)
-{
-    for (const auto& [code, text] : kComponentNames)
-        if (code == component) return text;
-    return 0;
-}
-
 template <typename T> T* Item(QWidget* parent, unsigned id) { return qobject_cast<T*>(afx::GetDlgItem(parent, id)); }
 
 QString Shown(const TextString& text) { return QString::fromUtf8(text.c_str()); }
@@ -89,20 +82,12 @@ QString KindLabel(int kind)
 }
 
 // Edits a font value in the tag font dialog; true with the edited value on OK.
-bool EditFont(QWidget* parent, FontValue& font, const CTagFontDlg::Context& context, const TextString& caption)
+bool EditFont(QWidget* parent, FontValue& font, const CTagFontDlg::Context& context)
 {
-    CTagFontDlg dialog(font, context, caption, parent);
+    CTagFontDlg dialog(font, context, parent);
     if (RunViewModal(dialog) != QDialog::Accepted) return false;
     font = dialog.Font();
     return true;
-}
-
-TextString Caption(const TagAppearanceEntry& entry, unsigned what)
-{
-    TextString text = entry.DisplayName();
-    text += ": ";
-    text += GetResText(what);
-    return text;
 }
 
 }  // namespace
@@ -293,14 +278,15 @@ void CTagAppearanceDlg::OnEdit()
             context.base = &table_->Defaults().font;
             context.document = &table_->Defaults().document;
             context.defaults = current_->IsDefaults();
-            changed = EditFont(this, *font, context, Caption(*current_, 4278));
+            context.entry = current_;
+            changed = EditFont(this, *font, context);
         }
         break;
     case kPropertyMathStyle:
         // The dialogs edit copies; OK takes them back.
         if (MathStyleValue* style = appearance->MathStyle()) {
             MathStyleValue copy = *style;
-            CTagColoursDlg dialog(copy, table_->Defaults(), *current_, *appearance, Caption(*current_, 4305), this);
+            CTagColoursDlg dialog(copy, table_->Defaults(), *current_, *appearance, this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
             if (changed) *style = copy;
         }
@@ -310,8 +296,7 @@ void CTagAppearanceDlg::OnEdit()
         if (MathValue* math = appearance->Math()) {
             MathValue copy = *math;
             LumenwriteApp* app = GetShellApp();
-            CTagMathDlg dialog(copy, table_->Defaults(), *current_, *appearance, Caption(*current_, 4280), app ? app->Fonts() : nullptr,
-                               this);
+            CTagMathDlg dialog(copy, table_->Defaults(), *current_, *appearance, app ? app->Fonts() : nullptr, this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
             if (changed) *math = copy;
         }
@@ -319,7 +304,7 @@ void CTagAppearanceDlg::OnEdit()
     case kPropertyParagraph:
         if (ParagraphValue* paragraph = appearance->Paragraph()) {
             ParagraphValue copy = *paragraph;
-            CTagParagraphDlg dialog(copy, table_->Defaults(), *current_, *appearance, Caption(*current_, 4279), this);
+            CTagParagraphDlg dialog(copy, table_->Defaults(), *current_, *appearance, this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
             if (changed) *paragraph = copy;
         }
@@ -344,7 +329,7 @@ void CTagAppearanceDlg::OnEdit()
         // Only the document defaults have it; the dialog edits a copy.
         if (auto* defaults = dynamic_cast<DefaultsTagAppearance*>(appearance)) {
             DocumentValue copy = defaults->document;
-            CTagDocumentDlg dialog(copy, *table_, Caption(*current_, 4633), this);
+            CTagDocumentDlg dialog(copy, *table_, this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
             if (changed) defaults->document = copy;
         }
@@ -354,22 +339,22 @@ void CTagAppearanceDlg::OnEdit()
         if (ListValue* l = appearance->List(); l && component == 1) {
             // The dialog edits a copy; OK takes it back.
             ListValue copy = *l;
-            CTagComponent1Dlg dialog(copy, table_->Defaults(), *current_, *appearance, Caption(*current_, ComponentName(component)), this);
+            CTagComponent1Dlg dialog(copy, table_->Defaults(), *current_, *appearance, this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
             if (changed) *l = copy;
         } else if (ElementSpacingValue* e = appearance->ElementSpacing(component)) {
             ElementSpacingValue copy = *e;
-            CTagComponent23Dlg dialog(copy, table_->Defaults(), *current_, *appearance, Caption(*current_, ComponentName(component)), this);
+            CTagComponent23Dlg dialog(copy, table_->Defaults(), *current_, *appearance, this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
             if (changed) *e = copy;
         } else if (SpacingValue* spacing = appearance->Spacing(component)) {
             SpacingValue copy = *spacing;
-            CTagComponent456Dlg dialog(copy, table_->Defaults(), *current_, Caption(*current_, ComponentName(component)), this);
+            CTagComponent456Dlg dialog(copy, table_->Defaults(), *current_, this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
             if (changed) *spacing = copy;
         } else if (ElementValue* element = appearance->Element(component)) {
             ElementValue copy = *element;
-            CTagColoursDlg dialog(copy, table_->Defaults(), *current_, *appearance, Caption(*current_, ComponentName(component)), this);
+            CTagColoursDlg dialog(copy, table_->Defaults(), *current_, *appearance, this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
             if (changed) *element = copy;
         }

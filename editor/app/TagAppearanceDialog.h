@@ -144,8 +144,10 @@ public:
         const tagappearance::DocumentValue* document = nullptr;
         bool defaults = false;
         std::int32_t background = static_cast<std::int32_t>(0x80000000u);
+        // The entry whose font it is, named in the caption (null: none).
+        const tagappearance::TagAppearanceEntry* entry = nullptr;
     };
-    CTagFontDlg(const tagappearance::FontValue& font, const Context& context, const TextString& caption, QWidget* parent = nullptr);
+    CTagFontDlg(const tagappearance::FontValue& font, const Context& context, QWidget* parent = nullptr);
     ~CTagFontDlg() override;
     void accept() override;
     const tagappearance::FontValue& Font() const { return font_; }

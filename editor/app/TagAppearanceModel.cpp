@@ -1,6 +1,8 @@
 #include "TagAppearanceModel.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 #include <typeinfo>
 
 #include "AppAlerts.h"
@@ -423,6 +425,76 @@ TextString MakeInternalName(const TextString& name)
         else if (c != ' ') made += c;
     }
     return TextString(made.c_str());
+}
+
+namespace {
+constexpr unsigned kTagMarkText = 4302, kComponentMarkText = 4303;
+// The names of the components, and of the kinds as formats taking the
+// tag's name; a kind named by 0 has an empty name, one not listed none.
+constexpr std::pair<int, unsigned> kCaptionComponents[] = {{1, 4282},  {2, 4283},  {3, 4284},  {4, 4293}, {5, 4294},
+                                                           {6, 4295},  {7, 4287},  {8, 4288},  {9, 4289}, {10, 4290},
+                                                           {11, 4291}, {12, 4292}, {13, 4285}, {14, 4286}};
+constexpr unsigned kCaptionKinds[] = {0, 4296, 4296, 4297, 4298, 4299, 4299, 4299, 4299, 4300, 0, 0, 4301};
+
+TextString Trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return TextString();
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return TextString(std::string(text.substr(first, last - first + 1)).c_str());
+}
+
+// A format whose "%s" take the arguments in turn: the texts come from the
+// resources and the names from the author, so no other conversion is read.
+std::string Formatted(std::string_view format, const std::vector<std::string>& arguments)
+{
+    std::string out;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 's' || format[i + 1] == '%')) {
+            if (format[i + 1] == '%') out += '%';
+            else if (next < arguments.size()) out += arguments[next++];
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+void ReplaceAll(std::string& text, const std::string& mark, const std::string& by)
+{
+    if (mark.empty()) return;
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size())) text.replace(at, mark.size(), by);
+}
+}  // namespace
+
+TextString BuildCaption(const TextString& format, const TagAppearanceEntry& entry, int component)
+{
+    std::string componentText;
+    for (const auto& [code, text] : kCaptionComponents)
+        if (code == component) componentText = GetResText(text).c_str();
+    std::string tagText;
+    const int kind = entry.Identity().kind;
+    if (kind >= 0 && kind < static_cast<int>(std::size(kCaptionKinds))) {
+        const unsigned id = kCaptionKinds[kind];
+        if (id != 0) tagText = Formatted(GetResText(id).c_str(), {entry.DisplayName().c_str()});
+    }
+    std::vector<std::string> pieces;
+    std::string_view rest = format.view();
+    for (int i = 0; i < 5; ++i) {
+        const auto bar = rest.find('|');
+        pieces.push_back(Trimmed(rest.substr(0, bar)).c_str());
+        if (bar == std::string_view::npos) break;
+        rest.remove_prefix(bar + 1);
+    }
+    pieces.resize(5);
+    const std::string componentMark = GetResText(kComponentMarkText).c_str(), tagMark = GetResText(kTagMarkText).c_str();
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        ReplaceAll(pieces[i], componentMark, componentText);
+        ReplaceAll(pieces[i], tagMark, tagText);
+    }
+    return TextString(Formatted(pieces[0], {pieces.begin() + 1, pieces.end()}).c_str());
 }
 
 // ---- Entry -------------------------------------------------------------------------------

@@ -21,8 +21,8 @@ constexpr int kDefaultsKind = 13;
 // Tag flag bits of a list tag's identity.
 constexpr int kNumberedListFlag = 0x400, kBulletListFlag = 0x800;
 // Tag property ids of a tag's identity.
-constexpr int kTagFlagsProperty = 5737, kNumberingProperty = 5738, kBulletProperty = 5739;
-constexpr int kAliasProperty = 5758;
+constexpr int kTagFlagsProperty = TagProp::kFlags, kNumberingProperty = TagProp::kListNumbering, kBulletProperty = TagProp::kListBullets;
+constexpr int kAliasProperty = TagProp::kAlias;
 
 // Property codes of the edit dispatcher: the font, the math style, the
 // paragraph, the owner, the mathematics, the components and the document's
@@ -249,6 +249,15 @@ bool LoadIdentity(const TagPropertyStore& store, int tag, TagIdentity& identity)
 TextString MakeInternalName(const TextString& name);
 // Whether an internal name is one MakeInternalName made.
 bool IsMadeInternalName(const TextString& name);
+
+class TagAppearanceEntry;
+// The caption of a dialog that edits one value (of a component, 0 for none)
+// of an entry, made from a template of up to five "|"-separated pieces: the
+// first is the format, each "%s" in it taking the next piece, in which the
+// component mark stands for the component's name and the tag mark for the
+// entry named with its kind ("the heading %s"). "%%" is a percent sign;
+// a "%s" without a piece left takes nothing.
+TextString BuildCaption(const TextString& format, const TagAppearanceEntry& entry, int component);
 
 // One tag (or the defaults) while the dialog is open.
 class TagAppearanceEntry {

@@ -652,11 +652,14 @@ struct ParagraphLength {
     std::int32_t ParagraphValue::*field;
 };
 
-constexpr int kParaChoice = 5659, kLengthA = 5653, kLengthB = 5652, kParaColour = 5631;
+constexpr int kParaChoice = TagProp::kAlignment, kLengthA = TagProp::kLeftMargin, kLengthB = TagProp::kRightMargin,
+              kParaColour = TagProp::kBackground;
 constexpr ParagraphLength kParagraphLengths[] = {
-    {5654, ParagraphValue::kLength1, &ParagraphValue::length1}, {5655, ParagraphValue::kLength2, &ParagraphValue::length2},
-    {5658, ParagraphValue::kLength3, &ParagraphValue::length3}, {5656, ParagraphValue::kLength4, &ParagraphValue::length4},
-    {5657, ParagraphValue::kLength5, &ParagraphValue::length5},
+    {TagProp::kFirstIndent, ParagraphValue::kLength1, &ParagraphValue::length1},
+    {TagProp::kOtherIndent, ParagraphValue::kLength2, &ParagraphValue::length2},
+    {TagProp::kLineSpace, ParagraphValue::kLength3, &ParagraphValue::length3},
+    {TagProp::kSpaceBefore, ParagraphValue::kLength4, &ParagraphValue::length4},
+    {TagProp::kSpaceAfter, ParagraphValue::kLength5, &ParagraphValue::length5},
 };
 
 // An integer that holds a value (not missing, not the unset marker).
@@ -770,10 +773,10 @@ struct MathIntSlots {
     explicit MathIntSlots(const MathValue& value)
     {
         auto& v = const_cast<MathValue&>(value);
-        slots[0] = {5660, MathValue::kInt1, Kind::Number, nullptr, &v.mathInt1};
-        slots[1] = {5661, MathValue::kInt2, Kind::Number, nullptr, &v.mathInt2};
-        slots[2] = {5662, MathValue::kInt3, Kind::Number, nullptr, &v.mathInt3};
-        slots[3] = {5663, MathValue::kInt4, Kind::Number, nullptr, &v.mathInt4};
+        slots[0] = {TagProp::kFirstSizePercent, MathValue::kInt1, Kind::Number, nullptr, &v.mathInt1};
+        slots[1] = {TagProp::kFirstSizePercent + 1, MathValue::kInt2, Kind::Number, nullptr, &v.mathInt2};
+        slots[2] = {TagProp::kFirstSizePercent + 2, MathValue::kInt3, Kind::Number, nullptr, &v.mathInt3};
+        slots[3] = {TagProp::kFirstSizePercent + 3, MathValue::kInt4, Kind::Number, nullptr, &v.mathInt4};
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "TagPropertyIds.h"
 #include "TextString.h"
 
 class TagPropertyStore;
@@ -278,7 +279,7 @@ public:
 // owner's name. It has no masks and never inherits.
 class OwnerValue {
 public:
-    static constexpr int kFlagProperty = 5735, kLevelProperty = 5675, kNameProperty = 5760;
+    static constexpr int kFlagProperty = TagProp::kHidden, kLevelProperty = TagProp::kSectionLevel, kNameProperty = TagProp::kNextTag;
 
     bool LoadForTag(const TagPropertyStore& store, int tag);
     bool SaveForTag(TagPropertyStore& store, int tag) const;
@@ -300,7 +301,8 @@ public:
 class ListValue {
 public:
     static constexpr int kLength1 = 1, kLength2 = 2, kFlag = 4, kPlacement = 8, kAllMask = 15;
-    static constexpr int kLength1Property = 5648, kLength2Property = 5647, kFlagProperty = 5650, kPlacementProperty = 5649;
+    static constexpr int kLength1Property = TagProp::kLeadinMinWidth, kLength2Property = TagProp::kLeadinGap,
+                         kFlagProperty = TagProp::kLeadinColumnMode, kPlacementProperty = TagProp::kLeadinAlignment;
 
     // The element's load answers.
     bool LoadForTag(const TagPropertyStore& store, int tag);
@@ -363,7 +365,8 @@ public:
 // sides (held in twips). No masks: the defaults inherit from nothing.
 class DocumentValue {
 public:
-    static constexpr int kDefaultTagProperty = 5556, kLevelProperty = 5675, kLengthAProperty = 5653, kLengthBProperty = 5652;
+    static constexpr int kDefaultTagProperty = TagProp::kDefaultTagName, kLevelProperty = TagProp::kSectionLevel,
+                         kLengthAProperty = TagProp::kLeftMargin, kLengthBProperty = TagProp::kRightMargin;
 
     bool LoadDefaults(const TagPropertyStore& store);
     // A default tag left empty is not written: the document keeps the one
@@ -377,8 +380,8 @@ public:
     std::uint16_t boldWeight = 700, normalWeight = 400, uprightSlant = 0, italicSlant = 1;
     TextString defaultText;
     std::int32_t level = 3;
-    ListTextsValue numbering{5738};
-    ListTextsValue bullets{5739};
+    ListTextsValue numbering{TagProp::kListNumbering};
+    ListTextsValue bullets{TagProp::kListBullets};
     std::int32_t lengthA = 0, lengthB = 0;
     std::int32_t equalLengths = 1;
     // What the defaults hand the tag font dialog.

@@ -75,7 +75,10 @@ void CTagOwnerBaseDlg::LoadControls()
 bool CTagOwnerBaseDlg::SaveControls()
 {
     owner_.ownerFlag = flag_->isChecked() ? 1 : 0;
-    owner_.ownerName = owners_->currentIndex() >= 0 ? Typed(owners_->currentData().toString()) : TextString();
+    // The store keeps the tag that follows this one under the same name: a
+    // name none of the listed tags has (a heading followed by body text) is
+    // kept as it is, not erased because the list cannot show it.
+    if (owners_->currentIndex() >= 0) owner_.ownerName = Typed(owners_->currentData().toString());
     return true;
 }
 
@@ -87,10 +90,7 @@ void CTagOwnerBaseDlg::UpdateControls()
 
 void CTagOwnerBaseDlg::accept()
 {
-    const bool saved = SaveControls();
-    // Only a heading names an owner tag.
-    if (!IsHeading(entry_.Identity().kind)) owner_.ownerName.Empty();
-    if (saved) QDialog::accept();
+    if (SaveControls()) QDialog::accept();
 }
 
 // ---- Owner and level ------------------------------------------------------------------------
@@ -98,7 +98,12 @@ void CTagOwnerBaseDlg::accept()
 CTagOwnerDlg::CTagOwnerDlg(OwnerValue& owner, const TagAppearanceEntry& entry, TagAppearanceTable& table, QWidget* parent)
     : CTagOwnerBaseDlg(kTemplate, owner, entry, table, parent)
 {
+    // The level's label chooses the field built in the place of the edit.
+    QLabel* levelLabel = nullptr;
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->buddy() && label->buddy() == afx::GetDlgItem(this, 6038)) levelLabel = label;
     level_ = compsettings::AttachSpin(this, 6038, 6211, 1, 7, owner.level, 1);
+    if (levelLabel && level_) levelLabel->setBuddy(level_);
     LoadControls();
     UpdateControls();
 }
@@ -143,8 +148,10 @@ CTagListTextsDlg::CTagListTextsDlg(OwnerValue& owner, ListTextsValue& texts, con
     levels_->setEditable(false);
     const QStringList names = Shown(GetResText(kLevelNames)).split('|');
     for (int level = 1; level <= ListTextsValue::kLevels && level <= names.size(); ++level) levels_->addItem(names[level - 1], level);
-    // A numbering format may be typed; a bullet is one of the store's.
-    text_->setEditable(Numbering());
+    // A format or bullet is one of the store's: the store keeps no other
+    // word (one it does not know would be dropped and the later levels
+    // would move up).
+    text_->setEditable(false);
     if (const WordList* words = store.WordsOf(texts.property)) {
         for (int i = 0; i < words->Count(); ++i) {
             TextString word;
@@ -168,17 +175,14 @@ void CTagListTextsDlg::LoadControls()
     ownTexts_->setChecked(!(texts_.inherited & ListTextsValue::kInherited));
     levels_->setCurrentIndex(levels_->findData(currentLevel_));
     const QString text = Shown(texts_.levelText[currentLevel_ - 1]);
-    if (Numbering()) text_->setCurrentText(text);
-    else text_->setCurrentIndex(text_->findText(text, Qt::MatchExactly));
+    text_->setCurrentIndex(text_->findText(text, Qt::MatchExactly));
 }
 
 bool CTagListTextsDlg::SaveControls()
 {
     CTagOwnerBaseDlg::SaveControls();
     texts_.inherited = ownTexts_->isChecked() ? 0 : ListTextsValue::kInherited;
-    texts_.levelText[currentLevel_ - 1] = Numbering()                  ? Typed(text_->currentText())
-                                          : text_->currentIndex() >= 0 ? Typed(text_->currentText())
-                                                                       : TextString();
+    texts_.levelText[currentLevel_ - 1] = text_->currentIndex() >= 0 ? Typed(text_->currentText()) : TextString();
     const int level = levels_->currentIndex() >= 0 ? levels_->currentData().toInt() : 0;
     if (level < 1 || level > ListTextsValue::kLevels) return false;
     currentLevel_ = level;

@@ -34,7 +34,7 @@ namespace {
 constexpr int kPlainNumber = 5;  // the spin edit's unit of whole numbers
 constexpr int kPointUnit = 4;
 constexpr std::uint32_t kNoColour = 0x80000000u;
-constexpr unsigned kCheckList = 6064, kPreview = 6010, kCaption = 6011;
+constexpr unsigned kCheckList = 6064, kPreview = 6010, kCaption = 6011, kDefaultsCaption = 6012;
 constexpr int kLineRole = Qt::UserRole, kBinderRole = Qt::UserRole + 1;
 
 int gUnit = kPointUnit;
@@ -60,6 +60,16 @@ void BuildFromTemplate(QDialog& dialog, unsigned templateId)
 
 // A spin edit in the place of the template's edit. Lengths come in twips
 // and are shown in the shared unit; numbers are whole.
+// A template's control given up for the one built in its place: the label
+// whose mnemonic chose it chooses the new one (Alt and the letter).
+void HandOver(QDialog& dialog, QWidget* place, QWidget* by)
+{
+    if (!place) return;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->buddy() == place) label->setBuddy(by);
+    delete place;
+}
+
 CSpinEdit* PlaceSpin(QDialog& dialog, unsigned editId, unsigned arrowsId, int low, int high, int value, bool length)
 {
     auto* place = Item<QLineEdit>(&dialog, editId);
@@ -67,7 +77,7 @@ CSpinEdit* PlaceSpin(QDialog& dialog, unsigned editId, unsigned arrowsId, int lo
     auto* spin = new CSpinEdit(&dialog);
     if (place) {
         QWidget::setTabOrder(place, spin);
-        delete place;
+        HandOver(dialog, place, spin);
     }
     spin->CreateSpinButton(editId, &dialog, arrowsId);
     const std::uint16_t allowed = length ? MeasureFlags::kPoint | (low < 0 ? MeasureFlags::kMinus : 0) : 0;
@@ -81,8 +91,8 @@ CColorCombo* PlaceColour(QDialog& dialog, unsigned comboId, std::uint32_t value,
 {
     auto* place = Item<QComboBox>(&dialog, comboId);
     const QRect box = place ? place->geometry() : QRect(0, 0, 120, 22);
-    delete place;
     auto* combo = new CColorCombo(comboId, 20, 26, &dialog);
+    HandOver(dialog, place, combo);
     combo->setObjectName(QString::number(comboId));
     combo->SetOffersTransparent(offersNone);
     combo->Holder()->setGeometry(box.x(), box.y(), box.width(), std::max(box.height(), 22));
@@ -106,9 +116,27 @@ QColor FromColourRef(std::uint32_t colour, QColor fallback)
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
-void ShowCaption(QDialog& dialog, const TextString& caption)
+// Of the hidden caption templates, the one for the entry (chosen) shows the
+// caption built from it, or nothing when it is empty; the others are hidden.
+void ShowCaptionFrom(QDialog& dialog, std::initializer_list<unsigned> templates, unsigned chosen, const TagAppearanceEntry* entry,
+                     int component)
 {
-    if (auto* label = Item<QLabel>(&dialog, kCaption)) label->setText(Shown(caption));
+    for (unsigned id : templates) {
+        auto* label = Item<QLabel>(&dialog, id);
+        if (!label) continue;
+        const TextString format = Typed(label->text());
+        if (id != chosen || !entry || format.IsEmpty()) {
+            label->hide();
+            continue;
+        }
+        label->setText(Shown(BuildCaption(format, *entry, component)));
+        label->show();
+    }
+}
+
+void ShowCaption(QDialog& dialog, const TagAppearanceEntry& entry, int component)
+{
+    ShowCaptionFrom(dialog, {kCaption, kDefaultsCaption}, entry.IsDefaults() ? kDefaultsCaption : kCaption, &entry, component);
 }
 
 constexpr unsigned kTitleFormat = 4307;
@@ -121,7 +149,7 @@ CLabelCombo* PlaceUnits(QDialog& dialog, unsigned comboId)
     if (auto* place = Item<QComboBox>(&dialog, comboId)) {
         units->setGeometry(place->geometry());
         QWidget::setTabOrder(place, units);
-        delete place;
+        HandOver(dialog, place, units);
         units->setObjectName(QString::number(comboId));
         units->show();
     }
@@ -354,12 +382,12 @@ constexpr unsigned kIndentLabels[2] = {6015, 6016};
 }  // namespace
 
 CTagParagraphDlg::CTagParagraphDlg(ParagraphValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
-                                   const TagAppearance& appearance, const TextString& caption, QWidget* parent)
+                                   const TagAppearance& appearance, QWidget* parent)
     : QDialog(parent), value_(value), base_(base), font_(appearance.Font() ? *appearance.Font() : FontValue()),
       defaults_(entry.IsDefaults())
 {
     BuildFromTemplate(*this, kTemplate);
-    ShowCaption(*this, caption);
+    ShowCaption(*this, entry, 0);
     alignment_ = Item<QComboBox>(this, kAlignment);
     if (!alignment_) alignment_ = new QComboBox(this);
     alignment_->setEditable(false);
@@ -369,8 +397,8 @@ CTagParagraphDlg::CTagParagraphDlg(ParagraphValue& value, const DefaultsTagAppea
     if (!same_) same_ = new QCheckBox(this);
     if (auto* place = Item<QComboBox>(this, kUnits)) {
         const QRect box = place->geometry();
-        delete place;
         units_ = new CLabelCombo(this);
+        HandOver(*this, place, units_);
         units_->setObjectName(QString::number(kUnits));
         units_->setGeometry(box);
         units_->show();
@@ -528,7 +556,6 @@ constexpr unsigned kItalic = 6104, kMathFont = 6068;
 constexpr unsigned kColourCombos[3] = {6137, 6138, 6139};
 constexpr unsigned kMathSpins = 6038, kMathArrows = 6214;
 constexpr int kMathLimits[4][2] = {{25, 100}, {25, 100}, {25, 200}, {100, 200}};
-constexpr unsigned kMathFontCaption = 4280;
 
 QFont SampleFont(const FontValue& font, int pixels, bool italic)
 {
@@ -551,12 +578,12 @@ int ItalicCorrection(const QFont& font)
 }  // namespace
 
 CTagMathDlg::CTagMathDlg(MathValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
-                         const TagAppearance& appearance, const TextString& caption, const FontTables* fonts, QWidget* parent)
+                         const TagAppearance& appearance, const FontTables* fonts, QWidget* parent)
     : QDialog(parent), value_(value), base_(base), appearance_(appearance), font_(appearance.Font() ? *appearance.Font() : FontValue()),
-      fonts_(fonts), defaults_(entry.IsDefaults())
+      fonts_(fonts), entry_(&entry), defaults_(entry.IsDefaults())
 {
     BuildFromTemplate(*this, kTemplate);
-    ShowCaption(*this, caption);
+    ShowCaption(*this, entry, 0);
     MathStyleValue& style = value_.mathStyle;
     italic_ = Item<QCheckBox>(this, kItalic);
     if (!italic_) italic_ = new QCheckBox(this);
@@ -722,10 +749,11 @@ void CTagMathDlg::OnMathFont()
     // Its inherited attributes are the defaults' mathematics font's.
     const MathFontValue baseFont = base_.math.mathStyle.ToFont();
     CTagFontDlg::Context context;
+    context.entry = entry_;
     context.base = &baseFont;
     context.document = &base_.document;
     context.defaults = defaults_;
-    CTagFontDlg dialog(value_.mathStyle.ToFont(), context, GetResText(kMathFontCaption), this);
+    CTagFontDlg dialog(value_.mathStyle.ToFont(), context, this);
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     value_.mathStyle.FromFont(dialog.Font());
     WriteControls();
@@ -758,25 +786,26 @@ const ElementValue& BaseElement(const DefaultsTagAppearance& base, int component
 }  // namespace
 
 CTagColoursDlg::CTagColoursDlg(MathStyleValue& style, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
-                               const TagAppearance& appearance, const TextString& caption, QWidget* parent)
-    : QDialog(parent), style_(style), base_(base), appearance_(appearance), defaults_(entry.IsDefaults())
+                               const TagAppearance& appearance, QWidget* parent)
+    : QDialog(parent), style_(style), base_(base), appearance_(appearance), entry_(&entry), defaults_(entry.IsDefaults())
 {
-    Build(kTextTemplate, caption);
+    Build(kTextTemplate);
 }
 
 CTagColoursDlg::CTagColoursDlg(ElementValue& element, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
-                               const TagAppearance& appearance, const TextString& caption, QWidget* parent)
-    : QDialog(parent), style_(element.mathStyle), element_(&element), base_(base), appearance_(appearance), defaults_(entry.IsDefaults())
+                               const TagAppearance& appearance, QWidget* parent)
+    : QDialog(parent), style_(element.mathStyle), element_(&element), base_(base), appearance_(appearance), entry_(&entry),
+      defaults_(entry.IsDefaults())
 {
-    Build(kElementTemplate, caption);
+    Build(kElementTemplate);
 }
 
 CTagColoursDlg::~CTagColoursDlg() = default;
 
-void CTagColoursDlg::Build(unsigned templateId, const TextString& caption)
+void CTagColoursDlg::Build(unsigned templateId)
 {
     BuildFromTemplate(*this, templateId);
-    ShowCaption(*this, caption);
+    ShowCaption(*this, *entry_, element_ ? element_->component : style_.component);
     italic_ = Item<QCheckBox>(this, kFlagBox);
     if (!italic_) italic_ = new QCheckBox(this);
     const unsigned* combos = element_ ? kElementColourCombos : kTextColourCombos;
@@ -885,11 +914,12 @@ void CTagColoursDlg::OnFont()
     if (!element_) return;
     ReadControls();
     CTagFontDlg::Context context;
+    context.entry = entry_;
     context.base = &BaseElement(base_, element_->component).font;
     context.unsetFrom = appearance_.Font();
     context.document = &base_.document;
     context.defaults = defaults_;
-    CTagFontDlg dialog(element_->font, context, windowTitle().toUtf8().constData(), this);
+    CTagFontDlg dialog(element_->font, context, this);
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     element_->font = dialog.Font();
 }
@@ -900,10 +930,11 @@ void CTagColoursDlg::OnMathFont()
     const int component = element_ ? element_->component : 0;
     const MathFontValue baseFont = (element_ ? BaseElement(base_, component).mathStyle : base_.mathStyle).ToFont();
     CTagFontDlg::Context context;
+    context.entry = entry_;
     context.base = &baseFont;
     context.document = &base_.document;
     context.defaults = defaults_;
-    CTagFontDlg dialog(style_.ToFont(), context, GetResText(kMathFontCaption), this);
+    CTagFontDlg dialog(style_.ToFont(), context, this);
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     style_.FromFont(dialog.Font());
     WriteControls();
@@ -926,7 +957,7 @@ using namespace tagappearance;
 
 namespace {
 constexpr unsigned kFaceBox = 1136, kStyleBox = 1137, kSizeEdit = 1138, kColourLabel = 1091, kFontColour = 6137;
-constexpr unsigned kSample = 6010, kFontCaption = 6011, kSizeName = 6178;
+constexpr unsigned kSample = 6010, kFontCaptions = 6011, kMathFontCaptions = 6017, kSizeName = 6178;
 // The unset boxes and the check list's lines of face, slant, weight, size
 // and colour, in this order.
 constexpr unsigned kFontUnsetBoxes[5] = {6104, 6105, 6106, 6107, 6108};
@@ -950,11 +981,20 @@ void CTagFontDlg::StyleFromIndex(int index, std::int32_t& weight, std::int32_t& 
     slant = (f & 4) ? kSlantItalic : kSlantUpright;
 }
 
-CTagFontDlg::CTagFontDlg(const FontValue& font, const Context& context, const TextString& caption, QWidget* parent)
+CTagFontDlg::CTagFontDlg(const FontValue& font, const Context& context, QWidget* parent)
     : QDialog(parent), font_(font), context_(context), math_(font.IsMathFont())
 {
     BuildFromTemplate(*this, kTemplate);
-    if (auto* label = Item<QLabel>(this, kFontCaption)) label->setText(Shown(caption));
+    // One template for each of: a tag's own font, a component's, the
+    // defaults' component's and the defaults' own; the ordinary fonts' and
+    // the mathematics fonts' apart.
+    const bool defaults = context_.entry && context_.entry->IsDefaults();
+    const unsigned pick = defaults ? (font_.component != 0 ? 2 : 3) : (font_.component != 0 ? 1 : 0);
+    const unsigned first = math_ ? kMathFontCaptions : kFontCaptions;
+    ShowCaptionFrom(*this,
+                    {kFontCaptions, kFontCaptions + 1, kFontCaptions + 2, kFontCaptions + 3, kMathFontCaptions, kMathFontCaptions + 1,
+                     kMathFontCaptions + 2, kMathFontCaptions + 3},
+                    first + pick, context_.entry, font_.component);
     face_ = Item<QComboBox>(this, kFaceBox);
     style_ = Item<QComboBox>(this, kStyleBox);
     size_ = Item<QLineEdit>(this, kSizeEdit);
@@ -1131,16 +1171,16 @@ constexpr unsigned kPlacementButtons[3] = {6078, 6079, 6080};
 constexpr std::int32_t kPlacementValues[3] = {1, 3, 2};
 constexpr int kListLimits[2] = {8640, 5760};
 constexpr unsigned kListMessages = 6178;
-constexpr unsigned kListFontCaption = 4282;
 constexpr unsigned kLabelColours[3] = {6137, 6138, 6139}, kLabelColour = 6140;
 }  // namespace
 
 CTagComponent1Dlg::CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
-                                     const TagAppearance& appearance, const TextString& caption, QWidget* parent)
-    : QDialog(parent), value_(value), base_(base), appearance_(appearance), defaults_(entry.IsDefaults())
+                                     const TagAppearance& appearance, QWidget* parent)
+    : QDialog(parent), value_(value), base_(base), appearance_(appearance), entry_(&entry), defaults_(entry.IsDefaults())
 {
     BuildFromTemplate(*this, kTemplate);
-    ShowCaption(*this, caption);
+    // The labels are component 1: their element carries the number.
+    ShowCaption(*this, entry, value_.element.component);
     const std::int32_t lengths[2] = {value_.listLength1, value_.listLength2};
     for (unsigned i = 0; i < 2; ++i) {
         spins_[i] = PlaceSpin(*this, kListSpins + i, kListArrows + i, 0, kListLimits[i], lengths[i], true);
@@ -1308,11 +1348,12 @@ void CTagComponent1Dlg::OnFont()
 {
     ReadControls(false);
     CTagFontDlg::Context context;
+    context.entry = entry_;
     context.base = &base_.list.element.font;
     context.unsetFrom = appearance_.Font();
     context.document = &base_.document;
     context.defaults = defaults_;
-    CTagFontDlg dialog(value_.element.font, context, GetResText(kListFontCaption), this);
+    CTagFontDlg dialog(value_.element.font, context, this);
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     value_.element.font = dialog.Font();
 }
@@ -1322,12 +1363,13 @@ void CTagComponent1Dlg::OnMathFont()
     ReadControls(false);
     const MathFontValue baseFont = base_.list.element.mathStyle.ToFont();
     CTagFontDlg::Context context;
+    context.entry = entry_;
     context.base = &baseFont;
     context.document = &base_.document;
     context.defaults = defaults_;
     // The labels' mathematics is drawn on their colour.
     context.background = value_.element.elementColour;
-    CTagFontDlg dialog(value_.element.mathStyle.ToFont(), context, GetResText(kMathFontCaption), this);
+    CTagFontDlg dialog(value_.element.mathStyle.ToFont(), context, this);
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     value_.element.mathStyle.FromFont(dialog.Font());
     WriteControls();
@@ -1347,15 +1389,15 @@ namespace {
 constexpr unsigned kSpacingSpins = 6038, kSpacingArrows = 6211, kSpacingUnits = 6137, kElementButton = 6068, kOwnFontButton = 6069,
                    kOwnFontLabel = 6100;
 constexpr int kFactorLimit = 1000, kSpaceLimit = 5760;
-constexpr unsigned kElementSpacingNames[2] = {4283, 4284}, kInnerElementNames[2] = {4285, 4286};
+constexpr unsigned kElementSpacingNames[2] = {4283, 4284};
 }  // namespace
 
 CTagComponent23Dlg::CTagComponent23Dlg(ElementSpacingValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
-                                       const TagAppearance& appearance, const TextString& caption, QWidget* parent)
+                                       const TagAppearance& appearance, QWidget* parent)
     : QDialog(parent), value_(value), base_(base), entry_(entry), appearance_(appearance), defaults_(entry.IsDefaults())
 {
     BuildFromTemplate(*this, kTemplate);
-    ShowCaption(*this, caption);
+    ShowCaption(*this, entry, value_.component);
     const int which = value_.HasOwnFont() ? 1 : 0;
     ShowTitle(*this, kElementSpacingNames[which]);
     const std::int32_t fields[5] = {value_.scale1, value_.scale2, value_.length1, value_.length2, value_.length3};
@@ -1442,14 +1484,10 @@ void CTagComponent23Dlg::WriteControls()
 void CTagComponent23Dlg::OnElement()
 {
     ReadControls(false);
-    const int which = value_.HasOwnFont() ? 1 : 0;
-    TextString caption = entry_.DisplayName();
-    caption += ": ";
-    caption += GetResText(kInnerElementNames[which]);
     // The element dialog edits a copy: the element changes only on OK there,
     // and the tag only on OK here.
     ElementValue copy = value_.element;
-    CTagColoursDlg dialog(copy, base_, entry_, appearance_, caption, this);
+    CTagColoursDlg dialog(copy, base_, entry_, appearance_, this);
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     value_.element = copy;
 }
@@ -1459,11 +1497,12 @@ void CTagComponent23Dlg::OnFont()
     if (!value_.HasOwnFont()) return;
     ReadControls(false);
     CTagFontDlg::Context context;
+    context.entry = &entry_;
     context.base = &base_.elementSpacing[1].font;
     context.unsetFrom = appearance_.Font();
     context.document = &base_.document;
     context.defaults = defaults_;
-    CTagFontDlg dialog(value_.font, context, GetResText(kElementSpacingNames[1]), this);
+    CTagFontDlg dialog(value_.font, context, this);
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     value_.font = dialog.Font();
 }
@@ -1498,11 +1537,11 @@ std::int32_t& SpacingNumber(SpacingValue& value, int index)
 }  // namespace
 
 CTagComponent456Dlg::CTagComponent456Dlg(SpacingValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
-                                         const TextString& caption, QWidget* parent)
+                                         QWidget* parent)
     : QDialog(parent), value_(value), base_(base), defaults_(entry.IsDefaults())
 {
     BuildFromTemplate(*this, kTemplate);
-    ShowCaption(*this, caption);
+    ShowCaption(*this, entry, value_.component);
     const int which = std::clamp(value_.component, 4, 6) - 4;
     ShowTitle(*this, kSpacingNames[which]);
     for (int i = 0; i < 6; ++i) {
@@ -1598,11 +1637,9 @@ constexpr int kMaxSide = 5760;  // twips
 constexpr int kHiddenTag = 0x40;  // tag flag of a tag the author does not choose
 }  // namespace
 
-CTagDocumentDlg::CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table, const TextString& caption, QWidget* parent)
-    : QDialog(parent), value_(value)
+CTagDocumentDlg::CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table, QWidget* parent) : QDialog(parent), value_(value)
 {
     BuildFromTemplate(*this, kTemplate);
-    ShowCaption(*this, caption);
     tags_ = Item<QComboBox>(this, kDefaultTags);
     if (!tags_) tags_ = new QComboBox(this);
     // Chosen among the paragraph tags, never typed.
@@ -1623,8 +1660,8 @@ CTagDocumentDlg::CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table
     ShowInUnit(*spins_[2]);
     if (auto* place = Item<QComboBox>(this, kDocumentUnits)) {
         const QRect box = place->geometry();
-        delete place;
         units_ = new CLabelCombo(this);
+        HandOver(*this, place, units_);
         units_->setObjectName(QString::number(kDocumentUnits));
         units_->setGeometry(box);
         units_->show();
@@ -1642,8 +1679,10 @@ CTagDocumentDlg::CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table
         levelBoxes_[which]->setEditable(false);
         for (int level = 1; level <= ListTextsValue::kLevels && level <= levelNames.size(); ++level)
             levelBoxes_[which]->addItem(levelNames[level - 1], level);
-        // A numbering format may be typed; a bullet is one of the store's.
-        textBoxes_[which]->setEditable(which == 0);
+        // A format or bullet is one of the store's: the store keeps no
+        // other word (a word it does not know would be dropped and the
+        // later levels would move up).
+        textBoxes_[which]->setEditable(false);
         if (const WordList* words = store.WordsOf(Texts(which).property))
             for (int i = 0; i < words->Count(); ++i) {
                 TextString word;
@@ -1706,7 +1745,7 @@ bool CTagDocumentDlg::ReadControls(bool validating)
     if (value_.equalLengths) value_.lengthB = value_.lengthA;
     for (int which = 0; which < 2; ++which) {
         QComboBox* text = textBoxes_[which];
-        TextString shown = which == 0 || text->currentIndex() >= 0 ? Typed(text->currentText()) : TextString();
+        TextString shown = text->currentIndex() >= 0 ? Typed(text->currentText()) : TextString();
         shown.Trim();
         Texts(which).levelText[shownLevel_[which] - 1] = shown;
         const int level = levelBoxes_[which]->currentIndex() >= 0 ? levelBoxes_[which]->currentData().toInt() : 0;
@@ -1726,8 +1765,7 @@ void CTagDocumentDlg::WriteControls()
     for (int which = 0; which < 2; ++which) {
         levelBoxes_[which]->setCurrentIndex(levelBoxes_[which]->findData(shownLevel_[which]));
         const QString text = Shown(Texts(which).levelText[shownLevel_[which] - 1]);
-        if (which == 0) textBoxes_[which]->setCurrentText(text);
-        else textBoxes_[which]->setCurrentIndex(textBoxes_[which]->findText(text, Qt::MatchExactly));
+        textBoxes_[which]->setCurrentIndex(textBoxes_[which]->findText(text, Qt::MatchExactly));
     }
     writing_ = false;
 }

@@ -98,7 +98,7 @@ public:
     // appearance: the one being edited; its own font's colour draws the
     // paragraph.
     CTagParagraphDlg(ParagraphValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
-                     const TagAppearance& appearance, const TextString& caption, QWidget* parent = nullptr);
+                     const TagAppearance& appearance, QWidget* parent = nullptr);
     ~CTagParagraphDlg() override;
     void accept() override;
 
@@ -142,7 +142,7 @@ public:
     // tables whose superscript metric raises the sample's scripts (may be
     // null).
     CTagMathDlg(MathValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry, const TagAppearance& appearance,
-                const TextString& caption, const FontTables* fonts, QWidget* parent = nullptr);
+                const FontTables* fonts, QWidget* parent = nullptr);
     ~CTagMathDlg() override;
     void accept() override;
 
@@ -169,6 +169,7 @@ private:
     const TagAppearance& appearance_;
     FontValue font_;
     const FontTables* fonts_;
+    const TagAppearanceEntry* entry_;
     bool defaults_;
     CSpinEdit* spins_[4] = {};
     QCheckBox* italic_ = nullptr;
@@ -189,10 +190,10 @@ public:
     static constexpr unsigned kTextTemplate = 6442, kElementTemplate = 6441;
     // A text tag's math style.
     CTagColoursDlg(MathStyleValue& style, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
-                   const TagAppearance& appearance, const TextString& caption, QWidget* parent = nullptr);
+                   const TagAppearance& appearance, QWidget* parent = nullptr);
     // An element (components 7 to 14).
     CTagColoursDlg(ElementValue& element, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
-                   const TagAppearance& appearance, const TextString& caption, QWidget* parent = nullptr);
+                   const TagAppearance& appearance, QWidget* parent = nullptr);
     ~CTagColoursDlg() override;
     void accept() override;
 
@@ -209,13 +210,14 @@ public:
     QListWidget* CheckList() const { return checks_; }
 
 private:
-    void Build(unsigned templateId, const TextString& caption);
+    void Build(unsigned templateId);
     void UpdateEnabled();
 
     MathStyleValue& style_;
     ElementValue* element_ = nullptr;
     const DefaultsTagAppearance& base_;
     const TagAppearance& appearance_;
+    const TagAppearanceEntry* entry_;
     bool defaults_;
     QCheckBox* italic_ = nullptr;
     CColorCombo* colours_[4] = {};
@@ -235,7 +237,7 @@ class CTagComponent1Dlg : public QDialog {
 public:
     static constexpr unsigned kTemplate = 6437;
     CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry, const TagAppearance& appearance,
-                      const TextString& caption, QWidget* parent = nullptr);
+                      QWidget* parent = nullptr);
     ~CTagComponent1Dlg() override;
     void accept() override;
     bool ReadControls(bool validating);
@@ -262,6 +264,7 @@ private:
     ListValue& value_;
     const DefaultsTagAppearance& base_;
     const TagAppearance& appearance_;
+    const TagAppearanceEntry* entry_;
     bool defaults_;
     CSpinEdit* spins_[2] = {};
     CLabelCombo* units_ = nullptr;
@@ -284,7 +287,7 @@ class CTagComponent23Dlg : public QDialog {
 public:
     static constexpr unsigned kTemplate = 6438;
     CTagComponent23Dlg(ElementSpacingValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
-                       const TagAppearance& appearance, const TextString& caption, QWidget* parent = nullptr);
+                       const TagAppearance& appearance, QWidget* parent = nullptr);
     ~CTagComponent23Dlg() override;
     void accept() override;
     // The controls into the value; false (with the field's message, the
@@ -323,8 +326,7 @@ private:
 class CTagComponent456Dlg : public QDialog {
 public:
     static constexpr unsigned kTemplate = 6443;
-    CTagComponent456Dlg(SpacingValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry, const TextString& caption,
-                        QWidget* parent = nullptr);
+    CTagComponent456Dlg(SpacingValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry, QWidget* parent = nullptr);
     ~CTagComponent456Dlg() override;
     void accept() override;
     bool ReadControls(bool validating);
@@ -357,7 +359,7 @@ private:
 class CTagDocumentDlg : public QDialog {
 public:
     static constexpr unsigned kTemplate = 6446;
-    CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table, const TextString& caption, QWidget* parent = nullptr);
+    CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table, QWidget* parent = nullptr);
     ~CTagDocumentDlg() override;
     void accept() override;
 

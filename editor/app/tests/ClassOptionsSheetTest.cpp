@@ -347,11 +347,14 @@ TEST_F(ClassOptionsSheet, OlderClassLineHasOnlyTheClassPage)
 }
 
 // The chooser offers the packages the settings' list file names for the
-// class; the chosen one is added once, and the saved file typesets with
-// the new class option and package.
+// class; the chosen one is added once and given an option; a class option
+// is taken away and another put in; the saved file typesets with them (the
+// colour used is one the package's option brings, the size the class
+// option's).
 TEST_F(ClassOptionsSheet, AddedPackageAndOptionTypeset)
 {
-    const std::string path = Write("typeset.tex", "\\documentclass{article}\n\\begin{document}\nWords $x^2$.\n\\end{document}\n");
+    const std::string path = Write("typeset.tex", "\\documentclass[twocolumn]{article}\n\\begin{document}\n"
+                                                  "Words $x^2$ \\textcolor{ForestGreen}{in green}.\n\\end{document}\n");
     Write("packages.lst", "[article]\namsmath\nxcolor\n");
     ASSERT_TRUE(Start({path}));
     IniDbase* settings = CLWZPropertySheet::Settings();
@@ -377,14 +380,15 @@ TEST_F(ClassOptionsSheet, AddedPackageAndOptionTypeset)
                        sheet.PackagePage()->AddPackage();
                        sheet.PackagePage()->AddPackage();  // the same again: only selected
                        EXPECT_EQ(sheet.PackagePage()->List()->count(), 1);
+                       sheet.PackagePage()->EditOptions();
                        sheet.OnOK();
                        return dialog.result();
                    },
-                   choose("xcolor"), choose("xcolor")}),
-              3);
+                   choose("xcolor"), choose("xcolor"), PickerAnswers("dvipsnames")}),
+              4);
     EXPECT_EQ(offered, (std::vector<std::string>{"amsmath", "xcolor"}));
     ASSERT_TRUE(document->OnFileSave());
-    EXPECT_EQ(Head(path), "\\documentclass[12pt]{article}\n\\usepackage{xcolor}\n");
+    EXPECT_EQ(Head(path), "\\documentclass[12pt]{article}\n\\usepackage[dvipsnames]{xcolor}\n");
     app_.reset();
 
     if (lw::proc::FindProgram("pdflatex").empty()) GTEST_SKIP() << "pdflatex is not installed";
@@ -399,5 +403,7 @@ TEST_F(ClassOptionsSheet, AddedPackageAndOptionTypeset)
     EXPECT_NE(log.find("Output written"), std::string::npos) << log;
     EXPECT_NE(log.find("xcolor.sty"), std::string::npos) << log;
     EXPECT_NE(log.find("size12.clo"), std::string::npos) << log;
+    EXPECT_NE(log.find("dvipsnam.def"), std::string::npos) << log;
     EXPECT_EQ(log.find("\n!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Undefined color"), std::string::npos) << log;
 }

@@ -242,6 +242,154 @@ TEST(TagAppearanceModel, EditsRevertsAndDefaultsOverTheStore)
     }
 }
 
+// Every kind of value, changed in the table: the change is seen by the
+// comparison and carried by a copy; Restore takes the tag back to its
+// start; written to the screen tag file (defaults and changed tags), the
+// file read into a new store gives the appearance the document's tags
+// hold, inherited and unset marks included (an attribute inherited from an
+// unset one of the defaults is written unset), with the change whole.
+TEST(TagAppearanceModel, EveryValueKindWrittenToTheFileReloadsTheSame)
+{
+    struct Case {
+        const char* tag;
+        const char* what;
+        std::function<void(TagAppearance&)> change;
+    };
+    const Case cases[] = {
+        {"bf", "font: an own size and an unset face",
+         [](TagAppearance& a) {
+             FontValue& f = *a.Font();
+             f.size = 23;
+             f.inheritMask &= ~(FontValue::kSize | FontValue::kFace);
+             f.unsetMask |= FontValue::kFace;
+         }},
+        {"section", "font: the weight back to the defaults'", [](TagAppearance& a) { a.Font()->inheritMask |= FontValue::kWeight; }},
+        {"bf", "math style: own colour and an unset size",
+         [](TagAppearance& a) {
+             MathStyleValue& m = *a.MathStyle();
+             m.mathColour = 0x00FF00;
+             m.inheritMask &= ~(MathStyleValue::kMathColour | MathStyleValue::kSize);
+             m.unsetMask |= MathStyleValue::kSize;
+         }},
+        {"bf", "element 8: its colour",
+         [](TagAppearance& a) {
+             ElementValue& e = *a.Element(8);
+             e.elementColour = 0x123456;
+             e.inheritMask = 0;
+         }},
+        {"bf", "owner: its flag", [](TagAppearance& a) { a.Owner()->ownerFlag = 0; }},
+        {"section", "paragraph: first-line indent and space after",
+         [](TagAppearance& a) {
+             ParagraphValue& p = *a.Paragraph();
+             p.length1 = TwipsFromPoints(18);
+             p.length5 = TwipsFromPoints(6);
+             p.inheritMask &= ~(ParagraphValue::kLength1 | ParagraphValue::kLength5);
+         }},
+        {"section", "mathematics: size of scripts",
+         [](TagAppearance& a) {
+             MathValue& m = *a.Math();
+             m.mathInt1 = 80;
+             m.inheritMask &= ~MathValue::kInt1;
+         }},
+        {"section", "table spacing: a factor and a least space",
+         [](TagAppearance& a) {
+             SpacingValue& v = *a.Spacing(4);
+             v.scale1 = 150;
+             v.length1 = TwipsFromPoints(3);
+             v.inheritMask &= ~(SpacingValue::kScale1 | SpacingValue::kLength1);
+         }},
+        {"section", "fraction spacing and its element",
+         [](TagAppearance& a) {
+             ElementSpacingValue& v = *a.ElementSpacing(2);
+             v.scale2 = 120;
+             v.inheritMask &= ~ElementSpacingValue::kScale2;
+             v.element.elementColour = 0x0000FF;
+             v.element.inheritMask = 0;
+         }},
+        {"section", "script spacing: its own font",
+         [](TagAppearance& a) {
+             ElementSpacingValue& v = *a.ElementSpacing(3);
+             v.font.size = 9;
+             v.font.inheritMask &= ~FontValue::kSize;
+         }},
+        {"section", "owner: its level", [](TagAppearance& a) { a.Owner()->level = 3; }},
+        {"enumerate", "list labels: width and placement",
+         [](TagAppearance& a) {
+             ListValue& l = *a.List();
+             l.listLength1 = TwipsFromPoints(30);
+             l.listPlacement = 3;
+             l.inheritMask &= ~(ListValue::kLength1 | ListValue::kPlacement);
+         }},
+        {"enumerate", "numbering formats of its own",
+         [](TagAppearance& a) {
+             ListTextsValue& t = *a.ListTexts();
+             t.inherited = 0;
+             t.levelText[0] = "ARABIC";
+             t.levelText[1] = "UPPERCASE";
+             t.levelText[2] = "ROMAN";
+             t.levelText[3] = "ARABIC";
+         }},
+        {"Document defaults", "the document's level and indent",
+         [](TagAppearance& a) {
+             DocumentValue& d = dynamic_cast<DefaultsTagAppearance&>(a).document;
+             d.level = 2;
+             d.equalLengths = 0;
+             d.lengthA = TwipsFromPoints(12);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + ": " + c.what);
+        Store s;
+        TagAppearanceTable table(s.store);
+        ASSERT_TRUE(table.ReadStyleFile());
+        TagAppearanceEntry* entry = table.Find(c.tag);
+        ASSERT_NE(entry, nullptr);
+        entry->EnsureAppearance(table.Store(), table.Defaults());
+        TagAppearance& appearance = *entry->Appearance();
+        const std::unique_ptr<TagAppearance> start = appearance.Clone();
+        ASSERT_TRUE(appearance.IsEqual(start.get()));
+        c.change(appearance);
+        if (entry->IsDefaults()) table.DefaultsEdited();
+        EXPECT_FALSE(appearance.IsEqual(start.get())) << "the comparison sees the change";
+        EXPECT_TRUE(entry->IsModified());
+        const std::unique_ptr<TagAppearance> changed = appearance.Clone();
+        EXPECT_TRUE(changed->IsEqual(&appearance)) << "a copy carries it";
+        // Restore, then the change again.
+        EXPECT_TRUE(entry->RevertToStart());
+        EXPECT_TRUE(entry->Appearance()->IsEqual(start.get()));
+        EXPECT_FALSE(entry->IsModified());
+        ASSERT_TRUE(entry->Appearance()->Assign(changed.get()));
+        if (entry->IsDefaults()) table.DefaultsEdited();
+
+        std::vector<int> tags;
+        bool defaults = false;
+        ASSERT_TRUE(table.SaveAll(tags, defaults));
+        EXPECT_EQ(defaults, entry->IsDefaults());
+        if (defaults) { EXPECT_TRUE(s.store.WriteDefaults()); }
+        if (!tags.empty()) { EXPECT_TRUE(s.store.WriteTags(tags.data(), static_cast<int>(tags.size()))); }
+
+        // What the document's tags hold now, and what the file gives.
+        TagAppearanceTable applied(s.store);
+        TagAppearanceEntry* held = applied.Find(c.tag);
+        ASSERT_NE(held, nullptr);
+        held->EnsureAppearance(applied.Store(), applied.Defaults());
+        TagPropertyStore reread;
+        ASSERT_TRUE(reread.ReadStyleFile(FileSpec(TextString(s.path.c_str()))));
+        TagAppearanceTable again(reread);
+        TagAppearanceEntry* found = again.Find(c.tag);
+        ASSERT_NE(found, nullptr);
+        found->EnsureAppearance(again.Store(), again.Defaults());
+        TagAppearance& reloaded = *found->Appearance();
+        EXPECT_TRUE(reloaded.IsEqual(held->Appearance())) << "the file gives back what the document's tags hold";
+        EXPECT_FALSE(reloaded.IsEqual(start.get()));
+        // The change made again to what the file gave changes nothing: the
+        // changed attributes came back as they were made.
+        const std::unique_ptr<TagAppearance> remade = reloaded.Clone();
+        c.change(*remade);
+        EXPECT_TRUE(remade->IsEqual(&reloaded)) << "the change came back whole";
+    }
+}
+
 // A change applied to the document's tags but not saved still differs from
 // the screen tag file the next time the table is made: it can be saved or
 // undone then. Without the file the table compares with the store.
@@ -601,6 +749,41 @@ TEST_F(TagAppearanceDialog, NewMakesACopyOfTheCurrentTag)
     EXPECT_NE(std::find(listed.begin(), listed.end(), "Small bold"), listed.end());
 }
 
+// The owner dialog of a heading of the program's screen tag file, left
+// alone and closed with OK: the tag that follows the heading, which the
+// store keeps under the owner's name and the list of owners cannot show,
+// stays; nothing counts as changed.
+TEST_F(TagAppearanceDialog, AnOwnerLeftAloneIsNoChange)
+{
+    LumenwriteView* view = StartShown(Document());
+    ASSERT_NE(view, nullptr);
+    TagPropertyStore* tags = view->GetDocument().Tags();
+    const int section = tags->FindTagByName("section");
+    TextString next;
+    ASSERT_TRUE(tags->GetTagText(section, OwnerValue::kNameProperty, next));
+    ASSERT_EQ(next, "Body Text");
+    int changed = -1;
+    EXPECT_EQ(Run({[&](QDialog& d) {
+                       CTagAppearanceDlg& dialog = Dialog(d);
+                       EXPECT_TRUE(dialog.SelectEntry("section"));
+                       EXPECT_TRUE(dialog.ChooseProperty(kPropertyOwner));
+                       dialog.Button(6071)->click();
+                       changed = dialog.ChangedList()->count();
+                       dialog.Button(1)->click();
+                       return dialog.result();
+                   },
+                   [&](QDialog& d) {
+                       auto& owner = dynamic_cast<CTagOwnerDlg&>(d);
+                       EXPECT_EQ(owner.OwnerBox()->currentIndex(), -1) << "not one of the headings";
+                       owner.accept();
+                       return owner.result();
+                   }}),
+              2);
+    EXPECT_EQ(changed, 0);
+    ASSERT_TRUE(tags->GetTagText(section, OwnerValue::kNameProperty, next));
+    EXPECT_EQ(next, "Body Text");
+}
+
 // The owner dialogs over a table of headings, a verbatim tag, lists, a
 // text tag and an item: which tags may own which, what is enabled, a bad
 // level kept out, and the level texts of a numbered list.
@@ -645,7 +828,7 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag)
         if (c.ownersEnabled) { EXPECT_EQ(dialog.OwnerBox()->currentText().toStdString(), c.tag); }
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        EXPECT_EQ(owner.ownerName.IsEmpty(), c.owners.empty()) << "only a heading keeps an owner name";
+        EXPECT_EQ(owner.ownerName, entry->Appearance()->Owner()->ownerName) << "the name it had";
     }
 
     // A level out of 1 to 7 typed with the focus on it: said, level 0 in
@@ -695,7 +878,7 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag)
 
     // The numbered list: its only owner is itself, disabled; its texts are
     // the document's until it has its own; a format typed for level 2 is
-    // kept when level 3 is chosen; OK empties the owner name.
+    // kept when level 3 is chosen; the owner name stays.
     TagAppearanceEntry* enumerate = table.Find("enumerate");
     table.Prepare(*enumerate);
     ListTextsValue* texts = enumerate->Appearance()->ListTexts();
@@ -709,6 +892,7 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag)
     EXPECT_FALSE(dialog.OwnTextsBox()->isChecked());
     EXPECT_FALSE(dialog.TextBox()->isEnabled());
     EXPECT_GE(dialog.TextBox()->findText("ROMAN"), 0) << "the store's formats are offered";
+    EXPECT_FALSE(dialog.TextBox()->isEditable()) << "only they: a word the store does not know would be lost";
     dialog.OwnTextsBox()->click();
     EXPECT_TRUE(dialog.TextBox()->isEnabled());
     dialog.LevelBox()->setCurrentIndex(1);
@@ -722,7 +906,7 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(copy.inherited, 0);
     EXPECT_EQ(copy.Joined(), "ARABIC,ROMAN,UPPERCASE,SMALLROMAN");
-    EXPECT_TRUE(listOwner.ownerName.IsEmpty());
+    EXPECT_EQ(listOwner.ownerName, "enumerate") << "the name it had";
 
     // Taken into the tag, it is a change that writes the list's own texts.
     *texts = copy;
@@ -797,21 +981,30 @@ TEST_F(TagAppearanceDialog, SaveAsWritesACopyThatTheDocumentThenUses)
 // spanned by the screen tag file's path and is not the style editor's base.
 TEST_F(TagAppearanceDialog, SaveIsOfferedOnlyForAStyleBaseThePathSpans)
 {
+    // The temporary folder may hold any letters: a base that the path does
+    // not span is made of a letter the path lacks.
+    const std::string path = Store().path;
+    std::string unspanned = "article";
+    for (char letter : std::string("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"))
+        if (path.find(letter) == std::string::npos) {
+            unspanned = std::string("tags") + letter;
+            break;
+        }
+    ASSERT_FALSE(TextString(path.c_str()).SpansText(unspanned.c_str())) << path;
     struct Case {
-        const char* styleBase;
+        std::string styleBase;
         bool maySave;
-    } cases[] = {{"", true}, {"tags", true}, {"article", false}, {"stylesmithbase", false}};
+    } cases[] = {{"", true}, {"tags", true}, {unspanned, false}, {"stylesmithbase", false}};
     // The program answers the question (its alerts go to the test's answers).
     ASSERT_TRUE(Start({}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.styleBase);
         Store s;
-        ASSERT_EQ(s.path.find('r'), std::string::npos) << "the case \"article\" needs a path without an r";
         CTagAppearanceDlg dialog(s.store);
         ASSERT_TRUE(dialog.SelectEntry("section"));
         dialog.Current()->Appearance()->Font()->size = 33;
         // Told after the change, so that the buttons are set again.
-        dialog.SetStyleBase(c.styleBase);
+        dialog.SetStyleBase(c.styleBase.c_str());
         EXPECT_EQ(dialog.MaySave(), c.maySave);
         EXPECT_TRUE(dialog.Table().AnyDiffers());
         EXPECT_EQ(dialog.Button(6073)->isEnabled(), c.maySave);

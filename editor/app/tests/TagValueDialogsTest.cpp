@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -377,6 +378,7 @@ TEST_F(TagValueDialogs, TheDocumentsValuesAreEditedLevelByLevelAndWritten)
         EXPECT_LT(dialog.TagBox()->findText("bf"), 0) << "a text tag may not";
         dialog.TagBox()->setCurrentIndex(dialog.TagBox()->findText("section"));
 
+        EXPECT_FALSE(dialog.NumberingBox()->isEditable()) << "the store's formats only";
         dialog.NumberingBox()->setCurrentText("ROMAN");
         chooseLevel(dialog.NumberingLevelBox(), 2);
         EXPECT_EQ(dialog.NumberingBox()->currentText(), "LOWERCASE") << "the second level's own";
@@ -483,7 +485,7 @@ TEST_F(TagValueDialogs, TheFontDialogEditsWhatTheTagDefinesWithItsSample)
     EXPECT_FALSE(tags->GetTagInt(body, TagProp::kSlant, number)) << "the slant stays the defaults'";
 
     MathStyleValue style;
-    CTagFontDlg math(style.ToFont(), CTagFontDlg::Context{}, "Mathematics", nullptr);
+    CTagFontDlg math(style.ToFont(), CTagFontDlg::Context{}, nullptr);
     EXPECT_EQ(math.CheckList()->count(), 4);
     EXPECT_EQ(math.ColourBox(), nullptr);
     EXPECT_FALSE(math.UnsetBox(FontValue::kColour)->isVisibleTo(&math));
@@ -716,6 +718,97 @@ TEST_F(TagValueDialogs, TheElementInsideASpacingIsTakenOnlyWhenBothDialogsEndWit
         return dialog.result();
     };
     EXPECT_EQ(Run({EditComponent("section", 3, 2), script}), 2);
+}
+
+// The caption that a template makes: the first piece the format, the marks
+// of the others standing for the component's name and for the tag named
+// with its kind; a kind without a name (lists' contexts) or not in the
+// table (the defaults) names no tag, component 0 names no component.
+TEST_F(TagValueDialogs, ACaptionIsMadeFromItsTemplate)
+{
+    ASSERT_NE(Open(), nullptr);
+    const auto entry = [](int kind, const char* name) {
+        TagIdentity identity;
+        identity.name = name;
+        identity.kind = kind;
+        return TagAppearanceEntry(1, identity);
+    };
+    struct Case {
+        const char* format;
+        int kind;
+        int component;
+        const char* caption;
+    } cases[] = {
+        {"%s of %s|<component>|<tag>", 4, 4, "Table spacing of the heading section"},
+        {"%s of %s| <component> | <tag> ", 1, 13, "Fraction element of the text tag bf"},
+        {"%s: %s|<tag>|<component>, <component>", 9, 1, "the list itemize: List labels, List labels"},
+        {"Font of <tag> and <component> 100%%", 4, 2, "Font of <tag> and <component> 100%"},
+        {"[%s][%s]|<tag>|<component>", 10, 0, "[][]"},
+        {"[%s][%s]|<tag>|<component>", 11, 2, "[][Fraction spacing]"},
+        {"[%s]|<tag>", kDefaultsKind, 0, "[]"},
+        {"%s %s %s|a", 3, 0, "a  "},
+        {"%d %x|<tag>", 3, 0, "%d %x"},
+    };
+    for (const Case& c : cases) {
+        const TagAppearanceEntry made = entry(c.kind, c.kind == 1 ? "bf" : c.kind == 9 ? "itemize" : "section");
+        EXPECT_EQ(std::string(BuildCaption(c.format, made, c.component).c_str()), c.caption) << c.format << " " << c.kind;
+    }
+}
+
+// Each dialog opened from the tag appearance dialog names what it edits:
+// the caption its template gives for a tag or for the document defaults.
+TEST_F(TagValueDialogs, EachDialogsCaptionNamesTheTagAndTheComponent)
+{
+    ASSERT_NE(Open(), nullptr);
+    // What the caption templates, laid at the top of the dialog, show.
+    const auto shown = [](QDialog& dialog) {
+        std::vector<std::string> texts;
+        const QLabel* first = qobject_cast<QLabel*>(afx::GetDlgItem(&dialog, 6011));
+        if (!first) return texts;
+        for (unsigned id = 6011; id <= 6020; ++id)
+            if (auto* label = qobject_cast<QLabel*>(afx::GetDlgItem(&dialog, id));
+                label && label->geometry() == first->geometry() && !label->isHidden())
+                texts.push_back(label->text().toStdString());
+        return texts;
+    };
+    struct Case {
+        const char* entry;
+        int property, component;
+        std::vector<std::string> captions;
+    } cases[] = {
+        {"section", kPropertyParagraph, 0, {"Paragraph of the heading section"}},
+        {"Document defaults", kPropertyParagraph, 0, {"Paragraph of the document defaults"}},
+        {"section", kPropertyMath, 0, {"Mathematics of the heading section"}},
+        {"section", kPropertyFont, 0, {"Font of the heading section"}},
+        {"Document defaults", kPropertyFont, 0, {"Font of the document defaults"}},
+        {"section", kPropertyComponents, 4, {"Table spacing of the heading section"}},
+        {"Document defaults", kPropertyComponents, 6, {"Display spacing of the document defaults"}},
+        {"section", kPropertyComponents, 2, {"Fraction spacing of the heading section"}},
+        {"itemize", kPropertyComponents, 1, {"List labels of the list itemize"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> captions;
+        const auto edit = [&c](QDialog& d) {
+            auto& dialog = dynamic_cast<CTagAppearanceDlg&>(d);
+            EXPECT_TRUE(dialog.SelectEntry(c.entry));
+            EXPECT_TRUE(dialog.ChooseProperty(c.property, c.component));
+            dialog.Button(6071)->click();
+            dialog.Button(2)->click();
+            return dialog.result();
+        };
+        // Each label's letter (Alt and it) still reaches its field where a
+        // spin box or a colour list took the template's place.
+        std::vector<std::string> astray;
+        const auto look = [&](QDialog& d) {
+            captions = shown(d);
+            for (const QLabel* label : d.findChildren<QLabel*>())
+                if (label->text().contains('&') && !label->buddy()) astray.push_back(label->text().toStdString());
+            return 0;
+        };
+        EXPECT_EQ(Run({edit, look}), 2) << c.entry << " " << c.property;
+        EXPECT_EQ(captions, c.captions) << c.entry << " " << c.property << " " << c.component;
+        EXPECT_EQ(astray, std::vector<std::string>()) << c.entry << " " << c.property << " " << c.component;
+    }
 }
 
 }  // namespace

@@ -2903,6 +2903,270 @@ def scenario_lists(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
+def scenario_tag_owner_document(desktop):
+    """Format > Tag Appearance: the owner of a heading, the bullets of a
+    bullet list and the numbering of a numbered list, each in its dialog
+    opened from the Owner line of the properties; a level the owner dialog
+    cannot take is refused with the dialog kept open; the bullets follow
+    the defaults until the list has its own; the document defaults'
+    Document line opens their own dialog, whose right indent opens when
+    the same-indent box is cleared."""
+    body = ("\\section{Opening heading}\n\nWords of the body.\n\n"
+            "\\begin{itemize}\n\\item Alpha words\n\\end{itemize}\n"
+            "\\begin{enumerate}\n\\item Beta words\n\\end{enumerate}\n")
+    open_document(desktop, write_document("owners.tex", body))
+    appearance_size = (330, 232)
+    dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
+
+    def property_line(downs):
+        """The properties list's first line clicked, then moved down."""
+        click_at_units(desktop, dialog, appearance_size, 200, 38)
+        if downs:
+            desktop.key(*["Down"] * downs)
+
+    def choose_tag(name):
+        """The tag typed into the list of tags, as a person finds it."""
+        click_at_units(desktop, dialog, appearance_size, 60, 44)
+        desktop.key("Home")
+        desktop.type(name)
+        time.sleep(0.4)
+
+    # The heading's owner: Font, Paragraph, Owner.
+    property_line(2)
+    owner = opened_by_keys(desktop, "alt+e", "the owner dialog")
+    keep_window(desktop, owner, "tag-owner")
+    desktop.key("alt+l", "ctrl+a")
+    desktop.type("9")
+    before = desktop.other_windows()
+    desktop.key("Return")
+    alert = desktop.new_window(before, what="the message about the level")
+    keep_window(desktop, alert, "tag-owner-level-refused")
+    desktop.key("Return")
+    closes(desktop, alert, "the message")
+    check(owner in desktop.windows(), "the owner dialog stays open after the level is refused")
+    desktop.give_focus(owner, "the owner dialog")
+    desktop.key("ctrl+a")
+    desktop.type("3")
+    desktop.key("Return")
+    closes(desktop, owner, "the owner dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+
+    # The bullet list: its bullets follow the defaults until ticked.
+    choose_tag("itemize")
+    keep_window(desktop, dialog, "tag-appearance-itemize")
+    property_line(2)
+    bullets = opened_by_keys(desktop, "alt+e", "the bullets dialog")
+    keep_window(desktop, bullets, "tag-bullets")
+    inherited = window_pixels(desktop, bullets)
+    desktop.key("alt+b")
+    time.sleep(0.5)
+    keep_window(desktop, bullets, "tag-bullets-own")
+    own = window_pixels(desktop, bullets)
+    check(inherited.shape == own.shape and (inherited != own).any(axis=2).sum() > 200,
+          "ticking the list's own bullets opens its level and bullet")
+    desktop.key("Escape")
+    closes(desktop, bullets, "the bullets dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+
+    # The numbered list: its numbering, at the second level.
+    choose_tag("enumerate")
+    property_line(2)
+    numbering = opened_by_keys(desktop, "alt+e", "the numbering dialog")
+    keep_window(desktop, numbering, "tag-numbering")
+    check(window_pixels(desktop, numbering).shape != inherited.shape
+          or (window_pixels(desktop, numbering) != inherited).any(axis=2).sum() > 100,
+          "the numbering dialog is another than the bullets dialog")
+    desktop.key("Escape")
+    closes(desktop, numbering, "the numbering dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+
+    # The document defaults: their Document line is the last.
+    desktop.key("alt+d")
+    time.sleep(0.4)
+    click_at_units(desktop, dialog, appearance_size, 200, 38)
+    desktop.key("End")
+    keep_window(desktop, dialog, "tag-appearance-defaults")
+    document = opened_by_keys(desktop, "alt+e", "the document dialog")
+    keep_window(desktop, document, "tag-document")
+    apart = window_pixels(desktop, document)
+    desktop.key("alt+s")
+    time.sleep(0.5)
+    keep_window(desktop, document, "tag-document-indents-apart")
+    same = window_pixels(desktop, document)
+    check(apart.shape == same.shape and (apart != same).any(axis=2).sum() > 50,
+          "the same-indent box switched opens or closes the right indent")
+    desktop.key("Escape")
+    closes(desktop, document, "the document dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+    desktop.key("Escape")
+    closes(desktop, dialog, "the tag appearance dialog")
+    check(desktop.program.poll() is None, "the program is running")
+
+
+def ink_bands(view):
+    """The lines of ink of a view image, top to bottom, as (top, bottom)."""
+    inked = ~is_white(view).all(axis=1)
+    bands, top = [], None
+    for y, value in enumerate(list(inked) + [False]):
+        if value and top is None:
+            top = y
+        elif not value and top is not None:
+            bands.append((top, y - 1))
+            top = None
+    return bands
+
+
+def section_of(text, name):
+    """One tag's section of a screen tag file."""
+    at = text.find("[%s]\n" % name)
+    return "" if at < 0 else text[at:text.find("\n[", at + 1)]
+
+
+def scenario_tag_file_reopen(desktop):
+    """Format > Tag Appearance: the headings' font made larger in the tag
+    font dialog, whose sample grows with the size typed; Save writes the
+    screen tag file and the page is drawn with it. The program ended and
+    started again on the document: the page is drawn as after the change,
+    the headings' lines taller than before and the body's lines as they
+    were."""
+    body = ("\\section{First heading}\n\nWords of the body under the first heading.\n\n"
+            "\\section{Second heading}\n\nMore words of the body.\n")
+    path = write_document("reopen.tex", body)
+    frame = open_document(desktop, path)
+    region = view_region(frame)
+    before = desktop.cut(frame, region)
+    desktop.keep(before, "tag-file-before")
+    styles = os.path.join(desktop.program_folder(), "styles", "lumenwrite.cst")
+    with open(styles) as f:
+        check("FONT_SIZE=30" not in section_of(f.read(), "section"), "the file starts without the new size")
+
+    appearance_size = (330, 232)
+    dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
+    # The properties list's first line: Font.
+    click_at_units(desktop, dialog, appearance_size, 200, 38)
+    font = opened_by_keys(desktop, "alt+e", "the tag font dialog")
+    keep_window(desktop, font, "tag-font")
+    small = window_pixels(desktop, font)
+    desktop.key("alt+s", "ctrl+a")
+    desktop.type("30")
+    time.sleep(0.5)
+    keep_window(desktop, font, "tag-font-30")
+    large = window_pixels(desktop, font)
+    check(small.shape == large.shape and (small != large).any(axis=2).sum() > 300, "the sample is drawn at the size typed")
+    desktop.key("Return")
+    closes(desktop, font, "the tag font dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+    # Save, and OK to the question: the file is written.
+    before_save = desktop.other_windows()
+    click_at_units(desktop, dialog, appearance_size, 296, 131)
+    question = desktop.new_window(before_save, what="the question to save into the screen tag file")
+    keep_window(desktop, question, "tag-save-question")
+    desktop.key("Return")
+    closes(desktop, question, "the question")
+    wait_for(lambda: "FONT_SIZE=30" in section_of(open(styles).read(), "section"), 10, "the screen tag file to be written")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+    desktop.key("Escape")
+    closes(desktop, dialog, "the tag appearance dialog")
+    after = desktop.cut(desktop.settled(), region)
+    desktop.keep(after, "tag-file-applied")
+    check(changed_beyond_caret(before, after), "the page is drawn with the larger headings")
+
+    # Ended and started again on the document.
+    others = desktop.other_windows()
+    desktop.menu_command("alt+f", "x")
+    if not desktop.ended(5):
+        desktop.new_window(others, what="the question whether to save the document")
+        desktop.key("alt+n")
+    check(desktop.ended(20), "the program ends")
+    reopened = desktop.cut(open_document(desktop, path), region)
+    desktop.keep(reopened, "tag-file-reopened")
+    check(same_but_caret(reopened, after), "the reopened document is drawn as after the change")
+    old, new = ink_bands(before), ink_bands(reopened)
+    check(len(old) == 4 and len(new) == 4, "four lines are drawn (%d and %d)" % (len(old), len(new)))
+    for heading in (0, 2):
+        tall_before, tall_after = old[heading][1] - old[heading][0], new[heading][1] - new[heading][0]
+        check(tall_after > tall_before * 1.4, "heading %d is taller (%d, was %d)" % (heading, tall_after, tall_before))
+    for line in (1, 3):
+        check(old[line][1] - old[line][0] == new[line][1] - new[line][0], "body line %d keeps its height" % line)
+        check((before[old[line][0]:old[line][1] + 1] == reopened[new[line][0]:new[line][1] + 1]).all(),
+              "body line %d is drawn as before" % line)
+    check(desktop.program.poll() is None, "the program is running")
+
+
+def scenario_tag_file_refused(desktop):
+    """Save in the tag appearance dialog over a screen tag file that is
+    read-only (declined when asked) and then missing: each time the message
+    names the file, the file is left as it was, the change stays listed in
+    the dialog, and OK still applies it to the document."""
+    body = "\\section{A heading}\n\nWords of the body.\n"
+    frame = open_document(desktop, write_document("refused.tex", body))
+    region = view_region(frame)
+    before = desktop.cut(frame, region)
+    styles = os.path.join(desktop.program_folder(), "styles", "lumenwrite.cst")
+    original = digest_of(styles)
+    os.chmod(styles, 0o444)
+    appearance_size = (330, 232)
+    dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
+    click_at_units(desktop, dialog, appearance_size, 200, 38)
+    font = opened_by_keys(desktop, "alt+e", "the tag font dialog")
+    desktop.key("alt+s", "ctrl+a")
+    desktop.type("28")
+    desktop.key("Return")
+    closes(desktop, font, "the tag font dialog")
+    desktop.give_focus(dialog, "the tag appearance dialog")
+
+    def changed_list():
+        """The dialog's list of changed tags, as drawn."""
+        shot = window_pixels(desktop, dialog)
+        height, width = shot.shape[:2]
+        return shot[height * 126 // 232:height * 162 // 232, width * 166 // 330:width * 262 // 330]
+    listed = changed_list()
+    check((~is_white(listed)).sum() > 20, "the changed tag is listed")
+
+    def save(name, answers):
+        """Save pressed; the messages answered in turn, the last one kept."""
+        # The windows before the action that brings each message.
+        others = desktop.other_windows()
+        click_at_units(desktop, dialog, appearance_size, 296, 131)
+        for i, key in enumerate(answers):
+            message = desktop.new_window(others, what="message %d of %s" % (i + 1, name))
+            desktop.wait_focus(message, "the message")
+            time.sleep(0.3)
+            if i == len(answers) - 1:
+                keep_window(desktop, message, name)
+            others = desktop.other_windows()
+            desktop.key(key)
+            closes(desktop, message, "the message")
+        desktop.give_focus(dialog, "the tag appearance dialog")
+        check(digest_of(styles) == original if os.path.exists(styles) else True, "the file is as it was")
+        now = changed_list()
+        check(now.shape == listed.shape and (now == listed).all(), "the dialog still lists the change")
+
+    # Read-only: asked whether to write all the same; Cancel.
+    save("tag-save-read-only", ["Return", "Escape"])
+    os.chmod(styles, 0o644)
+    # Missing: the message that it cannot be read.
+    os.rename(styles, styles + ".away")
+    save("tag-save-missing", ["Return", "Return"])
+    check(not os.path.exists(styles), "no file is made in its place")
+    os.rename(styles + ".away", styles)
+    check(digest_of(styles) == original, "the screen tag file is as it was")
+
+    # OK applies the change to the document all the same.
+    others = desktop.other_windows()
+    click_at_units(desktop, dialog, appearance_size, 235, 217)
+    question = desktop.new_window(others, what="the question to apply the change")
+    desktop.wait_focus(question, "the question")
+    desktop.key("Return")
+    closes(desktop, question, "the question")
+    closes(desktop, dialog, "the tag appearance dialog")
+    after = desktop.cut(desktop.settled(), region)
+    desktop.keep(after, "tag-refused-applied")
+    old, new = ink_bands(before), ink_bands(after)
+    check(new[0][1] - new[0][0] > (old[0][1] - old[0][0]) * 1.3, "the heading is drawn larger")
+    check(desktop.program.poll() is None, "the program is running")
+
+
 SCENARIOS = {
     "open": scenario_open,
     "typing": scenario_typing,
@@ -2945,6 +3209,9 @@ SCENARIOS = {
     "view_dialogs": scenario_view_dialogs,
     "sub_document": scenario_sub_document,
     "tag_appearance": scenario_tag_appearance,
+    "tag_owner_document": scenario_tag_owner_document,
+    "tag_file_reopen": scenario_tag_file_reopen,
+    "tag_file_refused": scenario_tag_file_refused,
     "lists": scenario_lists,
 }
 
