@@ -8,6 +8,7 @@
 #include "DocumentGraphics.h"
 #include "DrawFacade.h"
 #include "GraphicsService.h"
+#include "PicturePlacement.h"
 #include "TextDrawState.h"
 #include "platform/imaging/PictureDecoder.h"
 
@@ -260,6 +261,22 @@ bool DocumentGraphics::DrawStretched(int handle, TextDrawState& state, const Dra
     if (!service_ || !id || !device) return false;
     return service_->DrawGraphic(id, *device, lwp::LRect{frame.left, frame.top, frame.right, frame.bottom},
                                  lwp::LRect{picture.left, picture.top, picture.right, picture.bottom});
+}
+
+bool DocumentGraphics::CopySlotToClipboard(int handle, const double crop[4], std::int32_t width, std::int32_t height,
+                                           std::uint32_t contextWord)
+{
+    const std::int32_t id = PictureOf(Object(handle), TargetOf(contextWord, 0));
+    if (!service_ || !id) return false;
+    PictureCrop shown;
+    shown.left = crop[0];
+    shown.top = crop[1];
+    shown.right = crop[2];
+    shown.bottom = crop[3];
+    shown.cropWidth = width;
+    shown.cropHeight = height;
+    shown.unitsX = shown.unitsY = 2540;
+    return service_->CopyGraphicToClipboard(id, nullptr, &shown, true);
 }
 
 bool UnboundedClipRect(DrawFacade* facade, std::uintptr_t key, DrawRect* out)
