@@ -2,8 +2,11 @@
 // from the file names of a frame, finding one by alias, the names and
 // aliases a frame writes, the picture's size and its drawing.
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "DocumentGraphics.h"
 #include "DrawFacade.h"
@@ -277,6 +280,28 @@ bool DocumentGraphics::CopySlotToClipboard(int handle, const double crop[4], std
     shown.cropHeight = height;
     shown.unitsX = shown.unitsY = 2540;
     return service_->CopyGraphicToClipboard(id, nullptr, &shown, true);
+}
+
+bool DocumentGraphics::GetPictureFileTime(int handle, std::int64_t& time, std::uint32_t contextWord)
+{
+    time = 0;
+    GraphicObject* object = Object(handle);
+    const GraphicSlot* slot = object ? object->Slot(TargetOf(contextWord, 0)) : nullptr;
+    if (!service_ || !slot || !slot->picture) return false;
+    FileSpec file, temp;
+    std::uint32_t fileWord = 0, tempWord = 0;
+    bool localCopy = false;
+    service_->GetFilePaths(slot->picture, file, fileWord, temp, tempWord, localCopy);
+    for (const FileSpec* path : {&file, &temp}) {
+        if (path->IsEmpty()) continue;
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(std::filesystem::path(ForwardSlashes(path->GetText()).c_str()), error);
+        if (error) continue;
+        const auto since = std::chrono::file_clock::to_sys(written).time_since_epoch();
+        time = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+        return true;
+    }
+    return false;
 }
 
 bool UnboundedClipRect(DrawFacade* facade, std::uintptr_t key, DrawRect* out)
