@@ -668,10 +668,18 @@ void FrameBaseNode::LayoutCaptions(KeyedRecord* record, TextDrawState* state)
     const bool floating = placement_.mode == 3;
     const std::int32_t width = record->extent.width;
     const std::int32_t gap = ToDevice(DimenValue("4pt", 3), state);
+    // A narrow frame still gives its caption the room of a few words.
+    std::int32_t room = width;
+    if (state) {
+        DrawExtent sample;
+        state->RealizeFont();
+        objtext::MeasureLabel(*state, "Sample text width", sample);
+        room = std::max(room, sample.width);
+    }
     std::int32_t widest = width;
     for (FrameCaption* caption : {above, below}) {
         if (!caption || caption->IsEmpty(true)) continue;
-        const Extent extent = caption->Measure(record->key, state, width, floating);
+        const Extent extent = caption->Measure(record->key, state, room, floating);
         widest = std::max(widest, extent.width);
         const std::int32_t room = extent.height + extent.depth + gap;
         if (caption == above) record->SetValue1(room);
