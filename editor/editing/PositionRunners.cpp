@@ -491,7 +491,18 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
     case req::ReqParagraphOp22:
     case req::ReqParagraphOp28:
     case req::ReqParagraphOp29: return ParagraphOpOverParts(start, end, request, display);
-    case req::ReqCopy: return CopyRange(start, end, request);
+    case req::ReqCopy: {
+        if (!CopyRange(start, end, request)) return false;
+        // An object selected alone (a picture) may add a form of its own
+        // to the clipboard beside the copied text.
+        std::int32_t format = 0;
+        request.GetInteger(3, format);
+        if (samePart && (format & 7) != 3) {
+            std::uint32_t ignored = 0;
+            ApplyRange(start, end, request, display, ignored, nullptr);
+        }
+        return true;
+    }
     case req::ReqRefresh: return RunAt(start, request, display);
     case req::ReqReplaceRange:
         if (samePart) ApplyRange(start, end, request, display, flags, nullptr);

@@ -302,6 +302,8 @@ public:
     std::uint32_t GetPictureKind(int handle, std::uint32_t contextWord) override;
     bool DrawStretched(int handle, TextDrawState& state, const DrawRect& frame, const DrawRect& picture,
                        std::uint32_t contextWord) override;
+    bool CopySlotToClipboard(int handle, const double crop[4], std::int32_t width, std::int32_t height, std::uint32_t contextWord) override;
+    bool GetPictureFileTime(int handle, std::int64_t& time, std::uint32_t contextWord) override;
     // ---- Graphic property blocks in frame text ----
     // A block coming into the document: file names become aliases. True
     // when out received the rewritten block (else out is as it was).

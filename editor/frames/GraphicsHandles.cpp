@@ -2,12 +2,16 @@
 // from the file names of a frame, finding one by alias, the names and
 // aliases a frame writes, the picture's size and its drawing.
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "DocumentGraphics.h"
 #include "DrawFacade.h"
 #include "GraphicsService.h"
+#include "PicturePlacement.h"
 #include "TextDrawState.h"
 #include "platform/imaging/PictureDecoder.h"
 
@@ -260,6 +264,44 @@ bool DocumentGraphics::DrawStretched(int handle, TextDrawState& state, const Dra
     if (!service_ || !id || !device) return false;
     return service_->DrawGraphic(id, *device, lwp::LRect{frame.left, frame.top, frame.right, frame.bottom},
                                  lwp::LRect{picture.left, picture.top, picture.right, picture.bottom});
+}
+
+bool DocumentGraphics::CopySlotToClipboard(int handle, const double crop[4], std::int32_t width, std::int32_t height,
+                                           std::uint32_t contextWord)
+{
+    const std::int32_t id = PictureOf(Object(handle), TargetOf(contextWord, 0));
+    if (!service_ || !id) return false;
+    PictureCrop shown;
+    shown.left = crop[0];
+    shown.top = crop[1];
+    shown.right = crop[2];
+    shown.bottom = crop[3];
+    shown.cropWidth = width;
+    shown.cropHeight = height;
+    shown.unitsX = shown.unitsY = 2540;
+    return service_->CopyGraphicToClipboard(id, nullptr, &shown, true);
+}
+
+bool DocumentGraphics::GetPictureFileTime(int handle, std::int64_t& time, std::uint32_t contextWord)
+{
+    time = 0;
+    GraphicObject* object = Object(handle);
+    const GraphicSlot* slot = object ? object->Slot(TargetOf(contextWord, 0)) : nullptr;
+    if (!service_ || !slot || !slot->picture) return false;
+    FileSpec file, temp;
+    std::uint32_t fileWord = 0, tempWord = 0;
+    bool localCopy = false;
+    service_->GetFilePaths(slot->picture, file, fileWord, temp, tempWord, localCopy);
+    for (const FileSpec* path : {&file, &temp}) {
+        if (path->IsEmpty()) continue;
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(std::filesystem::path(ForwardSlashes(path->GetText()).c_str()), error);
+        if (error) continue;
+        const auto since = std::chrono::file_clock::to_sys(written).time_since_epoch();
+        time = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+        return true;
+    }
+    return false;
 }
 
 bool UnboundedClipRect(DrawFacade* facade, std::uintptr_t key, DrawRect* out)

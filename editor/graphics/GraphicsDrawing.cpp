@@ -204,7 +204,7 @@ std::string GraphicsService::SaveClipboardPicture(const FileSpec& folder)
     return target;
 }
 
-bool GraphicsService::CopyGraphicToClipboard(std::int32_t handle, lwp::DeviceContext* dc, const PictureCrop* crop)
+bool GraphicsService::CopyGraphicToClipboard(std::int32_t handle, lwp::DeviceContext* dc, const PictureCrop* crop, bool keepOffered)
 {
     GraphicEntry* entry = Entry(handle);
     if (!entry) return true;
@@ -262,6 +262,8 @@ bool GraphicsService::CopyGraphicToClipboard(std::int32_t handle, lwp::DeviceCon
     QBuffer buffer(&png);
     if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
     auto* data = new QMimeData;
+    if (const QMimeData* offered = keepOffered ? clipboard->mimeData() : nullptr)
+        for (const QString& form : offered->formats()) data->setData(form, offered->data(form));
     data->setImageData(image);
     data->setData(QStringLiteral("image/png"), png);
     if (!metafile.isEmpty())

@@ -331,8 +331,10 @@ public:
     // Puts the graphic on the clipboard through the export binding of its
     // form (metafile, else bitmap, else DIB); the crop is applied as
     // setting (721, 722) asks (bit 1 a crop, bit 2 a new size). True for a
-    // handle that names no entry; false when there is no picture.
-    bool CopyGraphicToClipboard(std::int32_t handle, lwp::DeviceContext* dc, const PictureCrop* crop);
+    // handle that names no entry; false when there is no picture. With
+    // keepOffered the forms already on the clipboard stay beside the
+    // picture's (a selection copied as text and as its picture).
+    bool CopyGraphicToClipboard(std::int32_t handle, lwp::DeviceContext* dc, const PictureCrop* crop, bool keepOffered = false);
     // The crop with its size in the picture's units.
     static PictureCrop CropInUnitsOf(const PictureRecord& picture, const PictureCrop& crop);
     // Writes the picture as a placeable metafile through the binding of

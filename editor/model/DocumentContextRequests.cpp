@@ -50,6 +50,7 @@ constexpr std::int32_t kReqNewParagraph = 26;
 constexpr std::int32_t kReqAddTextTag = 28;
 constexpr std::int32_t kReqParagraphTag = 29;
 constexpr std::int32_t kReqTypingMode = 30;
+constexpr std::int32_t kReqCopy = 41;
 constexpr std::int32_t kReqCopyOut = 42;
 constexpr std::int32_t kReqProperties = 45;
 constexpr std::int32_t kReqPropertiesQuiet = 48;
@@ -852,6 +853,7 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
     case 1:
     case kReqProperties:
     case kReqPropertiesQuiet:
+    case kReqCopy:
     case 50:
     case 121: {
         IdPair pair;

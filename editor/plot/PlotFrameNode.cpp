@@ -20,6 +20,7 @@
 #include "FrameProperties.h"
 #include "MaplePlotCommand.h"
 #include "RequestCodes.h"
+#include "TexDimension.h"
 #include "RequestRouting.h"
 #include "NodeFactory.h"
 #include "NumberText.h"
@@ -236,21 +237,29 @@ bool PlotFrameNode::RecomputeWithEngine(bool newFile)
     EngineBase* engine = wrapper ? wrapper->Engine() : nullptr;
     const int kind = manager.EngineKind();
     if (!valid_ || !plot_ || !Link() || !engine || (kind != plotengine::kFirst && kind != plotengine::kThird) ||
-        (kind == plotengine::kThird && !CanRedrawMupadPlots(*engine)) || !plot_->CheckEngineChanged(kind))
+        (kind == plotengine::kThird && !CanRedrawMupadPlots(*engine)))
+        return false;
+    // A snapshot the disk no longer has, or one older than the plot's last
+    // change, is made again too; once for an engine that cannot make it.
+    std::int64_t taken = 0;
+    if (!plot_->CheckEngineChanged(kind) &&
+        (plot_->failedEngine == kind || (Link()->GetPictureFileTime(taken) && taken >= plot_->recomputeTime)))
         return false;
     TextString path;
     if (!Link()->GetFilePath(path) || path.GetLength() == 0) return false;
     // The new picture has the old one's size in pixels, at the plot's
     // snapshot resolution (the picture was made at it: at another one the
     // engine draws the plot larger or smaller than its frame and its texts
-    // come out scaled).
+    // come out scaled); without the old one, the frame's size.
     const int kDpi = plot_->snapshotResolution > 0 ? plot_->snapshotResolution : 150;
     const QImage old(QString::fromUtf8(path.c_str()));
-    const std::string width = std::to_string(old.width() / double(kDpi)) + "in";
-    const std::string height = std::to_string(old.height() / double(kDpi)) + "in";
+    const double inchesWide = old.isNull() ? DimenFromScaled(kUnitIn, width_.Value()) / 65536.0 : old.width() / double(kDpi);
+    const double inchesHigh = old.isNull() ? DimenFromScaled(kUnitIn, height_.Value()) / 65536.0 : old.height() / double(kDpi);
+    const std::string width = std::to_string(inchesWide) + "in";
+    const std::string height = std::to_string(inchesHigh) + "in";
     // A new file keeps the old picture for the frame an undo brings back.
     const TextString target = newFile ? TextString(UnusedSiblingPath(path.str()).c_str()) : path;
-    const bool redrawn = !old.isNull() &&
+    const bool redrawn = inchesWide > 0 && inchesHigh > 0 &&
                          (kind == plotengine::kThird ? RedrawMupadPlot(*engine, *plot_, width, height, kDpi, target.str(), 0)
                                                      : RedrawEnginePlot(*engine, *plot_, width, height, kDpi, target.str(), 0));
     // Tried once: a plot the engine cannot make keeps its picture and is

@@ -794,6 +794,48 @@ TEST_F(ViewSetup, CopyOffersPlainTextAndPasteSpecialPastesTheFormChosen)
     }
 }
 
+// A picture frame copied alone goes on the clipboard as its markup and as
+// its picture, for other programs; copied with text around it, or without
+// a picture, it goes as text only.
+TEST_F(ViewSetup, APictureCopiedAloneIsOfferedAsAPictureToo)
+{
+    const std::string path = Write("framecopy.tex", "\\documentclass{article}\n\\begin{document}\nWords \n\n\\end{document}\n");
+    ASSERT_TRUE(Start({path}));
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(picture);
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(Run(kEditPaste));
+    ASSERT_NE(Tex(*view).find("\\FRAME{"), std::string::npos) << Tex(*view);
+    struct Case {
+        const char* name;
+        bool wholeDocument;  // else the frame alone (the caret stands after it)
+        bool image;
+    } cases[] = {{"the picture alone", false, true}, {"words and the picture", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QGuiApplication::clipboard()->setText("old");
+        if (c.wholeDocument) {
+            ASSERT_TRUE(Run(kSelectAll));
+        } else {
+            QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+        }
+        ASSERT_TRUE(Run(kEditCopy));
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_NE(data->data(kClipboardOwnFormat).indexOf("\\FRAME{"), -1) << data->data(kClipboardOwnFormat).toStdString();
+        const QImage copied = QGuiApplication::clipboard()->image();
+        EXPECT_EQ(!copied.isNull(), c.image);
+        if (c.image && !copied.isNull()) {
+            EXPECT_EQ(copied.size(), picture.size());
+            EXPECT_EQ(copied.pixelColor(20, 15), QColor(Qt::red));
+        }
+    }
+}
+
 // Paste special lists each form the clipboard holds once, in the
 // clipboard's order (the picture forms as one); only the program's own
 // form and plain text may be read either way, each with its own default;

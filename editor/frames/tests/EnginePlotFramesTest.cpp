@@ -603,6 +603,44 @@ TEST_P(MaplePlotRedraw, AFailedRemakeKeepsThePicturesMaker)
     EXPECT_EQ(plot.lastEngine, plotengine::kFirst);
 }
 
+// A plot whose picture the disk no longer has is drawn again by the running
+// engine at the frame's size; one the engine cannot make is told once, is
+// not tried again at every paint, and the document keeps it as it was.
+TEST_P(MaplePlotRedraw, APictureTheDiskLostIsMadeAgain)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    const EnginePlotRequest sine = SineOverAPeriod();
+    const std::string text = MakeEnginePlotFrame(*engine, sine, 1);
+    ASSERT_FALSE(text.empty());
+    std::unique_ptr<ListNode> list = ReadIntoDocument(text);
+    auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
+    ASSERT_TRUE(frame && frame->Plot());
+    const QImage before(QString::fromStdString(sine.picturePath));
+    ASSERT_FALSE(before.isNull());
+    EXPECT_FALSE(frame->RecomputeWithEngine()) << "its picture is there";
+
+    AlertRecorder alerts;
+    fs::remove(sine.picturePath);
+    EXPECT_TRUE(frame->RecomputeWithEngine());
+    const QImage after(QString::fromStdString(sine.picturePath));
+    // The frame's 3in by 2.25in at the plot's snapshot resolution.
+    const int dpi = frame->Plot()->snapshotResolution;
+    ASSERT_GT(dpi, 0);
+    EXPECT_NEAR(after.width(), 3 * dpi, 1);
+    EXPECT_NEAR(after.height(), 2.25 * dpi, 1);
+    EXPECT_TRUE(alerts.ids.empty());
+
+    fs::remove(sine.picturePath);
+    frame->Plot()->GetItem(1)->function = "f\\left( x\\right) ";  // never a number
+    const std::string written = paragraph_test::NativeText(*list);
+    EXPECT_FALSE(frame->RecomputeWithEngine());
+    EXPECT_EQ(alerts.ids, std::vector<unsigned>{kAlertNoPlot});
+    EXPECT_FALSE(frame->RecomputeWithEngine());
+    EXPECT_EQ(alerts.ids.size(), 1u) << "tried again without a change";
+    EXPECT_EQ(paragraph_test::NativeText(*list), written);
+}
+
 // A point of a plane plot's picture in plot coordinates, from the view and
 // the margins of the engine that drew it; the pointer's point goes to the
 // point coordinates window as request 166 (recorded or only shown).

@@ -113,6 +113,17 @@ bool FrameGraphicLink::DrawStretched(TextDrawState& state, const DrawRect& frame
     return Table() && HoldsObject() && table_->DrawStretched(handle_, state, frame, picture, Word());
 }
 
+bool FrameGraphicLink::CopyToClipboard(const double crop[4], std::int32_t width, std::int32_t height) const
+{
+    return Table() && HoldsObject() && table_->CopySlotToClipboard(handle_, crop, width, height, Word());
+}
+
+bool FrameGraphicLink::GetPictureFileTime(std::int64_t& time) const
+{
+    time = 0;
+    return Table() && HoldsObject() && table_->GetPictureFileTime(handle_, time, Word());
+}
+
 TextString FrameGraphicLink::PropertyLetters(std::uint32_t word)
 {
     TextString out;

@@ -57,6 +57,15 @@ public:
     // the frame rectangle (view coordinates); false when nothing was drawn.
     virtual bool DrawStretched(int handle, TextDrawState& state, const DrawRect& frame, const DrawRect& picture,
                                std::uint32_t contextWord) = 0;
+    // Adds the picture to what the clipboard offers, cropped (left, top,
+    // right, bottom as fractions of the picture) to the frame's size (in
+    // hundredths of a millimetre) where the settings ask for it; false when
+    // there is no picture to give.
+    virtual bool CopySlotToClipboard(int handle, const double crop[4], std::int32_t width, std::int32_t height,
+                                     std::uint32_t contextWord) = 0;
+    // The last-write time (seconds since 1970) of the picture's file, else
+    // of its temporary file; false when neither is on the disk.
+    virtual bool GetPictureFileTime(int handle, std::int64_t& time, std::uint32_t contextWord) = 0;
     // A save keeps the working picture (context 0) as the saved one (5)
     // and gives the working slot up; a revert puts the kept picture back
     // into context 0 and gives 5 and 6 up.
@@ -99,6 +108,9 @@ public:
     // Natural size in hundredths of a millimetre; 0, 0 without an object.
     void GetPictureSize(std::int32_t& width, std::int32_t& height) const;
     bool DrawStretched(TextDrawState& state, const DrawRect& frame, const DrawRect& picture) const;
+    // The picture added to the clipboard (see FrameGraphicsTable).
+    bool CopyToClipboard(const double crop[4], std::int32_t width, std::int32_t height) const;
+    bool GetPictureFileTime(std::int64_t& time) const;
     // The file keys of the property block.
     void WriteFileKeys(ByteBuffer& out) const;
     // The document was saved: the link keeps using the kept picture

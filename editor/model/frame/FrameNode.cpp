@@ -668,10 +668,18 @@ void FrameBaseNode::LayoutCaptions(KeyedRecord* record, TextDrawState* state)
     const bool floating = placement_.mode == 3;
     const std::int32_t width = record->extent.width;
     const std::int32_t gap = ToDevice(DimenValue("4pt", 3), state);
+    // A narrow frame still gives its caption the room of a few words.
+    std::int32_t room = width;
+    if (state) {
+        DrawExtent sample;
+        state->RealizeFont();
+        objtext::MeasureLabel(*state, "Sample text width", sample);
+        room = std::max(room, sample.width);
+    }
     std::int32_t widest = width;
     for (FrameCaption* caption : {above, below}) {
         if (!caption || caption->IsEmpty(true)) continue;
-        const Extent extent = caption->Measure(record->key, state, width, floating);
+        const Extent extent = caption->Measure(record->key, state, room, floating);
         widest = std::max(widest, extent.width);
         const std::int32_t room = extent.height + extent.depth + gap;
         if (caption == above) record->SetValue1(room);
@@ -1284,6 +1292,9 @@ std::uint16_t FrameNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
         RouteRequest(*pages, true);
         return 1;
     }
+    case 41:
+        // A plot's copy is its markup alone.
+        return where && Kind() == kKindFrame && CopyPictureToClipboard() ? 1 : 0;
     case 63: {
         if (!request.GetPointer(5, pointer) || !pointer) return 0;
         take(*static_cast<FrameProperties*>(pointer));
@@ -1296,6 +1307,23 @@ std::uint16_t FrameNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
         if (modified) *modified = true;
     }
     return 1;
+}
+
+void FrameNode::CropAsReals(double out[4]) const
+{
+    out[0] = hasHorizontal_ ? horizontal_[0].value : 0;
+    out[1] = hasVertical_ ? vertical_[1].value : 1;
+    out[2] = hasHorizontal_ ? horizontal_[1].value : 1;
+    out[3] = hasVertical_ ? vertical_[0].value : 0;
+}
+
+bool FrameNode::CopyPictureToClipboard() const
+{
+    if (!link_ || !link_->HoldsObject()) return false;
+    double crop[4];
+    CropAsReals(crop);
+    const SizeRecord size = Size();
+    return link_->CopyToClipboard(crop, static_cast<std::int32_t>(size.width), static_cast<std::int32_t>(size.height));
 }
 
 bool FrameNode::OffersPictureMove() const

@@ -270,7 +270,8 @@ public:
     // the pages (pair argument 0 (13, 1), the block in pointer argument 1),
     // 45 asks for the pages (a request 62 carrying a filled block is queued;
     // pair (17, 1) replaces the picture, (13, 1) edits it), 63 takes a block
-    // in pointer argument 5 without the pages.
+    // in pointer argument 5 without the pages. 41, the frame copied alone,
+    // adds its picture to the clipboard beside the copied text.
     std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
                                  TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
     // The pages' request: code 62, integer argument 0 = 1, pointer argument
@@ -293,6 +294,12 @@ public:
     void WriteProperties(ByteBuffer& out) const override;
     std::uint16_t ReadProperties(DocumentContext* context, const TextString& argument) override;
     bool GetKeyText(TextString& out) const override;
+    // Adds the picture, cropped as the frame shows it, to what the
+    // clipboard offers; false for a frame without a picture.
+    bool CopyPictureToClipboard() const;
+    // The crop as left, top, right and bottom fractions of the picture (0,
+    // 1, 1, 0 for an axis without a crop).
+    void CropAsReals(double out[4]) const;
 
 protected:
     // A frame of another node kind that shows its picture the same way.

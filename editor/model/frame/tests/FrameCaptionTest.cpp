@@ -130,6 +130,29 @@ TEST(FrameCaption, AFrameWithCaptionsLaysOutTallerAndDrawsThem)
     }
 }
 
+// A floating frame shows its short caption only when the long one is wider
+// than the frame and than a few words of text.
+TEST(FrameCaption, ANarrowFloatingFrameShowsItsLongCaptionWhileItIsShort)
+{
+    struct Case {
+        const char* width;
+        const char* captions;
+        const char* shown;
+    } cases[] = {
+        {"100pt", "\\Qcb[Short]{Long one}", "Long one"},
+        {"10pt", "\\Qcb[Short]{Long one}", "Long one"},
+        {"10pt", "\\Qcb[Short]{A long caption, wider than a few words of text}", "Short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " " + c.captions);
+        Fixture f("\\FRAME{ftbpF}{" + std::string(c.width) + "}{50pt}{10pt}{" + c.captions + "}{}{Figure}{}");
+        ASSERT_NE(f.frame, nullptr);
+        f.Layout();
+        ASSERT_NE(f.frame->CaptionBelow(), nullptr);
+        EXPECT_EQ(ListText(f.frame->CaptionBelow()->Shown()), c.shown);
+    }
+}
+
 TEST(FrameCaption, CaptionsTravelThroughThePropertyBlock)
 {
     Fixture f(FrameText("ftbpF", "\\Qcb[Short]{A cat}"));

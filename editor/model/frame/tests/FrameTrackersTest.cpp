@@ -51,6 +51,8 @@ public:
     std::uint32_t kind = 0x200;  // the picture kind the frame is told
     std::uint32_t GetPictureKind(int, std::uint32_t) override { return kind; }
     bool DrawStretched(int, TextDrawState&, const DrawRect&, const DrawRect&, std::uint32_t) override { return false; }
+    bool CopySlotToClipboard(int, const double*, std::int32_t, std::int32_t, std::uint32_t) override { return false; }
+    bool GetPictureFileTime(int, std::int64_t&, std::uint32_t) override { return false; }
     void KeepWorking(int) override {}
     void RestoreKept(int) override {}
     int MoveToElement(int handle, DocumentContext*, std::uint32_t) override { return handle; }
