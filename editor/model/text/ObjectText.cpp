@@ -79,17 +79,22 @@ bool ReadBracedArgument(const char* text, int length, int& pos, TextString& out,
                 q = end;
                 continue;
             }
-            // "\verb" keeps its delimited argument whole.
+            // "\verb" keeps its delimited argument whole. Followed by a
+            // brace it is a command's argument (\cmd{\verb}), where TeX
+            // reads it as a control word only; nor does its text run past
+            // the end of its line.
             if (q + 5 < length && std::strncmp(text + q + 1, "verb", 4) == 0 &&
                 !((text[q + 5] >= 'a' && text[q + 5] <= 'z') || (text[q + 5] >= 'A' && text[q + 5] <= 'Z'))) {
                 int r = q + 5;
                 if (r < length && text[r] == '*') ++r;
-                if (r < length) {
+                if (r < length && text[r] != '{' && text[r] != '}') {
                     const char delimiter = text[r];
                     int s = r + 1;
-                    while (s < length && text[s] != delimiter) ++s;
-                    q = s;
-                    continue;
+                    while (s < length && text[s] != delimiter && text[s] != '\n') ++s;
+                    if (s < length && text[s] == delimiter) {
+                        q = s;
+                        continue;
+                    }
                 }
             }
             ++q;  // the escaped character never counts
