@@ -40,41 +40,6 @@ int MatchGroup(const char* text, int open, int end)
     return -1;
 }
 
-int MatchTeXGroup(const char* text, int open, int end)
-{
-    if (open < 0 || open >= end || text[open] != '{') return -1;
-    int depth = 0;
-    for (int i = open; i < end; ++i) {
-        const char ch = text[i];
-        if (ch == '\\') {
-            // "\verb" keeps its delimited text whole (a "%" in it is no
-            // comment), as the editor reads it: not before a brace, nor past
-            // its line.
-            if (i + 5 < end && std::strncmp(text + i + 1, "verb", 4) == 0 && !std::isalpha(static_cast<unsigned char>(text[i + 5]))) {
-                int r = i + 5;
-                if (r < end && text[r] == '*') ++r;
-                if (r < end && text[r] != '{' && text[r] != '}') {
-                    int t = r + 1;
-                    while (t < end && text[t] != text[r] && text[t] != '\n') ++t;
-                    if (t < end && text[t] == text[r]) {
-                        i = t;
-                        continue;
-                    }
-                }
-            }
-            if (i + 1 < end && text[i + 1] != '\0') i += std::max(SkipCountedCommand(text + i, end - i), 1) - 1;
-            continue;
-        }
-        if (ch == '%') {
-            while (i + 1 < end && text[i + 1] != '\n') ++i;
-            continue;
-        }
-        if (ch == '{') ++depth;
-        else if (ch == '}' && --depth == 0) return i;
-    }
-    return -1;
-}
-
 namespace {
 
 int SkipBlanks(const char* text, int pos, int end)
@@ -609,13 +574,6 @@ int ConvertText(const char* text, int length, int firstFlags)
         if (name == "\\QTO") {
             Arg a = NextBraced(text, nameEnd, length);
             Arg b = a.Present() ? NextBraced(text, a.end + 1, length) : Arg{};
-            // The body is TeX as written: a brace in one of its comments
-            // does not count, or the field was written out as the editor's
-            // markup. Where the comment rule finds no end, braces alone.
-            if (a.Present()) {
-                const int open = SkipBlanks(text, a.end + 1, length);
-                if (const int close = MatchTeXGroup(text, open, length); close >= 0) b = Arg{open, close};
-            }
             if (b.Present()) {
                 std::string body = RestoreUnpairedBraces(KeptMarkupAsTeX(b.Inner(text)));
                 if (body.empty()) body = std::string(a.Inner(text));

@@ -237,10 +237,6 @@ struct Arg {
 // Matching close of the group opened at text[open] ("{" or "["); -1 when
 // the text ends first.
 int MatchGroup(const char* text, int open, int end);
-// The same for a group of TeX kept as written, where a comment runs to the
-// end of its line and its braces do not count (the editor reads a TeX
-// field's body so); -1 when the text ends first.
-int MatchTeXGroup(const char* text, int open, int end);
 // Next braced argument from pos (blanks skipped); counted commands' second
 // argument when counted is set.
 Arg NextBraced(const char* text, int pos, int end);

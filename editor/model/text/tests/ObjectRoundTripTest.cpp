@@ -182,10 +182,6 @@ TEST_F(ObjectRoundTripTest, UnknownCommandsKeepTheirArgumentsAsWritten)
         {"\\newcommand\\n{\\\\\\\\[-1ex]} then", "\\newcommand\\n{\\\\\\\\[-1ex]}"},
         {"\\providecommand*\\half[1]{#1/2} then", "\\providecommand*\\half[1]{#1/2}"},
         {"\\mycommand{a}{b} then", "\\mycommand{a}{b}"},
-        // A brace in a comment of the body does not count (TeX drops the
-        // comment before it reads braces).
-        {"\\renewcommand*{\\@f}[1]{%\n\\do {% % the space after the {\n\\@n}%\n\\fi} then",
-         "\\renewcommand*{\\@f}[1]{%\n\\do {% % the space after the {\n\\@n}%\n\\fi}"},
         // What is not an argument stays text.
         {"\\mycommand then", "\\mycommand"},
         {"\\def then", "\\def"},
