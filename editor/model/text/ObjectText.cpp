@@ -120,6 +120,55 @@ bool ReadBracedArgument(const char* text, int length, int& pos, TextString& out,
     return false;
 }
 
+TextString MarkBracesInComments(const TextString& tex)
+{
+    const char* text = tex.c_str();
+    const int length = tex.GetLength();
+    std::string out;
+    bool marked = false;
+    for (int q = 0; q < length; ++q) {
+        const char c = text[q];
+        if (c == '\\') {
+            // Read as the reader of a braced argument reads it: counted
+            // blocks and \verb's text whole, else the escaped character.
+            int end = CountedBlockEnd(text, length, q);
+            if (end < q && q + 5 < length && std::strncmp(text + q + 1, "verb", 4) == 0 &&
+                !((text[q + 5] >= 'a' && text[q + 5] <= 'z') || (text[q + 5] >= 'A' && text[q + 5] <= 'Z'))) {
+                int r = q + 5;
+                if (r < length && text[r] == '*') ++r;
+                if (r < length && text[r] != '{' && text[r] != '}') {
+                    int s = r + 1;
+                    while (s < length && text[s] != text[r] && text[s] != '\n') ++s;
+                    if (s < length && text[s] == text[r]) end = s;
+                }
+            }
+            if (end < q) end = std::min(q + 1, length - 1);
+            out.append(text + q, static_cast<std::size_t>(end - q + 1));
+            q = end;
+            continue;
+        }
+        if (c == '%') {
+            for (; q < length && text[q] != '\n'; ++q) {
+                if (text[q] == '\\' && q + 6 <= length &&
+                    (std::strncmp(text + q, "\\QOB{}", 6) == 0 || std::strncmp(text + q, "\\QCB{}", 6) == 0)) {
+                    // Marked before: kept.
+                    out.append(text + q, 6);
+                    q += 5;
+                } else if (text[q] == '{' || text[q] == '}') {
+                    out += text[q] == '{' ? "\\QOB{}" : "\\QCB{}";
+                    marked = true;
+                } else {
+                    out += text[q];
+                }
+            }
+            if (q < length) out += text[q];
+            continue;
+        }
+        out += c;
+    }
+    return marked ? TextString(out.data(), static_cast<int>(out.size())) : tex;
+}
+
 bool ReadBracedArgument(TextRun& scanner, TextString& out, bool urlMode, bool allowBracket)
 {
     int pos = scanner.Position();

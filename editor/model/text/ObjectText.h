@@ -48,6 +48,11 @@ bool ReadBracedArgument(const char* text, int length, int& pos, TextString& out,
 // The same over the rest of a scanner's text; the scanner moves behind the
 // group on success.
 bool ReadBracedArgument(TextRun& scanner, TextString& out, bool urlMode, bool allowBracket = false);
+// TeX kept as written, with each brace inside one of its comments written
+// as the marks of an unpaired brace (\QOB{}, \QCB{}): the body of a TeX
+// field is read with its comments' braces passed over, while the writer of
+// the document counts every brace that is not marked.
+TextString MarkBracesInComments(const TextString& tex);
 
 // A user-interface string by id, or the fallback when the resources have
 // none (tests and tools run without the resource bundle).

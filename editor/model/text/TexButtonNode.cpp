@@ -907,7 +907,8 @@ void TexButtonNode::WriteObject(ByteBuffer& buffer, TextWriterState& state)
         buffer.AppendText("}{");
     }
     if (!body_.IsEmpty()) {
-        if (code_ == kRawTex || code_ == kButton || code_ == kCitation) objtext::Append(buffer, CodePageToEscapes(body_));
+        if (code_ == kRawTex || code_ == kButton) objtext::Append(buffer, objtext::MarkBracesInComments(CodePageToEscapes(body_)));
+        else if (code_ == kCitation) objtext::Append(buffer, CodePageToEscapes(body_));
         else objtext::Append(buffer, body_);
     }
     if (!IsCounted()) {
