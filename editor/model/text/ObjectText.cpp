@@ -120,6 +120,30 @@ bool ReadBracedArgument(const char* text, int length, int& pos, TextString& out,
     return false;
 }
 
+bool ReadMarkedBracedArgument(const char* text, int length, int& pos, TextString& out)
+{
+    if (!text || pos < 0) return false;
+    int p = pos;
+    while (p < length && IsBlank(text[p])) ++p;
+    if (p >= length || text[p] != '{') return false;
+    int depth = 0;
+    for (int q = p; q < length; ++q) {
+        const char c = text[q];
+        if (c == '\\') {
+            if (const int end = CountedBlockEnd(text, length, q); end >= q) q = end;
+            else ++q;
+            continue;
+        }
+        if (c == '{') ++depth;
+        if (c == '}' && --depth == 0) {
+            out = TextString(text + p + 1, q - p - 1);
+            pos = q + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
 TextString MarkBracesInComments(const TextString& tex)
 {
     const char* text = tex.c_str();

@@ -53,6 +53,11 @@ bool ReadBracedArgument(TextRun& scanner, TextString& out, bool urlMode, bool al
 // field is read with its comments' braces passed over, while the writer of
 // the document counts every brace that is not marked.
 TextString MarkBracesInComments(const TextString& tex);
+// A braced group of the native text whose braces all count, as the
+// document's writer counts them (a backslash takes the character after it,
+// counted blocks are taken whole, a comment sign hides nothing): the body of
+// a TeX field, whose unpaired braces the reader and the editor write marked.
+bool ReadMarkedBracedArgument(const char* text, int length, int& pos, TextString& out);
 
 // A user-interface string by id, or the fallback when the resources have
 // none (tests and tools run without the resource bundle).

@@ -814,7 +814,11 @@ std::uint16_t TexButtonNode::ReadObject(DocumentContext* context, TextRun& scann
         if (pos < length && text[pos] == '}') ++pos;
     } else {
         TextString group;
-        if (!objtext::ReadBracedArgument(text, length, pos, group, false)) {
+        // TeX kept as written: every brace counts (those of its comments too,
+        // which are written marked where unpaired); a body whose braces pair
+        // up only with its comments passed over is read so.
+        const bool marked = (code_ == kRawTex || code_ == kButton) && objtext::ReadMarkedBracedArgument(text, length, pos, group);
+        if (!marked && !objtext::ReadBracedArgument(text, length, pos, group, false)) {
             scanner.SetPosition(pos);
             return kReadMalformed;
         }
