@@ -148,6 +148,15 @@ TextString MarkBracesInComments(const TextString& tex)
 {
     const char* text = tex.c_str();
     const int length = tex.GetLength();
+    // A body whose braces pair up counting every one is written as it is.
+    {
+        const std::string wrapped = "{" + tex.str() + "}";
+        int end = 0;
+        TextString inner;
+        if (ReadMarkedBracedArgument(wrapped.c_str(), static_cast<int>(wrapped.size()), end, inner) &&
+            end == static_cast<int>(wrapped.size()))
+            return tex;
+    }
     std::string out;
     bool marked = false;
     for (int q = 0; q < length; ++q) {

@@ -814,10 +814,21 @@ std::uint16_t TexButtonNode::ReadObject(DocumentContext* context, TextRun& scann
         if (pos < length && text[pos] == '}') ++pos;
     } else {
         TextString group;
-        // TeX kept as written: every brace counts (those of its comments too,
-        // which are written marked where unpaired); a body whose braces pair
-        // up only with its comments passed over is read so.
-        const bool marked = (code_ == kRawTex || code_ == kButton) && objtext::ReadMarkedBracedArgument(text, length, pos, group);
+        // TeX kept as written whose unpaired braces are marked (\QOB{},
+        // \QCB{}: the reader marks them counting every brace, those of
+        // comments too) is read counting every brace; any other body with
+        // its comments passed over.
+        bool marked = false;
+        if (code_ == kRawTex || code_ == kButton) {
+            int end = pos;
+            TextString plain;
+            if (objtext::ReadMarkedBracedArgument(text, length, end, plain) &&
+                (std::strstr(plain.c_str(), "\\QOB{}") || std::strstr(plain.c_str(), "\\QCB{}"))) {
+                group = plain;
+                pos = end;
+                marked = true;
+            }
+        }
         if (!marked && !objtext::ReadBracedArgument(text, length, pos, group, false)) {
             scanner.SetPosition(pos);
             return kReadMalformed;
