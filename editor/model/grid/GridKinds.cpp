@@ -436,8 +436,8 @@ DisplayNode::DisplayNode(DocumentContext* context, std::uint16_t flags, std::int
 
 DisplayNode::DisplayNode(const DisplayNode& source, DocumentContext* context)
     : GridNode(source, context), environment_(source.environment_), labelOptions_(source.labelOptions_),
-      displayLabel_(source.displayLabel_), rowInfos_(source.rowInfos_), shortForm_(source.shortForm_), headerLabel_(source.headerLabel_),
-      availableWidth_(source.availableWidth_)
+      displayLabel_(source.displayLabel_), rowInfos_(source.rowInfos_), shortForm_(source.shortForm_), keptBody_(source.keptBody_),
+      headerLabel_(source.headerLabel_), availableWidth_(source.availableWidth_)
 {
     // A copy's labels are new to the context, which may refuse them.
     if (!OfferLabel(context, displayLabel_, objtext::kNameNew)) displayLabel_ = TextString();
@@ -516,12 +516,22 @@ std::uint16_t DisplayNode::ReadShortForm(DocumentContext* context, const TextStr
     cell->SetEdgeBlanks(std::move(lead), std::move(trail));
     TextRun run(body.c_str(), body.GetLength(), tags);
     run.SetMathMode(2);
-    std::uint16_t answer = cell->Content()->ReadContent(context, kStyleDisplayPart, &run);
-    if (answer == kReadOk || answer == kReadEndOfText) cell->KeepSource(body.c_str(), body.GetLength());
+    const std::uint16_t answer = cell->Content()->ReadContent(context, kStyleDisplayPart, &run);
+    keptBody_.clear();
+    if (answer == kReadOk || answer == kReadEndOfText) {
+        cell->KeepSource(body.c_str(), body.GetLength());
+    } else {
+        // A formula the reader cannot read is kept as written: the display
+        // stays (empty on screen) and writes its body back, where a failed
+        // reading lost the whole display from the saved paragraph.
+        cell = NewCell(1, NewCellContent());
+        cell->SetRange(CellRange{0, 0, 1, 1});
+        keptBody_ = body.c_str();
+    }
     cells_.Insert(std::move(cell), 0);
     AlignCellsByEnvironment();
     formats_.synchronised = true;
-    return (answer == kReadOk || answer == kReadEndOfText) ? kReadOk : kReadMalformed;
+    return kReadOk;
 }
 
 std::uint16_t DisplayNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner)
@@ -584,7 +594,17 @@ std::uint16_t DisplayNode::ReadContent(DocumentContext* context, std::uint16_t, 
                 info.text = rowText.c_str();
                 ok = true;
             } else {
+                const int cellsBefore = cells_.Count();
                 for (int c = 0; ok && c < columns; ++c) ok = ReadAndAppendCell(context, style, &row);
+                if (!ok) {
+                    // Cells the formula reader cannot read (a $ inside a
+                    // formula, a construct it does not know): the row is
+                    // kept as written, so that the display is not lost when
+                    // its paragraph is saved.
+                    while (cells_.Count() > cellsBefore) cells_.RemoveAt(cells_.Count());
+                    info.text = rowText.c_str();
+                    ok = true;
+                }
             }
             // A row that ran short is filled with empty cells so that the
             // grid stays whole.
@@ -646,7 +666,9 @@ int DisplayNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCh
     gridtext::AppendCode(buffer, gridcode::kDisplay);
     if (shortForm_ && whole && rowCount_ == 1 && columnCount_ == 1 && environment_ == 0 && displayLabel_.IsEmpty()) {
         buffer.AppendByte('{');
-        if (GridCell* cell = Cell(1)) cell->WriteInner(buffer, 1);
+        GridCell* cell = Cell(1);
+        if (!keptBody_.empty() && (!cell || !cell->Content() || cell->Content()->IsEmpty())) buffer.AppendText(keptBody_.c_str());
+        else if (cell) cell->WriteInner(buffer, 1);
         buffer.AppendText("}{");
         gridtext::Append(buffer, rowInfos_.empty() ? std::string() : rowInfos_[0].label);
         buffer.AppendByte('}');

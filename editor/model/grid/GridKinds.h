@@ -76,8 +76,9 @@ struct DisplayRow {
     std::string tag;
     std::string label;
     std::string after;
-    // A row of words between the rows (\intertext{...}): its text as read,
-    // written back in place of the row's cells, which stay empty.
+    // A row of words between the rows (\intertext{...}), or a row whose
+    // cells the formula reader cannot read (a $ inside a formula): its text
+    // as read, written back in place of the row's cells, which stay empty.
     std::string text;
 };
 
@@ -203,6 +204,10 @@ private:
     // Read as "\EQN{body}{label}" (a single equation); written back so while
     // the display stays one cell of the same environment.
     bool shortForm_ = false;
+    // The body of a short form the formula reader cannot read, as read:
+    // written back while the display's one cell stays empty, so that the
+    // display is kept as written when its paragraph is saved.
+    std::string keptBody_;
     // The label of the header that moved to row 1 when read; written back
     // in the header while row 1 keeps it.
     std::string headerLabel_;

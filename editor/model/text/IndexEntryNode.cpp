@@ -105,7 +105,7 @@ IndexEntryNode::IndexEntryNode(DocumentContext* context, std::uint16_t argument,
 }
 
 IndexEntryNode::IndexEntryNode(const IndexEntryNode& other)
-    : TexButtonNode(other), pageFormat_(other.pageFormat_), otherFormat_(other.otherFormat_)
+    : TexButtonNode(other), pageFormat_(other.pageFormat_), otherFormat_(other.otherFormat_), kept_(other.kept_)
 {
     for (int i = 0; i < kListCount; ++i)
         if (other.lists_[i]) lists_[i] = other.lists_[i]->Clone(nullptr);
@@ -175,11 +175,13 @@ std::uint16_t IndexEntryNode::ReadContent(DocumentContext* context, std::uint16_
 {
     if (!scanner) return kReadMalformed;
     stringId_ = texobj::kIdIndex;
+    kept_.reset();
     const char* text = scanner->Text();
     const int length = scanner->Length();
     int pos = scanner->Position();
     while (pos < length && text[pos] == ' ') ++pos;
     if (pos >= length || text[pos] != '{') return kReadMalformed;
+    const int open = pos;
     ++pos;
     auto readPiece = [&](List which) {
         bool quoted = false;
@@ -261,6 +263,12 @@ std::uint16_t IndexEntryNode::ReadContent(DocumentContext* context, std::uint16_
         return kReadMalformed;
     }
     scanner->SetPosition(pos + 1);
+    if (StoredTextReading::Active()) {
+        ByteBuffer written;
+        WriteEntry(written);
+        kept_ = KeptSourceForm::ForWritten(std::string_view(text + open, static_cast<std::size_t>(pos + 1 - open)),
+                                           std::string_view(written.GetData() ? written.GetData() : "", written.GetLength()));
+    }
     return 0;
 }
 
@@ -269,6 +277,17 @@ int IndexEntryNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, Att
     const std::uint32_t before = buffer.GetLength();
     state.separator = 0;
     objtext::AppendControlWord(buffer, texobj::kIndexEntry);
+    ByteBuffer entry;
+    WriteEntry(entry);
+    const std::string_view form(entry.GetData() ? entry.GetData() : "", entry.GetLength());
+    if (kept_ && kept_->MatchesWritten(form)) buffer.Append(kept_->Source().data(), static_cast<std::uint32_t>(kept_->Source().size()));
+    else if (!form.empty()) buffer.Append(form.data(), static_cast<std::uint32_t>(form.size()));
+    state.separator = 0;
+    return static_cast<int>(buffer.GetLength() - before);
+}
+
+void IndexEntryNode::WriteEntry(ByteBuffer& buffer) const
+{
     buffer.AppendByte('{');
     auto write = [&](List which) { objtext::Append(buffer, Quote(objtext::ListText(lists_[which].get()))); };
     auto level = [&](List key, List display) {
@@ -300,8 +319,6 @@ int IndexEntryNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, Att
         objtext::Append(buffer, otherFormat_);
     }
     buffer.AppendByte('}');
-    state.separator = 0;
-    return static_cast<int>(buffer.GetLength() - before);
 }
 
 void IndexEntryNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line, void*)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "KeptSourceForm.h"
 #include "text/TexButtonNode.h"
 
 class IndexEntryNode : public TexButtonNode {
@@ -47,10 +48,17 @@ protected:
 
 private:
     Element* EntryList() const { return lists_[kDisplay1] ? lists_[kDisplay1].get() : lists_[kKey1].get(); }
+    // The braced entry as the editor writes it.
+    void WriteEntry(ByteBuffer& buffer) const;
 
     std::unique_ptr<Element> lists_[kListCount];
     std::int32_t pageFormat_ = 0;
     // A page format of the entry's own (|seealso{..}, |(, |emph), kept as
     // written after its bar.
     TextString otherFormat_;
+    // The entry as written in the document's file, beside the editor's
+    // writing of it as read: an entry the editor reads otherwise than the
+    // index program does (another quote or actual character of the
+    // document's index style) is written back as it stood while unchanged.
+    std::shared_ptr<const KeptSourceForm> kept_;
 };

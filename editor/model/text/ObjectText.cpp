@@ -79,17 +79,22 @@ bool ReadBracedArgument(const char* text, int length, int& pos, TextString& out,
                 q = end;
                 continue;
             }
-            // "\verb" keeps its delimited argument whole.
+            // "\verb" keeps its delimited argument whole. Followed by a
+            // brace it is a command's argument (\cmd{\verb}), where TeX
+            // reads it as a control word only; nor does its text run past
+            // the end of its line.
             if (q + 5 < length && std::strncmp(text + q + 1, "verb", 4) == 0 &&
                 !((text[q + 5] >= 'a' && text[q + 5] <= 'z') || (text[q + 5] >= 'A' && text[q + 5] <= 'Z'))) {
                 int r = q + 5;
                 if (r < length && text[r] == '*') ++r;
-                if (r < length) {
+                if (r < length && text[r] != '{' && text[r] != '}') {
                     const char delimiter = text[r];
                     int s = r + 1;
-                    while (s < length && text[s] != delimiter) ++s;
-                    q = s;
-                    continue;
+                    while (s < length && text[s] != delimiter && text[s] != '\n') ++s;
+                    if (s < length && text[s] == delimiter) {
+                        q = s;
+                        continue;
+                    }
                 }
             }
             ++q;  // the escaped character never counts
@@ -113,6 +118,88 @@ bool ReadBracedArgument(const char* text, int length, int& pos, TextString& out,
         }
     }
     return false;
+}
+
+bool ReadMarkedBracedArgument(const char* text, int length, int& pos, TextString& out)
+{
+    if (!text || pos < 0) return false;
+    int p = pos;
+    while (p < length && IsBlank(text[p])) ++p;
+    if (p >= length || text[p] != '{') return false;
+    int depth = 0;
+    for (int q = p; q < length; ++q) {
+        const char c = text[q];
+        if (c == '\\') {
+            if (const int end = CountedBlockEnd(text, length, q); end >= q) q = end;
+            else ++q;
+            continue;
+        }
+        if (c == '{') ++depth;
+        if (c == '}' && --depth == 0) {
+            out = TextString(text + p + 1, q - p - 1);
+            pos = q + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+TextString MarkBracesInComments(const TextString& tex)
+{
+    const char* text = tex.c_str();
+    const int length = tex.GetLength();
+    // A body whose braces pair up counting every one is written as it is.
+    {
+        const std::string wrapped = "{" + tex.str() + "}";
+        int end = 0;
+        TextString inner;
+        if (ReadMarkedBracedArgument(wrapped.c_str(), static_cast<int>(wrapped.size()), end, inner) &&
+            end == static_cast<int>(wrapped.size()))
+            return tex;
+    }
+    std::string out;
+    bool marked = false;
+    for (int q = 0; q < length; ++q) {
+        const char c = text[q];
+        if (c == '\\') {
+            // Read as the reader of a braced argument reads it: counted
+            // blocks and \verb's text whole, else the escaped character.
+            int end = CountedBlockEnd(text, length, q);
+            if (end < q && q + 5 < length && std::strncmp(text + q + 1, "verb", 4) == 0 &&
+                !((text[q + 5] >= 'a' && text[q + 5] <= 'z') || (text[q + 5] >= 'A' && text[q + 5] <= 'Z'))) {
+                int r = q + 5;
+                if (r < length && text[r] == '*') ++r;
+                if (r < length && text[r] != '{' && text[r] != '}') {
+                    int s = r + 1;
+                    while (s < length && text[s] != text[r] && text[s] != '\n') ++s;
+                    if (s < length && text[s] == text[r]) end = s;
+                }
+            }
+            if (end < q) end = std::min(q + 1, length - 1);
+            out.append(text + q, static_cast<std::size_t>(end - q + 1));
+            q = end;
+            continue;
+        }
+        if (c == '%') {
+            for (; q < length && text[q] != '\n'; ++q) {
+                if (text[q] == '\\' && q + 6 <= length &&
+                    (std::strncmp(text + q, "\\QOB{}", 6) == 0 || std::strncmp(text + q, "\\QCB{}", 6) == 0)) {
+                    // Marked before: kept.
+                    out.append(text + q, 6);
+                    q += 5;
+                } else if (text[q] == '{' || text[q] == '}') {
+                    out += text[q] == '{' ? "\\QOB{}" : "\\QCB{}";
+                    marked = true;
+                } else {
+                    out += text[q];
+                }
+            }
+            if (q < length) out += text[q];
+            continue;
+        }
+        out += c;
+    }
+    return marked ? TextString(out.data(), static_cast<int>(out.size())) : tex;
 }
 
 bool ReadBracedArgument(TextRun& scanner, TextString& out, bool urlMode, bool allowBracket)

@@ -48,6 +48,16 @@ bool ReadBracedArgument(const char* text, int length, int& pos, TextString& out,
 // The same over the rest of a scanner's text; the scanner moves behind the
 // group on success.
 bool ReadBracedArgument(TextRun& scanner, TextString& out, bool urlMode, bool allowBracket = false);
+// TeX kept as written whose braces pair up only with its comments passed
+// over, with each brace inside one of its comments written as the marks of
+// an unpaired brace (\QOB{}, \QCB{}): the writer of the document counts
+// every brace that is not marked. A body whose braces all pair up stays.
+TextString MarkBracesInComments(const TextString& tex);
+// A braced group of the native text whose braces all count, as the
+// document's writer counts them (a backslash takes the character after it,
+// counted blocks are taken whole, a comment sign hides nothing): the body of
+// a TeX field, whose unpaired braces the reader and the editor write marked.
+bool ReadMarkedBracedArgument(const char* text, int length, int& pos, TextString& out);
 
 // A user-interface string by id, or the fallback when the resources have
 // none (tests and tools run without the resource bundle).

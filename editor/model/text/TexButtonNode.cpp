@@ -814,7 +814,22 @@ std::uint16_t TexButtonNode::ReadObject(DocumentContext* context, TextRun& scann
         if (pos < length && text[pos] == '}') ++pos;
     } else {
         TextString group;
-        if (!objtext::ReadBracedArgument(text, length, pos, group, false)) {
+        // TeX kept as written whose unpaired braces are marked (\QOB{},
+        // \QCB{}: the reader marks them counting every brace, those of
+        // comments too) is read counting every brace; any other body with
+        // its comments passed over.
+        bool marked = false;
+        if (code_ == kRawTex || code_ == kButton) {
+            int end = pos;
+            TextString plain;
+            if (objtext::ReadMarkedBracedArgument(text, length, end, plain) &&
+                (std::strstr(plain.c_str(), "\\QOB{}") || std::strstr(plain.c_str(), "\\QCB{}"))) {
+                group = plain;
+                pos = end;
+                marked = true;
+            }
+        }
+        if (!marked && !objtext::ReadBracedArgument(text, length, pos, group, false)) {
             scanner.SetPosition(pos);
             return kReadMalformed;
         }
@@ -907,7 +922,8 @@ void TexButtonNode::WriteObject(ByteBuffer& buffer, TextWriterState& state)
         buffer.AppendText("}{");
     }
     if (!body_.IsEmpty()) {
-        if (code_ == kRawTex || code_ == kButton || code_ == kCitation) objtext::Append(buffer, CodePageToEscapes(body_));
+        if (code_ == kRawTex || code_ == kButton) objtext::Append(buffer, objtext::MarkBracesInComments(CodePageToEscapes(body_)));
+        else if (code_ == kCitation) objtext::Append(buffer, CodePageToEscapes(body_));
         else objtext::Append(buffer, body_);
     }
     if (!IsCounted()) {

@@ -29,6 +29,7 @@ constexpr int kCodeQhyperref = 1613;
 constexpr int kCodeFramebox = 1096;
 constexpr int kCodeMakebox = 1152;
 constexpr int kCodeParbox = 1202;
+constexpr int kCodeIndex = 1117;
 
 // The optional arguments a box command takes in a row in the text, where
 // its table gives one: \makebox[width][position]{text} (its picture form
@@ -973,6 +974,14 @@ int CommandScanner::NextCommand(char* text, int from, bool noRead, int& start, i
                 // went missing from the saved file.
                 end = q;
             }
+        }
+        if (code == kCodeIndex && q < bufferEnd && text[q] == '[') {
+            // An entry for an index of another name (\index[names]{..},
+            // several indexes of one document): the editor's index entry
+            // has no name, so the entry is kept as written. Read as an
+            // entry, the name became text and the paragraph could not be
+            // read back once edited.
+            code = ScanCode::kUnknown;
         }
         if (IsLeftOrRight(code)) {
             ArgumentExtent delimiter;

@@ -145,6 +145,45 @@ TEST_F(DisplayNodeTest, BadRowsAndHeaders)
     }
 }
 
+// A display whose rows the formula reader cannot read (text set with $..$
+// inside a formula) is kept as written: the row, or the short form's body,
+// writes back its text, the rows it can read stay cells, and the words after
+// the display stay in the paragraph. A failed reading lost the whole display
+// when its paragraph was saved.
+TEST_F(DisplayNodeTest, RowsTheFormulaReaderCannotReadAreKeptAsWritten)
+{
+    const std::string array = "\\CELL{\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{$b$}\\CELL{c}\\CELL{d} }";
+    const struct {
+        const char* what;
+        std::string text;
+        int rows;
+        int cellsWithText;
+    } cases[] = {
+        {"one row", "\\EQN{6}{1}{}{0}{\\RD{" + array + "}{1}{}{}{}}", 1, 0},
+        {"after a row read as cells", "\\EQN{2}{1}{}{}{\\RD{\\CELL{a=b}}{1}{}{}{}\\RD{" + array + "}{0}{}{}{}}", 2, 1},
+        {"short form", "\\EQN{x \\mbox{$y$} $z$}{}", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = c.text + " after";
+        std::uint16_t code = 0xFFFF;
+        para_ = ReadPara(text, &code);
+        EXPECT_NE(code, kReadMalformed);
+        auto* display = dynamic_cast<DisplayNode*>(FindKind(para_.get(), kKindDisplay));
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->RowCount(), c.rows);
+        EXPECT_EQ(display->CheckInvariants(), "");
+        int cellsWithText = 0;
+        for (const auto& cell : display->Cells())
+            if (cell->Content() && !cell->Content()->IsEmpty()) ++cellsWithText;
+        EXPECT_EQ(cellsWithText, c.cellsWithText);
+        EXPECT_EQ(Write(*para_), text);
+        // Read again, the kept text writes itself.
+        auto again = ReadPara(Write(*para_), &code);
+        EXPECT_EQ(Write(*again), text);
+    }
+}
+
 // The display's properties go out in request 70 and come back in request
 // 14 with the pair (14, 1): environment, labels, and the rows' numbering and
 // labels (a row without a number keeps no label).

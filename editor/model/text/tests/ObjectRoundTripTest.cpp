@@ -53,6 +53,10 @@ TEST_F(ObjectRoundTripTest, ParagraphsWriteBackByteForByte)
         {"margin note", "a margin note\\marginpar{\\PARA{" + kNoteHeader + "In the margin.}} too."},
         {"comment kept as counted raw TeX", "\\QCOM{00037}{% a comment line before a paragraph\r\n}Text after a comment"},
         {"raw TeX of a command", "Done \\QTO{today}{\\today}."},
+        // \verb as a command's argument is a control word only; at the
+        // paragraph's level it keeps its delimited text, lone braces and all.
+        {"raw TeX with \\verb as an argument", "(like \\QTO{cmd}{\\cmd{\\verb}}) may not be used."},
+        {"raw TeX with \\verb and a lone brace", "a \\QTO{TeX}{\\verb|{|} brace, and more."},
         {"bibliography", "\\QBIBTEX{BIBTEX}{alpha,refs}"},
         {"nocite", "x\\QNOCITE{nocite}{all}"},
         {"TeX button", "\\TeXButton{name}{\\vspace{1cm}}"},
@@ -178,6 +182,10 @@ TEST_F(ObjectRoundTripTest, UnknownCommandsKeepTheirArgumentsAsWritten)
         {"\\newcommand\\n{\\\\\\\\[-1ex]} then", "\\newcommand\\n{\\\\\\\\[-1ex]}"},
         {"\\providecommand*\\half[1]{#1/2} then", "\\providecommand*\\half[1]{#1/2}"},
         {"\\mycommand{a}{b} then", "\\mycommand{a}{b}"},
+        // A brace in a comment of the body does not count (TeX drops the
+        // comment before it reads braces).
+        {"\\renewcommand*{\\@f}[1]{%\n\\do {% % the space after the {\n\\@n}%\n\\fi} then",
+         "\\renewcommand*{\\@f}[1]{%\n\\do {% % the space after the {\n\\@n}%\n\\fi}"},
         // What is not an argument stays text.
         {"\\mycommand then", "\\mycommand"},
         {"\\def then", "\\def"},
@@ -395,3 +403,24 @@ TEST_F(RealParagraphsTest, WriteBackByteForByte)
 }
 
 }  // namespace
+
+// Raw TeX whose comments hold braces is written with those braces marked
+// (the document's writer counts every brace that is not), and the marked
+// form reads back to a field that writes the same.
+TEST_F(ObjectRoundTripTest, BracesInCommentsOfRawTeXAreMarked)
+{
+    const Case cases[] = {
+        {"\\renewcommand*{\\@f}[1]{%\nx % the {\n  y} then", "\\QTO{TeX}{\\renewcommand*{\\@f}[1]{%\nx % the \\QOB{}\n  y}} then"},
+        {"\\def\\a{% } and\nb} then", "\\QTO{TeX}{\\def\\a{% \\QCB{} and\nb}} then"},
+        // Braces that pair up counted all alike stay as they are.
+        {"\\def\\a{% } and {\nb} then", "\\QTO{TeX}{\\def\\a{% } and {\nb}} then"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Paragraph paragraph(document, c.what);
+        ASSERT_TRUE(paragraph.loaded);
+        EXPECT_EQ(paragraph.Written(), c.text);
+        Paragraph again(document, c.text);
+        EXPECT_EQ(again.Written(), c.text);
+    }
+}
