@@ -223,10 +223,39 @@ void PolygonEntry(void* record, long, long, int count, const double* xs, const d
     r.outputDc->Polygon(points.data(), n);
 }
 
+// The engines keep the texts they are given as UTF-8, as the editor hands
+// them over; bytes that are not UTF-8 (a plot of an older file) are read
+// one character each, as before.
 std::u16string Wide(const char* text)
 {
     std::u16string out;
-    for (const char* p = text; *p; ++p) out.push_back(static_cast<unsigned char>(*p));
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        const unsigned char lead = *p;
+        const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        char32_t code = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
+        bool ok = extra >= 0;
+        for (int i = 1; ok && i <= extra; ++i) {
+            ok = (p[i] & 0xC0) == 0x80;
+            if (ok) code = (code << 6) | (p[i] & 0x3F);
+        }
+        // Overlong forms, surrogates and codes past the last plane are no UTF-8.
+        static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        ok = ok && code >= kLeast[extra] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+        if (!ok) {
+            // Not UTF-8: every byte of the whole text is a character.
+            out.clear();
+            for (const auto* q = reinterpret_cast<const unsigned char*>(text); *q; ++q) out.push_back(*q);
+            return out;
+        }
+        if (code >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+        p += extra + 1;
+    }
     return out;
 }
 

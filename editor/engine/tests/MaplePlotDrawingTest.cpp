@@ -3,7 +3,9 @@
 // and a disposed plot that is no longer there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "EngineWrapper.h"
@@ -74,6 +76,52 @@ TEST(MaplePlotDrawing, SolidAndDashedLinesAndTheViewText)
         engine->DisposePlot(plot);
         EXPECT_EQ(engine->WritePlotView(plot, view), -1);
     }
+    host_test::StopMaple();
+}
+
+// The ink of dark pixels across the top band of the image (where the
+// header stands): its width in pixels, 0 without ink.
+int HeaderInkWidth(lwp::DeviceContext& dc, int width, int height)
+{
+    int left = width, right = -1;
+    for (int y = 0; y < height / 8; ++y)
+        for (int x = 0; x < width; ++x) {
+            lwp::Colour c{};
+            if (dc.PixelAt(x, y, c) && lwp::RedOf(c) < 100 && lwp::GreenOf(c) < 100 && lwp::BlueOf(c) < 100)
+                left = std::min(left, x), right = std::max(right, x);
+        }
+    return right < left ? 0 : right - left + 1;
+}
+
+// A header beyond Latin-1 is drawn as the characters it holds: four Greek
+// capitals stand as wide as four Latin ones, not as the eight characters
+// their UTF-8 bytes would make one by one.
+TEST(MaplePlotDrawing, AHeaderBeyondLatin1IsDrawnAsItsCharacters)
+{
+    lwp::EnsureGuiApplication();
+    host_test::FolderSettings settings;
+    ASSERT_TRUE(host_test::StartMaple(settings));
+    EngineBase* engine = EngineManager::Instance().CurrentWrapper()->Engine();
+    ASSERT_NE(engine, nullptr);
+    auto inkOf = [&](const std::string& header) {
+        const std::string command = "QPLT1:=plot({1/2},q1x=0..1):display([QPLT1],axes=NONE,title=\"" + header +
+                                    "\",titlefont=[\"DejaVu Sans\",ROMAN,24])";
+        ByteBuffer text(command.c_str());
+        EXPECT_TRUE(engine->EvaluateRaw(text, true));
+        const int plot = engine->TakeLastCreatedPlot();
+        if (plot < 0) return 0;
+        std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(600, 400, 96);
+        const int unit = 1152 / 96;
+        engine->SelectPlotObject(plot, 0, 0, 600 * unit, 400 * unit);
+        engine->DrawPlotIntoContexts(plot, dc.get(), dc.get());
+        engine->DisposePlot(plot);
+        return HeaderInkWidth(*dc, 600, 400);
+    };
+    const int latin = inkOf("OOOO");
+    const int greek = inkOf("\xCE\xA9\xCE\xA9\xCE\xA9\xCE\xA9");
+    ASSERT_GT(latin, 20);
+    EXPECT_GT(greek, latin * 3 / 4);
+    EXPECT_LT(greek, latin * 5 / 4);
     host_test::StopMaple();
 }
 

@@ -591,7 +591,7 @@ TEST_F(MaplePlots, FreeTextsStandAtTheirPointsInTheirFonts)
                            "QPLT1:=plot({sin(q1x)},q1x=-5..5,color=COLOR(RGB, 1, 0, 0)):"
                            "QTXT1:=textplot([1,0.5,\"peak\"],align={ABOVE,RIGHT},font=[\"Serif\",BOLD,14],color=COLOR(RGB, 0, 0, 1)):"
                            "QTXT2:=textplot([100,0,\"far\"]):"
-                           "display([QPLT1,QTXT1,QTXT2],title=\"Head\",titlefont=[\"Serif\",ITALIC,20],caption=\"Foot\")",
+                           "display([QPLT1,QTXT1,QTXT2],title=\"Head\",titlefont=[\"Serif\",ITALIC,20],caption=\"Fu\xC3\x9F \xCE\xA9\")",
                            drawn);
     ASSERT_NE(plot, nullptr);
     double r[6];
@@ -614,7 +614,8 @@ TEST_F(MaplePlots, FreeTextsStandAtTheirPointsInTheirFonts)
     EXPECT_NEAR(head.x, (area.x0 + area.x1) / 2, 1e-6);
     EXPECT_EQ(head.style, "italic 20");
     const Drawn::Label& foot = drawn.labels[2];
-    EXPECT_EQ(foot.text, "Foot");
+    // Words beyond Latin-1 come back as the UTF-8 they were given in.
+    EXPECT_EQ(foot.text, "Fu\xC3\x9F \xCE\xA9");
     EXPECT_LT(foot.y, area.y0);
     EXPECT_EQ(foot.colour, 0u);
 
