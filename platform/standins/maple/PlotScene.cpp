@@ -163,6 +163,17 @@ std::string PlotScene::Write() const
         std::replace(label.begin(), label.end(), '\n', ' ');
         if (!label.empty()) out += "label " + std::to_string(i) + " " + label + "\n";
     }
+    if (lit) {
+        out += "ambient";
+        for (double v : ambient) AppendNumber(out, v);
+        out += "\n";
+        for (const PlotLight& l : lights) {
+            out += "light";
+            for (double v : l.direction) AppendNumber(out, v);
+            for (double v : l.colour) AppendNumber(out, v);
+            out += "\n";
+        }
+    }
     for (const PlotCurve& c : curves) {
         out += "curve " + std::to_string(c.colour) + " " + std::to_string(c.lineStyle) + " " + std::to_string(c.thickness) + " " +
                std::to_string(c.points) + " " + std::to_string(c.symbol) + " " + std::to_string(c.dimension) + " " +
@@ -243,6 +254,16 @@ bool PlotScene::Read(std::string_view text, PlotScene& scene)
                 ok = ok && NextInt(p, end, n, -1, 100);
                 t = static_cast<int>(n);
             }
+        } else if (word == "ambient") {
+            scene.lit = true;
+            for (double& a : scene.ambient) ok = ok && NextNumber(p, end, a) && a >= 0 && a <= 1;
+        } else if (word == "light") {
+            PlotLight l;
+            for (double& d : l.direction) ok = ok && NextNumber(p, end, d) && std::isfinite(d);
+            for (double& c : l.colour) ok = ok && NextNumber(p, end, c) && c >= 0 && c <= 1;
+            // Lights follow the ambient line; a scene has a few.
+            ok = ok && scene.lit && scene.lights.size() < 16;
+            if (ok) scene.lights.push_back(l);
         } else if (word == "label") {
             ok = NextInt(p, end, n, 0, 2);
             if (ok) scene.labels[n] = std::string(p < end ? p + 1 : end, end);
@@ -547,6 +568,35 @@ std::uint32_t HeightColour(double f)
     return (byte(r) << 16) | (byte(g) << 8) | byte(b);
 }
 
+// A patch's colour under the scene's lights: its normal from the patch's
+// diagonals in the plot's box.
+template <typename Unit> std::uint32_t Lit(const PlotScene& s, std::uint32_t colour, const double* const corners[4], const Unit& unit)
+{
+    double a[3], b[3];
+    for (int k = 0; k < 3; ++k) {
+        a[k] = unit(corners[2][k], k) - unit(corners[0][k], k);
+        b[k] = unit(corners[3][k], k) - unit(corners[1][k], k);
+    }
+    double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    double light[3] = {s.ambient[0], s.ambient[1], s.ambient[2]};
+    if (length > 0) {
+        for (const PlotLight& l : s.lights) {
+            const double d = std::sqrt(l.direction[0] * l.direction[0] + l.direction[1] * l.direction[1] + l.direction[2] * l.direction[2]);
+            if (!(d > 0)) continue;
+            const double facing = std::fabs(n[0] * l.direction[0] + n[1] * l.direction[1] + n[2] * l.direction[2]) / (length * d);
+            for (int k = 0; k < 3; ++k) light[k] += facing * l.colour[k];
+        }
+    }
+    std::uint32_t out = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int shift = 16 - 8 * k;
+        const double part = ((colour >> shift) & 0xFF) * std::min(light[k], 1.0);
+        out |= static_cast<std::uint32_t>(std::lround(std::clamp(part, 0.0, 255.0))) << shift;
+    }
+    return out;
+}
+
 void Render3D(const PlotScene& s, Painter& paint, const Area& area)
 {
     const double theta = s.orientation[0] * M_PI / 180, phi = s.orientation[1] * M_PI / 180;
@@ -616,6 +666,7 @@ void Render3D(const PlotScene& s, Painter& paint, const Area& area)
                 }
                 if (!finite) continue;
                 q.colour = m.colour ? m.colour : HeightColour(zsum / 4);
+                if (s.lit) q.colour = Lit(s, q.colour, corners, unit);
                 quads.push_back(q);
             }
     }

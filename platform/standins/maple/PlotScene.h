@@ -54,6 +54,13 @@ struct PlotLabel {
 // Reads a font value ("face|bold italic 12"): false for text that is none.
 bool ReadPlotFontValue(const char* value, std::string& face, bool& bold, bool& italic, int& size);
 
+// A light on the surfaces of a plot in space: the direction toward it in
+// the plot's box (a unit vector) and its colour, each part 0 to 1.
+struct PlotLight {
+    double direction[3] = {0, 0, 1};
+    double colour[3] = {1, 1, 1};
+};
+
 struct PlotScene {
     int dimension = 2;
     // xmin, xmax, ymin, ymax, zmin, zmax.
@@ -74,6 +81,12 @@ struct PlotScene {
     bool logAxis[2] = {false, false};
     // Lines across a plane plot's area at its ticks, under the curves.
     bool gridLines = false;
+    // Surfaces lit: each patch's colour scaled by the ambient light and by
+    // how squarely each light falls on it (either side of it). Unlit,
+    // surfaces show their colours flat.
+    bool lit = false;
+    double ambient[3] = {0, 0, 0};
+    std::vector<PlotLight> lights;
     std::vector<PlotCurve> curves;
     std::vector<PlotMesh> meshes;
     std::vector<PlotLabel> texts;

@@ -122,6 +122,11 @@ struct Options {
     int scaling = -1;
     bool gridLines = false;
     bool colourSet = false;
+    // ambientlight=[r, g, b] and light=[phi, theta, r, g, b] (each light
+    // its own option): surfaces are lit when either is given.
+    bool lit = false;
+    double ambient[3] = {0, 0, 0};
+    std::vector<PlotLight> lights;
     // Free texts: where a text stands at its point (align), its font, and
     // the header (title) and footer (caption) of the plot with theirs.
     int textFlags = 0;
@@ -256,9 +261,33 @@ Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional
         } else if (key == "orientation" && value.type == giac::_VECT && value._VECTptr->size() == 2) {
             o.orientationSet = Number(value._VECTptr->front(), ctx, o.orientation[0]) &&
                                Number(value._VECTptr->back(), ctx, o.orientation[1]);
+        } else if (key == "ambientlight" && value.type == giac::_VECT && value._VECTptr->size() == 3) {
+            double rgb[3] = {0, 0, 0};
+            bool read = true;
+            for (std::size_t i = 0; i < 3; ++i) read = read && Number((*value._VECTptr)[i], ctx, rgb[i]);
+            if (read) {
+                o.lit = true;
+                for (int i = 0; i < 3; ++i) o.ambient[i] = std::clamp(rgb[i], 0.0, 1.0);
+            }
+        } else if (key == "light" && value.type == giac::_VECT && value._VECTptr->size() == 5 && o.lights.size() < 16) {
+            // The direction toward the light by its angles in degrees: phi
+            // from the vertical axis, theta about it from the x axis.
+            double v[5] = {0, 0, 0, 0, 0};
+            bool read = true;
+            for (std::size_t i = 0; i < 5; ++i) read = read && Number((*value._VECTptr)[i], ctx, v[i]);
+            if (read) {
+                const double phi = v[0] * M_PI / 180, theta = v[1] * M_PI / 180;
+                PlotLight l;
+                l.direction[0] = std::sin(phi) * std::cos(theta);
+                l.direction[1] = std::sin(phi) * std::sin(theta);
+                l.direction[2] = std::cos(phi);
+                for (int i = 0; i < 3; ++i) l.colour[i] = std::clamp(v[i + 2], 0.0, 1.0);
+                o.lit = true;
+                o.lights.push_back(l);
+            }
         }
-        // Other options (shading, lights, fonts, discontinuities) change
-        // nothing of the picture drawn here.
+        // Other options (shading, fonts, discontinuities) change nothing
+        // of the picture drawn here.
     }
     return o;
 }
@@ -1582,6 +1611,11 @@ bool PlotStatements::Run(const std::string& statement, giac::context* ctx, Outpu
         }
         if (o.scaling >= 0) scene.equalScales = o.scaling == 1;
         if (o.orientationSet) std::copy(o.orientation, o.orientation + 2, scene.orientation);
+        if (o.lit && scene.dimension == 3) {
+            scene.lit = true;
+            std::copy(o.ambient, o.ambient + 3, scene.ambient);
+            scene.lights = o.lights;
+        }
         scene.FitRanges();
         sink.Plot(scene.Write());
         return true;
