@@ -284,16 +284,22 @@ std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, A
 {
     IdPair pair;
     const bool hasPair = request.GetPair(0, pair);
-    if (request.Code() == 45 && where && !hasPair && plot_ && !plot_->viewerFile.empty() &&
+    if (request.Code() == req::ReqNodeAction121 && where && plot_ && !plot_->viewerFile.empty() &&
         EngineManager::Instance().EngineKind() == plotengine::kThird) {
-        // Opened or not (a missing viewer is told), the request is taken:
-        // the document stays as it is. Asked only whether something would
-        // open, the frame says so without starting the viewer.
+        // The object acted on (Select Whole Object, a click on it in a
+        // document that may not change): a plot of the second engine opens
+        // in its viewer. Opened or not (a missing viewer is told), the
+        // request is taken: the document stays as it is. Asked only
+        // whether something would open, the frame says so without starting
+        // the viewer.
         if (RequestProbe::IsProbing()) RouteRequest(request, true);
         else OpenInViewer(request.Context());
         return 1;
     }
-    if (request.Code() == 45 && where && plot_ && valid_ && (!hasPair || pair == IdPair(13, 1))) {
+    // Properties (and the object acted on when no viewer shows it): the
+    // plot's own sheet, whichever engine made the plot.
+    const bool properties = request.Code() == 45 || request.Code() == req::ReqNodeAction121;
+    if (properties && where && plot_ && valid_ && (!hasPair || pair == IdPair(13, 1))) {
         // The plot's own sheet: the frame's block marked as a plot frame,
         // with a copy of the plot for the pages to edit.
         std::unique_ptr<EngineRequest> pages = MakePagesRequest(context, tagState);
@@ -315,7 +321,8 @@ std::uint32_t PlotFrameNode::ApplyRequestToRange(EngineRequest& request, AttrCha
                                                  TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
                                                  std::uint32_t* flags)
 {
-    if (request.Code() == 45) return ApplyRequestAt(request, 3, start, style, context, tagState, modified, 0, outPosition, flags) & 0xFFFF;
+    if (request.Code() == 45 || (request.Code() == req::ReqNodeAction121 && plot_))
+        return ApplyRequestAt(request, 3, start, style, context, tagState, modified, 0, outPosition, flags) & 0xFFFF;
     return FrameNode::ApplyRequestToRange(request, start, end, style, tagState, context, modified, outPosition, flags);
 }
 
