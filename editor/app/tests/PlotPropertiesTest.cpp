@@ -1028,6 +1028,23 @@ TEST_F(PlotProperties, AChangeIsDrawnSavedAndShownAgain)
          "var1range \"0,12\"",
          0,
          nullptr},
+        {"boxed axes through the second engine",
+         4,
+         kPlot2DRectangular,
+         {kAxesPage, {{6136, 2}}, {}, {}},
+         nullptr,
+         "axesstyle \"Boxed\";",
+         6136,
+         "Boxed"},
+        {"the camera through the second engine",
+         4,
+         kPlot3DRectangular,
+         {kViewPage, {}, {}, {{6038, "10"}, {6039, "80"}}},
+         nullptr,
+         "theta 10;",
+         6038,
+         "10"},
+        {"the lighting through the second engine", 4, kPlot3DRectangular, {kViewPage, {}, {}, {}}, "Warm", "lighting 4;", 6136, "Warm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

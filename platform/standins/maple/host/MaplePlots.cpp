@@ -1462,6 +1462,54 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
         PlotLabel header, footer;
         header.place = 1;
         footer.place = 2;
+        // The scene's axes, camera point and lights, as the second engine
+        // names them: Axes = Origin | Box | Corner | None; CameraPoint =
+        // [x, y, z] (from the plot's middle, in the units of its box, the
+        // height counted half again); Lighting = Explicit followed by the
+        // lights (plot::AmbientLight(intensity, LightColor = [r, g, b]),
+        // plot::DistantLight(position, target, intensity, ...),
+        // plot::PointLight(position, intensity, ...), plot::SpotLight(position,
+        // target, angle, intensity, ...)).
+        int axes = -1;
+        bool cameraSet = false;
+        double camera[3] = {0, 0, 0};
+        bool explicitLights = false;
+        struct Light {
+            bool ambient = false;
+            bool toTarget = false;  // from position to target, else from position toward the middle
+            double position[3] = {0, 0, 0}, target[3] = {0, 0, 0};
+            double intensity = 1;
+            double colour[3] = {1, 1, 1};
+        };
+        std::vector<Light> lights;
+        auto triple = [&](const gen& g, double out[3]) {
+            if (g.type != giac::_VECT || g._VECTptr->size() != 3) return false;
+            for (std::size_t k = 0; k < 3; ++k)
+                if (!Number((*g._VECTptr)[k], ctx, out[k])) return false;
+            return true;
+        };
+        for (const gen& a : args) {
+            std::string name;
+            vecteur values;
+            if (IsEquation(a) || !Call(a, ctx, name, values) || name.compare(0, 5, "plot_") != 0 || lights.size() >= 16) continue;
+            Light l;
+            std::size_t at = 0;
+            bool ok = true;
+            if (name == "plot_ambientlight") {
+                l.ambient = true;
+            } else if (name == "plot_distantlight" || name == "plot_spotlight" || name == "plot_pointlight") {
+                ok = at < values.size() && triple(values[at++], l.position);
+                l.toTarget = name != "plot_pointlight";
+                ok = ok && (!l.toTarget || (at < values.size() && triple(values[at++], l.target)));
+                if (name == "plot_spotlight") ++at;  // the cone's angle: the whole surface is lit
+            } else {
+                continue;
+            }
+            ok = ok && at < values.size() && Number(values[at], ctx, l.intensity);
+            for (std::size_t k = at + 1; ok && k < values.size(); ++k)
+                if (IsEquation(values[k]) && NameOf(Lhs(values[k]), ctx) == "lightcolor") triple(Rhs(values[k]), l.colour);
+            if (ok) lights.push_back(l);
+        }
         for (const gen& a : args) {
             if (!IsEquation(a)) continue;
             // The header and the footer with their fonts.
@@ -1470,6 +1518,12 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
                 (key == "header" ? header : footer).text = *Rhs(a)._STRNGptr;
             if (key == "headerfont" || key == "footerfont") SpecFont(Rhs(a), ctx, key == "headerfont" ? header : footer);
             if (NameOf(Lhs(a), ctx) == "dimension" && Rhs(a).type == giac::_INT_) scene.dimension = Rhs(a).val == 3 ? 3 : 2;
+            if (key == "axes") {
+                const std::string v = NameOf(Rhs(a), ctx);
+                axes = v == "box" ? 1 : v == "corner" ? 2 : v == "none" ? 3 : v == "origin" ? 0 : -1;
+            }
+            if (key == "camerapoint") cameraSet = triple(Rhs(a), camera);
+            if (key == "lighting") explicitLights = NameOf(Rhs(a), ctx) == "explicit";
             // AxesScaling = [Lin|Log, Lin|Log]: the scales of a plane plot's axes.
             if (NameOf(Lhs(a), ctx) == "axesscaling" && Rhs(a).type == giac::_VECT)
                 for (std::size_t k = 0; k < 2 && k < Rhs(a)._VECTptr->size(); ++k)
@@ -1505,11 +1559,49 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
             sink.Error("Error, (in plot) the expression could not be evaluated to numbers at any point of the range");
             return false;
         }
-        scene.axes = scene.dimension == 3 ? 1 : 0;
+        scene.axes = axes >= 0 ? axes : scene.dimension == 3 ? 1 : 0;
         for (PlotLabel& t : texts) scene.texts.push_back(std::move(t));
         for (PlotLabel* t : {&header, &footer})
             if (!t->text.empty()) scene.texts.push_back(*t);
         scene.FitRanges();
+        // Points of the plot in the units of its box, from its middle.
+        auto unit = [&](const double p[3], double out[3], bool fromMiddle) {
+            for (int k = 0; k < 3; ++k) {
+                const double span = scene.range[2 * k + 1] - scene.range[2 * k];
+                const double middle = fromMiddle ? (scene.range[2 * k] + scene.range[2 * k + 1]) / 2 : 0;
+                out[k] = span > 0 ? (p[k] - middle) / span : 0;
+            }
+        };
+        if (scene.dimension == 3 && cameraSet) {
+            double d[3];
+            for (int k = 0; k < 3; ++k) {
+                const double span = scene.range[2 * k + 1] - scene.range[2 * k];
+                d[k] = span > 0 ? camera[k] / (span * (k == 2 ? 1.5 : 1.0)) : 0;
+            }
+            const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            if (r > 0) {
+                scene.orientation[0] = std::atan2(d[1], d[0]) * 180 / M_PI;
+                scene.orientation[1] = std::acos(std::clamp(d[2] / r, -1.0, 1.0)) * 180 / M_PI;
+            }
+        }
+        if (scene.dimension == 3 && explicitLights) {
+            scene.lit = true;
+            for (const Light& l : lights) {
+                if (l.ambient) {
+                    for (int k = 0; k < 3; ++k) scene.ambient[k] = std::clamp(scene.ambient[k] + l.intensity * l.colour[k], 0.0, 1.0);
+                    continue;
+                }
+                PlotLight out;
+                double from[3], to[3] = {0, 0, 0};
+                unit(l.position, from, true);
+                if (l.toTarget) unit(l.target, to, true);
+                for (int k = 0; k < 3; ++k) {
+                    out.direction[k] = from[k] - to[k];
+                    out.colour[k] = std::clamp(l.intensity * l.colour[k], 0.0, 1.0);
+                }
+                scene.lights.push_back(out);
+            }
+        }
         if (output.empty()) output = NewPlotFile();
         if (!WriteWhole(output, scene.Write())) {
             sink.Error("Error, the plot file \"" + output + "\" cannot be written");

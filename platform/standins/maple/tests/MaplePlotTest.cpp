@@ -745,6 +745,53 @@ TEST_F(MaplePlots, TheSecondEnginesTextsAreDrawnFromItsPlotFile)
     EXPECT_GT(drawn.labels[1].y, map.Area().y1);
 }
 
+// The second engine's scene attributes: its axes, its camera point and its
+// explicit lights reach the scene drawn from its plot file.
+TEST_F(MaplePlots, TheSecondEnginesAxesCameraAndLightsReachItsScene)
+{
+    struct Case {
+        const char* name;
+        const char* attributes;
+        int axes;
+        double theta, phi;  // the orientation in degrees
+        bool lit;
+    };
+    const Case cases[] = {
+        {"as it comes", "Lighting=Automatic", 1, 45, 45, false},
+        {"no axes, seen from the side", "Axes=None, CameraPoint=[0,5,0]", 3, 90, 90, false},
+        {"from above, lit",
+         "CameraPoint=[0,0,7.5], Lighting=Explicit,plot::AmbientLight(0.25,LightColor=[1,1,1]),"
+         "plot::DistantLight([0,0,10],[0,0,0],0.5,LightColor=[1,0,0])",
+         1, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = testing::TempDir() + "scene.xvz";
+        std::remove(file.c_str());
+        Made made;
+        eval_(kernel_,
+              (std::string("LWXplot30(Dimension=3,Labeling=TRUE, ") + c.attributes +
+               ",[Mode=Surface,[q1x, q1y,q1x*q1y],q1x=[-5,5], q1y=[-5,5],],OutputFile=\"" + file + "\");")
+                  .c_str(),
+              &kCallbacks, &made);
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << (made.errors.empty() ? "no plot file" : made.errors.front());
+        PlotScene scene;
+        ASSERT_TRUE(PlotScene::Read(std::string(std::istreambuf_iterator<char>(in), {}), scene));
+        EXPECT_EQ(scene.axes, c.axes);
+        EXPECT_NEAR(scene.orientation[0], c.theta, 1e-6);
+        EXPECT_NEAR(scene.orientation[1], c.phi, 1e-6);
+        EXPECT_EQ(scene.lit, c.lit);
+        if (c.lit) {
+            EXPECT_DOUBLE_EQ(scene.ambient[0], 0.25);
+            ASSERT_EQ(scene.lights.size(), 1u);
+            EXPECT_DOUBLE_EQ(scene.lights[0].colour[0], 0.5);
+            EXPECT_DOUBLE_EQ(scene.lights[0].colour[1], 0);
+            EXPECT_GT(scene.lights[0].direction[2], 0);
+        }
+    }
+}
+
 TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText)
 {
     PlotScene scene;
