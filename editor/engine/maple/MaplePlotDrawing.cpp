@@ -308,6 +308,7 @@ void FontTextEntry(void* record, long, long b, double x, double y, char* text, i
     std::string face;
     bool bold = false, italic = false;
     int size = 0;
+    double turn = 0;
     bool found = false;
     if (bound.font) {
         char family[100] = {}, style[100] = {};
@@ -321,11 +322,11 @@ void FontTextEntry(void* record, long, long b, double x, double y, char* text, i
         if (found && draw == 0) return;
         if (found) {
             const std::string value = std::string(family) + "|" + style;
-            found = lw::enginehost::ReadPlotFontValue(value.c_str(), face, bold, italic, size);
+            found = lw::enginehost::ReadPlotFontValue(value.c_str(), face, bold, italic, size, &turn);
         }
     } else {
         // Without the engine library (a plot file's scene) the value is read here.
-        found = lw::enginehost::ReadPlotFontValue(reinterpret_cast<const char*>(c), face, bold, italic, size);
+        found = lw::enginehost::ReadPlotFontValue(reinterpret_cast<const char*>(c), face, bold, italic, size, &turn);
     }
     lwp::DeviceContext& dc = *r.outputDc;
     const int oldFont = dc.CurrentFont(), oldAttributeFont = r.attributeDc->CurrentFont();
@@ -345,7 +346,18 @@ void FontTextEntry(void* record, long, long b, double x, double y, char* text, i
     }
     dc.SetTextColour(ColourOf(static_cast<unsigned long>(value)));
     const lwp::LRect box = PlaceLabel(r, x, y, text, flags);
-    dc.DrawText({box.left, box.bottom}, Wide(text));
+    if (turn == 0) {
+        dc.DrawText({box.left, box.bottom}, Wide(text));
+    } else {
+        // Turned about its point: the text's own offset from the point
+        // turns with it (the device's y runs down).
+        const double ax = static_cast<double>(r.left) + Round(x), ay = static_cast<double>(r.top + r.height) - Round(y);
+        const double ox = box.left - ax, oy = box.bottom - ay;
+        const double c = std::cos(turn * M_PI / 180), s = std::sin(turn * M_PI / 180);
+        const lwp::LPoint start{static_cast<std::int32_t>(std::lround(ax + ox * c + oy * s)),
+                                static_cast<std::int32_t>(std::lround(ay - ox * s + oy * c))};
+        dc.DrawText(start, Wide(text), turn);
+    }
     dc.SetTextColour(oldColour);
     if (found) {
         r.attributeDc->SelectFont(oldAttributeFont);

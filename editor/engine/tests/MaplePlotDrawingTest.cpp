@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "EngineWrapper.h"
 #include "HostEngine.h"
@@ -122,6 +123,64 @@ TEST(MaplePlotDrawing, AHeaderBeyondLatin1IsDrawnAsItsCharacters)
     ASSERT_GT(latin, 20);
     EXPECT_GT(greek, latin * 3 / 4);
     EXPECT_LT(greek, latin * 5 / 4);
+    host_test::StopMaple();
+}
+
+// The box of the dark ink of the whole image: its width and height.
+std::pair<int, int> DarkInk(lwp::DeviceContext& dc, int width, int height)
+{
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            lwp::Colour c{};
+            if (dc.PixelAt(x, y, c) && lwp::RedOf(c) < 100 && lwp::GreenOf(c) < 100 && lwp::BlueOf(c) < 100) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    return right < left ? std::make_pair(0, 0) : std::make_pair(right - left + 1, bottom - top + 1);
+}
+
+// A free text with a direction is drawn turned along it: running up the
+// plot its ink stands tall; without one, or running along x, it lies wide.
+TEST(MaplePlotDrawing, AFreeTextIsTurnedAlongItsDirection)
+{
+    lwp::EnsureGuiApplication();
+    host_test::FolderSettings settings;
+    ASSERT_TRUE(host_test::StartMaple(settings));
+    EngineBase* engine = EngineManager::Instance().CurrentWrapper()->Engine();
+    ASSERT_NE(engine, nullptr);
+    struct Case {
+        const char* name;
+        const char* direction;
+        bool tall;
+    };
+    const Case cases[] = {{"no direction", "", false},
+                          {"along x", ",direction=[1,0]", false},
+                          {"up the plot", ",direction=[0,1]", true},
+                          {"down the plot", ",direction=[0,-3]", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string command = std::string("QPLT1:=plot({1/2},q1x=0..1,color=COLOR(RGB, 1, 0, 0)):"
+                                                "QTXT1:=textplot([0.5,0.5,\"WWWWWWWW\"],font=[\"DejaVu Sans\",ROMAN,20]") +
+                                    c.direction + "):display([QPLT1,QTXT1],axes=NONE)";
+        ByteBuffer text(command.c_str());
+        ASSERT_TRUE(engine->EvaluateRaw(text, true));
+        const int plot = engine->TakeLastCreatedPlot();
+        ASSERT_GE(plot, 0);
+        std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(600, 600, 96);
+        const int unit = 1152 / 96;
+        engine->SelectPlotObject(plot, 0, 0, 600 * unit, 600 * unit);
+        engine->DrawPlotIntoContexts(plot, dc.get(), dc.get());
+        engine->DisposePlot(plot);
+        const auto [width, height] = DarkInk(*dc, 600, 600);
+        ASSERT_GT(width, 0);
+        if (c.tall) {
+            EXPECT_GT(height, 3 * width);
+        } else {
+            EXPECT_GT(width, 3 * height);
+        }
+    }
     host_test::StopMaple();
 }
 

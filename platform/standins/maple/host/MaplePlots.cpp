@@ -130,6 +130,9 @@ struct Options {
     // Free texts: where a text stands at its point (align), its font, and
     // the header (title) and footer (caption) of the plot with theirs.
     int textFlags = 0;
+    // direction=[x, y(, z)]: the direction a text runs along.
+    bool textDirected = false;
+    double textDirection[3] = {1, 0, 0};
     PlotLabel font, titleFont, captionFont;
     bool titleSet = false, captionSet = false;
     std::string title, caption;
@@ -169,10 +172,11 @@ int SymbolKind(const std::string& name)
 Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional)
 {
     Options o;
-    static const char* const kKeys[] = {
-        "color",  "colour", "linestyle",   "thickness", "style",   "symbol",  "numpoints", "grid",      "coords",    "view",
-        "labels", "axes",   "orientation", "connect",   "discont", "shading", "scaling",   "axesfont",  "tickmarks", "ambientlight",
-        "light",  "numxy",  "radius",      "gridlines", "align",   "font",    "title",     "titlefont", "caption",   "captionfont"};
+    static const char* const kKeys[] = {"color",   "colour",      "linestyle", "thickness", "style",     "symbol",       "numpoints",
+                                        "grid",    "coords",      "view",      "labels",    "axes",      "orientation",  "connect",
+                                        "discont", "shading",     "scaling",   "axesfont",  "tickmarks", "ambientlight", "light",
+                                        "numxy",   "radius",      "gridlines", "align",     "font",      "title",        "titlefont",
+                                        "caption", "captionfont", "direction"};
     for (const gen& a : args) {
         // A range "x = a..b" is an equation too: only the option names
         // make options.
@@ -244,6 +248,15 @@ Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional
                 else if (v == "below") o.textFlags = (o.textFlags & 3) | 4;
                 else if (v == "left") o.textFlags = (o.textFlags & 12) | 1;
                 else if (v == "right") o.textFlags = (o.textFlags & 12) | 2;
+            }
+        } else if (key == "direction" && value.type == giac::_VECT && value._VECTptr->size() >= 2 && value._VECTptr->size() <= 3) {
+            double d[3] = {0, 0, 0};
+            bool read = true;
+            for (std::size_t i = 0; i < value._VECTptr->size(); ++i)
+                read = read && Number((*value._VECTptr)[i], ctx, d[i]) && std::isfinite(d[i]);
+            if (read && (d[0] != 0 || d[1] != 0 || d[2] != 0)) {
+                o.textDirected = true;
+                std::copy(d, d + 3, o.textDirection);
             }
         } else if (key == "font") {
             ReadFont(value, ctx, o.font);
@@ -578,6 +591,8 @@ private:
             t.place = 0;
             t.flags = o.textFlags;
             t.colour = o.colourSet ? o.colour : 0;
+            t.directed = o.textDirected;
+            std::copy(o.textDirection, o.textDirection + 3, t.direction);
             const vecteur& v = *one._VECTptr;
             for (std::size_t i = 0; i < n; ++i)
                 if (!Number(v[i], ctx_, t.point[i]) || !std::isfinite(t.point[i]))
@@ -1435,6 +1450,24 @@ bool SpecText(const vecteur& object, giac::context* ctx, PlotLabel& out)
             out.flags = (out.flags & 3) | (word == "top" ? 4 : word == "center" ? 0 : 8);
         } else if (key == "textfont") {
             SpecFont(value, ctx, out);
+        } else if (key == "textrotation") {
+            // A plane text turned by its angle in radians.
+            double angle = 0;
+            if (Number(value, ctx, angle) && std::isfinite(angle)) {
+                out.directed = true;
+                out.direction[0] = std::cos(angle);
+                out.direction[1] = std::sin(angle);
+                out.direction[2] = 0;
+            }
+        } else if (key == "textorientation" && value.type == giac::_VECT && value._VECTptr->size() >= 3) {
+            // A text in space: the direction it runs along, then its up direction.
+            double d[3] = {0, 0, 0};
+            bool read = true;
+            for (std::size_t i = 0; i < 3; ++i) read = read && Number((*value._VECTptr)[i], ctx, d[i]) && std::isfinite(d[i]);
+            if (read && (d[0] != 0 || d[1] != 0 || d[2] != 0)) {
+                out.directed = true;
+                std::copy(d, d + 3, out.direction);
+            }
         }
     }
     return placed && !out.text.empty();

@@ -707,6 +707,17 @@ TEST_F(MaplePlots, SurfacesAreLitByTheLightsOfTheirCommand)
     EXPECT_EQ(back.lights[0].colour[1], 0.5);
     // A light without the ambient line before it, or one too bright, is no scene.
     EXPECT_FALSE(PlotScene::Read("scene 3\nlight 0 0 1 1 1 1\n", back));
+    // A text's direction follows its text line, and only that.
+    lw::enginehost::PlotLabel turned;
+    turned.text = "up";
+    turned.directed = true;
+    turned.direction[1] = 2;
+    scene.texts.push_back(turned);
+    ASSERT_TRUE(PlotScene::Read(scene.Write(), back));
+    ASSERT_EQ(back.texts.size(), 1u);
+    EXPECT_TRUE(back.texts[0].directed);
+    EXPECT_EQ(back.texts[0].direction[1], 2);
+    EXPECT_FALSE(PlotScene::Read("scene 2\ntextdir 0 1 0\n", back));
     EXPECT_FALSE(PlotScene::Read("scene 3\nambient 0 0 0\nlight 0 0 1 2 1 1\n", back));
 }
 
