@@ -525,6 +525,17 @@ std::uint16_t PlotFrameNode::ApplyPlotSheet(EngineRequest& request, TextDrawStat
         SetSizeFromTwips(width, height, unit, depth);
         changed = true;
     }
+    if (block.changes & FrameProperties::kFrameChanged) {
+        // How the frame is shown: only those bits of the page's flags (the
+        // others may have changed with the picture drawn above).
+        constexpr std::uint32_t kShown = kDisplayMask | kUseDefaultDisplay;
+        const std::uint32_t shown = static_cast<std::uint32_t>(block.displayFlags) & kShown;
+        if ((flags_ & kShown) != shown) {
+            flags_ = (flags_ & ~kShown) | shown;
+            changed = true;
+        }
+        block.displayFlags = static_cast<std::int32_t>(flags_);
+    }
     if (block.changes & (FrameProperties::kFrameChanged | FrameProperties::kCaptionsChanged)) {
         // The key, the name, the captions and the placement; the size only
         // when it was not given exactly above.

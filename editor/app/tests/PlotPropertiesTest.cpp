@@ -252,6 +252,8 @@ TEST_F(PlotProperties, APagesChangeIsSavedAndShownAgain)
         {"floating only at the top", {kFramePage, {}, {6081, 6159, 6161}, {}}, "\\FRAME{ft", kFramePage, 6160, "checked"},
         {"placement flags X and w", {kFramePage, {}, {6084}, {}}, "\\FRAME{iptbwXF}", kFramePage, 6084, "checked"},
         {"placement flag w alone", {kFramePage, {}, {6085}, {}}, "\\FRAME{iptbwF}", kFramePage, 6085, "checked"},
+        {"shown as a bare frame", {kFramePage, {}, {6150}, {}}, "display \"FRAME\";", kFramePage, 6150, "checked"},
+        {"shown as the editor's default", {kFramePage, {}, {6104}, {}}, "display \"USEDEF\";", kFramePage, 6104, "checked"},
         {"a caption below", {kLabelPage, {}, {}, {{6219, "The sine"}}}, "{The sine}", kLabelPage, 6219, "The sine"},
         {"a name", {kLabelPage, {}, {}, {{6039, "sine plot"}}}, "sine plot", kLabelPage, 6039, "sine plot"},
     };
