@@ -25,6 +25,7 @@
 #include "EngineRequest.h"
 #include "DialogHelpers.h"
 #include "FrameCaption.h"
+#include "FrameNode.h"
 #include "FrameProperties.h"
 #include "ListNode.h"
 #include "LumenwriteDoc.h"
@@ -193,6 +194,8 @@ constexpr std::uint16_t kPlacementBits = 0x7, kAnyFloat = 0xF0;
 // The two further placement flags, X (0x100) and w (0x200), as radio
 // buttons: X alone, neither, both, w alone.
 constexpr unsigned kFlagRadios[4] = {6082, 6083, 6084, 6085};
+// The display modes 3 (whole) to 0 (icon), and the editor's default.
+constexpr unsigned kDisplayRadios[4] = {6148, 6149, 6150, 6151}, kDefaultDisplay = 6104;
 constexpr std::uint16_t kFlagBits[4] = {0x100, 0, 0x300, 0x200};
 constexpr std::uint16_t kXw = 0x300;
 struct Letter {
@@ -275,6 +278,19 @@ void CPlotObjFramePage::OnInitDialog()
     for (unsigned id : {kInLine, kDisplayed, kFloating})
         if (auto* radio = Item<QRadioButton>(this, id)) connect(radio, &QRadioButton::clicked, this, [this] { PlacementChosen(); });
     PlacementChosen();
+    // Shown whole, as its picture, as a bare frame or as an icon; or as
+    // the editor's default has it (the mode choice then rests).
+    display_ = static_cast<std::uint32_t>(frame.displayFlags) & (FrameNode::kDisplayMask | FrameNode::kUseDefaultDisplay);
+    compsettings::GroupRadios(this, {kDisplayRadios[0], kDisplayRadios[1], kDisplayRadios[2], kDisplayRadios[3]});
+    for (unsigned mode = 0; mode < 4; ++mode) Check(this, kDisplayRadios[3 - mode], (display_ & FrameNode::kDisplayMask) == mode);
+    Check(this, kDefaultDisplay, display_ & FrameNode::kUseDefaultDisplay);
+    auto followDefault = [this] {
+        const bool own = !Checked(this, kDefaultDisplay);
+        for (unsigned id : kDisplayRadios)
+            if (QWidget* radio = afx::GetDlgItem(this, id)) radio->setEnabled(own);
+    };
+    if (auto* box = Item<QAbstractButton>(this, kDefaultDisplay)) connect(box, &QAbstractButton::clicked, this, followDefault);
+    followDefault();
     // What OK compares with: the values as the fields show them.
     if (width_) width_->GetValue(&shownWidth_);
     if (height_) height_->GetValue(&shownHeight_);
@@ -304,6 +320,21 @@ std::uint16_t CPlotObjFramePage::ShownPlacement() const
     for (int i = 0; i < 4; ++i)
         if (Checked(self, kFloatBoxes[i])) bits |= kFloatBits[i];
     return bits;
+}
+
+std::uint32_t CPlotObjFramePage::ShownDisplay() const
+{
+    auto* self = const_cast<CPlotObjFramePage*>(this);
+    // The default's mode is taken as it stands now (a frame that follows
+    // it already stays as it is).
+    if (Checked(self, kDefaultDisplay))
+        return (display_ & FrameNode::kUseDefaultDisplay)
+                   ? display_
+                   : FrameNode::kUseDefaultDisplay |
+                         (static_cast<std::uint32_t>(FrameNode::DefaultDisplayMode()) & FrameNode::kDisplayMask);
+    for (unsigned mode = 0; mode < 4; ++mode)
+        if (Checked(self, kDisplayRadios[3 - mode])) return mode;
+    return display_ & FrameNode::kDisplayMask;
 }
 
 void CPlotObjFramePage::SetUnit(int unit)
@@ -343,6 +374,12 @@ void CPlotObjFramePage::OnOK()
         const char* before = frame.PlacementText();
         const std::string letters = WritePlacementLetters(placement) + OtherLetters(before ? before : "");
         if (frame.SetPlacementText(letters.c_str())) frame.changes |= FrameProperties::kFrameChanged;
+    }
+    const std::uint32_t display = ShownDisplay();
+    if (display != display_) {
+        const std::uint32_t bits = FrameNode::kDisplayMask | FrameNode::kUseDefaultDisplay;
+        frame.displayFlags = static_cast<std::int32_t>((static_cast<std::uint32_t>(frame.displayFlags) & ~bits) | display);
+        frame.changes |= FrameProperties::kFrameChanged;
     }
     int width = shownWidth_, height = shownHeight_, depth = shownDepth_, unit = shownUnit_;
     if (width_) width_->GetValue(&width);

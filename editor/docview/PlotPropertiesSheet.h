@@ -63,8 +63,12 @@ private:
     void SetUnit(int unit);
     void PlacementChosen();
     std::uint16_t ShownPlacement() const;
+    std::uint32_t ShownDisplay() const;
     PlotSheetRecord record_;
     std::uint16_t placement_ = 0;
+    // How the frame is shown: the display mode (bits 0-1) and "the
+    // editor's default" (0x40), as the frame keeps them.
+    std::uint32_t display_ = 0;
     CSpinEdit* width_ = nullptr;
     CSpinEdit* height_ = nullptr;
     CSpinEdit* depth_ = nullptr;

@@ -218,6 +218,10 @@ private:
             s += Format("QTXT%d:=", number) + (space ? "textplot3d([" : "textplot([") + Decimal(t.position.x) + "," + Decimal(t.position.y);
             if (space) s += "," + Decimal(t.position.z);
             s += "," + Quoted(t.text) + "]" + Align(t) + Font(font, "font");
+            if (!t.orientationDefault) {
+                s += ",direction=[" + Decimal(t.orientation.x) + "," + Decimal(t.orientation.y);
+                s += (space ? "," + Decimal(t.orientation.z) : std::string()) + "]";
+            }
             s += Format(",color=COLOR(RGB, %g, %g, %g)", ((font.colour >> 16) & 0xFF) / 255.0, ((font.colour >> 8) & 0xFF) / 255.0,
                         (font.colour & 0xFF) / 255.0);
             s += "):";

@@ -293,16 +293,22 @@ std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, A
 {
     IdPair pair;
     const bool hasPair = request.GetPair(0, pair);
-    if (request.Code() == 45 && where && !hasPair && plot_ && !plot_->viewerFile.empty() &&
+    if (request.Code() == req::ReqNodeAction121 && where && plot_ && !plot_->viewerFile.empty() &&
         EngineManager::Instance().EngineKind() == plotengine::kThird) {
-        // Opened or not (a missing viewer is told), the request is taken:
-        // the document stays as it is. Asked only whether something would
-        // open, the frame says so without starting the viewer.
+        // The object acted on (Select Whole Object, a click on it in a
+        // document that may not change): a plot of the second engine opens
+        // in its viewer. Opened or not (a missing viewer is told), the
+        // request is taken: the document stays as it is. Asked only
+        // whether something would open, the frame says so without starting
+        // the viewer.
         if (RequestProbe::IsProbing()) RouteRequest(request, true);
         else OpenInViewer(request.Context());
         return 1;
     }
-    if (request.Code() == 45 && where && plot_ && valid_ && (!hasPair || pair == IdPair(13, 1))) {
+    // Properties (and the object acted on when no viewer shows it): the
+    // plot's own sheet, whichever engine made the plot.
+    const bool properties = request.Code() == 45 || request.Code() == req::ReqNodeAction121;
+    if (properties && where && plot_ && valid_ && (!hasPair || pair == IdPair(13, 1))) {
         // The plot's own sheet: the frame's block marked as a plot frame,
         // with a copy of the plot for the pages to edit.
         std::unique_ptr<EngineRequest> pages = MakePagesRequest(context, tagState);
@@ -324,7 +330,8 @@ std::uint32_t PlotFrameNode::ApplyRequestToRange(EngineRequest& request, AttrCha
                                                  TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
                                                  std::uint32_t* flags)
 {
-    if (request.Code() == 45) return ApplyRequestAt(request, 3, start, style, context, tagState, modified, 0, outPosition, flags) & 0xFFFF;
+    if (request.Code() == 45 || (request.Code() == req::ReqNodeAction121 && plot_))
+        return ApplyRequestAt(request, 3, start, style, context, tagState, modified, 0, outPosition, flags) & 0xFFFF;
     return FrameNode::ApplyRequestToRange(request, start, end, style, tagState, context, modified, outPosition, flags);
 }
 
@@ -526,6 +533,17 @@ std::uint16_t PlotFrameNode::ApplyPlotSheet(EngineRequest& request, TextDrawStat
         request.GetInteger(6, depth);
         SetSizeFromTwips(width, height, unit, depth);
         changed = true;
+    }
+    if (block.changes & FrameProperties::kFrameChanged) {
+        // How the frame is shown: only those bits of the page's flags (the
+        // others may have changed with the picture drawn above).
+        constexpr std::uint32_t kShown = kDisplayMask | kUseDefaultDisplay;
+        const std::uint32_t shown = static_cast<std::uint32_t>(block.displayFlags) & kShown;
+        if ((flags_ & kShown) != shown) {
+            flags_ = (flags_ & ~kShown) | shown;
+            changed = true;
+        }
+        block.displayFlags = static_cast<std::int32_t>(flags_);
     }
     if (block.changes & (FrameProperties::kFrameChanged | FrameProperties::kCaptionsChanged)) {
         // The key, the name, the captions and the placement; the size only

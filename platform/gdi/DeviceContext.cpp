@@ -399,7 +399,7 @@ void DeviceContext::ClearClip()
     if (d_->Drawing()) d_->painter.setClipping(false);
 }
 
-std::int32_t DeviceContext::DrawText(LPoint baseline, std::u16string_view text)
+std::int32_t DeviceContext::DrawText(LPoint baseline, std::u16string_view text, double turn)
 {
     const FontEntry* f = d_->Font(d_->currentFont);
     if (!f) return 0;
@@ -410,11 +410,20 @@ std::int32_t DeviceContext::DrawText(LPoint baseline, std::u16string_view text)
         ++d_->drawn;
         QPainter& p = d_->painter;
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        if (d_->backOpaque)
-            p.fillRect(QRectF(baseline.x, baseline.y - fm.ascent(), width, fm.ascent() + fm.descent()), ToQColor(d_->backColour));
+        const bool turned = turn != 0 && std::isfinite(turn);
+        QPointF at(baseline.x, baseline.y);
+        if (turned) {
+            // Logical y runs down: counter-clockwise is a negative angle.
+            p.save();
+            p.translate(at);
+            p.rotate(-turn);
+            at = QPointF(0, 0);
+        }
+        if (d_->backOpaque) p.fillRect(QRectF(at.x(), at.y() - fm.ascent(), width, fm.ascent() + fm.descent()), ToQColor(d_->backColour));
         p.setFont(f->font);
         p.setPen(ToQColor(d_->textColour));
-        p.drawText(QPointF(baseline.x, baseline.y), s);
+        p.drawText(at, s);
+        if (turned) p.restore();
     }
     return Round(width);
 }

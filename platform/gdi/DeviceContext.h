@@ -206,7 +206,8 @@ public:
     const QImage* Image() const;
 
     // Text with the current font at a baseline point; the width drawn.
-    std::int32_t DrawText(LPoint baseline, std::u16string_view text);
+    // turn: degrees the text is turned counter-clockwise about the point.
+    std::int32_t DrawText(LPoint baseline, std::u16string_view text, double turn = 0);
     void MoveTo(LPoint p);
     LPoint CurrentPosition() const;
     void LineTo(LPoint p);

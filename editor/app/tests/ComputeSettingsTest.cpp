@@ -275,6 +275,22 @@ TEST_F(ComputeSettings, TheEnginePageChangesTheEngine)
     EXPECT_EQ(EngineManager::Instance().EngineKind(), 0);
 }
 
+// The engine chosen on the engine page answers the next computation and
+// is the one the program starts with next time.
+TEST_F(ComputeSettings, TheEngineChosenAnswersTheNextComputation)
+{
+    LumenwriteView* view = OpenWithMaple(WriteDocument("third.tex", "$\\frac{1}{3}$\n"));
+    ASSERT_NE(view, nullptr);
+    app_->Settings()->WriteInt(953, 954, 1, 2);
+    steps_.push_back({{2, {}, {61362}}});
+    Run(kUserSettings);
+    EXPECT_EQ(Setting(953, 954), 4);
+    ASSERT_EQ(EngineManager::Instance().EngineKind(), 4);
+    const std::string tex = Numerically(*view);
+    EXPECT_NE(tex.find("=0.333"), std::string::npos) << tex;
+    host_test::StopEngine(4);
+}
+
 // The definitions list shows what the document defined, beside it.
 TEST_F(ComputeSettings, TheDefinitionsListShowsTheDocumentsDefinitions)
 {

@@ -252,6 +252,8 @@ TEST_F(PlotProperties, APagesChangeIsSavedAndShownAgain)
         {"floating only at the top", {kFramePage, {}, {6081, 6159, 6161}, {}}, "\\FRAME{ft", kFramePage, 6160, "checked"},
         {"placement flags X and w", {kFramePage, {}, {6084}, {}}, "\\FRAME{iptbwXF}", kFramePage, 6084, "checked"},
         {"placement flag w alone", {kFramePage, {}, {6085}, {}}, "\\FRAME{iptbwF}", kFramePage, 6085, "checked"},
+        {"shown as a bare frame", {kFramePage, {}, {6150}, {}}, "display \"FRAME\";", kFramePage, 6150, "checked"},
+        {"shown as the editor's default", {kFramePage, {}, {6104}, {}}, "display \"USEDEF\";", kFramePage, 6104, "checked"},
         {"a caption below", {kLabelPage, {}, {}, {{6219, "The sine"}}}, "{The sine}", kLabelPage, 6219, "The sine"},
         {"a name", {kLabelPage, {}, {}, {{6039, "sine plot"}}}, "sine plot", kLabelPage, 6039, "sine plot"},
     };
@@ -995,6 +997,104 @@ TEST_F(PlotProperties, AFreeTextIsDrawnAndSaved)
         sheet->findChild<QPushButton*>("2")->click();
         Settle();
         host_test::StopEngine(engine);
+        app_.reset();
+    }
+}
+
+// What the sheet changes is drawn: an item's range, the axes, the camera
+// and the lighting, through either engine. The picture the frame shows
+// afterwards differs from the one before; the change is saved with the
+// document, and the reopened document's sheet shows it.
+TEST_F(PlotProperties, AChangeIsDrawnSavedAndShownAgain)
+{
+    struct Case {
+        const char* name;
+        int engine;
+        int command;
+        PageStep step;
+        const char* choice;  // an entry chosen by its words on the step's page (control 6136)
+        const char* saved;  // a part of the frame's text after OK
+        unsigned control;  // what the reopened sheet shows on the step's page
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {"an item's range", 1, kPlot2DRectangular, {kItemsPage, {}, {6071}, {}}, nullptr, "var1range \"0,12\"", 0, nullptr},
+        {"boxed axes", 1, kPlot2DRectangular, {kAxesPage, {{6136, 2}}, {}, {}}, nullptr, "axesstyle \"Boxed\";", 6136, "Boxed"},
+        {"the camera", 1, kPlot3DRectangular, {kViewPage, {}, {}, {{6038, "10"}, {6039, "80"}}}, nullptr, "theta 10;", 6038, "10"},
+        {"the lighting", 1, kPlot3DRectangular, {kViewPage, {}, {}, {}}, "Warm", "lighting 4;", 6136, "Warm"},
+        {"an item's range through the second engine",
+         4,
+         kPlot2DRectangular,
+         {kItemsPage, {}, {6071}, {}},
+         nullptr,
+         "var1range \"0,12\"",
+         0,
+         nullptr},
+        {"boxed axes through the second engine",
+         4,
+         kPlot2DRectangular,
+         {kAxesPage, {{6136, 2}}, {}, {}},
+         nullptr,
+         "axesstyle \"Boxed\";",
+         6136,
+         "Boxed"},
+        {"the camera through the second engine",
+         4,
+         kPlot3DRectangular,
+         {kViewPage, {}, {}, {{6038, "10"}, {6039, "80"}}},
+         nullptr,
+         "theta 10;",
+         6038,
+         "10"},
+        {"the lighting through the second engine", 4, kPlot3DRectangular, {kViewPage, {}, {}, {}}, "Warm", "lighting 4;", 6136, "Warm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteDocument("changed.tex", c.command == kPlot3DRectangular ? "$x y$\n" : "$\\sin x$\n");
+        LumenwriteView* view = OpenWithEngine(path, c.engine);
+        ASSERT_NE(view, nullptr);
+        const std::string before = Plot(*view, c.command);
+        ASSERT_FALSE(before.empty());
+        const QImage old(QString::fromStdString(PicturePath(before)));
+        ASSERT_FALSE(old.isNull()) << before;
+        CPlotPropertiesSheet* sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        rangeFields_ = {{6038, "0"}, {6039, "12"}, {6040, "80"}};
+        Do(*sheet, c.step);
+        if (c.choice) {
+            auto* combo = sheet->Page(c.step.page)->findChild<QComboBox*>("6136");
+            ASSERT_NE(combo, nullptr);
+            const int row = combo->findText(c.choice);
+            ASSERT_GE(row, 0);
+            combo->setCurrentIndex(row);
+            Q_EMIT combo->activated(row);
+        }
+        ASSERT_TRUE(Accept(sheet));
+        const std::string after = FrameText(*view);
+        EXPECT_NE(after.find(c.saved), std::string::npos) << after;
+        const QImage redrawn(QString::fromStdString(PicturePath(after)));
+        ASSERT_FALSE(redrawn.isNull()) << after;
+        EXPECT_NE(redrawn, old);
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+        host_test::StopEngine(c.engine);
+        app_.reset();
+        view = OpenWithEngine(path, c.engine);
+        ASSERT_NE(view, nullptr);
+        EXPECT_NE(FrameText(*view).find(c.saved), std::string::npos) << FrameText(*view);
+        sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        if (c.shown) {
+            ASSERT_TRUE(sheet->SetActivePage(c.step.page));
+            QWidget* control = sheet->Page(c.step.page)->findChild<QWidget*>(QString::number(c.control));
+            ASSERT_NE(control, nullptr);
+            std::string shown;
+            if (auto* combo = qobject_cast<QComboBox*>(control)) shown = combo->currentText().toStdString();
+            else if (auto* field = qobject_cast<QLineEdit*>(control)) shown = field->text().toStdString();
+            EXPECT_EQ(shown, c.shown);
+        }
+        sheet->findChild<QPushButton*>("2")->click();
+        Settle();
+        host_test::StopEngine(c.engine);
         app_.reset();
     }
 }

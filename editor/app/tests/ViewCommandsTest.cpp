@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
@@ -982,12 +983,13 @@ TEST_F(ViewCommands, ASavedDocumentKeepsThePlotFilesItsFramesNameAndNoOther)
     app_.reset();
 }
 
-// A MuPAD plot frame double-clicked (the frame selected, request 45) opens
-// in the plot viewer, which shows the plot's picture; the view waits while
-// the viewer is open (request 167) and stops waiting when its window is
-// closed. Without the viewer program alert 5151 is shown and nothing
-// changes.
-TEST_F(ViewCommands, ADoubleClickedMupadPlotOpensInThePlotViewer)
+// A MuPAD plot frame double-clicked (request 45) opens the plot's sheet,
+// as a Maple plot's does; the frame acted on as an object (Select Whole
+// Object, request 121) opens in the plot viewer, which shows the plot's
+// picture; the view waits while the viewer is open (request 167) and stops
+// waiting when its window is closed. Without the viewer program alert 5151
+// is shown and nothing changes.
+TEST_F(ViewCommands, AMupadPlotActedOnOpensInThePlotViewer)
 {
     constexpr unsigned kPlot2D = 0x1ADE;
     // The viewer program lives in the program folder; an empty one has none.
@@ -1028,6 +1030,16 @@ TEST_F(ViewCommands, ADoubleClickedMupadPlotOpensInThePlotViewer)
         const std::string before = Tex(*view);
         AlertRecorder alerts;
         QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, curve);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        // The double click gave the plot's sheet, beside the document.
+        QWidget* sheet = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowTitle() == "Plot Properties") sheet = top;
+        ASSERT_NE(sheet, nullptr) << "the double click opens the plot's sheet";
+        sheet->close();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        // The frame, selected by the double click, acted on as an object.
+        ASSERT_TRUE(Request(*view, 121));
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         auto* engine = dynamic_cast<MupadEngine*>(EngineManager::Instance().CurrentWrapper()->Engine());
         ASSERT_NE(engine, nullptr);

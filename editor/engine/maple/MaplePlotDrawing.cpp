@@ -223,10 +223,39 @@ void PolygonEntry(void* record, long, long, int count, const double* xs, const d
     r.outputDc->Polygon(points.data(), n);
 }
 
+// The engines keep the texts they are given as UTF-8, as the editor hands
+// them over; bytes that are not UTF-8 (a plot of an older file) are read
+// one character each, as before.
 std::u16string Wide(const char* text)
 {
     std::u16string out;
-    for (const char* p = text; *p; ++p) out.push_back(static_cast<unsigned char>(*p));
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        const unsigned char lead = *p;
+        const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        char32_t code = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
+        bool ok = extra >= 0;
+        for (int i = 1; ok && i <= extra; ++i) {
+            ok = (p[i] & 0xC0) == 0x80;
+            if (ok) code = (code << 6) | (p[i] & 0x3F);
+        }
+        // Overlong forms, surrogates and codes past the last plane are no UTF-8.
+        static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        ok = ok && code >= kLeast[extra] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+        if (!ok) {
+            // Not UTF-8: every byte of the whole text is a character.
+            out.clear();
+            for (const auto* q = reinterpret_cast<const unsigned char*>(text); *q; ++q) out.push_back(*q);
+            return out;
+        }
+        if (code >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+        p += extra + 1;
+    }
     return out;
 }
 
@@ -279,6 +308,7 @@ void FontTextEntry(void* record, long, long b, double x, double y, char* text, i
     std::string face;
     bool bold = false, italic = false;
     int size = 0;
+    double turn = 0;
     bool found = false;
     if (bound.font) {
         char family[100] = {}, style[100] = {};
@@ -292,11 +322,11 @@ void FontTextEntry(void* record, long, long b, double x, double y, char* text, i
         if (found && draw == 0) return;
         if (found) {
             const std::string value = std::string(family) + "|" + style;
-            found = lw::enginehost::ReadPlotFontValue(value.c_str(), face, bold, italic, size);
+            found = lw::enginehost::ReadPlotFontValue(value.c_str(), face, bold, italic, size, &turn);
         }
     } else {
         // Without the engine library (a plot file's scene) the value is read here.
-        found = lw::enginehost::ReadPlotFontValue(reinterpret_cast<const char*>(c), face, bold, italic, size);
+        found = lw::enginehost::ReadPlotFontValue(reinterpret_cast<const char*>(c), face, bold, italic, size, &turn);
     }
     lwp::DeviceContext& dc = *r.outputDc;
     const int oldFont = dc.CurrentFont(), oldAttributeFont = r.attributeDc->CurrentFont();
@@ -316,7 +346,18 @@ void FontTextEntry(void* record, long, long b, double x, double y, char* text, i
     }
     dc.SetTextColour(ColourOf(static_cast<unsigned long>(value)));
     const lwp::LRect box = PlaceLabel(r, x, y, text, flags);
-    dc.DrawText({box.left, box.bottom}, Wide(text));
+    if (turn == 0) {
+        dc.DrawText({box.left, box.bottom}, Wide(text));
+    } else {
+        // Turned about its point: the text's own offset from the point
+        // turns with it (the device's y runs down).
+        const double ax = static_cast<double>(r.left) + Round(x), ay = static_cast<double>(r.top + r.height) - Round(y);
+        const double ox = box.left - ax, oy = box.bottom - ay;
+        const double c = std::cos(turn * M_PI / 180), s = std::sin(turn * M_PI / 180);
+        const lwp::LPoint start{static_cast<std::int32_t>(std::lround(ax + ox * c + oy * s)),
+                                static_cast<std::int32_t>(std::lround(ay - ox * s + oy * c))};
+        dc.DrawText(start, Wide(text), turn);
+    }
     dc.SetTextColour(oldColour);
     if (found) {
         r.attributeDc->SelectFont(oldAttributeFont);

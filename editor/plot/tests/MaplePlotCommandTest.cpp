@@ -145,11 +145,13 @@ TEST(MaplePlotCommand, EachKindOfPlotIsWrittenWithItsProcedure)
     PlotObject spaceTexts = Space(5);
     spaceTexts.AddPlotText("top");
     spaceTexts.SetPlotTextPosition(0, "[0,1,2]");
+    // Running up the z axis.
+    spaceTexts.SetPlotTextOrientation(0, "[0,0,1]");
     const std::vector<Case> cases = {
         {"a graph with texts", withTexts, "sin(q1x)", "QPLT1:=plot({sin(q1x)}",
          "QTXT1:=textplot([1.5,-2,\"say \\\"hi\\\"\"],align={BELOW,LEFT},font=[\"Serif\",BOLD,14],color=COLOR(RGB, 0, 0, 1)):"
          "display([QPLT1,QTXT1],title=\"Head\",caption=\"Foot\",labels=["},
-        {"a surface with a text", spaceTexts, "q1x", "QPLT1:=plot3d(", "QTXT1:=textplot3d([0,1,2,\"top\"],align={ABOVE}"},
+        {"a surface with a text", spaceTexts, "q1x", "QPLT1:=plot3d(", "QTXT1:=textplot3d([0,1,2,\"top\"],align={ABOVE},direction=[0,0,1]"},
         {"a graph with grid lines", withGrid, "sin(q1x)", "QPLT1:=plot({sin(q1x)}", ",gridlines=true)"},
         {"a function graph", Plot(4, "x"), "sin(q1x)", "QPLT1:=plot({sin(q1x)},q1x=0..1,color=COLOR(RGB, ", "):display([QPLT1],labels=["},
         {"a list of points without a variable", Plot(4, ""), "[[0,1],[1,2]]",

@@ -433,10 +433,16 @@ __attribute__((visibility("default"))) int PlotGetFont(long, long c, char* famil
     std::string face;
     bool bold = false, italic = false;
     int size = 0;
-    if (!c || !ReadPlotFontValue(reinterpret_cast<const char*>(c), face, bold, italic, size)) return 0;
-    const std::string words = std::string(bold ? "bold " : "") + (italic ? "italic " : "") + std::to_string(size);
+    double turn = 0;
+    if (!c || !ReadPlotFontValue(reinterpret_cast<const char*>(c), face, bold, italic, size, &turn)) return 0;
+    PlotLabel words;
+    words.bold = bold;
+    words.italic = italic;
+    words.size = size;
+    // The style part of the value: what follows its "|".
+    const std::string styleWords = words.FontValue(turn).substr(1);
     if (family && familySize > 0) std::snprintf(family, static_cast<std::size_t>(familySize), "%s", face.c_str());
-    if (style && styleSize > 0) std::snprintf(style, static_cast<std::size_t>(styleSize), "%s", words.c_str());
+    if (style && styleSize > 0) std::snprintf(style, static_cast<std::size_t>(styleSize), "%s", styleWords.c_str());
     if (draw) *draw = 1;
     return 1;
 }

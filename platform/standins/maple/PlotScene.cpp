@@ -50,16 +50,23 @@ constexpr long kMaxValues = 4L * 1024 * 1024;
 
 }  // namespace
 
-std::string PlotLabel::FontValue() const
+std::string PlotLabel::FontValue(double turn) const
 {
     std::string out = face + "|";
     if (bold) out += "bold ";
     if (italic) out += "italic ";
-    return out + std::to_string(size);
+    out += std::to_string(size);
+    if (turn != 0 && std::isfinite(turn)) {
+        char degrees[32];
+        std::snprintf(degrees, sizeof degrees, " turn %.3f", turn);
+        out += degrees;
+    }
+    return out;
 }
 
-bool ReadPlotFontValue(const char* value, std::string& face, bool& bold, bool& italic, int& size)
+bool ReadPlotFontValue(const char* value, std::string& face, bool& bold, bool& italic, int& size, double* turn)
 {
+    if (turn) *turn = 0;
     if (!value) return false;
     const char* bar = std::strchr(value, '|');
     if (!bar) return false;
@@ -71,7 +78,10 @@ bool ReadPlotFontValue(const char* value, std::string& face, bool& bold, bool& i
     while (words >> word) {
         if (word == "bold") bold = true;
         else if (word == "italic") italic = true;
-        else if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0]))) size = std::clamp(std::atoi(word.c_str()), 0, 999);
+        else if (word == "turn") {
+            double degrees = 0;
+            if (words >> degrees && turn && std::isfinite(degrees)) *turn = std::fmod(degrees, 360.0);
+        } else if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0]))) size = std::clamp(std::atoi(word.c_str()), 0, 999);
     }
     return true;
 }
@@ -163,6 +173,17 @@ std::string PlotScene::Write() const
         std::replace(label.begin(), label.end(), '\n', ' ');
         if (!label.empty()) out += "label " + std::to_string(i) + " " + label + "\n";
     }
+    if (lit) {
+        out += "ambient";
+        for (double v : ambient) AppendNumber(out, v);
+        out += "\n";
+        for (const PlotLight& l : lights) {
+            out += "light";
+            for (double v : l.direction) AppendNumber(out, v);
+            for (double v : l.colour) AppendNumber(out, v);
+            out += "\n";
+        }
+    }
     for (const PlotCurve& c : curves) {
         out += "curve " + std::to_string(c.colour) + " " + std::to_string(c.lineStyle) + " " + std::to_string(c.thickness) + " " +
                std::to_string(c.points) + " " + std::to_string(c.symbol) + " " + std::to_string(c.dimension) + " " +
@@ -186,6 +207,11 @@ std::string PlotScene::Write() const
         std::replace(face.begin(), face.end(), '\n', ' ');
         std::replace(text.begin(), text.end(), '\n', ' ');
         out += " " + face + "|" + text + "\n";
+        if (t.directed) {
+            out += "textdir";
+            for (double v : t.direction) AppendNumber(out, v);
+            out += "\n";
+        }
     }
     return out;
 }
@@ -208,6 +234,7 @@ bool PlotScene::Read(std::string_view text, PlotScene& scene)
         p = space ? space : end;
         long n = 0;
         double v = 0;
+        double v3[3] = {0, 0, 0};
         bool ok = true;
         if (word == "scene") {
             ok = NextInt(p, end, n, 2, 3);
@@ -243,6 +270,21 @@ bool PlotScene::Read(std::string_view text, PlotScene& scene)
                 ok = ok && NextInt(p, end, n, -1, 100);
                 t = static_cast<int>(n);
             }
+        } else if (word == "textdir") {
+            // The direction of the text read just before.
+            ok = !scene.texts.empty() && !scene.texts.back().directed;
+            for (double& d : ok ? scene.texts.back().direction : v3) ok = ok && NextNumber(p, end, d) && std::isfinite(d);
+            if (ok) scene.texts.back().directed = true;
+        } else if (word == "ambient") {
+            scene.lit = true;
+            for (double& a : scene.ambient) ok = ok && NextNumber(p, end, a) && a >= 0 && a <= 1;
+        } else if (word == "light") {
+            PlotLight l;
+            for (double& d : l.direction) ok = ok && NextNumber(p, end, d) && std::isfinite(d);
+            for (double& c : l.colour) ok = ok && NextNumber(p, end, c) && c >= 0 && c <= 1;
+            // Lights follow the ambient line; a scene has a few.
+            ok = ok && scene.lit && scene.lights.size() < 16;
+            if (ok) scene.lights.push_back(l);
         } else if (word == "label") {
             ok = NextInt(p, end, n, 0, 2);
             if (ok) scene.labels[n] = std::string(p < end ? p + 1 : end, end);
@@ -347,16 +389,31 @@ struct Painter {
     }
     // A free text in its font and colour: the font goes as the address of
     // its value (valid during the call), the colour as the value before it.
-    void Label(double x, double y, const PlotLabel& label, int flags)
+    void Label(double x, double y, const PlotLabel& label, int flags, double turn = 0)
     {
         auto f = Entry<MapleRenderTextFn>(kMapleRenderFontText);
         if (!f) return Text(x, y, label.text, flags);
         std::vector<char> copy(label.text.begin(), label.text.end());
         copy.push_back('\0');
-        const std::string font = label.FontValue();
+        const std::string font = label.FontValue(turn);
         f(record, 0, 0, x, y, copy.data(), flags, static_cast<long>(label.colour & 0xFFFFFFu), reinterpret_cast<long>(font.c_str()));
     }
 };
+
+// The degrees a text is turned counter-clockwise: its direction as seen,
+// from its point a (drawn at ax, ay) to a point b a step along it; 0 when
+// undirected or when the step is not seen (a direction toward the eye).
+template <typename Place> double Turn(const PlotLabel& t, double ax, double ay, const Place& place)
+{
+    if (!t.directed) return 0;
+    double b[3];
+    for (int k = 0; k < 3; ++k) b[k] = t.point[k] + t.direction[k];
+    double bx = 0, by = 0;
+    if (!place(b, bx, by)) return 0;
+    const double dx = bx - ax, dy = by - ay;
+    if (!std::isfinite(dx) || !std::isfinite(dy) || std::hypot(dx, dy) < 1e-9) return 0;
+    return std::atan2(dy, dx) * 180 / M_PI;
+}
 
 // The header above the plot area, the footer below it, centred across it.
 void DrawPlacedLabels(const PlotScene& s, Painter& paint, const PlotArea& area, double height)
@@ -527,7 +584,12 @@ void Render2D(const PlotScene& s, Painter& paint, const Area& area)
         if (t.place != 0 || t.text.empty()) continue;
         const double x = AxisPlace(s, 0, t.point[0]), y = AxisPlace(s, 1, t.point[1]);
         if (!(x >= pxmin && x <= pxmax && y >= pymin && y <= pymax)) continue;
-        paint.Label(PX(x), PY(y), t, t.flags);
+        const double turn = Turn(t, PX(x), PY(y), [&](const double* b, double& bx, double& by) {
+            bx = PX(AxisPlace(s, 0, b[0]));
+            by = PY(AxisPlace(s, 1, b[1]));
+            return std::isfinite(bx) && std::isfinite(by);
+        });
+        paint.Label(PX(x), PY(y), t, t.flags, turn);
     }
 }
 
@@ -545,6 +607,35 @@ std::uint32_t HeightColour(double f)
     else r = 0, g = x, b = 1;
     auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255)); };
     return (byte(r) << 16) | (byte(g) << 8) | byte(b);
+}
+
+// A patch's colour under the scene's lights: its normal from the patch's
+// diagonals in the plot's box.
+template <typename Unit> std::uint32_t Lit(const PlotScene& s, std::uint32_t colour, const double* const corners[4], const Unit& unit)
+{
+    double a[3], b[3];
+    for (int k = 0; k < 3; ++k) {
+        a[k] = unit(corners[2][k], k) - unit(corners[0][k], k);
+        b[k] = unit(corners[3][k], k) - unit(corners[1][k], k);
+    }
+    double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    double light[3] = {s.ambient[0], s.ambient[1], s.ambient[2]};
+    if (length > 0) {
+        for (const PlotLight& l : s.lights) {
+            const double d = std::sqrt(l.direction[0] * l.direction[0] + l.direction[1] * l.direction[1] + l.direction[2] * l.direction[2]);
+            if (!(d > 0)) continue;
+            const double facing = std::fabs(n[0] * l.direction[0] + n[1] * l.direction[1] + n[2] * l.direction[2]) / (length * d);
+            for (int k = 0; k < 3; ++k) light[k] += facing * l.colour[k];
+        }
+    }
+    std::uint32_t out = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int shift = 16 - 8 * k;
+        const double part = ((colour >> shift) & 0xFF) * std::min(light[k], 1.0);
+        out |= static_cast<std::uint32_t>(std::lround(std::clamp(part, 0.0, 255.0))) << shift;
+    }
+    return out;
 }
 
 void Render3D(const PlotScene& s, Painter& paint, const Area& area)
@@ -616,6 +707,7 @@ void Render3D(const PlotScene& s, Painter& paint, const Area& area)
                 }
                 if (!finite) continue;
                 q.colour = m.colour ? m.colour : HeightColour(zsum / 4);
+                if (s.lit) q.colour = Lit(s, q.colour, corners, unit);
                 quads.push_back(q);
             }
     }
@@ -640,7 +732,14 @@ void Render3D(const PlotScene& s, Painter& paint, const Area& area)
     for (const PlotLabel& t : s.texts) {
         if (t.place != 0 || t.text.empty()) continue;
         const P3 p = project(t.point[0], t.point[1], t.point[2]);
-        if (std::isfinite(p.u + p.v)) paint.Label(SX(p), SY(p), t, t.flags);
+        if (!std::isfinite(p.u + p.v)) continue;
+        const double turn = Turn(t, SX(p), SY(p), [&](const double* b, double& bx, double& by) {
+            const P3 q = project(b[0], b[1], b[2]);
+            bx = SX(q);
+            by = SY(q);
+            return std::isfinite(q.u + q.v);
+        });
+        paint.Label(SX(p), SY(p), t, t.flags, turn);
     }
 }
 

@@ -43,16 +43,29 @@ struct PlotLabel {
     bool bold = false, italic = false;
     int size = 0;  // points; 0 the drawing's own font
     double point[3] = {0, 0, 0};
+    // A text at a point runs along this direction of the plot (drawn
+    // turned as the direction is seen); undirected it runs across.
+    bool directed = false;
+    double direction[3] = {1, 0, 0};
     std::string face;  // empty: the drawing's own face
     std::string text;
 
     // The font as the drawing functions ask for it: "face|style size",
-    // the style words "bold" and "italic".
-    std::string FontValue() const;
+    // the style words "bold" and "italic", and "turn" with the degrees a
+    // text is turned counter-clockwise when it is.
+    std::string FontValue(double turn = 0) const;
 };
 
-// Reads a font value ("face|bold italic 12"): false for text that is none.
-bool ReadPlotFontValue(const char* value, std::string& face, bool& bold, bool& italic, int& size);
+// Reads a font value ("face|bold italic 12 turn 30"): false for text that
+// is none. turn (may be null) gets the degrees, 0 when unturned.
+bool ReadPlotFontValue(const char* value, std::string& face, bool& bold, bool& italic, int& size, double* turn = nullptr);
+
+// A light on the surfaces of a plot in space: the direction toward it in
+// the plot's box (a unit vector) and its colour, each part 0 to 1.
+struct PlotLight {
+    double direction[3] = {0, 0, 1};
+    double colour[3] = {1, 1, 1};
+};
 
 struct PlotScene {
     int dimension = 2;
@@ -74,6 +87,12 @@ struct PlotScene {
     bool logAxis[2] = {false, false};
     // Lines across a plane plot's area at its ticks, under the curves.
     bool gridLines = false;
+    // Surfaces lit: each patch's colour scaled by the ambient light and by
+    // how squarely each light falls on it (either side of it). Unlit,
+    // surfaces show their colours flat.
+    bool lit = false;
+    double ambient[3] = {0, 0, 0};
+    std::vector<PlotLight> lights;
     std::vector<PlotCurve> curves;
     std::vector<PlotMesh> meshes;
     std::vector<PlotLabel> texts;

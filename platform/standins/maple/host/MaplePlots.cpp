@@ -122,9 +122,17 @@ struct Options {
     int scaling = -1;
     bool gridLines = false;
     bool colourSet = false;
+    // ambientlight=[r, g, b] and light=[phi, theta, r, g, b] (each light
+    // its own option): surfaces are lit when either is given.
+    bool lit = false;
+    double ambient[3] = {0, 0, 0};
+    std::vector<PlotLight> lights;
     // Free texts: where a text stands at its point (align), its font, and
     // the header (title) and footer (caption) of the plot with theirs.
     int textFlags = 0;
+    // direction=[x, y(, z)]: the direction a text runs along.
+    bool textDirected = false;
+    double textDirection[3] = {1, 0, 0};
     PlotLabel font, titleFont, captionFont;
     bool titleSet = false, captionSet = false;
     std::string title, caption;
@@ -164,10 +172,11 @@ int SymbolKind(const std::string& name)
 Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional)
 {
     Options o;
-    static const char* const kKeys[] = {
-        "color",  "colour", "linestyle",   "thickness", "style",   "symbol",  "numpoints", "grid",      "coords",    "view",
-        "labels", "axes",   "orientation", "connect",   "discont", "shading", "scaling",   "axesfont",  "tickmarks", "ambientlight",
-        "light",  "numxy",  "radius",      "gridlines", "align",   "font",    "title",     "titlefont", "caption",   "captionfont"};
+    static const char* const kKeys[] = {"color",   "colour",      "linestyle", "thickness", "style",     "symbol",       "numpoints",
+                                        "grid",    "coords",      "view",      "labels",    "axes",      "orientation",  "connect",
+                                        "discont", "shading",     "scaling",   "axesfont",  "tickmarks", "ambientlight", "light",
+                                        "numxy",   "radius",      "gridlines", "align",     "font",      "title",        "titlefont",
+                                        "caption", "captionfont", "direction"};
     for (const gen& a : args) {
         // A range "x = a..b" is an equation too: only the option names
         // make options.
@@ -240,6 +249,15 @@ Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional
                 else if (v == "left") o.textFlags = (o.textFlags & 12) | 1;
                 else if (v == "right") o.textFlags = (o.textFlags & 12) | 2;
             }
+        } else if (key == "direction" && value.type == giac::_VECT && value._VECTptr->size() >= 2 && value._VECTptr->size() <= 3) {
+            double d[3] = {0, 0, 0};
+            bool read = true;
+            for (std::size_t i = 0; i < value._VECTptr->size(); ++i)
+                read = read && Number((*value._VECTptr)[i], ctx, d[i]) && std::isfinite(d[i]);
+            if (read && (d[0] != 0 || d[1] != 0 || d[2] != 0)) {
+                o.textDirected = true;
+                std::copy(d, d + 3, o.textDirection);
+            }
         } else if (key == "font") {
             ReadFont(value, ctx, o.font);
         } else if (key == "titlefont") {
@@ -256,9 +274,33 @@ Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional
         } else if (key == "orientation" && value.type == giac::_VECT && value._VECTptr->size() == 2) {
             o.orientationSet = Number(value._VECTptr->front(), ctx, o.orientation[0]) &&
                                Number(value._VECTptr->back(), ctx, o.orientation[1]);
+        } else if (key == "ambientlight" && value.type == giac::_VECT && value._VECTptr->size() == 3) {
+            double rgb[3] = {0, 0, 0};
+            bool read = true;
+            for (std::size_t i = 0; i < 3; ++i) read = read && Number((*value._VECTptr)[i], ctx, rgb[i]);
+            if (read) {
+                o.lit = true;
+                for (int i = 0; i < 3; ++i) o.ambient[i] = std::clamp(rgb[i], 0.0, 1.0);
+            }
+        } else if (key == "light" && value.type == giac::_VECT && value._VECTptr->size() == 5 && o.lights.size() < 16) {
+            // The direction toward the light by its angles in degrees: phi
+            // from the vertical axis, theta about it from the x axis.
+            double v[5] = {0, 0, 0, 0, 0};
+            bool read = true;
+            for (std::size_t i = 0; i < 5; ++i) read = read && Number((*value._VECTptr)[i], ctx, v[i]);
+            if (read) {
+                const double phi = v[0] * M_PI / 180, theta = v[1] * M_PI / 180;
+                PlotLight l;
+                l.direction[0] = std::sin(phi) * std::cos(theta);
+                l.direction[1] = std::sin(phi) * std::sin(theta);
+                l.direction[2] = std::cos(phi);
+                for (int i = 0; i < 3; ++i) l.colour[i] = std::clamp(v[i + 2], 0.0, 1.0);
+                o.lit = true;
+                o.lights.push_back(l);
+            }
         }
-        // Other options (shading, lights, fonts, discontinuities) change
-        // nothing of the picture drawn here.
+        // Other options (shading, fonts, discontinuities) change nothing
+        // of the picture drawn here.
     }
     return o;
 }
@@ -549,6 +591,8 @@ private:
             t.place = 0;
             t.flags = o.textFlags;
             t.colour = o.colourSet ? o.colour : 0;
+            t.directed = o.textDirected;
+            std::copy(o.textDirection, o.textDirection + 3, t.direction);
             const vecteur& v = *one._VECTptr;
             for (std::size_t i = 0; i < n; ++i)
                 if (!Number(v[i], ctx_, t.point[i]) || !std::isfinite(t.point[i]))
@@ -1406,6 +1450,24 @@ bool SpecText(const vecteur& object, giac::context* ctx, PlotLabel& out)
             out.flags = (out.flags & 3) | (word == "top" ? 4 : word == "center" ? 0 : 8);
         } else if (key == "textfont") {
             SpecFont(value, ctx, out);
+        } else if (key == "textrotation") {
+            // A plane text turned by its angle in radians.
+            double angle = 0;
+            if (Number(value, ctx, angle) && std::isfinite(angle)) {
+                out.directed = true;
+                out.direction[0] = std::cos(angle);
+                out.direction[1] = std::sin(angle);
+                out.direction[2] = 0;
+            }
+        } else if (key == "textorientation" && value.type == giac::_VECT && value._VECTptr->size() >= 3) {
+            // A text in space: the direction it runs along, then its up direction.
+            double d[3] = {0, 0, 0};
+            bool read = true;
+            for (std::size_t i = 0; i < 3; ++i) read = read && Number((*value._VECTptr)[i], ctx, d[i]) && std::isfinite(d[i]);
+            if (read && (d[0] != 0 || d[1] != 0 || d[2] != 0)) {
+                out.directed = true;
+                std::copy(d, d + 3, out.direction);
+            }
         }
     }
     return placed && !out.text.empty();
@@ -1433,6 +1495,54 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
         PlotLabel header, footer;
         header.place = 1;
         footer.place = 2;
+        // The scene's axes, camera point and lights, as the second engine
+        // names them: Axes = Origin | Box | Corner | None; CameraPoint =
+        // [x, y, z] (from the plot's middle, in the units of its box, the
+        // height counted half again); Lighting = Explicit followed by the
+        // lights (plot::AmbientLight(intensity, LightColor = [r, g, b]),
+        // plot::DistantLight(position, target, intensity, ...),
+        // plot::PointLight(position, intensity, ...), plot::SpotLight(position,
+        // target, angle, intensity, ...)).
+        int axes = -1;
+        bool cameraSet = false;
+        double camera[3] = {0, 0, 0};
+        bool explicitLights = false;
+        struct Light {
+            bool ambient = false;
+            bool toTarget = false;  // from position to target, else from position toward the middle
+            double position[3] = {0, 0, 0}, target[3] = {0, 0, 0};
+            double intensity = 1;
+            double colour[3] = {1, 1, 1};
+        };
+        std::vector<Light> lights;
+        auto triple = [&](const gen& g, double out[3]) {
+            if (g.type != giac::_VECT || g._VECTptr->size() != 3) return false;
+            for (std::size_t k = 0; k < 3; ++k)
+                if (!Number((*g._VECTptr)[k], ctx, out[k])) return false;
+            return true;
+        };
+        for (const gen& a : args) {
+            std::string name;
+            vecteur values;
+            if (IsEquation(a) || !Call(a, ctx, name, values) || name.compare(0, 5, "plot_") != 0 || lights.size() >= 16) continue;
+            Light l;
+            std::size_t at = 0;
+            bool ok = true;
+            if (name == "plot_ambientlight") {
+                l.ambient = true;
+            } else if (name == "plot_distantlight" || name == "plot_spotlight" || name == "plot_pointlight") {
+                ok = at < values.size() && triple(values[at++], l.position);
+                l.toTarget = name != "plot_pointlight";
+                ok = ok && (!l.toTarget || (at < values.size() && triple(values[at++], l.target)));
+                if (name == "plot_spotlight") ++at;  // the cone's angle: the whole surface is lit
+            } else {
+                continue;
+            }
+            ok = ok && at < values.size() && Number(values[at], ctx, l.intensity);
+            for (std::size_t k = at + 1; ok && k < values.size(); ++k)
+                if (IsEquation(values[k]) && NameOf(Lhs(values[k]), ctx) == "lightcolor") triple(Rhs(values[k]), l.colour);
+            if (ok) lights.push_back(l);
+        }
         for (const gen& a : args) {
             if (!IsEquation(a)) continue;
             // The header and the footer with their fonts.
@@ -1441,6 +1551,12 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
                 (key == "header" ? header : footer).text = *Rhs(a)._STRNGptr;
             if (key == "headerfont" || key == "footerfont") SpecFont(Rhs(a), ctx, key == "headerfont" ? header : footer);
             if (NameOf(Lhs(a), ctx) == "dimension" && Rhs(a).type == giac::_INT_) scene.dimension = Rhs(a).val == 3 ? 3 : 2;
+            if (key == "axes") {
+                const std::string v = NameOf(Rhs(a), ctx);
+                axes = v == "box" ? 1 : v == "corner" ? 2 : v == "none" ? 3 : v == "origin" ? 0 : -1;
+            }
+            if (key == "camerapoint") cameraSet = triple(Rhs(a), camera);
+            if (key == "lighting") explicitLights = NameOf(Rhs(a), ctx) == "explicit";
             // AxesScaling = [Lin|Log, Lin|Log]: the scales of a plane plot's axes.
             if (NameOf(Lhs(a), ctx) == "axesscaling" && Rhs(a).type == giac::_VECT)
                 for (std::size_t k = 0; k < 2 && k < Rhs(a)._VECTptr->size(); ++k)
@@ -1476,11 +1592,49 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
             sink.Error("Error, (in plot) the expression could not be evaluated to numbers at any point of the range");
             return false;
         }
-        scene.axes = scene.dimension == 3 ? 1 : 0;
+        scene.axes = axes >= 0 ? axes : scene.dimension == 3 ? 1 : 0;
         for (PlotLabel& t : texts) scene.texts.push_back(std::move(t));
         for (PlotLabel* t : {&header, &footer})
             if (!t->text.empty()) scene.texts.push_back(*t);
         scene.FitRanges();
+        // Points of the plot in the units of its box, from its middle.
+        auto unit = [&](const double p[3], double out[3], bool fromMiddle) {
+            for (int k = 0; k < 3; ++k) {
+                const double span = scene.range[2 * k + 1] - scene.range[2 * k];
+                const double middle = fromMiddle ? (scene.range[2 * k] + scene.range[2 * k + 1]) / 2 : 0;
+                out[k] = span > 0 ? (p[k] - middle) / span : 0;
+            }
+        };
+        if (scene.dimension == 3 && cameraSet) {
+            double d[3];
+            for (int k = 0; k < 3; ++k) {
+                const double span = scene.range[2 * k + 1] - scene.range[2 * k];
+                d[k] = span > 0 ? camera[k] / (span * (k == 2 ? 1.5 : 1.0)) : 0;
+            }
+            const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            if (r > 0) {
+                scene.orientation[0] = std::atan2(d[1], d[0]) * 180 / M_PI;
+                scene.orientation[1] = std::acos(std::clamp(d[2] / r, -1.0, 1.0)) * 180 / M_PI;
+            }
+        }
+        if (scene.dimension == 3 && explicitLights) {
+            scene.lit = true;
+            for (const Light& l : lights) {
+                if (l.ambient) {
+                    for (int k = 0; k < 3; ++k) scene.ambient[k] = std::clamp(scene.ambient[k] + l.intensity * l.colour[k], 0.0, 1.0);
+                    continue;
+                }
+                PlotLight out;
+                double from[3], to[3] = {0, 0, 0};
+                unit(l.position, from, true);
+                if (l.toTarget) unit(l.target, to, true);
+                for (int k = 0; k < 3; ++k) {
+                    out.direction[k] = from[k] - to[k];
+                    out.colour[k] = std::clamp(l.intensity * l.colour[k], 0.0, 1.0);
+                }
+                scene.lights.push_back(out);
+            }
+        }
         if (output.empty()) output = NewPlotFile();
         if (!WriteWhole(output, scene.Write())) {
             sink.Error("Error, the plot file \"" + output + "\" cannot be written");
@@ -1582,6 +1736,11 @@ bool PlotStatements::Run(const std::string& statement, giac::context* ctx, Outpu
         }
         if (o.scaling >= 0) scene.equalScales = o.scaling == 1;
         if (o.orientationSet) std::copy(o.orientation, o.orientation + 2, scene.orientation);
+        if (o.lit && scene.dimension == 3) {
+            scene.lit = true;
+            std::copy(o.ambient, o.ambient + 3, scene.ambient);
+            scene.lights = o.lights;
+        }
         scene.FitRanges();
         sink.Plot(scene.Write());
         return true;

@@ -41,6 +41,7 @@ struct Drawn {
     std::vector<Segment> lines;
     std::vector<std::pair<double, double>> points;
     int polygons = 0;
+    std::vector<unsigned long> polygonColours;
     std::vector<std::string> texts;
     // The free texts, in their fonts.
     struct Label {
@@ -59,7 +60,11 @@ void LineFn(void* r, long, long, double x1, double y1, double x2, double y2, uns
     D(r)->lines.push_back({x1, y1, x2, y2, c});
 }
 void PointFn(void* r, long, long, double x, double y, unsigned long) { D(r)->points.push_back({x, y}); }
-void PolygonFn(void* r, long, long, int, const double*, const double*, unsigned long) { ++D(r)->polygons; }
+void PolygonFn(void* r, long, long, int, const double*, const double*, unsigned long colour)
+{
+    ++D(r)->polygons;
+    D(r)->polygonColours.push_back(colour);
+}
 void TextFn(void* r, long, long, double, double, char* text, int, long, long) { D(r)->texts.push_back(text); }
 // The library's font lookup, for the free texts' font values.
 PlotGetFontFn g_font = nullptr;
@@ -591,7 +596,7 @@ TEST_F(MaplePlots, FreeTextsStandAtTheirPointsInTheirFonts)
                            "QPLT1:=plot({sin(q1x)},q1x=-5..5,color=COLOR(RGB, 1, 0, 0)):"
                            "QTXT1:=textplot([1,0.5,\"peak\"],align={ABOVE,RIGHT},font=[\"Serif\",BOLD,14],color=COLOR(RGB, 0, 0, 1)):"
                            "QTXT2:=textplot([100,0,\"far\"]):"
-                           "display([QPLT1,QTXT1,QTXT2],title=\"Head\",titlefont=[\"Serif\",ITALIC,20],caption=\"Foot\")",
+                           "display([QPLT1,QTXT1,QTXT2],title=\"Head\",titlefont=[\"Serif\",ITALIC,20],caption=\"Fu\xC3\x9F \xCE\xA9\")",
                            drawn);
     ASSERT_NE(plot, nullptr);
     double r[6];
@@ -614,7 +619,8 @@ TEST_F(MaplePlots, FreeTextsStandAtTheirPointsInTheirFonts)
     EXPECT_NEAR(head.x, (area.x0 + area.x1) / 2, 1e-6);
     EXPECT_EQ(head.style, "italic 20");
     const Drawn::Label& foot = drawn.labels[2];
-    EXPECT_EQ(foot.text, "Foot");
+    // Words beyond Latin-1 come back as the UTF-8 they were given in.
+    EXPECT_EQ(foot.text, "Fu\xC3\x9F \xCE\xA9");
     EXPECT_LT(foot.y, area.y0);
     EXPECT_EQ(foot.colour, 0u);
 
@@ -629,6 +635,90 @@ TEST_F(MaplePlots, FreeTextsStandAtTheirPointsInTheirFonts)
     EXPECT_LT(space.labels[0].x, space.width);
     EXPECT_GT(space.labels[0].y, 0);
     EXPECT_LT(space.labels[0].y, space.height);
+}
+
+// The lighting of a surface: an ambient light alone darkens every patch
+// evenly; with a light from above the flat patches in the middle stay
+// bright and the steep ones at the sides darken; a red light leaves only
+// red. The lights are kept in the scene's text.
+TEST_F(MaplePlots, SurfacesAreLitByTheLightsOfTheirCommand)
+{
+    const std::string surface = "QPLT1:=plot3d({q1x^2},q1x=-1..1,q1y=-1..1,grid=[9,9]):display([QPLT1]";
+    auto patches = [&](const std::string& lights) {
+        Drawn drawn;
+        void* plot = DrawnPlot(eval_, render_, kernel_, surface + lights + ")", drawn);
+        EXPECT_NE(plot, nullptr);
+        if (plot) dispose_(plot);
+        return drawn.polygonColours;
+    };
+    auto part = [](unsigned long v, int shift) { return double((v >> shift) & 0xFF); };
+    const std::vector<unsigned long> unlit = patches("");
+    ASSERT_EQ(unlit.size(), 64u);
+    struct Case {
+        const char* name;
+        const char* lights;
+        double least, most;  // the darkening of the patches, 1 unchanged
+        bool onlyRed;
+    };
+    const Case cases[] = {
+        {"ambient only", ",ambientlight=[.5,.5,.5]", 0.48, 0.52, false},
+        {"white from above", ",ambientlight=[.2,.2,.2],light=[0,0,.8,.8,.8]", 0.5, 0.8, false},
+        {"red from above", ",ambientlight=[0,0,0],light=[0,0,1,0,0]", 0.0, 0.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<unsigned long> lit = patches(c.lights);
+        ASSERT_EQ(lit.size(), unlit.size());
+        double least = 2, most = 0;
+        for (std::size_t i = 0; i < lit.size(); ++i) {
+            double before = 0, after = 0;
+            for (int shift : {16, 8, 0}) before += part(unlit[i], shift), after += part(lit[i], shift);
+            if (c.onlyRed) {
+                EXPECT_EQ(lit[i] & 0xFFFF, 0u) << std::hex << lit[i];
+                EXPECT_LE(part(lit[i], 16), part(unlit[i], 16));
+            } else if (before > 100) {
+                least = std::min(least, after / before);
+                most = std::max(most, after / before);
+            }
+        }
+        if (c.onlyRed) continue;
+        // Evenly: every patch by the same; from above: some stay above
+        // most, some fall below least.
+        if (c.least > 0.4 && c.most - c.least < 0.1) {
+            EXPECT_GE(least, c.least);
+            EXPECT_LE(most, c.most);
+        } else {
+            EXPECT_LT(least, c.least);
+            EXPECT_GT(most, c.most);
+        }
+    }
+    PlotScene scene;
+    scene.dimension = 3;
+    scene.lit = true;
+    scene.ambient[1] = 0.25;
+    scene.lights.push_back({{0, 0.6, 0.8}, {1, 0.5, 0}});
+    scene.meshes.push_back({0, 2, 2, {0, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 2}});
+    scene.FitRanges();
+    PlotScene back;
+    ASSERT_TRUE(PlotScene::Read(scene.Write(), back));
+    EXPECT_EQ(back.Write(), scene.Write());
+    ASSERT_TRUE(back.lit);
+    ASSERT_EQ(back.lights.size(), 1u);
+    EXPECT_EQ(back.lights[0].colour[1], 0.5);
+    // A light without the ambient line before it, or one too bright, is no scene.
+    EXPECT_FALSE(PlotScene::Read("scene 3\nlight 0 0 1 1 1 1\n", back));
+    // A text's direction follows its text line, and only that.
+    lw::enginehost::PlotLabel turned;
+    turned.text = "up";
+    turned.directed = true;
+    turned.direction[1] = 2;
+    scene.texts.push_back(turned);
+    ASSERT_TRUE(PlotScene::Read(scene.Write(), back));
+    ASSERT_EQ(back.texts.size(), 1u);
+    EXPECT_TRUE(back.texts[0].directed);
+    EXPECT_EQ(back.texts[0].direction[1], 2);
+    EXPECT_FALSE(PlotScene::Read("scene 2\ntextdir 0 1 0\n", back));
+    EXPECT_FALSE(PlotScene::Read("scene 3\nambient 0 0 0\nlight 0 0 1 2 1 1\n", back));
 }
 
 // The second engine's plot call: its free text object and its header are
@@ -664,6 +754,53 @@ TEST_F(MaplePlots, TheSecondEnginesTextsAreDrawnFromItsPlotFile)
     EXPECT_EQ(drawn.labels[0].style, "bold 14");
     EXPECT_EQ(drawn.labels[1].text, "Head");
     EXPECT_GT(drawn.labels[1].y, map.Area().y1);
+}
+
+// The second engine's scene attributes: its axes, its camera point and its
+// explicit lights reach the scene drawn from its plot file.
+TEST_F(MaplePlots, TheSecondEnginesAxesCameraAndLightsReachItsScene)
+{
+    struct Case {
+        const char* name;
+        const char* attributes;
+        int axes;
+        double theta, phi;  // the orientation in degrees
+        bool lit;
+    };
+    const Case cases[] = {
+        {"as it comes", "Lighting=Automatic", 1, 45, 45, false},
+        {"no axes, seen from the side", "Axes=None, CameraPoint=[0,5,0]", 3, 90, 90, false},
+        {"from above, lit",
+         "CameraPoint=[0,0,7.5], Lighting=Explicit,plot::AmbientLight(0.25,LightColor=[1,1,1]),"
+         "plot::DistantLight([0,0,10],[0,0,0],0.5,LightColor=[1,0,0])",
+         1, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = testing::TempDir() + "scene.xvz";
+        std::remove(file.c_str());
+        Made made;
+        eval_(kernel_,
+              (std::string("LWXplot30(Dimension=3,Labeling=TRUE, ") + c.attributes +
+               ",[Mode=Surface,[q1x, q1y,q1x*q1y],q1x=[-5,5], q1y=[-5,5],],OutputFile=\"" + file + "\");")
+                  .c_str(),
+              &kCallbacks, &made);
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << (made.errors.empty() ? "no plot file" : made.errors.front());
+        PlotScene scene;
+        ASSERT_TRUE(PlotScene::Read(std::string(std::istreambuf_iterator<char>(in), {}), scene));
+        EXPECT_EQ(scene.axes, c.axes);
+        EXPECT_NEAR(scene.orientation[0], c.theta, 1e-6);
+        EXPECT_NEAR(scene.orientation[1], c.phi, 1e-6);
+        EXPECT_EQ(scene.lit, c.lit);
+        if (c.lit) {
+            EXPECT_DOUBLE_EQ(scene.ambient[0], 0.25);
+            ASSERT_EQ(scene.lights.size(), 1u);
+            EXPECT_DOUBLE_EQ(scene.lights[0].colour[0], 0.5);
+            EXPECT_DOUBLE_EQ(scene.lights[0].colour[1], 0);
+            EXPECT_GT(scene.lights[0].direction[2], 0);
+        }
+    }
 }
 
 TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText)
