@@ -24,7 +24,7 @@ CFunctionDlg::Setup Given(std::vector<std::string> own = {})
 {
     CFunctionDlg::Setup setup;
     setup.builtins = {{kCos, "cos"}, {kLim, "lim"}, {kLimsup, "limsup"}, {kSin, "sin"}};
-    setup.ownKinds = {{CFunctionDlg::kOwnOrdinary, "operatorname"}, {CFunctionDlg::kOwnLimitLike, "operatornamewithlimits"}};
+    setup.ownKinds = {{CFunctionDlg::kOwnOrdinary, "func"}, {CFunctionDlg::kOwnLimitLike, "limfunc"}};
     setup.ownNames = std::move(own);
     return setup;
 }
@@ -179,7 +179,7 @@ TEST(FunctionNameDialog, AnAutomaticSubstitutionIsAddedOnceForANewName)
     TypeName(dialog, "argmax");
     dialog.SubstitutionBox()->setChecked(true);
     dialog.OnAdd();
-    EXPECT_EQ(added, std::vector<std::string>{"argmax=$\\operatornamewithlimits{argmax}$"});
+    EXPECT_EQ(added, std::vector<std::string>{"argmax=$\\limfunc{argmax}$"});
     EXPECT_TRUE(alerts.ids.empty());
     // The same name once more (a fresh dialog over an unchanged list): 5117.
     CFunctionDlg second(nullptr, setup);

@@ -199,13 +199,13 @@ TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"laplacian", "x^{2}+y^{2}", 20139, "4"},
         {"potential", "\\left[ 2x,2y,0\\right] ", 20142, "x^{2}+y^{2}"},
         {"Laplace transform", "t^{2}", 20131, "\\frac{2}{s^{3}}"},
-        {"differential equation", "y^{\\prime }=y", 20073, "\\operatorname{C}_{1} e^{x}"},
+        {"differential equation", "y^{\\prime }=y", 20073, "\\func{C}_{1} e^{x}"},
         {"median", "1,2,3,4", 20112, "\\frac{5}{2}"},
         {"standard deviation", "1,2,3,4", 20120, "\\frac{\\sqrt{5}}{2}"},
         // Statistics and distributions as functions of the document.
-        {"mean of data", "\\operatorname{mean}\\left( 1,2,6\\right) ", 20001, "3"},
-        {"normal distribution", "\\operatorname{normalcdf}\\left( 1;1,2\\right) ", 20001, "\\frac{1}{2}"},
-        {"binomial distribution", "\\operatorname{binomialpf}\\left( 1;2,\\frac{1}{2}\\right) ", 20001, "\\frac{1}{2}"},
+        {"mean of data", "\\func{mean}\\left( 1,2,6\\right) ", 20001, "3"},
+        {"normal distribution", "\\func{normalcdf}\\left( 1;1,2\\right) ", 20001, "\\frac{1}{2}"},
+        {"binomial distribution", "\\func{binomialpf}\\left( 1;2,\\frac{1}{2}\\right) ", 20001, "\\frac{1}{2}"},
         // Units: sums and products in the first units written, a
         // temperature on the kelvin scale.
         {"sum of lengths", "3\\unit{m}+20\\unit{cm}", 20001, "\\frac{16}{5}\\unit{m}"},
@@ -238,9 +238,9 @@ TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"maximum", Matrix(3, 1, {"x+y", "x\\leq 4", "y\\leq 3"}), 20106, "\\left\\{ x=4,y=3\\right\\} "},
         {"minimum", Matrix(3, 1, {"x+y", "x\\geq 1", "y\\geq 2"}), 20107, "\\left\\{ x=1,y=2\\right\\} "},
         {"unbounded", Matrix(2, 1, {"x+y", "x\\geq 1"}), 20106, "\\emptyset "},
-        {"feasible", Matrix(2, 1, {"x\\leq 4", "y\\leq 3"}), 20105, "\\operatorname{true}", "\\operatorname{TRUE}"},
-        {"infeasible", Matrix(2, 1, {"x\\leq 4", "x\\geq 5"}), 20105, "\\operatorname{false}", "\\operatorname{FALSE}"},
-        {"orthogonal", Matrix(2, 2, {"0", "1", "-1", "0"}), 20033, "\\operatorname{true}", "\\operatorname{TRUE}"},
+        {"feasible", Matrix(2, 1, {"x\\leq 4", "y\\leq 3"}), 20105, "\\func{true}", "\\func{TRUE}"},
+        {"infeasible", Matrix(2, 1, {"x\\leq 4", "x\\geq 5"}), 20105, "\\func{false}", "\\func{FALSE}"},
+        {"orthogonal", Matrix(2, 2, {"0", "1", "-1", "0"}), 20033, "\\func{true}", "\\func{TRUE}"},
         // Answers in Maple's forms from the library's procedures and the
         // host: polynomials in the matrix's variable x, a recurrence solved
         // for the sequence it applies, rational roots with multiplicities.
@@ -265,13 +265,13 @@ TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
          Matrix(4, 1, {"-x-y\\leq -2", "x\\leq 4", "y\\leq 1", "-y\\leq -1"})},
         {"mode", "1,2,2,3", 20113, "2"},
         {"mean deviation", "1,2,3,4", 20121, "1"},
-        {"geometric mean", "\\operatorname{geomean}\\left( 1,2,4\\right) ", 20001, "2"},
-        {"harmonic mean", "\\operatorname{harmean}\\left( 1,2,4\\right) ", 20001, "\\frac{12}{7}"},
+        {"geometric mean", "\\func{geomean}\\left( 1,2,4\\right) ", 20001, "2"},
+        {"harmonic mean", "\\func{harmean}\\left( 1,2,4\\right) ", 20001, "\\frac{12}{7}"},
         {"differential equation by Laplace transforms", "y^{\\prime }=y,y(0)=1", 20074, "e^{x}"},
         {"differential equation as a series", "y^{\\prime }=y,y(0)=1", 20076,
          "1+x+\\frac{1}{2}x^{2}+\\frac{1}{6}x^{3}+\\frac{1}{24}x^{4}+\\frac{1}{120}x^{5}+O\\left( x^{6}\\right) "},
         // Arbitrary constants numbered in the answer.
-        {"second-order equation", "y^{\\prime \\prime }=-y", 20073, "\\operatorname{C}_{1} \\cos x+\\operatorname{C}_{2} \\sin x"},
+        {"second-order equation", "y^{\\prime \\prime }=-y", 20073, "\\func{C}_{1} \\cos x+\\func{C}_{2} \\sin x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -477,8 +477,8 @@ TEST_F(ComputeTableTest, AnswersComeBackAsTheDocumentsOwnObjects)
     };
     const Case cases[] = {
         {"units", "$3\\unit{m}+20\\unit{cm}$", 20001, "=\\frac{16}{5}\\unit{m}$"},
-        {"true", "$" + Matrix(2, 2, {"0", "1", "-1", "0"}) + "$", 20033, ", is it orthogonal? $\\operatorname{true}$"},
-        {"arbitrary constant", "$y^{\\prime }=y$", 20073, ", the exact solution is: $\\operatorname{C}_{1}e^{x}$"},
+        {"true", "$" + Matrix(2, 2, {"0", "1", "-1", "0"}) + "$", 20033, ", is it orthogonal? $\\func{true}$"},
+        {"arbitrary constant", "$y^{\\prime }=y$", 20073, ", the exact solution is: $\\func{C}_{1}e^{x}$"},
         // The check's answer stands in the sentence, as a word.
         {"check equality", "$\\left( x+1\\right) ^{2}=x^{2}+2x+1$", 20069, "$ is true"},
     };

@@ -108,8 +108,8 @@ bool EndsWith(const std::string& text, const char* suffix)
 // The document's control words of a named function (63229) and of a
 // named function with limits (63230): the document reads these, and a
 // word it does not know would land as a raw TeX object.
-constexpr const char* kFuncWord = "operatorname";
-constexpr const char* kLimFuncWord = "operatornamewithlimits";
+constexpr const char* kFuncWord = "func";
+constexpr const char* kLimFuncWord = "limfunc";
 
 // The document's control word of a function code (the named function's
 // when the table has none).

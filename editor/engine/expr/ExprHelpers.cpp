@@ -236,7 +236,7 @@ bool NeedsEmptyName(const char* text)
     return text[0] == 'v' && n >= 4 && digit(text[1]) && digit(text[2]);
 }
 
-void WriteArbitraryConstant(ByteBuffer& out, unsigned number) { Put(out, "operatorname{C}_{" + std::to_string(number) + "} "); }
+void WriteArbitraryConstant(ByteBuffer& out, unsigned number) { Put(out, "func{C}_{" + std::to_string(number) + "} "); }
 
 void WriteTransformPair(ByteBuffer& out, int transformCode, int placeholder)
 {

@@ -61,9 +61,9 @@ constexpr Prefix kPrefixes[] = {
 // sized opening and closing delimiter, the name of arbitrary constants.
 constexpr const char* kSizedOpen = "\\bigl(";
 constexpr const char* kSizedClose = "\\bigr)";
-constexpr const char* kConstantName = "\\operatorname{C}";
+constexpr const char* kConstantName = "\\func{C}";
 // How a named value's TeX opens.
-constexpr const char* kFuncWordOpen = "\\operatorname{";
+constexpr const char* kFuncWordOpen = "\\func{";
 
 void Put(ByteBuffer& out, const std::string& text) { out.Append(text.data(), static_cast<std::uint32_t>(text.size())); }
 

@@ -68,9 +68,9 @@ TEST(BracketReply, RepliesComeBackInBracketSyntaxAndInMaple)
         {"Sin[x]", 0, "Sin[x]", "subs(radQU=1,sin(q0x))", "\\sin x"},
         {"Cos[x]^2", 0, "Cos[x]^(2)", "subs(radQU=1,cos(q0x)^(2))", "\\cos ^{2}x"},
         {"Sqrt[x]", 0, "Sqrt[x]", "sqrt(q0x)", "\\sqrt{x}"},
-        {"BesselJ[0,x]", 0, "BesselJ[0,x]", "BesselJ(0,q0x)", "\\operatorname{BesselJ}_{0}\\left( x\\right) "},
+        {"BesselJ[0,x]", 0, "BesselJ[0,x]", "BesselJ(0,q0x)", "\\func{BesselJ}_{0}\\left( x\\right) "},
         {"Derivative[2][f][x]", 0, "Derivative[2][f][x]", "wyrprime(q0f,[q0x],2)",
-         "\\operatorname{f}^{\\prime \\prime }\\left( x\\right) "},
+         "\\func{f}^{\\prime \\prime }\\left( x\\right) "},
         // Words that make nodes of their own.
         {"Abs[x-1]", 0, "Abs[x-1]", "abs(q0x-1)", "\\left| x-1\\right| "},
         {"Floor[x]", 0, "Floor[x]", "floor(q0x)", "\\left\\lfloor x\\right\\rfloor "},
@@ -98,7 +98,7 @@ TEST(BracketReply, RepliesComeBackInBracketSyntaxAndInMaple)
         // Names: a letter and one digit, an index, a subscript, character
         // names with and without the document prefix.
         {"x1", 0, "q0xQSUB1ESUB", "q0xQSUB1ESUB", "x_{1}"},
-        {"x12", 0, nullptr, nullptr, "\\operatorname{x12}"},
+        {"x12", 0, nullptr, nullptr, "\\func{x12}"},
         {"x[[1]]", 0, "q0xQSUB1ESUB", "q0xQSUB1ESUB", "x_{1}"},
         {"q0xQSUB1ESUB", 0, "q0xQSUB1ESUB", "q0xQSUB1ESUB", "x_{1}"},
         {"v945", 0, "v945", "q0v945", "\\alpha "},
@@ -222,12 +222,12 @@ TEST(ReplyApplications, SubscriptedFunctionNamesAndFactorialsReadAsApplications)
         const char* tex;
     };
     const Case cases[] = {
-        {"bracket, registered", kDialectBracket, "q0fQSUB1ESUB[x]", true, 0, true, "\\operatorname{f_{1}}\\left( x\\right) "},
+        {"bracket, registered", kDialectBracket, "q0fQSUB1ESUB[x]", true, 0, true, "\\func{f_{1}}\\left( x\\right) "},
         {"bracket, not registered", kDialectBracket, "q0fQSUB1ESUB", false, 0, false, "f_{1}"},
-        {"Maple, applied", kDialectMaple, "q0fQSUB1ESUB(q0x)", false, 0, true, "\\operatorname{f_{1}}\\left( x\\right) "},
-        {"Maple, registered, no argument", kDialectMaple, "q0fQSUB1ESUB", true, 0, true, "\\operatorname{f_{1}}"},
+        {"Maple, applied", kDialectMaple, "q0fQSUB1ESUB(q0x)", false, 0, true, "\\func{f_{1}}\\left( x\\right) "},
+        {"Maple, registered, no argument", kDialectMaple, "q0fQSUB1ESUB", true, 0, true, "\\func{f_{1}}"},
         {"Maple, registered, 20075", kDialectMaple, "q0fQSUB1ESUB", true, 20075, false, "f_{1}"},
-        {"MuPAD, applied", kDialectMupad, "q0fQSUB1ESUB(q0x)", false, 0, true, "\\operatorname{f_{1}}\\left( x\\right) "},
+        {"MuPAD, applied", kDialectMupad, "q0fQSUB1ESUB(q0x)", false, 0, true, "\\func{f_{1}}\\left( x\\right) "},
         {"Maple, factorial", kDialectMaple, "q0n!", false, 0, true, "n!"},
         {"bracket, factorial", kDialectBracket, "n!", false, 0, true, "n!"},
     };

@@ -175,25 +175,25 @@ TEST(ExprFunction, RepliesBecomeTheDocumentsForms)
         {"sin(x+1)", "\\sin \\left( x+1\\right) "},
         {"sin(x)^2", "\\sin ^{2}x"},
         {"arctan(x)", "\\arctan x"},
-        {"arcsec(x)", "\\operatorname{arcsec}x"},
+        {"arcsec(x)", "\\func{arcsec}x"},
         {"exp(1)", "e"},
         {"exp(x)", "e^{x}"},
         {"exp(x)^2", "e^{2x}"},
         {"exp(x+y+z+w+v+u)", "\\exp \\left( x+y+z+w+v+u\\right) "},
-        {"sqrt(f(x))", "\\sqrt{\\operatorname{f}\\left( x\\right) }"},
-        {"f(x)^(1/2)", "\\sqrt{\\operatorname{f}\\left( x\\right) }"},
+        {"sqrt(f(x))", "\\sqrt{\\func{f}\\left( x\\right) }"},
+        {"f(x)^(1/2)", "\\sqrt{\\func{f}\\left( x\\right) }"},
         {"ln(x)", "\\ln x"},
         {"abs(x)", "\\left| x\\right| "},
-        {"fQVF(x)", "\\operatorname{f}\\left( x\\right) "},
-        {"gQLF(x,y)", "\\operatornamewithlimits{g}\\left( x,y\\right) "},
-        {"foo(x)", "\\operatorname{foo}\\left( x\\right) "},
+        {"fQVF(x)", "\\func{f}\\left( x\\right) "},
+        {"gQLF(x,y)", "\\limfunc{g}\\left( x,y\\right) "},
+        {"foo(x)", "\\func{foo}\\left( x\\right) "},
         {"x!", "x!"},
         {"(x+1)!", "\\left( x+1\\right) !"},
         {"conjugate(z)", "z^{*}"},
-        {"BesselJ(0,x)", "\\operatorname{BesselJ}_{0}\\left( x\\right) "},
-        {"laplace(f(t),t,s)", "\\UNICODE{0x2112}\\left( \\operatorname{f}\\right) "},
-        {"yODE(x)", "\\operatorname{y}\\left( x\\right) "},
-        {"aREC(n)", "\\operatorname{a}_{n}"},
+        {"BesselJ(0,x)", "\\func{BesselJ}_{0}\\left( x\\right) "},
+        {"laplace(f(t),t,s)", "\\UNICODE{0x2112}\\left( \\func{f}\\right) "},
+        {"yODE(x)", "\\func{y}\\left( x\\right) "},
+        {"aREC(n)", "\\func{a}_{n}"},
         {"GAMMA(x)", "\\Gamma \\left( x\\right) "},
         {"mQU", "\\unit{m}"},
     };
@@ -282,11 +282,11 @@ TEST(ExprFunction, TheNodesOwnAnswers)
     prime.AddToOrder(2);
     EXPECT_EQ(prime.Order(), "2");
     // The suffix is cut at the first writing; both write the name alone.
-    EXPECT_EQ(Write(prime, kDialectTeX), "\\operatorname{f}^{\\prime \\prime }");
-    EXPECT_EQ(Write(prime, kDialectTeX), "\\operatorname{f}^{\\prime \\prime }");
+    EXPECT_EQ(Write(prime, kDialectTeX), "\\func{f}^{\\prime \\prime }");
+    EXPECT_EQ(Write(prime, kDialectTeX), "\\func{f}^{\\prime \\prime }");
     prime.AddToOrder(1);
     EXPECT_EQ(prime.Order(), "3");
-    EXPECT_EQ(Write(prime, kDialectTeX), "\\operatorname{f}^{(3)}");
+    EXPECT_EQ(Write(prime, kDialectTeX), "\\func{f}^{(3)}");
 
     // A unit name stays a unit in a copy.
     std::unique_ptr<DocNode> unit = DocMathFromTeX("\\unit{m}");

@@ -126,7 +126,7 @@ TEST_F(ExprHostRoundTrip, FunctionsMatricesAndVectorsGoToTheEngineAndComeBack)
         {"\\left\\Vert \\left( 3,4\\right) \\right\\Vert ", "wyrnorm(vector([3,4]),2)", "5"},
         // A name of the document: its placeholder goes and comes back.
         {"\\func{f}\\left( x\\right) +\\func{f}\\left( x\\right) ", "q0fQVF(q0x)+q0fQVF(q0x)",
-         "\\operatorname{f}\\left( x\\right) +\\operatorname{f}\\left( x\\right) "},
+         "\\func{f}\\left( x\\right) +\\func{f}\\left( x\\right) "},
         // Matrices, piecewise forms and vectors.
         {m22 + "+" + m22, "wyrmatadd(Matrix(2,2,[1,2,3,4]),Matrix(2,2,[1,2,3,4]))",
          "\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{2}\\CELL{4}\\CELL{6}\\CELL{8}\\right) "},

@@ -92,8 +92,8 @@ TEST(Expr, MapleRepliesBecomeDocumentMathematics)
         // A "v" name stands for a character only above 127 and for D, E, I, W.
         {"v92+v68", "\\backslash +D"},
         // The engine's arbitrary constants, numbered in the order met.
-        {"_C1*exp(x)+_C2*exp(-x)", "\\operatorname{C}_{1} e^{x}+\\operatorname{C}_{2} e^{-x}"},
-        {"_C2+_C1+_C2", "\\operatorname{C}_{1} +\\operatorname{C}_{2} +\\operatorname{C}_{1} "},
+        {"_C1*exp(x)+_C2*exp(-x)", "\\func{C}_{1} e^{x}+\\func{C}_{2} e^{-x}"},
+        {"_C2+_C1+_C2", "\\func{C}_{1} +\\func{C}_{2} +\\func{C}_{1} "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -172,7 +172,7 @@ TEST(Expr, ArbitraryConstantsAreNumberedByTheirArguments)
         constant.SetArgument(std::move(list));
         tex += WriteExpr(constant, translator, engine_expr::kDialectTeX);
     }
-    EXPECT_EQ(tex, "\\operatorname{C}_{1} \\operatorname{C}_{2} \\operatorname{C}_{1} ");
+    EXPECT_EQ(tex, "\\func{C}_{1} \\func{C}_{2} \\func{C}_{1} ");
 }
 
 // A plot of a user function (a numeric solution) names the function's

@@ -119,15 +119,15 @@ TEST(Distributions, ParametersFollowTheArgumentAfterASemicolon)
         EXPECT_EQ(Translate(c.tex, kDialectMaple), c.maple) << c.tex;
         EXPECT_EQ(Translate(c.tex, kDialectMupad), c.mupad) << c.tex;
     }
-    EXPECT_EQ(Translate("\\func{normalcdf}\\left( 1.96;0,1\\right) ", kDialectTeX), "\\operatorname{normalcdf}\\left( 1.96;0,1\\right) ");
+    EXPECT_EQ(Translate("\\func{normalcdf}\\left( 1.96;0,1\\right) ", kDialectTeX), "\\func{normalcdf}\\left( 1.96;0,1\\right) ");
 }
 
 TEST(Distributions, RepliesKeepTheirParameters)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"statevalf[pdf,normald[0,1]](x)", "\\operatorname{normalpdf}\\left( x;0,1\\right) "},
-        {"statevalf[cdf,normald](x)", "\\operatorname{stdnormalcdf}\\left( x\\right) "},
-        {"2*statevalf[icdf,studentst[3]](p)+1", "2 \\operatorname{studenticdf}\\left( p;3\\right) +1"},
+        {"statevalf[pdf,normald[0,1]](x)", "\\func{normalpdf}\\left( x;0,1\\right) "},
+        {"statevalf[cdf,normald](x)", "\\func{stdnormalcdf}\\left( x\\right) "},
+        {"2*statevalf[icdf,studentst[3]](p)+1", "2 \\func{studenticdf}\\left( p;3\\right) +1"},
     };
     for (const auto& [reply, tex] : cases) EXPECT_EQ(Reply(reply), tex) << reply;
     // Cut short: read as far as it goes (mathematics the document reads

@@ -94,8 +94,8 @@ inline constexpr Name kNames[] = {
     {63226, "varliminf", kCommand},
     {63227, "varlimsup", kCommand},
     {63228, "varprojlim", kCommand},
-    {63229, "operatorname", kCommand},
-    {63230, "operatornamewithlimits", kCommand},
+    {63229, "func", kCommand},
+    {63230, "limfunc", kCommand},
     {63231, "unit", kCommand},
     // Raw TeX and the objects a formula may hold.
     {63122, "QTO", kCommand},

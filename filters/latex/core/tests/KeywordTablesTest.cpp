@@ -72,9 +72,9 @@ TEST(KeywordTables, EveryNameRoundTripsThroughItsOwnLookup)
         }
     }
     // The sizes the tables are known to have.
-    EXPECT_EQ(counts[KeywordTable::Symbol], 612);
+    EXPECT_EQ(counts[KeywordTable::Symbol], 614);
     EXPECT_EQ(counts[KeywordTable::Short], 381);
-    EXPECT_EQ(counts[KeywordTable::Long], 132);
+    EXPECT_EQ(counts[KeywordTable::Long], 133);
 }
 
 TEST(KeywordTables, CodesAreUniqueExceptForClassCodes)
@@ -89,7 +89,7 @@ TEST(KeywordTables, CodesAreUniqueExceptForClassCodes)
         auto [it, inserted] = seen.emplace(entry.code, entry.name);
         EXPECT_TRUE(inserted) << entry.name << " and " << it->second << " share " << entry.code;
     }
-    EXPECT_EQ(plain, 243);
+    EXPECT_EQ(plain, 245);
     EXPECT_EQ(ams, 234);
 }
 
