@@ -69,8 +69,7 @@ TEST(BracketReply, RepliesComeBackInBracketSyntaxAndInMaple)
         {"Cos[x]^2", 0, "Cos[x]^(2)", "subs(radQU=1,cos(q0x)^(2))", "\\cos ^{2}x"},
         {"Sqrt[x]", 0, "Sqrt[x]", "sqrt(q0x)", "\\sqrt{x}"},
         {"BesselJ[0,x]", 0, "BesselJ[0,x]", "BesselJ(0,q0x)", "\\func{BesselJ}_{0}\\left( x\\right) "},
-        {"Derivative[2][f][x]", 0, "Derivative[2][f][x]", "wyrprime(q0f,[q0x],2)",
-         "\\func{f}^{\\prime \\prime }\\left( x\\right) "},
+        {"Derivative[2][f][x]", 0, "Derivative[2][f][x]", "wyrprime(q0f,[q0x],2)", "\\func{f}^{\\prime \\prime }\\left( x\\right) "},
         // Words that make nodes of their own.
         {"Abs[x-1]", 0, "Abs[x-1]", "abs(q0x-1)", "\\left| x-1\\right| "},
         {"Floor[x]", 0, "Floor[x]", "floor(q0x)", "\\left\\lfloor x\\right\\rfloor "},

@@ -89,8 +89,7 @@ TEST(ResultText, BareFunctionsBeforeAFactorAreBracketed)
 
 TEST(ResultText, ArbitraryConstantsAreNamedAfterTheAnswer)
 {
-    EXPECT_EQ(ResultOf("x", 20001, false, {u'a', u'b'}),
-              " : $x$ where $\\func{C}_{1} $ stands for $a$ and $\\func{C}_{2} $ for $b $");
+    EXPECT_EQ(ResultOf("x", 20001, false, {u'a', u'b'}), " : $x$ where $\\func{C}_{1} $ stands for $a$ and $\\func{C}_{2} $ for $b $");
 }
 
 }  // namespace
