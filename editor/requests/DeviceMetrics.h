@@ -14,7 +14,6 @@
 namespace lwp {
 class DeviceContext;
 struct FontSpec;
-struct GlyphInk;
 }  // namespace lwp
 
 // The value that names one device context of a view: the identity of the
