@@ -55,7 +55,6 @@ public:
 private:
     writerframe::ParagraphLexer lexer_;
     writerframe::ReductionSink* sink_;
-    bool secondFlag_ = false;
 };
 
 using writerframe::LeadingNumber;

@@ -22,9 +22,6 @@ ParseState::ParseState(std::string_view text, const writerframe::CommandMap* com
 int ParseState::NextToken(Span& span)
 {
     const int kind = lexer_.Next(span);
-    // The writer never marks a paragraph as sectioning, so THEEND stays
-    // THEEND; the nested paragraph's flag is cleared with it.
-    if (kind == Kind::kTheEnd) secondFlag_ = false;
     return kind < 0 ? W_WEBPARUNDEF : kind;
 }
 
@@ -36,7 +33,6 @@ int ParseState::Reduced(int production, const Span& span, int& lookahead, const 
     case 46:
         // The nested paragraph begins with its own header.
         lexer_.ReplaceList(kStart);
-        secondFlag_ = true;
         break;
     case 53: lexer_.ReplaceList(kFrameKeys); break;
     case 71:
