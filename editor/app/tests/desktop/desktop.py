@@ -19,6 +19,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 import numpy as np
@@ -27,6 +28,31 @@ BIN, TESTDATA, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
 SCENARIO = sys.argv[4]
 ARGUMENT = sys.argv[5] if len(sys.argv) > 5 else None
 DOCUMENT_WINDOW_SECONDS = 120
+
+
+def plain_for_tex(path):
+    """Whether TeX reads the path as it stands: letters, digits, "-", "."
+    and "/" only. The program asks before it uses any other path for TeX
+    (typesetting, a sub-document's name)."""
+    return re.fullmatch(r"[A-Za-z0-9./-]+", path) is not None
+
+
+def documents_folder():
+    """Where a run writes its documents. The work folder is named after the
+    run ("sub_document"), and a name TeX cannot read anywhere in a
+    document's path brings the program's question about it: a drive would
+    pass or hang by where it runs. The documents go where the whole path is
+    plain instead, and a drive that wants the question names its document
+    so."""
+    if plain_for_tex(WORK):
+        return os.path.join(WORK, "docs")
+    base = tempfile.gettempdir()
+    if not plain_for_tex(base):
+        base = "/tmp"
+    return os.path.join(base, "lwdocs-" + hashlib.sha1(WORK.encode()).hexdigest()[:12])
+
+
+DOCS = documents_folder()
 
 
 class Failure(Exception):
@@ -477,8 +503,8 @@ def ink_rows(view):
 
 
 def write_document(name, body):
-    os.makedirs(os.path.join(WORK, "docs"), exist_ok=True)
-    path = os.path.join(WORK, "docs", name)
+    os.makedirs(DOCS, exist_ok=True)
+    path = os.path.join(DOCS, name)
     with open(path, "w") as f:
         f.write("\\documentclass{article}\n\\begin{document}\n" + body + "\\end{document}\n")
     return path
@@ -519,8 +545,8 @@ def scenario_open(desktop):
     about gets its alert answered first."""
     files = []
     if ARGUMENT:
-        os.makedirs(os.path.join(WORK, "docs"), exist_ok=True)
-        copy = os.path.join(WORK, "docs", os.path.basename(ARGUMENT))
+        os.makedirs(DOCS, exist_ok=True)
+        copy = os.path.join(DOCS, os.path.basename(ARGUMENT))
         shutil.copyfile(os.path.join(TESTDATA, ARGUMENT), copy)
         files = [copy]
     desktop.start(*files, wait=False)
@@ -769,8 +795,8 @@ def scenario_stands_for(desktop):
     print, as the same text typed, and \\boxed its formula in a frame, as
     \\fbox does; after an edit of the paragraph with the calls the file
     keeps them as written."""
-    os.makedirs(os.path.join(WORK, "docs"), exist_ok=True)
-    path = os.path.join(WORK, "docs", "standsfor.tex")
+    os.makedirs(DOCS, exist_ok=True)
+    path = os.path.join(DOCS, "standsfor.tex")
     with open(path, "w") as f:
         f.write("\\documentclass{article}\n\\usepackage{amsmath}\n\\def\\upto#1.{[#1]}\n\\def\\swap#1#2{#2#1}\n"
                 "\\begin{document}\nLumen [z] yx here\n\nLumen \\upto z. \\swap{x}{y} here\n\n\\fbox{$x+y$}\n\n"
@@ -927,7 +953,7 @@ def refused(desktop, path):
 
 
 def scenario_binary(desktop):
-    path = os.path.join(WORK, "docs", "binary.tex")
+    path = os.path.join(DOCS, "binary.tex")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(bytes(range(256)) * 4096)
@@ -935,7 +961,7 @@ def scenario_binary(desktop):
 
 
 def scenario_huge(desktop):
-    path = os.path.join(WORK, "docs", "huge.tex")
+    path = os.path.join(DOCS, "huge.tex")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(b"\x7fELF\x02\x01\x01" + b"\x00" * 57)
@@ -946,8 +972,8 @@ def scenario_huge(desktop):
 def scenario_empty(desktop):
     """An empty .tex file opens as an empty document: typed text is saved
     into it."""
-    os.makedirs(os.path.join(WORK, "docs"), exist_ok=True)
-    path = os.path.join(WORK, "docs", "empty.tex")
+    os.makedirs(DOCS, exist_ok=True)
+    path = os.path.join(DOCS, "empty.tex")
     open(path, "w").close()
     frame = open_document(desktop, path)
     desktop.keep(frame, "empty")
@@ -2310,7 +2336,7 @@ def scenario_picture_frame(desktop):
     size and typesets, and Ctrl+Z brings the old size back. The sheet opens
     again on the picture page; a file name of another kind is refused with
     the sheet left open and the old extension put back."""
-    docs = os.path.join(WORK, "docs")
+    docs = DOCS
     os.makedirs(docs, exist_ok=True)
     picture = np.zeros((72, 144, 3), dtype=np.uint8)
     picture[:, :] = PICTURE_BLUE
@@ -2411,7 +2437,7 @@ def scenario_leadin_levels(desktop):
     automatic lead-in; a lead-in typed in its editing view goes into the
     theorem's lead-in with OK, the saved file holds it and typesets, and
     Ctrl+Z takes it back."""
-    path = os.path.join(WORK, "docs", "theorem.tex")
+    path = os.path.join(DOCS, "theorem.tex")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
         f.write("\\documentclass{article}\n\\usepackage{amsthm}\n\\newtheorem{thm}{Theorem}\n\\begin{document}\n"
@@ -2586,13 +2612,13 @@ def scenario_sub_document(desktop):
     desktop.key("Escape")
     closes(desktop, notice, "the notice")
     check(dialog in desktop.windows(), "Cancel in the notice keeps the sub-document dialog")
-    check(not os.path.exists(os.path.join(WORK, "docs", "my part.tex")), "nothing is made after Cancel")
+    check(not os.path.exists(os.path.join(DOCS, "my part.tex")), "nothing is made after Cancel")
     desktop.give_focus(dialog, "the sub-document dialog")
     desktop.key("ctrl+a")
     desktop.type("chapter")
     desktop.key("Return")
     closes(desktop, dialog, "the sub-document dialog")
-    made = os.path.join(WORK, "docs", "chapter.tex")
+    made = os.path.join(DOCS, "chapter.tex")
     wait_for(lambda: os.path.exists(made), 10, "the sub-document's file")
     with open(made) as f:
         check(f.read() == "%WYRDATA{LaTeXparent=0,0,master.tex}", "the new file holds its parent line")
@@ -2600,6 +2626,51 @@ def scenario_sub_document(desktop):
     desktop.keep(desktop.settled(), "sub-document-button")
     check(desktop.program.poll() is None, "the program is running")
     del frame
+
+
+def scenario_converted_open(desktop):
+    """An RTF file given to the program opens as the LaTeX file its
+    converter writes beside it: a notice says so, with its box to switch it
+    off. Switched off, the next opening of the RTF file (its LaTeX file
+    replaced when the author says so) opens without it."""
+    os.makedirs(DOCS, exist_ok=True)
+    rtf = os.path.join(DOCS, "blocks.rtf")
+    shutil.copy(os.path.join(TESTDATA, "rtfemit", "blocks.rtf"), rtf)
+    with open(rtf, "rb") as f:
+        original = f.read()
+    desktop.start(rtf)
+    notice = wait_for(lambda: desktop.dialogs(), 30, "the notice about the converted file")[0]
+    wait_for(lambda: desktop.geometry(notice), 10, "the notice to be placed")
+    desktop.wait_focus(notice, "the notice")
+    time.sleep(0.7)
+    keep_window(desktop, notice, "converted-notice")
+    title = desktop.run(["xdotool", "getwindowname", str(notice)], check_result=False).stdout.decode().strip()
+    check(title == "Document Converted from RTF", "the notice's caption: " + repr(title))
+    made = os.path.join(DOCS, "blocks.tex")
+    check(os.path.exists(made), "the LaTeX file is written beside the RTF file")
+    desktop.key("alt+d")
+    time.sleep(0.3)
+    keep_window(desktop, notice, "converted-notice-switched-off")
+    desktop.key("Return")
+    closes(desktop, notice, "the notice")
+    desktop.focus()
+    desktop.keep(desktop.settled(), "converted-document")
+    with open(rtf, "rb") as f:
+        check(f.read() == original, "the RTF file is left as it was")
+    desktop.menu_command("alt+f", "x")
+    check(desktop.ended(20), "File > Exit ends the program with the unchanged document")
+
+    # Again: the LaTeX file there is replaced (Yes), and nothing more is said.
+    desktop.start(rtf)
+    question = wait_for(lambda: desktop.dialogs(), 30, "the question whether to replace the LaTeX file")[0]
+    desktop.wait_focus(question, "the question")
+    desktop.key("Return")
+    closes(desktop, question, "the question")
+    desktop.focus()
+    desktop.keep(desktop.settled(), "converted-again")
+    time.sleep(2)
+    check(not desktop.dialogs(), "no notice once it is switched off")
+    check(desktop.program.poll() is None, "the program is running")
 
 
 def scenario_view_dialogs(desktop):
@@ -3208,6 +3279,7 @@ SCENARIOS = {
     "settings_dialogs": scenario_settings_dialogs,
     "view_dialogs": scenario_view_dialogs,
     "sub_document": scenario_sub_document,
+    "converted_open": scenario_converted_open,
     "tag_appearance": scenario_tag_appearance,
     "tag_owner_document": scenario_tag_owner_document,
     "tag_file_reopen": scenario_tag_file_reopen,
@@ -3218,6 +3290,7 @@ SCENARIOS = {
 
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
+    shutil.rmtree(DOCS, ignore_errors=True)
     os.makedirs(WORK)
     desktop = Desktop()
     # A hung run is ended from outside by the test's time limit: SIGTERM
@@ -3238,6 +3311,8 @@ def main():
         return 1
     finally:
         desktop.close()
+        if not DOCS.startswith(WORK + os.sep):
+            shutil.rmtree(DOCS, ignore_errors=True)
 
 
 if __name__ == "__main__":
