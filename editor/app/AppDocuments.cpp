@@ -38,6 +38,7 @@
 #include "MainFrame.h"
 #include "RecentFileList.h"
 #include "TextConvert.h"
+#include "ViewDialogs.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
 #include "editor/requests/SettingKeys.h"
@@ -84,6 +85,8 @@ constexpr unsigned kAlertFileChanged = 5185;
 constexpr unsigned kAlertFileMissing = 5188;
 constexpr unsigned kAlertNoSuchFile = 5129;
 constexpr unsigned kAlertIsFolder = 5253;
+constexpr unsigned kConvertedNoticeCaption = 4697;
+constexpr unsigned kConvertedNotice = 5254;
 
 // The template's resource id and the name of untitled documents.
 constexpr unsigned kTemplateResource = 14;
@@ -619,7 +622,9 @@ LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested)
             }
         }
     }
+    std::string convertedFrom;
     if (IsRtfFile(path)) {
+        convertedFrom = path;
         if (!CheckFolderWritable(path) || !outside::ConvertRtfToTex(path)) {
             pendingFormat_.Clear();
             return nullptr;
@@ -647,6 +652,12 @@ LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested)
         document->SetOpenMark(conversionMark);
         if (recordInRecentFiles) AddToRecentFileList(path);
         SetRequestTargets(ActiveView(), document);
+        // What is edited and saved is the LaTeX file beside the RTF file:
+        // the author is told once, until the notice is switched off.
+        if (!convertedFrom.empty())
+            ShowViewNotice(1, GetResText(kConvertedNoticeCaption).c_str(),
+                           FormatResText(kConvertedNotice, convertedFrom.c_str(), path.c_str()).c_str(), settings_.get(), setting::kOpening,
+                           setting::kOpeningNoticeConverted, frame_);
     }
     // A format prepared here serves this open only: a later direct call
     // (a second file handed over, an automation client's next Open) must

@@ -190,6 +190,10 @@ constexpr int kCodePages = 1324;
 constexpr int kCodePagesNoticeDocument = 1327;  // NoticeDocumentCodePage
 constexpr int kCodePagesNoticeTypeset = 1328;  // NoticeTypesetCodePage
 
+// [Opening]
+constexpr int kOpening = 620;
+constexpr int kOpeningNoticeConverted = 625;  // NoticeConvertedFile
+
 // [InsertConverter]
 constexpr int kInsertConverter = 1329;
 constexpr int kInsertConverterInputOption = 1332;  // InputOption
