@@ -2638,10 +2638,12 @@ def scenario_converted_open(desktop):
     shutil.copy(os.path.join(TESTDATA, "rtfemit", "blocks.rtf"), rtf)
     with open(rtf, "rb") as f:
         original = f.read()
-    desktop.start(rtf)
-    notice = wait_for(lambda: desktop.dialogs(), 30, "the notice about the converted file")[0]
+    # Files named on the command line open before the main window shows:
+    # what they say comes first.
+    desktop.start(rtf, wait=False)
+    notice = wait_for(desktop.dialogs, DOCUMENT_WINDOW_SECONDS, "the notice about the converted file")[0]
     wait_for(lambda: desktop.geometry(notice), 10, "the notice to be placed")
-    desktop.wait_focus(notice, "the notice")
+    desktop.give_focus(notice, "the notice")
     time.sleep(0.7)
     keep_window(desktop, notice, "converted-notice")
     title = desktop.run(["xdotool", "getwindowname", str(notice)], check_result=False).stdout.decode().strip()
@@ -2653,6 +2655,7 @@ def scenario_converted_open(desktop):
     keep_window(desktop, notice, "converted-notice-switched-off")
     desktop.key("Return")
     closes(desktop, notice, "the notice")
+    desktop.wait_frame()
     desktop.focus()
     desktop.keep(desktop.settled(), "converted-document")
     with open(rtf, "rb") as f:
@@ -2661,11 +2664,12 @@ def scenario_converted_open(desktop):
     check(desktop.ended(20), "File > Exit ends the program with the unchanged document")
 
     # Again: the LaTeX file there is replaced (Yes), and nothing more is said.
-    desktop.start(rtf)
-    question = wait_for(lambda: desktop.dialogs(), 30, "the question whether to replace the LaTeX file")[0]
-    desktop.wait_focus(question, "the question")
+    desktop.start(rtf, wait=False)
+    question = wait_for(desktop.dialogs, DOCUMENT_WINDOW_SECONDS, "the question whether to replace the LaTeX file")[0]
+    desktop.give_focus(question, "the question")
     desktop.key("Return")
     closes(desktop, question, "the question")
+    desktop.wait_frame()
     desktop.focus()
     desktop.keep(desktop.settled(), "converted-again")
     time.sleep(2)
