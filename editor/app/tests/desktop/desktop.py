@@ -1089,6 +1089,21 @@ def window_pixels(desktop, window):
     return desktop.screen.grab(x, y, min(width, 1280 - x), min(height, 960 - y))
 
 
+def window_settled(desktop, window, seconds=10):
+    """What a window shows once two reads a moment apart agree. A button
+    chosen by its Alt key is drawn pressed at once and clicked only a moment
+    later: a key sent on the first change can come before the click."""
+    last = window_pixels(desktop, window)
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        time.sleep(0.25)
+        shot = window_pixels(desktop, window)
+        if shot.shape == last.shape and same_but_caret(shot, last):
+            return shot
+        last = shot
+    raise Failure("the window keeps changing")
+
+
 def closes(desktop, window, what):
     wait_for(lambda: window not in desktop.windows(), 10, what + " to close")
 
@@ -2533,6 +2548,7 @@ def scenario_settings_dialogs(desktop):
     desktop.key("alt+f")
     wait_for(lambda: changed_beyond_caret(chosen_before, window_pixels(desktop, naming)), 10,
              "the picture's own file to be chosen")
+    window_settled(desktop, naming)
     others = desktop.other_windows()
     desktop.key("Return")
     notice = desktop.new_window(others, what="the notice about the pictures' own names")
