@@ -1022,6 +1022,7 @@ def scenario_readonly(desktop):
     choice = desktop.new_window(others, what="the choice to keep the file read-only")
     desktop.keep(desktop.screenshot(), "readonly-choice")
     desktop.key("alt+k")
+    window_settled(desktop, choice)
     desktop.key("Return")
     wait_for(lambda: choice not in desktop.windows(), 10, "the choice to close")
     wait_for(lambda: "Typed over a lock." in open(path, encoding="utf-8", errors="replace").read(), 15,
