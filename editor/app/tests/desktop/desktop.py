@@ -1330,7 +1330,6 @@ def scenario_plot_variables(desktop):
     formula's own variable typed there gives the plot."""
     path = write_document("sine.tex", "$\\sin t$\n")
     open_document(desktop, path)
-    alone = desktop.settled()
     sheet = open_dialog(desktop, "alt+t", "e", "the engine settings")
     desktop.key("ctrl+Tab")
     time.sleep(0.5)
@@ -1339,6 +1338,8 @@ def scenario_plot_variables(desktop):
     keep_window(desktop, sheet, "engine-errors-in-message-boxes")
     desktop.key("Return")
     closes(desktop, sheet, "the engine settings")
+    # The document as it is with the engine running (its menu shown).
+    alone = desktop.settled()
 
     def answer_variables(typed, refused=False):
         dialog = open_dialog(desktop, "alt+m", "b", "the plot variables")
@@ -1374,7 +1375,9 @@ def scenario_plot_variables(desktop):
         desktop.key("Return")
         time.sleep(1)
     check(told >= 2, "the engine's reason and the failed plot are told (%d messages)" % told)
-    check(not changed_beyond_caret(alone, desktop.settled()), "no plot is put in")
+    # The page itself (the tool bar shows the caret's mode).
+    page = view_region(alone)
+    check(not changed_beyond_caret(desktop.cut(alone, page), desktop.cut(desktop.settled(), page)), "no plot is put in")
     answer_variables("t")
     plot()
     shot = desktop.settled()
