@@ -523,10 +523,12 @@ std::uint16_t PlotFrameNode::ApplyPlotSheet(EngineRequest& request, TextDrawStat
         // Drawn now, not from a paint: the engine's answer may run the
         // event loop.
         const int kind = EngineManager::Instance().EngineKind();
-        if (!RecomputeWithEngine(true) && kind != plotengine::kNone && plot_->failedEngine == kind) {
-            // The engine cannot draw the plot so changed (an expression in a
-            // variable the plot has not, say; it has told why): the plot
-            // stays as it was, its settings and its picture together.
+        const bool drawnBefore = kind != plotengine::kNone && previous && previous->lastEngine == kind;
+        if (!RecomputeWithEngine(true) && drawnBefore && plot_->failedEngine == kind) {
+            // The engine that drew the plot cannot draw it so changed (an
+            // expression in a variable the plot has not, say; it has told
+            // why): the plot stays as it was, its settings and its picture
+            // together. A plot another engine made keeps the change.
             plot_ = std::move(previous);
         } else {
             changed = true;
