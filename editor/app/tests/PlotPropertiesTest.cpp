@@ -1076,6 +1076,22 @@ TEST_F(PlotProperties, AChangeIsDrawnSavedAndShownAgain)
          6038,
          "10"},
         {"the lighting through the second engine", 4, kPlot3DRectangular, {kViewPage, {}, {}, {}}, "Warm", "lighting 4;", 6136, "Warm"},
+        {"a curve of points through the second engine",
+         4,
+         kPlot2DRectangular,
+         {kItemsPage, {}, {6082}, {}},
+         nullptr,
+         "pointplot TRUE;",
+         0,
+         nullptr},
+        {"a thick line through the second engine",
+         4,
+         kPlot2DRectangular,
+         {kItemsPage, {{6137, 2}}, {}, {}},
+         nullptr,
+         "linethickness 3;",
+         6137,
+         "3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
