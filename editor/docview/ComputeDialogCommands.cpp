@@ -34,6 +34,7 @@ constexpr unsigned kChangeVariableCommand = 0x1A76;
 constexpr unsigned kImplicitDiffCommand = 0x1A77;
 constexpr unsigned kByPartsCommand = 0x1A78;
 constexpr unsigned kIteratesCommand = 0x1A79;
+constexpr unsigned kPlotVariablesCommand = 0x1A81;
 constexpr unsigned kDefinitionsCommand = 0x1A7A;
 constexpr unsigned kProbabilityCommand = 0x1A83;
 constexpr unsigned kCountBoundCommand = 0x1A84;
@@ -128,6 +129,17 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         OpenViewDialogFor(*this, id);
         return true;
     case kIteratesCommand: StartComputeDialog(new ExprCountDialog(this, sender)); return true;
+    case kPlotVariablesCommand: {
+        // The list typed last, else the engine's plot variables without
+        // their brackets.
+        std::string initial = VariablesDialog::LastTyped();
+        if (initial.empty()) {
+            initial = EngineManager::Instance().PlotVariables();
+            if (initial.size() >= 2 && initial.front() == '[' && initial.back() == ']') initial = initial.substr(1, initial.size() - 2);
+        }
+        StartComputeDialog(new VariablesDialog(this, initial, sender));
+        return true;
+    }
     case kEngineNameCommand: {
         // Only the two engines that read function libraries bind names.
         const int kind = EngineManager::Instance().EngineKind();

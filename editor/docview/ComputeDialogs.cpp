@@ -779,6 +779,43 @@ bool ExprCountDialog::Confirm()
     return true;
 }
 
+// ---- The variables of plots ----------------------------------------------------------------------
+
+VariablesDialog::VariablesDialog(QWidget* parent, const std::string& initial, ComputeSender sender)
+    : ComputeDialog(parent, kTemplate), sender_(std::move(sender))
+{
+    QLabel* prompt = AddLabel(6011);
+    QLineEdit* field = AddEdit(kField, 0, initial);
+    prompt->setBuddy(field);
+    AddButtons();
+    auto update = [this, field] { OkButton()->setEnabled(!field->text().trimmed().isEmpty()); };
+    connect(field, &QLineEdit::textChanged, this, update);
+    update();
+    field->setFocus();
+    field->selectAll();
+}
+
+VariablesDialog::~VariablesDialog() = default;
+
+std::string& VariablesDialog::LastTyped()
+{
+    static std::string typed;
+    return typed;
+}
+
+bool VariablesDialog::Confirm()
+{
+    const std::string mathematics = S(Control<QLineEdit>(kField)->text().trimmed());
+    if (mathematics.empty()) return false;
+    // Kept whatever the engine says: the next opening starts from it.
+    LastTyped() = mathematics;
+    EngineRequest request(138, static_cast<DocumentCommandTarget*>(sender_.context));
+    request.SetInteger(4, 20145);
+    request.SetTextString(3, TextString(("$" + mathematics + "$").c_str()));
+    // A refused list (the computation has said why) stays to be mended.
+    return sender_.send && sender_.send(request);
+}
+
 // ---- A function of the document bound to one of the engine --------------------------------------------
 
 namespace {

@@ -280,6 +280,27 @@ private:
     std::function<void(int, int)> remember_;
 };
 
+// The variables of plots typed as mathematics ("x,y,z"): OK sends them to
+// the engine (request 138, operation 20145) and closes; a list the
+// computation refuses (something other than names) keeps the dialog open.
+// Stays beside the document.
+class VariablesDialog : public ComputeDialog {
+public:
+    static constexpr unsigned kTemplate = 6328;
+    static constexpr unsigned kField = 6219;
+    // initial: the list offered, as mathematics without "$".
+    VariablesDialog(QWidget* parent, const std::string& initial, ComputeSender sender);
+    ~VariablesDialog() override;
+    // What was typed last (offered at the next opening); empty before.
+    static std::string& LastTyped();
+
+protected:
+    bool Confirm() override;
+
+private:
+    ComputeSender sender_;
+};
+
 // The iterates of an expression typed as mathematics: how many, and the
 // value (a number) they start from. Stays beside the document; OK sends
 // the request once and closes.

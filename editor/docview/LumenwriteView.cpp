@@ -9,6 +9,7 @@
 #include "EditPane.h"
 #include "KeyMap.h"
 #include "LumenwriteDoc.h"
+#include "OptionSlots.h"
 #include "PrintLayout.h"
 #include "RequestCodes.h"
 #include "RequestRouting.h"
@@ -158,6 +159,11 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request)
     }
     bool answer = true;
     const std::int32_t code = request.Code();
+    // The status line's message before the request: what the request
+    // itself says there (an engine's warning or answer) outlives its
+    // change of the document.
+    TextString earlierMessage;
+    if (CLumenwriteApp* app = GetLumenwriteApp()) app->AppOptionSlots().Message(earlierMessage);
     switch (code) {
     case req::ReqRepaint:
         if (!pendingRect_.isEmpty()) update(pendingRect_);
@@ -203,7 +209,11 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request)
         // The content changed: the document's modified flag follows its
         // file, and its other views show the change.
         NotifyDocumentChanged();
-        if (CLumenwriteApp* app = GetLumenwriteApp()) app->SetStatusText(6, "", true);
+        if (CLumenwriteApp* app = GetLumenwriteApp()) {
+            TextString message;
+            app->AppOptionSlots().Message(message);
+            if (message == earlierMessage) app->SetStatusText(6, "", true);
+        }
     }
     return answer;
 }

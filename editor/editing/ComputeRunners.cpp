@@ -225,6 +225,7 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
         resultMode = 3;
         break;
     }
+    case req::ReqVectorBasis: resultMode = 0; break;
     case req::ReqRestoreDefinitions: engine.UpdateNameTable(); return true;
     case req::ReqSaveDefinitions:
     case req::ReqClearDefinitions: {

@@ -292,7 +292,17 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         manager_->ClearPending();
         break;
     }
-    case 138: source = Between(source).substr(0, 31); break;
+    case 138:
+        // The variables of plots, from the dialog's own mathematics (the
+        // selection plays no part): names only, or nothing changes.
+        source = Between(source).substr(0, 31);
+        if (commandId_ == 20145 && !AreNames(source)) {
+            ShowAlert(1, 5315);
+            failed_ = true;
+            return;
+        }
+        ownMathematics_ = true;
+        break;
     case 129:
         // A matrix the engine makes: the kind, the rows and columns and
         // (kinds 3 to 5) the fill typed in the dialog. The selection plays

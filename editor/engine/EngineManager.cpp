@@ -288,8 +288,9 @@ bool EngineManager::Evaluate(ComputeContext& context)
     }
     TextString command;
     context.WriteCommand(2, command);
-    if (command.IsEmpty() && context.CommandId() == 20083 && !context.Failed())
-        return true;  // the undefine was done while the command was written
+    // The undefine, and the variables of plots, were done while the
+    // command was written: nothing goes to the engine.
+    if (command.IsEmpty() && (context.CommandId() == 20083 || context.CommandId() == 20145) && !context.Failed()) return true;
     if (command.IsEmpty()) {
         // Input the engine cannot be given is told, not dropped silently.
         FormatMessageText(kUntranslatable);

@@ -65,6 +65,10 @@ constexpr unsigned kResourceTypeIdTable = 256;
 constexpr unsigned kMapleTemplates = 13001;
 constexpr unsigned kMupadTemplates = 13004;
 constexpr unsigned kEngineLibraryName = 4540;
+constexpr unsigned kAlertReply = 5393;  // "The computation engine answers: %s"
+
+// The error levels (option 13).
+constexpr std::int32_t kLevelSilent = 0, kLevelBeep = 1, kLevelStatusLine = 2, kLevelAlert = 3;
 
 EngineWrapper::EngineMaker& Maker()
 {
@@ -75,6 +79,16 @@ EngineWrapper::EngineMaker& Maker()
 // Option codes and where each is stored.
 int OptionSlot(int code) { return code >= 8 && code <= 16 ? code - 8 : -1; }
 
+// The first bytes of a text, at most count, not cutting a character of
+// several bytes.
+std::string Lead(const std::string& text, std::size_t count)
+{
+    if (text.size() <= count) return text;
+    std::size_t end = count;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 }  // namespace
 
 void EngineWrapper::SetEngineMaker(EngineMaker maker) { Maker() = std::move(maker); }
@@ -82,6 +96,9 @@ void EngineWrapper::SetEngineMaker(EngineMaker maker) { Maker() = std::move(make
 EngineWrapper::EngineWrapper(int kind, lwp::ModuleHandle module) : kind_(kind)
 {
     options_[OptionSlot(10)] = 3;
+    // Settings that name no error level leave failures told on the status
+    // line.
+    options_[OptionSlot(13)] = kLevelStatusLine;
     const unsigned id = kind == 1 ? kMapleTemplates : kind == 4 ? kMupadTemplates : 0;
     if (id && module) {
         templateSource_ = std::make_unique<ResIdSource>(id, module, kResourceTypeIdTable);
@@ -262,15 +279,16 @@ void EngineWrapper::Append(const std::string& text)
 
 void EngineWrapper::LogMessage(const TextString& text, unsigned alertId)
 {
-    const std::int32_t report = Option(13);
-    if (report == 1) std::fputc('\a', stderr);
+    // The error level: 0 says nothing, 1 beeps and writes the status
+    // line, 3 shows the message in an alert box; any other level writes
+    // the status line, so that a computation that left the document as it
+    // was is not silent unless the user asked for silence.
+    const std::int32_t level = Option(13);
+    if (level == kLevelBeep) std::fputc('\a', stderr);
     if (text.IsEmpty()) return;
-    if (report == 3) {
+    if (level == kLevelAlert) {
         ShowAlert(1, alertId, text.c_str());
-    } else {
-        // Below the alert level the engine's text still reaches the user:
-        // on the status line, so a computation that left the document as
-        // it was is never silent.
+    } else if (level != kLevelSilent) {
         std::string shown = EngineBase::ResString(alertId);
         const std::size_t at = shown.find("%s");
         if (at == std::string::npos) shown = text.str();
@@ -304,8 +322,11 @@ void EngineWrapper::LogCommand(const TextString& text)
 
 void EngineWrapper::LogReply(const TextString& text)
 {
+    // How replies are shown: 1 the start of the reply on the status line,
+    // 2 its first 1000 bytes in an alert box, any other value not at all.
     const std::int32_t show = Option(14);
-    if (show == 2 && !text.IsEmpty()) ShowAlert(2, 5041, text.str().substr(0, 1000).c_str());
+    if (show == 1 && !text.IsEmpty()) ShowStatusText("%s", Lead(text.str(), 100).c_str());
+    if (show == 2 && !text.IsEmpty()) ShowAlert(2, kAlertReply, Lead(text.str(), 1000).c_str());
     const std::int32_t bits = Option(15);
     if (transcript_ && (bits & 2)) Append(((bits & 8) ? TimeStamp() : std::string()) + text.str() + "\n");
 }

@@ -518,11 +518,21 @@ std::uint16_t PlotFrameNode::ApplyPlotSheet(EngineRequest& request, TextDrawStat
         auto plot = std::make_unique<PlotObject>(*static_cast<PlotObject*>(edited));
         // The engine draws the picture again from the new settings.
         plot->SetMustRecompute(true);
+        std::unique_ptr<PlotObject> previous = std::move(plot_);
         plot_ = std::move(plot);
         // Drawn now, not from a paint: the engine's answer may run the
         // event loop.
-        RecomputeWithEngine(true);
-        changed = true;
+        const int kind = EngineManager::Instance().EngineKind();
+        const bool drawnBefore = kind != plotengine::kNone && previous && previous->lastEngine == kind;
+        if (!RecomputeWithEngine(true) && drawnBefore && plot_->failedEngine == kind) {
+            // The engine that drew the plot cannot draw it so changed (an
+            // expression in a variable the plot has not, say; it has told
+            // why): the plot stays as it was, its settings and its picture
+            // together. A plot another engine made keeps the change.
+            plot_ = std::move(previous);
+        } else {
+            changed = true;
+        }
     }
     std::int32_t width = 0, height = 0, unit = 0, depth = 0;
     const bool sized = (block.changes & FrameProperties::kFrameChanged) && request.GetInteger(3, width) && request.GetInteger(4, height) &&

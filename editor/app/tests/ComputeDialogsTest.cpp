@@ -21,6 +21,7 @@
 #include "ComputeDialogs.h"
 #include "DocumentWindowFixture.h"
 #include "EngineDialogFixture.h"
+#include "EngineManager.h"
 #include "HostEngine.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
@@ -44,6 +45,8 @@ constexpr unsigned kEngineFunction = 0x1AF3;  // the engine name dialog
 constexpr unsigned kEvaluate = 0x1A87;
 constexpr unsigned kRandomMatrix = 0x1AF2;  // request 114, operation 20046
 constexpr unsigned kRandomNumbers = 0x1A85;  // request 113, operation 20118
+constexpr unsigned kPlotVariables = 0x1A81;  // the variables dialog, request 138
+constexpr unsigned kPlot2D = 0x1ADE;  // request 127, operation 20156
 constexpr unsigned kUndo = 57643, kRedo = 57644;
 
 // What the author does in a dialog: a row of its list, a radio button,
@@ -521,6 +524,70 @@ TEST_F(ComputeDialogs, BadAnswersAreToldAndComputeNothing)
         host_test::StopMaple();
         app_.reset();
     }
+}
+
+// New plots are drawn in the variables the Plot Variables dialog was given;
+// the next opening offers them again. A list that is not of names is told
+// with its message and changes nothing (the dialog stays to be mended,
+// and the next plot keeps the variables it had); a variable the
+// expression does not hold is told by the engine and no plot is put in.
+TEST_F(ComputeDialogs, PlotsAreDrawnInTheVariablesAsked)
+{
+    LumenwriteView* view = SelectAllWithMaple("$\\sin t$\n");
+    ASSERT_NE(view, nullptr);
+    auto frames = [&] {
+        const std::string tex = Tex(*view);
+        std::size_t count = 0;
+        for (std::size_t at = tex.find("\\FRAME{"); at != std::string::npos; at = tex.find("\\FRAME{", at + 1)) ++count;
+        return count;
+    };
+    answers_.push_back({-1, 0, {{6219, "t"}}});
+    Run(kPlotVariables);
+    ASSERT_EQ(templates_.size(), 1u);
+    EXPECT_EQ(templates_[0], 6328u);
+    EXPECT_EQ(EngineManager::Instance().PlotVariables(), "[t]");
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
+    Run(kPlot2D);
+    ASSERT_EQ(frames(), 1u) << Tex(*view);
+    EXPECT_NE(Tex(*view).find("var1name \\TEXUX{t}"), std::string::npos) << Tex(*view);
+
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* message;  // part of the message shown; null: OK stays off
+    };
+    const Case bad[] = {
+        {"a number before the name", "2x", "Only a name"},
+        {"a sum", "x+1", "Only a name"},
+        {"two names without a comma", "x y", "Only a name"},
+        {"nothing", "", nullptr},
+    };
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        okEnabled_.clear();
+        answers_.push_back({-1, 0, {{6219, c.typed}}});
+        Run(kPlotVariables);
+        ASSERT_EQ(okEnabled_.size(), 1u);
+        if (c.message) EXPECT_TRUE(Shown(shown_, c.message)) << ::testing::PrintToString(shown_);
+        else EXPECT_FALSE(okEnabled_[0]);
+        EXPECT_EQ(EngineManager::Instance().PlotVariables(), "[t]");
+    }
+    // The expression does not hold the variable asked for.
+    answers_.push_back({-1, 0, {{6219, "q"}}});
+    Run(kPlotVariables);
+    EXPECT_EQ(EngineManager::Instance().PlotVariables(), "[q]");
+    shown_.clear();
+    const std::string before = Tex(*view);
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
+    Run(kPlot2D);
+    EXPECT_EQ(Tex(*view), before);
+    EXPECT_TRUE(Shown(shown_, "could not make this plot")) << ::testing::PrintToString(shown_);
+    // The engine's reason stays on the status line.
+    TextString status;
+    app_->AppOptionSlots().Message(status);
+    EXPECT_NE(status.str().find("reports an error"), std::string::npos) << status.c_str();
+    EngineManager::Instance().SetPlotVariables("[x,y,z]");
 }
 
 // The answers the engine is not asked to check are kept: a probability

@@ -29,6 +29,7 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "MainFrame.h"
+#include "RequestRouting.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "settings/IniDbase.h"
@@ -38,6 +39,7 @@ namespace {
 constexpr unsigned kUserSettings = 0x19BD;
 constexpr unsigned kEngineSetup = 0x19BE;
 constexpr unsigned kDocumentSettings = 0x1A73;
+constexpr unsigned kEvaluate = 0x1A87;
 constexpr unsigned kEvaluateNumerically = 0x1A88;
 constexpr unsigned kFileSave = 57603;
 constexpr unsigned kDefine = 0x1AB4;
@@ -141,6 +143,12 @@ protected:
         TextString text;
         view.GetDocument().GetDocumentProperties()->GetSlotString(slot, text);
         return text.c_str();
+    }
+    std::string Status()
+    {
+        TextString text;
+        app_->AppOptionSlots().Message(text);
+        return text.str();
     }
     bool ShownPart(const std::string& part) const
     {
@@ -260,6 +268,72 @@ TEST_F(ComputeSettings, TheEnginesOwnSetupTakesEffect)
     Run(kEngineSetup);
     EXPECT_EQ(Setting(980, 985), 16 | 2);
     EXPECT_EQ(Setting(980, 983), 2);
+}
+
+// The error level chosen on the engine's Errors page decides how the next
+// failed computation is told: not at all, on the status line (with or
+// without a beep) or in a message box; the document stays as it was and
+// the level is kept. The answers can be shown the same ways.
+TEST_F(ComputeSettings, TheErrorLevelDecidesHowTheNextFailureIsTold)
+{
+    LumenwriteView* view = OpenWithMaple(WriteDocument("zero.tex", "$\\frac{1}{0}$\n"));
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* name;
+        unsigned radio;
+        int level;
+        bool onStatusLine, inMessageBox;
+    } cases[] = {
+        {"in a message box", 6082, 3, false, true},
+        {"say nothing", 6079, 0, false, false},
+        {"a beep and the status line", 6080, 1, true, false},
+        {"the status line", 6081, 2, true, false},
+    };
+    const std::string before = MarkupText(*view);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        steps_.push_back({{1, {}, {c.radio}}});
+        Run(kEngineSetup);
+        EXPECT_EQ(Setting(980, 983), c.level);
+        shown_.clear();
+        ShowStatusText("%s", "");
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
+        Run(kEvaluate);
+        EXPECT_EQ(MarkupText(*view), before);
+        EXPECT_EQ(Status().find("division by zero") != std::string::npos, c.onStatusLine) << Status();
+        EXPECT_EQ(ShownPart("division by zero"), c.inMessageBox) << ::testing::PrintToString(shown_);
+        EngineManager::Instance().ResetError();
+    }
+}
+
+TEST_F(ComputeSettings, TheEnginesAnswersAreShownWhereChosen)
+{
+    LumenwriteView* view = OpenWithMaple(WriteDocument("power.tex", "$2^{10}$\n"));
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* name;
+        unsigned radio;
+        int shown;
+        bool onStatusLine, inMessageBox;
+    } cases[] = {
+        {"on the status line", 6084, 1, true, false},
+        {"in a message box", 6085, 2, false, true},
+        {"not shown", 6083, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        steps_.push_back({{1, {}, {c.radio}}});
+        Run(kEngineSetup);
+        EXPECT_EQ(Setting(980, 984), c.shown);
+        shown_.clear();
+        ShowStatusText("%s", "");
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
+        Run(kEvaluate);
+        EXPECT_NE(MarkupText(*view).find("1024"), std::string::npos) << MarkupText(*view);
+        EXPECT_EQ(Status().find("1024") != std::string::npos, c.onStatusLine) << Status();
+        EXPECT_EQ(ShownPart("1024"), c.inMessageBox) << ::testing::PrintToString(shown_);
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kEditUndo));
+    }
 }
 
 // The engine page: another engine (here none) is started in place of the

@@ -308,6 +308,7 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState)
         {6885, "-0001"},
         {6880, "-0001"},
         {6928, "-0001"},
+        {6785, "-0001"},
         {6771, "-0001"},
         // Window: with a document window.
         {57648, "01111"},

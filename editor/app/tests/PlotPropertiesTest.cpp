@@ -536,6 +536,35 @@ TEST_F(PlotProperties, ItemsAreAddedAndDeleted)
     }
 }
 
+// An item's expression the engine cannot draw in the plot's variable:
+// told (the engine's reason on the status line), and the plot stays as it
+// was, its settings and its picture together.
+TEST_F(PlotProperties, AnExpressionTheEngineCannotDrawLeavesThePlotAsItWas)
+{
+    const char* const expressions[] = {"\\cos q", "x+q"};
+    LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = Plot(*view);
+    ASSERT_NE(before.find("function \\TEXUX{\\sin x}"), std::string::npos) << before;
+    for (const char* expression : expressions) {
+        SCOPED_TRACE(expression);
+        shown_.clear();
+        CPlotPropertiesSheet* sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
+        auto* field = sheet->Page(kItemsPage)->findChild<QLineEdit*>("6219");
+        ASSERT_NE(field, nullptr);
+        field->setText(expression);
+        field->setModified(true);
+        EXPECT_TRUE(Accept(sheet));
+        EXPECT_TRUE(ShownPart("could not make this plot")) << ::testing::PrintToString(shown_);
+        TextString status;
+        app_->AppOptionSlots().Message(status);
+        EXPECT_NE(status.str().find("reports an error"), std::string::npos) << status.c_str();
+        EXPECT_EQ(FrameText(*view), before);
+    }
+}
+
 // With a fresh home the plot's colour words are colours of the list: a
 // new curve (red) shows as Red, not as the list's first entry.
 TEST_F(PlotProperties, ANewCurvesColourShowsByItsName)
@@ -1047,6 +1076,22 @@ TEST_F(PlotProperties, AChangeIsDrawnSavedAndShownAgain)
          6038,
          "10"},
         {"the lighting through the second engine", 4, kPlot3DRectangular, {kViewPage, {}, {}, {}}, "Warm", "lighting 4;", 6136, "Warm"},
+        {"a curve of points through the second engine",
+         4,
+         kPlot2DRectangular,
+         {kItemsPage, {}, {6082}, {}},
+         nullptr,
+         "pointplot TRUE;",
+         0,
+         nullptr},
+        {"a thick line through the second engine",
+         4,
+         kPlot2DRectangular,
+         {kItemsPage, {{6137, 2}}, {}, {}},
+         nullptr,
+         "linethickness 3;",
+         6137,
+         "3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -378,5 +378,6 @@ void MapleEngine::ShowKernelStatus(bool asAlert)
 {
     ByteBuffer buffer("gc()");
     EvaluateRaw(buffer, true);
-    if (asAlert) ShowAlert(2, 5041, statusText_.c_str());
+    // "The computation engine answers: %s".
+    if (asAlert) ShowAlert(2, 5393, statusText_.c_str());
 }

@@ -60,7 +60,7 @@ public:
     bool KernelFailed() const { return kernelFailed_; }
     const TextString& StatusText() const { return statusText_; }
     // The kernel's status through the status callback; shown as alert
-    // 5041 or in the status line.
+    // 5393 or in the status line.
     void ShowKernelStatus(bool asAlert);
 
     // Callback entries (called by the library with this engine).

@@ -23,7 +23,9 @@
 namespace {
 
 constexpr int kSlots = 300;
-constexpr unsigned kAlertMessage = 5041;
+// "The computation engine reports an error: %s" (5041 is the message of
+// a program that has to close).
+constexpr unsigned kAlertMessage = 5290;
 constexpr int kPatternPeriod = 16;
 
 struct PlotRecord {

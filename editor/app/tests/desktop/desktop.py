@@ -1364,6 +1364,71 @@ def scenario_compute_settings(desktop):
     del frame
 
 
+def scenario_plot_variables(desktop):
+    """Compute > Plot Variables with the engine's errors shown in message
+    boxes (the engine settings' Errors page): "2x" is refused with its
+    message and the dialog stays open; a variable the formula does not hold
+    makes no plot and the engine's reason is shown in a message; the
+    formula's own variable typed there gives the plot."""
+    path = write_document("sine.tex", "$\\sin t$\n")
+    open_document(desktop, path)
+    sheet = open_dialog(desktop, "alt+t", "e", "the engine settings")
+    desktop.key("ctrl+Tab")
+    time.sleep(0.5)
+    desktop.key("alt+m")
+    time.sleep(0.5)
+    keep_window(desktop, sheet, "engine-errors-in-message-boxes")
+    desktop.key("Return")
+    closes(desktop, sheet, "the engine settings")
+    # The document as it is with the engine running (its menu shown).
+    alone = desktop.settled()
+
+    def answer_variables(typed, refused=False):
+        dialog = open_dialog(desktop, "alt+m", "b", "the plot variables")
+        desktop.key("ctrl+a")
+        desktop.type(typed)
+        time.sleep(0.5)
+        keep_window(desktop, dialog, "plot-variables-" + typed)
+        before = desktop.other_windows()
+        desktop.key("Return")
+        if refused:
+            alert = desktop.new_window(before, what="the message about the variables")
+            time.sleep(0.7)
+            keep_window(desktop, alert, "plot-variables-not-names")
+            desktop.key("Return")
+            closes(desktop, alert, "the message")
+            check(dialog in desktop.windows(), "the plot variables stay open")
+            desktop.key("Escape")
+        closes(desktop, dialog, "the plot variables")
+
+    def plot():
+        desktop.focus()
+        desktop.key("ctrl+a")
+        desktop.menu_command("alt+m", "2")
+        time.sleep(3)
+
+    answer_variables("2x", refused=True)
+    answer_variables("q")
+    plot()
+    told = 0
+    while desktop.dialogs() and told < 4:
+        told += 1
+        keep_window(desktop, desktop.dialogs()[0], "plot-unknown-variable-%d" % told)
+        desktop.key("Return")
+        time.sleep(1)
+    check(told >= 2, "the engine's reason and the failed plot are told (%d messages)" % told)
+    # The page itself (the tool bar shows the caret's mode).
+    page = view_region(alone)
+    check(not changed_beyond_caret(desktop.cut(alone, page), desktop.cut(desktop.settled(), page)), "no plot is put in")
+    answer_variables("t")
+    plot()
+    shot = desktop.settled()
+    desktop.keep(shot, "plot-in-t")
+    check(not desktop.dialogs(), "the plot is made without a message")
+    check(changed_beyond_caret(alone, shot), "the plot shows in the document")
+    check(desktop.program.poll() is None, "the program is running")
+
+
 def scenario_plot_ranges(desktop):
     """The defaults of plane graphs set on the 2-D Plots page of the
     computation settings (curves as points; its Rectangular button opens
@@ -3283,6 +3348,7 @@ SCENARIOS = {
     "compute_settings": scenario_compute_settings,
     "citation": scenario_citation,
     "plot_ranges": scenario_plot_ranges,
+    "plot_variables": scenario_plot_variables,
     "plot_frames": scenario_plot_frames,
     "plot_properties": scenario_plot_properties,
     "plot_items_axes": scenario_plot_items_axes,

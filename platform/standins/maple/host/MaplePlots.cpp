@@ -1093,21 +1093,50 @@ bool SpecRange(const gen& g, gen& out)
     return true;
 }
 
-// The object's attributes as plot options (only its colour changes the
-// picture drawn here: Color=[Flat,[r,g,b]]).
+// The object's attributes as plot options: its colour (Color=[Flat,
+// [r,g,b]]), its line's style and width (LineStyle=SolidLines |
+// DashedLines | DottedLines, LineWidth=5 | 8 | 12), points instead of
+// lines (Style=[Points]) with their symbol (PointStyle=...), and its grid
+// (Grid=[n] the points of a curve, Grid=[n,m] those of a surface or an
+// implicit plot).
 void SpecOptions(const vecteur& attributes, giac::context* ctx, vecteur& args)
 {
+    auto option = [&](const char* name, const gen& value) { args.push_back(giac::symb_equal(gen(giac::identificateur(name)), value)); };
+    auto word = [&](const char* name) { return gen(giac::identificateur(name)); };
     for (const gen& a : attributes) {
-        if (!IsEquation(a) || NameOf(Lhs(a), ctx) != "color" || Rhs(a).type != giac::_VECT) continue;
-        for (const gen& part : *Rhs(a)._VECTptr)
-            if (part.type == giac::_VECT && part._VECTptr->size() == 3) {
-                vecteur rgb = One(gen(giac::identificateur("RGB")));
-                for (const gen& c : *part._VECTptr) rgb.push_back(c);
-                args.push_back(giac::symb_equal(
-                    gen(giac::identificateur("color")),
-                    giac::symbolic(giac::at_of, giac::makesequence(gen(giac::identificateur("COLOR")), gen(rgb, giac::_SEQ__VECT)))));
-                return;
-            }
+        if (!IsEquation(a)) continue;
+        const std::string name = NameOf(Lhs(a), ctx);
+        const gen& value = Rhs(a);
+        if (name == "color" && value.type == giac::_VECT) {
+            for (const gen& part : *value._VECTptr)
+                if (part.type == giac::_VECT && part._VECTptr->size() == 3) {
+                    vecteur rgb = One(word("RGB"));
+                    for (const gen& c : *part._VECTptr) rgb.push_back(c);
+                    option("color", giac::symbolic(giac::at_of, giac::makesequence(word("COLOR"), gen(rgb, giac::_SEQ__VECT))));
+                    break;
+                }
+        } else if (name == "linestyle") {
+            const std::string v = NameOf(value, ctx);
+            const int style = v == "solidlines" ? 1 : v == "dashedlines" ? 2 : v == "dottedlines" ? 3 : 0;
+            if (style) option("linestyle", gen(style));
+        } else if (name == "linewidth") {
+            double width = 0;
+            // The thin, medium and thick widths the command writes.
+            if (Number(value, ctx, width)) option("thickness", gen(width >= 12 ? 12 : width >= 8 ? 6 : 1));
+        } else if (name == "style") {
+            const gen first = value.type == giac::_VECT && !value._VECTptr->empty() ? value._VECTptr->front() : value;
+            if (NameOf(first, ctx) == "points") option("style", word("point"));
+        } else if (name == "pointstyle") {
+            const std::string v = NameOf(value, ctx);
+            const char* symbol = v == "filledcircles" || v == "circles"     ? "circle"
+                                 : v == "squares"                           ? "box"
+                                 : v == "diamonds" || v == "filleddiamonds" ? "diamond"
+                                                                            : "cross";
+            option("symbol", word(symbol));
+        } else if (name == "grid" && value.type == giac::_VECT && !value._VECTptr->empty()) {
+            if (value._VECTptr->size() == 1) option("numpoints", value._VECTptr->front());
+            else option("grid", value);
+        }
     }
 }
 
@@ -1556,6 +1585,7 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
                 axes = v == "box" ? 1 : v == "corner" ? 2 : v == "none" ? 3 : v == "origin" ? 0 : -1;
             }
             if (key == "camerapoint") cameraSet = triple(Rhs(a), camera);
+            if (key == "gridvisible") scene.gridLines = NameOf(Rhs(a), ctx) == "true";
             if (key == "lighting") explicitLights = NameOf(Rhs(a), ctx) == "explicit";
             // AxesScaling = [Lin|Log, Lin|Log]: the scales of a plane plot's axes.
             if (NameOf(Lhs(a), ctx) == "axesscaling" && Rhs(a).type == giac::_VECT)

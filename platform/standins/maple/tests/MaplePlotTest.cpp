@@ -21,6 +21,7 @@
 
 namespace {
 
+using lw::enginehost::PlotCurve;
 using lw::enginehost::PlotScene;
 
 struct Made {
@@ -801,6 +802,67 @@ TEST_F(MaplePlots, TheSecondEnginesAxesCameraAndLightsReachItsScene)
             EXPECT_GT(scene.lights[0].direction[2], 0);
         }
     }
+}
+
+// The second engine's item attributes: a curve's line style and width,
+// its points and their symbol, its colour and its number of points, a
+// surface's grid, and the scene's grid lines reach the scene drawn from
+// its plot file.
+TEST_F(MaplePlots, TheSecondEnginesGridColoursAndStylesReachItsScene)
+{
+    auto scene = [&](const std::string& scene, const std::string& object, PlotScene& out) {
+        const std::string file = testing::TempDir() + "styles.xvz";
+        std::remove(file.c_str());
+        Made made;
+        eval_(kernel_, ("LWXplot30(" + scene + "," + object + ",OutputFile=\"" + file + "\");").c_str(), &kCallbacks, &made);
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            ADD_FAILURE() << (made.errors.empty() ? "no plot file" : made.errors.front());
+            return false;
+        }
+        return PlotScene::Read(std::string(std::istreambuf_iterator<char>(in), {}), out);
+    };
+    const std::string plane = "Dimension=2,Labeling=TRUE";
+    const std::string curve = "[Mode=Curve,[q1x,sin(q1x)],q1x=[-5,5]";
+    PlotScene plain;
+    ASSERT_TRUE(scene(plane, curve + "]", plain));
+    ASSERT_EQ(plain.curves.size(), 1u);
+    EXPECT_FALSE(plain.gridLines);
+    struct Case {
+        const char* name;
+        const char* attributes;
+        std::function<void(const PlotCurve&)> expect;
+    };
+    const Case cases[] = {
+        {"dashed", "LineStyle=DashedLines", [](const PlotCurve& c) { EXPECT_EQ(c.lineStyle, 2); }},
+        {"dotted and thick", "LineStyle=DottedLines, LineWidth=12",
+         [](const PlotCurve& c) {
+             EXPECT_EQ(c.lineStyle, 3);
+             EXPECT_EQ(c.thickness, 3);
+         }},
+        {"blue squares", "PointStyle=Squares, Color=[Flat,[0,0,1]], Style=[Points]",
+         [](const PlotCurve& c) {
+             EXPECT_TRUE(c.points);
+             EXPECT_EQ(c.symbol, 3);
+             EXPECT_EQ(c.colour, 0x0000FFu);
+         }},
+        {"lines through points stay lines", "Style=[LinesPoints]", [](const PlotCurve& c) { EXPECT_FALSE(c.points); }},
+        {"seven points", "Grid=[7]", [&](const PlotCurve& c) { EXPECT_LT(c.values.size(), plain.curves[0].values.size()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotScene drawn;
+        ASSERT_TRUE(scene(plane, curve + "," + c.attributes + "]", drawn));
+        ASSERT_EQ(drawn.curves.size(), 1u);
+        c.expect(drawn.curves[0]);
+    }
+    PlotScene grid;
+    ASSERT_TRUE(scene(plane + ",GridVisible=TRUE", curve + "]", grid));
+    EXPECT_TRUE(grid.gridLines);
+    PlotScene surface;
+    ASSERT_TRUE(scene("Dimension=3", "[Mode=Surface,[q1x,q1y,q1x*q1y],q1x=[-5,5],q1y=[-5,5],Grid=[5,6]]", surface));
+    ASSERT_EQ(surface.meshes.size(), 1u);
+    EXPECT_EQ(surface.meshes[0].rows * surface.meshes[0].columns, 30);
 }
 
 TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText)
