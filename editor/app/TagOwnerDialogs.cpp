@@ -61,10 +61,7 @@ void FillListTextCombo(QComboBox& combo, const TagPropertyStore& store, int prop
     }
 }
 
-void SelectListText(QComboBox& combo, const TextString& word)
-{
-    combo.setCurrentIndex(word.IsEmpty() ? -1 : combo.findData(Shown(word)));
-}
+void SelectListText(QComboBox& combo, const TextString& word) { combo.setCurrentIndex(word.IsEmpty() ? -1 : combo.findData(Shown(word))); }
 
 TextString ChosenListText(const QComboBox& combo)
 {
