@@ -2978,6 +2978,18 @@ def scenario_tag_owner_document(desktop):
     own = window_pixels(desktop, bullets)
     check(inherited.shape == own.shape and (inherited != own).any(axis=2).sum() > 200,
           "ticking the list's own bullets opens its level and bullet")
+    # The bullets offered, each by its name and mark: the list opened.
+    others = desktop.other_windows()
+    desktop.key("alt+u", "alt+Down")
+    popup = desktop.new_window(others, what="the list of bullets")
+    time.sleep(0.5)
+    x, y, width, height = desktop.geometry(popup)
+    box = desktop.geometry(bullets)
+    left, top = min(x, box[0]), min(y, box[1])
+    desktop.keep(desktop.screenshot()[top:max(y + height, box[1] + box[3]), left:max(x + width, box[0] + box[2])],
+                 "tag-bullets-offered")
+    desktop.key("Escape")
+    closes(desktop, popup, "the list of bullets")
     desktop.key("Escape")
     closes(desktop, bullets, "the bullets dialog")
     desktop.give_focus(dialog, "the tag appearance dialog")
