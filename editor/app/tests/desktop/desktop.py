@@ -3290,7 +3290,16 @@ def scenario_counter_start(desktop):
     desktop.program.wait()
 
     open_answering_alerts(desktop, path, name="child-alert-again")
-    text = preview("counter-start-reopened", lambda: None)
+
+    def other_counters():
+        """The other counters' list looked at and cancelled."""
+        starts_dialog = desktop.other_windows()[-1]
+        others = opened_by_keys(desktop, "alt+o", "the list of the other counters")
+        keep_window(desktop, others, "counter-start-others")
+        desktop.key("Escape")
+        closes(desktop, others, "the list of the other counters")
+        desktop.give_focus(starts_dialog, "the counter start dialog")
+    text = preview("counter-start-reopened", other_counters)
     check(re.search(r"^\s*3\s+Kudu", text, re.M), "opened again, the section is still numbered 3:\n" + text)
     check(re.search(r"^\s*11\s*$", text, re.M), "opened again, the page is still numbered 11:\n" + text)
     check(desktop.program.poll() is None, "the program is running")
