@@ -2754,7 +2754,7 @@ def scenario_tag_appearance(desktop):
     path = write_document("tags.tex", heading + words + "\n\n" + words + "\n")
     frame = open_document(desktop, path)
 
-    appearance_size, paragraph_size = (330, 232), (348, 236)
+    appearance_size, paragraph_size = (330, 232), (368, 236)
     dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
     keep_window(desktop, dialog, "tag-appearance")
     # The properties list: its first line (Font), then Paragraph below it.
@@ -2764,7 +2764,7 @@ def scenario_tag_appearance(desktop):
     keep_window(desktop, paragraph, "tag-paragraph")
     # The list of what the tag defines: its first line, then the second
     # (the first-line indent) ticked with the space bar.
-    click_at_units(desktop, paragraph, paragraph_size, 280, 150)
+    click_at_units(desktop, paragraph, paragraph_size, 300, 150)
     desktop.key("Down", "space")
     time.sleep(0.3)
     keep_window(desktop, paragraph, "tag-paragraph-indent-ticked")
