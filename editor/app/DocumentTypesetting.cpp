@@ -96,13 +96,20 @@ public:
     void SetTypesetFile(const std::string& path) override { typesetFile_ = path; }
     int LastDialogResult() const override { return 0; }
 
-    bool WriteTypesetFile(const std::string& path, bool, const std::string&, unsigned, int& featureFlags) override
+    bool WriteTypesetFile(const std::string& path, bool, const std::string&, unsigned flags, int& featureFlags) override
     {
         // Written beside its target and renamed over it whole; the document
-        // keeps its own state of changes.
+        // keeps its own state of changes. The file is written with the
+        // typesetting's flags (a part of a larger document as a whole
+        // document of its own, which TeX can typeset), the document's own
+        // flags put back afterwards.
         const bool modified = document_.IsModified();
+        DocumentProperties* properties = document_.GetDocumentProperties();
+        const std::uint32_t own = properties ? properties->Flags() : 0;
+        if (properties) properties->SetFlags(flags);
         const std::string temp = path + ".part.tex";
         const bool saved = document_.SaveDocumentTo(FileSpec(TextString(temp.c_str())), false, LumenwriteDoc::kSaveNoLatexMark);
+        if (properties) properties->SetFlags(own);
         document_.SetModifiedFlag(modified);
         std::error_code e;
         if (saved) std::filesystem::rename(temp, path, e);

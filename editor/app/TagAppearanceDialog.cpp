@@ -431,6 +431,9 @@ void CTagAppearanceDlg::UpdateEnabled()
         if (QPushButton* button = Button(id)) button->setEnabled(on);
     };
     enable(6073, differs && maySave_ && !store_.FileName().IsEmpty());
+    // Save As copies the file the tags were read from: without one (it
+    // could not be read) there is nothing to copy.
+    enable(6074, !store_.FileName().IsEmpty());
     enable(6076, differs);
     enable(6072, current_ && current_->IsModified() && !current_->IsCreated());
     enable(6068, current_ && !current_->IsDefaults() && !current_->IsCreated());

@@ -30,6 +30,44 @@ bool IsHeading(int kind) { return kind == 3 || kind == 4; }
 
 }  // namespace
 
+// ---- Numbering formats and bullets by name -----------------------------------------------------
+
+namespace {
+
+constexpr unsigned kNumberingNames = 4313, kBulletNames = 4314;  // "|word=name|" pairs
+
+// The name shown for a stored word: the one the resources give, else the
+// word itself.
+QString ListTextName(int property, const TextString& word)
+{
+    const QStringList pairs = Shown(GetResText(property == kNumberingProperty ? kNumberingNames : kBulletNames)).split('|');
+    const QString key = Shown(word) + '=';
+    for (const QString& pair : pairs)
+        if (pair.startsWith(key) && pair.size() > key.size()) return pair.mid(key.size());
+    return Shown(word);
+}
+
+}  // namespace
+
+void FillListTextCombo(QComboBox& combo, const TagPropertyStore& store, int property)
+{
+    combo.setEditable(false);
+    const WordList* words = store.WordsOf(property);
+    if (!words) return;
+    for (int i = 0; i < words->Count(); ++i) {
+        TextString word;
+        words->Word(word, i);
+        if (!word.IsEmpty()) combo.addItem(ListTextName(property, word), Shown(word));
+    }
+}
+
+void SelectListText(QComboBox& combo, const TextString& word) { combo.setCurrentIndex(word.IsEmpty() ? -1 : combo.findData(Shown(word))); }
+
+TextString ChosenListText(const QComboBox& combo)
+{
+    return combo.currentIndex() >= 0 ? Typed(combo.currentData().toString()) : TextString();
+}
+
 // ---- Owner base ---------------------------------------------------------------------------
 
 bool CTagOwnerBaseDlg::MayOwn(const TagAppearanceEntry& candidate, const TagAppearanceEntry& entry)
@@ -151,14 +189,7 @@ CTagListTextsDlg::CTagListTextsDlg(OwnerValue& owner, ListTextsValue& texts, con
     // A format or bullet is one of the store's: the store keeps no other
     // word (one it does not know would be dropped and the later levels
     // would move up).
-    text_->setEditable(false);
-    if (const WordList* words = store.WordsOf(texts.property)) {
-        for (int i = 0; i < words->Count(); ++i) {
-            TextString word;
-            words->Word(word, i);
-            if (!word.IsEmpty()) text_->addItem(Shown(word));
-        }
-    }
+    FillListTextCombo(*text_, store, texts.property);
     LoadControls();
     UpdateControls();
     connect(levels_, qOverload<int>(&QComboBox::activated), this, [this](int) {
@@ -174,15 +205,14 @@ void CTagListTextsDlg::LoadControls()
     const QSignalBlocker quiet(ownTexts_);
     ownTexts_->setChecked(!(texts_.inherited & ListTextsValue::kInherited));
     levels_->setCurrentIndex(levels_->findData(currentLevel_));
-    const QString text = Shown(texts_.levelText[currentLevel_ - 1]);
-    text_->setCurrentIndex(text_->findText(text, Qt::MatchExactly));
+    SelectListText(*text_, texts_.levelText[currentLevel_ - 1]);
 }
 
 bool CTagListTextsDlg::SaveControls()
 {
     CTagOwnerBaseDlg::SaveControls();
     texts_.inherited = ownTexts_->isChecked() ? 0 : ListTextsValue::kInherited;
-    texts_.levelText[currentLevel_ - 1] = text_->currentIndex() >= 0 ? Typed(text_->currentText()) : TextString();
+    texts_.levelText[currentLevel_ - 1] = ChosenListText(*text_);
     const int level = levels_->currentIndex() >= 0 ? levels_->currentData().toInt() : 0;
     if (level < 1 || level > ListTextsValue::kLevels) return false;
     currentLevel_ = level;

@@ -13,6 +13,19 @@ class CSpinEdit;
 class QCheckBox;
 class QComboBox;
 
+class TagPropertyStore;
+class TextString;
+
+// The numbering formats (property 5738) or bullets (5739) the tag store
+// knows, offered in a combo box: each shown by a name the author reads and
+// kept by the store's word as its item data, so that what is saved is
+// always a word the store takes.
+void FillListTextCombo(QComboBox& combo, const TagPropertyStore& store, int property);
+// Selects the entry of a stored word (none when the store has no such word).
+void SelectListText(QComboBox& combo, const TextString& word);
+// The stored word of the selected entry; empty when none is selected.
+TextString ChosenListText(const QComboBox& combo);
+
 class CTagOwnerBaseDlg : public QDialog {
 public:
     CTagOwnerBaseDlg(unsigned templateId, tagappearance::OwnerValue& owner, const tagappearance::TagAppearanceEntry& entry,

@@ -20,6 +20,7 @@
 #include "FontTables.h"
 #include "SpinEdit.h"
 #include "TagAppearanceDialog.h"
+#include "TagOwnerDialogs.h"
 #include "TagPropertyStore.h"
 #include "TextConvert.h"
 #include "UnitCombos.h"
@@ -1682,13 +1683,7 @@ CTagDocumentDlg::CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table
         // A format or bullet is one of the store's: the store keeps no
         // other word (a word it does not know would be dropped and the
         // later levels would move up).
-        textBoxes_[which]->setEditable(false);
-        if (const WordList* words = store.WordsOf(Texts(which).property))
-            for (int i = 0; i < words->Count(); ++i) {
-                TextString word;
-                words->Word(word, i);
-                if (!word.IsEmpty()) textBoxes_[which]->addItem(Shown(word));
-            }
+        FillListTextCombo(*textBoxes_[which], store, Texts(which).property);
         connect(levelBoxes_[which], qOverload<int>(&QComboBox::activated), this, [this](int) {
             // The text shown goes into the level it was chosen for, then the
             // newly chosen level's text is shown.
@@ -1744,10 +1739,7 @@ bool CTagDocumentDlg::ReadControls(bool validating)
     }
     if (value_.equalLengths) value_.lengthB = value_.lengthA;
     for (int which = 0; which < 2; ++which) {
-        QComboBox* text = textBoxes_[which];
-        TextString shown = text->currentIndex() >= 0 ? Typed(text->currentText()) : TextString();
-        shown.Trim();
-        Texts(which).levelText[shownLevel_[which] - 1] = shown;
+        Texts(which).levelText[shownLevel_[which] - 1] = ChosenListText(*textBoxes_[which]);
         const int level = levelBoxes_[which]->currentIndex() >= 0 ? levelBoxes_[which]->currentData().toInt() : 0;
         if (level >= 1 && level <= ListTextsValue::kLevels) shownLevel_[which] = level;
     }
@@ -1764,8 +1756,7 @@ void CTagDocumentDlg::WriteControls()
     spins_[2]->SetValue(value_.lengthB, true);
     for (int which = 0; which < 2; ++which) {
         levelBoxes_[which]->setCurrentIndex(levelBoxes_[which]->findData(shownLevel_[which]));
-        const QString text = Shown(Texts(which).levelText[shownLevel_[which] - 1]);
-        textBoxes_[which]->setCurrentIndex(textBoxes_[which]->findText(text, Qt::MatchExactly));
+        SelectListText(*textBoxes_[which], Texts(which).levelText[shownLevel_[which] - 1]);
     }
     writing_ = false;
 }

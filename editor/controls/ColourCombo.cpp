@@ -100,8 +100,11 @@ CColorCombo::CColorCombo(unsigned /*controlId*/, int swatchWidth, int textOffset
     setParent(holder_);
     row->addWidget(this, 1);
     button_ = new QPushButton(QString::fromStdString(ResourceOr(4370, "More...")), holder_);
-    button_->setMinimumWidth(50);
-    button_->setMaximumWidth(76);
+    // The button as wide as its text needs: the rest of the place is the
+    // list's, whose names would be cut short otherwise.
+    const int needed = button_->fontMetrics().horizontalAdvance(button_->text()) + 16;
+    button_->setMinimumWidth(std::min(50, needed));
+    button_->setMaximumWidth(std::clamp(needed, 50, 76));
     row->addWidget(button_);
     QObject::connect(button_, &QPushButton::clicked, button_, [this] { OpenColourDialog(); });
     setItemDelegate(new ColourItemDelegate(*this, swatchWidth_, textOffset_));

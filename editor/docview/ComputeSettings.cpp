@@ -78,8 +78,11 @@ CSpinEdit* AttachSpin(QWidget* page, unsigned editId, unsigned arrowsId, int low
     if (!edit) return nullptr;
     const QRect place = edit->geometry();
     auto* spin = new CSpinEdit(page);
-    // The field keeps the edit's place in the order of the Tab key.
+    // The field keeps the edit's place in the order of the Tab key, and its
+    // label's Alt+letter.
     QWidget::setTabOrder(edit, spin);
+    for (QLabel* label : page->findChildren<QLabel*>())
+        if (label->buddy() == edit) label->setBuddy(spin);
     delete edit;
     spin->CreateSpinButton(editId, page, arrowsId);
     spin->SetRange(low, high, std::clamp(value, low, high), false, 0, kPlainNumber);

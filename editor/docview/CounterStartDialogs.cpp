@@ -1,8 +1,11 @@
 #include "CounterStartDialogs.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -31,6 +34,42 @@ void LoadTemplate(QDialog& dialog, unsigned id)
     if (auto* cancel = Item<QPushButton>(&dialog, 2)) QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 }
 
+// The entries are name, tab, value: the value stands at the list's one tab
+// stop (a name that reaches it pushes the value on past its end).
+class TabStopDelegate : public QStyledItemDelegate {
+public:
+    TabStopDelegate(QObject* parent, int stop) : QStyledItemDelegate(parent), stop_(stop) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget);
+        const int tab = static_cast<int>(text.indexOf(QLatin1Char('\t')));
+        const QString name = tab < 0 ? text : text.left(tab);
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(item.palette.color(item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, name);
+        if (tab >= 0) {
+            const int nameEnd = area.left() + item.fontMetrics.horizontalAdvance(name + QLatin1Char(' '));
+            const int x = std::max(area.left() + stop_, nameEnd);
+            painter->drawText(QRect(x, area.top(), std::max(0, area.right() - x), area.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                              text.mid(tab + 1));
+        }
+        painter->restore();
+    }
+
+private:
+    int stop_;
+};
+
+constexpr int kTabStop = 60;  // dialog units
+
 std::string SlotText(const DocumentProperties& properties, int slot, bool& present)
 {
     TextString text;
@@ -52,6 +91,8 @@ CCounterListDlg::CCounterListDlg(QWidget* parent, counterstart::CounterList& lis
     LoadTemplate(*this, kTemplate);
     list_ = Item<QListWidget>(this, 6064);
     if (!list_) list_ = new QListWidget(this);
+    // Dialog units across are a quarter of the font's average character.
+    list_->setItemDelegate(new TabStopDelegate(list_, (kTabStop * QFontMetrics(font()).averageCharWidth() + 2) / 4));
     // The first two counters belong to the start dialog.
     for (std::size_t i = 2; i < working_.size(); ++i) list_->addItem(Entry(working_[i]));
     const int first = working_.size() > 2 ? std::min<int>(working_[2].value, kHighest) : 0;

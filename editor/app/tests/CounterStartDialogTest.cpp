@@ -4,6 +4,7 @@
 // OK writing slot 7 and the preamble's block.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QListWidget>
 
 #include <algorithm>
@@ -41,6 +42,12 @@ TEST_F(DocumentWindows, CounterStartValuesAreEditedAndWrittenIntoThePreamble)
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Counter Start Values");
     EXPECT_EQ(dialog.First()->text().toStdString(), "2");
     EXPECT_EQ(dialog.Second()->text().toStdString(), "5");
+    // Each label's Alt+letter reaches the number field built in its
+    // field's place.
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->text().contains('&')) {
+            EXPECT_TRUE(label->buddy() == dialog.First() || label->buddy() == dialog.Second()) << label->text().toStdString();
+        }
 
     // The other counters: the list's own first, then the standard ones and
     // the preamble's, each at 1; a number typed rewrites its entry.

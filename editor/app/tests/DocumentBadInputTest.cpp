@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <set>
@@ -19,6 +20,7 @@
 #include "DocumentWindowFixture.h"
 #include "LocalHttpServer.h"
 #include "MainFrame.h"
+#include "TagPropertyStore.h"
 #include "ViewDialogs.h"
 #include "settings/IniDbase.h"
 
@@ -295,6 +297,72 @@ TEST_F(DocumentWindows, DocumentsNamedByUrlsOpenOrGiveTheirAlert)
         EXPECT_EQ(app_->Documents().size(), 1u);
     }
     EXPECT_FALSE(app_->MainFrame()->IsDestroyed());
+}
+
+}  // namespace
+
+namespace {
+
+// A screen tag file that cannot be read when a document is first opened:
+// the message names the file, the document opens all the same (with the
+// tags the program knows without a file) and takes what is typed, and
+// saving the document leaves the tag file as it was: a damaged file is not
+// written over, a missing one is not made. A read-only file is read as
+// any other, and the document's save does not touch it either.
+TEST_F(DocumentWindows, AScreenTagFileThatCannotBeReadAtFirstOpenLosesNothing)
+{
+    const std::string styles = root_ + "/styles/lumenwrite.cst";
+    const std::string original = app_test::ReadFile(styles);
+    ASSERT_FALSE(original.empty());
+    const struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        const char* message;  // a piece of the message shown, none when empty
+        bool tagsRead;  // the file's own tags are the document's
+    } cases[] = {
+        {"malformed: lines before any section", [&] { app_test::WriteFile(styles, "FONT_SIZE=12\nno section at all\n" + original); },
+         "cannot be read", false},
+        {"malformed: binary bytes", [&] { app_test::WriteFile(styles, std::string("[Body Text]\nFONT_SIZE=1") + '\0' + "\x01\xff\n"); },
+         "cannot be read", false},
+        {"read-only", [&] { chmod(styles.c_str(), 0444); }, "", true},
+        {"missing", [&] { fs::remove(styles); }, "cannot be found", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app_.reset();
+        chmod(styles.c_str(), 0644);
+        app_test::WriteFile(styles, original);
+        c.spoil();
+        const bool present = fs::exists(styles);
+        const std::string spoiled = present ? app_test::ReadFile(styles) : std::string();
+        const std::string path = WriteDocument("tags.tex", "\\section{Heading words}\n\nBody words.\n\n");
+        shown_.clear();
+        ASSERT_TRUE(Start({path}));
+        if (*c.message) {
+            ASSERT_EQ(shown_.size(), 1u);
+            EXPECT_NE(shown_.front().find(c.message), std::string::npos) << shown_.front();
+            EXPECT_NE(shown_.front().find(styles), std::string::npos) << "the message names the file: " << shown_.front();
+        } else {
+            EXPECT_TRUE(shown_.empty()) << shown_.front();
+        }
+        ASSERT_EQ(app_->Documents().size(), 1u) << "the document opens";
+        LumenwriteView* view = app_->ActiveView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_NE(MarkupText(*view).find("Heading words"), std::string::npos);
+        EXPECT_NE(MarkupText(*view).find("Body words."), std::string::npos);
+        TagPropertyStore* tags = view->GetDocument().Tags();
+        ASSERT_NE(tags, nullptr);
+        EXPECT_EQ(tags->FileName().IsEmpty(), !c.tagsRead) << "a file not read is not the one its tags are written to";
+        ASSERT_TRUE(Type(*view, u"Okapi "));
+        shown_.clear();
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));  // File > Save
+        EXPECT_TRUE(shown_.empty()) << shown_.front();
+        EXPECT_NE(app_test::ReadFile(path).find("Okapi"), std::string::npos) << "the document is saved";
+        EXPECT_EQ(fs::exists(styles), present);
+        if (present) { EXPECT_EQ(app_test::ReadFile(styles), spoiled) << "the tag file is as it was"; }
+    }
+    app_.reset();
+    chmod(styles.c_str(), 0644);
 }
 
 }  // namespace

@@ -420,6 +420,17 @@ TEST_F(DocumentWindows, AChildDocumentAsksWhereItsCountersStartBeforeItIsTypeset
         << preamble.c_str();
     ASSERT_TRUE(document->GetDocumentProperties()->GetSlotString(7, starts));
     EXPECT_STREQ(starts.c_str(), "section:3,page:11");
+    // What TeX is given is a whole document that starts its numbers there;
+    // the document itself stays a part of the larger one.
+    std::string written;
+    for (const std::string& name : files())
+        if (!before.count(name) && name.ends_with(".tex")) written = app_test::ReadFile(documents_ + "/" + name);
+    EXPECT_NE(written.find("\\documentclass{article}"), std::string::npos) << written;
+    const std::size_t begin = written.find("\\begin{document}");
+    EXPECT_LT(written.find("\\setcounter{section}{2}"), begin) << written;
+    EXPECT_LT(begin, written.find("\\section{Kudu}")) << written;
+    EXPECT_NE(written.find("\\end{document}"), std::string::npos) << written;
+    EXPECT_NE(document->GetDocumentFlags() & LumenwriteDoc::kFlagLatexParent, 0u);
 }
 
 }  // namespace

@@ -891,17 +891,21 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag)
     EXPECT_FALSE(dialog.OwnerBox()->isEnabled());
     EXPECT_FALSE(dialog.OwnTextsBox()->isChecked());
     EXPECT_FALSE(dialog.TextBox()->isEnabled());
-    EXPECT_GE(dialog.TextBox()->findText("ROMAN"), 0) << "the store's formats are offered";
+    EXPECT_GE(dialog.TextBox()->findData("ROMAN"), 0) << "the store's formats are offered";
     EXPECT_FALSE(dialog.TextBox()->isEditable()) << "only they: a word the store does not know would be lost";
+    // Each shown by a name the author reads, kept by the store's word.
+    EXPECT_EQ(dialog.TextBox()->itemText(dialog.TextBox()->findData("ROMAN")).toStdString(), "I. II. III.");
+    for (int i = 0; i < dialog.TextBox()->count(); ++i)
+        EXPECT_NE(dialog.TextBox()->itemText(i), dialog.TextBox()->itemData(i).toString()) << "a store's word shown";
     dialog.OwnTextsBox()->click();
     EXPECT_TRUE(dialog.TextBox()->isEnabled());
     dialog.LevelBox()->setCurrentIndex(1);
     Q_EMIT dialog.LevelBox()->activated(1);
-    EXPECT_EQ(dialog.TextBox()->currentText().toStdString(), "LOWERCASE");
-    dialog.TextBox()->setCurrentText("ROMAN");
+    EXPECT_EQ(dialog.TextBox()->currentText().toStdString(), "a. b. c.");
+    dialog.TextBox()->setCurrentIndex(dialog.TextBox()->findText("I. II. III."));
     dialog.LevelBox()->setCurrentIndex(2);
     Q_EMIT dialog.LevelBox()->activated(2);
-    EXPECT_EQ(dialog.TextBox()->currentText().toStdString(), "UPPERCASE");
+    EXPECT_EQ(dialog.TextBox()->currentText().toStdString(), "A. B. C.");
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(copy.inherited, 0);

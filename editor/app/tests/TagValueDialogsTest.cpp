@@ -379,13 +379,16 @@ TEST_F(TagValueDialogs, TheDocumentsValuesAreEditedLevelByLevelAndWritten)
         dialog.TagBox()->setCurrentIndex(dialog.TagBox()->findText("section"));
 
         EXPECT_FALSE(dialog.NumberingBox()->isEditable()) << "the store's formats only";
-        dialog.NumberingBox()->setCurrentText("ROMAN");
+        // Chosen by the names shown, kept by the store's words.
+        dialog.NumberingBox()->setCurrentText("I. II. III.");
         chooseLevel(dialog.NumberingLevelBox(), 2);
-        EXPECT_EQ(dialog.NumberingBox()->currentText(), "LOWERCASE") << "the second level's own";
-        dialog.NumberingBox()->setCurrentText("UPPERCASE");
+        EXPECT_EQ(dialog.NumberingBox()->currentText(), "a. b. c.") << "the second level's own";
+        dialog.NumberingBox()->setCurrentText("A. B. C.");
         chooseLevel(dialog.NumberingLevelBox(), 1);
-        EXPECT_EQ(dialog.NumberingBox()->currentText(), "ROMAN") << "kept when the level was left";
-        dialog.BulletBox()->setCurrentIndex(dialog.BulletBox()->findText("DIAMOND"));
+        EXPECT_EQ(dialog.NumberingBox()->currentText(), "I. II. III.") << "kept when the level was left";
+        EXPECT_LT(dialog.BulletBox()->findText("DIAMOND"), 0) << "a store's word shown";
+        dialog.BulletBox()->setCurrentIndex(dialog.BulletBox()->findText("\u25c6 Diamond"));
+        EXPECT_EQ(dialog.BulletBox()->currentData().toString(), "DIAMOND");
 
         // No indents in the file: the same on both sides, the right one off.
         EXPECT_TRUE(dialog.SameBox()->isChecked());

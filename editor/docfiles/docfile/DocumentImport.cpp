@@ -328,7 +328,9 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
     }
     Status("Document read");
     DocumentStyleSlots slots(*properties_);
-    if (tags && !tags->LoadStyleFile(slots, false)) {
+    // A screen tag file that cannot be read has said so; the document opens
+    // with the built-in tags. Only the author's No to a question stops it.
+    if (tags && !tags->LoadStyleFile(slots, false) && tags->LoadDeclined()) {
         int ignored = 0;
         filter.CloseFile(kFilterRead, &ignored);
         return false;

@@ -346,7 +346,8 @@ int DocumentFileObject::LoadFromStore(const FileSpec& path, const FileSpec& docu
         }
         if (tags) {
             DocumentStyleSlots slots(*properties_);
-            if (!tags->LoadStyleFile(slots, true)) {
+            // As at import: only the author's No to a question stops it.
+            if (!tags->LoadStyleFile(slots, true) && tags->LoadDeclined()) {
                 if (graphics) graphics->EndBatch(batch);
                 return kStyleFileFailed;
             }

@@ -242,12 +242,19 @@ public:
     int UpdateContextTag(int context, int kind, const TextString& text, int tag);
 
     // ---- Screen-tag files --------------------------------------------------------
+    // False when no file was read: because the author declined a question
+    // (LoadDeclined), or because the file could not be read (its message
+    // shown; the store then holds the built-in defaults and no file to
+    // write to).
     bool LoadStyleFile(StyleFileSlots& slots, bool force);
+    bool LoadDeclined() const { return loadDeclined_; }
     // The folder the store takes screen-tag files from (the settings', or
     // the program's own default); empty without settings.
     TextString StyleFolder() const { return services_.settings ? services_.settings->StyleFolder() : TextString(); }
     bool ReadStyleFile(const FileSpec& file);
     void ParseStyleSections(ProfileFile& file, const NameTable& keys);
+    // Every document-wide value no file set takes its built-in default.
+    void UseBuiltInDefaults();
     bool ReadKeySection(const ByteBuffer& lines, bool& changed, int target);
     bool ReadKeySettings(int sectionId, int target);
     bool WriteDefaults();
@@ -321,7 +328,9 @@ private:
     std::unique_ptr<WordList> docFlagWords_;
     std::unique_ptr<WordList> numberingWords_;
     std::unique_ptr<WordList> bulletWords_;
-    FileSpec fileName_;
+    FileSpec fileName_;  // the file read, which the writers write to
+    bool readTried_ = false;
+    bool loadDeclined_ = false;
     std::vector<PendingTagDefinition> pending_;
     std::vector<PresetValue> presets_;
     // Tags and the default tag whose references a check repaired.

@@ -107,6 +107,13 @@ bool TagPropertyStore::LoadStyleFile(StyleFileSlots& slots, bool force)
     const TextString special = Joined(folder, "[Special]");
     const TextString defaultFile = Joined(folder, GetResText(kDefaultFileText));
     TextString candidate = defaultFile;
+    loadDeclined_ = false;
+    // A question answered No: the author would rather not go on.
+    const auto declined = [this] {
+        loadDeclined_ = true;
+        return false;
+    };
+    const auto shown = [](const TextString& path) { return FileSpec(path).DisplayText(); };
 
     TextString styleFile = slots.SlotText(StyleFileSlots::kStyleFile);
     styleFile.Trim();
@@ -116,7 +123,7 @@ bool TagPropertyStore::LoadStyleFile(StyleFileSlots& slots, bool force)
         bool fellBack = false;
         if (absolute || force) {
             if (!Usable(candidate)) {
-                if (ShowAlert(kAlertYesNo, kAskFallBack, candidate.c_str()) != AlertAnswer::kYes) return false;
+                if (ShowAlert(kAlertYesNo, kAskFallBack, shown(candidate).c_str()) != AlertAnswer::kYes) return declined();
                 candidate = defaultFile;
                 fellBack = true;
             }
@@ -136,21 +143,22 @@ bool TagPropertyStore::LoadStyleFile(StyleFileSlots& slots, bool force)
             const bool hasDefault = !defaultFile.IsEmpty() && candidate.FindText(defaultFile.c_str()) >= 0;
             if (inFolders) {
                 if (hasDefault) {
-                    if (ShowAlert(kAlertYesNo, kAskFallBack, candidate.c_str()) != AlertAnswer::kYes) return false;
+                    if (ShowAlert(kAlertYesNo, kAskFallBack, shown(candidate).c_str()) != AlertAnswer::kYes) return declined();
                     candidate = defaultFile;
                 }
             } else if (hasDefault) {
-                if (ShowAlert(kAlertYesNo, kAskDefaultFolder, folder.c_str()) != AlertAnswer::kYes) return false;
+                if (ShowAlert(kAlertYesNo, kAskDefaultFolder, shown(folder).c_str()) != AlertAnswer::kYes) return declined();
             } else {
-                const int answer = ShowAlert(kAlertYesNo, kAskOutsideFolder, folder.c_str(), candidate.c_str());
+                const int answer = ShowAlert(kAlertYesNo, kAskOutsideFolder, shown(folder).c_str(), shown(candidate).c_str());
                 slots.SetSlotText(StyleFileSlots::kTagFile, FileSpec(candidate).GetFileName(false).GetText());
-                if (answer != AlertAnswer::kYes) return false;
+                if (answer != AlertAnswer::kYes) return declined();
             }
             return ReadStyleFile(FileSpec(candidate));
         }
     }
     if (!Usable(candidate)) {
-        ShowAlert(kAlertError, kErrorNoFile, candidate.c_str());
+        ShowAlert(kAlertError, kErrorNoFile, shown(candidate).c_str());
+        UseBuiltInDefaults();
         return false;
     }
     return ReadStyleFile(FileSpec(candidate));
@@ -160,22 +168,27 @@ bool TagPropertyStore::LoadStyleFile(StyleFileSlots& slots, bool force)
 
 bool TagPropertyStore::ReadStyleFile(const FileSpec& file)
 {
-    const TextString path = file.GetText();
-    if (!fileName_.IsEmpty()) {
+    const TextString path = file.DisplayText();
+    if (readTried_ || !fileName_.IsEmpty()) {
         ShowAlert(kAlertWarning, kWarnCannotRead, path.c_str());
         return false;
     }
-    fileName_ = file;  // remembered before the open: a failed read is not tried again
+    readTried_ = true;  // a failed read is not tried again
+    // A file that cannot be read is not the store's file: nothing is ever
+    // written over it (a damaged file stays as it is), and the store holds
+    // the built-in defaults.
+    const auto unread = [&] {
+        ShowAlert(kAlertWarning, kWarnCannotRead, path.c_str());
+        UseBuiltInDefaults();
+        return false;
+    };
     ProfileFile profile(file, true);
-    if (!profile.Open(ProfileFile::kOpenWrite) && !profile.Open(ProfileFile::kOpenRead)) {
-        ShowAlert(kAlertWarning, kWarnCannotRead, path.c_str());
-        return false;
-    }
+    if (!profile.Open(ProfileFile::kOpenWrite) && !profile.Open(ProfileFile::kOpenRead)) return unread();
     if (!profile.IsWellFormed()) {
         profile.Close();  // nothing was changed: nothing is written
-        ShowAlert(kAlertWarning, kWarnCannotRead, path.c_str());
-        return false;
+        return unread();
     }
+    fileName_ = file;
     NameTable keys(31, false);
     keys.SetKeyMode(NameTable::kBytesExact);
     for (const auto& range : kKeyRanges) {
@@ -300,8 +313,7 @@ void TagPropertyStore::ParseStyleSections(ProfileFile& file, const NameTable& ke
         }
     }
     ReadKeySettings(TagStoreSettings::kFunctionKeySection, 1);
-    for (int id = TagProp::kFirstNumberSlot; id <= TagProp::kLastNumberSlot; ++id)
-        if (!IsDefaultSet(id)) StoreDefault(id, BuiltInDefault(id), false);
+    UseBuiltInDefaults();
     const int settingsSections[2] = {TagStoreSettings::kTagValuesA, TagStoreSettings::kTagValuesB};
     for (int which = 0; which < 2; ++which) {
         const TextString tagName = SettingsTagName(which);
@@ -316,6 +328,12 @@ void TagPropertyStore::ParseStyleSections(ProfileFile& file, const NameTable& ke
             if (id != 0 && id != TagProp::kName) SetTagValueText(id, line.value, nullptr, tag);
         }
     }
+}
+
+void TagPropertyStore::UseBuiltInDefaults()
+{
+    for (int id = TagProp::kFirstNumberSlot; id <= TagProp::kLastNumberSlot; ++id)
+        if (!IsDefaultSet(id)) StoreDefault(id, BuiltInDefault(id), false);
 }
 
 bool TagPropertyStore::ReadKeySection(const ByteBuffer& lines, bool& changed, int target)

@@ -537,6 +537,40 @@ def digest_of(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
+def open_answering_alerts(desktop, *files, name="alert"):
+    """The program started with these files; each alert it shows on the way
+    is kept for review (the alert's window alone) and answered with Return.
+    The settled main window and the kept alerts' images."""
+    desktop.start(*files, wait=False)
+    end = time.monotonic() + DOCUMENT_WINDOW_SECONDS
+    kept = []
+    while True:
+        desktop.frame = desktop.find_frame()
+        alerts = desktop.dialogs()
+        if alerts:
+            # Answered once it has been painted and kept for review.
+            time.sleep(0.5)
+            box = desktop.geometry(alerts[0])
+            shot = desktop.screenshot()
+            if box:
+                x, y, width, height = box
+                shot = shot[y:y + height, x:x + width]
+            desktop.keep(shot, name)
+            kept.append(shot)
+            desktop.run(["xdotool", "windowfocus", str(alerts[0])], check_result=False)
+            desktop.key("Return")
+            wait_for(lambda: alerts[0] not in desktop.windows(), 10, "the alert to close")
+            continue
+        if desktop.frame:
+            frame = desktop.settled()
+            if not desktop.dialogs():
+                break
+        check(time.monotonic() < end and desktop.program.poll() is None, "the main window opens")
+        time.sleep(0.1)
+    desktop.focus()
+    return frame, kept
+
+
 # ---- Scenarios -----------------------------------------------------------------------------
 
 def scenario_open(desktop):
@@ -549,28 +583,8 @@ def scenario_open(desktop):
         copy = os.path.join(DOCS, os.path.basename(ARGUMENT))
         shutil.copyfile(os.path.join(TESTDATA, ARGUMENT), copy)
         files = [copy]
-    desktop.start(*files, wait=False)
-    end = time.monotonic() + DOCUMENT_WINDOW_SECONDS
-    alerted = False
-    while True:
-        desktop.frame = desktop.find_frame()
-        alerts = desktop.dialogs()
-        if alerts:
-            # Answered once it has been painted and kept for review.
-            time.sleep(0.5)
-            desktop.keep(desktop.screenshot(), "alert")
-            desktop.run(["xdotool", "windowfocus", str(alerts[0])], check_result=False)
-            desktop.key("Return")
-            wait_for(lambda: alerts[0] not in desktop.windows(), 10, "the alert to close")
-            alerted = True
-            continue
-        if desktop.frame:
-            frame = desktop.settled()
-            if not desktop.dialogs():
-                break
-        check(time.monotonic() < end and desktop.program.poll() is None, "the main window opens")
-        time.sleep(0.1)
-    desktop.focus()
+    frame, alerts = open_answering_alerts(desktop, *files)
+    alerted = bool(alerts)
     desktop.keep(frame, "opened")
     if alerted and not fills_frame(frame):
         # Refused with a message that says why: nothing is opened.
@@ -2897,7 +2911,7 @@ def scenario_tag_appearance(desktop):
     path = write_document("tags.tex", heading + words + "\n\n" + words + "\n")
     frame = open_document(desktop, path)
 
-    appearance_size, paragraph_size = (330, 232), (348, 236)
+    appearance_size, paragraph_size = (330, 232), (368, 236)
     dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
     keep_window(desktop, dialog, "tag-appearance")
     # The properties list: its first line (Font), then Paragraph below it.
@@ -2907,7 +2921,7 @@ def scenario_tag_appearance(desktop):
     keep_window(desktop, paragraph, "tag-paragraph")
     # The list of what the tag defines: its first line, then the second
     # (the first-line indent) ticked with the space bar.
-    click_at_units(desktop, paragraph, paragraph_size, 280, 150)
+    click_at_units(desktop, paragraph, paragraph_size, 300, 150)
     desktop.key("Down", "space")
     time.sleep(0.3)
     keep_window(desktop, paragraph, "tag-paragraph-indent-ticked")
@@ -3121,6 +3135,18 @@ def scenario_tag_owner_document(desktop):
     own = window_pixels(desktop, bullets)
     check(inherited.shape == own.shape and (inherited != own).any(axis=2).sum() > 200,
           "ticking the list's own bullets opens its level and bullet")
+    # The bullets offered, each by its name and mark: the list opened.
+    others = desktop.other_windows()
+    desktop.key("alt+u", "alt+Down")
+    popup = desktop.new_window(others, what="the list of bullets")
+    time.sleep(0.5)
+    x, y, width, height = desktop.geometry(popup)
+    box = desktop.geometry(bullets)
+    left, top = min(x, box[0]), min(y, box[1])
+    desktop.keep(desktop.screenshot()[top:max(y + height, box[1] + box[3]), left:max(x + width, box[0] + box[2])],
+                 "tag-bullets-offered")
+    desktop.key("Escape")
+    closes(desktop, popup, "the list of bullets")
     desktop.key("Escape")
     closes(desktop, bullets, "the bullets dialog")
     desktop.give_focus(dialog, "the tag appearance dialog")
@@ -3324,6 +3350,168 @@ def scenario_tag_file_refused(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
+def window_title(desktop, window):
+    return desktop.run(["xdotool", "getwindowname", str(window)], check_result=False).stdout.decode(errors="replace").strip()
+
+
+def pdf_text(path):
+    return subprocess.run(["pdftotext", "-layout", path, "-"], stdout=subprocess.PIPE, check=True,
+                          timeout=60).stdout.decode(errors="replace")
+
+
+def scenario_counter_start(desktop):
+    """A document that names its LaTeX parent, previewed as PDF from the
+    Typeset menu: the program first asks where its numbers start. The first
+    section number and the first page number are typed, OK; the PDF the
+    viewer is handed numbers the section and the page from there. Undo then
+    takes back the last letter typed before (the start values are the
+    document's settings, not an edit, and stay), Save keeps the start values
+    in the file, and the
+    document opened again asks with them: OK alone typesets the same
+    numbers."""
+    docs = os.path.join(WORK, "docs")
+    os.makedirs(docs, exist_ok=True)
+    with open(os.path.join(docs, "book.tex"), "w") as f:
+        f.write("\\documentclass{article}\n\\begin{document}\n\\input{part}\n\\end{document}\n")
+    path = os.path.join(docs, "part.tex")
+    with open(path, "w") as f:
+        f.write("%WYRDATA{LaTeXparent=0,0,book.tex}\n\n\\section{Kudu}\n\nWords of the part.\n")
+    # The PDF viewer the program starts (xdg-open) keeps what it is handed.
+    tools = os.path.join(WORK, "tools")
+    os.makedirs(tools, exist_ok=True)
+    viewed = os.path.join(WORK, "viewed")
+    with open(os.path.join(tools, "xdg-open"), "w") as f:
+        f.write("#!/bin/sh\nn=$(ls %s* 2>/dev/null | wc -l)\ncp \"$1\" %s$n.pdf\n" % (viewed, viewed))
+    os.chmod(os.path.join(tools, "xdg-open"), 0o755)
+    desktop.env["PATH"] = tools + ":" + desktop.env["PATH"]
+    desktop.env["TEXINPUTS"] = BIN + ":"
+
+    def preview(name, answer):
+        """Typeset > Preview PDF; the counter start dialog kept, answered
+        by the keys of answer, closed with Return; the PDF the viewer got."""
+        count = len([n for n in os.listdir(WORK) if n.startswith("viewed")])
+        # The notices of typesetting come first (this folder's name has a
+        # character TeX cannot read): each kept and answered with OK.
+        window = open_dialog(desktop, "alt+p", "d", "the first window of Preview PDF")
+        notices = 0
+        while window_title(desktop, window) != "Counter Start Values":
+            notices += 1
+            check(notices <= 3, "the counter start dialog comes after the notices")
+            keep_window(desktop, window, "%s-notice-%d" % (name, notices))
+            others = desktop.other_windows()
+            desktop.key("Return")
+            closes(desktop, window, "the notice")
+            window = desktop.new_window(others, what="the counter start dialog")
+            wait_for(lambda: desktop.geometry(window), 10, "the dialog to be placed")
+            desktop.wait_focus(window, "the dialog")
+            time.sleep(0.7)
+        dialog = window
+        keep_window(desktop, dialog, name)
+        answer()
+        keep_window(desktop, dialog, name + "-typed")
+        desktop.key("Return")
+        closes(desktop, dialog, "the counter start dialog")
+        pdf = viewed + "%d.pdf" % count
+        wait_for(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0, 180, "the PDF handed to the viewer")
+        time.sleep(0.5)
+        return pdf_text(pdf)
+
+    open_answering_alerts(desktop, path, name="child-alert")
+    before = desktop.settled()
+    desktop.key("ctrl+End")
+    desktop.type(" Zebu")
+    typed = desktop.wait_shot(None, lambda shot: changed_beyond_caret(before, shot), 10, "the typed word in the page")
+
+    def starts():
+        desktop.key("ctrl+a")
+        desktop.type("3")
+        desktop.key("alt+p", "ctrl+a")
+        desktop.type("11")
+    text = preview("counter-start", starts)
+    check(re.search(r"^\s*3\s+Kudu", text, re.M), "the section is numbered 3:\n" + text)
+    check(re.search(r"^\s*11\s*$", text, re.M), "the page is numbered 11:\n" + text)
+    check("Zebu" in text, "the typed word is typeset")
+
+    desktop.focus()
+    desktop.key("ctrl+z")
+    undone = desktop.wait_shot(None, lambda shot: changed_beyond_caret(typed, shot), 10, "Undo to take the word back")
+    desktop.keep(undone, "counter-start-undone")
+    old = digest_of(path)
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        saved = f.read()
+    check("ChildDefaults=section:3,page:11" in saved, "the file keeps the start values:\n" + saved)
+    check("of the part. Zeb\n" in saved, "Undo takes back the last letter typed, and only that:\n" + saved)
+    desktop.program.kill()
+    desktop.program.wait()
+
+    open_answering_alerts(desktop, path, name="child-alert-again")
+
+    def other_counters():
+        """The other counters' list looked at and cancelled."""
+        starts_dialog = desktop.other_windows()[-1]
+        others = opened_by_keys(desktop, "alt+o", "the list of the other counters")
+        keep_window(desktop, others, "counter-start-others")
+        desktop.key("Escape")
+        closes(desktop, others, "the list of the other counters")
+        desktop.give_focus(starts_dialog, "the counter start dialog")
+    text = preview("counter-start-reopened", other_counters)
+    check(re.search(r"^\s*3\s+Kudu", text, re.M), "opened again, the section is still numbered 3:\n" + text)
+    check(re.search(r"^\s*11\s*$", text, re.M), "opened again, the page is still numbered 11:\n" + text)
+    check(desktop.program.poll() is None, "the program is running")
+
+
+def scenario_tag_file_at_open(desktop):
+    """The program's screen tag file malformed, read-only or missing when a
+    document is first opened: for a malformed or missing file its message
+    names the file, for a read-only one there is none; each time the
+    document opens with its text, takes a typed word and is saved, the
+    tag file left as it was (a missing one is not made), and the tag
+    appearance dialog opens."""
+    styles = os.path.join(desktop.program_folder(), "styles", "lumenwrite.cst")
+    with open(styles, "rb") as f:
+        original = f.read()
+    cases = [
+        ("malformed", lambda: open(styles, "wb").write(b"FONT_SIZE=12\nno section here\n" + original), "cannot be read"),
+        ("read-only", lambda: os.chmod(styles, 0o444), None),
+        ("missing", lambda: os.remove(styles), "cannot be found"),
+    ]
+    for name, spoil, message in cases:
+        os.chmod(styles, 0o644) if os.path.exists(styles) else None
+        with open(styles, "wb") as f:
+            f.write(original)
+        spoil()
+        present = os.path.exists(styles)
+        spoiled = digest_of(styles) if present else None
+        path = write_document("tags-%s.tex" % name, "\\section{Heading words}\n\nBody words of the page.\n")
+        frame, alerts = open_answering_alerts(desktop, path, name="tag-file-" + name)
+        check(len(alerts) == (1 if message else 0), "%s: %d messages" % (name, len(alerts)))
+        check(fills_frame(frame), name + ": the document opens")
+        region = view_region(frame)
+        view = desktop.cut(frame, region)
+        check(len(ink_bands(view)) >= 2, name + ": the heading and the body are drawn")
+        desktop.keep(frame, "tag-file-%s-opened" % name)
+        desktop.key("ctrl+End")
+        desktop.type(" Okapi")
+        old = digest_of(path)
+        desktop.key("ctrl+s")
+        file_changes(path, old)
+        with open(path) as f:
+            check("Okapi" in f.read(), name + ": the document is saved with the typed word")
+        check(os.path.exists(styles) == present, name + ": no tag file is made")
+        if present:
+            check(digest_of(styles) == spoiled, name + ": the tag file is as it was")
+        dialog = open_dialog(desktop, "alt+o", "p", "the tag appearance dialog")
+        keep_window(desktop, dialog, "tag-file-%s-appearance" % name)
+        desktop.key("Escape")
+        closes(desktop, dialog, "the tag appearance dialog")
+        check(desktop.program.poll() is None, name + ": the program is running")
+        desktop.program.kill()
+        desktop.program.wait()
+    os.chmod(styles, 0o644) if os.path.exists(styles) else None
+
+
 SCENARIOS = {
     "open": scenario_open,
     "typing": scenario_typing,
@@ -3372,6 +3560,8 @@ SCENARIOS = {
     "tag_file_reopen": scenario_tag_file_reopen,
     "tag_file_refused": scenario_tag_file_refused,
     "lists": scenario_lists,
+    "counter_start": scenario_counter_start,
+    "tag_file_at_open": scenario_tag_file_at_open,
 }
 
 

@@ -334,6 +334,7 @@ TEST_F(ScreenTagFileTest, ChoosingTheFileOfADocument)
         alerts.answer = AlertAnswer::kNo;
         EXPECT_FALSE(store.LoadStyleFile(slots, false));
         EXPECT_EQ(alerts.ids, std::vector<unsigned>{5205});
+        EXPECT_TRUE(store.LoadDeclined()) << "the author's No stops the opening";
         // Yes falls back to the default file.
         alerts.answer = AlertAnswer::kYes;
         ASSERT_TRUE(store.LoadStyleFile(slots, false));
@@ -359,6 +360,25 @@ TEST_F(ScreenTagFileTest, ChoosingTheFileOfADocument)
         alerts.ids.clear();
         EXPECT_FALSE(store.LoadStyleFile(slots, false));
         EXPECT_EQ(alerts.ids, std::vector<unsigned>{5051});
+        // Not declined: the document opens with the built-in defaults, and
+        // the store has no file to write to.
+        EXPECT_FALSE(store.LoadDeclined());
+        EXPECT_TRUE(store.FileName().IsEmpty());
+        EXPECT_TRUE(store.IsDefaultSet(TagProp::kFirstNumberSlot));
+    }
+    {  // A file that is no screen-tag file: warning 5054; it is not the
+        // store's file (nothing is written over it), and no second read.
+        folder.Write("styles/damaged.cst", "FONT_SIZE=12\nno section\n[Body Text]\nFONT_SIZE=13\n");
+        TagPropertyStore store({&settings, nullptr});
+        alerts.ids.clear();
+        EXPECT_FALSE(store.ReadStyleFile(FileSpec(folder.Path("styles/damaged.cst").c_str())));
+        EXPECT_EQ(alerts.ids, std::vector<unsigned>{5054});
+        EXPECT_TRUE(store.FileName().IsEmpty());
+        EXPECT_TRUE(store.IsDefaultSet(TagProp::kFirstNumberSlot));
+        EXPECT_FALSE(store.WriteDefaults());
+        EXPECT_EQ(ScratchFolder::ReadBytes(folder.Path("styles/damaged.cst")), "FONT_SIZE=12\nno section\n[Body Text]\nFONT_SIZE=13\n");
+        EXPECT_FALSE(store.ReadStyleFile(FileSpec(folder.Path("styles/other.cst").c_str())));
+        EXPECT_TRUE(store.FileName().IsEmpty()) << "the other file is not read either";
     }
 }
 
