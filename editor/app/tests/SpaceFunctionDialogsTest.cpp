@@ -55,6 +55,14 @@ void TypeInto(QLineEdit* edit, const char* text)
     edit->setModified(true);
 }
 
+// The paragraphs of a document's markup.
+int Paragraphs(const std::string& markup)
+{
+    int count = 0;
+    for (std::size_t at = markup.find("\\PARA{"); at != std::string::npos; at = markup.find("\\PARA{", at + 1)) ++count;
+    return count;
+}
+
 void Click(QDialog& dialog, unsigned id) { dialog.findChild<QRadioButton*>(QString::number(id))->click(); }
 
 class SpaceFunctionDialogs : public app_test::DocumentWindows {
@@ -299,6 +307,82 @@ TEST_F(SpaceFunctionDialogs, AnAutomaticSpaceIsAskedForUntilTheAnswerIsKept)
             EXPECT_EQ(after, before);
         }
         EXPECT_EQ(viewfiles::ReadText(904, c.key), c.storedAfter);
+    }
+}
+
+// Tab and Enter typed in the view: Tab moves to the next field where there
+// is one and asks for a space where there is none; Enter starts a new
+// paragraph, and only where it cannot (an empty paragraph) asks for a space
+// and then starts it.
+TEST_F(SpaceFunctionDialogs, TabAndEnterAskForTheirSpaceOnlyWhereTheyHaveNothingElseToDo)
+{
+    const Answer cancel = [](QDialog& d) { d.reject(); };
+    struct Case {
+        const char* name;
+        int before;  // 1: the caret after words; 2: in an empty paragraph after them; 3: in a new fraction's numerator
+        Qt::Key key;
+        int settingKey;
+        const char* stored;
+        std::vector<Answer> answers;
+        std::vector<std::string> shown;
+        const char* inserted;  // null: the document is unchanged
+        int parts;  // paragraphs after the key
+    };
+    const Case cases[] = {
+        {"Tab with no field: asked, cancelled", 1, Qt::Key_Tab, 912, "", {cancel}, {"Space at Tab"}, nullptr, 1},
+        {"Tab with no field, answer kept: the space goes in", 1, Qt::Key_Tab, 912, "3,1,0", {}, {}, "\\quad", 1},
+        {"Tab in a fraction: the next field, no question", 3, Qt::Key_Tab, 912, "", {}, {}, "\\frac{}{y}", 1},
+        {"Enter in words: a new paragraph, no question", 1, Qt::Key_Return, 910, "", {}, {}, nullptr, 2},
+        // Without a space the paragraph stays empty and cannot be split.
+        {"Enter in an empty paragraph: asked, cancelled, nothing changes",
+         2,
+         Qt::Key_Return,
+         910,
+         "",
+         {cancel},
+         {"Space at a Line Break"},
+         nullptr,
+         2},
+        {"Enter in an empty paragraph, answer kept: the space, then the split",
+         2,
+         Qt::Key_Return,
+         910,
+         "33,,0,0,0,1,0",
+         {},
+         {},
+         "\\bigskip",
+         3},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = StartShown(WriteDocument("keys" + std::to_string(++n) + ".tex", "Words\n\n"));
+        ASSERT_NE(view, nullptr);
+        ToEnd(*view);
+        // An empty paragraph after the words, for the second Enter.
+        if (c.before == 2) QTest::keyClick(view, Qt::Key_Return);
+        if (c.before == 3) {
+            answers_ = {[](QDialog& d) { d.accept(); }};
+            ASSERT_TRUE(Run(kFraction));
+        }
+        viewfiles::WriteText(904, c.settingKey, c.stored);
+        const std::string before = MarkupText(*view);
+        const int partsBefore = Paragraphs(before);
+        seen_.clear();
+        answers_.assign(c.answers.begin(), c.answers.end());
+        QTest::keyClick(view, c.key);
+        QApplication::processEvents();
+        if (c.before == 3) QTest::keyClick(view, Qt::Key_Y);
+        std::vector<std::string> titles;
+        for (const std::string& seen : seen_) titles.push_back(seen.substr(0, seen.find(':')));
+        EXPECT_EQ(titles, c.shown);
+        const std::string after = MarkupText(*view);
+        if (c.inserted) {
+            EXPECT_NE(after.find(c.inserted), std::string::npos) << after;
+        } else if (c.parts == partsBefore) {
+            EXPECT_EQ(after, before);
+        }
+        EXPECT_EQ(Paragraphs(after), c.parts) << after;
     }
 }
 
