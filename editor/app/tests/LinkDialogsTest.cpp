@@ -207,8 +207,12 @@ TEST_F(LinkDialogs, ACellOfAFixedWidthColumnIsOneItemEditedInItsOwnDialog)
     const std::string changed = MarkupText(*view);
     EXPECT_NE(changed.find("\\CELL{New first words}"), std::string::npos) << changed;
     EXPECT_TRUE(cell->Sealed()) << "still one item";
+    EXPECT_TRUE(view->CommandStateOf(viewcmd::kEditUndo).enabled);
+    ASSERT_TRUE(Run(kFileSave));
+    EXPECT_TRUE(view->CommandStateOf(viewcmd::kEditUndo).enabled);
     ASSERT_TRUE(Run(viewcmd::kEditUndo));
     EXPECT_EQ(MarkupText(*view), before);
+    EXPECT_TRUE(view->GetDocument().IsModified());
     ASSERT_TRUE(Run(viewcmd::kEditRedo));
     EXPECT_EQ(MarkupText(*view), changed);
     EXPECT_EQ(modal_, 0);

@@ -2164,6 +2164,22 @@ def scenario_auto_space(desktop):
 
     desktop.keep(desktop.settled(), "auto-space-page")
 
+    # Tab where the document has no field to go to: its own question;
+    # Escape puts nothing in.
+    page = desktop.settled()
+    before = desktop.other_windows()
+    desktop.key("Tab")
+    question = desktop.new_window(before, what="the question of Tab")
+    desktop.wait_focus(question, "the question of Tab")
+    time.sleep(0.7)
+    keep_window(desktop, question, "auto-space-tab-question")
+    title = desktop.run(["xdotool", "getwindowname", str(question)], check_result=False).stdout.decode().strip()
+    check(title == "Space at Tab", "Tab asks in its own words: " + repr(title))
+    desktop.key("Escape")
+    closes(desktop, question, "the question of Tab")
+    desktop.focus()
+    check(not changed_beyond_caret(page[60:240], desktop.settled()[60:240]), "nothing is put in after Escape")
+
     original = digest_of(path)
     desktop.key("ctrl+s")
     file_changes(path, original)
@@ -2178,6 +2194,61 @@ def scenario_auto_space(desktop):
     with open(os.path.join(out, "autospace.log"), errors="replace") as f:
         log = f.read()
     check("Output written" in log and "\n!" not in log, "the saved file typesets")
+    check(desktop.program.poll() is None, "the program is running")
+
+
+def scenario_cell_content(desktop):
+    """A table whose first column has a fixed width: the cell shows the
+    width in its place; the caret before it, the Properties button opens the
+    cell content dialog with the cell's words; words typed in front of them
+    and OK rewrite the cell, the saved file holds them and typesets, and
+    Ctrl+Z takes them back."""
+    path = write_document("cells.tex", "Cells \\begin{tabular}{p{1in}c} first words & b \\\\ c & d \\end{tabular} end\n")
+    open_document(desktop, path)
+    desktop.key("ctrl+Home", *(["Right"] * 7))
+    before = desktop.settled()
+    desktop.keep(before, "cell-content-page")
+    others = desktop.other_windows()
+    properties_button(desktop)
+    dialog = desktop.new_window(others, what="the cell content dialog")
+    wait_for(lambda: desktop.geometry(dialog), 10, "the cell content dialog to be placed")
+    title = desktop.run(["xdotool", "getwindowname", str(dialog)], check_result=False).stdout.decode().strip()
+    check(title == "Cell Content", "the dialog is the cell's: " + repr(title))
+    desktop.give_focus(dialog, "the cell content dialog")
+    time.sleep(0.7)
+    keep_window(desktop, dialog, "cell-content")
+    desktop.type("New ")
+    time.sleep(0.5)
+    keep_window(desktop, dialog, "cell-content-typed")
+    desktop.key("Return")
+    closes(desktop, dialog, "the cell content dialog")
+    desktop.focus()
+
+    old = digest_of(path)
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        text = f.read()
+    check("New first words" in text and "p{1in}" in text, "the saved file holds the typed words in the cell:\n" + text)
+    out = os.path.join(WORK, "typeset")
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, TEXINPUTS=BIN + ":")
+    subprocess.run(["pdflatex", "-interaction=nonstopmode", "-output-directory=" + out, path], env=env,
+                   cwd=os.path.dirname(path), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    with open(os.path.join(out, "cells.log"), errors="replace") as f:
+        log = f.read()
+    check("Output written" in log and "\n!" not in log, "the saved file typesets")
+
+    desktop.focus()
+    desktop.key("ctrl+z")
+    time.sleep(0.7)
+    desktop.keep(desktop.settled(), "cell-content-undone")
+    old = digest_of(path)
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        text = f.read()
+    check("New" not in text and "first words" in text, "Ctrl+Z takes the typed words back:\n" + text)
     check(desktop.program.poll() is None, "the program is running")
 
 
@@ -3203,6 +3274,7 @@ SCENARIOS = {
     "links_index": scenario_links_index,
     "notes": scenario_notes,
     "auto_space": scenario_auto_space,
+    "cell_content": scenario_cell_content,
     "picture_frame": scenario_picture_frame,
     "leadin_levels": scenario_leadin_levels,
     "settings_dialogs": scenario_settings_dialogs,
