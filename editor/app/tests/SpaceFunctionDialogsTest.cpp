@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "CellContentDialog.h"
 #include "DocumentWindowFixture.h"
 #include "FormFieldDialog.h"
 #include "FunctionNameDialog.h"
@@ -568,6 +570,55 @@ TEST_F(SpaceFunctionDialogs, TableSheetDrawsLinesAndUndoes)
     log << logFile.rdbuf();
     EXPECT_NE(log.str().find("Output written"), std::string::npos) << log.str();
     EXPECT_EQ(log.str().find("\n!"), std::string::npos) << log.str();
+}
+
+// A column given a fixed width in the table's sheet: its cells show the
+// width and are edited in the cell content dialog, from Properties.
+TEST_F(SpaceFunctionDialogs, ACellOfAColumnGivenAWidthIsEditedInTheCellDialog)
+{
+    LumenwriteView* view = StartShown(WriteDocument("widths.tex", "Table: \n\n"));
+    ASSERT_NE(view, nullptr);
+    ToEnd(*view);
+    answers_ = {[](QDialog& d) { d.accept(); }};
+    ASSERT_TRUE(Run(kTable));
+    ASSERT_NE(MarkupText(*view).find("\\TABLE"), std::string::npos) << MarkupText(*view);
+    answers_ = {[](QDialog& d) {
+        auto& sheet = dynamic_cast<CRevTable&>(d);
+        ASSERT_TRUE(sheet.SetActivePage(2));
+        CTableColWidthPg& page = sheet.WidthPage();
+        page.findChild<QCheckBox*>(QString::number(CTableColWidthPg::kNoWidth))->click();
+        page.WidthEdit().setText("1");
+        page.WidthEdit().setModified(true);
+        sheet.accept();
+    }};
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    const std::string wide = MarkupText(*view);
+    ASSERT_NE(wide.find("p{"), std::string::npos) << wide;
+    ASSERT_TRUE(CDlgView::Dialogs().empty());
+
+    // The column stays selected: the caret to the selection's start, before
+    // the first cell.
+    QTest::keyClick(view, Qt::Key_Left);
+    QApplication::processEvents();
+    seen_.clear();
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    EXPECT_TRUE(seen_.empty()) << seen_.front();
+    ASSERT_EQ(CDlgView::Dialogs().size(), 1u);
+    auto* cell = dynamic_cast<CCellContentDlg*>(CDlgView::Dialogs().front());
+    ASSERT_NE(cell, nullptr);
+    LumenwriteView* field = cell->GetEmbeddedView(0);
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, "ab");
+    QTest::mouseClick(cell->findChild<QPushButton*>("1"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(CDlgView::Dialogs().empty());
+    const std::string typed = MarkupText(*view);
+    EXPECT_NE(typed.find("\\CELL{ab}"), std::string::npos) << typed;
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(MarkupText(*view), wide);
 }
 
 }  // namespace
