@@ -2285,6 +2285,23 @@ def scenario_auto_space(desktop):
     desktop.focus()
     check(not changed_beyond_caret(page[60:240], desktop.settled()[60:240]), "nothing is put in after Escape")
 
+    # Enter makes an empty paragraph; Enter in it cannot make another and
+    # asks for a vertical space instead. Escape: no space, no paragraph.
+    desktop.key("Return")
+    desktop.settled()
+    before = desktop.other_windows()
+    desktop.key("Return")
+    question = desktop.new_window(before, what="the question of Enter")
+    desktop.wait_focus(question, "the question of Enter")
+    time.sleep(0.7)
+    keep_window(desktop, question, "auto-space-enter-question")
+    title = desktop.run(["xdotool", "getwindowname", str(question)], check_result=False).stdout.decode().strip()
+    check(title == "Space at a Line Break", "Enter asks in its own words: " + repr(title))
+    desktop.key("Escape")
+    closes(desktop, question, "the question of Enter")
+    desktop.focus()
+    desktop.key("BackSpace")
+
     original = digest_of(path)
     desktop.key("ctrl+s")
     file_changes(path, original)
