@@ -2031,12 +2031,15 @@ def scenario_object_kinds(desktop):
     holds every object as chosen and typesets."""
     path = write_document("kinds.tex", "Objects of every kind.\n")
     open_document(desktop, path)
-    # name, Insert menu letter, keys in the inserted dialog, keys before
-    # Properties, keys in the Properties dialog.
+    # name, keys in the Insert menu, keys in the inserted dialog, keys
+    # before Properties, keys in the Properties dialog. Items without a
+    # letter are counted from the menu's end.
     kinds = [
         ("hspace", "z", ["alt+e"], [], ["alt+t"]),
         ("vspace", "v", ["alt+m"], [], ["alt+b"]),
         ("break", "k", ["alt+n"], [], ["alt+p"]),
+        ("rule", "End" + " Up" * 17 + " Return", [], [], ["alt+w", "ctrl+a", "2"]),
+        ("function", "End" + " Up" * 16 + " Return", ["ctrl+a", "a", "r", "g", "m", "a", "x"], [], ["alt+o"]),
         ("fraction", "f", [], [], ["alt+h"]),
         ("decoration", "d", [], [], ["alt+d", "Right"]),
         ("brackets", "b", [], ["End"], ["alt+r", "Right"]),
@@ -2058,7 +2061,7 @@ def scenario_object_kinds(desktop):
         # A space or a break at the line's end takes no ink, and a thick bar
         # is drawn one pixel high as a thin one is: the saved file shows
         # those.
-        visible = name not in ("hspace", "vspace", "break", "fraction")
+        visible = name not in ("hspace", "vspace", "break", "fraction", "rule", "function")
         check(changed_beyond_caret(page, inserted) or not visible, "the " + name + " shows in the page")
         if placing:
             desktop.key(*placing)
@@ -2091,9 +2094,11 @@ def scenario_object_kinds(desktop):
         text = f.read()
     check(not unchanged, "the changes show in the page: not " + ", ".join(unchanged))
     # Each as changed in its Properties: a thin space for the em space, a big
-    # skip for the medium one, a new page for no line break, a thick bar, an
-    # arrow over for the bar over, a bracket for the closing parenthesis.
-    for part in ("x\\,", "x\\bigskip", "x\\newpage", "\\QABOVE{1pt}{}{}", "\\overrightarrow{}", "\\left( \\right]"):
+    # skip for the medium one, a new page for no line break, a rule 2pt wide,
+    # an ordinary function, a thick bar, an arrow over for the bar over, a
+    # bracket for the closing parenthesis.
+    for part in ("x\\,", "x\\bigskip", "x\\newpage", "x\\rule{2pt}{12pt}", "\\func{argmax}", "\\QABOVE{1pt}{}{}", "\\overrightarrow{}",
+                 "\\left( \\right]"):
         check(part in text, "the saved file holds " + part + ":\n" + text)
     out = os.path.join(WORK, "typeset")
     os.makedirs(out, exist_ok=True)
