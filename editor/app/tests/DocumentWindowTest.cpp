@@ -478,6 +478,30 @@ TEST_F(DocumentWindows, WhatIsUndoneAfterASaveIsSavedAgain)
     EXPECT_EQ(saved.find("Wordsqzx"), std::string::npos) << saved;
 }
 
+// Rules are saved as TeX's \rule and open again as the same rules.
+TEST_F(DocumentWindows, RulesSavedAsTeXOpenAgainAsTheSameRules)
+{
+    const std::string path = WriteDocument("rules.tex", "x\\rule{2pt}{12pt} y\\rule[1pt]{2pt}{3pt} z\n\n");
+    ASSERT_TRUE(Start({path}));
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    const std::string read = MarkupText(*view);
+    EXPECT_NE(read.find("x\\RULE{}{2pt}{12pt}"), std::string::npos) << read;
+    EXPECT_NE(read.find("y\\RULE{1pt}{2pt}{3pt}"), std::string::npos) << read;
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(view, "w");
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));  // File > Save
+    const std::string saved = app_test::ReadFile(path);
+    EXPECT_NE(saved.find("x\\rule{2pt}{12pt}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("y\\rule[1pt]{2pt}{3pt}"), std::string::npos) << saved;
+    app_.reset();
+    ASSERT_TRUE(Start({path}));
+    ASSERT_NE(app_->ActiveView(), nullptr);
+    const std::string again = MarkupText(*app_->ActiveView());
+    EXPECT_NE(again.find("x\\RULE{}{2pt}{12pt}"), std::string::npos) << again;
+    EXPECT_NE(again.find("y\\RULE{1pt}{2pt}{3pt}"), std::string::npos) << again;
+}
+
 // The first frame in a node's tree.
 FrameBaseNode* FirstFrame(Element* node)
 {

@@ -203,6 +203,13 @@ TEST_F(SpaceFunctionDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTh
         EXPECT_EQ(MarkupText(*view), inserted);
     }
     ASSERT_TRUE(Run(kFileSave));
+    {
+        // TeX's rule takes the lift as its optional argument.
+        std::ifstream file(documents_ + "/spaces.tex", std::ios::binary);
+        std::ostringstream saved;
+        saved << file.rdbuf();
+        EXPECT_NE(saved.str().find("\\rule[1pt]{2pt}{3pt}"), std::string::npos) << saved.str();
+    }
     if (lw::proc::FindProgram("pdflatex").empty()) GTEST_SKIP() << "TeX missing";
     const std::string out = documents_ + "/typeset";
     std::filesystem::create_directories(out);
