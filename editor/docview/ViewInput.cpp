@@ -419,6 +419,18 @@ bool LumenwriteView::event(QEvent* e)
         update(ClientRect());
         return true;
     }
+    // In a document window Tab and Shift+Tab are the document's keys (the
+    // next and previous field, or an automatic space), not a move of the
+    // keyboard focus to another control of the window. In a dialog's
+    // editing field they still go from control to control.
+    if (e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            frame_ != nullptr) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
     // Keys pressed with Ctrl reach the keyboard map before the menus'
     // shortcuts, except the keys the menus show: those are the menus'
     // (Ctrl+S saves), unless the map is in the middle of a key sequence or

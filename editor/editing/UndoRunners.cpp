@@ -144,6 +144,9 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
         std::int32_t extra = 0;
         ExtendOverParts(refreshEnd, extra, 5);
         display.RefreshRange(&refreshStart, &refreshEnd, RefreshFlags{0x4001 | 32, extra}, nullptr);
+        // Put back is changed too: after a save the document differs from
+        // its file again.
+        caret.Cursor()->MarkModified();
         caret.Cursor()->DiscardUndoStep();
         return true;
     }

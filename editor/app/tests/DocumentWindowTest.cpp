@@ -456,6 +456,52 @@ TEST_F(DocumentWindows, WhatIsTypedInAReadOnlyFileIsUndoneAndRedone)
     EXPECT_EQ(info.st_mode & 0222, 0u) << "the file itself stays read-only";
 }
 
+// Undo after a save changes the document again: it is to be saved, and
+// the next save writes what Undo put back.
+TEST_F(DocumentWindows, WhatIsUndoneAfterASaveIsSavedAgain)
+{
+    const std::string path = WriteDocument("undone.tex", "Words\n\n");
+    ASSERT_TRUE(Start({path}));
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    LumenwriteDoc& document = view->GetDocument();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(view, "qzx");
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));  // File > Save
+    ASSERT_FALSE(document.IsModified());
+    ASSERT_NE(app_test::ReadFile(path).find("Wordsqzx"), std::string::npos) << app_test::ReadFile(path);
+    EXPECT_TRUE(app_->MainFrame()->OnCommand(57643));  // Edit > Undo
+    EXPECT_TRUE(document.IsModified()) << "the document differs from its file";
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+    const std::string saved = app_test::ReadFile(path);
+    EXPECT_NE(saved.find("Wordsqz"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Wordsqzx"), std::string::npos) << saved;
+}
+
+// Rules are saved as TeX's \rule and open again as the same rules.
+TEST_F(DocumentWindows, RulesSavedAsTeXOpenAgainAsTheSameRules)
+{
+    const std::string path = WriteDocument("rules.tex", "x\\rule{2pt}{12pt} y\\rule[1pt]{2pt}{3pt} z\n\n");
+    ASSERT_TRUE(Start({path}));
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    const std::string read = MarkupText(*view);
+    EXPECT_NE(read.find("x\\RULE{}{2pt}{12pt}"), std::string::npos) << read;
+    EXPECT_NE(read.find("y\\RULE{1pt}{2pt}{3pt}"), std::string::npos) << read;
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(view, "w");
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));  // File > Save
+    const std::string saved = app_test::ReadFile(path);
+    EXPECT_NE(saved.find("x\\rule{2pt}{12pt}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("y\\rule[1pt]{2pt}{3pt}"), std::string::npos) << saved;
+    app_.reset();
+    ASSERT_TRUE(Start({path}));
+    ASSERT_NE(app_->ActiveView(), nullptr);
+    const std::string again = MarkupText(*app_->ActiveView());
+    EXPECT_NE(again.find("x\\RULE{}{2pt}{12pt}"), std::string::npos) << again;
+    EXPECT_NE(again.find("y\\RULE{1pt}{2pt}{3pt}"), std::string::npos) << again;
+}
+
 // The first frame in a node's tree.
 FrameBaseNode* FirstFrame(Element* node)
 {

@@ -163,6 +163,68 @@ TEST_F(LinkDialogs, ACellShownAsOneItemIsEditedInItsOwnDialog)
     EXPECT_EQ(modal_, 0);
 }
 
+// A cell of a column of fixed width holds paragraphs: the table shows its
+// width in its place and the caret passes it as one item; Properties on it
+// edits its content in the cell dialog, and the saved table typesets.
+TEST_F(LinkDialogs, ACellOfAFixedWidthColumnIsOneItemEditedInItsOwnDialog)
+{
+    LumenwriteView* view = StartShown(
+        WriteDocument("wide.tex", "Cells \\begin{tabular}{p{1in}c} first words & b \\\\ c & d \\end{tabular} end\n\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = MarkupText(*view);
+    ASSERT_NE(before.find("p{1in}"), std::string::npos) << before;
+    const ViewLayout* layout = view->Controller()->Display()->Layout();
+    CellListNode* cell = nullptr;
+    for (int i = layout->FirstVisible(); i >= 0 && i <= layout->LastVisible() && !cell; ++i)
+        if (ParagraphPart* part = layout->Line(i)->Paragraph()) cell = FirstCell(part->Context()->Root());
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->Sealed());
+    EXPECT_EQ(cell->ChildCount(), 1);
+    // "Cells " and the step into the table: the caret before the cell.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 7; ++i) QTest::keyClick(view, Qt::Key_Right);
+    QApplication::processEvents();
+
+    const auto open = [&] {
+        EXPECT_TRUE(Run(kProperties));
+        return OpenedDialog<CCellContentDlg>();
+    };
+    CCellContentDlg* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->EmbeddedMarkup(0), "first words");
+    TypeText(*dialog, "xy");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("2"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(CDlgView::Dialogs().empty());
+    EXPECT_EQ(MarkupText(*view), before) << "Cancel changes nothing";
+
+    dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    TypeText(*dialog, "New ");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(CDlgView::Dialogs().empty());
+    const std::string changed = MarkupText(*view);
+    EXPECT_NE(changed.find("\\CELL{New first words}"), std::string::npos) << changed;
+    EXPECT_TRUE(cell->Sealed()) << "still one item";
+    EXPECT_TRUE(view->CommandStateOf(viewcmd::kEditUndo).enabled);
+    ASSERT_TRUE(Run(kFileSave));
+    EXPECT_TRUE(view->CommandStateOf(viewcmd::kEditUndo).enabled);
+    ASSERT_TRUE(Run(viewcmd::kEditUndo));
+    EXPECT_EQ(MarkupText(*view), before);
+    EXPECT_TRUE(view->GetDocument().IsModified());
+    ASSERT_TRUE(Run(viewcmd::kEditRedo));
+    EXPECT_EQ(MarkupText(*view), changed);
+    EXPECT_EQ(modal_, 0);
+
+    ASSERT_TRUE(Run(kFileSave));
+    std::ifstream saved(documents_ + "/wide.tex");
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("New first words"), std::string::npos) << text;
+    EXPECT_NE(text.find("p{1in}"), std::string::npos) << text;
+    ExpectTypeset(Typeset("wide"));
+}
+
 TEST_F(LinkDialogs, ATargetIsInsertedShownChangedAndUndone)
 {
     LumenwriteView* view = StartShown(WriteDocument("targets.tex", "Targets: \n\n"));

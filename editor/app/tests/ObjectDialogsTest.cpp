@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ChoiceDialogs.h"
 #include "DelimiterDialogs.h"
 #include "DocumentWindowFixture.h"
 #include "ObjectDialogAnswers.h"
@@ -76,6 +77,16 @@ protected:
                 templates_.push_back(seen->templateId);
                 offered_ = seen->offered;
                 titles_.push_back(seen->title);
+            } else if (auto* decoration = dynamic_cast<CBitmapChoiceDlg*>(&dialog)) {
+                // A decoration: its palette's cell, clicked.
+                templates_.push_back(CBitmapChoiceDlg::kTemplate);
+                offered_ = {decoration->Chosen()};
+                if (answer && !answer->empty()) {
+                    CBitmapGrid& palette = decoration->Palette();
+                    QTest::mouseClick(&palette, Qt::LeftButton, {}, palette.CellRect(answer->at(0)).center());
+                }
+                if (answer) decoration->accept();
+                result = decoration->result();
             } else if (auto* fraction = dynamic_cast<CGenFractionDlg*>(&dialog)) {
                 // The fraction that may have fences: its rule and size.
                 templates_.push_back(CGenFractionDlg::kTemplate);
@@ -480,6 +491,34 @@ TEST_F(ObjectDialogs, AReferenceOffersTheKindsItsDocumentHasAndKeepsItsKind)
         EXPECT_EQ(MarkupText(*view), inserted);
         app_.reset();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A decoration chosen in its palette, then another chosen in Properties:
+// the formula takes the new one, and Undo the old one back.
+TEST_F(ObjectDialogs, ADecorationIsChangedInItsPropertiesAndUndone)
+{
+    LumenwriteView* view = StartShown(WriteDocument("decoration.tex", "Decorated: \n\n"));
+    ASSERT_NE(view, nullptr);
+    ToEnd(*view);
+    answers_.push_back({0});
+    ASSERT_TRUE(Run(kDecoration));
+    const std::string inserted = MarkupText(*view);
+    ASSERT_NE(inserted.find("\\overline{}"), std::string::npos) << inserted;
+    answers_.push_back({1});
+    templates_.clear();
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    ASSERT_EQ(templates_, std::vector<unsigned>{CBitmapChoiceDlg::kTemplate});
+    EXPECT_EQ(offered_, std::vector<int>{0});
+    const std::string changed = MarkupText(*view);
+    EXPECT_EQ(changed.find("\\overline{}"), std::string::npos) << changed;
+    EXPECT_NE(changed, inserted);
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(MarkupText(*view), inserted);
 }
 
 }  // namespace

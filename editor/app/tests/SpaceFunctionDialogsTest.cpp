@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "CellContentDialog.h"
 #include "DocumentWindowFixture.h"
 #include "FormFieldDialog.h"
 #include "FunctionNameDialog.h"
@@ -53,6 +55,14 @@ void TypeInto(QLineEdit* edit, const char* text)
 {
     edit->setText(text);
     edit->setModified(true);
+}
+
+// The paragraphs of a document's markup.
+int Paragraphs(const std::string& markup)
+{
+    int count = 0;
+    for (std::size_t at = markup.find("\\PARA{"); at != std::string::npos; at = markup.find("\\PARA{", at + 1)) ++count;
+    return count;
 }
 
 void Click(QDialog& dialog, unsigned id) { dialog.findChild<QRadioButton*>(QString::number(id))->click(); }
@@ -193,6 +203,13 @@ TEST_F(SpaceFunctionDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTh
         EXPECT_EQ(MarkupText(*view), inserted);
     }
     ASSERT_TRUE(Run(kFileSave));
+    {
+        // TeX's rule takes the lift as its optional argument.
+        std::ifstream file(documents_ + "/spaces.tex", std::ios::binary);
+        std::ostringstream saved;
+        saved << file.rdbuf();
+        EXPECT_NE(saved.str().find("\\rule[1pt]{2pt}{3pt}"), std::string::npos) << saved.str();
+    }
     if (lw::proc::FindProgram("pdflatex").empty()) GTEST_SKIP() << "TeX missing";
     const std::string out = documents_ + "/typeset";
     std::filesystem::create_directories(out);
@@ -299,6 +316,82 @@ TEST_F(SpaceFunctionDialogs, AnAutomaticSpaceIsAskedForUntilTheAnswerIsKept)
             EXPECT_EQ(after, before);
         }
         EXPECT_EQ(viewfiles::ReadText(904, c.key), c.storedAfter);
+    }
+}
+
+// Tab and Enter typed in the view: Tab moves to the next field where there
+// is one and asks for a space where there is none; Enter starts a new
+// paragraph, and only where it cannot (an empty paragraph) asks for a space
+// and then starts it.
+TEST_F(SpaceFunctionDialogs, TabAndEnterAskForTheirSpaceOnlyWhereTheyHaveNothingElseToDo)
+{
+    const Answer cancel = [](QDialog& d) { d.reject(); };
+    struct Case {
+        const char* name;
+        int before;  // 1: the caret after words; 2: in an empty paragraph after them; 3: in a new fraction's numerator
+        Qt::Key key;
+        int settingKey;
+        const char* stored;
+        std::vector<Answer> answers;
+        std::vector<std::string> shown;
+        const char* inserted;  // null: the document is unchanged
+        int parts;  // paragraphs after the key
+    };
+    const Case cases[] = {
+        {"Tab with no field: asked, cancelled", 1, Qt::Key_Tab, 912, "", {cancel}, {"Space at Tab"}, nullptr, 1},
+        {"Tab with no field, answer kept: the space goes in", 1, Qt::Key_Tab, 912, "3,1,0", {}, {}, "\\quad", 1},
+        {"Tab in a fraction: the next field, no question", 3, Qt::Key_Tab, 912, "", {}, {}, "\\frac{}{y}", 1},
+        {"Enter in words: a new paragraph, no question", 1, Qt::Key_Return, 910, "", {}, {}, nullptr, 2},
+        // Without a space the paragraph stays empty and cannot be split.
+        {"Enter in an empty paragraph: asked, cancelled, nothing changes",
+         2,
+         Qt::Key_Return,
+         910,
+         "",
+         {cancel},
+         {"Space at a Line Break"},
+         nullptr,
+         2},
+        {"Enter in an empty paragraph, answer kept: the space, then the split",
+         2,
+         Qt::Key_Return,
+         910,
+         "33,,0,0,0,1,0",
+         {},
+         {},
+         "\\bigskip",
+         3},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = StartShown(WriteDocument("keys" + std::to_string(++n) + ".tex", "Words\n\n"));
+        ASSERT_NE(view, nullptr);
+        ToEnd(*view);
+        // An empty paragraph after the words, for the second Enter.
+        if (c.before == 2) QTest::keyClick(view, Qt::Key_Return);
+        if (c.before == 3) {
+            answers_ = {[](QDialog& d) { d.accept(); }};
+            ASSERT_TRUE(Run(kFraction));
+        }
+        viewfiles::WriteText(904, c.settingKey, c.stored);
+        const std::string before = MarkupText(*view);
+        const int partsBefore = Paragraphs(before);
+        seen_.clear();
+        answers_.assign(c.answers.begin(), c.answers.end());
+        QTest::keyClick(view, c.key);
+        QApplication::processEvents();
+        if (c.before == 3) QTest::keyClick(view, Qt::Key_Y);
+        std::vector<std::string> titles;
+        for (const std::string& seen : seen_) titles.push_back(seen.substr(0, seen.find(':')));
+        EXPECT_EQ(titles, c.shown);
+        const std::string after = MarkupText(*view);
+        if (c.inserted) {
+            EXPECT_NE(after.find(c.inserted), std::string::npos) << after;
+        } else if (c.parts == partsBefore) {
+            EXPECT_EQ(after, before);
+        }
+        EXPECT_EQ(Paragraphs(after), c.parts) << after;
     }
 }
 
@@ -484,6 +577,55 @@ TEST_F(SpaceFunctionDialogs, TableSheetDrawsLinesAndUndoes)
     log << logFile.rdbuf();
     EXPECT_NE(log.str().find("Output written"), std::string::npos) << log.str();
     EXPECT_EQ(log.str().find("\n!"), std::string::npos) << log.str();
+}
+
+// A column given a fixed width in the table's sheet: its cells show the
+// width and are edited in the cell content dialog, from Properties.
+TEST_F(SpaceFunctionDialogs, ACellOfAColumnGivenAWidthIsEditedInTheCellDialog)
+{
+    LumenwriteView* view = StartShown(WriteDocument("widths.tex", "Table: \n\n"));
+    ASSERT_NE(view, nullptr);
+    ToEnd(*view);
+    answers_ = {[](QDialog& d) { d.accept(); }};
+    ASSERT_TRUE(Run(kTable));
+    ASSERT_NE(MarkupText(*view).find("\\TABLE"), std::string::npos) << MarkupText(*view);
+    answers_ = {[](QDialog& d) {
+        auto& sheet = dynamic_cast<CRevTable&>(d);
+        ASSERT_TRUE(sheet.SetActivePage(2));
+        CTableColWidthPg& page = sheet.WidthPage();
+        page.findChild<QCheckBox*>(QString::number(CTableColWidthPg::kNoWidth))->click();
+        page.WidthEdit().setText("1");
+        page.WidthEdit().setModified(true);
+        sheet.accept();
+    }};
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    const std::string wide = MarkupText(*view);
+    ASSERT_NE(wide.find("p{"), std::string::npos) << wide;
+    ASSERT_TRUE(CDlgView::Dialogs().empty());
+
+    // The column stays selected: the caret to the selection's start, before
+    // the first cell.
+    QTest::keyClick(view, Qt::Key_Left);
+    QApplication::processEvents();
+    seen_.clear();
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    EXPECT_TRUE(seen_.empty()) << seen_.front();
+    ASSERT_EQ(CDlgView::Dialogs().size(), 1u);
+    auto* cell = dynamic_cast<CCellContentDlg*>(CDlgView::Dialogs().front());
+    ASSERT_NE(cell, nullptr);
+    LumenwriteView* field = cell->GetEmbeddedView(0);
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, "ab");
+    QTest::mouseClick(cell->findChild<QPushButton*>("1"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(CDlgView::Dialogs().empty());
+    const std::string typed = MarkupText(*view);
+    EXPECT_NE(typed.find("\\CELL{ab}"), std::string::npos) << typed;
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(MarkupText(*view), wide);
 }
 
 }  // namespace

@@ -155,6 +155,7 @@ void GridCell::SetAlignment(std::int32_t type, bool isExplicit)
 std::unique_ptr<Element> GridCell::SetContent(std::unique_ptr<Element> content)
 {
     std::swap(content, content_);
+    if (content_) content_->SetSealed(IsParagraphCell() ? 1 : 0);
     source_.clear();
     sourceForm_.clear();
     return content;
@@ -202,6 +203,7 @@ void GridCell::SetParagraphWidth(const char* spec, bool isExplicit)
     }
     if (isExplicit) flags_ |= kCellParagraphSet;
     else flags_ = static_cast<std::uint16_t>(flags_ & ~kCellParagraphSet);
+    if (content_) content_->SetSealed(IsParagraphCell() ? 1 : 0);
 }
 
 bool GridCell::IsEmpty() const { return !content_ || content_->IsEmpty(); }
@@ -250,7 +252,10 @@ void GridCell::LayoutContent(TextDrawState* state, std::uint16_t style, void* ex
     const DeviceKey key = state ? state->Key() : 0;
     auto* record = static_cast<KeyedValueRecord*>(GetRecord(key));
     if (content_ && IsParagraphCell()) {
-        // A paragraph cell shows its width in place of its content.
+        // A paragraph cell shows its width in place of its content, and its
+        // content is one item of that size: the caret stands before or after
+        // it, and Properties edits the paragraphs in a dialog of their own.
+        content_->SetSealed(1);
         const std::u16string text = u" " + gridtext::Widen(widthText_.substr(0, 29)) + u" ";
         DrawExtent measured{};
         if (state && state->Facade()) {
@@ -258,7 +263,9 @@ void GridCell::LayoutContent(TextDrawState* state, std::uint16_t style, void* ex
             state->Facade()->TextExtent(measured, key, state->Font(), text.data(), static_cast<int>(text.size()));
         }
         record->extent = Extent{measured.height, measured.depth, measured.width};
+        content_->ApplyExtent(key, record->extent);
     } else if (content_) {
+        content_->SetSealed(0);
         LineState line;
         line.Init();
         content_->PlaceOnLine(key, state, style, nullptr, &line, extra);

@@ -225,7 +225,9 @@ std::uint16_t DecorNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
         return where == 3 ? 1 : 0;
     case kReqInsert: return (where == 3 && flags && (*flags & 8)) ? 1 : 0;
     case kReqChange: {
-        if (where == 3 || !request.GetPair(0, pair) || !(pair == IdPair(kDecorStructure, 1))) return 0;
+        // Also from a place inside: Properties opens the dialog from inside
+        // an empty decoration, and its answer comes back to the same place.
+        if (!request.GetPair(0, pair) || !(pair == IdPair(kDecorStructure, 1))) return 0;
         std::int32_t newCode = code_, newAbove = above_ ? 1 : 0;
         request.GetInteger(1, newCode);
         request.GetInteger(2, newAbove);

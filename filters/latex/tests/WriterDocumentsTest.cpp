@@ -554,6 +554,9 @@ TEST_F(WriterTest, InlineMarkupTable)
         // still the editor's rule: written as TeX's, not as its markup.
         {"\\QTO{RULE}{\\RULE{0.5ex}{1\\linewidth}{1pt}}\\medskip{} To", "\\rule[0.5ex]{1\\linewidth}{1pt}\\medskip{} To"},
         {"\\QTO{RULE}{\\RULE{}{4pt}{4pt}}", "\\rule{4pt}{4pt}"},
+        // The editor's own rule: an empty lift group for no lift.
+        {"x\\rule{}{2pt}{12pt} y", "x\\rule{2pt}{12pt} y"},
+        {"x\\rule{1pt}{2pt}{3pt} y", "x\\rule[1pt]{2pt}{3pt} y"},
     };
     for (const Case& c : cases) {
         const std::string out = WriteTokens({Token("tag=\"Body Text\"", c.body)});

@@ -991,12 +991,13 @@ int ConvertText(const char* text, int length, int firstFlags)
             }
         }
         if (name == "\\RULE" || name == "\\rule") {
-            // The editor's rule: lift, width, height; the lift becomes the
-            // optional argument of \rule.
+            // The editor's rule: lift, width, height (its \rule as well, with
+            // an empty lift group for no lift); the lift becomes the optional
+            // argument of TeX's \rule, which takes two groups.
             Arg a = NextBraced(text, nameEnd, length);
             Arg b = a.Present() ? NextBraced(text, a.end + 1, length) : Arg{};
             Arg h = b.Present() ? NextBraced(text, b.end + 1, length) : Arg{};
-            if (name == "\\RULE" && h.Present()) {
+            if (h.Present()) {
                 flow.run += RuleAsTeX(a.Inner(text), b.Inner(text), h.Inner(text));
                 pos = h.end + 1;
                 continue;

@@ -2143,6 +2143,116 @@ def scenario_objects(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
+def scenario_object_kinds(desktop):
+    """The objects of the Insert menu not walked elsewhere, each in a
+    paragraph of its own: Insert opens its dialog (kept for review), OK puts
+    the object in; Properties on it opens the same dialog with the object's
+    values (kept for review), a choice changed and OK rewrites it. The last
+    change is taken back by Ctrl+Z and made again by Ctrl+Y; the saved file
+    holds every object as chosen and typesets."""
+    path = write_document("kinds.tex", "Objects of every kind.\n")
+    open_document(desktop, path)
+    # name, keys in the Insert menu, keys in the inserted dialog, keys
+    # before Properties, keys in the Properties dialog. Items without a
+    # letter are counted from the menu's end.
+    kinds = [
+        ("hspace", "z", ["alt+e"], [], ["alt+t"]),
+        ("vspace", "v", ["alt+m"], [], ["alt+b"]),
+        ("break", "k", ["alt+n"], [], ["alt+p"]),
+        ("rule", "End" + " Up" * 17 + " Return", [], [], ["alt+w", "ctrl+a", "2"]),
+        ("function", "End" + " Up" * 16 + " Return", ["ctrl+a", "a", "r", "g", "m", "a", "x"], [], ["alt+o"]),
+        ("fraction", "f", [], [], ["alt+h"]),
+        ("decoration", "d", [], [], ["alt+d", "Right"]),
+        ("brackets", "b", [], ["End"], ["alt+r", "Right"]),
+    ]
+    unchanged = []
+    for name, letter, inserting, placing, changing in kinds:
+        desktop.focus()
+        desktop.key("ctrl+End", "Return")
+        desktop.type("x")
+        page = desktop.settled()
+        dialog = open_dialog(desktop, "alt+i", letter, "the " + name + " dialog")
+        keep_window(desktop, dialog, "kinds-" + name + "-insert")
+        if inserting:
+            desktop.key(*inserting)
+            time.sleep(0.3)
+        desktop.key("Return")
+        closes(desktop, dialog, "the " + name + " dialog")
+        inserted = desktop.settled()
+        # A space or a break at the line's end takes no ink, and a thick bar
+        # is drawn one pixel high as a thin one is: the saved file shows
+        # those.
+        visible = name not in ("hspace", "vspace", "break", "fraction", "rule", "function")
+        check(changed_beyond_caret(page, inserted) or not visible, "the " + name + " shows in the page")
+        if placing:
+            desktop.key(*placing)
+            # The bar's Properties button follows the caret once the view
+            # is idle.
+            desktop.settled()
+            time.sleep(0.5)
+        others = desktop.other_windows()
+        properties_button(desktop)
+        shown = desktop.new_window(others, what="the " + name + "'s properties")
+        wait_for(lambda: desktop.geometry(shown), 10, "the " + name + "'s properties to be placed")
+        desktop.give_focus(shown, "the " + name + "'s properties")
+        time.sleep(0.7)
+        keep_window(desktop, shown, "kinds-" + name + "-properties")
+        desktop.key(*changing)
+        time.sleep(0.3)
+        keep_window(desktop, shown, "kinds-" + name + "-changed")
+        desktop.key("Return")
+        closes(desktop, shown, "the " + name + "'s properties")
+        desktop.focus()
+        changed = desktop.settled()
+        if visible and not changed_beyond_caret(inserted, changed):
+            unchanged.append(name)
+    desktop.keep(desktop.settled(), "kinds-page")
+
+    old = digest_of(path)
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        text = f.read()
+    check(not unchanged, "the changes show in the page: not " + ", ".join(unchanged))
+    # Each as changed in its Properties: a thin space for the em space, a big
+    # skip for the medium one, a new page for no line break, a rule 2pt wide,
+    # an ordinary function, a thick bar, an arrow over for the bar over, a
+    # bracket for the closing parenthesis.
+    for part in ("x\\,", "x\\bigskip", "x\\newpage", "x\\rule{2pt}{12pt}", "\\func{argmax}", "\\QABOVE{1pt}{}{}", "\\overrightarrow{}",
+                 "\\left( \\right]"):
+        check(part in text, "the saved file holds " + part + ":\n" + text)
+    out = os.path.join(WORK, "typeset")
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, TEXINPUTS=BIN + ":")
+    subprocess.run(["pdflatex", "-interaction=nonstopmode", "-output-directory=" + out, path], env=env,
+                   cwd=os.path.dirname(path), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    with open(os.path.join(out, "kinds.log"), errors="replace") as f:
+        log = f.read()
+    check("Output written" in log and "\n!" not in log, "the saved file typesets")
+
+    # The brackets' change taken back, and made again.
+    desktop.key("ctrl+z")
+    time.sleep(0.7)
+    old = digest_of(path)
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        undone = f.read()
+    # The document's body: the head holds the time of the save.
+    def body(saved):
+        return saved[saved.index("\\begin{document}"):]
+
+    check(body(undone).replace("\\right)", "\\right]") == body(text), "Ctrl+Z takes the brackets' change back:\n" + undone)
+    desktop.key("ctrl+y")
+    time.sleep(0.7)
+    old = digest_of(path)
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        check(body(f.read()) == body(text), "Ctrl+Y makes it again")
+    check(desktop.program.poll() is None, "the program is running")
+
+
 def scenario_links_index(desktop):
     """Insert > Hypertext Link: the screen text and the printed text before
     the reference typed into their editing views, the target's name into
@@ -2285,6 +2395,39 @@ def scenario_auto_space(desktop):
 
     desktop.keep(desktop.settled(), "auto-space-page")
 
+    # Tab where the document has no field to go to: its own question;
+    # Escape puts nothing in.
+    page = desktop.settled()
+    before = desktop.other_windows()
+    desktop.key("Tab")
+    question = desktop.new_window(before, what="the question of Tab")
+    desktop.wait_focus(question, "the question of Tab")
+    time.sleep(0.7)
+    keep_window(desktop, question, "auto-space-tab-question")
+    title = desktop.run(["xdotool", "getwindowname", str(question)], check_result=False).stdout.decode().strip()
+    check(title == "Space at Tab", "Tab asks in its own words: " + repr(title))
+    desktop.key("Escape")
+    closes(desktop, question, "the question of Tab")
+    desktop.focus()
+    check(not changed_beyond_caret(page[60:240], desktop.settled()[60:240]), "nothing is put in after Escape")
+
+    # Enter makes an empty paragraph; Enter in it cannot make another and
+    # asks for a vertical space instead. Escape: no space, no paragraph.
+    desktop.key("Return")
+    desktop.settled()
+    before = desktop.other_windows()
+    desktop.key("Return")
+    question = desktop.new_window(before, what="the question of Enter")
+    desktop.wait_focus(question, "the question of Enter")
+    time.sleep(0.7)
+    keep_window(desktop, question, "auto-space-enter-question")
+    title = desktop.run(["xdotool", "getwindowname", str(question)], check_result=False).stdout.decode().strip()
+    check(title == "Space at a Line Break", "Enter asks in its own words: " + repr(title))
+    desktop.key("Escape")
+    closes(desktop, question, "the question of Enter")
+    desktop.focus()
+    desktop.key("BackSpace")
+
     original = digest_of(path)
     desktop.key("ctrl+s")
     file_changes(path, original)
@@ -2299,6 +2442,61 @@ def scenario_auto_space(desktop):
     with open(os.path.join(out, "autospace.log"), errors="replace") as f:
         log = f.read()
     check("Output written" in log and "\n!" not in log, "the saved file typesets")
+    check(desktop.program.poll() is None, "the program is running")
+
+
+def scenario_cell_content(desktop):
+    """A table whose first column has a fixed width: the cell shows the
+    width in its place; the caret before it, the Properties button opens the
+    cell content dialog with the cell's words; words typed in front of them
+    and OK rewrite the cell, the saved file holds them and typesets, and
+    Ctrl+Z takes them back."""
+    path = write_document("cells.tex", "Cells \\begin{tabular}{p{1in}c} first words & b \\\\ c & d \\end{tabular} end\n")
+    open_document(desktop, path)
+    desktop.key("ctrl+Home", *(["Right"] * 7))
+    before = desktop.settled()
+    desktop.keep(before, "cell-content-page")
+    others = desktop.other_windows()
+    properties_button(desktop)
+    dialog = desktop.new_window(others, what="the cell content dialog")
+    wait_for(lambda: desktop.geometry(dialog), 10, "the cell content dialog to be placed")
+    title = desktop.run(["xdotool", "getwindowname", str(dialog)], check_result=False).stdout.decode().strip()
+    check(title == "Cell Content", "the dialog is the cell's: " + repr(title))
+    desktop.give_focus(dialog, "the cell content dialog")
+    time.sleep(0.7)
+    keep_window(desktop, dialog, "cell-content")
+    desktop.type("New ")
+    time.sleep(0.5)
+    keep_window(desktop, dialog, "cell-content-typed")
+    desktop.key("Return")
+    closes(desktop, dialog, "the cell content dialog")
+    desktop.focus()
+
+    old = digest_of(path)
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        text = f.read()
+    check("New first words" in text and "p{1in}" in text, "the saved file holds the typed words in the cell:\n" + text)
+    out = os.path.join(WORK, "typeset")
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, TEXINPUTS=BIN + ":")
+    subprocess.run(["pdflatex", "-interaction=nonstopmode", "-output-directory=" + out, path], env=env,
+                   cwd=os.path.dirname(path), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    with open(os.path.join(out, "cells.log"), errors="replace") as f:
+        log = f.read()
+    check("Output written" in log and "\n!" not in log, "the saved file typesets")
+
+    desktop.focus()
+    desktop.key("ctrl+z")
+    time.sleep(0.7)
+    desktop.keep(desktop.settled(), "cell-content-undone")
+    old = digest_of(path)
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        text = f.read()
+    check("New" not in text and "first words" in text, "Ctrl+Z takes the typed words back:\n" + text)
     check(desktop.program.poll() is None, "the program is running")
 
 
@@ -3549,6 +3747,8 @@ SCENARIOS = {
     "links_index": scenario_links_index,
     "notes": scenario_notes,
     "auto_space": scenario_auto_space,
+    "cell_content": scenario_cell_content,
+    "object_kinds": scenario_object_kinds,
     "picture_frame": scenario_picture_frame,
     "leadin_levels": scenario_leadin_levels,
     "settings_dialogs": scenario_settings_dialogs,
