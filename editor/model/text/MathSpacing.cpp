@@ -10,6 +10,7 @@
 // metrics.
 #include "ListNodeLayout.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "DrawFacade.h"
@@ -17,6 +18,7 @@
 #include "TextDrawState.h"
 #include "TextString.h"
 #include "math/AtomSpaces.h"
+#include "platform/gdi/DeviceContext.h"
 #include "FontMetricIds.h"
 #include "TagPropertyIds.h"
 
@@ -64,32 +66,56 @@ DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16
     DrawExtent total;
     DrawFacade* facade = state.Facade();
     if (!facade || !chars || count <= 0) return total;
-    const auto above = [](char16_t c) { return DrawFacade::MarkClass(c) == 1; };
-    std::int32_t stackTop = 0;  // the ink top of the last mark drawn above; 0: none
+    const DeviceKey key = state.Key();
+    // Marks are set upright in the run's own font, whatever face the
+    // letter under them takes.
+    const int markFont = state.Font();
+    const std::int32_t r = std::max<std::int32_t>(facade->FontMetric(key, font, fontmetric::kRuleThickness), 1);
     for (int from = 0; from < count;) {
+        // A cluster: a base character and the combining marks after it.
         int to = from + 1;
-        std::int32_t raise = 0;
-        if (above(chars[from])) {
-            // Each mark alone, so that it can be raised over the one below.
-            std::int32_t top = 0, bottom = 0;
-            if (facade->GlyphInkHeight(state.Key(), font, chars[from], top, bottom)) {
-                if (stackTop != 0) {
-                    const std::int32_t gap = std::max<std::int32_t>(facade->FontMetric(state.Key(), font, fontmetric::kRuleThickness), 1);
-                    raise = std::max<std::int32_t>(0, stackTop + gap + bottom);
-                }
-                stackTop = raise + top;
-                total.height = std::max(total.height, stackTop);
+        while (to < count && DrawFacade::MarkClass(chars[to]) != 0) ++to;
+        DrawExtent base;
+        facade->TextExtent(base, key, font, chars + from, 1);
+        lwp::GlyphInk ink;
+        facade->GlyphBox(key, font, chars[from], ink);
+        const std::int32_t baseX = at ? at->x + total.width : 0;
+        if (at) facade->DrawChars(key, font, {baseX, at->y}, chars + from, 1);
+        // The running height and depth of the cluster: the base's ink, then
+        // each mark stacked on it.
+        std::int32_t height = std::max<std::int32_t>(ink.above, 0);
+        std::int32_t depth = std::max<std::int32_t>(ink.below, 0);
+        std::int32_t boxHeight = base.height, boxDepth = base.depth;
+        const std::int32_t w = base.width;
+        // A slanted letter's top leans right: marks above follow it.
+        const std::int32_t skew = std::max<std::int32_t>(0, ink.right - w) / 2;
+        for (int m = from + 1; m < to; ++m) {
+            const int cls = DrawFacade::MarkClass(chars[m]);
+            const char16_t glyph = facade->AccentGlyph(chars[m]);
+            lwp::GlyphInk mark;
+            facade->GlyphBox(key, markFont, glyph, mark);
+            // The mark's ink centred on the base (on its leaning top above).
+            const std::int32_t centre = (mark.left + mark.right) / 2;
+            std::int32_t x = w / 2 - centre;
+            std::int32_t lift = 0;  // how far the mark's baseline is raised
+            if (cls == 1) {
+                // Its ink bottom a rule and a half over what is below it.
+                lift = r + r / 2 + height + mark.below;
+                height = lift + mark.above;
+                x += skew;
+            } else if (cls == 2) {
+                const std::int32_t gap = r + ((chars[m] == 0x0331 || chars[m] == 0x0323) ? 2 * r : 0);
+                lift = -(depth + gap + mark.above);
+                depth = mark.below - lift;
+            } else {
+                height = std::max<std::int32_t>(height, mark.above);
+                depth = std::max<std::int32_t>(depth, mark.below);
             }
-        } else {
-            while (to < count && !above(chars[to])) ++to;
-            stackTop = 0;
+            if (at) facade->DrawChars(key, markFont, {baseX + x, at->y - lift}, &glyph, 1);
         }
-        DrawExtent part;
-        facade->TextExtent(part, state.Key(), font, chars + from, to - from);
-        if (at) facade->DrawChars(state.Key(), font, {at->x + total.width, at->y - raise}, chars + from, to - from);
-        total.width += part.width;
-        total.height = std::max(total.height, part.height);
-        total.depth = std::max(total.depth, part.depth);
+        total.width += w;
+        total.height = std::max({total.height, boxHeight, height});
+        total.depth = std::max({total.depth, boxDepth, depth});
         from = to;
     }
     return total;
