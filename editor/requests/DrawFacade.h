@@ -74,13 +74,13 @@ public:
     virtual int ChooseFont(DeviceKey key, lwp::DeviceContext& dc, const lwp::FontSpec& spec);
     virtual bool MeasureStretchyGlyph(DeviceKey, int, char16_t, DrawExtent&) { return false; }
     virtual bool DrawStretchyGlyph(DeviceKey, int, char16_t, DrawPoint, const DrawExtent&) { return false; }
+    // What makes the editors of a printed page's panes; null when the view
+    // makes none.
+    virtual PaneEditorFactory* PaneEditors() { return nullptr; }
     // The glyph a combining mark is set with over or under its base: the
     // mathematics font tables' accent mapping (a spacing accent for most
     // marks); the mark itself when the view has no tables.
     virtual char16_t AccentGlyph(char16_t mark) { return mark; }
-    // What makes the editors of a printed page's panes; null when the view
-    // makes none.
-    virtual PaneEditorFactory* PaneEditors() { return nullptr; }
 };
 
 enum PointerCursor : int {
@@ -210,9 +210,9 @@ public:
     virtual void SpaceMetrics(DrawExtent& out, DeviceKey key, char16_t code, bool flag);
     // A character's ink box (left, right, above, below) and advance; false
     // when the key has no device.
-    virtual bool GlyphBox(DeviceKey key, int font, char16_t code, lwp::GlyphInk& out);
+    bool GlyphBox(DeviceKey key, int font, char16_t code, lwp::GlyphInk& out);
     // The glyph a combining mark is set with (the view's accent mapping).
-    virtual char16_t AccentGlyph(char16_t mark);
+    char16_t AccentGlyph(char16_t mark);
     // Where a combining mark goes: 1 above its base, 2 below, 4 overlaid,
     // 5 enclosing, 0 no mark.
     static int MarkClass(char16_t code);

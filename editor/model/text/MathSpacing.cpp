@@ -71,25 +71,52 @@ DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16
     // letter under them takes.
     const int markFont = state.Font();
     const std::int32_t r = std::max<std::int32_t>(facade->FontMetric(key, font, fontmetric::kRuleThickness), 1);
+    const auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    const auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    // The end of the character (one unit, or a surrogate pair) at i.
+    const auto next = [&](int i) { return i + ((isHigh(chars[i]) && i + 1 < count && isLow(chars[i + 1])) ? 2 : 1); };
     for (int from = 0; from < count;) {
-        // A cluster: a base character and the combining marks after it.
-        int to = from + 1;
+        // Characters that carry no mark are measured and drawn as one run,
+        // as the font sets them; a character with marks is a cluster of its
+        // own: the base and the combining marks after it.
+        int baseEnd = next(from);
+        int to = baseEnd;
         while (to < count && DrawFacade::MarkClass(chars[to]) != 0) ++to;
+        if (to == baseEnd) {
+            while (to < count) {
+                const int after = next(to);
+                if (after < count && DrawFacade::MarkClass(chars[after]) != 0) break;
+                to = after;
+            }
+            DrawExtent part;
+            facade->TextExtent(part, key, font, chars + from, to - from);
+            if (at) facade->DrawChars(key, font, {at->x + total.width, at->y}, chars + from, to - from);
+            total.width += part.width;
+            total.height = std::max(total.height, part.height);
+            total.depth = std::max(total.depth, part.depth);
+            from = to;
+            continue;
+        }
         DrawExtent base;
-        facade->TextExtent(base, key, font, chars + from, 1);
+        facade->TextExtent(base, key, font, chars + from, baseEnd - from);
+        // The base's ink (a character beyond the first plane: its box).
         lwp::GlyphInk ink;
-        facade->GlyphBox(key, font, chars[from], ink);
+        if (baseEnd - from == 1) facade->GlyphBox(key, font, chars[from], ink);
+        else {
+            ink.above = base.height;
+            ink.below = base.depth;
+            ink.right = base.width;
+        }
         const std::int32_t baseX = at ? at->x + total.width : 0;
-        if (at) facade->DrawChars(key, font, {baseX, at->y}, chars + from, 1);
+        if (at) facade->DrawChars(key, font, {baseX, at->y}, chars + from, baseEnd - from);
         // The running height and depth of the cluster: the base's ink, then
         // each mark stacked on it.
         std::int32_t height = std::max<std::int32_t>(ink.above, 0);
         std::int32_t depth = std::max<std::int32_t>(ink.below, 0);
-        std::int32_t boxHeight = base.height, boxDepth = base.depth;
         const std::int32_t w = base.width;
         // A slanted letter's top leans right: marks above follow it.
         const std::int32_t skew = std::max<std::int32_t>(0, ink.right - w) / 2;
-        for (int m = from + 1; m < to; ++m) {
+        for (int m = baseEnd; m < to; ++m) {
             const int cls = DrawFacade::MarkClass(chars[m]);
             const char16_t glyph = facade->AccentGlyph(chars[m]);
             lwp::GlyphInk mark;
@@ -114,8 +141,8 @@ DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16
             if (at) facade->DrawChars(key, markFont, {baseX + x, at->y - lift}, &glyph, 1);
         }
         total.width += w;
-        total.height = std::max({total.height, boxHeight, height});
-        total.depth = std::max({total.depth, boxDepth, depth});
+        total.height = std::max({total.height, base.height, height});
+        total.depth = std::max({total.depth, base.depth, depth});
         from = to;
     }
     return total;
