@@ -444,10 +444,11 @@ void DrawFacade::SpaceMetrics(DrawExtent& out, DeviceKey key, char16_t, bool fla
 bool DrawFacade::GlyphBox(DeviceKey key, int font, char16_t code, lwp::GlyphInk& out)
 {
     lwp::DeviceContext* dc = Device(key);
-    out = {};
-    if (!dc) return false;
-    out = dc->MeasureGlyph(font, code);
-    return true;
+    out = dc ? dc->MeasureGlyph(font, code) : lwp::GlyphInk{};
+    // The height of the ink as the facade tells it (the device's, unless a
+    // facade knows its glyphs otherwise).
+    const bool inked = GlyphInkHeight(key, font, code, out.above, out.below);
+    return dc || inked;
 }
 
 char16_t DrawFacade::AccentGlyph(char16_t mark) { return view ? view->AccentGlyph(mark) : mark; }

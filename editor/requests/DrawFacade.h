@@ -208,8 +208,8 @@ public:
     // device cannot tell.
     virtual bool GlyphInkHeight(DeviceKey key, int font, char16_t code, std::int32_t& above, std::int32_t& below);
     virtual void SpaceMetrics(DrawExtent& out, DeviceKey key, char16_t code, bool flag);
-    // A character's ink box (left, right, above, below) and advance; false
-    // when the key has no device.
+    // A character's ink box and advance (its height and depth as told by
+    // GlyphInkHeight); false when nothing is known of the character.
     bool GlyphBox(DeviceKey key, int font, char16_t code, lwp::GlyphInk& out);
     // The glyph a combining mark is set with (the view's accent mapping).
     char16_t AccentGlyph(char16_t mark);
