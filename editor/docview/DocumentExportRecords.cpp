@@ -155,14 +155,16 @@ void LumenwriteDoc::PrepareExportOptions(FilterLibrary& filter, const FileSpec& 
         options.pictures = exportPictures_->Services();
         if (exportType == kExportTypeHtml && options.pictures && options.pictures->graphics) {
             // A web page's formula pictures are written where its other
-            // pictures go: named after the page, in the folder the export's
-            // graphics settings give.
+            // pictures go: in the folder the export's graphics settings
+            // give, named by their template for pictures the program makes
+            // (after the page by default).
             GraphicsState& names = *options.pictures->graphics;
             names.basePath = NativeText(target);
             if (ExportSettingsSource* source = ::Services().exportSettings) {
-                ExportGraphicsSettings settings;
-                PrepareExportSettings(settings, ExportTargetFor(false, exportType), target, *source, nullptr);
-                names.subfolder = settings.subfolder.c_str();
+                auto settings = std::make_unique<ExportGraphicsSettings>();
+                PrepareExportSettings(*settings, ExportTargetFor(false, exportType), target, *source, nullptr);
+                names.subfolder = settings->subfolder.c_str();
+                exportPictures_->NameBy(std::move(settings));
             }
         }
     }

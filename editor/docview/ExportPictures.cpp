@@ -11,6 +11,7 @@
 
 #include "AsciiText.h"
 #include "ByteBuffer.h"
+#include "ExportGraphicsSettings.h"
 #include "LumenwriteView.h"
 #include "NativeMetafileBinding.h"
 #include "ViewFiles.h"
@@ -40,6 +41,23 @@ ExportPictureHost::~ExportPictureHost()
     if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
 }
 
+void ExportPictureHost::NameBy(std::unique_ptr<ExportGraphicsSettings> settings) { names_ = std::move(settings); }
+
+void ExportPictureHost::NamePicture(GraphicsState& state)
+{
+    if (!names_ || state.current.number <= 0) return;
+    names_->BeginPlot(state.current.number, 0);
+    const std::string name = names_->ExpandNameTemplate().str();
+    // The name is a file's: no folder of its own, nothing hidden, nothing
+    // a file system refuses.
+    if (name.empty() || name.size() > 200 || name.front() == '.' || name.find_first_of("/\\:*?\"<>|") != std::string::npos) return;
+    // A template that names two pictures alike (no number in it) would
+    // have the second overwrite the first: the second keeps its own name.
+    const auto [at, added] = namesGiven_.emplace(name, state.current.number);
+    if (!added && at->second != state.current.number) return;
+    state.current.name = name;
+}
+
 int ExportPictureHost::RenderPicture(GraphicsState* state, ByteBuffer* text, ByteBuffer*, int metafile)
 {
     auto* self = state ? static_cast<ExportPictureHost*>(state->host) : nullptr;
@@ -48,6 +66,7 @@ int ExportPictureHost::RenderPicture(GraphicsState* state, ByteBuffer* text, Byt
     // A formula alone becomes a paragraph of body text.
     if (markup.rfind("\n\t\n", 0) != 0) markup = "\n\t\n" + std::string(kFormulaHeader) + markup;
     std::string error;
+    self->NamePicture(*state);
     const std::string path = state->FullPath();
     if (metafile) {
         // Shapes and text stay records; the picture's type is the file's

@@ -146,6 +146,15 @@ std::int32_t LumenwriteView::MathParameter(int id)
     return tables ? tables->ScaleMetric(id, 0x10000) : 0;
 }
 
+char16_t LumenwriteView::AccentGlyph(char16_t mark)
+{
+    DocumentHost* host = GetDocumentHost();
+    FontTables* tables = host ? host->MathFonts() : nullptr;
+    if (!tables) return mark;
+    const std::uint16_t glyph = tables->MapAccent(mark).glyph;
+    return glyph ? static_cast<char16_t>(glyph) : mark;
+}
+
 std::uint32_t LumenwriteView::MainFrameOptions()
 {
     DocumentHost* host = GetDocumentHost();
@@ -202,9 +211,9 @@ bool LumenwriteView::MeasureStretchyGlyph(DeviceKey key, int font, char16_t code
     ContextGlyphs glyphs(*facade_, key, font, *context->dc);
     StretchyGlyphs::Box measured{box.height, box.depth, box.width};
     if (code == 0xE09F || code == 0xE0A0) {
-        // A wide accent grows from the ink of its glyph, not from the
-        // font's line height that text extents give.
-        const lwp::GlyphInk ink = context->dc->MeasureGlyph(font, code);
+        // A wide accent grows from the ink of the accent it stands for, not
+        // from the font's line height that text extents give.
+        const lwp::GlyphInk ink = context->dc->MeasureGlyph(font, DrawFacade::DrawnCharacter(code));
         measured.height = std::max(ink.above + ink.below, 0);
         measured.depth = 0;
     }

@@ -299,6 +299,8 @@ public:
                       std::uint32_t contextWord, bool& aliases) override;
     bool GetFilePath(int handle, TextString& path, std::uint32_t contextWord) override;
     void GetPictureSize(int handle, std::int32_t& width, std::int32_t& height, std::uint32_t contextWord) override;
+    bool GetPictureExtent(int handle, const PictureViewArea& area, bool keepProportions, std::int32_t& width, std::int32_t& height,
+                          std::uint32_t contextWord) override;
     std::uint32_t GetPictureKind(int handle, std::uint32_t contextWord) override;
     bool DrawStretched(int handle, TextDrawState& state, const DrawRect& frame, const DrawRect& picture,
                        std::uint32_t contextWord) override;

@@ -249,6 +249,21 @@ void DocumentGraphics::GetPictureSize(int handle, std::int32_t& width, std::int3
     height = picture->height;
 }
 
+bool DocumentGraphics::GetPictureExtent(int handle, const PictureViewArea& area, bool keepProportions, std::int32_t& width,
+                                        std::int32_t& height, std::uint32_t contextWord)
+{
+    // The natural size (hundredths of a millimetre) in the area's units.
+    GetPictureSize(handle, width, height, contextWord);
+    if (width <= 0 || height <= 0 || area.cmX <= 0 || area.cmY <= 0) {
+        width = height = 0;
+        return false;
+    }
+    width = static_cast<std::int32_t>((static_cast<std::int64_t>(width) * area.cmX + 500) / 1000);
+    height = static_cast<std::int32_t>((static_cast<std::int64_t>(height) * area.cmY + 500) / 1000);
+    if (keepProportions) GraphicsService::FitIntoArea({area.width, area.height, area.cmX, area.cmY}, width, height);
+    return width > 0 && height > 0;
+}
+
 std::uint32_t DocumentGraphics::GetPictureKind(int handle, std::uint32_t contextWord)
 {
     const lwp::DecodedPicture* picture = DecodedOf(service_, Object(handle), TargetOf(contextWord, 0));

@@ -190,17 +190,23 @@ bool GraphicsService::GetDisplaySize(std::int32_t handle, lwp::DeviceContext* dc
     } else if (picture.extentX > 0) {
         width = Scaled(std::int64_t{picture.extentX} * cmX, 254, std::int64_t{picture.unitsX} * 100);
         height = Scaled(std::int64_t{picture.extentY} * cmY, 254, std::int64_t{picture.unitsY} * 100);
-        if (fit && (width > availableX || height > availableY)) {
-            const std::int32_t ratio = std::max(Scaled(height, 1000, availableY), Scaled(width, 1000, availableX));
-            width = Scaled(width, 800, ratio);
-            height = Scaled(height, 800, ratio);
-        }
+        if (fit) FitIntoArea(area, width, height);
     } else {
         // Only the aspect ratio is known.
         width = quarter;
         height = Scaled(quarter, Scaled(picture.extentY, 65536, picture.extentX), 65536);
     }
     return true;
+}
+
+void GraphicsService::FitIntoArea(const DisplayArea& area, std::int32_t& width, std::int32_t& height)
+{
+    const std::int32_t availableX = std::max({area.width, area.cmX, 1}), availableY = std::max({area.height, area.cmY, 1});
+    if (width <= availableX && height <= availableY) return;
+    const std::int32_t ratio = std::max(Scaled(height, 1000, availableY), Scaled(width, 1000, availableX));
+    if (ratio <= 0) return;
+    width = Scaled(width, 800, ratio);
+    height = Scaled(height, 800, ratio);
 }
 
 bool GraphicsService::GetNaturalSize(std::int32_t handle, lwp::DeviceContext* dc, const DisplayArea& area, std::int32_t& width,

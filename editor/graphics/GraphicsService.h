@@ -318,6 +318,10 @@ public:
     // flags (may be null) gains 0x300 when there is one.
     bool GetDisplaySize(std::int32_t handle, lwp::DeviceContext* dc, const DisplayArea& area, std::uint32_t* flags, bool fit,
                         std::int32_t& width, std::int32_t& height);
+    // A size in the area's units that is larger than the area, scaled to
+    // fill 80 percent of its limiting side, its proportions kept; a size
+    // that fits stays.
+    static void FitIntoArea(const DisplayArea& area, std::int32_t& width, std::int32_t& height);
     // The size in document units (1152 per inch); (0, 0) without picture.
     bool GetNaturalSize(std::int32_t handle, lwp::DeviceContext* dc, const DisplayArea& area, std::int32_t& width, std::int32_t& height);
     // A new graphic (one use of kind 0) of a picture in memory: kind 1 a

@@ -14,6 +14,7 @@
 namespace lwp {
 class DeviceContext;
 struct FontSpec;
+struct GlyphInk;
 }  // namespace lwp
 
 // The value that names one device context of a view: the identity of the

@@ -441,6 +441,31 @@ void DrawFacade::SpaceMetrics(DrawExtent& out, DeviceKey key, char16_t, bool fla
     out.depth = FontMetric(key, font, fontmetric::kDescent);
 }
 
+bool DrawFacade::GlyphBox(DeviceKey key, int font, char16_t code, lwp::GlyphInk& out)
+{
+    lwp::DeviceContext* dc = Device(key);
+    out = dc ? dc->MeasureGlyph(font, code) : lwp::GlyphInk{};
+    // The height of the ink as the facade tells it (the device's, unless a
+    // facade knows its glyphs otherwise).
+    const bool inked = GlyphInkHeight(key, font, code, out.above, out.below);
+    return dc || inked;
+}
+
+char16_t DrawFacade::AccentGlyph(char16_t mark) { return view ? view->AccentGlyph(mark) : mark; }
+
+char16_t DrawFacade::DrawnCharacter(char16_t c)
+{
+    static constexpr char16_t kDelimiters[] = {0xE0A2, 0xE0A4, 0xE0A6, 0x2329, 0x230A, 0x2308, 0x007C, 0x2016,
+                                               0x002F, 0x005C, 0x2195, 0xE04B, 0x21D5, 0x2191, 0x21D1, 0x2193,
+                                               0x21D3, 0x2309, 0x230B, 0x232A, 0xE0A7, 0xE0A5, 0xE0A3};
+    if (c >= 0xE080 && c <= 0xE096) return kDelimiters[c - 0xE080];
+    // The bar and arrows over limit names; the wide accents and braces
+    // (over brace, under brace, hat, tilde) in the forms a text face has.
+    static constexpr char16_t kDecorations[] = {0x0305, 0x2190, 0x2192, 0x2194, 0x23DE, 0x23DF, 0x02C6, 0x02DC};
+    if (c >= 0xE099 && c <= 0xE0A0) return kDecorations[c - 0xE099];
+    return c;
+}
+
 int DrawFacade::NeedsTextFont(char16_t c)
 {
     static constexpr struct {

@@ -77,6 +77,10 @@ public:
     // What makes the editors of a printed page's panes; null when the view
     // makes none.
     virtual PaneEditorFactory* PaneEditors() { return nullptr; }
+    // The glyph a combining mark is set with over or under its base: the
+    // mathematics font tables' accent mapping (a spacing accent for most
+    // marks); the mark itself when the view has no tables.
+    virtual char16_t AccentGlyph(char16_t mark) { return mark; }
 };
 
 enum PointerCursor : int {
@@ -204,7 +208,17 @@ public:
     // device cannot tell.
     virtual bool GlyphInkHeight(DeviceKey key, int font, char16_t code, std::int32_t& above, std::int32_t& below);
     virtual void SpaceMetrics(DrawExtent& out, DeviceKey key, char16_t code, bool flag);
+    // A character's ink box and advance (its height and depth as told by
+    // GlyphInkHeight); false when nothing is known of the character.
+    bool GlyphBox(DeviceKey key, int font, char16_t code, lwp::GlyphInk& out);
+    // The glyph a combining mark is set with (the view's accent mapping).
+    char16_t AccentGlyph(char16_t mark);
+    // Where a combining mark goes: 1 above its base, 2 below, 4 overlaid,
+    // 5 enclosing, 0 no mark.
     static int MarkClass(char16_t code);
+    // The character that a private-use character of the mathematics fonts
+    // is drawn with when it is not stretched (itself when it is none).
+    static char16_t DrawnCharacter(char16_t code);
     // 128 for the characters that mathematics sets in a text font of its
     // own (letters of the Latin, Greek lower-case and Cyrillic alphabets,
     // the wide East Asian characters and surrogate halves), else 0.

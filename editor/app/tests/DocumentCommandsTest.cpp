@@ -290,6 +290,41 @@ TEST_F(DocumentCommands, AWebPagesFormulaPicturesGoToTheExportsPictureFolder)
     EXPECT_FALSE(fs::exists(documents_ + "/page__1.png"));
 }
 
+// The template for pictures the program makes names the formula pictures
+// of a web page, with their numbers; a name that would leave the picture
+// folder, or that a picture before already has, is not taken.
+TEST_F(DocumentCommands, AWebPagesFormulaPicturesAreNamedByTheExportsTemplate)
+{
+    const std::string path = WriteDocument("paper.tex", "A sum $a+b$ and a product $ab$ here.\n\n");
+    ASSERT_NE(StartShown(path), nullptr);
+    app_->Settings()->WriteString(748, 750, TextString(".htm"), 2);
+    app_->Settings()->WriteString(769, 783, TextString("pictures"), 2);
+    const struct {
+        const char* page;
+        const char* pattern;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"a", "eq%03d|<graphicsIndex>", "eq001", "eq002"},
+        {"b", "%s-formula-%d|<documentName>|<graphicsIndex>", "b-formula-1", "b-formula-2"},
+        {"c", "formula", "formula", "c__2"},
+        {"d", "../out%d|<graphicsIndex>", "d__1", "d__2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        app_->Settings()->WriteString(769, 784, TextString(c.pattern), 2);
+        dialogAnswers_ = {documents_ + "/" + c.page + ".htm"};
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(kExport));
+        EXPECT_TRUE(shown_.empty()) << shown_.front();
+        const std::string page = app_test::ReadFile(documents_ + "/" + c.page + ".htm");
+        for (const std::string name : {c.first, c.second}) {
+            EXPECT_NE(page.find("src=\"pictures/" + name + ".png\""), std::string::npos) << name << "\n" << page;
+            EXPECT_NE(app_test::ReadFile(documents_ + "/pictures/" + name + ".png").rfind("\x89PNG", 0), std::string::npos) << name;
+        }
+    }
+    EXPECT_FALSE(fs::exists(documents_ + "/out1.png"));
+}
+
 TEST_F(DocumentCommands, TheLinkHistoryListsItsEntriesAndVisitsTheChosenOne)
 {
     const std::string first = Copy("latex/golden/structure.tex");

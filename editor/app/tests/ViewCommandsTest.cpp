@@ -480,6 +480,69 @@ TEST_F(ViewCommands, InsertingAFileAFragmentAndAPictureBringsTheirContentIn)
     EXPECT_TRUE(shown_.empty()) << shown_.front();
 }
 
+// A picture inserted without a size is shown at its own size; one larger
+// than the window is fitted into it, its proportions kept, unless the
+// settings ask for pictures at their own size (721/723 off).
+TEST_F(ViewCommands, APictureLargerThanTheWindowIsFittedIntoItKeepingItsProportions)
+{
+    // 40 by 30 inches at 96 dots an inch, all red.
+    QImage big(3840, 2880, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    big.setDotsPerMeterX(3780);
+    big.setDotsPerMeterY(3780);
+    const std::string picture = documents_ + "/big.png";
+    ASSERT_TRUE(big.save(QString::fromStdString(picture), "PNG"));
+    // The red part of the window: its box.
+    struct Box {
+        int left = 0, top = 0, right = -1, bottom = -1;
+        int Width() const { return right - left + 1; }
+        int Height() const { return bottom - top + 1; }
+    };
+    const auto redBox = [](const QImage& image) {
+        Box box{image.width(), image.height(), -1, -1};
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() < 200 || c.green() > 60 || c.blue() > 60) continue;
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+            }
+        return box;
+    };
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        LumenwriteView* view = StartShown(Copy("docview/viewcmds.tex"));
+        ASSERT_NE(view, nullptr);
+        if (!keep) { ASSERT_TRUE(app_->Settings()->WriteInt(721, 723, 0, 2)); }
+        app_->Graphics()->ImportTypes()->Add(FileType(TextString("PNG Picture,G,png.so,IB,AccuSoft,.png"), 0), false);
+        fileAnswers_.push_back(picture);
+        ASSERT_TRUE(Run(kInsertPicture));
+        // The document's top in the window.
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QApplication::processEvents();
+        const QImage page = app_test::PageArea(*view);
+        const Box red = redBox(page);
+        if (keep) {
+            // Whole in the window, 80 percent of its height, 4 by 3.
+            ASSERT_GT(red.right, red.left) << "the picture is shown";
+            EXPECT_LT(red.right, page.width() - 1);
+            EXPECT_LT(red.bottom, page.height() - 1);
+            EXPECT_NEAR(red.Width() * 3, red.Height() * 4, 12) << red.Width() << " x " << red.Height();
+            EXPECT_NEAR(red.Height(), page.height() * 8 / 10, page.height() / 10) << page.height();
+        } else {
+            // Not fitted: the frame's left edge runs from the window's top
+            // to its bottom (the frame is 30 inches high).
+            EXPECT_FALSE(red.right > red.left && red.bottom < page.height() - 1);
+            int edge = 0;
+            while (edge < page.width() && qGray(page.pixel(edge, page.height() / 2)) > 100) ++edge;
+            ASSERT_LT(edge, page.width() / 4);
+            int dark = 0;
+            for (int y = 0; y < page.height(); ++y) dark += qGray(page.pixel(edge, y)) <= 100 ? 1 : 0;
+            EXPECT_GT(dark, page.height() * 95 / 100);
+        }
+        app_.reset();
+    }
+}
+
 TEST_F(ViewCommands, BadFilesAndReadOnlyDocumentsAreToldAndNothingIsLost)
 {
     struct Case {

@@ -108,6 +108,17 @@ void FrameGraphicLink::GetPictureSize(std::int32_t& width, std::int32_t& height)
     if (Table() && HoldsObject()) table_->GetPictureSize(handle_, width, height, Word());
 }
 
+void FrameGraphicLink::GetPictureExtent(const PictureViewArea& area, std::uint32_t& flags, bool keepProportions, std::int32_t& width,
+                                        std::int32_t& height) const
+{
+    if (!Table() || !HoldsObject()) {
+        width = height = 100;
+        flags &= ~0x300u;
+        return;
+    }
+    if (!table_->GetPictureExtent(handle_, area, keepProportions, width, height, Word()) || width <= 0 || height <= 0) flags &= ~0x300u;
+}
+
 bool FrameGraphicLink::DrawStretched(TextDrawState& state, const DrawRect& frame, const DrawRect& picture) const
 {
     return Table() && HoldsObject() && table_->DrawStretched(handle_, state, frame, picture, Word());

@@ -19,6 +19,14 @@ class TextDrawState;
 // What a frame needs of its document's graphics table. Context words hold
 // the source use context in the high half and the target in the low half
 // (0xFFFF: none).
+
+// The room a picture is shown in: the view's area and the length of one
+// centimetre, all in the drawing device's units.
+struct PictureViewArea {
+    std::int32_t width = 0, height = 0;
+    std::int32_t cmX = 0, cmY = 0;
+};
+
 class FrameGraphicsTable {
 public:
     FrameGraphicsTable();
@@ -50,6 +58,11 @@ public:
     // The picture's natural size in hundredths of a millimetre; 0, 0 when
     // it has none.
     virtual void GetPictureSize(int handle, std::int32_t& width, std::int32_t& height, std::uint32_t contextWord) = 0;
+    // The size the picture is shown at in the area's units: its natural
+    // size, and with keepProportions a picture larger than the area scaled
+    // into it, its proportions kept. False (0, 0) without a picture.
+    virtual bool GetPictureExtent(int handle, const PictureViewArea& area, bool keepProportions, std::int32_t& width, std::int32_t& height,
+                                  std::uint32_t contextWord) = 0;
     // The picture kind word: 0x100 a picture that can be drawn, 0x200 one
     // that is known but cannot be drawn (a placeholder stands in).
     virtual std::uint32_t GetPictureKind(int handle, std::uint32_t contextWord) = 0;
@@ -107,6 +120,11 @@ public:
     bool GetFilePath(TextString& out) const;
     // Natural size in hundredths of a millimetre; 0, 0 without an object.
     void GetPictureSize(std::int32_t& width, std::int32_t& height) const;
+    // The size the picture is shown at in the area (see the table); 100 by
+    // 100 without an object. Without a positive size the bits 0x100 and
+    // 0x200 of the flags word are cleared.
+    void GetPictureExtent(const PictureViewArea& area, std::uint32_t& flags, bool keepProportions, std::int32_t& width,
+                          std::int32_t& height) const;
     bool DrawStretched(TextDrawState& state, const DrawRect& frame, const DrawRect& picture) const;
     // The picture added to the clipboard (see FrameGraphicsTable).
     bool CopyToClipboard(const double crop[4], std::int32_t width, std::int32_t height) const;

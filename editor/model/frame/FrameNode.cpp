@@ -447,6 +447,16 @@ void FrameBaseNode::SetSizeFromTwips(std::int32_t width, std::int32_t height, in
 }
 
 bool FrameBaseNode::PictureNaturalSize(std::int32_t&, std::int32_t&) const { return false; }
+
+bool FrameBaseNode::PictureExtentInView(TextDrawState& state, std::int32_t& width, std::int32_t& height) const
+{
+    width = height = 0;
+    std::int32_t pw = 0, ph = 0;
+    if (!PictureNaturalSize(pw, ph) || pw <= 0 || ph <= 0) return false;
+    width = ToDevice(DimenValue(MillimetreText(pw), 0), &state);
+    height = ToDevice(DimenValue(MillimetreText(ph), 0), &state);
+    return true;
+}
 void FrameBaseNode::DrawPicture(TextDrawState&, const DrawRect&) {}
 void FrameBaseNode::WriteProperties(ByteBuffer&) const {}
 std::uint16_t FrameBaseNode::ReadProperties(DocumentContext*, const TextString&) { return 0; }
@@ -629,13 +639,11 @@ void FrameBaseNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::ui
         std::int32_t h = ToDevice(height_, drawState);
         const std::int32_t d = ToDevice(depth_, drawState);
         if ((w <= 0 || h <= 0) && drawState) {
-            // No size given: the picture's natural size, else one inch.
+            // No size given: the picture's size in the view, else one inch.
             std::int32_t pw = 0, ph = 0;
-            const bool natural = PictureNaturalSize(pw, ph) && pw > 0 && ph > 0;
-            const DimenValue fw = natural ? DimenValue(MillimetreText(pw), 0) : DimenValue("1in", 3);
-            const DimenValue fh = natural ? DimenValue(MillimetreText(ph), 0) : DimenValue("1in", 3);
-            if (w <= 0) w = ToDevice(fw, drawState);
-            if (h <= 0) h = ToDevice(fh, drawState);
+            if (!PictureExtentInView(*drawState, pw, ph) || pw <= 0 || ph <= 0) pw = ph = ToDevice(DimenValue("1in", 3), drawState);
+            if (w <= 0) w = pw;
+            if (h <= 0) h = ph;
         }
         measured.width = std::max(0, w);
         measured.depth = std::clamp(d, 0, std::max(0, h));
@@ -1103,6 +1111,30 @@ void FrameNode::FindShownPicture(const TextString& argument, DocumentContext* co
     // figure as it was.
     if (node->ReadContent(context, 0, &run) != 0 || !node->Link()) return;
     shown_ = std::move(node);
+}
+
+bool FrameNode::KeepPictureProportions(TextDrawState& state)
+{
+    std::int32_t keep = 1;
+    CLumenwriteView* view = state.Facade() ? state.Facade()->View() : nullptr;
+    if (view && !view->GetIntSetting(721, 723, keep)) keep = 1;
+    return keep != 0;
+}
+
+bool FrameNode::PictureExtentInView(TextDrawState& state, std::int32_t& width, std::int32_t& height) const
+{
+    if (!link_ || !link_->HoldsObject() || !state.Facade()) return FrameBaseNode::PictureExtentInView(state, width, height);
+    // The room: the drawing device's visible area (the view's window on
+    // the screen), and a centimetre there.
+    PictureViewArea area;
+    DrawRect shown;
+    state.Facade()->ViewRect(shown, state.Key());
+    area.width = std::abs(shown.right - shown.left);
+    area.height = std::abs(shown.bottom - shown.top);
+    area.cmX = area.cmY = ToDevice(DimenValue("1cm", 3), &state);
+    std::uint32_t flags = 0x300;
+    link_->GetPictureExtent(area, flags, KeepPictureProportions(state), width, height);
+    return (flags & 0x300) != 0;
 }
 
 bool FrameNode::PictureNaturalSize(std::int32_t& width, std::int32_t& height) const

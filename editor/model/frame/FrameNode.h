@@ -157,6 +157,9 @@ public:
 
     // The picture's natural size in hundredths of a millimetre.
     virtual bool PictureNaturalSize(std::int32_t& width, std::int32_t& height) const;
+    // The size, in the state's device units, that a frame given no size
+    // takes: its picture's natural size; false when it has none.
+    virtual bool PictureExtentInView(TextDrawState& state, std::int32_t& width, std::int32_t& height) const;
     // Draws the content into the box (view coordinates).
     virtual void DrawPicture(TextDrawState& state, const DrawRect& box);
     // The eighth group's text (without its braces).
@@ -285,6 +288,12 @@ public:
     void FillProperties(FrameProperties& block, TextDrawState* state) const override;
     int ApplyProperties(const FrameProperties& block, TextDrawState* state, bool& changed) override;
     bool PictureNaturalSize(std::int32_t& width, std::int32_t& height) const override;
+    // The picture's extent in the view (its link's), fitted into the view
+    // when the settings keep picture proportions.
+    bool PictureExtentInView(TextDrawState& state, std::int32_t& width, std::int32_t& height) const override;
+    // The settings' keep picture proportions (section 721, key 723; on
+    // when not set).
+    static bool KeepPictureProportions(TextDrawState& state);
     // The picture mover is offered for pictures the link reports as kind
     // 0x200 (the frame-flags word).
     bool OffersPictureMove() const override;

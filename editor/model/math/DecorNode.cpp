@@ -30,17 +30,18 @@ constexpr std::int32_t kReqDecorProperties = 88;
 constexpr std::int32_t kDecorStructure = 9;
 
 // The box of a decoration's mark over (or under) content of a width: the
-// font's glyph, or the view's stretchy form spanning content wider than
-// the glyph (stretched is then set).
+// view's stretchy form of the mark spanning the content, at least as wide
+// as the character the mark is drawn with (stretched is then set), or that
+// character's own box when the view has no stretchy form.
 DrawExtent MarkBox(TextDrawState* state, char16_t glyph, std::int32_t contentWidth, bool& stretched)
 {
     DrawExtent mark{0, 0, 0};
     stretched = false;
     if (!state) return mark;
-    state->CharExtent(glyph, mark);
-    DrawExtent wide{mark.height, mark.depth, contentWidth};
-    if (contentWidth > mark.width && state->Facade() && state->Facade()->MeasureStretchy(state->Key(), state->Font(), glyph, wide)) {
-        mark = {wide.height, wide.depth, contentWidth};
+    state->CharExtent(DrawFacade::DrawnCharacter(glyph), mark);
+    DrawExtent wide{mark.height, mark.depth, std::max(contentWidth, mark.width)};
+    if (state->Facade() && state->Facade()->MeasureStretchy(state->Key(), state->Font(), glyph, wide)) {
+        mark = {wide.height, wide.depth, std::max(contentWidth, mark.width)};
         stretched = true;
     }
     return mark;
@@ -77,10 +78,10 @@ char16_t DecorNode::MarkGlyph(char16_t code)
     case 0xF66F: return 0xE09B;
     case 0xF669:
     case 0xF670: return 0xE09C;
-    case 0xF66A: return 0xE09D;
-    case 0xF671: return 0xE09E;
-    case 0xF66B: return 0xE09F;
-    case 0xF66C: return 0xE0A0;
+    case 0xF66B: return 0xE09D;  // over brace
+    case 0xF671: return 0xE09E;  // under brace
+    case 0xF66C: return 0xE09F;  // wide hat
+    case 0xF66A: return 0xE0A0;  // wide tilde
     default: return 0;
     }
 }
@@ -305,7 +306,7 @@ void DecorNode::Measure(DecorRecord& record, TextDrawState* drawState, std::uint
         if (above_) box.height += grow;
         else box.depth += grow;
         record.contentX = (mark.width - contentWidth) / 2;
-        if (code_ == 0xF66B || code_ == 0xF66C) {
+        if (code_ == 0xF66A || code_ == 0xF66C) {
             box.width = std::max(contentWidth, mark.width);
             record.markWidth = std::min(contentWidth, mark.width);
         } else {
@@ -371,7 +372,7 @@ void DecorNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::i
         const std::int32_t markX = origin.x + std::max<std::int32_t>(0, -record->contentX);
         const std::int32_t y = above_ ? origin.y - content.height - t - mark.depth : origin.y + content.depth + t + mark.height;
         if (!stretched || !state->Facade()->DrawStretchy(state->Key(), state->Font(), glyph, {markX, y}, mark))
-            state->DrawChar({markX, y}, glyph);
+            state->DrawChar({markX, y}, DrawFacade::DrawnCharacter(glyph));
     } else if (frame && state->Facade()) {
         const DrawExtent box{record->extent.height - t, record->extent.depth - t, record->extent.width - 2 * t};
         state->Facade()->DrawRule(state->Key(), {origin.x + t, origin.y}, box, PenRecord{}, 0, 2);

@@ -10,6 +10,7 @@
 // metrics.
 #include "ListNodeLayout.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "DrawFacade.h"
@@ -17,6 +18,7 @@
 #include "TextDrawState.h"
 #include "TextString.h"
 #include "math/AtomSpaces.h"
+#include "platform/gdi/DeviceContext.h"
 #include "FontMetricIds.h"
 #include "TagPropertyIds.h"
 
@@ -64,32 +66,83 @@ DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16
     DrawExtent total;
     DrawFacade* facade = state.Facade();
     if (!facade || !chars || count <= 0) return total;
-    const auto above = [](char16_t c) { return DrawFacade::MarkClass(c) == 1; };
-    std::int32_t stackTop = 0;  // the ink top of the last mark drawn above; 0: none
+    const DeviceKey key = state.Key();
+    // Marks are set upright in the run's own font, whatever face the
+    // letter under them takes.
+    const int markFont = state.Font();
+    const std::int32_t r = std::max<std::int32_t>(facade->FontMetric(key, font, fontmetric::kRuleThickness), 1);
+    const auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    const auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    // The end of the character (one unit, or a surrogate pair) at i.
+    const auto next = [&](int i) { return i + ((isHigh(chars[i]) && i + 1 < count && isLow(chars[i + 1])) ? 2 : 1); };
     for (int from = 0; from < count;) {
-        int to = from + 1;
-        std::int32_t raise = 0;
-        if (above(chars[from])) {
-            // Each mark alone, so that it can be raised over the one below.
-            std::int32_t top = 0, bottom = 0;
-            if (facade->GlyphInkHeight(state.Key(), font, chars[from], top, bottom)) {
-                if (stackTop != 0) {
-                    const std::int32_t gap = std::max<std::int32_t>(facade->FontMetric(state.Key(), font, fontmetric::kRuleThickness), 1);
-                    raise = std::max<std::int32_t>(0, stackTop + gap + bottom);
-                }
-                stackTop = raise + top;
-                total.height = std::max(total.height, stackTop);
+        // Characters that carry no mark are measured and drawn as one run,
+        // as the font sets them; a character with marks is a cluster of its
+        // own: the base and the combining marks after it.
+        int baseEnd = next(from);
+        int to = baseEnd;
+        while (to < count && DrawFacade::MarkClass(chars[to]) != 0) ++to;
+        if (to == baseEnd) {
+            while (to < count) {
+                const int after = next(to);
+                if (after < count && DrawFacade::MarkClass(chars[after]) != 0) break;
+                to = after;
             }
-        } else {
-            while (to < count && !above(chars[to])) ++to;
-            stackTop = 0;
+            DrawExtent part;
+            facade->TextExtent(part, key, font, chars + from, to - from);
+            if (at) facade->DrawChars(key, font, {at->x + total.width, at->y}, chars + from, to - from);
+            total.width += part.width;
+            total.height = std::max(total.height, part.height);
+            total.depth = std::max(total.depth, part.depth);
+            from = to;
+            continue;
         }
-        DrawExtent part;
-        facade->TextExtent(part, state.Key(), font, chars + from, to - from);
-        if (at) facade->DrawChars(state.Key(), font, {at->x + total.width, at->y - raise}, chars + from, to - from);
-        total.width += part.width;
-        total.height = std::max(total.height, part.height);
-        total.depth = std::max(total.depth, part.depth);
+        DrawExtent base;
+        facade->TextExtent(base, key, font, chars + from, baseEnd - from);
+        // The base's ink (a character beyond the first plane: its box).
+        lwp::GlyphInk ink;
+        if (baseEnd - from == 1) facade->GlyphBox(key, font, chars[from], ink);
+        else {
+            ink.above = base.height;
+            ink.below = base.depth;
+            ink.right = base.width;
+        }
+        const std::int32_t baseX = at ? at->x + total.width : 0;
+        if (at) facade->DrawChars(key, font, {baseX, at->y}, chars + from, baseEnd - from);
+        // The running height and depth of the cluster: the base's ink, then
+        // each mark stacked on it.
+        std::int32_t height = std::max<std::int32_t>(ink.above, 0);
+        std::int32_t depth = std::max<std::int32_t>(ink.below, 0);
+        const std::int32_t w = base.width;
+        // A slanted letter's top leans right: marks above follow it.
+        const std::int32_t skew = std::max<std::int32_t>(0, ink.right - w) / 2;
+        for (int m = baseEnd; m < to; ++m) {
+            const int cls = DrawFacade::MarkClass(chars[m]);
+            const char16_t glyph = facade->AccentGlyph(chars[m]);
+            lwp::GlyphInk mark;
+            facade->GlyphBox(key, markFont, glyph, mark);
+            // The mark's ink centred on the base (on its leaning top above).
+            const std::int32_t centre = (mark.left + mark.right) / 2;
+            std::int32_t x = w / 2 - centre;
+            std::int32_t lift = 0;  // how far the mark's baseline is raised
+            if (cls == 1) {
+                // Its ink bottom a rule and a half over what is below it.
+                lift = r + r / 2 + height + mark.below;
+                height = lift + mark.above;
+                x += skew;
+            } else if (cls == 2) {
+                const std::int32_t gap = r + ((chars[m] == 0x0331 || chars[m] == 0x0323) ? 2 * r : 0);
+                lift = -(depth + gap + mark.above);
+                depth = mark.below - lift;
+            } else {
+                height = std::max<std::int32_t>(height, mark.above);
+                depth = std::max<std::int32_t>(depth, mark.below);
+            }
+            if (at) facade->DrawChars(key, markFont, {baseX + x, at->y - lift}, &glyph, 1);
+        }
+        total.width += w;
+        total.height = std::max({total.height, base.height, height});
+        total.depth = std::max({total.depth, base.depth, depth});
         from = to;
     }
     return total;

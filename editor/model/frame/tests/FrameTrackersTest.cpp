@@ -48,6 +48,11 @@ public:
         return true;
     }
     void GetPictureSize(int, std::int32_t& w, std::int32_t& h, std::uint32_t) override { w = h = 0; }
+    bool GetPictureExtent(int, const PictureViewArea&, bool, std::int32_t& w, std::int32_t& h, std::uint32_t) override
+    {
+        w = h = 0;
+        return false;
+    }
     std::uint32_t kind = 0x200;  // the picture kind the frame is told
     std::uint32_t GetPictureKind(int, std::uint32_t) override { return kind; }
     bool DrawStretched(int, TextDrawState&, const DrawRect&, const DrawRect&, std::uint32_t) override { return false; }

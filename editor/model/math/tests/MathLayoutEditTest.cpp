@@ -203,7 +203,12 @@ TEST_F(MathLayoutTest, DecorationPlacement)
     const Case cases[] = {
         {"$\\overline{x}$", true, 8 + 10 + 2, 2, 10, 0},
         {"$\\underbrace{xy}$", true, 8, 2 + 10 + 2, 10, -5},
-        {"$\\overbrace{xyz}$", true, 8 + 12, 2, 30, -10},
+        // A brace takes its mark's width (stretched over the content where
+        // the view has the stretchy form); wide hats and tildes are at
+        // least as wide as their content.
+        {"$\\overbrace{xyz}$", true, 8 + 12, 2, 10, -10},
+        {"$\\widehat{xyz}$", true, 8 + 12, 2, 30, -10},
+        {"$\\widetilde{xyz}$", true, 8 + 12, 2, 30, -10},
         {"\\fbox{ab}", false, 8 + 2 + 2, 2 + 2 + 2, 20 + 4 + 20, 12},
         {"\\frame{ab}", false, 8 + 2 + 2, 2 + 2 + 2, 20 + 4, 2},
         // An accent over a structure stands on its content (the accent

@@ -203,9 +203,10 @@ TEST_F(StructureLayout, SuperscriptClearsTheItalicCorrection)
     device.facade.overhang = 0;
 }
 
-// Accents over one letter: each mark after the first stands over the one
-// below, a rule (1) above its ink (marks float 6 to 9 over the baseline on
-// the fixed device), where the font would set them all at one height.
+// Accents over one letter: each mark's ink bottom stands a rule and a half
+// (1 + 1/2, 1 in whole units) over what is below it: the letter's ink (8
+// high) or the mark below (marks float 6 to 9 over their baseline on the
+// fixed device), where the font would set them all at one height.
 TEST_F(StructureLayout, StackedAccentsStandEachOverTheOneBelow)
 {
     struct Case {
@@ -214,11 +215,11 @@ TEST_F(StructureLayout, StackedAccentsStandEachOverTheOneBelow)
         std::int32_t height;
     };
     const Case cases[] = {
-        {u"x\u0302", {0, 0}, 9},
-        {u"x\u0304\u0302", {0, 0, 4}, 13},
-        {u"y\u0307\u0303\u0302", {0, 0, 4, 8}, 17},
+        {u"x\u0302", {0, 3}, 12},
+        {u"x\u0304\u0302", {0, 3, 7}, 16},
+        {u"y\u0307\u0303\u0302", {0, 3, 7, 11}, 20},
         // A new letter starts a new stack.
-        {u"x\u0302y\u0302", {0, 0, 0, 0}, 9},
+        {u"x\u0302y\u0302", {0, 3, 0, 3}, 12},
         {u"xy", {0}, 8},
     };
     int index = 0;
