@@ -264,9 +264,6 @@ bool PlotFrameNode::ApplyTagPlotFont(TextDrawState& state)
 
 void PlotFrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
 {
-    // The texts follow the frame's tag: a font the tag changed draws the
-    // plot again.
-    ApplyTagPlotFont(state);
     RecomputeWithEngine();
     // The stored picture in the picture display modes, else (or without
     // one) the frame's placeholder.
@@ -551,9 +548,11 @@ std::uint16_t PlotFrameNode::ApplyPlotSheet(EngineRequest& request, TextDrawStat
     void* edited = nullptr;
     if ((block.changes & FrameProperties::kPictureChanged) && request.GetPointer(2, edited) && edited && plot_) {
         auto plot = std::make_unique<PlotObject>(*static_cast<PlotObject*>(edited));
-        // The engine draws the picture again from the new settings.
+        // The engine draws the picture again from the new settings, its
+        // texts that follow the default in the font of the frame's tag.
         plot->SetMustRecompute(true);
         plot_ = std::move(plot);
+        if (tagState) ApplyTagPlotFont(*tagState);
         // Drawn now, not from a paint: the engine's answer may run the
         // event loop.
         RecomputeWithEngine(true);

@@ -43,8 +43,9 @@ public:
     // state's tag context. False when the state has no tags to read.
     static bool GetTagPlotFont(TextDrawState& state, PlotFont& out);
     // The plot's default-following texts and its axes font take the tag's
-    // font; a plot that changed is drawn again by the engine. True when
-    // the plot changed.
+    // font; a plot that changed is marked to be drawn again by the engine
+    // (not here: the engine's answer may run the event loop, which a paint
+    // must not). True when the plot changed.
     bool ApplyTagPlotFont(TextDrawState& state);
     // The recomputation alone: true when the picture was rewritten (with
     // newFile, into a new file beside it, which the frame then shows).

@@ -688,8 +688,8 @@ int HeaderInk(const QImage& image)
 }
 
 // A plot's texts that follow the default font take the font of the tag
-// where the frame stands: drawn in it, and drawn again when the tag's font
-// changes; a text with a font of its own keeps it.
+// where the frame stands and are drawn in it, again when the tag's font
+// changed; a text with a font of its own keeps it.
 TEST_P(MaplePlotRedraw, APlotsHeaderIsDrawnInTheFontOfItsFramesTag)
 {
     EngineBase* engine = Start();
@@ -711,15 +711,11 @@ TEST_P(MaplePlotRedraw, APlotsHeaderIsDrawnInTheFontOfItsFramesTag)
     TextFontTags tags;
     tags.face = "Sans";
     tags.ints = {{TagProp::kSize, 8}, {TagProp::kWeight, 700}, {TagProp::kSlant, 0}, {TagProp::kTextColour, 0x0000FF}};
+    // The sheet's OK applies the tag's font and draws the plot again.
     const auto draw = [&] {
-        std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(400, 300, 96);
-        PictureFacade facade(*dc);
-        TextDrawState state(&tags, &facade, 1);
-        ExtentRecord extent;
-        frame->PlaceOnLine(state.Key(), &state, 1, &extent, nullptr, nullptr);
-        DrawPoint origin{10 * kUnitsPerPixel, 250 * kUnitsPerPixel};
-        std::int32_t skip = 0, room = 0;
-        frame->Draw(&state, origin, nullptr, skip, room);
+        TextDrawState state(&tags, nullptr, 1);
+        frame->ApplyTagPlotFont(state);
+        EXPECT_TRUE(frame->RecomputeWithEngine());
         return QImage(QString::fromStdString(sine.picturePath));
     };
     AlertRecorder alerts;
@@ -733,7 +729,7 @@ TEST_P(MaplePlotRedraw, APlotsHeaderIsDrawnInTheFontOfItsFramesTag)
     EXPECT_TRUE(plot.texts[0].font.useDefault);
     EXPECT_EQ(plot.axesFont, plot.texts[0].font);
     EXPECT_EQ(plot.texts[1].font, own);
-    EXPECT_FALSE(plot.mustRecompute) << "drawn with the tag's font at once";
+    EXPECT_FALSE(plot.mustRecompute);
 
     // The tag's size changes: the header is drawn again, larger.
     tags.ints[TagProp::kSize] = 20;
