@@ -346,7 +346,12 @@ std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, A
         std::unique_ptr<EngineRequest> pages = MakePagesRequest(context, tagState);
         void* made = nullptr;
         if (pages->GetPointer(1, made) && made) static_cast<FrameProperties*>(made)->frameClass = kPlotFrameClass;
-        pages->SetOwnedPointer(2, std::make_unique<PlotObject>(*plot_));
+        // The copy's texts that follow the default show the font of the
+        // frame's tag, as the plot is drawn again when the sheet is taken.
+        auto copy = std::make_unique<PlotObject>(*plot_);
+        PlotFont tagFont;
+        if (tagState && GetTagPlotFont(*tagState, tagFont)) copy->ApplyDefaultFont(tagFont);
+        pages->SetOwnedPointer(2, std::move(copy));
         // The size exactly, in twips and the page's unit: the block's
         // device units round it.
         PutExactSize(*pages);

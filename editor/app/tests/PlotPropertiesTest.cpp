@@ -432,9 +432,9 @@ TEST_F(PlotProperties, TheCurveTakesTheColourChosen)
     CColorCombo::colourDialogRunner = nullptr;
 }
 
-// The plot drawn again from its sheet takes, for the texts that follow the
-// default font, the font of the tag where its frame stands (the body
-// text's); before, it kept the empty default font.
+// The plot's sheet shows, and the plot drawn again from it takes, for the
+// texts that follow the default font, the font of the tag where its frame
+// stands (the body text's); before, it kept the empty default font.
 TEST_F(PlotProperties, ThePlotsDefaultFontIsTheFontOfItsFramesTag)
 {
     CColorCombo::colourDialogRunner = [](CColorCombo& combo) { combo.SetColourEntry("Teal", 0x00808000, true); };
@@ -445,6 +445,9 @@ TEST_F(PlotProperties, ThePlotsDefaultFontIsTheFontOfItsFramesTag)
     EXPECT_NE(FrameText(*view).find("axesFont \",0,"), std::string::npos) << FrameText(*view);
     CPlotPropertiesSheet* sheet = OpenSheet(*view);
     ASSERT_NE(sheet, nullptr);
+    // The sheet shows the tag's font as the default already.
+    ASSERT_NE(sheet->Plot(), nullptr);
+    EXPECT_EQ(sheet->Plot()->axesFont.ToText(), "Times New Roman,11,0000000000,useDefault,normal");
     ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
     auto* colour = dynamic_cast<CColorCombo*>(sheet->Page(kItemsPage)->findChild<QComboBox*>("6138"));
     ASSERT_NE(colour, nullptr);
