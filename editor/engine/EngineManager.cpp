@@ -339,3 +339,61 @@ bool EngineManager::Evaluate(ComputeContext& context)
 }
 
 void EngineManager::ResetError() { error_ = false; }
+
+EnginePlotDriver::~EnginePlotDriver() = default;
+
+void EngineManager::SetPlotDriver(int kind, EnginePlotDriver* driver)
+{
+    if (driver) plotDrivers_[kind] = driver;
+    else plotDrivers_.erase(kind);
+}
+
+EnginePlotDriver* EngineManager::PlotDriverOf(int kind) const
+{
+    const auto found = plotDrivers_.find(kind);
+    return found == plotDrivers_.end() ? nullptr : found->second;
+}
+
+bool EngineManager::RunningPlotDriver(EnginePlotDriver*& driver, EngineBase*& engine) const
+{
+    engine = IsRunning() ? current_->Engine() : nullptr;
+    driver = engine ? PlotDriverOf(currentKind_) : nullptr;
+    return driver != nullptr;
+}
+
+bool EngineManager::CanRedrawPlots() const
+{
+    EnginePlotDriver* driver = nullptr;
+    EngineBase* engine = nullptr;
+    return RunningPlotDriver(driver, engine) && driver->CanRedraw(*engine);
+}
+
+bool EngineManager::RedrawPlot(PlotObject& plot, const PlotPictureTarget& target)
+{
+    EnginePlotDriver* driver = nullptr;
+    EngineBase* engine = nullptr;
+    return RunningPlotDriver(driver, engine) && driver->CanRedraw(*engine) && driver->RedrawPlot(*engine, plot, target);
+}
+
+void EngineManager::DisposePlot(PlotObject& plot)
+{
+    EnginePlotDriver* driver = nullptr;
+    EngineBase* engine = nullptr;
+    if (RunningPlotDriver(driver, engine)) driver->DisposePlot(*engine, plot);
+}
+
+int EngineManager::WritePlotView(PlotObject& plot, std::string& out)
+{
+    EnginePlotDriver* driver = nullptr;
+    EngineBase* engine = nullptr;
+    return RunningPlotDriver(driver, engine) ? driver->WritePlotView(*engine, plot, out) : -1;
+}
+
+int EngineManager::PlotQueryValue(int value) { return IsRunning() ? current_->Engine()->PlotQueryValue(value) : 0; }
+
+bool EngineManager::OpenPlotInViewer(PlotObject& plot, const std::string& picture, DocumentCommandTarget* context)
+{
+    EnginePlotDriver* driver = nullptr;
+    EngineBase* engine = nullptr;
+    return RunningPlotDriver(driver, engine) && driver->OpenInViewer(*engine, plot, picture, context);
+}

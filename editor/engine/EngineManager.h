@@ -19,8 +19,10 @@
 #include "ByteBuffer.h"
 #include "ComputeContext.h"
 #include "DefinitionCounts.h"
+#include "DocumentPlotHandler.h"
 #include "DocumentSlots.h"
 #include "EngineBase.h"
+#include "EnginePlotDriver.h"
 #include "EngineSettings.h"
 #include "EngineWrapper.h"
 #include "TextString.h"
@@ -115,6 +117,28 @@ public:
     {
         return plotFrameMaker_ ? plotFrameMaker_(command, tex, document) : std::string();
     }
+
+    // ---- Plots ----
+    // Every plot operation goes to the running engine through the plot
+    // driver of its kind; without an engine, or a driver for its kind,
+    // each answers as below and nothing is drawn or changed. Drivers are
+    // registered by kind (null removes one) and live to the end of the
+    // program.
+    void SetPlotDriver(int kind, EnginePlotDriver* driver);
+    EnginePlotDriver* PlotDriverOf(int kind) const;
+    // Whether the running engine draws plots again: false without one.
+    bool CanRedrawPlots() const;
+    // The plot drawn by the running engine into the target's picture;
+    // false without an engine (nothing told) or when no picture is made.
+    bool RedrawPlot(PlotObject& plot, const PlotPictureTarget& target);
+    void DisposePlot(PlotObject& plot);
+    // -1 without an engine or when the engine holds no copy of the plot.
+    int WritePlotView(PlotObject& plot, std::string& out);
+    int PlotQueryValue(int value);
+    bool OpenPlotInViewer(PlotObject& plot, const std::string& picture, DocumentCommandTarget* context);
+    // The plot attribute mapper of an engine kind (the document plot
+    // handler that keeps its plot files), null when the kind has none.
+    DocumentPlotHandler* MapperFor(int kind) const { return GetDocumentPlotHandler(kind); }
 
     // ---- Definitions store ----
     void DefineName(const char* name, int kind, const char* text, int mode, int engineValue, int value2, std::uint16_t document,
@@ -237,4 +261,7 @@ private:
     std::uint16_t computingDocument_ = 0;
     bool evaluating_ = false;  // an evaluation is under way (the program polls meanwhile)
     int nameTableUpdates_ = 0;
+    std::map<int, EnginePlotDriver*> plotDrivers_;
+    // The driver and engine of the running kind; false when either is missing.
+    bool RunningPlotDriver(EnginePlotDriver*& driver, EngineBase*& engine) const;
 };

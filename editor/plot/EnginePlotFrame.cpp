@@ -675,7 +675,7 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
         return {};
     }
     // A MuPAD plot's file is the document's store's from the start.
-    auto* mapper = running == plotengine::kThird ? dynamic_cast<PlotAttrMapper*>(GetDocumentPlotHandler(running)) : nullptr;
+    auto* mapper = running == plotengine::kThird ? dynamic_cast<PlotAttrMapper*>(EngineManager::Instance().MapperFor(running)) : nullptr;
     std::string key;
     if (mapper && graphics) {
         request.plotFilePath = mapper->NewEntryWithWorkingFile(graphics, nullptr, key);
@@ -687,4 +687,65 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
         if (PlotFileRegistry* registry = mapper->Registry()) registry->Purge();
     }
     return frame;
+}
+
+namespace {
+
+// What both engines' plots share: the engine's copy of a plot is its
+// handle for the kind.
+class HandlePlotDriver : public EnginePlotDriver {
+public:
+    explicit HandlePlotDriver(int kind) : kind_(kind) {}
+    void DisposePlot(EngineBase& engine, PlotObject& plot) override
+    {
+        const int handle = plot.GetEngineHandle(kind_);
+        if (handle < 0) return;
+        engine.DisposePlot(handle);
+        plot.SetEngineHandle(kind_, -1);
+    }
+    int WritePlotView(EngineBase& engine, PlotObject& plot, std::string& out) override
+    {
+        const int handle = plot.GetEngineHandle(kind_);
+        return handle < 0 ? -1 : engine.WritePlotView(handle, out);
+    }
+
+private:
+    int kind_;
+};
+
+class MaplePlotDriver : public HandlePlotDriver {
+public:
+    MaplePlotDriver() : HandlePlotDriver(plotengine::kFirst) {}
+    bool CanRedraw(EngineBase&) const override { return true; }
+    bool RedrawPlot(EngineBase& engine, PlotObject& plot, const PlotPictureTarget& target) override
+    {
+        return RedrawEnginePlot(engine, plot, target.width, target.height, target.dpi, target.path, target.number);
+    }
+    // The first engine has no plot viewer.
+    bool OpenInViewer(EngineBase&, PlotObject&, const std::string&, DocumentCommandTarget*) override { return false; }
+};
+
+class MupadPlotDriver : public HandlePlotDriver {
+public:
+    MupadPlotDriver() : HandlePlotDriver(plotengine::kThird) {}
+    bool CanRedraw(EngineBase& engine) const override { return CanRedrawMupadPlots(engine); }
+    bool RedrawPlot(EngineBase& engine, PlotObject& plot, const PlotPictureTarget& target) override
+    {
+        return RedrawMupadPlot(engine, plot, target.width, target.height, target.dpi, target.path, target.number);
+    }
+    bool OpenInViewer(EngineBase& engine, PlotObject& plot, const std::string& picture, DocumentCommandTarget* context) override
+    {
+        return OpenMupadPlotInViewer(engine, plot, picture, context);
+    }
+};
+
+}  // namespace
+
+void RegisterEnginePlotDrivers()
+{
+    static MaplePlotDriver maple;
+    static MupadPlotDriver mupad;
+    EngineManager& manager = EngineManager::Instance();
+    if (manager.PlotDriverOf(plotengine::kFirst) == nullptr) manager.SetPlotDriver(plotengine::kFirst, &maple);
+    if (manager.PlotDriverOf(plotengine::kThird) == nullptr) manager.SetPlotDriver(plotengine::kThird, &mupad);
 }

@@ -127,6 +127,11 @@ bool RedrawMupadPlot(EngineBase& engine, PlotObject& plot, const std::string& wi
 // none. False when the viewer cannot be started (alert 5151).
 bool OpenMupadPlotInViewer(EngineBase& engine, PlotObject& plot, const std::string& picture, DocumentCommandTarget* context = nullptr);
 
+// Registers with the engine manager the plot drivers of the two engines
+// (the first engine's and MuPAD's) that plot frames draw through; a kind
+// that has a driver already keeps it.
+void RegisterEnginePlotDrivers();
+
 // The frame's text (\FRAME with its property block), empty on failure.
 // number formats the engine's variable prefix.
 std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& request, int number);

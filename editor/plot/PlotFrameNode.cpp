@@ -20,6 +20,8 @@
 #include "FrameProperties.h"
 #include "MaplePlotCommand.h"
 #include "RequestCodes.h"
+#include "TagPropertyIds.h"
+#include "TextDrawState.h"
 #include "TexDimension.h"
 #include "RequestRouting.h"
 #include "NodeFactory.h"
@@ -35,7 +37,7 @@ constexpr unsigned kAnsiCodePage = 1252;
 constexpr std::int32_t kPlotTypeKey = 50;
 }  // namespace
 
-PlotFrameNode::PlotFrameNode(std::uint16_t style) : FrameNode(kKindGeoSpace, style) {}
+PlotFrameNode::PlotFrameNode(std::uint16_t style) : FrameNode(kKindGeoSpace, style) { RegisterEnginePlotDrivers(); }
 
 PlotFrameNode::PlotFrameNode(const PlotFrameNode& other, DocumentContext* context)
     : FrameNode(other, context), plot_(other.plot_ ? std::make_unique<PlotObject>(*other.plot_) : nullptr), valid_(other.valid_),
@@ -156,7 +158,7 @@ void PlotFrameNode::AdoptPlotFile(DocumentContext* context)
 {
     // The engine's plot file (a path, or a key of another document) is
     // kept from now on by the store of this document's graphics.
-    DocumentPlotHandler* handler = GetDocumentPlotHandler(plotengine::kThird);
+    DocumentPlotHandler* handler = EngineManager::Instance().MapperFor(plotengine::kThird);
     auto* table = dynamic_cast<DocumentGraphics*>(FrameGraphicsOf(context));
     if (!handler || !table || plot_->viewerFile.empty()) return;
     std::string key = plot_->viewerFile;
@@ -180,7 +182,7 @@ void PlotFrameNode::WriteProperties(ByteBuffer& out) const
         // The plot file as the document names it now (a redraw may have
         // given the plot another file).
         const std::string key = plot_->GetEngineEntryText(plotengine::kThird);
-        DocumentPlotHandler* handler = key.empty() ? nullptr : GetDocumentPlotHandler(plotengine::kThird);
+        DocumentPlotHandler* handler = key.empty() ? nullptr : EngineManager::Instance().MapperFor(plotengine::kThird);
         if (const std::string path = handler ? handler->DocumentPathText(key) : std::string(); !path.empty()) {
             plot_->viewerFile = path;
             plot_->viewerFileIsAlias = false;
@@ -220,6 +222,46 @@ std::string UnusedSiblingPath(const std::string& path)
 }
 }  // namespace
 
+bool PlotFrameNode::GetTagPlotFont(TextDrawState& state, PlotFont& out)
+{
+    TagProperties* tags = state.Tags();
+    if (!tags) return false;
+    const int context = state.Context();
+    // A value the tags in force do not give is the document's.
+    const auto readInt = [&](int id, std::int32_t& value) {
+        return tags->GetIntForContext(context, id, value, nullptr, 0) ||
+               tags->GetIntForContext(context, id, value, nullptr, TagProperties::kReadDefault);
+    };
+    std::int32_t size = 0, slant = 0, weight = 0, colour = 0;
+    if (!readInt(TagProp::kSize, size) || size <= 0) return false;
+    readInt(TagProp::kSlant, slant);
+    readInt(TagProp::kWeight, weight);
+    readInt(TagProp::kTextColour, colour);
+    TextString face;
+    if (!tags->GetTextForContext(context, TagProp::kFace, face, nullptr, 0))
+        tags->GetTextForContext(context, TagProp::kFace, face, nullptr, TagProperties::kReadDefault);
+    PlotFont font;
+    font.size = size;
+    font.style = (slant > 0 ? PlotFont::kItalic : 0u) | (weight >= 600 ? PlotFont::kBold : 0u);
+    // The tag keeps its colour as the display does (blue in the high
+    // byte); the plot as red, green, blue.
+    const auto c = static_cast<std::uint32_t>(colour);
+    font.colour = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    font.face = face.c_str();
+    font.useDefault = true;
+    out = font;
+    return true;
+}
+
+bool PlotFrameNode::ApplyTagPlotFont(TextDrawState& state)
+{
+    PlotFont font;
+    if (!plot_ || !valid_ || !GetTagPlotFont(state, font) || !plot_->ApplyDefaultFont(font)) return false;
+    // The frame keeps its size: only the picture is made again.
+    plot_->SetMustRecompute(true);
+    return true;
+}
+
 void PlotFrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
 {
     RecomputeWithEngine();
@@ -231,14 +273,10 @@ void PlotFrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
 bool PlotFrameNode::RecomputeWithEngine(bool newFile)
 {
     // Only a plot that must be computed again (its settings changed, or
-    // another engine made it) and the Maple engine that draws plots here.
+    // another engine made it), by a running engine that draws plots here.
     EngineManager& manager = EngineManager::Instance();
-    EngineWrapper* wrapper = manager.CurrentWrapper();
-    EngineBase* engine = wrapper ? wrapper->Engine() : nullptr;
     const int kind = manager.EngineKind();
-    if (!valid_ || !plot_ || !Link() || !engine || (kind != plotengine::kFirst && kind != plotengine::kThird) ||
-        (kind == plotengine::kThird && !CanRedrawMupadPlots(*engine)))
-        return false;
+    if (!valid_ || !plot_ || !Link() || !manager.CanRedrawPlots()) return false;
     // A snapshot the disk no longer has, or one older than the plot's last
     // change, is made again too; once for an engine that cannot make it.
     std::int64_t taken = 0;
@@ -260,8 +298,7 @@ bool PlotFrameNode::RecomputeWithEngine(bool newFile)
     // A new file keeps the old picture for the frame an undo brings back.
     const TextString target = newFile ? TextString(UnusedSiblingPath(path.str()).c_str()) : path;
     const bool redrawn = inchesWide > 0 && inchesHigh > 0 &&
-                         (kind == plotengine::kThird ? RedrawMupadPlot(*engine, *plot_, width, height, kDpi, target.str(), 0)
-                                                     : RedrawEnginePlot(*engine, *plot_, width, height, kDpi, target.str(), 0));
+                         manager.RedrawPlot(*plot_, PlotPictureTarget{width, height, kDpi, target.str(), 0});
     // Tried once: a plot the engine cannot make keeps its picture and is
     // not tried again at every paint.
     plot_->mustRecompute = false;
@@ -277,14 +314,9 @@ bool PlotFrameNode::RecomputeWithEngine(bool newFile)
 
 bool PlotFrameNode::OpenInViewer(DocumentCommandTarget* context)
 {
-    EngineManager& manager = EngineManager::Instance();
-    EngineWrapper* wrapper = manager.CurrentWrapper();
-    EngineBase* engine = wrapper ? wrapper->Engine() : nullptr;
     TextString picture;
-    if (!valid_ || !plot_ || !engine || manager.EngineKind() != plotengine::kThird || !Link() || !Link()->GetFilePath(picture) ||
-        picture.GetLength() == 0)
-        return false;
-    return OpenMupadPlotInViewer(*engine, *plot_, picture.str(), context);
+    if (!valid_ || !plot_ || !Link() || !Link()->GetFilePath(picture) || picture.GetLength() == 0) return false;
+    return EngineManager::Instance().OpenPlotInViewer(*plot_, picture.str(), context);
 }
 
 std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
@@ -314,7 +346,12 @@ std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, A
         std::unique_ptr<EngineRequest> pages = MakePagesRequest(context, tagState);
         void* made = nullptr;
         if (pages->GetPointer(1, made) && made) static_cast<FrameProperties*>(made)->frameClass = kPlotFrameClass;
-        pages->SetOwnedPointer(2, std::make_unique<PlotObject>(*plot_));
+        // The copy's texts that follow the default show the font of the
+        // frame's tag, as the plot is drawn again when the sheet is taken.
+        auto copy = std::make_unique<PlotObject>(*plot_);
+        PlotFont tagFont;
+        if (tagState && GetTagPlotFont(*tagState, tagFont)) copy->ApplyDefaultFont(tagFont);
+        pages->SetOwnedPointer(2, std::move(copy));
         // The size exactly, in twips and the page's unit: the block's
         // device units round it.
         PutExactSize(*pages);
@@ -516,10 +553,12 @@ std::uint16_t PlotFrameNode::ApplyPlotSheet(EngineRequest& request, TextDrawStat
     void* edited = nullptr;
     if ((block.changes & FrameProperties::kPictureChanged) && request.GetPointer(2, edited) && edited && plot_) {
         auto plot = std::make_unique<PlotObject>(*static_cast<PlotObject*>(edited));
-        // The engine draws the picture again from the new settings.
+        // The engine draws the picture again from the new settings, its
+        // texts that follow the default in the font of the frame's tag.
         plot->SetMustRecompute(true);
         std::unique_ptr<PlotObject> previous = std::move(plot_);
         plot_ = std::move(plot);
+        if (tagState) ApplyTagPlotFont(*tagState);
         // Drawn now, not from a paint: the engine's answer may run the
         // event loop.
         const int kind = EngineManager::Instance().EngineKind();
@@ -579,4 +618,8 @@ std::unique_ptr<Element> MakePlotFrame(NodeSeed& seed)
 }
 }  // namespace
 
-void RegisterPlotFrameNodeMaker() { SetNodeMaker(NodeClass::PlotFrame, &MakePlotFrame); }
+void RegisterPlotFrameNodeMaker()
+{
+    SetNodeMaker(NodeClass::PlotFrame, &MakePlotFrame);
+    RegisterEnginePlotDrivers();
+}

@@ -38,6 +38,15 @@ public:
     // Draws the picture; a plot that must be computed again is first
     // recomputed by the running engine and its picture rewritten.
     void DrawPicture(TextDrawState& state, const DrawRect& box) override;
+    // The font the frame's tag gives the plot's texts that follow the
+    // default: the tag's face, size, slant, weight and text colour in the
+    // state's tag context. False when the state has no tags to read.
+    static bool GetTagPlotFont(TextDrawState& state, PlotFont& out);
+    // The plot's default-following texts and its axes font take the tag's
+    // font; a plot that changed is marked to be drawn again by the engine
+    // (not here: the engine's answer may run the event loop, which a paint
+    // must not). True when the plot changed.
+    bool ApplyTagPlotFont(TextDrawState& state);
     // The recomputation alone: true when the picture was rewritten (with
     // newFile, into a new file beside it, which the frame then shows).
     bool RecomputeWithEngine(bool newFile = false);

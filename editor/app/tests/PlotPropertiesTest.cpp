@@ -432,6 +432,31 @@ TEST_F(PlotProperties, TheCurveTakesTheColourChosen)
     CColorCombo::colourDialogRunner = nullptr;
 }
 
+// The plot's sheet shows, and the plot drawn again from it takes, for the
+// texts that follow the default font, the font of the tag where its frame
+// stands (the body text's); before, it kept the empty default font.
+TEST_F(PlotProperties, ThePlotsDefaultFontIsTheFontOfItsFramesTag)
+{
+    CColorCombo::colourDialogRunner = [](CColorCombo& combo) { combo.SetColourEntry("Teal", 0x00808000, true); };
+    const std::string path = WriteDocument("sine.tex", "$\\sin x$\n");
+    LumenwriteView* view = OpenWithMaple(path);
+    ASSERT_NE(view, nullptr);
+    Plot(*view);
+    EXPECT_NE(FrameText(*view).find("axesFont \",0,"), std::string::npos) << FrameText(*view);
+    CPlotPropertiesSheet* sheet = OpenSheet(*view);
+    ASSERT_NE(sheet, nullptr);
+    // The sheet shows the tag's font as the default already.
+    ASSERT_NE(sheet->Plot(), nullptr);
+    EXPECT_EQ(sheet->Plot()->axesFont.ToText(), "Times New Roman,11,0000000000,useDefault,normal");
+    ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
+    auto* colour = dynamic_cast<CColorCombo*>(sheet->Page(kItemsPage)->findChild<QComboBox*>("6138"));
+    ASSERT_NE(colour, nullptr);
+    colour->Button()->click();
+    ASSERT_TRUE(Accept(sheet));
+    CColorCombo::colourDialogRunner = nullptr;
+    EXPECT_NE(FrameText(*view).find("axesFont \"Times New Roman,11,0000000000,useDefault,normal\""), std::string::npos) << FrameText(*view);
+}
+
 // The frame's key: one with a character the native format gives a
 // meaning is told and the sheet stays; a plain one is taken.
 TEST_F(PlotProperties, TheFramesKeyIsCheckedThenTaken)

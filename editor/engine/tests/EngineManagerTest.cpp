@@ -4,11 +4,14 @@
 // definitions saved into a document's slots and restored from them.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "AppAlerts.h"
 #include "EngineManager.h"
@@ -362,3 +365,94 @@ TEST_F(EngineManagerTest, AFilledMatrixIsAskedByKindSizeAndFill)
 }
 
 }  // namespace
+
+namespace {
+// A kind's plot driver that records what reached it.
+class RecordingPlotDriver : public EnginePlotDriver {
+public:
+    bool CanRedraw(EngineBase&) const override { return canRedraw; }
+    bool RedrawPlot(EngineBase& engine, PlotObject&, const PlotPictureTarget& target) override
+    {
+        calls.push_back("redraw " + target.path);
+        lastEngine = &engine;
+        return true;
+    }
+    void DisposePlot(EngineBase&, PlotObject&) override { calls.push_back("dispose"); }
+    int WritePlotView(EngineBase&, PlotObject&, std::string& out) override
+    {
+        out = "0,1,0,1";
+        calls.push_back("view");
+        return 0;
+    }
+    bool OpenInViewer(EngineBase&, PlotObject&, const std::string& picture, DocumentCommandTarget*) override
+    {
+        calls.push_back("viewer " + picture);
+        return true;
+    }
+    bool canRedraw = true;
+    std::vector<std::string> calls;
+    EngineBase* lastEngine = nullptr;
+};
+}  // namespace
+
+// Plots reach the running engine only through the driver of its kind;
+// without an engine, or without a driver for the running kind, each plot
+// operation answers its failure value and no driver is called.
+TEST_F(EngineManagerTest, PlotOperationsGoToTheDriverOfTheRunningKind)
+{
+    RecordingPlotDriver first, fourth;
+    manager().SetPlotDriver(1, &first);
+    manager().SetPlotDriver(4, &fourth);
+    // The plot model lies above this layer: the manager only hands the
+    // plot on, and these drivers never look at it.
+    alignas(std::max_align_t) unsigned char storage[16] = {};
+    PlotObject& plot = *reinterpret_cast<PlotObject*>(storage);
+    const PlotPictureTarget target{"3in", "2in", 150, "/tmp/p.png", 0};
+    std::string view;
+
+    EXPECT_TRUE(manager().CanRedrawPlots());
+    EXPECT_TRUE(manager().RedrawPlot(plot, target));
+    EXPECT_EQ(first.lastEngine, engine);
+    EXPECT_EQ(manager().WritePlotView(plot, view), 0);
+    EXPECT_EQ(view, "0,1,0,1");
+    manager().DisposePlot(plot);
+    EXPECT_TRUE(manager().OpenPlotInViewer(plot, "/tmp/p.png", nullptr));
+    EXPECT_EQ(first.calls, (std::vector<std::string>{"redraw /tmp/p.png", "view", "dispose", "viewer /tmp/p.png"}));
+    EXPECT_TRUE(fourth.calls.empty());
+
+    // A driver that cannot draw again is not asked to.
+    first.canRedraw = false;
+    EXPECT_FALSE(manager().CanRedrawPlots());
+    EXPECT_FALSE(manager().RedrawPlot(plot, target));
+    EXPECT_EQ(first.calls.size(), 4u);
+
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"no engine", [] { manager().StopEngine(manager().EngineKind()); }},
+        {"no driver for the running kind",
+         [] {
+             ASSERT_TRUE(manager().StartEngine(1, std::make_unique<IntegerEngine>()));
+             manager().SetPlotDriver(1, nullptr);
+         }},
+    };
+    first.canRedraw = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        first.calls.clear();
+        view = "unchanged";
+        EXPECT_FALSE(manager().CanRedrawPlots());
+        EXPECT_FALSE(manager().RedrawPlot(plot, target));
+        EXPECT_EQ(manager().WritePlotView(plot, view), -1);
+        EXPECT_EQ(view, "unchanged");
+        manager().DisposePlot(plot);
+        EXPECT_FALSE(manager().OpenPlotInViewer(plot, "/tmp/p.png", nullptr));
+        EXPECT_EQ(manager().PlotQueryValue(1), 0);
+        EXPECT_TRUE(first.calls.empty());
+        EXPECT_TRUE(fourth.calls.empty());
+    }
+    manager().SetPlotDriver(4, nullptr);
+}

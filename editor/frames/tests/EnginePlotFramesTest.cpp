@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -41,6 +42,7 @@
 #include "PictureFacade.h"
 #include "PlotFrameNode.h"
 #include "RequestRouting.h"
+#include "TagPropertyIds.h"
 #include "TextDrawState.h"
 #include "TextNodeMakers.h"
 #include "TextTestNames.h"
@@ -639,6 +641,113 @@ TEST_P(MaplePlotRedraw, APictureTheDiskLostIsMadeAgain)
     EXPECT_FALSE(frame->RecomputeWithEngine());
     EXPECT_EQ(alerts.ids.size(), 1u) << "tried again without a change";
     EXPECT_EQ(paragraph_test::NativeText(*list), written);
+}
+
+// The tag properties in force where a frame stands: the face, size,
+// weight, slant and colour of its text.
+class TextFontTags : public TagProperties {
+public:
+    int OpenContext() override { return 1; }
+    void ReleaseContextEntry(int) override {}
+    void BeginContextUpdate(int) override {}
+    void EndContextUpdate(int) override {}
+    bool GetIntForContext(int, int id, std::int32_t& out, const TagRef*, int) override
+    {
+        const auto found = ints.find(id);
+        if (found == ints.end()) return false;
+        out = found->second;
+        return true;
+    }
+    bool GetTextForContext(int, int id, TextString& out, const TagRef*, int) override
+    {
+        if (id != TagProp::kFace) return false;
+        out = TextString(face.c_str());
+        return true;
+    }
+    bool GetDefaultInt(int id, std::int32_t& out, int) override { return GetIntForContext(0, id, out, nullptr, 0); }
+    std::int32_t PropertyByName(int, int, const TextString&) override { return 0; }
+    bool PropertyByNameOut(int, int, const TextString&, TextString&) override { return false; }
+    bool TestProperty(int, int, const void*) override { return false; }
+
+    std::map<int, std::int32_t> ints;
+    std::string face;
+};
+
+// Dark ink (neither the curve's red nor the paper) in the rows above the
+// plot area, where the header stands.
+int HeaderInk(const QImage& image)
+{
+    int ink = 0;
+    const int rows = static_cast<int>(Area(image).top);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            ink += !IsRed(p) && qGray(p) < 128;
+        }
+    return ink;
+}
+
+// A plot's texts that follow the default font take the font of the tag
+// where the frame stands and are drawn in it, again when the tag's font
+// changed; a text with a font of its own keeps it.
+TEST_P(MaplePlotRedraw, APlotsHeaderIsDrawnInTheFontOfItsFramesTag)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    const EnginePlotRequest sine = SineOverAPeriod();
+    const std::string text = MakeEnginePlotFrame(*engine, sine, 1);
+    ASSERT_FALSE(text.empty());
+    std::unique_ptr<ListNode> list = ReadIntoDocument(text);
+    auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
+    ASSERT_TRUE(frame && frame->Plot());
+    PlotObject& plot = *frame->Plot();
+    plot.AddPlotText("HEADER");
+    plot.texts.back().inHeader = true;
+    plot.AddPlotText("own");
+    plot.texts.back().font = PlotFont::ParseText("Serif,9,0x000000");
+    plot.texts.back().font.useDefault = false;
+    const PlotFont own = plot.texts.back().font;
+
+    TextFontTags tags;
+    tags.face = "Sans";
+    tags.ints = {{TagProp::kSize, 8}, {TagProp::kWeight, 700}, {TagProp::kSlant, 0}, {TagProp::kTextColour, 0x0000FF}};
+    // The sheet's OK applies the tag's font and draws the plot again.
+    const auto draw = [&] {
+        TextDrawState state(&tags, nullptr, 1);
+        frame->ApplyTagPlotFont(state);
+        EXPECT_TRUE(frame->RecomputeWithEngine());
+        return QImage(QString::fromStdString(sine.picturePath));
+    };
+    AlertRecorder alerts;
+    const QImage small = draw();
+    ASSERT_FALSE(small.isNull());
+    KeepForReview(sine.picturePath, "header-8pt");
+    EXPECT_EQ(plot.texts[0].font.size, 8);
+    EXPECT_EQ(plot.texts[0].font.face, "Sans");
+    EXPECT_EQ(plot.texts[0].font.style, PlotFont::kBold);
+    EXPECT_EQ(plot.texts[0].font.colour, 0xFF0000u) << "the tag's red, as the plot keeps colours";
+    EXPECT_TRUE(plot.texts[0].font.useDefault);
+    EXPECT_EQ(plot.axesFont, plot.texts[0].font);
+    EXPECT_EQ(plot.texts[1].font, own);
+    EXPECT_FALSE(plot.mustRecompute);
+
+    // The tag's size changes: the header is drawn again, larger.
+    tags.ints[TagProp::kSize] = 20;
+    const QImage large = draw();
+    KeepForReview(sine.picturePath, "header-20pt");
+    EXPECT_EQ(plot.texts[0].font.size, 20);
+    EXPECT_GT(HeaderInk(large), HeaderInk(small) * 2) << HeaderInk(small);
+    EXPECT_TRUE(alerts.ids.empty());
+
+    // The same font again changes nothing and draws nothing again.
+    PlotFont font;
+    TextDrawState same(&tags, nullptr, 1);
+    ASSERT_TRUE(PlotFrameNode::GetTagPlotFont(same, font));
+    EXPECT_FALSE(frame->ApplyTagPlotFont(same));
+    EXPECT_FALSE(plot.mustRecompute);
+    // Without tags there is no tag font.
+    TextDrawState untagged(nullptr, nullptr, 1);
+    EXPECT_FALSE(PlotFrameNode::GetTagPlotFont(untagged, font));
 }
 
 // A point of a plane plot's picture in plot coordinates, from the view and
