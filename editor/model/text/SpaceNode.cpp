@@ -214,7 +214,8 @@ SpaceNode::SpaceNode(std::int32_t type, std::uint16_t argument, const SpaceSpec*
 }
 
 SpaceNode::SpaceNode(const SpaceNode& other)
-    : Element(other), type_(other.type_), kind_(other.kind_->Clone()), lineSpace_(other.lineSpace_), noBreakCharacter_(other.noBreakCharacter_)
+    : Element(other), type_(other.type_), kind_(other.kind_->Clone()), lineSpace_(other.lineSpace_),
+      noBreakCharacter_(other.noBreakCharacter_)
 {}
 
 SpaceNode::~SpaceNode() = default;

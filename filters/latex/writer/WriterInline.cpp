@@ -422,9 +422,9 @@ void AppendUtf8(std::string& out, std::uint32_t cp)
 bool WritesAsUtf8(std::uint32_t cp, std::string_view textForm)
 {
     switch (W().characters) {
-        case CharacterWriting::kCommands: return false;
-        case CharacterWriting::kUtf8: return true;
-        case CharacterWriting::kUtf8WhereNoTextForm: break;
+    case CharacterWriting::kCommands: return false;
+    case CharacterWriting::kUtf8: return true;
+    case CharacterWriting::kUtf8WhereNoTextForm: break;
     }
     // Without inputenc only the characters that reach the editor as
     // characters alone: an accent or quotation command of the file reads
