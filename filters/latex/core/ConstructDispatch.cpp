@@ -705,8 +705,17 @@ int ActionVerb(ConstructStep& step)
     // A short verb ("|\\rm|") is its own delimiter.
     const bool shortForm = t[step.CommandStart()] != '\\';
     int p = step.CommandStart() + (shortForm ? 0 : 5);
+    // TeX passes over the blanks after the command's name, and \verb over
+    // those after its star: the delimiter is the first character after
+    // them ("\verb |x|" prints "x").
+    auto skipBlanks = [&]() {
+        if (shortForm) return;
+        while (p < step.call.length && (t[p] == ' ' || t[p] == '\t')) ++p;
+    };
+    skipBlanks();
     const bool starred = !shortForm && (step.action == 60 || (p < step.call.length && t[p] == '*'));
-    if (starred && t[p] == '*') ++p;
+    if (starred && p < step.call.length && t[p] == '*') ++p;
+    skipBlanks();
     if (p >= step.call.length) {
         step.CopyCommand();
         step.Consume();
