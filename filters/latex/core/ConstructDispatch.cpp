@@ -398,6 +398,39 @@ bool KeepShapeAroundVerbatim(ConstructStep& step)
     return false;
 }
 
+// A font declaration made in the paragraph right before a verbatim
+// environment ("\\bgroup\\footnotesize" on the line before the listing, in
+// a list item): the listing takes no text tags, so the declaration's tags
+// would end with the paragraph before it and the listing would be saved
+// without it. The declaration is kept as written where it stands, where
+// TeX reads it, and is no longer a tag of the paragraphs after.
+void KeepDeclarationBeforeVerbatim(ConstructStep& step)
+{
+    ReaderScopes& scopes = *step.reader.scopes;
+    const ReaderScope* top = scopes.Top();
+    if (top == nullptr || top->kind != DispatchScope::kEnvironmentTag || top->extra != kFontDeclarationMark || !top->ownTextTags ||
+        *step.call.paragraphState != ParagraphHeader::kWritten)
+        return;
+    const std::vector<TextString>& tags = scopes.TextTagsInForce();
+    if (tags.empty()) return;
+    std::string opening;
+    for (const TextString& tag : tags) opening += "\\QTR{" + std::string(tag.view()) + "}{";
+    ByteBuffer& token = step.Token();
+    std::string_view written(token.GetData(), static_cast<std::size_t>(step.TokenLength()));
+    // The line end after the declaration is a blank.
+    while (written.ends_with(' ')) written.remove_suffix(1);
+    if (!written.ends_with(opening)) return;
+    const std::size_t from = written.size() - opening.size();
+    if (from < static_cast<std::size_t>(std::max(top->value, 0))) return;
+    std::string kept;
+    for (const TextString& tag : tags) kept += "\\" + std::string(tag.view()) + " ";
+    const std::uint32_t replaced = static_cast<std::uint32_t>(step.TokenLength()) - static_cast<std::uint32_t>(from);
+    if (!token.Splice(static_cast<std::uint32_t>(from), replaced, kept.data(), static_cast<std::uint32_t>(kept.size()))) return;
+    step.TokenLength() = static_cast<int>(from + kept.size());
+    scopes.ForgetTextTagsInForce();
+    step.reader.declarationHeaderEnd = -1;
+}
+
 // 5: \begin of a verbatim environment.
 int ActionBeginVerbatim(ConstructStep& step)
 {
@@ -406,6 +439,7 @@ int ActionBeginVerbatim(ConstructStep& step)
         KeepFontGroupAroundVerbatim(step);
         inShape = KeepShapeAroundVerbatim(step);
     }
+    if (!step.call.ArgumentMode() && !inShape) KeepDeclarationBeforeVerbatim(step);
     int result = 0;
     if (!step.call.ArgumentMode() && !step.AtParagraphStart(result)) return result;
     const std::string_view name = step.environmentName ? std::string_view(step.environmentName) : std::string_view("verbatim");

@@ -26,14 +26,13 @@ class MacroReader;
 constexpr int kNotesDroppedMark = 0x4E445250;
 
 // The extra value of a group's closed scope whose braces are kept as
-// written: TeX kept the group open over a paragraph's end (or around a
-// verbatim block), and its end is written where it stands. Each brace is
-// a field of TeX of its own, marked as a brace without its pair, and is
-// written back as the brace it was: read again, the saved file reads as
-// the document did.
+// commands: TeX kept the group open over a paragraph's end, and its end
+// is written where it stands.
 constexpr int kGroupKeptOpenMark = 0x474B4F50;
-inline constexpr std::string_view kKeptGroupBegin = "\\QTO{bgroup}{\\QOB{}}";
-inline constexpr std::string_view kKeptGroupEnd = "\\QTO{egroup}{\\QCB{}}";
+inline constexpr std::string_view kKeptGroupBegin = "\\QTO{bgroup}{\\bgroup}";
+// The empty group keeps a blank after the end from being taken as the
+// end of the command's name.
+inline constexpr std::string_view kKeptGroupEnd = "\\QTO{egroup}{\\egroup{}}";
 
 // Scope kinds.
 namespace ScopeKind {

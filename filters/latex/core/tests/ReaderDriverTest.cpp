@@ -219,11 +219,11 @@ TEST_F(ReaderDriverTest, ParagraphStructure)
         {"braced group", "A {b c} d.", {kHeader + "A \\QTR{group}{b c} d."}},
         // TeX keeps a group open over an empty line: its braces are kept
         // as commands where they stand.
-        {"unclosed group goes on over the paragraph end", "A {b c\n\nNext.", {kHeader + "A \\QTO{bgroup}{\\QOB{}}b c", kHeader + "Next."}},
+        {"unclosed group goes on over the paragraph end", "A {b c\n\nNext.", {kHeader + "A \\QTO{bgroup}{\\bgroup}b c", kHeader + "Next."}},
         // "\newline" would add a fill that pushes a ragged-left line left.
         {"row end under a ragged declaration",
          "{\\raggedleft A \\\\ B\\par}\n\nC\\\\ D",
-         {kHeader + "\\QTO{bgroup}{\\QOB{}}\\QTO{raggedleft}{\\raggedleft }A \\\\ B", kHeader + "\\QTO{egroup}{\\QCB{}}",
+         {kHeader + "\\QTO{bgroup}{\\bgroup}\\QTO{raggedleft}{\\raggedleft }A \\\\ B", kHeader + "\\QTO{egroup}{\\egroup{}}",
           kHeader + "C\\newline D"}},
         // In a verse "\\" starts a line of its own (a line that runs on is
         // indented); an empty line in a kept command's argument is a \par.
@@ -236,8 +236,8 @@ TEST_F(ReaderDriverTest, ParagraphStructure)
          {kHeader + "See \\U{a7}C.8, \\U{a7}", kHeader + "Next \\U{a7}C.10."}},
         {"group closed in a later paragraph",
          "A {\\itshape b\n\nc\n\\par d} e\n\n{f\n\n}\nNext.",
-         {kHeader + "A \\QTO{bgroup}{\\QOB{}}\\QTO{itshape}{\\itshape }b", kHeader + "c", kHeader + "d\\QTO{egroup}{\\QCB{}} e",
-          kHeader + "\\QTO{bgroup}{\\QOB{}}f", kHeader + "\\QTO{egroup}{\\QCB{}} Next."}},
+         {kHeader + "A \\QTO{bgroup}{\\bgroup}\\QTO{itshape}{\\itshape }b", kHeader + "c", kHeader + "d\\QTO{egroup}{\\egroup{}} e",
+          kHeader + "\\QTO{bgroup}{\\bgroup}f", kHeader + "\\QTO{egroup}{\\egroup{}} Next."}},
         {"editor tag", "\\QTP{Heading}\nTagged.", {Header("Heading") + "Tagged."}},
         {"bibliography without style", "\\bibliography{refs}", {kHeader + "\\QBIBTEX{BIBTEX}{plain,refs}"}},
         {"bibliography with style", "\\bibliographystyle{alpha}\n\\bibliography{a,b}", {kHeader + "\\QBIBTEX{BIBTEX}{alpha,a,b}"}},
