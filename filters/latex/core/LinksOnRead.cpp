@@ -297,12 +297,14 @@ int ConvertHyperlink(const char* text, int commandStart, int commandEnd, int nam
     case LinkKind::kQhyperref: form = braced.size() >= 4 ? LinkForm::kQhyperref : LinkForm::kUnknown; break;
     default: break;
     }
-    // A link whose arguments hold comment lines is kept as written: its
-    // address read with the comment joined to the next line would, written
-    // back on one line, take the rest of the address and the link's text
-    // into the comment.
-    for (const Group& group : groups) {
-        if (HoldsCommentLine(View(text, group))) form = LinkForm::kUnknown;
+    // A link to an address whose arguments hold comment lines is kept as
+    // written: its address read with the comment joined to the next line
+    // would, written back on one line, take the rest of the address and the
+    // link's text into the comment.
+    if (form == LinkForm::kHref) {
+        for (const Group& group : groups) {
+            if (HoldsCommentLine(View(text, group))) form = LinkForm::kUnknown;
+        }
     }
 
     const int consumed = commandEnd - commandStart + 1;

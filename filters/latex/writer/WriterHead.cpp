@@ -613,6 +613,13 @@ void ChooseCharacterWriting(const FilterInfo* info)
 {
     using namespace nativewriter;
     WriterState& w = W();
+    // A file converted to a code page after it is written (the document's
+    // code page, slot 80) keeps every character the converter is to set
+    // down in its bytes as the editor's escape or a TeX form.
+    if (HasText(info, 80)) {
+        w.characters = CharacterWriting::kCommands;
+        return;
+    }
     bool found = false;
     std::string options;
     for (int slot : {FilterInfo::kClassLine, FilterInfo::kPackageLines, 5}) {

@@ -426,11 +426,14 @@ bool WritesAsUtf8(std::uint32_t cp, std::string_view textForm)
     case CharacterWriting::kUtf8: return true;
     case CharacterWriting::kUtf8WhereNoTextForm: break;
     }
-    // Without inputenc only the characters that reach the editor as
-    // characters alone: an accent or quotation command of the file reads
-    // as the same character and is written back as a command.
+    // Without inputenc only the characters whose TeX form would not read
+    // back as the same character (a formula, a tie, a hyphen), which reach
+    // the editor as characters alone: an accent or quotation command of
+    // the file reads as the same character and is written back as a
+    // command, and a character without a form keeps the editor's escape
+    // (which a code page conversion of the file sets down in its bytes).
     (void)cp;
-    return textForm.empty() || textForm.find('$') != std::string_view::npos || textForm == "~" || textForm == "-";
+    return textForm.find('$') != std::string_view::npos || textForm == "~" || textForm == "-";
 }
 
 // next: the character after the symbol in the paragraph's text.

@@ -99,9 +99,9 @@ struct Definition {
 enum class CharacterWriting {
     kCommands,  // a TeX form of the character (an 8-bit input encoding's byte where one is active)
     kUtf8,  // the character's UTF-8 bytes: the document is read as UTF-8
-    // The UTF-8 bytes only where no TeX text form reads back as the same
-    // character (a form set as mathematics, a tie for a no-break space, no
-    // form at all): such a character came from the file as a character.
+    // The UTF-8 bytes only where the TeX text form does not read back as the
+    // same character (a form set as mathematics, a tie for a no-break
+    // space): such a character came from the file as a character.
     kUtf8WhereNoTextForm,
 };
 
