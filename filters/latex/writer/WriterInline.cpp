@@ -423,7 +423,10 @@ bool WritesAsUtf8(std::uint32_t cp, std::string_view textForm)
 {
     switch (W().characters) {
     case CharacterWriting::kCommands: return false;
-    case CharacterWriting::kUtf8: return true;
+    // Characters LaTeX's utf8 reading sets in text (those with a TeX form,
+    // the Latin letters and the punctuation block); others keep the
+    // editor's escape, as a document of the editor's own writes them.
+    case CharacterWriting::kUtf8: return !textForm.empty() || (cp >= 0xA0 && cp < 0x250) || (cp >= 0x2000 && cp < 0x2070) || cp == 0x20AC;
     case CharacterWriting::kUtf8WhereNoTextForm: break;
     }
     // Without inputenc only the characters whose TeX form would not read
@@ -432,7 +435,6 @@ bool WritesAsUtf8(std::uint32_t cp, std::string_view textForm)
     // the file reads as the same character and is written back as a
     // command, and a character without a form keeps the editor's escape
     // (which a code page conversion of the file sets down in its bytes).
-    (void)cp;
     return textForm.find('$') != std::string_view::npos || textForm == "~" || textForm == "-";
 }
 
