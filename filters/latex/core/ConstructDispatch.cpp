@@ -794,15 +794,27 @@ int ActionVerb(ConstructStep& step)
     int p = step.CommandStart() + (shortForm ? 0 : 5);
     // TeX passes over the blanks after the command's name, and \verb over
     // those after its star: the delimiter is the first character after
-    // them ("\verb |x|" prints "x").
-    auto skipBlanks = [&]() {
+    // them ("\verb |x|" prints "x"). Where that character does not come
+    // again on the line (a document written for a \verb that took the
+    // blank as its delimiter, which TeX now stops at), the blank stays the
+    // delimiter, as the document was read before.
+    auto skipBlanks = [&](bool beforeStar) {
         if (shortForm) return;
-        while (p < step.call.length && (t[p] == ' ' || t[p] == '\t')) ++p;
+        int q = p;
+        while (q < step.call.length && (t[q] == ' ' || t[q] == '\t')) ++q;
+        if (q == p || q >= step.call.length) return;
+        if (beforeStar && t[q] == '*') {
+            p = q;
+            return;
+        }
+        int again = q + 1;
+        while (again < step.call.length && t[again] != t[q] && t[again] != '\n') ++again;
+        if (again < step.call.length && t[again] == t[q]) p = q;
     };
-    skipBlanks();
+    skipBlanks(true);
     const bool starred = !shortForm && (step.action == 60 || (p < step.call.length && t[p] == '*'));
     if (starred && p < step.call.length && t[p] == '*') ++p;
-    skipBlanks();
+    skipBlanks(false);
     if (p >= step.call.length) {
         step.CopyCommand();
         step.Consume();
