@@ -437,6 +437,10 @@ Decision Decide(TextRun& scanner, int kind, std::uint16_t style, int mode, NodeS
         consume();
         make(NodeClass::Space, false);
         seed.values[1] = token.spaceKind;
+        if (token.ch != 0) {
+            seed.chars[0] = token.ch;
+            seed.charCount = 1;
+        }
         return d;
     case kTokComment:
         consume();
@@ -452,6 +456,8 @@ Decision Decide(TextRun& scanner, int kind, std::uint16_t style, int mode, NodeS
         if (token.charClass == kCharClassBlank) {
             make(NodeClass::Space, false);
             seed.values[1] = std::max(SpaceKindOf(token.ch), 0);
+            seed.chars[0] = token.ch;
+            seed.charCount = 1;
             return d;
         }
         make(NodeClass::SpecChar, false);

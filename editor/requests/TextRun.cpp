@@ -153,6 +153,9 @@ void TextRun::SetCharOrSpace(unsigned code)
     const int spaceKind = SpaceKindOf(static_cast<char16_t>(code));
     if (spaceKind >= 0) {
         SetSpace(spaceKind);
+        // The character the space was given as (a no-break space written
+        // as the character rather than as a tie).
+        token_->ch = static_cast<char16_t>(code);
     } else {
         SetChar(static_cast<char16_t>(code), ClassOf(code));
     }
@@ -163,6 +166,7 @@ void TextRun::SetSpace(std::int32_t spaceKind)
     TextToken& t = *token_;
     t.kind = kTokSpace;
     t.spaceKind = spaceKind;
+    t.ch = 0;
 }
 
 void TextRun::SetText(std::int32_t kind, const char* bytes, int count, int limit)

@@ -127,7 +127,8 @@ GridCell::GridCell(const GridCell& source, DocumentContext* context)
       content_(source.content_ ? source.content_->Clone(context) : nullptr), leftRules_(source.leftRules_), rightRules_(source.rightRules_),
       extraSpec_(source.extraSpec_), leadSpec_(source.leadSpec_), widthText_(source.widthText_), leadBlanks_(source.leadBlanks_),
       trailBlanks_(source.trailBlanks_), source_(source.source_), sourceForm_(source.sourceForm_),
-      alignmentLetter_(source.alignmentLetter_), verticalAlign_(source.verticalAlign_), flags_(source.flags_)
+      alignmentLetter_(source.alignmentLetter_), verticalAlign_(source.verticalAlign_), flags_(source.flags_),
+      formatAsRead_(source.formatAsRead_)
 {}
 
 GridCell::~GridCell() = default;
@@ -150,6 +151,7 @@ void GridCell::SetAlignment(std::int32_t type, bool isExplicit)
     if (type != 0) alignmentLetter_ = type == 2 ? 'c' : (type == 1 ? 'l' : (type == 4 && alignmentLetter_ ? alignmentLetter_ : 'r'));
     if (isExplicit) flags_ |= kCellAlignmentSet;
     else flags_ = static_cast<std::uint16_t>(flags_ & ~kCellAlignmentSet);
+    formatAsRead_ = false;
 }
 
 std::unique_ptr<Element> GridCell::SetContent(std::unique_ptr<Element> content)
@@ -166,6 +168,7 @@ void GridCell::SetLeftRuleCount(std::uint16_t n, bool isExplicit)
     leftRules_ = n;
     if (isExplicit) flags_ |= kCellLeftRulesSet;
     else flags_ = static_cast<std::uint16_t>(flags_ & ~kCellLeftRulesSet);
+    formatAsRead_ = false;
 }
 
 void GridCell::SetRightRuleCount(std::uint16_t n, bool isExplicit)
@@ -173,6 +176,7 @@ void GridCell::SetRightRuleCount(std::uint16_t n, bool isExplicit)
     rightRules_ = n;
     if (isExplicit) flags_ |= kCellRightRulesSet;
     else flags_ = static_cast<std::uint16_t>(flags_ & ~kCellRightRulesSet);
+    formatAsRead_ = false;
 }
 
 std::string GridCell::ParagraphWidthText() const
@@ -343,7 +347,9 @@ std::uint16_t GridCell::ReadContent(DocumentContext* context, std::uint16_t styl
             SetParagraphWidth(width.c_str() + lead, true);
         }
         scanner->SetPosition(close + 1);
+        formatAsRead_ = cs == 1 && rs == 1;
     } else {
+        formatAsRead_ = false;
         alignmentType_ = 0;
         alignmentLetter_ = 0;
         leadSpec_.clear();
@@ -385,7 +391,7 @@ int GridCell::WriteContent(ByteBuffer& out, std::int32_t columnAlignment, std::i
     const std::uint32_t before = out.GetLength();
     gridtext::AppendCode(out, gridcode::kCell);
     const char columnLetter = columnAlignment == 1 ? 'l' : (columnAlignment == 3 ? 'r' : 'c');
-    bool bracket = !IsSingle();
+    bool bracket = !IsSingle() || formatAsRead_;
     if (!bracket && flags_ != 0) {
         const bool onlyAlignment = flags_ == kCellAlignmentSet;
         bracket = !(onlyAlignment && alignmentType_ == columnAlignment);

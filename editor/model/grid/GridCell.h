@@ -94,6 +94,7 @@ public:
 
     std::uint16_t Flags() const { return flags_; }
     bool HasFlags() const { return flags_ != 0; }
+    bool FormatAsRead() const { return formatAsRead_; }
     void ClearFlags(std::uint16_t bits) { flags_ = static_cast<std::uint16_t>(flags_ & ~bits); }
     std::uint16_t LeftRuleCount() const { return leftRules_; }
     std::uint16_t RightRuleCount() const { return rightRules_; }
@@ -178,6 +179,10 @@ private:
     char alignmentLetter_ = 0;
     std::int32_t verticalAlign_ = 0;
     std::uint16_t flags_ = 0;
+    // The cell's own format was read from the document (a \\multicolumn
+    // over this one column): written back as it stood, even where it
+    // repeats its column's alignment and rules, until the format is set.
+    bool formatAsRead_ = false;
 };
 
 // The cells of a grid in row-major order. Owns them; indexes are 1-based.

@@ -269,6 +269,8 @@ void GridNode::TakeColumnDefaults(GridCell& cell)
 {
     const CellRange& r = cell.Range();
     const bool atLastColumn = r.endColumn >= columnCount_;
+    // A format the document gave the cell itself stays as it was read.
+    if (cell.FormatAsRead()) return;
     if (cell.HasFlags()) {
         if (cell.IsSingle() && cell.AlignmentType() == formats_.AlignmentType(r.firstColumn))
             cell.SetAlignment(cell.AlignmentType(), false);

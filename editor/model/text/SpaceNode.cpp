@@ -213,7 +213,9 @@ SpaceNode::SpaceNode(std::int32_t type, std::uint16_t argument, const SpaceSpec*
     else SetDefaults();
 }
 
-SpaceNode::SpaceNode(const SpaceNode& other) : Element(other), type_(other.type_), kind_(other.kind_->Clone()), lineSpace_(other.lineSpace_)
+SpaceNode::SpaceNode(const SpaceNode& other)
+    : Element(other), type_(other.type_), kind_(other.kind_->Clone()), lineSpace_(other.lineSpace_),
+      noBreakCharacter_(other.noBreakCharacter_)
 {}
 
 SpaceNode::~SpaceNode() = default;
@@ -576,7 +578,10 @@ int SpaceNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChai
         }
         break;
     }
-    case 2: buffer.AppendByte('~'); break;
+    case 2:
+        if (noBreakCharacter_) buffer.AppendText("\\U{a0}");
+        else buffer.AppendByte('~');
+        break;
     case 5:
         if (bit0) word(kCodeUnbreakableThin);
         else AppendEscapedChar(buffer, ',');
@@ -951,6 +956,7 @@ std::uint16_t SpaceNode::ApplySpec(EngineRequest& request, std::int32_t, std::in
     if (changes) *changes = change;
     const bool wasBreakPoint = IsSpaceOrDisplayKind();
     type_ = newType;
+    noBreakCharacter_ = false;
     SetRecordValueTree(0, 0, false);
     UpdateKind();
     if (special) {
@@ -974,6 +980,7 @@ std::unique_ptr<Element> MakeSpace(NodeSeed& seed)
     const auto* spec = static_cast<const SpaceSpec*>(seed.pointer);
     auto node = std::make_unique<SpaceNode>(seed.values[1], seed.style, spec);
     if (seed.flag) node->SetStarred(1);
+    if (seed.charCount == 1 && seed.chars[0] == 0x00A0) node->SetNoBreakCharacter(true);
     // A line break read from the text ("\\"): the factory passes over its
     // star after the node is made, so the node takes it here.
     if (seed.scanner && seed.code == 0 && node->Type() == 39) {

@@ -43,6 +43,8 @@ public:
     bool CanSkipOver() const;
     bool StaysAtLineEnd() const;
     void SetDefaults();
+    void SetNoBreakCharacter(bool on) { noBreakCharacter_ = on && type_ == 2; }
+    bool IsNoBreakCharacter() const { return noBreakCharacter_; }
     std::unique_ptr<SpaceKind> MakeDefaultKind() const;
     // Replaces the SpaceKind by one built from the SpaceSpec; nothing for null.
     void MakeKindFromSpec(const SpaceSpec* spec);
@@ -97,6 +99,10 @@ private:
     // The space a forced line break adds below its line ("\\[2pt]", held
     // as "{2pt}" after the break's word), as read: written back the same.
     TextString lineSpace_;
+    // A no-break space read as the character U+00A0 (not as a tie): written
+    // back as the character, which the document's writer sets down in the
+    // document's encoding.
+    bool noBreakCharacter_ = false;
 };
 
 // Appends "\" and the character.

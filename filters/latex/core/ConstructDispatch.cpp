@@ -315,6 +315,22 @@ void KeepFontGroupAroundVerbatim(ConstructStep& step)
     top->extra = kGroupKeptOpenMark;
 }
 
+// The text without an empty comment at its end (a "%" that only hides
+// its line end, as the reader keeps it).
+std::string_view WithoutEmptyComment(std::string_view text)
+{
+    static constexpr std::string_view kOpen = "\\QCOM{";
+    const std::size_t at = text.rfind(kOpen);
+    if (at == std::string_view::npos || !text.ends_with('}')) return text;
+    const std::size_t body = text.find('{', at + kOpen.size());
+    if (body == std::string_view::npos ||
+        text.substr(at + kOpen.size() - 1, body - at - kOpen.size() + 1).find('}') == std::string_view::npos)
+        return text;
+    const std::string_view comment = text.substr(body + 1, text.size() - body - 2);
+    if (comment.empty() || comment.front() != '%' || comment.substr(1).find_first_not_of("\r\n") != std::string_view::npos) return text;
+    return text.substr(0, at);
+}
+
 // A verbatim environment opens the first paragraph of one of LaTeX's
 // shaping environments ("\begin{quote}" then "\begin{verbatim}"): the
 // paragraph's one tag is the verbatim's, so the shape would be lost and
@@ -323,7 +339,11 @@ void KeepFontGroupAroundVerbatim(ConstructStep& step)
 // own is; its \end closes that level (ActionEndShape). Returns whether
 // the shape's paragraphs before the listing were read with its tag: the
 // level goes on from them (kVerbatimGoesOnInShape).
-bool KeepShapeAroundVerbatim(ConstructStep& step)
+// A list opens the shape's first paragraph in the same way: the list's
+// paragraphs take the list's level, and the shape's tag would end before
+// the list does (its \end written inside the list). With listFollows the
+// shape becomes a level only when the list opens it.
+bool KeepShapeAroundVerbatim(ConstructStep& step, bool listFollows = false)
 {
     NativeReaderState& reader = step.reader;
     ReaderScopes& scopes = *reader.scopes;
@@ -340,6 +360,7 @@ bool KeepShapeAroundVerbatim(ConstructStep& step)
     // empty line) is inside the shape and stays.
     const bool goesOn = shape->paragraphStart >= 0 && shape->paragraphStart != reader.lastParagraphStart &&
                         *step.call.paragraphState == ParagraphHeader::kNone;
+    if (listFollows && goesOn) return false;
     // A font declaration made at the shape's start ("\footnotesize" on the
     // line before the listing) wrote the paragraph's header and opened its
     // tag, and nothing else was written: the listing takes no text tags,
@@ -348,7 +369,31 @@ bool KeepShapeAroundVerbatim(ConstructStep& step)
     // paragraphs after.
     std::vector<TextString> declared;
     std::string opening;
-    if (*step.call.paragraphState != ParagraphHeader::kNone) {
+    // "\\noindent" alone before the list or listing ("\\begin{quote}", a
+    // comment line, "\\noindent") is kept as written in the same way.
+    std::string keptText;
+    if (*step.call.paragraphState == ParagraphHeader::kWritten && at + 1 == scopes.Depth()) {
+        const std::string_view written(step.Token().GetData(), static_cast<std::size_t>(step.TokenLength()));
+        const std::size_t headerEnd = written.find('>', static_cast<std::size_t>(std::max(shape->value, 0)));
+        std::string_view text = headerEnd == std::string_view::npos ? std::string_view() : written.substr(headerEnd + 1);
+        while (text.ends_with(' ')) text.remove_suffix(1);
+        text = WithoutEmptyComment(text);
+        while (text.ends_with(' ')) text.remove_suffix(1);
+        // Comment lines before it stay with it.
+        std::string_view rest = text;
+        while (rest.starts_with("\\QCOM{")) {
+            const std::size_t close = rest.find('}');
+            const int count = close == std::string_view::npos ? -1 : std::atoi(std::string(rest.substr(6, close - 6)).c_str());
+            if (count < 0 || close + 2 + static_cast<std::size_t>(count) >= rest.size() || rest[close + 1] != '{') return false;
+            rest.remove_prefix(close + 2 + static_cast<std::size_t>(count) + 1);
+            while (rest.starts_with(' ')) rest.remove_prefix(1);
+        }
+        if (rest != "\\noindent") return false;
+        keptText = std::string(text) + " ";
+        step.Token().SetLength(static_cast<std::uint32_t>(shape->value));
+        step.TokenLength() = shape->value;
+        *step.call.paragraphState = ParagraphHeader::kNone;
+    } else if (*step.call.paragraphState != ParagraphHeader::kNone) {
         const ReaderScope* declaration = scopes.Top();
         if (at + 2 != scopes.Depth() || declaration->kind != DispatchScope::kEnvironmentTag || declaration->extra != kFontDeclarationMark ||
             !declaration->ownTextTags || *step.call.paragraphState != ParagraphHeader::kWritten ||
@@ -357,8 +402,10 @@ bool KeepShapeAroundVerbatim(ConstructStep& step)
         declared = scopes.TextTagsInForce();
         for (const TextString& tag : declared) opening += "\\QTR{" + std::string(tag.view()) + "}{";
         std::string_view written(step.Token().GetData(), static_cast<std::size_t>(step.TokenLength()));
-        // The line end after the declaration is a blank.
+        // The line end after the declaration is a blank, or a comment sign
+        // hides it ("\\small%", as the writer ends the line before the list).
         while (written.ends_with(' ')) written.remove_suffix(1);
+        written = WithoutEmptyComment(written);
         if (declared.empty() || written.size() != static_cast<std::size_t>(reader.declarationHeaderEnd) + opening.size() ||
             !written.ends_with(opening))
             return false;
@@ -378,6 +425,11 @@ bool KeepShapeAroundVerbatim(ConstructStep& step)
     // its level: the listing starts the level.
     reader.emptyLinesBefore = 0;
     reader.verbatimBefore.clear();
+    if (!keptText.empty()) {
+        step.EnsureHeader();
+        step.Write(keptText);
+        return false;
+    }
     if (declared.empty()) return false;
     step.EnsureHeader();
     std::string kept;
@@ -398,6 +450,39 @@ bool KeepShapeAroundVerbatim(ConstructStep& step)
     return false;
 }
 
+// A font declaration made in the paragraph right before a verbatim
+// environment ("\\bgroup\\footnotesize" on the line before the listing, in
+// a list item): the listing takes no text tags, so the declaration's tags
+// would end with the paragraph before it and the listing would be saved
+// without it. The declaration is kept as written where it stands, where
+// TeX reads it, and is no longer a tag of the paragraphs after.
+void KeepDeclarationBeforeVerbatim(ConstructStep& step)
+{
+    ReaderScopes& scopes = *step.reader.scopes;
+    const ReaderScope* top = scopes.Top();
+    if (top == nullptr || top->kind != DispatchScope::kEnvironmentTag || top->extra != kFontDeclarationMark || !top->ownTextTags ||
+        *step.call.paragraphState != ParagraphHeader::kWritten)
+        return;
+    const std::vector<TextString>& tags = scopes.TextTagsInForce();
+    if (tags.empty()) return;
+    std::string opening;
+    for (const TextString& tag : tags) opening += "\\QTR{" + std::string(tag.view()) + "}{";
+    ByteBuffer& token = step.Token();
+    std::string_view written(token.GetData(), static_cast<std::size_t>(step.TokenLength()));
+    // The line end after the declaration is a blank.
+    while (written.ends_with(' ')) written.remove_suffix(1);
+    if (!written.ends_with(opening)) return;
+    const std::size_t from = written.size() - opening.size();
+    if (from < static_cast<std::size_t>(std::max(top->value, 0))) return;
+    std::string kept;
+    for (const TextString& tag : tags) kept += "\\" + std::string(tag.view()) + " ";
+    const std::uint32_t replaced = static_cast<std::uint32_t>(step.TokenLength()) - static_cast<std::uint32_t>(from);
+    if (!token.Splice(static_cast<std::uint32_t>(from), replaced, kept.data(), static_cast<std::uint32_t>(kept.size()))) return;
+    step.TokenLength() = static_cast<int>(from + kept.size());
+    scopes.ForgetTextTagsInForce();
+    step.reader.declarationHeaderEnd = -1;
+}
+
 // 5: \begin of a verbatim environment.
 int ActionBeginVerbatim(ConstructStep& step)
 {
@@ -406,6 +491,7 @@ int ActionBeginVerbatim(ConstructStep& step)
         KeepFontGroupAroundVerbatim(step);
         inShape = KeepShapeAroundVerbatim(step);
     }
+    if (!step.call.ArgumentMode() && !inShape) KeepDeclarationBeforeVerbatim(step);
     int result = 0;
     if (!step.call.ArgumentMode() && !step.AtParagraphStart(result)) return result;
     const std::string_view name = step.environmentName ? std::string_view(step.environmentName) : std::string_view("verbatim");
@@ -535,6 +621,7 @@ void MarkParagraphGoesOn(ConstructStep& step)
 // 7, 114: \begin of a list-like or theorem-like environment.
 int ActionBeginList(ConstructStep& step)
 {
+    if (!step.call.ArgumentMode()) KeepShapeAroundVerbatim(step, true);
     int result = 0;
     if (!step.AtParagraphStart(result)) {
         MarkParagraphGoesOn(step);
@@ -705,8 +792,29 @@ int ActionVerb(ConstructStep& step)
     // A short verb ("|\\rm|") is its own delimiter.
     const bool shortForm = t[step.CommandStart()] != '\\';
     int p = step.CommandStart() + (shortForm ? 0 : 5);
+    // TeX passes over the blanks after the command's name, and \verb over
+    // those after its star: the delimiter is the first character after
+    // them ("\verb |x|" prints "x"). Where that character does not come
+    // again on the line (a document written for a \verb that took the
+    // blank as its delimiter, which TeX now stops at), the blank stays the
+    // delimiter, as the document was read before.
+    auto skipBlanks = [&](bool beforeStar) {
+        if (shortForm) return;
+        int q = p;
+        while (q < step.call.length && (t[q] == ' ' || t[q] == '\t')) ++q;
+        if (q == p || q >= step.call.length) return;
+        if (beforeStar && t[q] == '*') {
+            p = q;
+            return;
+        }
+        int again = q + 1;
+        while (again < step.call.length && t[again] != t[q] && t[again] != '\n') ++again;
+        if (again < step.call.length && t[again] == t[q]) p = q;
+    };
+    skipBlanks(true);
     const bool starred = !shortForm && (step.action == 60 || (p < step.call.length && t[p] == '*'));
-    if (starred && t[p] == '*') ++p;
+    if (starred && p < step.call.length && t[p] == '*') ++p;
+    skipBlanks(false);
     if (p >= step.call.length) {
         step.CopyCommand();
         step.Consume();

@@ -250,6 +250,23 @@ int HyperrefForm(bool htmlPackage, bool hasVersionNumber, bool hasLabel, bool ha
     return LinkForm::kUnknown;
 }
 
+// The argument holds a comment that ends a line inside it ("long/%" and the
+// address going on on the next line): "%" before a line end. A percent
+// sign inside a line ("a%20b") is part of an address.
+static bool HoldsCommentLine(std::string_view argument)
+{
+    for (std::size_t i = 0; i < argument.size(); ++i) {
+        if (argument[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (argument[i] != '%') continue;
+        const std::size_t lineEnd = argument.find_first_of("\r\n", i);
+        if (lineEnd != std::string_view::npos) return true;
+    }
+    return false;
+}
+
 int ConvertHyperlink(const char* text, int commandStart, int commandEnd, int nameLength, const ArgumentExtent* arguments, ByteBuffer& token,
                      int& position, LinkTextConverter& converter, int linkKind, bool htmlPackage, bool hasVersionNumber)
 {
@@ -279,6 +296,15 @@ int ConvertHyperlink(const char* text, int commandStart, int commandEnd, int nam
     case LinkKind::kHyperlink: form = braced.size() >= 2 ? LinkForm::kHyperlink : LinkForm::kUnknown; break;
     case LinkKind::kQhyperref: form = braced.size() >= 4 ? LinkForm::kQhyperref : LinkForm::kUnknown; break;
     default: break;
+    }
+    // A link to an address whose arguments hold comment lines is kept as
+    // written: its address read with the comment joined to the next line
+    // would, written back on one line, take the rest of the address and the
+    // link's text into the comment.
+    if (form == LinkForm::kHref) {
+        for (const Group& group : groups) {
+            if (HoldsCommentLine(View(text, group))) form = LinkForm::kUnknown;
+        }
     }
 
     const int consumed = commandEnd - commandStart + 1;

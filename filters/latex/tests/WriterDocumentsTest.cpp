@@ -229,7 +229,14 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
         {"a comment inside the argument of a kept command", "\\documentclass{article}\n",
          "\\affiliation{Second\\\\ forced% with \\\\\n}%\nText.\n", "forced% with \\\\\n}"},
         {"UTF-8 text of a document that loads inputenc with utf8", "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n",
-         "Caf\xc3\xa9 au lait.\n", "Caf\\'{e} au lait."},
+         "Caf\xc3\xa9 au lait.\n", "Caf\xc3\xa9 au lait."},
+        {"a times sign and a no-break space of a document without inputenc", "\\documentclass{article}\n",
+         "A 5\xc3\x97"
+         "5 grid, 2\xc2\xa0"
+         "cm wide, caf\\'{e} and \\textquotedblleft x\\textquotedblright.\n",
+         "A 5\xc3\x97"
+         "5 grid, 2\xc2\xa0"
+         "cm wide, caf\\'{e} and \\textquotedblleft{}x\\textquotedblright."},
         {"\\verb as the whole argument of a command", "\\documentclass{article}\n",
          "Not allowed (like \\cmd{\\verb}) may be used.\\footnote\n{Actually.}\n\n\\begin{itemize}\n\\item Later.\n"
          "\\end{itemize}\n",

@@ -587,6 +587,51 @@ int WriteNativePreamble(const FilterInfo* info)
 }
 
 namespace {
+// The options of the document's inputenc lines (class line, package lines
+// and the packages loaded among its own definitions), comment lines left
+// out; found is false when no line loads inputenc.
+std::string InputEncodingOptions(const std::string& text, bool& found)
+{
+    std::string options;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        const std::size_t comment = line.find('%');
+        if (comment != std::string_view::npos) line = line.substr(0, comment);
+        if (line.find("inputenc") != std::string_view::npos) {
+            found = true;
+            options += line;
+        }
+        start = end + 1;
+    }
+    return options;
+}
+
+void ChooseCharacterWriting(const FilterInfo* info)
+{
+    using namespace nativewriter;
+    WriterState& w = W();
+    // A file converted to a code page after it is written (the document's
+    // code page, slot 80) keeps every character the converter is to set
+    // down in its bytes as the editor's escape or a TeX form.
+    if (HasText(info, 80)) {
+        w.characters = CharacterWriting::kCommands;
+        return;
+    }
+    bool found = false;
+    std::string options;
+    for (int slot : {FilterInfo::kClassLine, FilterInfo::kPackageLines, 5}) {
+        if (HasText(info, slot)) options += InputEncodingOptions(SlotText(info, slot), found);
+    }
+    if (found) {
+        w.characters = options.find("utf8") != std::string::npos ? CharacterWriting::kUtf8 : CharacterWriting::kCommands;
+    } else {
+        w.characters = w.latex2e ? CharacterWriting::kUtf8WhereNoTextForm : CharacterWriting::kCommands;
+    }
+}
+
 int WriteHead(const FilterInfo* info)
 {
     using namespace nativewriter;
@@ -598,6 +643,7 @@ int WriteHead(const FilterInfo* info)
     w.latex2e = (w.flagsWord & FilterInfo::kFileLatex2e) != 0;
     w.suppressPackages = (w.flagsWord & FilterInfo::kFileSuppressPackageManagement) != 0;
     w.suppressGfxExt = (w.flagsWord & FilterInfo::kFileSuppressIncGfxExt) != 0;
+    ChooseCharacterWriting(info);
     const std::string classLine = HasText(info, 3) ? SlotText(info, 3) : std::string();
     const std::string packages = SlotText(info, 4);
     w.slot18 = SlotText(info, 18);

@@ -401,6 +401,43 @@ std::string KeptMarkupAsTeX(std::string_view body)
     return out;
 }
 
+void AppendUtf8(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Whether a text character is written as its UTF-8 bytes; textForm is the
+// character's TeX text form (empty when it has none). In a document TeX
+// reads as UTF-8 a character read from the file stays the character it was:
+// a times sign is not set as mathematics, a no-break space is not a tie.
+bool WritesAsUtf8(std::uint32_t cp, std::string_view textForm)
+{
+    switch (W().characters) {
+    case CharacterWriting::kCommands: return false;
+    // Characters LaTeX's utf8 reading sets in text (those with a TeX form,
+    // the Latin letters and the punctuation block); others keep the
+    // editor's escape, as a document of the editor's own writes them.
+    case CharacterWriting::kUtf8: return !textForm.empty() || (cp >= 0xA0 && cp < 0x250) || (cp >= 0x2000 && cp < 0x2070) || cp == 0x20AC;
+    case CharacterWriting::kUtf8WhereNoTextForm: break;
+    }
+    // Without inputenc only the characters whose TeX form would not read
+    // back as the same character (a formula, a tie, a hyphen), which reach
+    // the editor as characters alone: an accent or quotation command of
+    // the file reads as the same character and is written back as a
+    // command, and a character without a form keeps the editor's escape
+    // (which a code page conversion of the file sets down in its bytes).
+    return textForm.find('$') != std::string_view::npos || textForm == "~" || textForm == "-";
+}
+
 // next: the character after the symbol in the paragraph's text.
 // math: the character stands in mathematics (not in a text argument there).
 void WriteUnicode(TextFlow& flow, std::string_view hex, char next, bool math)
@@ -410,7 +447,12 @@ void WriteUnicode(TextFlow& flow, std::string_view hex, char next, bool math)
     const char* latex = nullptr;
     int length = 0;
     bool separator = false;
-    if (cp != 0 && UnicodeToLaTeX(cp, latex, length, math, separator) && length > 0) {
+    const bool form = cp != 0 && UnicodeToLaTeX(cp, latex, length, math, separator) && length > 0;
+    if (!math && cp >= 0x80 && WritesAsUtf8(cp, form ? std::string_view(latex, static_cast<std::size_t>(length)) : std::string_view())) {
+        AppendUtf8(flow.run, cp);
+        return;
+    }
+    if (form) {
         std::string text(latex, static_cast<std::size_t>(length));
         if (cp == 240 && math && !w.revtexMode) ++w.amsSymbols;
         if (cp == 174 && w.moving) text = "\\protect" + text;

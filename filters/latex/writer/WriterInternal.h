@@ -93,6 +93,18 @@ struct Definition {
     std::string value;  // \REDEF: its second argument
 };
 
+// How the writer writes a text character beyond ASCII. LaTeX reads a
+// document as UTF-8 when inputenc names utf8, and by default when the
+// document loads no inputenc at all.
+enum class CharacterWriting {
+    kCommands,  // a TeX form of the character (an 8-bit input encoding's byte where one is active)
+    kUtf8,  // the character's UTF-8 bytes: the document is read as UTF-8
+    // The UTF-8 bytes only where the TeX text form does not read back as the
+    // same character (a form set as mathematics, a tie for a no-break
+    // space): such a character came from the file as a character.
+    kUtf8WhereNoTextForm,
+};
+
 struct WriterState {
     OutputFile out;
     bool open = false;
@@ -139,6 +151,8 @@ struct WriterState {
     int flagsWord = 0;
     int saveMode = 1;
     bool latex2e = false;
+    // How text characters beyond ASCII are written (ChooseCharacterWriting).
+    CharacterWriting characters = CharacterWriting::kCommands;
     bool amsBased = false;
     bool amsClass = false;
     bool revtex4 = false;

@@ -154,17 +154,33 @@ bool EndLine(bool percent)
 // follows is the next argument of the call before it.
 bool ArgumentFollows(char before, char after) { return after == '{' && (before == '}' || before == ']'); }
 
+// The text before position i ends in a control word ("\\baslash"): a group
+// after it and a blank is the command's argument as TeX reads it, which a
+// line end between them would leave as text to the reader (a command the
+// reader does not know keeps only the groups on its own line).
+bool EndsInControlWord(std::string_view text, std::size_t i)
+{
+    std::size_t start = i;
+    while (start > 0 && std::isalpha(static_cast<unsigned char>(text[start - 1]))) --start;
+    if (start == i || start == 0 || text[start - 1] != '\\') return false;
+    std::size_t slashes = 0;
+    for (std::size_t k = start; k > 0 && text[k - 1] == '\\'; --k) ++slashes;
+    return slashes % 2 == 1;
+}
+
 // The last blank among the first room characters that a break may take (not
 // one escaped by a backslash), or the first such blank after them; npos
 // when there is none.
 std::size_t BlankToBreakAt(std::string_view text, int room)
 {
-    // Not before "[", nor between two arguments ("} {"): a command's
+    // Not before "[", nor between two arguments ("} {") or a control word
+    // and a group ("\\cmd {"): a command's
     // argument on the next line would be read back as text (a kept call
     // with its arguments; a group after an unknown command).
     auto breaks = [&](std::size_t i) {
         return text[i] == ' ' && text[i - 1] != '\\' &&
-               (i + 1 >= text.size() || (text[i + 1] != '[' && !ArgumentFollows(text[i - 1], text[i + 1])));
+               (i + 1 >= text.size() ||
+                (text[i + 1] != '[' && !ArgumentFollows(text[i - 1], text[i + 1]) && !(text[i + 1] == '{' && EndsInControlWord(text, i))));
     };
     const std::size_t limit = std::min(text.size(), static_cast<std::size_t>(std::max(room, 0)));
     for (std::size_t i = limit; i-- > 1;) {

@@ -170,6 +170,8 @@ TEST_F(GridRoundTrip, FormsReadAndWriteBack)
         "\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL[1,2,,,,,l,,]{tall}\\CELL{b}\\CELL{d}",
         "\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL[1,1,,,,,,,p{2in}]{text}",
         "\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{}\\CELL[1,1,,2,,,r,,]{}",
+        // A one-column \\multicolumn that repeats its column's alignment.
+        "\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{a}\\CELL[1,1,,,,,c,,]{$A{=}B$}",
         // Displays: every group, labels, numbering, marks after rows.
         "\\EQN{1}{1}{}{1,}{\\RD{\\CELL{A&=&B}}{1}{}{}{}\\RD{\\CELL{D&=&C}}{1}{}{e:middle}{*[2pt]}}",
         "\\EQN{11}{1}{}{}{\\RD{\\CELL{x}}{3}{[a]}{}{}\\RD{\\CELL{=y}}{1}{}{}{}}",

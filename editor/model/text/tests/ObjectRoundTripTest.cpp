@@ -53,6 +53,9 @@ TEST_F(ObjectRoundTripTest, ParagraphsWriteBackByteForByte)
         {"margin note", "a margin note\\marginpar{\\PARA{" + kNoteHeader + "In the margin.}} too."},
         {"comment kept as counted raw TeX", "\\QCOM{00037}{% a comment line before a paragraph\r\n}Text after a comment"},
         {"raw TeX of a command", "Done \\QTO{today}{\\today}."},
+        // A no-break space read as the character stays the character; a
+        // tie stays a tie.
+        {"no-break space and tie", "2\\U{a0}cm and a~tie"},
         // \verb as a command's argument is a control word only; at the
         // paragraph's level it keeps its delimited text, lone braces and all.
         {"raw TeX with \\verb as an argument", "(like \\QTO{cmd}{\\cmd{\\verb}}) may not be used."},

@@ -109,4 +109,35 @@ TEST(LinksOnReadTest, LinkTextsAreConvertedOrTurnedIntoIcons)
     EXPECT_EQ(std::string(token.GetData(), static_cast<std::size_t>(position)), "\\QTO{href}{\\href{x}}");
 }
 
+// A link whose argument holds a comment line is kept as written; a percent
+// sign inside a line of the address is part of the address.
+TEST(LinksOnReadTest, ALinkWithCommentLinesInItsArgumentsIsKeptAsWritten)
+{
+    struct Case {
+        std::string address;
+        std::string linkText;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"https://example.org/a/%\n  b.html", "text", true}, {"%\r\n  https://example.org/", "text", true},
+        {"https://example.org/", "%\n  the text", true},     {"https://example.org/a%20b", "text", false},
+        {"https://example.org/a\\%\n", "text", false},
+    };
+    for (const Case& c : cases) {
+        const std::string href = "\\href{" + c.address + "}{" + c.linkText + "}";
+        const int open2 = static_cast<int>(6 + c.address.size() + 1);
+        ArgumentExtent arguments[3] = {
+            {ArgumentKind::kBraced, 5, open2 - 1}, {ArgumentKind::kBraced, open2, static_cast<int>(href.size()) - 1}, {}};
+        ByteBuffer token;
+        int position = 0;
+        CopyConverter converter;
+        const int last = static_cast<int>(href.size()) - 1;
+        EXPECT_EQ(ConvertHyperlink(href.c_str(), 0, last, 5, arguments, token, position, converter, LinkKind::kHref, false, false),
+                  last + 1);
+        const std::string written(token.GetData(), static_cast<std::size_t>(position));
+        if (c.kept) EXPECT_EQ(written, "\\QTO{href}{" + href + "}") << c.address;
+        else EXPECT_EQ(written.rfind("\\HREF{", 0), 0U) << c.address << ": " << written;
+    }
+}
+
 }  // namespace

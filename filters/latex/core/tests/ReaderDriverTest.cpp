@@ -146,6 +146,9 @@ TEST_F(ReaderDriverTest, ParagraphStructure)
          {kHeader + "Before", Header("section") + "Title", kHeader + "after."}},
         {"verb", "See \\verb|a b| here.", {kHeader + "See \\QTv{3}{a b} here."}},
         {"verb with a lone brace", "A \\verb|a}b| and more text here.", {kHeader + "A \\QTv{3}{a}b} and more text here."}},
+        {"verb with blanks before its delimiter",
+         "A \\verb |a{b| and \\verb* +c d+ here.",
+         {kHeader + "A \\QTv{3}{a{b} and \\QTvs{3}{c d} here."}},
         // A saved file has CR LF line ends: verbatim lines keep them.
         {"verbatim lines ending in CR LF",
          "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n",
