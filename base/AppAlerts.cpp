@@ -20,7 +20,7 @@ AppAlertSink* SetAppAlertSink(AppAlertSink* sink)
 
 AppAlertSink* GetAppAlertSink() { return gSink; }
 
-int ShowAlert(int type, unsigned stringId, ...)
+int ShowAlertFormatted(int type, unsigned stringId, ...)
 {
     TextString format;
     TextString text;

@@ -17,6 +17,8 @@
 // 4 Retry, 0 Cancel. Types without a choice answer 0.
 #pragma once
 
+#include <type_traits>
+
 #include "TextString.h"
 
 namespace AlertAnswer {
@@ -48,7 +50,17 @@ AppAlertSink* GetAppAlertSink();
 // sink, returning the sink's answer. Without a sink nobody can answer: the
 // text is written to standard error as one line and the answer is 0, the
 // answer of a type without a choice (for the question types 0 is Cancel).
-int ShowAlert(int type, unsigned stringId, ...);
+int ShowAlertFormatted(int type, unsigned stringId, ...);
+
+// The same, with the arguments checked as the compiler compiles the call:
+// only numbers and pointers can go through printf's arguments. A text
+// object (a TextString, a std::string) passed for a %s would be read as a
+// pointer and crash, or pass unnoticed where one compiler allows it.
+template <class... Args> int ShowAlert(int type, unsigned stringId, Args... args)
+{
+    static_assert((std::is_scalar_v<Args> && ...), "pass a text as its c_str(): a class object cannot be a printf argument");
+    return ShowAlertFormatted(type, stringId, args...);
+}
 
 // Passes the text of stringId to the sink; without a sink nothing happens.
 void PostAlertString(int type, unsigned stringId);

@@ -20,6 +20,14 @@ template <class C> constexpr bool IsLetter(C c) { return (c >= C('a') && c <= C(
 template <class C> constexpr bool IsDigit(C c) { return c >= C('0') && c <= C('9'); }
 // A blank or a line end: space, tab, carriage return, line feed.
 template <class C> constexpr bool IsBlank(C c) { return c == C(' ') || c == C('\t') || c == C('\r') || c == C('\n'); }
+// A blank inside a line: space or tab.
+template <class C> constexpr bool IsSpaceOrTab(C c) { return c == C(' ') || c == C('\t'); }
+// The C library's white space: blanks, line ends, vertical tab, form feed.
+template <class C> constexpr bool IsWhiteSpace(C c) { return IsBlank(c) || c == C('\v') || c == C('\f'); }
+template <class C> constexpr bool IsHexDigit(C c) { return IsDigit(c) || (c >= C('a') && c <= C('f')) || (c >= C('A') && c <= C('F')); }
+// A letter of a TeX control word as packages and the document's own
+// definitions write them: a letter or '@'.
+template <class C> constexpr bool IsCommandLetter(C c) { return IsLetter(c) || c == C('@'); }
 
 constexpr char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr char ToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fs/FileSystem.h"
+#include "AsciiText.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ constexpr int kMaxSystemPath = 260;
 
 bool IsSeparatorChar(char c) { return c == '/' || c == '\\'; }
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+using asciitext::IsLetter;
 
 // Length of the text up to its first zero byte.
 int ScanLength(const TextString& text)
@@ -295,7 +296,7 @@ PathComponent* ParseFileSpec(TextString& text)
             add(PathComponent::kRootSeparator, 0);
             pos = 1;
         }
-    } else if (IsAsciiLetter(first) && at(1) == ':') {
+    } else if (IsLetter(first) && at(1) == ':') {
         add(PathComponent::kRoot, 0);
         add(PathComponent::kColon, 1);
         pos = 2;
@@ -316,7 +317,7 @@ PathComponent* ParseFileSpec(TextString& text)
     } else if (text.FindText(MailtoMarker()) >= 0 || text.FindText(NewsMarker()) >= 0) {
         add(PathComponent::kUrlPrefix, 0);
         pos = text.Find(':') + 1;
-    } else if (int colon = text.Find(':'); IsAsciiLetter(first) && colon >= 0) {
+    } else if (int colon = text.Find(':'); IsLetter(first) && colon >= 0) {
         // A volume name of the classic Macintosh ("Disk:folder:file").
         add(PathComponent::kRoot, 0);
         if (IsSeparatorChar(at(colon + 1))) {

@@ -57,4 +57,16 @@ struct Length {
 };
 bool ReadLength(std::string_view text, Length& out);
 
+// Where a quantity written in TeX source ends, as TeX reads it after a
+// primitive that takes one (\kern, \hskip, \penalty, \raise, ...), so
+// that a converter can leave it out: blanks, an optional '=', signs with
+// blanks between them, a decimal number ('.' or ',' as its point); for a
+// dimension then "true" and a unit (TeX's, mu, px, fil to filll, in either
+// case) or a register (a control word, "0.5\textwidth" or "\parskip"),
+// with the blanks after it (one space to TeX); glue adds its "plus" and
+// "minus" parts. A number without a unit is taken as TeX takes it after
+// its error message. at itself when no quantity starts there.
+enum class Quantity { kNumber, kDimension, kGlue };
+std::size_t QuantityEnd(std::string_view text, std::size_t at, Quantity what = Quantity::kGlue);
+
 }  // namespace texunits

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 namespace {
 
 TEST(AsciiText, CharacterClassesOverEveryByte)
@@ -29,6 +31,23 @@ TEST(AsciiText, CharacterClassesOverEveryByte)
         EXPECT_FALSE(asciitext::IsBlank(c)) << int(c);
     }
     EXPECT_TRUE(asciitext::IsDigit(u'7'));
+}
+
+// The classes that stand beside the C library's (in the "C" locale, which
+// this test never leaves) answer as it does for ASCII and never for a byte
+// above 127.
+TEST(AsciiText, TheOtherClassesAgreeWithTheCLibraryOnAscii)
+{
+    for (int b = 0; b < 256; ++b) {
+        const bool ascii = b < 128;
+        const char c = static_cast<char>(b);
+        EXPECT_EQ(asciitext::IsHexDigit(c), ascii && std::isxdigit(b) != 0) << b;
+        EXPECT_EQ(asciitext::IsWhiteSpace(c), ascii && std::isspace(b) != 0) << b;
+        EXPECT_EQ(asciitext::IsSpaceOrTab(c), b == ' ' || b == '\t') << b;
+        EXPECT_EQ(asciitext::IsCommandLetter(c), (ascii && std::isalpha(b) != 0) || b == '@') << b;
+    }
+    EXPECT_FALSE(asciitext::IsHexDigit(u'\u0141'));
+    EXPECT_FALSE(asciitext::IsCommandLetter(u'\u0140'));
 }
 
 TEST(AsciiText, CaseAndPrefixes)

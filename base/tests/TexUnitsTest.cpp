@@ -84,4 +84,41 @@ TEST(TexUnits, PlainLengths)
     }
 }
 
+// Where a quantity in TeX source ends (what a converter leaves out after
+// \\kern, \\hskip, \\penalty): the rest of the text shows the end.
+TEST(TexUnits, QuantitiesInSourceEndWhereTeXStopsReading)
+{
+    using texunits::Quantity;
+    const struct {
+        const char* text;
+        Quantity what;
+        const char* rest;
+    } cases[] = {
+        {"-.1667em Y", Quantity::kGlue, "Y"},
+        {" 1em plus 0.5em minus 0.4em word", Quantity::kGlue, "word"},
+        {"=3pt plus 1fil\\par", Quantity::kGlue, "\\par"},
+        {"- -2 true cm x", Quantity::kDimension, "x"},
+        {"0.5\\textwidth{}", Quantity::kDimension, "{}"},
+        {"\\parskip x", Quantity::kGlue, "x"},
+        {"3mu plus 2mu y", Quantity::kGlue, "y"},
+        {"2PT minus", Quantity::kGlue, "minus"},  // a keyword with no dimension after it is not taken
+        {"1em plural", Quantity::kGlue, "plural"},
+        {"1,5cm\nnext line", Quantity::kDimension, "next line"},  // one line end is a space
+        {"1cm\n\nnew paragraph", Quantity::kDimension, "\n\nnew paragraph"},
+        {"5 x", Quantity::kDimension, "x"},  // no unit: taken as TeX does after its error
+        {"-10000 \\par", Quantity::kNumber, "\\par"},
+        {"2pt", Quantity::kNumber, "pt"},
+        {"word", Quantity::kGlue, "word"},
+        {"-x", Quantity::kGlue, "-x"},
+        {"", Quantity::kGlue, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string_view text = c.text;
+        const std::size_t end = texunits::QuantityEnd(text, 0, c.what);
+        ASSERT_LE(end, text.size()) << c.text;
+        EXPECT_EQ(text.substr(end), c.rest) << c.text;
+    }
+    EXPECT_EQ(texunits::QuantityEnd("\\kern2pt!", 5), 8u);
+}
+
 }  // namespace

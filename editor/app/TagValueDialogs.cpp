@@ -1153,7 +1153,7 @@ void CTagFontDlg::accept()
 {
     if (!ReadControls()) {
         const QLabel* name = Item<QLabel>(this, kSizeName);
-        ShowAlert(AlertInfo, kAlertNotANumber, name ? Typed(name->text()) : TextString());
+        ShowAlert(AlertInfo, kAlertNotANumber, (name ? Typed(name->text()) : TextString()).c_str());
         size_->setFocus();
         size_->selectAll();
         return;

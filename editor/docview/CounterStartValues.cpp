@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "TextConvert.h"
+#include "AsciiText.h"
 
 namespace counterstart {
 
@@ -13,7 +14,7 @@ namespace {
 constexpr std::size_t kMarkerCompare = 22;
 constexpr std::size_t kCommandCompare = 10;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using asciitext::IsDigit;
 
 std::uint16_t ToValue(const std::string& text) { return static_cast<std::uint16_t>(std::atoi(text.c_str())); }
 

@@ -1,10 +1,11 @@
 #include "KeptSourceForm.h"
+#include "AsciiText.h"
 
 namespace {
 
 thread_local bool gStoredReading = false;
 
-bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 
 // A byte that the reading turns into a character the writer gives another
 // form ("<" is written \TEXTsymbol{<}: a package may give the bare
@@ -14,7 +15,7 @@ bool FormByte(unsigned char c)
     return c >= 0x80 || c == '\\' || c == '`' || c == '\'' || c == '"' || c == '-' || c == '~' || c == '<' || c == '>' || c == '|';
 }
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+using asciitext::IsHexDigit;
 
 // Text that reads back as it was read: groups closed, no control bytes, no
 // backslash at the end, every character code complete and within 16 bits.
@@ -44,7 +45,7 @@ bool WellFormed(std::string_view source)
 bool EndsWithControlWord(std::string_view source)
 {
     std::size_t letters = source.size();
-    while (letters > 0 && IsAsciiLetter(static_cast<unsigned char>(source[letters - 1]))) --letters;
+    while (letters > 0 && IsLetter(static_cast<unsigned char>(source[letters - 1]))) --letters;
     if (letters == source.size() || letters == 0 || source[letters - 1] != '\\') return false;
     std::size_t slashes = 0;
     while (slashes < letters && source[letters - 1 - slashes] == '\\') ++slashes;

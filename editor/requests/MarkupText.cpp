@@ -10,6 +10,7 @@
 #include "TextConvert.h"
 #include "TextRun.h"
 #include "platform/codepage/CodePage.h"
+#include "AsciiText.h"
 
 // ---- Services ---------------------------------------------------------------
 
@@ -56,7 +57,7 @@ const MarkupServices kDefaultServices;
 const std::uint16_t* gCharSetA = nullptr;
 const std::uint16_t* gCharSetB = nullptr;
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+using asciitext::IsHexDigit;
 
 int HexValue(char c)
 {
@@ -65,7 +66,7 @@ int HexValue(char c)
     return c - 'A' + 10;
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 
 bool IsLeadByte(unsigned char b) { return b >= 0x80 && lwp::IsDbcsLeadByte(b, lwp::kCodePageAnsi); }
 
@@ -513,7 +514,7 @@ int ScanToClose(const char* s, int i, int end, std::string_view openers, std::st
             if (end - i >= 5 && std::memcmp(s + i, "\\verb", 5) == 0) {
                 int j = i + 5;
                 if (j < end && s[j] == '*') ++j;
-                if (j < end && !IsAsciiLetter(s[j]) && s[j] != ' ' && s[j] != '*') {
+                if (j < end && !IsLetter(s[j]) && s[j] != ' ' && s[j] != '*') {
                     const char delimiter = s[j++];
                     while (j < end && s[j] != delimiter) ++j;
                     i = j < end ? j + 1 : end;
@@ -640,7 +641,7 @@ bool NeedsSafeTexName(const char* path)
     if (p.size() < 4) return true;
     std::string_view ext = p.substr(p.size() - 4);
     if (!(ext[0] == '.' && (ext[1] | 0x20) == 't' && (ext[2] | 0x20) == 'e' && (ext[3] | 0x20) == 'x')) return true;
-    if (p.size() >= 2 && IsAsciiLetter(p[0]) && p[1] == ':') p.remove_prefix(2);
+    if (p.size() >= 2 && IsLetter(p[0]) && p[1] == ':') p.remove_prefix(2);
     // Documents name folders with backslashes; on this system "/" separates
     // folders the same way.
     size_t start = 0;
@@ -651,7 +652,7 @@ bool NeedsSafeTexName(const char* path)
         if (part != "..") {
             if (part.find("..") != std::string_view::npos) return true;
             for (char c : part) {
-                bool ok = IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+                bool ok = IsLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
                 if (!ok) return true;
             }
         }

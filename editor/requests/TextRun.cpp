@@ -5,6 +5,7 @@
 #include "MarkupText.h"
 #include "TextString.h"
 #include "platform/codepage/CodePage.h"
+#include "AsciiText.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ constexpr int kMaxControlWordText = 99;
 // numbers cannot overflow.
 constexpr unsigned kCodeCeiling = 0x110000;
 
-bool IsAsciiLetter(unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiAlnum(unsigned c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9'); }
+using asciitext::IsLetter;
+bool IsAsciiAlnum(unsigned c) { return IsLetter(c) || asciitext::IsDigit(c); }
 
 int HexDigitValue(unsigned c)
 {
@@ -400,7 +401,7 @@ void TextRun::ScanControl()
         return;
     }
     const unsigned char d = At(p);
-    if (IsAsciiLetter(d)) {
+    if (IsLetter(d)) {
         ScanControlWord();
         return;
     }
@@ -500,10 +501,10 @@ bool TextRun::ReadSymbolArgument()
     if (pos_ >= length_ || At(pos_) != '{') return false;
     int p = pos_ + 1;
     unsigned code = 0;
-    if (p + 1 < length_ && At(p) == '\\' && IsAsciiLetter(At(p + 1))) {
+    if (p + 1 < length_ && At(p) == '\\' && IsLetter(At(p + 1))) {
         const int nameStart = p + 1;
         p = nameStart;
-        while (p < length_ && IsAsciiLetter(At(p))) ++p;
+        while (p < length_ && IsLetter(At(p))) ++p;
         int font = 0;
         code = GetMarkupServices().NameToChar(text_ + nameStart, p - nameStart, font);
         // Only a character stands here, never a command of the table.
@@ -527,7 +528,7 @@ void TextRun::ScanControlWord()
     const int wordStart = pos_;  // the backslash
     const int nameStart = pos_ + 1;
     int p = nameStart;
-    while (p < length_ && IsAsciiLetter(At(p))) ++p;
+    while (p < length_ && IsLetter(At(p))) ++p;
     const int nameLength = p - nameStart;
     pos_ = p;
 
@@ -605,7 +606,7 @@ void TextRun::ScanControlWord()
         return;
     case kCodeNamedCommand: {
         int end = pos_;
-        while (end < length_ && IsAsciiLetter(At(end))) ++end;
+        while (end < length_ && IsLetter(At(end))) ++end;
         for (unsigned candidate : {kCodeNamedFirst, kCodeNamedSecond}) {
             TextString name;
             int candidateFont = 0;

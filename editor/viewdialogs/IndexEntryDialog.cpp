@@ -25,6 +25,7 @@
 #include "TextConvert.h"
 #include "TextString.h"
 #include "text/ObjectText.h"
+#include "AsciiText.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ constexpr unsigned kStyleRadios[3] = {CIndexEntryDlg::kUpright, CIndexEntryDlg::
 constexpr unsigned kReferenceGroup = 6150;
 constexpr int kAlertInformation = 2;
 
-bool IsHexDigit(char16_t c) { return c < 128 && std::isxdigit(static_cast<unsigned char>(c)); }
+using asciitext::IsHexDigit;
 
 // The length of a "\U{h}" escape at from (one to four hexadecimal digits
 // and the brace), 0 when there is none.

@@ -6,6 +6,7 @@
 #include "FontCommands.h"
 #include "LineLayout.h"
 #include "Translator.h"
+#include "AsciiText.h"
 
 namespace ltxport {
 
@@ -18,7 +19,7 @@ bool StartsWith(std::string_view t, std::string_view prefix) { return t.substr(0
 bool EndsInControlWord(std::string_view t)
 {
     std::size_t i = t.size();
-    while (i > 0 && writerframe::IsAsciiLetter(t[i - 1])) --i;
+    while (i > 0 && asciitext::IsLetter(t[i - 1])) --i;
     return i < t.size() && i > 0 && t[i - 1] == '\\';
 }
 

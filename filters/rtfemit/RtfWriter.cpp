@@ -25,6 +25,7 @@
 #include "StyleSections.h"
 #include "TextAccents.h"
 #include "TheoremTitles.h"
+#include "TexUnits.h"
 #include "TextString.h"
 #include "platform/fs/FileSystem.h"
 
@@ -312,64 +313,30 @@ bool TakesDimension(const std::string& name)
 }
 
 // The place after the dimension or glue that starts at "at" (blanks before
-// it included): a signed number with its unit or a register ("\\parskip"),
-// then "plus" and "minus" parts; "at" itself when none starts there. The
-// number alone is taken too; a number is all that follows \\penalty.
+// it included), read by TeX's rule for a quantity in source text; "at"
+// itself when none starts there. A register ("\\parskip") is a command
+// node of its own here, so the nodes from "at" on are spelled out as the
+// source they came from (up to the first node that is neither a character
+// nor a bare command), and the end mapped back to a node.
 std::size_t SkipDimension(const std::vector<Node*>& items, std::size_t at, bool numberOnly = false)
 {
-    const auto charAt = [&items](std::size_t i) -> int {
-        const auto* ch = i < items.size() ? dynamic_cast<const CharNode*>(items[i]) : nullptr;
-        return ch ? ch->Char() : -1;
-    };
-    const auto isLetter = [](int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    const auto skipBlanks = [&](std::size_t i) {
-        while (charAt(i) == ' ') ++i;
-        return i;
-    };
-    // One dimension; "word" is the unit or keyword after the number.
-    const auto dimension = [&](std::size_t i) -> std::size_t {
-        std::size_t j = skipBlanks(i);
-        while (charAt(j) == '-' || charAt(j) == '+') j = skipBlanks(j + 1);
-        const std::size_t digits = j;
-        while ((charAt(j) >= '0' && charAt(j) <= '9') || charAt(j) == '.' || charAt(j) == ',') ++j;
-        const bool number = j > digits;
-        j = skipBlanks(j);
-        if (numberOnly) return number ? j : i;
-        if (const auto* c = j < items.size() ? dynamic_cast<const Composite*>(items[j]) : nullptr;
-            c && c->Count() == 0 && c->Name().size() > 1 && isLetter(c->Name()[1]))
-            return j + 1;  // a register, scaled or not ("0.5\\textwidth")
-        // TeX's units, the longest first; "true" may stand before one. The
-        // one blank after the unit is TeX's too.
-        const auto unit = [&](std::size_t from) -> std::size_t {
-            static const char* const units[] = {"filll", "fill", "fil", "pt", "pc", "in", "bp", "cm",
-                                                "mm",    "dd",   "cc",  "sp", "em", "ex", "mu", "px"};
-            for (const char* name : units) {
-                std::size_t k = from;
-                for (const char* u = name; *u && charAt(k) == *u; ++u) ++k;
-                if (k - from == std::strlen(name)) return k;
-            }
-            return from;
-        };
-        std::size_t after = unit(j);
-        if (after == j && charAt(j) == 't') {
-            std::size_t k = j;
-            for (const char* u = "true"; *u && charAt(k) == *u; ++u) ++k;
-            if (k - j == 4) after = unit(skipBlanks(k));
+    std::string source;
+    std::vector<std::size_t> nodeOf;  // the node each character of source comes from
+    for (std::size_t i = at; i < items.size(); ++i) {
+        if (const auto* ch = dynamic_cast<const CharNode*>(items[i])) {
+            source += static_cast<char>(ch->Char());
+            nodeOf.push_back(i);
+            continue;
         }
-        if (after > j) return skipBlanks(after);
-        return number ? j : i;
-    };
-    std::size_t end = dimension(at);
-    if (end == at || numberOnly) return end;
-    for (const char* keyword : {"plus", "minus"}) {
-        std::size_t j = skipBlanks(end);
-        const std::size_t from = j;
-        for (const char* k = keyword; *k && charAt(j) == *k; ++k) ++j;
-        if (j - from != std::strlen(keyword)) continue;
-        const std::size_t after = dimension(j);
-        if (after != j) end = after;
+        const auto* c = dynamic_cast<const Composite*>(items[i]);
+        if (!c || c->Count() != 0 || c->Name().size() < 2) break;
+        source += c->Name();
+        nodeOf.insert(nodeOf.end(), c->Name().size(), i);
     }
-    return end;
+    const std::size_t end = texunits::QuantityEnd(source, 0, numberOnly ? texunits::Quantity::kNumber : texunits::Quantity::kGlue);
+    if (end == 0) return at;
+    // A command spelled out is taken whole or not at all.
+    return end < source.size() ? nodeOf[end] : nodeOf.back() + 1;
 }
 
 // "\\begin{name}" of an environment whose arguments are its layout (a

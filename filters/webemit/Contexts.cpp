@@ -7,6 +7,7 @@
 #include <set>
 
 #include "Translator.h"
+#include "AsciiText.h"
 
 namespace webemit {
 
@@ -176,7 +177,7 @@ bool Translator::WriteLeadIn(const TagEntry& entry, const OutputText& label)
 
 namespace {
 
-bool IsNameChar(char c) { return writerframe::IsAsciiLetter(c) || (c >= '0' && c <= '9'); }
+bool IsNameChar(char c) { return asciitext::IsLetter(c) || (c >= '0' && c <= '9'); }
 
 // Elements HTML allows only where flow content may stand: inside a
 // paragraph or a span they end the paragraph early in a browser.
@@ -388,7 +389,7 @@ std::optional<std::string> TheoremTitle(std::string_view preamble, std::string_v
         for (std::size_t i = 0; i < title.size(); ++i) {
             const char c = title[i];
             if (c == '\\') {
-                while (i + 1 < title.size() && writerframe::IsAsciiLetter(title[i + 1])) ++i;
+                while (i + 1 < title.size() && asciitext::IsLetter(title[i + 1])) ++i;
                 continue;
             }
             if (c == '{' || c == '}' || c == '~') {

@@ -14,12 +14,13 @@
 #include "DocumentKeys.h"
 #include "MathOutput.h"
 #include "Translator.h"
+#include "AsciiText.h"
 
 namespace webemit {
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '@'; }
+using asciitext::IsCommandLetter;
 
 // The end of a group that must come next (after blanks), npos otherwise.
 std::size_t GroupAfter(std::string_view text, std::size_t i)
@@ -73,7 +74,7 @@ std::string Detokenized(std::string_view tex)
             const std::string_view word = ControlWordAt(tex, i);
             shown.append(tex, i, 1 + word.size());
             i += 1 + word.size();
-            if (IsLetter(word[0])) {
+            if (IsCommandLetter(word[0])) {
                 shown += ' ';
                 i = SkipBlanks(tex, i);
             }
@@ -190,7 +191,7 @@ void JoinCommandNameArguments(std::string& text)
             // kept after that name is text after it.
             argument = "\\" + std::string(otherName);
             rest = std::string(otherKept.substr(otherName.size() + 1));
-        } else if (next + 1 < text.size() && text[next] == '\\' && !IsLetter(text[next + 1])) {
+        } else if (next + 1 < text.size() && text[next] == '\\' && !IsCommandLetter(text[next + 1])) {
             // A control symbol (\\, \[) the reader left in the text.
             argument = text.substr(next, 2);
             otherEnd = next + 2;
@@ -207,7 +208,7 @@ void ShowPrintedCommandNames(std::string& latex)
     constexpr std::string_view kString = "\\string";
     for (std::size_t at = latex.find(kString); at != std::string::npos; at = latex.find(kString, at + 1)) {
         std::size_t i = at + kString.size();
-        if (i < latex.size() && IsLetter(latex[i])) continue;  // a longer word
+        if (i < latex.size() && IsCommandLetter(latex[i])) continue;  // a longer word
         if (i < latex.size() && latex[i] == ' ') i = SkipBlanks(latex, i);
         if (i >= latex.size()) break;
         std::size_t end = i + 1;

@@ -14,6 +14,7 @@
 #include "ShortEquations.h"
 #include "TextAccents.h"
 #include "Translator.h"
+#include "AsciiText.h"
 
 namespace webemit {
 
@@ -196,7 +197,7 @@ std::string ListLabelText(std::string_view format, long n)
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\') {
             std::size_t e = i + 1;
-            while (e < text.size() && writerframe::IsAsciiLetter(text[e])) ++e;
+            while (e < text.size() && asciitext::IsLetter(text[e])) ++e;
             if (e == i + 1 && e < text.size()) out += text[e++];  // an escaped character
             i = e - 1;
         } else if (text[i] != '{' && text[i] != '}') {

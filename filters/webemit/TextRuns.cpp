@@ -10,7 +10,9 @@
 #include "DocumentKeys.h"
 #include "FontCommands.h"
 #include "MathOutput.h"
+#include "TexUnits.h"
 #include "TheoremTitles.h"
+#include "AsciiText.h"
 
 namespace webemit {
 
@@ -318,7 +320,7 @@ void Translator::AppendControlSequence(std::string_view text)
     // can show (a document's macro the editor kept, a TeX primitive): its
     // arguments, which follow as groups, are the text. Mathematics and
     // preformatted text keep it.
-    if (Mode() == 0 && text.size() > 1 && text[0] == '\\' && writerframe::IsAsciiLetter(text[1])) return;
+    if (Mode() == 0 && text.size() > 1 && text[0] == '\\' && asciitext::IsLetter(text[1])) return;
     current_->Write(text);
     current_->pendingControlWord = true;
     if (text != "\\begin" && text != "\\end") writerframe::AllowLineBreak();
@@ -346,7 +348,7 @@ bool BuildsWithTeX(std::string_view latex)
 {
     for (std::size_t at = latex.find('\\'); at != std::string_view::npos; at = latex.find('\\', at + 1)) {
         std::size_t e = at + 1;
-        while (e < latex.size() && writerframe::IsAsciiLetter(latex[e])) ++e;
+        while (e < latex.size() && asciitext::IsLetter(latex[e])) ++e;
         const std::string_view word = latex.substr(at + 1, e - at - 1);
         if (word.empty()) {
             ++at;  // an escaped character
@@ -423,7 +425,7 @@ void VerbAsVerbatimBlocks(std::string& latex)
         // \verb's delimiter is any character but a letter (\verbatim is
         // another word) or a blank; the text ends at its next one, on the
         // same line.
-        if (p >= latex.size() || writerframe::IsAsciiLetter(latex[p]) || latex[p] == ' ' || latex[p] == '\n' || latex[p] == '\r') continue;
+        if (p >= latex.size() || asciitext::IsLetter(latex[p]) || latex[p] == ' ' || latex[p] == '\n' || latex[p] == '\r') continue;
         const std::size_t close = latex.find(latex[p], p + 1);
         if (close == std::string::npos || latex.find('\n', p + 1) < close) continue;
         const std::string body = RestoreUnpairedBraces(std::string_view(latex).substr(p + 1, close - p - 1));
@@ -431,46 +433,6 @@ void VerbAsVerbatimBlocks(std::string& latex)
         latex.replace(at, close + 1 - at, block);
         at += block.size() - 1;
     }
-}
-
-// The end of the length written from i on (blanks, signs, "=", a number
-// and its unit or the register it multiplies, .5\baselineskip), with the
-// "plus" and "minus" parts of a skip; i itself when no number stands there.
-std::size_t SpacingLengthEnd(std::string_view text, std::size_t i)
-{
-    const auto one = [&text](std::size_t p) {
-        p = SkipBlanks(text, p);
-        if (p < text.size() && text[p] == '=') p = SkipBlanks(text, p + 1);
-        while (p < text.size() && (text[p] == '-' || text[p] == '+' || text[p] == ' ')) ++p;
-        const std::size_t digits = p;
-        while (p < text.size() && (std::isdigit(static_cast<unsigned char>(text[p])) || text[p] == '.' || text[p] == ',')) ++p;
-        if (p == digits) return std::string_view::npos;
-        p = SkipBlanks(text, p);
-        if (text.compare(p, 4, "true") == 0) p += 4;
-        if (text.compare(p, 3, "fil") == 0) {
-            p += 3;
-            while (p < text.size() && text[p] == 'l') ++p;
-            return p;
-        }
-        for (const std::string_view unit : {"pt", "em", "ex", "mm", "cm", "in", "bp", "dd", "cc", "sp", "pc", "mu", "px"})
-            if (text.compare(p, unit.size(), unit) == 0) return p + unit.size();
-        if (p < text.size() && text[p] == '\\') {
-            std::size_t e = p + 1;
-            while (e < text.size() && writerframe::IsAsciiLetter(text[e])) ++e;
-            return e;
-        }
-        return std::string_view::npos;
-    };
-    std::size_t end = one(i);
-    if (end == std::string_view::npos) return i;
-    for (const std::string_view more : {"plus", "minus"}) {
-        const std::size_t p = SkipBlanks(text, end);
-        if (text.compare(p, more.size(), more) != 0) continue;
-        if (const std::size_t after = one(p + more.size()); after != std::string_view::npos) end = after;
-    }
-    // One blank after the length is TeX's end of it, not a space.
-    if (end < text.size() && text[end] == ' ') ++end;
-    return end;
 }
 
 // A box command's size, position and lift (\hbox to 3pt, \makebox[2cm][l],
@@ -481,11 +443,11 @@ void DropBoxDimensions(std::string& latex)
 {
     for (std::size_t at = latex.find('\\'); at != std::string::npos; at = latex.find('\\', at + 1)) {
         std::size_t e = at + 1;
-        while (e < latex.size() && writerframe::IsAsciiLetter(latex[e])) ++e;
+        while (e < latex.size() && asciitext::IsLetter(latex[e])) ++e;
         const std::string word = latex.substr(at + 1, e - at - 1);
         if (word.empty()) {
             // \@ (the space factor after a capital) sets nothing.
-            if (latex.compare(at, 2, "\\@") == 0 && !(at + 2 < latex.size() && writerframe::IsAsciiLetter(latex[at + 2]))) {
+            if (latex.compare(at, 2, "\\@") == 0 && !(at + 2 < latex.size() && asciitext::IsLetter(latex[at + 2]))) {
                 latex.erase(at, 2);
                 --at;
                 continue;
@@ -497,7 +459,7 @@ void DropBoxDimensions(std::string& latex)
             word == "moveright") {
             // A space or a lift by a length (\kern-.1667em, \raise.3ex):
             // the command and its length set no text (a logo's pieces).
-            latex.erase(at, SpacingLengthEnd(latex, e) - at);
+            latex.erase(at, texunits::QuantityEnd(latex, e) - at);
             --at;
             continue;
         }

@@ -14,12 +14,13 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "AsciiText.h"
 
 namespace mathprep {
 
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 
 // The package's text without its comments (a % not escaped by \ ends the
 // line's text).
@@ -92,7 +93,7 @@ bool NamesVerbatim(const std::string& body)
         size_t len = std::char_traits<char>::length(cs);
         for (size_t at = code.find(cs); at != std::string::npos; at = code.find(cs, at + 1)) {
             size_t after = at + len;
-            if (after >= code.size() || !IsAsciiLetter(code[after])) return true;
+            if (after >= code.size() || !IsLetter(code[after])) return true;
         }
     }
     return false;
@@ -108,7 +109,7 @@ std::vector<std::string> VerbatimEnvironmentsOf(const std::string& packageText)
         size_t len = std::char_traits<char>::length(cmd);
         for (size_t at = t.find(cmd); at != std::string::npos; at = t.find(cmd, at + 1)) {
             size_t i = at + len;
-            if (i < t.size() && IsAsciiLetter(t[i])) continue;
+            if (i < t.size() && IsLetter(t[i])) continue;
             if (i < t.size() && t[i] == '*') ++i;
             SkipTextBlanks(t, i);
             std::string name, begin;
@@ -130,7 +131,7 @@ std::vector<std::string> VerbatimEnvironmentsOf(const std::string& packageText)
             }
             if (!ReadGroup(t, i, begin)) continue;
             bool plainName = !name.empty();
-            for (char c : name) plainName = plainName && (IsAsciiLetter(c) || c == '*' || c == '-' || c == '@');
+            for (char c : name) plainName = plainName && (IsLetter(c) || c == '*' || c == '-' || c == '@');
             if (plainName && NamesVerbatim(begin)) names.push_back(name);
         }
     }
@@ -162,7 +163,7 @@ bool ExpandOwnVerbatimEnvironments(Expandable*, Token&, SymbolData*&)
         for (const std::string& env : VerbatimEnvironmentsOf(text.str())) {
             list->Append(MakeCs(handler));
             list->Append(MakeChar(BeginGroup, '{'));
-            for (char c : env) list->Append(MakeChar(IsAsciiLetter(c) ? Letter : OtherChar, static_cast<unsigned char>(c)));
+            for (char c : env) list->Append(MakeChar(IsLetter(c) ? Letter : OtherChar, static_cast<unsigned char>(c)));
             list->Append(MakeChar(EndGroup, '}'));
         }
     }

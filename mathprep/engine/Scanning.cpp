@@ -1,7 +1,10 @@
 // Scanning of numbers, dimensions, glue, keywords and braced lists.
 #include "mathprep/engine/Engine.h"
 
+#include <algorithm>
 #include <climits>
+#include <string_view>
+#include "TexUnits.h"
 
 namespace mathprep {
 
@@ -229,12 +232,19 @@ int32_t RoundDecimals()
 
 bool IsDecimalPoint() { return IsOther('.') || IsOther(','); }
 
-struct Unit {
-    const char* name;
-    int64_t num, den;
-};
-const Unit kUnits[] = {{"pt", 1, 1},       {"in", 7227, 100},   {"pc", 12, 1}, {"cm", 7227, 254}, {"mm", 7227, 2540}, {"bp", 7227, 7200},
-                       {"dd", 1238, 1157}, {"cc", 14856, 1157}, {"sp", 1, 1},  {"mu", 1, 1},      {"em", 1, 1},       {"ex", 1, 1}};
+// The units ScanDimen takes, in the order it tries them. The sizes of the
+// fixed units are TeX's (one table for the whole system); the font's units
+// (mu, em, ex) count as points here: no font is loaded.
+const char* const kUnitNames[] = {"pt", "in", "pc", "cm", "mm", "bp", "dd", "cc", "sp", "mu", "em", "ex"};
+
+int64_t InPoints(const char* name, int64_t value)
+{
+    texunits::Unit unit = texunits::kPt;
+    std::size_t length = 0;
+    if (!texunits::UnitAt(name, unit, length) || !texunits::IsAbsolute(unit)) return value;
+    const texunits::Ratio ratio = texunits::PointRatio(unit);
+    return value * ratio.num / ratio.den;
+}
 }  // namespace
 
 int32_t ScanDimen(bool allowFil)
@@ -267,16 +277,20 @@ int32_t ScanDimen(bool allowFil)
         sign = -sign;
         integer = -integer;
     }
-    if (integer > 0x7FFF) integer = 0x7FFF;  // no more than 16383 points and a bit
+    // Scaled points are the integer itself (up to TeX's largest dimension,
+    // the fraction dropped); any other unit takes no more than 16383
+    // points and a bit.
+    const int64_t scaledPoints = std::min<int64_t>(integer, 0x3FFFFFFF);
+    if (integer > 0x7FFF) integer = 0x7FFF;
     int64_t value = integer * 65536 + fraction;
     if (allowFil && ScanKeyword("fil")) {
         while (ScanKeyword("l")) {}
     } else {
         ScanKeyword("true");
         bool found = false;
-        for (const Unit& u : kUnits) {
-            if (ScanKeyword(u.name)) {
-                value = value * u.num / u.den;
+        for (const char* name : kUnitNames) {
+            if (ScanKeyword(name)) {
+                value = std::string_view(name) == "sp" ? scaledPoints : InPoints(name, value);
                 found = true;
                 break;
             }
@@ -307,8 +321,8 @@ void ScanGlue()
         if (v.type == 0) {
             // An integer followed by units.
             ScanKeyword("true");
-            for (const Unit& u : kUnits)
-                if (ScanKeyword(u.name)) break;
+            for (const char* name : kUnitNames)
+                if (ScanKeyword(name)) break;
         }
     } else {
         BackCurrent();

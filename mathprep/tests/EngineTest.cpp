@@ -98,6 +98,8 @@ const Case kCases[] = {
     {"DimenDecimal", "\\dimen0=1.5pt \\the\\dimen0", "1.5pt"},
     {"DimenComma", "\\dimen0=1,5pt \\the\\dimen0", "1.5pt"},
     {"DimenInch", "\\dimen0=1in \\the\\dimen0", "72.26999pt"},
+    {"DimenScaledPoints", "\\dimen0=65536sp \\the\\dimen0", "1.0pt"},
+    {"DimenScaledPointsAreWhole", "\\dimen0=98304.9sp \\the\\dimen0", "1.5pt"},
     {"DimenTimesRegister", "\\dimen0=3pt \\dimen1=2\\dimen0 \\the\\dimen1", "6.0pt"},
     {"Hex", "\\count5=\"7B \\the\\count5", "123"},
     {"Octal", "\\count5='173 \\the\\count5", "123"},

@@ -27,6 +27,7 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
+#include "AsciiText.h"
 
 extern char** environ;
 
@@ -502,7 +503,7 @@ enum class Effect {
 Effect Strongest(Effect a, Effect b) { return static_cast<int>(a) > static_cast<int>(b) ? a : b; }
 
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 
 // Reads the control words of the formula. A definition of one command by
 // a definer alone is kShared; any word that makes aliases, environments,

@@ -1,6 +1,7 @@
 #include "platform/registry/RegText.h"
 
 #include <cstdio>
+#include "AsciiText.h"
 
 namespace lwp::regtext {
 
@@ -10,7 +11,7 @@ constexpr std::uint32_t kText = 1;
 constexpr std::uint32_t kBinary = 3;
 constexpr std::uint32_t kDword = 4;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+using asciitext::IsSpaceOrTab;
 
 int HexDigit(char c)
 {
@@ -85,7 +86,7 @@ bool ReadHexNumber(std::string_view text, std::size_t& pos, std::uint32_t& value
 bool OnlyBlanksFrom(std::string_view text, std::size_t pos)
 {
     for (; pos < text.size(); ++pos)
-        if (!IsBlank(text[pos])) return false;
+        if (!IsSpaceOrTab(text[pos])) return false;
     return true;
 }
 
@@ -94,7 +95,7 @@ bool OnlyBlanksFrom(std::string_view text, std::size_t pos)
 LineKind ParseLine(std::string_view line, std::string& keyPath, ValueLine& value)
 {
     std::size_t p = 0;
-    while (p < line.size() && IsBlank(line[p])) ++p;
+    while (p < line.size() && IsSpaceOrTab(line[p])) ++p;
     if (p >= line.size()) return LineKind::kBad;
     if (line[p] == '[') {
         const std::size_t close = line.rfind(']');
@@ -112,10 +113,10 @@ LineKind ParseLine(std::string_view line, std::string& keyPath, ValueLine& value
     } else {
         return LineKind::kBad;
     }
-    while (p < line.size() && IsBlank(line[p])) ++p;
+    while (p < line.size() && IsSpaceOrTab(line[p])) ++p;
     if (p >= line.size() || line[p] != '=') return LineKind::kBad;
     ++p;
-    while (p < line.size() && IsBlank(line[p])) ++p;
+    while (p < line.size() && IsSpaceOrTab(line[p])) ++p;
     const std::string_view rest = line.substr(p);
 
     std::uint32_t type = 0;
@@ -130,7 +131,7 @@ LineKind ParseLine(std::string_view line, std::string& keyPath, ValueLine& value
     } else if (rest.substr(0, 6) == "dword:") {
         type = kDword;
         std::size_t i = 6;
-        while (i < rest.size() && IsBlank(rest[i])) ++i;
+        while (i < rest.size() && IsSpaceOrTab(rest[i])) ++i;
         std::uint32_t number = 0;
         std::size_t digits = 0;
         if (!ReadHexNumber(rest, i, number, digits) || !OnlyBlanksFrom(rest, i)) return LineKind::kBad;

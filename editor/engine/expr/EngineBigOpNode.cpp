@@ -10,6 +10,7 @@
 #include "EngineWords.h"
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
+#include "AsciiText.h"
 
 using namespace engine_expr;
 using namespace expr_text;
@@ -38,7 +39,7 @@ bool CanBeBoundVariable(const EngineExprNode* node)
     if (node->Kind() == kFunction) return true;
     const char16_t c = CharOf(node);
     if (!c) return false;
-    if (c < 256) return IsAsciiLetter(c) && c != u'e';
+    if (c < 256) return asciitext::IsLetter(c) && c != u'e';
     return c != 8734 && c != 0xE31A;
 }
 
@@ -325,7 +326,7 @@ int EngineBigOpNode::ReadMapleArgs(ComputeContext* context, char* text, std::siz
         PassSpaces(text, position, end);
         const char side = position < end ? text[position] : 0;
         if (side == 'l' || side == 'L' || side == 'r' || side == 'R') {
-            while (position < end && IsAsciiLetter(static_cast<unsigned char>(text[position]))) ++position;
+            while (position < end && asciitext::IsLetter(static_cast<unsigned char>(text[position]))) ++position;
             if (!infinite) side_ = side == 'l' || side == 'L' ? kFromLeft : kFromRight;
         }
     }

@@ -10,6 +10,7 @@
 #include "MathTranslator.h"
 
 #include <cstdio>
+#include "AsciiText.h"
 
 using namespace engine_expr;
 using namespace expr_text;
@@ -21,11 +22,11 @@ bool EngineCharNode::IsEqual(const EngineExprNode& other) const
     return other.Kind() == kind_ && static_cast<const EngineCharNode&>(other).GetChar() == ch_;
 }
 
-bool EngineCharNode::IsLetter() const { return IsAsciiLetter(ch_) || (ch_ >= 0x0391 && ch_ <= 0x03C9); }
+bool EngineCharNode::IsLetter() const { return asciitext::IsLetter(ch_) || (ch_ >= 0x0391 && ch_ <= 0x03C9); }
 
 bool EngineCharNode::CanBeVariable() const
 {
-    if (ch_ <= 255) return ch_ != u'e' && IsAsciiLetter(ch_);
+    if (ch_ <= 255) return ch_ != u'e' && asciitext::IsLetter(ch_);
     return ch_ != 0x221E && ch_ != 0xE31A;
 }
 
@@ -233,7 +234,7 @@ void EngineCharNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
 bool EngineCharNode::IsPlaceholderName(const MathTranslator& translator) const
 {
     if (ch_ <= 127)
-        return IsAsciiLetter(ch_) && ch_ != u'e' && !(ch_ == u'i' && translator.Flag().iImaginary) &&
+        return asciitext::IsLetter(ch_) && ch_ != u'e' && !(ch_ == u'i' && translator.Flag().iImaginary) &&
                !(ch_ == u'j' && translator.Flag().jImaginary);
     static const char16_t kNotNames[] = {0x00B1, 0x00B7, 0x00D7, 0x00F7, 0x2205, 0x2213, 0x2216, 0x2218, 0x221E, 0x2229, 0x222A,
                                          0x2260, 0x2264, 0x2265, 0x22C5, 0x22D2, 0x22D3, 9004,   0xE04C, 0xE300, 0xE310, 0xE31A};

@@ -14,6 +14,7 @@
 
 #include "EngineExpr.h"
 #include "platform/codepage/CodePage.h"
+#include "AsciiText.h"
 
 using namespace engine_expr;
 
@@ -88,7 +89,6 @@ char16_t CharOfTeXWord(const std::string& word)
     return 0;
 }
 
-bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 bool LooksNumeric(const EngineExprNode& node)
 {
@@ -107,7 +107,6 @@ bool LooksNumeric(const EngineExprNode& node)
 
 namespace expr_family {
 
-using expr_text::IsAsciiLetter;
 using expr_text::Put;
 
 namespace {
@@ -194,7 +193,7 @@ bool IsArithmeticCode(char16_t c) { return c && OneOf(c, u"*+-/\u00D7\u00F7\u22C
 
 bool IsVariableLetter(char16_t c)
 {
-    if (c < 256) return IsAsciiLetter(c) && c != u'e';
+    if (c < 256) return asciitext::IsLetter(c) && c != u'e';
     return c != 8734 && c != 58138;
 }
 

@@ -27,7 +27,6 @@ void WriteBraced(ByteBuffer& out, const EngineExprList* list, MathTranslator& tr
 const char* TeXWordOf(char16_t code);
 // The character of a TeX control word; 0 when none.
 char16_t CharOfTeXWord(const std::string& word);
-bool IsAsciiLetter(char16_t c);
 // A number, a power of a number or a fraction: after a number it would
 // read as part of that number.
 bool LooksNumeric(const EngineExprNode& node);

@@ -19,7 +19,7 @@ constexpr int kMaxListDepth = 64;
 
 using asciitext::IsDigit;
 using asciitext::IsLetter;
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+using asciitext::IsWhiteSpace;
 int HexValue(unsigned char c)
 {
     if (IsDigit(c)) return c - '0';
@@ -383,7 +383,7 @@ void PropListParser::SkipBlanks()
     const char* t = text_.c_str();
     for (;;) {
         const unsigned char c = static_cast<unsigned char>(t[position_]);
-        if (IsBlank(c)) {
+        if (IsWhiteSpace(c)) {
             ++position_;
         } else if (c == '%') {
             while (t[position_] && t[position_] != '\n') ++position_;

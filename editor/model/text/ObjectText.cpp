@@ -18,8 +18,8 @@ namespace objtext {
 
 namespace {
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 using asciitext::IsBlank;
+using asciitext::IsHexDigit;
 
 
 }  // namespace

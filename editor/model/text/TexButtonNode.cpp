@@ -193,8 +193,8 @@ const char* texobj::CommandWordOf(unsigned id)
 
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 using asciitext::IsBlank;
+using asciitext::IsLetter;
 
 // Other names LaTeX and amsmath give characters the character table names
 // (the "smart" \dots as the low dots it gives in running text and lists).
@@ -256,7 +256,7 @@ ShownForm texobj::ShownFormOf(const TextString& tex)
     while (at < length && IsBlank(text[at])) ++at;
     if (at >= length || text[at] != '\\') return shown;
     const int wordStart = ++at;
-    while (at < length && IsAsciiLetter(text[at])) ++at;
+    while (at < length && IsLetter(text[at])) ++at;
     const std::string_view word(text + wordStart, static_cast<std::size_t>(at - wordStart));
     // Only the command and its own operand: anything after it is TeX the
     // view cannot show as one symbol.

@@ -155,12 +155,12 @@ std::string_view Inside(const char* text, const ArgumentExtent& extent)
 
 using asciitext::IsLetter;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using asciitext::IsBlank;
 
 std::string_view Trimmed(std::string_view text)
 {
-    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -213,12 +213,12 @@ std::uint32_t SingleUnicodeForm(std::string_view group)
         return 0;
     }
     if (p < group.size() && IsLetter(group[p])) return 0;
-    while (p < group.size() && IsSpace(group[p])) ++p;
+    while (p < group.size() && IsBlank(group[p])) ++p;
     if (p < group.size() && group[p] == '[') {
         const std::size_t close = group.find(']', p);
         if (close == std::string_view::npos) return 0;
         p = close + 1;
-        while (p < group.size() && IsSpace(group[p])) ++p;
+        while (p < group.size() && IsBlank(group[p])) ++p;
     }
     if (p >= group.size() || group[p] != '{') return 0;
     const std::size_t close = group.find('}', p);
@@ -832,7 +832,7 @@ int StartsWithRootOrFont(CommandScanner& scanner, char* text, int groupStart, in
     int end = static_cast<int>(inside.size());
     int p = 0;
     for (;;) {
-        while (p < end && IsSpace(copy[p])) ++p;
+        while (p < end && IsBlank(copy[p])) ++p;
         if (p + 1 >= end || copy[p] != '\\' || !IsLetter(copy[p + 1])) return 0;
         int q = p + 1;
         while (q < end && IsLetter(copy[q])) ++q;
@@ -852,7 +852,7 @@ int StartsWithRootOrFont(CommandScanner& scanner, char* text, int groupStart, in
             if (Present(arguments[i]) && arguments[i].end > last) last = arguments[i].end;
         }
         int after = last + 1;
-        while (after < end && IsSpace(copy[after])) ++after;
+        while (after < end && IsBlank(copy[after])) ++after;
         return after >= end ? 2 : 0;
     }
 }

@@ -45,8 +45,8 @@ int OptionalsInARow(int code)
 }
 
 using asciitext::IsDigit;
+using asciitext::IsHexDigit;
 using asciitext::IsLetter;
-inline bool IsHexDigit(unsigned char c) { return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // Stop characters of NextCommand by line mode.

@@ -9,6 +9,7 @@
 #include "MacroReader.h"
 #include "ShortEquations.h"
 #include "platform/proc/Process.h"
+#include "AsciiText.h"
 
 namespace filtercore {
 namespace {
@@ -19,14 +20,14 @@ constexpr std::size_t kMaxLength = 64 * 1024;
 // "@" is a letter in package code and where a preamble says \makeatletter,
 // which is where definitions that use it are made; a formula of the body
 // has it after a control word hardly ever.
-bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '@'; }
+using asciitext::IsCommandLetter;
 
 // The control word's name at text[at] (a backslash), or empty.
 std::string_view WordAt(std::string_view text, std::size_t at)
 {
     if (at >= text.size() || text[at] != '\\') return {};
     std::size_t e = at + 1;
-    while (e < text.size() && IsLetter(text[e])) ++e;
+    while (e < text.size() && IsCommandLetter(text[e])) ++e;
     return text.substr(at + 1, e - at - 1);
 }
 
@@ -34,7 +35,7 @@ std::string_view WordAt(std::string_view text, std::size_t at)
 bool EndsWithControlWord(std::string_view text)
 {
     std::size_t i = text.size();
-    while (i > 0 && IsLetter(text[i - 1])) --i;
+    while (i > 0 && IsCommandLetter(text[i - 1])) --i;
     if (i == text.size() || i == 0 || text[i - 1] != '\\') return false;
     // An escaped backslash before the letters is no control word.
     std::size_t slashes = 0;
@@ -117,7 +118,7 @@ bool AfterDefiner(std::string_view text, std::size_t at)
     std::size_t i = at;
     while (i > 0 && (text[i - 1] == ' ' || text[i - 1] == '{' || text[i - 1] == '*')) --i;
     std::size_t start = i;
-    while (start > 0 && IsLetter(text[start - 1])) --start;
+    while (start > 0 && IsCommandLetter(text[start - 1])) --start;
     if (start == 0 || text[start - 1] != '\\' || start == i) return false;
     const std::string_view word = text.substr(start, i - start);
     return word == "def" || word == "gdef" || word == "edef" || word == "xdef" || word == "let" || word == "newcommand" ||
@@ -414,7 +415,7 @@ void DecideConditionals(std::string& text, bool inMath)
         // A control word before the test must not run into a letter the
         // branch (or, with an empty branch, the text after it) starts with.
         const char following = !branch.empty() ? branch.front() : end < text.size() ? text[end] : ' ';
-        if (IsLetter(following) && EndsWithControlWord(text.substr(0, at))) branch.insert(branch.begin(), ' ');
+        if (IsCommandLetter(following) && EndsWithControlWord(text.substr(0, at))) branch.insert(branch.begin(), ' ');
         text.replace(at, end - at, branch);
     }
 }
@@ -700,7 +701,7 @@ std::vector<std::string> PackagesLoaded(std::string preamble, const DocumentMacr
     for (const std::string_view loader : {"\\usepackage", "\\RequirePackage"}) {
         for (std::size_t at = preamble.find(loader); at != std::string::npos; at = preamble.find(loader, at + 1)) {
             std::size_t i = at + loader.size();
-            if (i < preamble.size() && IsLetter(preamble[i])) continue;
+            if (i < preamble.size() && IsCommandLetter(preamble[i])) continue;
             // Options, and the \expandafter that reaches the names.
             for (;;) {
                 i = SkipBlanks(preamble, i);
@@ -1017,7 +1018,7 @@ std::string_view WordBefore(std::string_view code, std::size_t at)
     std::size_t end = at;
     while (end > 0 && (code[end - 1] == ' ' || code[end - 1] == '{' || code[end - 1] == '*')) --end;
     std::size_t start = end;
-    while (start > 0 && IsLetter(code[start - 1])) --start;
+    while (start > 0 && IsCommandLetter(code[start - 1])) --start;
     if (start == 0 || code[start - 1] != '\\' || start == end) return {};
     return code.substr(start - 1, end - start + 1);
 }
@@ -1026,10 +1027,10 @@ std::string_view WordBefore(std::string_view code, std::size_t at)
 // followed by a letter), outside comments.
 template <typename Visit> bool AnyOccurrence(std::string_view code, std::string_view name, Visit visit)
 {
-    const bool word = name.size() > 1 && IsLetter(name.back());
+    const bool word = name.size() > 1 && IsCommandLetter(name.back());
     for (std::size_t at = code.find(name); at != std::string_view::npos; at = code.find(name, at + 1)) {
         const std::size_t end = at + name.size();
-        if (word && end < code.size() && IsLetter(code[end])) continue;
+        if (word && end < code.size() && IsCommandLetter(code[end])) continue;
         if (InComment(code, at)) continue;
         if (visit(at, end)) return true;
     }
@@ -1131,7 +1132,7 @@ void DocumentMacros::ReadCharDef(std::string_view text, std::size_t i)
     int code = -1;
     if (i + 1 < text.size() && text[i] == '`') {
         std::size_t c = i + 1;
-        if (text[c] == '\\' && c + 1 < text.size() && !IsLetter(text[c + 1])) ++c;
+        if (text[c] == '\\' && c + 1 < text.size() && !IsCommandLetter(text[c + 1])) ++c;
         else if (text[c] == '\\') return;  // a control word: no character
         code = static_cast<unsigned char>(text[c]);
     } else {
@@ -1383,7 +1384,7 @@ std::size_t DocumentMacros::ReadEnvironment(std::string_view text, std::size_t i
     i = SkipBlanks(text, i);
     if (i >= text.size() || text[i] != '{') return i;
     std::size_t e = i + 1;
-    while (e < text.size() && IsLetter(text[e])) ++e;
+    while (e < text.size() && IsCommandLetter(text[e])) ++e;
     if (e == i + 1 || e >= text.size() || text[e] != '}') return i;
     const std::string name(text.substr(i + 1, e - i - 1));
     i = SkipBlanks(text, e + 1);
@@ -1660,7 +1661,7 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
                     // TeX read the body's control word before the argument
                     // came: a letter must not join it (\lvert#1 with z).
                     const std::string& argument = arguments[d - '1'];
-                    if (!argument.empty() && IsLetter(argument.front()) && EndsWithControlWord(replacement)) replacement += ' ';
+                    if (!argument.empty() && IsCommandLetter(argument.front()) && EndsWithControlWord(replacement)) replacement += ' ';
                     replacement += argument;
                     ++b;
                     continue;
@@ -1674,10 +1675,10 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
         // run its conditionals now.
         if (HoldsConditional(replacement) && !Defining(replacement)) DecideConditionals(replacement, inMath);
         // A control word at the body's end must not run into a following letter.
-        if (i < out.size() && IsLetter(out[i]) && !replacement.empty() && EndsWithControlWord(replacement)) replacement += ' ';
+        if (i < out.size() && IsCommandLetter(out[i]) && !replacement.empty() && EndsWithControlWord(replacement)) replacement += ' ';
         // Nor a letter the body starts with into a control word before it
         // (\mu, expanded from one macro, and s from the next).
-        if (!replacement.empty() && IsLetter(replacement.front()) && EndsWithControlWord(std::string_view(out).substr(0, at)))
+        if (!replacement.empty() && IsCommandLetter(replacement.front()) && EndsWithControlWord(std::string_view(out).substr(0, at)))
             replacement.insert(replacement.begin(), ' ');
         out.replace(at, i - at, replacement);
         if (out.size() > kMaxLength) return false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ShortEquations.h"
+#include "AsciiText.h"
 
 namespace filtercore {
 
@@ -36,7 +37,7 @@ std::string_view Trimmed(std::string_view t)
     return t;
 }
 
-bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '@'; }
+using asciitext::IsCommandLetter;
 
 // A brace group from i on (blanks before it skipped): its content and the
 // position after it; false when there is none or it does not close.
@@ -274,7 +275,7 @@ void EquationNumbering::Bind(const std::string& key)
 std::size_t EquationNumbering::ReadCommandAt(std::string_view text, std::size_t i)
 {
     std::size_t end = i + 1;
-    while (end < text.size() && IsLetter(text[end])) ++end;
+    while (end < text.size() && IsCommandLetter(text[end])) ++end;
     const std::string_view name = text.substr(i + 1, end - i - 1);
     if (name.empty()) return std::min(text.size(), i + 2);  // an escaped character ("\\", "\{")
     std::size_t after = end;
@@ -507,7 +508,7 @@ void EquationNumbering::NumberDisplay(std::string& text, std::size_t at, std::si
             r = end;
             continue;
         }
-        if (rows.compare(r, 3, "\\RD") != 0 || (r + 3 < rows.size() && IsLetter(rows[r + 3]))) {
+        if (rows.compare(r, 3, "\\RD") != 0 || (r + 3 < rows.size() && IsCommandLetter(rows[r + 3]))) {
             r += rows[r] == '\\' ? 2 : 1;
             continue;
         }
@@ -623,7 +624,7 @@ void EquationNumbering::NumberToken(std::string& token)
             continue;
         }
         std::size_t end = i + 1;
-        while (end < token.size() && IsLetter(token[end])) ++end;
+        while (end < token.size() && IsCommandLetter(token[end])) ++end;
         const std::string_view name = std::string_view(token).substr(i + 1, end - i - 1);
         if (name == "EQN") {
             // A display is a group: after it, a label refers to what it did
@@ -708,7 +709,7 @@ std::vector<NumberedRow> DisplayRowsWithNumbers(std::string_view display)
     std::vector<NumberedRow> out;
     bool numbers = false;
     for (std::size_t r = 0; r < rows.size();) {
-        if (rows.compare(r, 3, "\\RD") != 0 || (r + 3 < rows.size() && IsLetter(rows[r + 3]))) {
+        if (rows.compare(r, 3, "\\RD") != 0 || (r + 3 < rows.size() && IsCommandLetter(rows[r + 3]))) {
             r += rows[r] == '\\' ? 2 : 1;
             continue;
         }

@@ -9,6 +9,7 @@
 #include "DocumentState.h"
 #include "EnvironmentStack.h"
 #include "TokenAssembly.h"
+#include "AsciiText.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::string_view Inside(const char* text, const ArgumentExtent& extent)
     return {text + extent.start, static_cast<std::size_t>(extent.end - extent.start + 1)};
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using asciitext::IsBlank;
 
 // The last byte of a command: its last present argument, else its name.
 int CommandEnd(int end, const ArgumentExtent* arguments)

@@ -6,19 +6,20 @@
 
 #include "ShortEquations.h"
 #include "TableReader.h"
+#include "AsciiText.h"
 
 namespace filtercore {
 namespace {
 
 constexpr std::string_view kEndMarks[] = {"endfirsthead", "endhead", "endfoot", "endlastfoot"};
 
-bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+using asciitext::IsLetter;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using asciitext::IsBlank;
 
 std::size_t SkipSpace(std::string_view text, std::size_t at)
 {
-    while (at < text.size() && IsSpace(text[at])) ++at;
+    while (at < text.size() && IsBlank(text[at])) ++at;
     return at;
 }
 
@@ -259,7 +260,7 @@ std::optional<std::string> LongTable(std::string_view name, std::string_view kep
 bool OnlyDeclarations(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (IsSpace(text[i])) continue;
+        if (IsBlank(text[i])) continue;
         if (text[i] == '%') {
             while (i + 1 < text.size() && text[i + 1] != '\n' && text[i + 1] != '\r') ++i;
             continue;

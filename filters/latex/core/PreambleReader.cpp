@@ -22,6 +22,7 @@
 #include "TextConvert.h"
 #include "TextFile.h"
 #include "TokenAssembly.h"
+#include "AsciiText.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ std::string_view Inside(const char* text, const ArgumentExtent& extent)
     return {text + extent.start, static_cast<std::size_t>(extent.end - extent.start + 1)};
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+using asciitext::IsSpaceOrTab;
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
 
@@ -347,7 +348,7 @@ void PreambleReader::StoreLines(int slot, const char* text, int from, int to)
     int p = from;
     while (p < to) {
         while (p < to && IsControl(text[p])) ++p;
-        while (p < to && IsBlank(text[p])) ++p;
+        while (p < to && IsSpaceOrTab(text[p])) ++p;
         int end = p;
         while (end < to && !IsControl(text[end])) ++end;
         if (end > p) StoreInfoText(slot, text + p, end - p, true);
@@ -360,7 +361,7 @@ void PreambleReader::StoreMacroLines(const char* text, int from, int to)
     int p = from;
     while (p < to) {
         while (p < to && IsControl(text[p])) ++p;
-        while (p < to && IsBlank(text[p])) ++p;
+        while (p < to && IsSpaceOrTab(text[p])) ++p;
         int end = p;
         while (end < to && !IsControl(text[end])) ++end;
         if (end > p) {
@@ -436,7 +437,7 @@ bool PreambleReader::StoreMathDefinitions(const char* text, int from, int to, in
             p = q < to ? q + 1 : to;
             if (p < to && !IsControl(text[p])) {
                 int r = p;
-                while (r < to && IsBlank(text[r])) ++r;
+                while (r < to && IsSpaceOrTab(text[r])) ++r;
                 int end = r;
                 while (end < to && !IsControl(text[end])) ++end;
                 trailing.assign(text + r, static_cast<std::size_t>(end - r));
@@ -460,7 +461,7 @@ void PreambleReader::StoreClassName(int slot, const char* text, int length)
         const std::size_t open = rest.substr(0, close).rfind('{');
         if (open != std::string_view::npos) rest = rest.substr(open + 1, close - open - 1);
     }
-    while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && IsSpaceOrTab(rest.front())) rest.remove_prefix(1);
     if (rest.size() > kClassNameLimit) rest = rest.substr(0, kClassNameLimit);
     StoreInfoText(slot, rest.data(), static_cast<int>(rest.size()), true);
 }
@@ -870,7 +871,7 @@ PreambleReader::Next PreambleReader::HandleCommand(PreambleCommand& command, int
             end = name.end;
         } else {
             int p = SkipBlanks(text, command.nameEnd + 1);
-            while (p < lineEnd && !IsBlank(text[p]) && !IsControl(text[p]) && text[p] != '\\') ++p;
+            while (p < lineEnd && !IsSpaceOrTab(text[p]) && !IsControl(text[p]) && text[p] != '\\') ++p;
             end = p - 1;
         }
         AppendCommandText(5, command.start, end + 1, false);

@@ -1,4 +1,5 @@
 #include "ShortEquations.h"
+#include "AsciiText.h"
 
 namespace filtercore {
 
@@ -14,7 +15,7 @@ bool IsNumber(std::string_view t)
     return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 
 // The text calls the control word (not one that merely begins with it).
 bool HasCommand(std::string_view text, std::string_view word)
@@ -22,7 +23,7 @@ bool HasCommand(std::string_view text, std::string_view word)
     for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 1)) {
         if (text.compare(at + 1, word.size(), word) != 0) continue;
         const std::size_t end = at + 1 + word.size();
-        if (end >= text.size() || !IsAsciiLetter(text[end])) return true;
+        if (end >= text.size() || !IsLetter(text[end])) return true;
     }
     return false;
 }
@@ -55,7 +56,7 @@ void ExpandShortEquations(std::string& text)
     constexpr std::string_view kEqn = "\\EQN";
     for (std::size_t at = text.find(kEqn); at != std::string::npos; at = text.find(kEqn, at + 1)) {
         const std::size_t after = at + kEqn.size();
-        if (after < text.size() && IsAsciiLetter(text[after])) continue;
+        if (after < text.size() && IsLetter(text[after])) continue;
         const std::size_t open1 = SkipBlanks(text, after);
         if (open1 >= text.size() || text[open1] != '{') continue;
         const std::size_t end1 = BraceGroupEnd(text, open1);

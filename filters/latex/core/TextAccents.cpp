@@ -8,6 +8,7 @@
 
 #include "BodyDefinitions.h"
 #include "ShortEquations.h"
+#include "AsciiText.h"
 
 namespace filtercore {
 
@@ -48,7 +49,7 @@ const Letter* FindLetter(std::string_view name)
     return nullptr;
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 
 // The control word or symbol after the backslash at text[at].
 std::string_view WordAt(std::string_view text, std::size_t at)

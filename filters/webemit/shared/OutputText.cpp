@@ -1,6 +1,7 @@
 #include "OutputText.h"
 
 #include <algorithm>
+#include "AsciiText.h"
 
 namespace writerframe {
 
@@ -67,7 +68,7 @@ void OutputText::Write(std::string_view t)
 {
     for (OutputText* f = this; f; f = f->follower.get()) {
         if (f->pendingControlWord && !t.empty()) {
-            if (IsAsciiLetter(t.front())) {
+            if (asciitext::IsLetter(t.front())) {
                 // The separator's space goes down the chain through this
                 // very loop, so only the mark is made per fragment here.
                 f->AddMark(false, false, 1);
@@ -85,7 +86,7 @@ void OutputText::WriteChar(char c)
 {
     for (OutputText* f = this; f; f = f->follower.get()) {
         if (f->protectBracket && c == '[') f->text += "{}";
-        if (f->pendingControlWord && IsAsciiLetter(c)) {
+        if (f->pendingControlWord && asciitext::IsLetter(c)) {
             f->AddMark(false, false, 1);
             f->text += ' ';
         }
@@ -100,7 +101,7 @@ void OutputText::WriteLetter(char c)
 {
     for (OutputText* f = this; f; f = f->follower.get()) {
         f->protectBracket = false;
-        if (f->pendingControlWord && IsAsciiLetter(c)) {
+        if (f->pendingControlWord && asciitext::IsLetter(c)) {
             f->AddMark(false, false, 1);
             f->text += ' ';
         }

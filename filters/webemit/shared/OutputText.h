@@ -31,7 +31,6 @@ struct BreakMark {
     std::int32_t lineEnds = 1;
 };
 
-inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 class OutputText {
 public:

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "AsciiText.h"
 #include "CommandTable.h"
 #include "OutputText.h"
 
@@ -134,7 +135,7 @@ int ParagraphLexer::Next(Span& span, int runs)
 int ParagraphLexer::Classify(std::string_view name)
 {
     const int unknown =
-        name.size() == 2 && !IsAsciiLetter(name[1]) && name[1] != '@' ? tok::UNKNOWNCC : tok::UNKNOWNCS;
+        name.size() == 2 && !asciitext::IsLetter(name[1]) && name[1] != '@' ? tok::UNKNOWNCC : tok::UNKNOWNCS;
     if (!commands_) return unknown;
     const CommandRecord* record = nullptr;
     if (index_) {
@@ -250,10 +251,10 @@ int ParagraphLexer::Lex(Span& span, int runs)
         } else {
             const bool blank = *cursor_ == ' ' || *cursor_ == '\t';
             if (list == lexlist::kBody &&
-                (((runs & 1) && IsAsciiLetter(*cursor_)) || ((runs & 2) && blank && IsAsciiLetter(cursor_[1])))) {
+                (((runs & 1) && asciitext::IsLetter(*cursor_)) || ((runs & 2) && blank && asciitext::IsLetter(cursor_[1])))) {
                 blankRun_ = blank;
                 do ++cursor_;
-                while (cursor_ < limit_ && IsAsciiLetter(*cursor_));
+                while (cursor_ < limit_ && asciitext::IsLetter(*cursor_));
                 return token(tok::LETTER);
             }
             /*!re2c

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "OutputText.h"
+#include "AsciiText.h"
 
 namespace writerframe {
 
@@ -51,7 +52,7 @@ void DropRuleBlanks(std::string& text)
     constexpr std::string_view kRules = "\\HR";
     for (std::size_t at = text.find(kRules); at != std::string::npos; at = text.find(kRules, at + 1)) {
         const std::size_t after = at + kRules.size();
-        if (after < text.size() && writerframe::IsAsciiLetter(text[after])) continue;
+        if (after < text.size() && asciitext::IsLetter(text[after])) continue;
         const std::size_t open = SkipBlanks(text, after);
         if (open >= text.size() || text[open] != '{') continue;
         const std::size_t end = filtercore::BraceGroupEnd(text, open);

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <utility>
+#include "AsciiText.h"
 
 namespace eqbridge {
 namespace {
@@ -67,8 +68,8 @@ struct Refused {
 
 [[noreturn]] void Refuse(std::string reason) { throw Refused{std::move(reason)}; }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using asciitext::IsDigit;
+using asciitext::IsLetter;
 
 // The kinds of fence a delimiter opens or closes.
 enum class Fence { None, Paren, Bracket, Brace, Bar, DoubleBar, Angle, Floor, Ceiling, Invalid };
