@@ -446,7 +446,8 @@ TexButtonNode::TexButtonNode(DocumentContext* context, std::uint16_t argument, E
 
 TexButtonNode::TexButtonNode(const TexButtonNode& other)
     : Element(other), name_(other.name_), option_(other.option_), body_(other.body_), code_(other.code_), stringId_(other.stringId_),
-      number_(other.number_), ownAppearance_(other.ownAppearance_), display_(other.display_), shown_(other.shown_), printed_(other.printed_)
+      number_(other.number_), ownAppearance_(other.ownAppearance_), display_(other.display_), shown_(other.shown_), printed_(other.printed_),
+      counted_(other.counted_)
 {
     if (other.font_) font_ = other.font_->Clone();
     if (other.box_) box_ = std::make_unique<DimenTriple>(*other.box_);
@@ -475,6 +476,30 @@ bool TexButtonNode::IsPageReference() const
 
 TextString TexButtonNode::LabelKey() const { return IsLabel() ? Trimmed(body_) : TextString(); }
 
+TextString TexButtonNode::CountedReferenceKey(bool* parenthesised) const
+{
+    if (parenthesised) *parenthesised = false;
+    if (code_ == kReference) return stringId_ == kIdRef || stringId_ == kIdRefStar ? Trimmed(body_) : TextString();
+    if (code_ != kRawTex || name_ != TextString("eqref")) return TextString();
+    // "\eqref{key}" and nothing after it.
+    const std::string text = Trimmed(body_).str();
+    std::size_t at = 6;
+    if (text.compare(0, at, "\\eqref") != 0) return TextString();
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+    if (at >= text.size() || text[at] != '{' || text.back() != '}') return TextString();
+    const std::string key = text.substr(at + 1, text.size() - at - 2);
+    if (key.find_first_of("{}\\") != std::string::npos) return TextString();
+    if (parenthesised) *parenthesised = true;
+    return Trimmed(TextString(key.c_str(), static_cast<int>(key.size())));
+}
+
+bool TexButtonNode::SetCountedNumber(const TextString& number)
+{
+    if (number == counted_) return false;
+    counted_ = number;
+    return true;
+}
+
 void TexButtonNode::ClearBody() { body_.Empty(); }
 
 void TexButtonNode::SetBody(const TextString& text)
@@ -482,6 +507,7 @@ void TexButtonNode::SetBody(const TextString& text)
     ClearBody();
     body_ = text;
     printed_.Empty();
+    counted_.Empty();
 }
 
 void TexButtonNode::LearnPrintedText(DocumentContext* context)
@@ -1069,10 +1095,15 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record)
     case kField:
     case kHtmlButton: display_ = name_.IsEmpty() ? TextString() : TextString("[") + name_ + "]"; break;
     case kCitation: display_ = CitationText(body_, option_); break;
-    case kReference:
+    // A reference whose label the document numbers shows the number TeX
+    // prints for it ("2.1"; "(3)" for \eqref).
+    case kReference: display_ = !counted_.IsEmpty() ? counted_ : LabelText(stringId_) + body_; break;
     case kIndexEntry:
     case kNocite: display_ = LabelText(stringId_) + body_; break;
-    case kRawTex: display_ = shown_.boxText.IsEmpty() ? name_ : shown_.boxText; break;
+    case kRawTex:
+        if (!counted_.IsEmpty()) display_ = TextString("(") + counted_ + ")";
+        else display_ = shown_.boxText.IsEmpty() ? name_ : shown_.boxText;
+        break;
     case kCountedFirst:
     case kFootnote:
     case kMarginNote:
