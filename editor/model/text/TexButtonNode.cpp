@@ -446,8 +446,8 @@ TexButtonNode::TexButtonNode(DocumentContext* context, std::uint16_t argument, E
 
 TexButtonNode::TexButtonNode(const TexButtonNode& other)
     : Element(other), name_(other.name_), option_(other.option_), body_(other.body_), code_(other.code_), stringId_(other.stringId_),
-      number_(other.number_), ownAppearance_(other.ownAppearance_), display_(other.display_), shown_(other.shown_), printed_(other.printed_),
-      counted_(other.counted_)
+      number_(other.number_), ownAppearance_(other.ownAppearance_), display_(other.display_), shown_(other.shown_),
+      printed_(other.printed_), counted_(other.counted_)
 {
     if (other.font_) font_ = other.font_->Clone();
     if (other.box_) box_ = std::make_unique<DimenTriple>(*other.box_);
