@@ -447,7 +447,7 @@ TexButtonNode::TexButtonNode(DocumentContext* context, std::uint16_t argument, E
 TexButtonNode::TexButtonNode(const TexButtonNode& other)
     : Element(other), name_(other.name_), option_(other.option_), body_(other.body_), code_(other.code_), stringId_(other.stringId_),
       number_(other.number_), ownAppearance_(other.ownAppearance_), display_(other.display_), shown_(other.shown_),
-      printed_(other.printed_), counted_(other.counted_)
+      printed_(other.printed_), counted_(other.counted_), formula_(other.formula_), inMath_(other.inMath_)
 {
     if (other.font_) font_ = other.font_->Clone();
     if (other.box_) box_ = std::make_unique<DimenTriple>(*other.box_);
@@ -508,14 +508,21 @@ void TexButtonNode::SetBody(const TextString& text)
     body_ = text;
     printed_.Empty();
     counted_.Empty();
+    formula_.Empty();
+    framed_.reset();
 }
 
 void TexButtonNode::LearnPrintedText(DocumentContext* context)
 {
     printed_.Empty();
+    formula_.Empty();
+    framed_.reset();
     if (code_ != kRawTex || !context || body_.IsEmpty()) return;
-    KeptCommandQuestion question{name_, body_, TextString()};
-    if (objtext::Notify(context, kKeptCommandQuestion, 0, &question) == 1) printed_ = question.printed;
+    KeptCommandQuestion question{name_, body_, TextString(), inMath_, TextString()};
+    if (objtext::Notify(context, kKeptCommandQuestion, 0, &question) == 1) {
+        printed_ = question.printed;
+        formula_ = question.formula;
+    }
 }
 
 std::u16string TexButtonNode::ShownText() const
@@ -730,9 +737,10 @@ TextString TexButtonNode::TakeCommandArguments(TextRun& scanner, const TextStrin
     return TextString(text + start, pos - start);
 }
 
-std::uint16_t TexButtonNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner)
+std::uint16_t TexButtonNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
 {
     if (!scanner) return kReadMalformed;
+    inMath_ = (style & 2) != 0;
     TextToken& token = scanner->Token();
     if (stringId_ == kIdUnknownCommand) {
         // A command the editor does not know: kept as raw TeX with its groups.
@@ -753,6 +761,7 @@ std::uint16_t TexButtonNode::ReadContent(DocumentContext* context, std::uint16_t
         }
         token.consumed = 1;
         body_ += TakeCommandArguments(*scanner, body_);
+        LearnPrintedText(context);
         return 0;
     }
     return ReadObject(context, *scanner);
@@ -1033,12 +1042,16 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record)
     // A command of the document's own that prints plain text shows that
     // text as TeX prints it, as a box of text does.
     if (code_ == kRawTex && !shown_.Shown() && !printed_.IsEmpty()) shown_.boxText = printed_;
-    if (!shown_.framedFormula.IsEmpty()) {
+    // A command of the document's own in a formula whose expansion is more
+    // than text is drawn as that expansion.
+    const bool expansion = code_ == kRawTex && !shown_.Shown() && printed_.IsEmpty() && !formula_.IsEmpty();
+    drawsFormula_ = false;
+    if (!shown_.framedFormula.IsEmpty() || expansion) {
         // The formula as a frame around mathematics, read with the
         // document's tags; the frame and the formula's layout are the
         // model's own (the decoration of \fbox).
         if (!framed_) {
-            const TextString framed = TextString("\\fbox{$") + shown_.framedFormula + "$}";
+            const TextString framed = expansion ? TextString("$") + formula_ + "$" : TextString("\\fbox{$") + shown_.framedFormula + "$}";
             framed_ = MakeListOfKind(kKindList, 1, nullptr, nullptr);
             TextRun stream(framed.c_str(), framed.GetLength(), state.Tags());
             if (framed_) {
@@ -1056,6 +1069,7 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record)
             framed_->GetExtent(box, state.Key());
             record.SetExtent(box, 1);
             record.SetValue2(0);
+            drawsFormula_ = true;
             return;
         }
         shown_.framedFormula = TextString();
@@ -1135,7 +1149,7 @@ void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
 {
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     const std::int32_t width = record ? record->extent.width : 0;
-    if (state && record && !font_ && framed_ && !shown_.framedFormula.IsEmpty()) {
+    if (state && record && !font_ && framed_ && drawsFormula_) {
         std::int32_t framedSkip = 0, framedRoom = width;
         DrawPoint at = origin;
         framed_->Draw(state, at, nullptr, framedSkip, framedRoom);

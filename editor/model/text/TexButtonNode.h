@@ -74,6 +74,11 @@ struct KeptCommandQuestion {
     TextString name;  // the kept command's name
     TextString kept;  // its TeX as written
     TextString printed;
+    // In a formula: the document answers the call's expansion (formula),
+    // which the view draws in the call's place, when it is more than plain
+    // text (\vect{v} of \newcommand{\vect}[1]{\mathbf{#1}}: \mathbf{v}).
+    bool inMath = false;
+    TextString formula;
 };
 
 // What raw TeX stands for when the editor can show it although
@@ -250,6 +255,13 @@ protected:
     // The number of the label a reference refers to, by the document's
     // count (see SetCountedNumber).
     TextString counted_;
+    // What kept raw TeX of a command the document defines stands for in a
+    // formula, when that is more than plain text: its expansion, drawn as a
+    // formula in its place (framed_ holds it read), the TeX written back as
+    // it stands.
+    TextString formula_;
+    bool inMath_ = false;  // read inside a formula
+    bool drawsFormula_ = false;  // framed_ is drawn (a boxed formula or formula_)
     // What a boxed formula shows: the formula read into nodes inside a
     // frame, made when the object is measured (the TeX stays the object's).
     std::unique_ptr<ListNode> framed_;
