@@ -745,6 +745,40 @@ TEST_F(ViewPaint, AReferenceShowsTheNumberOfItsLabel)
     EXPECT_NE(text.find(" Ok"), std::string::npos) << "the edit is saved\n" << text;
 }
 
+TEST_F(ViewPaint, AMacroOfTheDocumentInAFormulaIsDrawnAsItsExpansion)
+{
+    // \vect{v} and \R were read as their expansions and saved so; kept as
+    // written they showed a field "TeX". Each paragraph with the calls is
+    // drawn as the one with the expansions written out, and the calls are
+    // saved as they stand, also once their paragraph is edited.
+    const std::string path = documents_ + "/own-macros.tex";
+    const std::string calls = "$\\vect{v}\\in\\R^n$";
+    std::ofstream(path) << "\\documentclass{article}\n\\usepackage{amssymb}\n\\newcommand{\\vect}[1]{\\mathbf{#1}}\n"
+                           "\\newcommand{\\R}{\\mathbb{R}}\n\\begin{document}\n"
+                        << calls << "\n\n$\\mathbf{v}\\in\\mathbb{R}^n$\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 400);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "own-macros-in-a-formula");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    ASSERT_EQ(bands.size(), 2u);
+    const InkBox kept = InkIn(image, bands[0]);
+    const InkBox written = InkIn(image, bands[1]);
+    ASSERT_GT(written.width, 0);
+    EXPECT_EQ(kept.width, written.width);
+    EXPECT_EQ(kept.height, written.height);
+    EXPECT_EQ(DarkPixels(image, bands[0]), DarkPixels(image, bands[1]));
+
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClicks(view, " ok");
+    ASSERT_TRUE(view->GetDocument().OnFileSave());
+    std::ifstream saved(path);
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(calls + " ok"), std::string::npos) << text;
+}
+
 TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace)
 {
     // In a typewriter face every character takes the same width: "iiiiii"
