@@ -2,7 +2,6 @@
 // they keep in step (labels, outline, form fields), and the range undo:
 // paragraphs moved into their part's undo table with their registry
 // entries, and brought back.
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +11,6 @@
 #include "DocumentFileObject.h"
 #include "DocumentFileText.h"
 #include "DocumentMacros.h"
-#include "FontCommands.h"
 #include "PrintedText.h"
 #include "TagPropertyStore.h"
 #include "TexButtonNode.h"
@@ -87,45 +85,6 @@ bool DocumentFileObject::DiscardPartChange(int handle)
 
 namespace {
 
-// A formula's TeX in the editor's own markup, as the reader writes it: a
-// math alphabet (\mathbf{v}, \mathbb{R}, \boldsymbol{x}) is a styled run
-// (\QTR{bf}{v}); the rest is the same in both.
-std::string InEditorMarkup(std::string_view tex)
-{
-    std::string out;
-    out.reserve(tex.size() + 16);
-    for (std::size_t i = 0; i < tex.size(); ++i) {
-        if (tex[i] != '\\') {
-            out.push_back(tex[i]);
-            continue;
-        }
-        std::size_t end = i + 1;
-        while (end < tex.size() && std::isalpha(static_cast<unsigned char>(tex[end]))) ++end;
-        const std::string_view word = tex.substr(i + 1, end - i - 1);
-        std::size_t group = end;
-        while (group < tex.size() && (tex[group] == ' ' || tex[group] == '\t' || tex[group] == '\n' || tex[group] == '\r')) ++group;
-        const char* style = (word.starts_with("math") || word == "boldsymbol") && group < tex.size() && tex[group] == '{'
-                                ? ::MathAlphabetStyle(word.data(), static_cast<int>(word.size()), true)
-                                : nullptr;
-        if (style == nullptr) {
-            // The command as written (a control symbol with its character).
-            const std::size_t to = end > i + 1 ? end : std::min(i + 2, tex.size());
-            out.append(tex.substr(i, to - i));
-            i = to - 1;
-            continue;
-        }
-        if (style[0] == '\\') {
-            out.append(style);
-        } else {
-            out.append("\\QTR{");
-            out.append(style);
-            out.append("}");
-        }
-        i = group - 1;  // the group is copied on, its content read in turn
-    }
-    return out;
-}
-
 // What a command of the document's own kept as written prints, by the
 // definitions' text; the macros read from it are kept for the next
 // question while the text stays the same.
@@ -155,7 +114,7 @@ bool AnswerKeptCommand(const std::string& definitions, texobj::KeptCommandQuesti
     if (question.inMath) {
         // In a formula the expansion is drawn as mathematics (a letter it
         // prints is a variable, in italics), whatever it holds.
-        const std::string formula = InEditorMarkup(text);
+        const std::string formula = filtercore::FormulaInEditorMarkup(text);
         question.formula = TextString(formula.c_str(), static_cast<int>(formula.size()));
         return true;
     }

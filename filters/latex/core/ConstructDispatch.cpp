@@ -1243,6 +1243,24 @@ bool KeepsCallInFormula(std::string_view expansion)
     return depth == 0;
 }
 
+// Whether the reader writes the expansion as the editor reads it drawn in
+// the call's place (the editor's markup of it, blanks aside): otherwise the
+// call is read as its expansion, which shows as the reader writes it.
+bool ReadAsWritten(const ConstructStep& step, std::string_view expansion)
+{
+    ByteBuffer translated;
+    const std::string copy(expansion);
+    if (!step.TranslateToBuffer(copy.c_str(), static_cast<int>(copy.size()), translated)) return false;
+    const auto unblanked = [](std::string_view text) {
+        std::string out;
+        for (char c : text)
+            if (static_cast<unsigned char>(c) > ' ') out.push_back(c);
+        return out;
+    };
+    const std::string_view read(translated.GetData() ? translated.GetData() : "", translated.GetLength());
+    return unblanked(read) == unblanked(filtercore::FormulaInEditorMarkup(expansion));
+}
+
 int ActionMacro(ConstructStep& step)
 {
     NativeReaderState& reader = step.reader;
@@ -1310,7 +1328,8 @@ int ActionMacro(ConstructStep& step)
             // is kept as written too: the view draws the expansion by the
             // same definition, and saving keeps the call.
             if (record->listed && reader.MathMode() != 0 && reader.macros->LastExpansionDone() && expansionLength > 0 &&
-                KeepsCallInFormula(std::string_view(step.Text() + step.CommandStart(), static_cast<std::size_t>(expansionLength)))) {
+                KeepsCallInFormula(std::string_view(step.Text() + step.CommandStart(), static_cast<std::size_t>(expansionLength))) &&
+                ReadAsWritten(step, std::string_view(step.Text() + step.CommandStart(), static_cast<std::size_t>(expansionLength)))) {
                 keepCall(call + skipped);
                 step.ConsumeTo(step.CommandStart() + expansionLength);
                 return SpanResult::kContinue;
