@@ -61,8 +61,8 @@ bool EquationCount::Recount(DocumentFile* file, CursorOwner owner, TagProperties
     filtercore::EquationNumbering numbering;
     numbering.Begin(classLine.empty() ? std::string_view("article") : std::string_view(classLine), preamble);
     withDisplays_.clear();
+    const std::map<std::string, std::string> marksBefore = std::move(withMarks_);
     withMarks_.clear();
-    labels_.clear();
     counted_ = true;
     bool changed = false;
     do {
@@ -81,10 +81,19 @@ bool EquationCount::Recount(DocumentFile* file, CursorOwner owner, TagProperties
     } while (walk.ToNext());
     // A reference may stand before its label: the references are given
     // their numbers once every label is counted.
+    // Only parts whose references may show another number are loaded: all
+    // of them when a label's number changed, else those whose labels and
+    // references changed (an edit elsewhere changes nothing they show).
+    const bool labelsChanged = numbering.Labels() != labels_;
     labels_ = numbering.Labels();
     if (withMarks_.empty() || !walk.ToFirst()) return changed;
     do {
-        if (withMarks_.count(walk.ElementReference().str()) == 0) continue;
+        const auto marks = withMarks_.find(walk.ElementReference().str());
+        if (marks == withMarks_.end()) continue;
+        if (!labelsChanged) {
+            const auto before = marksBefore.find(marks->first);
+            if (before != marksBefore.end() && before->second == marks->second) continue;
+        }
         PartContext* loaded = walk.LoadPart();
         changed = Apply(walk, ParagraphPart::ContextOf(loaded)) || changed;
         if (loaded) walk.ReturnPart(loaded);
