@@ -9,6 +9,7 @@
 #include "EquationNumbers.h"
 #include "ParagraphPart.h"
 #include "grid/GridKinds.h"
+#include "text/TexButtonNode.h"
 
 namespace {
 
@@ -17,6 +18,35 @@ std::string PartToken(PartCursor& part)
     ByteBuffer buffer;
     const int length = part.PartRecordText(buffer);
     return length > 0 && buffer.GetData() ? std::string(buffer.GetData(), static_cast<std::size_t>(length)) : std::string();
+}
+
+// The markup of a token's labels and references, in order: what a reference
+// shows depends on them alone.
+std::string ReferenceMarks(std::string_view token)
+{
+    static constexpr std::string_view kMarks[] = {"\\QTSN{", "\\QTO{eqref}", "\\Qlb{", "\\Qlt{", "\\Qlx{"};
+    std::string marks;
+    for (std::size_t at = token.find('\\'); at != std::string_view::npos; at = token.find('\\', at + 1)) {
+        for (std::string_view mark : kMarks) {
+            if (token.compare(at, mark.size(), mark) != 0) continue;
+            // To the end of the group after the mark (the key).
+            std::size_t end = token.find('}', at + mark.size());
+            if (mark.back() != '{' && end != std::string_view::npos) end = token.find('}', end + 1);
+            if (end == std::string_view::npos) end = token.size() - 1;
+            marks.append(token.substr(at, end + 1 - at));
+            marks.push_back('\n');
+            break;
+        }
+    }
+    return marks;
+}
+
+void CollectReferences(Element& node, std::vector<TexButtonNode*>& out)
+{
+    if (auto* button = dynamic_cast<TexButtonNode*>(&node); button && !button->CountedReferenceKey().IsEmpty()) out.push_back(button);
+    const int count = node.PeekChildCount();
+    for (int i = 1; i <= count; ++i)
+        if (Element* child = node.PeekChild(i)) CollectReferences(*child, out);
 }
 
 }  // namespace
@@ -31,11 +61,14 @@ bool EquationCount::Recount(DocumentFile* file, CursorOwner owner, TagProperties
     filtercore::EquationNumbering numbering;
     numbering.Begin(classLine.empty() ? std::string_view("article") : std::string_view(classLine), preamble);
     withDisplays_.clear();
+    const std::map<std::string, std::string> marksBefore = std::move(withMarks_);
+    withMarks_.clear();
     counted_ = true;
     bool changed = false;
     do {
         std::string token = PartToken(walk);
         if (token.empty()) continue;
+        if (std::string marks = ReferenceMarks(token); !marks.empty()) withMarks_[walk.ElementReference().str()] = std::move(marks);
         numbering.NumberToken(token);
         const std::vector<std::vector<std::string>>& numbers = numbering.DisplayNumbers();
         if (numbers.empty()) continue;
@@ -46,28 +79,60 @@ bool EquationCount::Recount(DocumentFile* file, CursorOwner owner, TagProperties
         changed = Apply(walk, ParagraphPart::ContextOf(loaded)) || changed;
         if (loaded) walk.ReturnPart(loaded);
     } while (walk.ToNext());
+    // A reference may stand before its label: the references are given
+    // their numbers once every label is counted.
+    // Only parts whose references may show another number are loaded: all
+    // of them when a label's number changed, else those whose labels and
+    // references changed (an edit elsewhere changes nothing they show).
+    const bool labelsChanged = numbering.Labels() != labels_;
+    labels_ = numbering.Labels();
+    if (withMarks_.empty() || !walk.ToFirst()) return changed;
+    do {
+        const auto marks = withMarks_.find(walk.ElementReference().str());
+        if (marks == withMarks_.end()) continue;
+        if (!labelsChanged) {
+            const auto before = marksBefore.find(marks->first);
+            if (before != marksBefore.end() && before->second == marks->second) continue;
+        }
+        PartContext* loaded = walk.LoadPart();
+        changed = Apply(walk, ParagraphPart::ContextOf(loaded)) || changed;
+        if (loaded) walk.ReturnPart(loaded);
+    } while (walk.ToNext());
     return changed;
 }
 
 bool EquationCount::Apply(PartCursor& part, DocumentContext* context) const
 {
     if (!context || !context->Root()) return false;
-    const auto found = withDisplays_.find(part.ElementReference().str());
-    if (found == withDisplays_.end()) return false;
-    const DisplayNumbers& numbers = found->second;
-    std::vector<DisplayNode*> displays;
-    CollectDisplays(*context->Root(), displays);
+    const std::string reference = part.ElementReference().str();
     bool changed = false;
-    for (std::size_t i = 0; i < displays.size(); ++i)
-        changed = displays[i]->SetCountedNumbers(i < numbers.size() ? numbers[i] : std::vector<std::string>()) || changed;
+    if (const auto found = withDisplays_.find(reference); found != withDisplays_.end()) {
+        const DisplayNumbers& numbers = found->second;
+        std::vector<DisplayNode*> displays;
+        CollectDisplays(*context->Root(), displays);
+        for (std::size_t i = 0; i < displays.size(); ++i)
+            changed = displays[i]->SetCountedNumbers(i < numbers.size() ? numbers[i] : std::vector<std::string>()) || changed;
+    }
+    if (withMarks_.count(reference) != 0) {
+        std::vector<TexButtonNode*> references;
+        CollectReferences(*context->Root(), references);
+        for (TexButtonNode* button : references) {
+            const auto number = labels_.find(button->CountedReferenceKey().view());
+            const std::string shown = number != labels_.end() ? number->second : std::string();
+            changed = button->SetCountedNumber(TextString(shown.c_str(), static_cast<int>(shown.size()))) || changed;
+        }
+    }
     if (changed) context->InvalidateLayout(0);
     return changed;
 }
 
 bool EquationCount::Concerns(PartCursor& part) const
 {
-    if (withDisplays_.count(part.ElementReference().str()) != 0) return true;
+    const std::string reference = part.ElementReference().str();
+    if (withDisplays_.count(reference) != 0) return true;
     const std::string token = PartToken(part);
+    const auto marks = withMarks_.find(reference);
+    if (ReferenceMarks(token) != (marks != withMarks_.end() ? marks->second : std::string())) return true;
     for (std::string_view word : {"\\EQN", "counter", "theequation", "subequations", "\\appendix"})
         if (token.find(word) != std::string::npos) return true;
     return false;

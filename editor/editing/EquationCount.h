@@ -3,7 +3,9 @@
 // numbering: numbered environments, \nonumber, \notag, starred forms, \tag,
 // subequations, counter commands, numbering within headings), handed to the
 // displays of the loaded paragraphs. A display that was never given its
-// numbers counts its own rows.
+// numbers counts its own rows. The same count numbers the labels (of
+// equations, headings, theorems, floats, items): a reference (\ref, \eqref)
+// shows the number TeX prints for its label, wherever the label stands.
 #pragma once
 
 #include <map>
@@ -18,13 +20,14 @@ class PartCursor;
 class EquationCount {
 public:
     // Counts over every part of the document and gives each display of a
-    // part that holds one its rows' numbers (the part is loaded for it).
-    // True when a display's numbers changed; its paragraph's layout is then
-    // out of date.
+    // part that holds one its rows' numbers, and each reference its label's
+    // number (the part is loaded for it). True when a number changed; its
+    // paragraph's layout is then out of date.
     bool Recount(DocumentFile* file, CursorOwner owner, TagProperties* tags);
     // Whether an edit of the part at the cursor (as it now reads) may change
     // the count: it holds a display or a command of the count, or it held a
-    // display at the last count.
+    // display at the last count, or its labels and references are not those
+    // of the last count.
     bool Concerns(PartCursor& part) const;
     // A count was made.
     bool Counted() const { return counted_; }
@@ -39,5 +42,10 @@ private:
     // The numbers of each display of the parts that held one at the last
     // count, by the parts' element references.
     std::map<std::string, DisplayNumbers> withDisplays_;
+    // The labels and references of the parts that held any at the last
+    // count (their markup, in order), by the parts' element references.
+    std::map<std::string, std::string> withMarks_;
+    // The label of each key and the number it refers to, by the last count.
+    std::map<std::string, std::string, std::less<>> labels_;
     bool counted_ = false;
 };

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -38,6 +39,7 @@
 #include "ViewLayout.h"
 #include "grid/GridKinds.h"
 #include "text/LeadinNode.h"
+#include "text/TexButtonNode.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
 
@@ -688,6 +690,93 @@ TEST_F(ViewPaint, EquationsAreNumberedInTheOrderOfTheDocument)
     }
     const std::vector<std::string> expected = {"(1)", "|(2)|(T)", "", "", "", "(3)|(4)", "(5)"};
     EXPECT_EQ(shown, expected);
+}
+
+TEST_F(ViewPaint, AReferenceShowsTheNumberOfItsLabel)
+{
+    // A reference showed its command and key ("ref: sec:two", "eqref"):
+    // it shows the number TeX prints, whether its label stands before or
+    // after it; a label the document does not number keeps the field. The
+    // file keeps the references as written, also once their paragraph is
+    // edited.
+    const std::string path = documents_ + "/references.tex";
+    const std::string first = "See \\eqref{eq:one}, \\ref{sec:two}, \\ref{thm:a} and \\ref{nowhere}.";
+    std::ofstream(path) << "\\documentclass{article}\n\\usepackage{amsmath}\n\\newtheorem{theorem}{Theorem}[section]\n"
+                           "\\begin{document}\n\\section{One}\n"
+                        << first
+                        << "\n\n\\begin{equation}\na = b \\label{eq:zero}\n\\end{equation}\n\n"
+                           "\\begin{equation}\nc = d \\label{eq:one}\n\\end{equation}\n\n"
+                           "\\section{Two}\\label{sec:two}\n\n\\begin{theorem}\\label{thm:a}\nText.\n\\end{theorem}\n\n"
+                           "Again \\eqref{eq:zero} and \\ref{sec:two}.\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 700, 600);
+    ASSERT_NE(view, nullptr);
+    Review(PageArea(*view), "reference-numbers");
+    const ViewLayout* layout = view->Controller()->Display()->Layout();
+    ASSERT_NE(layout, nullptr);
+    std::vector<std::string> shown;
+    const void* paragraph = nullptr;
+    std::function<void(Element&)> collect = [&](Element& node) {
+        if (auto* button = dynamic_cast<TexButtonNode*>(&node); button && !button->CountedReferenceKey().IsEmpty()) {
+            const std::u16string text = button->ShownText();
+            shown.emplace_back(text.begin(), text.end());
+        }
+        for (int i = 1; i <= node.PeekChildCount(); ++i)
+            if (Element* child = node.PeekChild(i)) collect(*child);
+    };
+    for (int i = 0; i < layout->LineCount(); ++i) {
+        ParagraphPart* part = layout->Line(i)->Paragraph();
+        if (!part || part == paragraph) continue;
+        paragraph = part;
+        collect(*part->Context()->Root());
+    }
+    const std::vector<std::string> expected = {"(2)", "2", "2.1", "ref: nowhere", "(1)", "2"};
+    EXPECT_EQ(shown, expected);
+
+    // An edit in the paragraph of the references, then Save.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClicks(view, " Ok");
+    ASSERT_TRUE(view->GetDocument().OnFileSave());
+    std::ifstream saved(path);
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(first.substr(0, first.size() - 1)), std::string::npos) << text;
+    EXPECT_NE(text.find("Again \\eqref{eq:zero} and \\ref{sec:two}."), std::string::npos) << text;
+    EXPECT_NE(text.find(" Ok"), std::string::npos) << "the edit is saved\n" << text;
+}
+
+TEST_F(ViewPaint, AMacroOfTheDocumentInAFormulaIsDrawnAsItsExpansion)
+{
+    // \vect{v} and \R were read as their expansions and saved so; kept as
+    // written they showed a field "TeX". Each paragraph with the calls is
+    // drawn as the one with the expansions written out, and the calls are
+    // saved as they stand, also once their paragraph is edited.
+    const std::string path = documents_ + "/own-macros.tex";
+    const std::string calls = "$\\vect{v}\\in\\R^n$";
+    std::ofstream(path) << "\\documentclass{article}\n\\usepackage{amssymb}\n\\newcommand{\\vect}[1]{\\mathbf{#1}}\n"
+                           "\\newcommand{\\R}{\\mathbb{R}}\n\\begin{document}\n"
+                        << calls << "\n\n$\\mathbf{v}\\in\\mathbb{R}^n$\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 400);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "own-macros-in-a-formula");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    ASSERT_EQ(bands.size(), 2u);
+    const InkBox kept = InkIn(image, bands[0]);
+    const InkBox written = InkIn(image, bands[1]);
+    ASSERT_GT(written.width, 0);
+    EXPECT_EQ(kept.width, written.width);
+    EXPECT_EQ(kept.height, written.height);
+    EXPECT_EQ(DarkPixels(image, bands[0]), DarkPixels(image, bands[1]));
+
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClicks(view, " ok");
+    ASSERT_TRUE(view->GetDocument().OnFileSave());
+    std::ifstream saved(path);
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(calls + " ok"), std::string::npos) << text;
 }
 
 TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace)

@@ -2,6 +2,7 @@
 // they keep in step (labels, outline, form fields), and the range undo:
 // paragraphs moved into their part's undo table with their registry
 // entries, and brought back.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -95,14 +96,30 @@ bool AnswerKeptCommand(const std::string& definitions, texobj::KeptCommandQuesti
         macros = std::make_unique<filtercore::DocumentMacros>(filtercore::DocumentMacros::FromPreamble(definitions));
         readText = definitions;
     }
-    const std::string name = question.name.str();
+    std::string name = question.name.str();
+    if (!name.empty() && !macros->Defines(name) && question.kept.view().starts_with("\\")) {
+        // TeX kept under another name (a command the reader did not know,
+        // inside a formula): the command that begins it.
+        const std::string_view kept = question.kept.view();
+        std::size_t end = 1;
+        while (end < kept.size() && std::isalpha(static_cast<unsigned char>(kept[end]))) ++end;
+        name = std::string(kept.substr(1, end - 1));
+    }
     if (name.empty() || !macros->Defines(name)) return false;
     // The call itself, or the arguments that follow an environment's name.
     std::string text = question.kept.str();
     const std::string command = "\\" + name;
     if (text.rfind(command, 0) != 0) text.insert(0, command);
+    if (!macros->Expand(text, question.inMath) || filtercore::HoldsConditional(text)) return false;
+    if (question.inMath) {
+        // In a formula the expansion is drawn as mathematics (a letter it
+        // prints is a variable, in italics), whatever it holds.
+        const std::string formula = filtercore::FormulaInEditorMarkup(text);
+        question.formula = TextString(formula.c_str(), static_cast<int>(formula.size()));
+        return true;
+    }
     std::string printed;
-    if (!macros->Expand(text) || filtercore::HoldsConditional(text) || !filtercore::PlainPrintedText(text, printed, true)) return false;
+    if (!filtercore::PlainPrintedText(text, printed, true)) return false;
     question.printed = TextString(printed.c_str(), static_cast<int>(printed.size()));
     return true;
 }

@@ -48,7 +48,7 @@ const char* const kParagraphs[] = {"alpha beta", "one two three", "x", "", "caf\
                                    "a \\HYPERTARGET{t}{target text} b \\ZKSHYPERREF{z}{}{}{d.tex}{n}",
                                    // Runs, special characters and spaces of every form.
                                    "some \\QTR{em}{emphasised words} and $x+y=z$ here.", "a -- b, (c) d\\quad e\\hspace{2pt}f~g",
-                                   "\\QTR{bf}{one $a\\TEXT{if}b$ two}\\newline \\medskip{} end",
+                                   "\\QTR{bf}{one $a\\text{if}b$ two}\\newline \\medskip{} end",
                                    // Characters in the author's forms: accent commands, codes, quote
                                    // and dash ligatures.
                                    "``caf\\'e'' na\\\"\\i ve, r\\U{e9}sum\\U{e9} `1--2' \\U{201c}x\\U{201d}"};

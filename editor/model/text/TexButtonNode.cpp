@@ -446,7 +446,8 @@ TexButtonNode::TexButtonNode(DocumentContext* context, std::uint16_t argument, E
 
 TexButtonNode::TexButtonNode(const TexButtonNode& other)
     : Element(other), name_(other.name_), option_(other.option_), body_(other.body_), code_(other.code_), stringId_(other.stringId_),
-      number_(other.number_), ownAppearance_(other.ownAppearance_), display_(other.display_), shown_(other.shown_), printed_(other.printed_)
+      number_(other.number_), ownAppearance_(other.ownAppearance_), display_(other.display_), shown_(other.shown_),
+      printed_(other.printed_), counted_(other.counted_), formula_(other.formula_), inMath_(other.inMath_)
 {
     if (other.font_) font_ = other.font_->Clone();
     if (other.box_) box_ = std::make_unique<DimenTriple>(*other.box_);
@@ -475,6 +476,30 @@ bool TexButtonNode::IsPageReference() const
 
 TextString TexButtonNode::LabelKey() const { return IsLabel() ? Trimmed(body_) : TextString(); }
 
+TextString TexButtonNode::CountedReferenceKey(bool* parenthesised) const
+{
+    if (parenthesised) *parenthesised = false;
+    if (code_ == kReference) return stringId_ == kIdRef || stringId_ == kIdRefStar ? Trimmed(body_) : TextString();
+    if (code_ != kRawTex || name_ != TextString("eqref")) return TextString();
+    // "\eqref{key}" and nothing after it.
+    const std::string text = Trimmed(body_).str();
+    std::size_t at = 6;
+    if (text.compare(0, at, "\\eqref") != 0) return TextString();
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+    if (at >= text.size() || text[at] != '{' || text.back() != '}') return TextString();
+    const std::string key = text.substr(at + 1, text.size() - at - 2);
+    if (key.find_first_of("{}\\") != std::string::npos) return TextString();
+    if (parenthesised) *parenthesised = true;
+    return Trimmed(TextString(key.c_str(), static_cast<int>(key.size())));
+}
+
+bool TexButtonNode::SetCountedNumber(const TextString& number)
+{
+    if (number == counted_) return false;
+    counted_ = number;
+    return true;
+}
+
 void TexButtonNode::ClearBody() { body_.Empty(); }
 
 void TexButtonNode::SetBody(const TextString& text)
@@ -482,14 +507,22 @@ void TexButtonNode::SetBody(const TextString& text)
     ClearBody();
     body_ = text;
     printed_.Empty();
+    counted_.Empty();
+    formula_.Empty();
+    framed_.reset();
 }
 
 void TexButtonNode::LearnPrintedText(DocumentContext* context)
 {
     printed_.Empty();
+    formula_.Empty();
+    framed_.reset();
     if (code_ != kRawTex || !context || body_.IsEmpty()) return;
-    KeptCommandQuestion question{name_, body_, TextString()};
-    if (objtext::Notify(context, kKeptCommandQuestion, 0, &question) == 1) printed_ = question.printed;
+    KeptCommandQuestion question{name_, body_, TextString(), inMath_, TextString()};
+    if (objtext::Notify(context, kKeptCommandQuestion, 0, &question) == 1) {
+        printed_ = question.printed;
+        formula_ = question.formula;
+    }
 }
 
 std::u16string TexButtonNode::ShownText() const
@@ -704,9 +737,10 @@ TextString TexButtonNode::TakeCommandArguments(TextRun& scanner, const TextStrin
     return TextString(text + start, pos - start);
 }
 
-std::uint16_t TexButtonNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner)
+std::uint16_t TexButtonNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
 {
     if (!scanner) return kReadMalformed;
+    inMath_ = (style & 2) != 0;
     TextToken& token = scanner->Token();
     if (stringId_ == kIdUnknownCommand) {
         // A command the editor does not know: kept as raw TeX with its groups.
@@ -727,6 +761,7 @@ std::uint16_t TexButtonNode::ReadContent(DocumentContext* context, std::uint16_t
         }
         token.consumed = 1;
         body_ += TakeCommandArguments(*scanner, body_);
+        LearnPrintedText(context);
         return 0;
     }
     return ReadObject(context, *scanner);
@@ -1007,12 +1042,16 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record)
     // A command of the document's own that prints plain text shows that
     // text as TeX prints it, as a box of text does.
     if (code_ == kRawTex && !shown_.Shown() && !printed_.IsEmpty()) shown_.boxText = printed_;
-    if (!shown_.framedFormula.IsEmpty()) {
+    // A command of the document's own in a formula whose expansion is more
+    // than text is drawn as that expansion.
+    const bool expansion = code_ == kRawTex && !shown_.Shown() && printed_.IsEmpty() && !formula_.IsEmpty();
+    drawsFormula_ = false;
+    if (!shown_.framedFormula.IsEmpty() || expansion) {
         // The formula as a frame around mathematics, read with the
         // document's tags; the frame and the formula's layout are the
         // model's own (the decoration of \fbox).
         if (!framed_) {
-            const TextString framed = TextString("\\fbox{$") + shown_.framedFormula + "$}";
+            const TextString framed = expansion ? TextString("$") + formula_ + "$" : TextString("\\fbox{$") + shown_.framedFormula + "$}";
             framed_ = MakeListOfKind(kKindList, 1, nullptr, nullptr);
             TextRun stream(framed.c_str(), framed.GetLength(), state.Tags());
             if (framed_) {
@@ -1030,6 +1069,7 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record)
             framed_->GetExtent(box, state.Key());
             record.SetExtent(box, 1);
             record.SetValue2(0);
+            drawsFormula_ = true;
             return;
         }
         shown_.framedFormula = TextString();
@@ -1069,10 +1109,15 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record)
     case kField:
     case kHtmlButton: display_ = name_.IsEmpty() ? TextString() : TextString("[") + name_ + "]"; break;
     case kCitation: display_ = CitationText(body_, option_); break;
-    case kReference:
+    // A reference whose label the document numbers shows the number TeX
+    // prints for it ("2.1"; "(3)" for \eqref).
+    case kReference: display_ = !counted_.IsEmpty() ? counted_ : LabelText(stringId_) + body_; break;
     case kIndexEntry:
     case kNocite: display_ = LabelText(stringId_) + body_; break;
-    case kRawTex: display_ = shown_.boxText.IsEmpty() ? name_ : shown_.boxText; break;
+    case kRawTex:
+        if (!counted_.IsEmpty()) display_ = TextString("(") + counted_ + ")";
+        else display_ = shown_.boxText.IsEmpty() ? name_ : shown_.boxText;
+        break;
     case kCountedFirst:
     case kFootnote:
     case kMarginNote:
@@ -1104,7 +1149,7 @@ void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
 {
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     const std::int32_t width = record ? record->extent.width : 0;
-    if (state && record && !font_ && framed_ && !shown_.framedFormula.IsEmpty()) {
+    if (state && record && !font_ && framed_ && drawsFormula_) {
         std::int32_t framedSkip = 0, framedRoom = width;
         DrawPoint at = origin;
         framed_->Draw(state, at, nullptr, framedSkip, framedRoom);

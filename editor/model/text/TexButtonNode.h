@@ -74,6 +74,11 @@ struct KeptCommandQuestion {
     TextString name;  // the kept command's name
     TextString kept;  // its TeX as written
     TextString printed;
+    // In a formula: the document answers the call's expansion (formula),
+    // which the view draws in the call's place, when it is more than plain
+    // text (\vect{v} of \newcommand{\vect}[1]{\mathbf{#1}}: \mathbf{v}).
+    bool inMath = false;
+    TextString formula;
 };
 
 // What raw TeX stands for when the editor can show it although
@@ -155,6 +160,16 @@ public:
     bool IsCounted() const { return code_ >= texobj::kCountedFirst && code_ <= texobj::kCountedThird; }
     // The body trimmed for a label, else empty.
     TextString LabelKey() const;
+    // The label a reference that prints a number refers to (\ref, \ref*,
+    // and \eqref kept as written, which prints it in parentheses); empty
+    // for any other object.
+    TextString CountedReferenceKey(bool* parenthesised = nullptr) const;
+    // The number the document's count gives that label ("2.1", "3a"), shown
+    // in the field in place of the command and its key; empty when the
+    // label is not known or numbers nothing. True when it changed (the
+    // object must be measured again).
+    bool SetCountedNumber(const TextString& number);
+    const TextString& CountedNumber() const { return counted_; }
 
     // ---- Own operations ----
     virtual void ClearBody();
@@ -237,6 +252,16 @@ protected:
     // plain text (a macro call kept as written: "[z]" for "\upto z."); shown
     // in place of a field, the TeX written back as it stands.
     TextString printed_;
+    // The number of the label a reference refers to, by the document's
+    // count (see SetCountedNumber).
+    TextString counted_;
+    // What kept raw TeX of a command the document defines stands for in a
+    // formula, when that is more than plain text: its expansion, drawn as a
+    // formula in its place (framed_ holds it read), the TeX written back as
+    // it stands.
+    TextString formula_;
+    bool inMath_ = false;  // read inside a formula
+    bool drawsFormula_ = false;  // framed_ is drawn (a boxed formula or formula_)
     // What a boxed formula shows: the formula read into nodes inside a
     // frame, made when the object is measured (the TeX stays the object's).
     std::unique_ptr<ListNode> framed_;

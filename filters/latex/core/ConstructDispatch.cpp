@@ -12,6 +12,7 @@
 #include "AsciiText.h"
 #include "ByteBuffer.h"
 #include "DocumentKeys.h"
+#include "DocumentMacros.h"
 #include "EnvironmentStack.h"
 #include "FilterFile.h"
 #include "FilterInterface.h"
@@ -1305,6 +1306,69 @@ int ActionTable(ConstructStep& step)
 }
 
 // 27: a macro the document defined.
+// Whether the expansion of a document's macro in a formula stands as a
+// whole of its own, so that the call can be kept as written where it stood
+// and drawn as its expansion: no alignment, row, paragraph or numbering
+// marks, no environment, no delimiter that pairs with one outside, no
+// conditional only TeX decides, and nothing at its edges that reaches past
+// it (a script mark, a command that takes the text after it as its
+// argument: \newcommand{\bb}{\mathbb}). The braces it holds pair.
+bool KeepsCallInFormula(std::string_view expansion)
+{
+    std::size_t from = 0, to = expansion.size();
+    while (from < to && static_cast<unsigned char>(expansion[from]) <= ' ') ++from;
+    while (to > from && static_cast<unsigned char>(expansion[to - 1]) <= ' ') --to;
+    const std::string_view text = expansion.substr(from, to - from);
+    if (text.empty() || text.front() == '^' || text.front() == '_' || text.back() == '^' || text.back() == '_' || text.back() == '\\') {
+        return false;
+    }
+    if (text.find_first_of("&$#%") != std::string_view::npos || filtercore::HoldsConditional(text)) return false;
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{') ++depth;
+        else if (text[i] == '}' && --depth < 0) return false;
+        if (text[i] != '\\') continue;
+        std::size_t end = i + 1;
+        while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+        const std::string_view word = text.substr(i + 1, end - i - 1);
+        if (word.empty()) {
+            // "\\" (a row's end) and escaped characters.
+            if (i + 1 < text.size() && text[i + 1] == '\\') return false;
+            ++i;
+            continue;
+        }
+        for (std::string_view refused : {"begin", "end", "left", "right", "middle", "label", "tag", "nonumber", "notag", "par", "cr",
+                                         "intertext", "shortintertext", "displaybreak", "over", "atop", "choose", "above"}) {
+            if (word == refused) return false;
+        }
+        if (end == text.size()) {
+            // A control word at the end must take no argument: a symbol.
+            const std::string name = "\\" + std::string(word);
+            if (SymbolCode(name.c_str(), static_cast<int>(name.size())) == 0) return false;
+        }
+        i = end - 1;
+    }
+    return depth == 0;
+}
+
+// Whether the reader writes the expansion as the editor reads it drawn in
+// the call's place (the editor's markup of it, blanks aside): otherwise the
+// call is read as its expansion, which shows as the reader writes it.
+bool ReadAsWritten(const ConstructStep& step, std::string_view expansion)
+{
+    ByteBuffer translated;
+    const std::string copy(expansion);
+    if (!step.TranslateToBuffer(copy.c_str(), static_cast<int>(copy.size()), translated)) return false;
+    const auto unblanked = [](std::string_view text) {
+        std::string out;
+        for (char c : text)
+            if (static_cast<unsigned char>(c) > ' ') out.push_back(c);
+        return out;
+    };
+    const std::string_view read(translated.GetData() ? translated.GetData() : "", translated.GetLength());
+    return unblanked(read) == unblanked(filtercore::FormulaInEditorMarkup(expansion));
+}
+
 int ActionMacro(ConstructStep& step)
 {
     NativeReaderState& reader = step.reader;
@@ -1363,6 +1427,17 @@ int ActionMacro(ConstructStep& step)
                 expansionLength > 0 &&
                 filtercore::PlainPrintedText(std::string_view(step.Text() + step.CommandStart(), static_cast<std::size_t>(expansionLength)),
                                              printed)) {
+                keepCall(call + skipped);
+                step.ConsumeTo(step.CommandStart() + expansionLength);
+                return SpanResult::kContinue;
+            }
+            // In a formula, a call of such a macro whose expansion is more
+            // than plain text (\vect{v} for \mathbf{v}, \R for \mathbb{R})
+            // is kept as written too: the view draws the expansion by the
+            // same definition, and saving keeps the call.
+            if (record->listed && reader.MathMode() != 0 && reader.macros->LastExpansionDone() && expansionLength > 0 &&
+                KeepsCallInFormula(std::string_view(step.Text() + step.CommandStart(), static_cast<std::size_t>(expansionLength))) &&
+                ReadAsWritten(step, std::string_view(step.Text() + step.CommandStart(), static_cast<std::size_t>(expansionLength)))) {
                 keepCall(call + skipped);
                 step.ConsumeTo(step.CommandStart() + expansionLength);
                 return SpanResult::kContinue;

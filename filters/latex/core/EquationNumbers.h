@@ -49,6 +49,8 @@ public:
     // author's tag); null when the label refers to nothing numbered (before
     // the first heading, unknown).
     const std::string* LabelNumber(std::string_view key) const;
+    // Every label counted so far with the text a \ref to it prints.
+    const std::map<std::string, std::string, std::less<>>& Labels() const { return labels_; }
 
     // The number LaTeX prints in the caption of the document's nth (from 1)
     // captioned figure, or table ("2.1" in a book's second chapter); empty

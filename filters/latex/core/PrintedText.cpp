@@ -1,6 +1,10 @@
 #include "PrintedText.h"
 
+#include <algorithm>
 #include <cctype>
+
+#include "FontCommands.h"
+
 
 namespace filtercore {
 
@@ -42,6 +46,49 @@ bool PlainPrintedText(std::string_view expansion, std::string& printed, bool env
     if (blank) out.push_back(' ');
     printed = std::move(out);
     return true;
+}
+
+std::string FormulaInEditorMarkup(std::string_view tex)
+{
+    std::string out;
+    out.reserve(tex.size() + 16);
+    for (std::size_t i = 0; i < tex.size(); ++i) {
+        if (tex[i] != '\\') {
+            out.push_back(tex[i]);
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < tex.size() && std::isalpha(static_cast<unsigned char>(tex[end]))) ++end;
+        const std::string_view word = tex.substr(i + 1, end - i - 1);
+        std::size_t group = end;
+        while (group < tex.size() && (tex[group] == ' ' || tex[group] == '\t' || tex[group] == '\n' || tex[group] == '\r')) ++group;
+        if (word == "operatorname") {
+            // \operatorname{name} is a function name, starred one with limits.
+            const bool star = group < tex.size() && tex[group] == '*';
+            out.append(star ? "\\limfunc" : "\\func");
+            i = (star ? group + 1 : end) - 1;
+            continue;
+        }
+        const char* style = (word.starts_with("math") || word == "boldsymbol") && group < tex.size() && tex[group] == '{'
+                                ? ::MathAlphabetStyle(word.data(), static_cast<int>(word.size()), true)
+                                : nullptr;
+        if (style == nullptr) {
+            // The command as written (a control symbol with its character).
+            const std::size_t to = end > i + 1 ? end : std::min(i + 2, tex.size());
+            out.append(tex.substr(i, to - i));
+            i = to - 1;
+            continue;
+        }
+        if (style[0] == '\\') {
+            out.append(style);
+        } else {
+            out.append("\\QTR{");
+            out.append(style);
+            out.append("}");
+        }
+        i = group - 1;  // the group is copied on, its content read in turn
+    }
+    return out;
 }
 
 }  // namespace filtercore

@@ -15,4 +15,11 @@ namespace filtercore {
 // environment of the document's own).
 bool PlainPrintedText(std::string_view expansion, std::string& printed, bool environmentMarks = false);
 
+// A formula's TeX in the editor's own markup, as the latex reader writes
+// it for the forms the two spell differently: a math alphabet (\mathbf{v},
+// \mathbb{R}, \boldsymbol{x}) is a styled run (\QTR{bf}{v}), \operatorname
+// a function name (\func{per}; starred \limfunc); the rest is the same in
+// both.
+std::string FormulaInEditorMarkup(std::string_view tex);
+
 }  // namespace filtercore

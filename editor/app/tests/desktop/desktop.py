@@ -637,6 +637,44 @@ def scenario_typing(desktop):
     check(same_but_caret(reopened, shown), "the saved file opens as it was shown while typing")
 
 
+def scenario_kept_forms(desktop):
+    """References, words with a formula inside a display and the document's
+    own macros in formulas, typed next to by real keys and saved with
+    Ctrl+S: the paragraph holding them is written from the editor's model,
+    and each is saved as the author wrote it; the file opens as it was
+    shown."""
+    os.makedirs(os.path.join(WORK, "docs"), exist_ok=True)
+    path = os.path.join(WORK, "docs", "first-hour-formulas.tex")
+    shutil.copyfile(os.path.join(TESTDATA, "latex", "first-hour-formulas.tex"), path)
+    frame = open_document(desktop, path)
+    check(fills_frame(frame), "the document window fills the main window")
+    region = view_region(frame)
+    before = desktop.cut(frame, region)
+    desktop.keep(before, "opened")
+    original = digest_of(path)
+    desktop.key("ctrl+Home")
+    desktop.key("Down")
+    desktop.key("End")
+    # The line ends in the blank before the display: no blank typed first.
+    desktop.type("Typed.")
+    typed = desktop.wait_shot(region, lambda s: changed_beyond_caret(s, before), 10, "the typing to be painted")
+    desktop.keep(desktop.settled(region), "typed")
+    desktop.key("ctrl+s")
+    file_changes(path, original)
+    text = open(path, encoding="utf-8", errors="replace").read()
+    check("Typed." in text, "the typing is saved: " + text)
+    for form in ("$\\vect{v}\\in\\R^n$", "\\eqref{eq:one}", "Section~\\ref{sec:two}",
+                 "\\text{ for all $G$ in } \\R"):
+        check(form in text, form + " is saved as written: " + text)
+    desktop.key("ctrl+Home")
+    shown = desktop.settled(region)
+    desktop.program.kill()
+    desktop.program.wait()
+    reopened = desktop.cut(open_document(desktop, path), region)
+    desktop.keep(reopened, "reopened")
+    check(same_but_caret(reopened, shown), "the saved file opens as it was shown")
+
+
 def scenario_selection(desktop):
     """A selection made with Shift+arrows and one made with the mouse are
     painted."""
@@ -3711,6 +3749,7 @@ def scenario_tag_file_at_open(desktop):
 
 
 SCENARIOS = {
+    "kept_forms": scenario_kept_forms,
     "open": scenario_open,
     "typing": scenario_typing,
     "selection": scenario_selection,

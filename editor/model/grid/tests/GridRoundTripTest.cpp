@@ -194,6 +194,35 @@ TEST_F(GridRoundTrip, FormsReadAndWriteBack)
     }
 }
 
+// Words in a formula (\text{...}) are a text run, with the formulas they
+// hold, in a display's cell as in an inline formula: the control word the
+// reader writes is the one the model reads and writes (it was read as TeX
+// it did not know and shown as a field). The text writes back as written.
+TEST_F(GridRoundTrip, WordsInAFormulaAreATextRunWithTheirFormulas)
+{
+    const struct {
+        const char* text;
+        const char* run;  // the text run as the model writes it
+    } cases[] = {
+        {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ x = y \\text{ for all $G$ in } H }}{1}{}{}{}}", "\\text{ for all $G$ in }"},
+        {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ x = y \\text{ for all } G }}{1}{}{}{}}", "\\text{ for all }"},
+        {"$a\\text{ if $b$ }c$", "\\text{ if $b$ }"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::uint16_t code = 0xFFFF;
+        auto para = ReadPara(c.text, &code);
+        EXPECT_NE(code, kReadMalformed);
+        EXPECT_EQ(FindKind(para.get(), kKindTexButton), nullptr) << "no part of the formula is kept as unknown TeX";
+        Element* run = FindKind(para.get(), kKindText);
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(Write(*run), c.run);
+        const bool nested = std::string(c.run).find('$') != std::string::npos;
+        EXPECT_EQ(FindKind(run, kKindMath) != nullptr, nested);
+        EXPECT_EQ(Write(*para), c.text);
+    }
+}
+
 // Ragged rows, missing and extra cells, spans past the edges and broken
 // headers: the Part's error where the text is malformed, and always a grid
 // whose cells tile it.

@@ -206,7 +206,7 @@ TEST_F(TextKinds, RunsMergeOnlyWithTheirOwnKindAndTag)
 
 TEST_F(TextKinds, ConvertingRunsTakesOutTheInnerRuns)
 {
-    auto para = ReadParagraph("$a\\TEXT{if}b$");
+    auto para = ReadParagraph("$a\\text{if}b$");
     auto* zone = static_cast<MathNode*>(para->ChildAt(1));
     std::unique_ptr<Element> list = zone->ConvertRun(MathNode::kTakeOutText, nullptr, nullptr);
     ASSERT_NE(list, nullptr);

@@ -35,8 +35,8 @@ const RoundTrip kByKind[] = {
     {"a $x+y$ b", "WORD SPACE MATH SPACE WORD"},
     {"\\QTR{em}{emphasis}", "TAGDRUN"},
     {"\\QTR{bf}{bold text} and", "TAGDRUN SPACE WORD"},
-    {"$a\\TEXT{if}b$", "MATH"},
-    {"$\\TEXT{so}$", "MATH"},
+    {"$a\\text{if}b$", "MATH"},
+    {"$\\text{so}$", "MATH"},
     // Special characters: punctuation, quotes, dashes, symbols.
     {"one, two; three.", "WORD SPECCHAR SPACE WORD SPECCHAR SPACE WORD SPECCHAR"},
     {"``quoted''", "SPECCHAR WORD SPECCHAR"},
@@ -76,7 +76,7 @@ const RoundTrip kByKind[] = {
     // Nested kinds.
     {"\\QTR{em}{a $x$ b}", "TAGDRUN"},
     {"\\QTR{em}{\\QTR{bf}{both}}", "TAGDRUN"},
-    {"$x\\TEXT{for \\QTR{em}{all}}y$", "MATH"},
+    {"$x\\text{for \\QTR{em}{all}}y$", "MATH"},
     {"\\QTR{normalsize}{\\medskip{}}", "TAGDRUN"},
     {"\\QTR{em}{one, two}\\,cm", "TAGDRUN UBSPACE WORD"},
 };
@@ -147,7 +147,7 @@ TEST_F(TextRoundTrip, DoubleDollarsLoseNothing)
 
 TEST_F(TextRoundTrip, NestedRunsKeepTheirKindsAndTags)
 {
-    auto para = ReadParagraph("\\QTR{em}{a $x\\TEXT{if}y$ b}");
+    auto para = ReadParagraph("\\QTR{em}{a $x\\text{if}y$ b}");
     ASSERT_EQ(para->ChildCount(), 1);
     auto* run = static_cast<MathNode*>(para->ChildAt(1));
     ASSERT_EQ(run->Kind(), kKindTagdRun);
@@ -209,7 +209,7 @@ TEST_F(TextRoundTrip, ParagraphsOfRealDocuments)
 
 TEST_F(TextRoundTrip, ClonesWriteWhatTheOriginalWrites)
 {
-    const std::string text = "\\QTR{em}{a $x\\TEXT{if}(y)$\\hspace*{2pt}b} \\newline \\rule{1pt}{2pt}{3pt}";
+    const std::string text = "\\QTR{em}{a $x\\text{if}(y)$\\hspace*{2pt}b} \\newline \\rule{1pt}{2pt}{3pt}";
     auto para = ReadParagraph(text);
     std::unique_ptr<Element> copy = para->Clone(nullptr);
     ASSERT_NE(copy, nullptr);

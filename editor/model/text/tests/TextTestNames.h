@@ -35,7 +35,7 @@ struct CharName {
 // closing, 6 punctuation, 13 other special characters.
 inline constexpr CharName kCharNames[] = {
     // Runs.
-    {0xF690, "TEXT", 1},
+    {0xF690, "text", 1},
     {0xF6A2, "QTR", 1},
     // Frames (pictures).
     {0xF693, "FRAME", 1},

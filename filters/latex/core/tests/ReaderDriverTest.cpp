@@ -582,8 +582,39 @@ TEST_F(ReaderDriverTest, CallsOfThePreamblesMacrosThatPrintTextAreKept)
                                        "A \\swap{x}{y}, \\pair{a} and \\upto z. then $\\swap{1}{2}$ and \\bold{b}.\n\\end{document}\n");
     EXPECT_EQ(result.finalCode, kTokenEnd);
     ASSERT_EQ(Texts(result).size(), 1u);
-    EXPECT_EQ(Texts(result)[0], kHeader + "A \\QTO{swap}{\\swap{x}{y}}, \\QTO{pair}{\\pair{a}} and \\QTO{upto}{\\upto z.} then $21$ and "
-                                          "\\QTR{bf}{b}.");
+    EXPECT_EQ(Texts(result)[0],
+              kHeader + "A \\QTO{swap}{\\swap{x}{y}}, \\QTO{pair}{\\pair{a}} and \\QTO{upto}{\\upto z.} then $\\QTO{swap}{\\swap{1}{2}}$ "
+                        "and \\QTR{bf}{b}.");
+}
+
+// In a formula a call of the document's own macro is kept as written too,
+// whatever its expansion holds (the view draws the expansion, saving keeps
+// the call: \vect{v} was saved as \mathbf{v}); a call whose expansion does
+// not stand as a whole of its own is read as its expansion, as before.
+TEST_F(ReaderDriverTest, CallsOfThePreamblesMacrosInAFormulaAreKept)
+{
+    const std::string preamble = "\\documentclass{article}\n\\newcommand{\\vect}[1]{\\mathbf{#1}}\n\\newcommand{\\R}{\\mathbb{R}}\n"
+                                 "\\newcommand{\\eps}{\\varepsilon}\n\\newcommand{\\bb}{\\mathbb}\n"
+                                 "\\newcommand{\\lp}{\\left(}\n\\newcommand{\\row}{a & b}\n\\newcommand{\\sq}{^2}\n\\begin{document}\n";
+    const struct {
+        const char* body;
+        const char* text;
+    } cases[] = {
+        {"$\\vect{v}\\in\\R^n$", "$\\QTO{vect}{\\vect{v}}\\in\\QTO{R}{\\R}^n$"},
+        {"$\\eps + \\frac{\\vect{a}}{2}$", "$\\QTO{eps}{\\eps} + \\frac{\\vect{a}}{2}$"},
+        // Not a whole: an argument taken from after the call, a delimiter
+        // that pairs with one outside, an alignment mark, a script mark.
+        {"$\\bb{Z}$", "$\\QTR{Bbb}{Z}$"},
+        {"$\\lp x\\right)$", "$\\left(x\\right)$"},
+        {"$x\\sq$", "$x^2$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const ReadResult result = ReadFile(preamble + c.body + "\n\\end{document}\n");
+        EXPECT_EQ(result.finalCode, kTokenEnd);
+        ASSERT_EQ(Texts(result).size(), 1u);
+        EXPECT_EQ(Texts(result)[0], kHeader + c.text);
+    }
 }
 
 // TeX skips the blanks after a control word, and a line end with the next
