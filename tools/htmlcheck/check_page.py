@@ -40,7 +40,6 @@ import unicodedata
 MATH_ENVIRONMENTS = {
     "equation", "equation*", "align", "align*", "alignat", "alignat*", "gather", "gather*",
     "multline", "multline*", "flalign", "flalign*", "eqnarray", "eqnarray*", "displaymath", "math",
-    "numcases", "subnumcases",  # the cases package's: one display, its text column's formulas in it
 }
 VERBATIM_ENVIRONMENTS = {"verbatim", "verbatim*", "lstlisting", "comment", "Verbatim"}
 
