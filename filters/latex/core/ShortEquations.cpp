@@ -1,5 +1,7 @@
 #include "ShortEquations.h"
 
+#include <cctype>
+
 namespace filtercore {
 
 namespace {
@@ -77,13 +79,13 @@ void ExpandShortEquations(std::string& text)
 
 namespace {
 
-// The displayed environments of LaTeX, amsmath and the cases package, and
+// The displayed environments of LaTeX and amsmath, and
 // the environment of one cell that holds a multi-line one's rows: a
 // display kept as TeX is converted as one formula of one cell.
 struct KeptDisplay {
     std::string_view name;
     std::string_view cellBegin, cellEnd;  // empty: the body is the cell
-    bool arguments;  // alignat's column count, numcases' left-hand side
+    bool arguments;  // alignat's column count
 };
 constexpr KeptDisplay kKeptDisplays[] = {
     {"equation", "", "", false},
@@ -101,8 +103,6 @@ constexpr KeptDisplay kKeptDisplays[] = {
     {"multline*", "\\begin{gathered}", "\\end{gathered}", false},
     {"eqnarray", "\\begin{array}{rcl}", "\\end{array}", false},
     {"eqnarray*", "\\begin{array}{rcl}", "\\end{array}", false},
-    {"numcases", "\\begin{cases}", "\\end{cases}", true},
-    {"subnumcases", "\\begin{cases}", "\\end{cases}", true},
 };
 
 // Takes the commands that number or label a display's rows out of its
@@ -139,34 +139,14 @@ std::string WithoutRowMarks(std::string_view body)
     return out;
 }
 
-// The rows of the cases package's environments: each row's second column
-// is text, as the package sets it.
-std::string CasesRows(std::string_view body)
+// Whether text holds a dollar sign that is not \$.
+bool HoldsDollar(std::string_view text)
 {
-    std::string out;
-    int depth = 0;
-    bool inText = false;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        const char c = body[i];
-        if (c == '\\' && i + 1 < body.size()) {
-            if (body[i + 1] == '\\' && depth == 0 && inText) {
-                out += "}";
-                inText = false;
-            }
-            out += c;
-            out += body[++i];
-            continue;
-        }
-        if (c == '{') ++depth;
-        if (c == '}') --depth;
-        out += c;
-        if (c == '&' && depth == 0 && !inText) {
-            out += "\\text{";
-            inText = true;
-        }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '$') return true;
     }
-    if (inText) out += "}";
-    return out;
+    return false;
 }
 
 // The display environment of kKeptDisplays that begins at text[at]: the
@@ -193,13 +173,20 @@ std::size_t KeptDisplayEnd(std::string_view text, std::size_t at, std::string& c
         }
         const std::size_t end = text.find(endMark, from);
         if (end == std::string_view::npos) return std::string_view::npos;
-        std::string body = WithoutRowMarks(text.substr(from, end - from));
+        const std::string_view written = text.substr(from, end - from);
+        // What only looks like a display: one that spans a paragraph's end,
+        // one whose rows hold formulas of their own, or one shown as a
+        // short verbatim ("\begin{align}" ... "\end{align}").
+        if (written.find("\n\n") != std::string_view::npos || written.find("\n\r\n") != std::string_view::npos)
+            return std::string_view::npos;
+        if (HoldsDollar(written)) return std::string_view::npos;
+        const std::size_t after = end + endMark.size();
+        if (at > 0 && after < text.size() && text[at - 1] == text[after] && std::ispunct(static_cast<unsigned char>(text[at - 1])) &&
+            text[at - 1] != '{' && text[at - 1] != '}')
+            return std::string_view::npos;
+        std::string body = WithoutRowMarks(written);
         if (display.cellBegin.empty()) {
             cell = body;
-        } else if (display.cellBegin == "\\begin{cases}") {
-            // numcases{f(x) =}: the left-hand side, then the cases.
-            cell = argument.substr(1, argument.size() - 2) + std::string(display.cellBegin) + CasesRows(body) +
-                   std::string(display.cellEnd);
         } else {
             cell = std::string(display.cellBegin) + argument + body + std::string(display.cellEnd);
         }

@@ -21,12 +21,12 @@ std::size_t SkipBlanks(std::string_view text, std::size_t i);
 void ExpandShortEquations(std::string& text);
 
 // Rewrites each display written as TeX (\[ body \] or $$ body $$, or a
-// display environment of LaTeX, amsmath or the cases package) inside a
+// display environment of LaTeX or amsmath) inside a
 // command or environment the reader kept as written (\QTO{name}{...}, a
 // theorem of a package's declaring, a class's exercise) to the full form
 // \EQN{6}{1}{}{}{\RD{\CELL{body}}{1}{}{}{}}, so that a writer converts it
 // as any display instead of setting its TeX as text. A display of several
-// rows becomes one formula of one cell (aligned, gathered, cases...),
+// rows becomes one formula of one cell (aligned, gathered...),
 // without its rows' labels and numbers.
 void KeptDisplaysAsEquations(std::string& text);
 

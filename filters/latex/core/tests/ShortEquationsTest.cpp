@@ -27,11 +27,13 @@ TEST(ShortEquations, KeptDisplaysBecomeEquations)
          "\\QTO{x}{\\EQN{6}{1}{}{}{\\RD{\\CELL{\\begin{aligned} a &= b \\\\ c &= d \\end{aligned}}}{1}{}{}{}}}"},
         {"\\QTO{x}{\\begin{alignat}{2} a &= b \\end{alignat}}",
          "\\QTO{x}{\\EQN{6}{1}{}{}{\\RD{\\CELL{\\begin{alignedat}{2} a &= b \\end{alignedat}}}{1}{}{}{}}}"},
-        {"\\QTO{subnumcases}{\\begin{subnumcases}{w=} 0 & for $c=0$\\label{z} \\\\ 1 & else \\end{subnumcases}}",
-         "\\QTO{subnumcases}{\\EQN{6}{1}{}{}{\\RD{\\CELL{w=\\begin{cases} 0 &\\text{ for $c=0$ }\\\\ 1 &\\text{ else }\\end{cases}}}{1}{}{}{}}}"},
         // an environment of another kind, or one that does not end: as it stands
         {"\\QTO{x}{\\begin{center} a \\end{center}}", "\\QTO{x}{\\begin{center} a \\end{center}}"},
         {"\\QTO{x}{\\begin{equation} a }", "\\QTO{x}{\\begin{equation} a }"},
+        // what only looks like a display: across a paragraph's end, rows with formulas, a short verbatim
+        {"\\QTO{x}{\\begin{equation} a\n\nb \\end{equation}}", "\\QTO{x}{\\begin{equation} a\n\nb \\end{equation}}"},
+        {"\\QTO{x}{\\begin{align} $a$ \\end{align}}", "\\QTO{x}{\\begin{align} $a$ \\end{align}}"},
+        {"\\QTO{x}{\"\\begin{align}\" and \"\\end{align}\"}", "\\QTO{x}{\"\\begin{align}\" and \"\\end{align}\"}"},
     };
     for (const auto& c : cases) {
         std::string text = c.in;
