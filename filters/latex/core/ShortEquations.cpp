@@ -117,7 +117,7 @@ std::string WithoutRowMarks(std::string_view body)
             continue;
         }
         std::size_t e = i + 1;
-        while (e < body.size() && IsAsciiLetter(body[e])) ++e;
+        while (e < body.size() && IsLetter(body[e])) ++e;
         const std::string_view word = body.substr(i + 1, e - i - 1);
         if (word == "nonumber" || word == "notag") {
             i = e - 1;
