@@ -470,8 +470,9 @@ TEST_F(TagValueDialogs, TheFontDialogEditsWhatTheTagDefinesWithItsSample)
             dialog.SizeEdit()->setText(refused);
             dialog.accept();
             EXPECT_NE(dialog.result(), QDialog::Accepted) << refused;
-            ASSERT_EQ(shown_.size(), 1u) << refused;
-            EXPECT_NE(shown_[0].find("for Size"), std::string::npos) << "the message names its field: " << shown_[0];
+            EXPECT_EQ(shown_.size(), 1u) << refused;
+            if (!shown_.empty())
+                EXPECT_NE(shown_[0].find("for Size"), std::string::npos) << "the message names its field: " << shown_[0];
         }
         dialog.SizeEdit()->setText("14");
         dialog.accept();
