@@ -471,7 +471,8 @@ TEST_F(TagValueDialogs, TheFontDialogEditsWhatTheTagDefinesWithItsSample)
             dialog.accept();
             EXPECT_NE(dialog.result(), QDialog::Accepted) << refused;
             EXPECT_EQ(shown_.size(), 1u) << refused;
-            if (!shown_.empty()) EXPECT_NE(shown_[0].find("for Size"), std::string::npos) << "the message names its field: " << shown_[0];
+            const std::string message = shown_.empty() ? std::string() : shown_[0];
+            EXPECT_NE(message.find("for Size"), std::string::npos) << "the message names its field: " << message;
         }
         dialog.SizeEdit()->setText("14");
         dialog.accept();
