@@ -154,7 +154,7 @@ bool EndLine(bool percent)
 // follows is the next argument of the call before it.
 bool ArgumentFollows(char before, char after) { return after == '{' && (before == '}' || before == ']'); }
 
-// The text before position i ends in a control word ("\\baslash"): a group
+// The text before position i ends in a control word (\baslash): a group
 // after it and a blank is the command's argument as TeX reads it, which a
 // line end between them would leave as text to the reader (a command the
 // reader does not know keeps only the groups on its own line).
@@ -174,7 +174,7 @@ bool EndsInControlWord(std::string_view text, std::size_t i)
 std::size_t BlankToBreakAt(std::string_view text, int room)
 {
     // Not before "[", nor between two arguments ("} {") or a control word
-    // and a group ("\\cmd {"): a command's
+    // and a group (\cmd {): a command's
     // argument on the next line would be read back as text (a kept call
     // with its arguments; a group after an unknown command).
     auto breaks = [&](std::size_t i) {
