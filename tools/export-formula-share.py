@@ -22,7 +22,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "htmlcheck"))
-from check_page import Page, count_formulas, name_printers  # noqa: E402
+from check_page import Page, count_formulas, name_printers, verbatim_environments  # noqa: E402
 sys.path.insert(0, HERE)
 rtfcheck = __import__("rtf-export-check")
 
@@ -74,7 +74,8 @@ def main():
         for doc in docs:
             base = os.path.splitext(os.path.basename(doc))[0]
             tex = open(doc, encoding="latin-1").read()
-            formulas = count_formulas(tex, name_printers(tex, os.path.dirname(doc)))
+            verbatim = verbatim_environments(tex, os.path.dirname(doc))
+            formulas = count_formulas(tex, name_printers(tex, os.path.dirname(doc)), verbatim)
             page_path = os.path.join(out, base + ".webemit.tex")
             math = 0
             if os.path.isfile(page_path):
@@ -82,7 +83,7 @@ def main():
                 page.feed(open(page_path, encoding="utf-8", errors="replace").read())
                 page.close()
                 math = min(page.math, formulas)
-            rtf_formulas = rtfcheck.source_formulas(tex)
+            rtf_formulas = rtfcheck.source_formulas(tex, verbatim)
             rtf_path = os.path.join(out, base + ".rtfemit.tex")
             objects = 0
             if os.path.isfile(rtf_path):

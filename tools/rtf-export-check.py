@@ -55,17 +55,19 @@ HOOK = os.path.join(HERE, "prose-words.tex")
 sys.path.insert(0, os.path.join(HERE, "htmlcheck"))
 from check_page import words as letter_words  # noqa: E402  (the web page check's runs of letters)
 from check_page import moved_apart  # noqa: E402  (pieces a class sets apart)
-from check_page import count_tables  # noqa: E402  (the original's tables)
+from check_page import count_tables, verbatim_environments  # noqa: E402  (the original's tables)
 DISPLAY_ENVIRONMENTS = ("equation", "equation*", "align", "align*", "gather", "gather*", "multline",
                         "multline*", "eqnarray", "eqnarray*", "displaymath", "flalign", "flalign*", "alignat",
                         "alignat*")
 
 
-def source_formulas(text):
+def source_formulas(text, verbatim=("verbatim", "verbatim*", "lstlisting", "comment")):
     """The formulas of a LaTeX source, as the editor makes them: each
-    display environment is one formula."""
+    display environment is one formula; none in verbatim text (of the
+    environments named)."""
     text = re.sub(r"(?<!\\)%.*", "", text)
-    text = re.sub(r"\\begin\{(verbatim\*?|lstlisting|comment)\}.*?\\end\{\1\}", "", text, flags=re.S)
+    names = "|".join(re.escape(name) for name in sorted(verbatim))
+    text = re.sub(r"\\begin\{(" + names + r")\}.*?\\end\{\1\}", "", text, flags=re.S)
     text = re.sub(r"\\verb\*?([^A-Za-z*\s]).*?\1", "", text)
     body = text.split("\\begin{document}", 1)[-1]
     count = 0
@@ -284,8 +286,9 @@ def main():
         for document, base, original in zip(documents, names, originals):
             path = os.path.join(rtf, base + ".rtf")
             source = open(document, encoding="latin-1").read()
-            formulas = source_formulas(source)
-            source_tables = count_tables(source)
+            verbatim = verbatim_environments(source, os.path.dirname(os.path.abspath(document)))
+            formulas = source_formulas(source, verbatim)
+            source_tables = count_tables(source, verbatim)
             why = None
             unchecked = ""
             objects = 0

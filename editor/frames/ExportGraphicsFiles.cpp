@@ -3,6 +3,7 @@
 // take, a crop or a scale), its name, and the file, copied or converted.
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,7 +60,13 @@ bool DocumentGraphics::ExportFile(ExportGraphicsSettings& settings, GraphicObjec
             SetFileWritable(target, kAccessWrite);
         }
     }
-    if (!convert) return CopyFileTo(source, target);
+    if (!convert) {
+        // A file the frame names from the document's folders is copied from
+        // where it lies there.
+        FileSpec located(source);
+        LocateFile(located, nullptr);
+        return CopyFileTo(located, target);
+    }
     return ExportSlotPicture(object, target, 0, crop);
 }
 
@@ -163,6 +170,20 @@ void FrameExportRecord::ConvertProperties(const char* text, int length, ByteBuff
     ExportGraphicsSettings* previousFirst = table_.export1_;
     ExportGraphicsSettings* previousSecond = table_.export2_;
     table_.SetExportSettings(&settings_, nullptr);
+    // An export copy's frame names its picture file itself (the copy keeps
+    // no graphics of its own): the document's table takes the file as it
+    // takes one of a frame it reads, and exports it from there.
+    ByteBuffer aliased;
+    const std::string_view block(text, static_cast<std::size_t>(std::max(length, 0)));
+    if (block.find("file_alias") == std::string_view::npos && block.find("temp_alias") == std::string_view::npos &&
+        block.find("filename") != std::string_view::npos) {
+        const std::uint32_t readContext = table_.SetContextWord(1);
+        if (table_.AliasBlock(text, length, aliased, codePage) && aliased.GetLength() > 0) {
+            text = aliased.GetData();
+            length = static_cast<int>(aliased.GetLength());
+        }
+        table_.SetContextWord(readContext);
+    }
     const std::uint32_t previousContext = table_.SetContextWord(0x10002);
     if (!table_.ResolveBlock(text, length, out, codePage)) out.Append(text, static_cast<std::uint32_t>(length));
     table_.SetContextWord(previousContext);

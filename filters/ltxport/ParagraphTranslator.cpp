@@ -46,7 +46,15 @@ const writerframe::CommandTranslation& Translator::Translation(const writerframe
     return record.translations[static_cast<std::size_t>(std::clamp(Mode(), 0, 2))];
 }
 
-int Translator::KindOfTag(std::string_view tag) const { return grammar::TagKind(tag); }
+int Translator::KindOfTag(std::string_view tag) const
+{
+    const int kind = grammar::TagKind(tag);
+    if (kind != 0 || tag.empty()) return kind;
+    const std::string_view names = st_.verbatimNames;
+    for (std::size_t from = 0, bar; (bar = names.find('|', from)) != std::string_view::npos; from = bar + 1)
+        if (names.substr(from, bar - from) == tag) return kVerbatimTagKind;
+    return 0;
+}
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "AuthorTex.h"
 #include "ByteBuffer.h"
 #include "CommandTable.h"
+#include "DocumentKeys.h"
+#include "DocumentMacros.h"
 #include "FileSpec.h"
 #include "FilterFile.h"
 #include "FilterInfo.h"
@@ -44,6 +46,8 @@ struct WriterState {
     bool open = false;
     std::string settingsPath;
     std::string tableFolder;
+    // The folder of the document exported (its own packages lie there).
+    std::string documentFolder;
     std::string preamble;
     std::string head;  // the head token, as made before its translation
     bool child = false;
@@ -87,12 +91,15 @@ void BuildCommandTable(WriterState& w)
 
 }  // namespace
 
-int OpenWriter(const FileSpec& path, const FileSpec& settings, const TextString& tableFolder, const TextString&, const TextString&)
+int OpenWriter(const FileSpec& path, const FileSpec& settings, const TextString& tableFolder, const TextString& sourcePath,
+               const TextString&)
 {
     ResetWriter();
     WriterState& w = W();
     w.settingsPath = settings.GetText().str();
     w.tableFolder = tableFolder.str();
+    if (const auto source = NativePath(sourcePath.str()); source && !sourcePath.IsEmpty())
+        if (const std::size_t slash = source->rfind('/'); slash != std::string::npos) w.documentFolder = source->substr(0, slash);
     const std::optional<std::string> target = NativePath(path.GetText().str());
     if (!target || target->empty() || !w.out.Open(*target)) {
         w.out.Abandon();
@@ -116,6 +123,10 @@ int PutDocumentInfo(FilterInfo* info)
     }
     const char* preambleData = info->Text(kPreambleDataSlot);
     w.translation.preambleData = preambleData ? preambleData : "";
+    const char* packageLines = info->Text(FilterInfo::kPackageLines);
+    w.translation.verbatimNames = VerbatimDefinitionNames(w.translation.preambleData) +
+                                  filtercore::OwnPackageVerbatimNames(
+                                      std::string(packageLines ? packageLines : "") + "\n" + w.translation.preambleData, w.documentFolder);
     HeadOptions options;
     const FilterFileState& file = CurrentFilterFile();
     options.boxForU = file.Options() && file.Options()->settingsByte != 0;

@@ -18,7 +18,7 @@ struct PortableOptions;
 // Joins the filter core's open and close for the write direction.
 void RegisterWriter();
 
-int OpenWriter(const FileSpec& path, const FileSpec& settings, const TextString& tableFolder, const TextString& unused,
+int OpenWriter(const FileSpec& path, const FileSpec& settings, const TextString& tableFolder, const TextString& sourcePath,
                const TextString& extra);
 // Translates one paragraph token (NUL bytes left out); 1 on success.
 int PutWriterText(ByteBuffer* token);

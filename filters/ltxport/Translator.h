@@ -60,6 +60,10 @@ struct ExportState {
     std::string preamble;
     // The preamble as the document holds it (its own definitions).
     std::string preambleData;
+    // The environments the document's definitions and its own packages
+    // (name.sty beside it) make verbatim-like, each followed by "|": they
+    // are written as verbatim blocks of their name.
+    std::string verbatimNames;
     const writerframe::CommandMap* commands = nullptr;
     // The same table hashed; when set, lookups by name go there.
     const grammar::CommandIndex* commandIndex = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <strings.h>
 
 #include "EquationRows.h"
@@ -252,7 +253,7 @@ void FrameWriter::WriteGraphicFrame(const OutputText& placement, const OutputTex
     state_.plot = type == "MAPLEPLOT";
 
     MathServices& services = CurrentMathServices();
-    PictureHost* host = services.pictures;
+    PictureHost* host = services.framePictures ? services.framePictures : services.pictures;
     if (state_.plot) {
         if (services.exportFlags2 & kExportPlotPictures) {
             if (!host || !host->PrepareFrame(NextPictureNumber(), true)) {
@@ -272,6 +273,10 @@ void FrameWriter::WriteGraphicFrame(const OutputText& placement, const OutputTex
         file = host->NumberedFileName();
     } else if (kind == kFrameNamedInProperties) {
         file = QuotedAfter(props, "filename", '\'');
+        // Named from the document's folder; the page links the file itself,
+        // so one that is not there gives no picture.
+        if (!file.empty() && file.front() != '/' && !services.documentFolder.empty()) file = services.documentFolder + "/" + file;
+        if (!file.empty() && !std::filesystem::is_regular_file(file)) file.clear();
     } else if (kind == kFrameNone) {
         file = RenderFrameThroughHost(placement.text, width.text, height.text, depth.text, name.text, props, headerStart, headerEnd,
                                       paragraph);

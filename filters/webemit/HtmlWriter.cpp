@@ -82,6 +82,8 @@ struct WriterState {
     std::vector<std::string> theoremNumbers;
     // The formulas' picture maker when pictures are chosen.
     std::unique_ptr<PictureHost> pictures;
+    // The graphics frames' pictures (the host's graphics record).
+    std::unique_ptr<PictureHost> framePictures;
 };
 
 std::unique_ptr<WriterState>& State()
@@ -223,6 +225,8 @@ int HtmlWriterOpen(const FileSpec& path, const FileSpec& settings, const TextStr
     services.mathmlSettings = w.mathmlSettings;
     services.translations = w.translations;
     services.outputPath = w.pagePath;
+    if (const std::size_t slash = w.translation.lists.documentPath.rfind('/'); slash != std::string::npos)
+        services.documentFolder = w.translation.lists.documentPath.substr(0, slash);
     services.indentLevel = &w.translation.indentLevel;
     services.numbers = &w.translation.equationNumbers;
     // Formulas as pictures: the editor draws them (without its picture
@@ -230,6 +234,12 @@ int HtmlWriterOpen(const FileSpec& path, const FileSpec& settings, const TextStr
     if (Options() && (flags2 & kMathAsPictures) && !(flags2 & kMathAsMathMLBit)) {
         w.pictures = PicturesFromEditor(Options()->pictures, w.pagePath);
         services.pictures = w.pictures.get();
+    }
+    // The pictures of graphics frames follow the export settings of the
+    // page's type, as a LaTeX export's follow its own.
+    if (Options()) {
+        w.framePictures = PicturesFromGraphicsRecord(Options()->graphicsExport1, w.pagePath);
+        services.framePictures = w.framePictures.get();
     }
     SetMathServices(std::move(services));
     ResetPictureNumber();
@@ -271,8 +281,10 @@ int WriteHtmlHead(FilterInfo* info)
         // definitions do (a formula's \dv of a package the reader knows).
         const std::string& source = w.translation.lists.documentPath;
         const std::size_t slash = source.rfind('/');
-        DefineDocumentMacros(w.translation.packageLines + "\n" + w.translation.preambleData,
-                             slash == std::string::npos ? std::string() : source.substr(0, slash), w.translation.classLine);
+        const std::string folder = slash == std::string::npos ? std::string() : source.substr(0, slash);
+        DefineDocumentMacros(w.translation.packageLines + "\n" + w.translation.preambleData, folder, w.translation.classLine);
+        w.translation.packageVerbatimNames = filtercore::OwnPackageVerbatimNames(
+            w.translation.packageLines + "\n" + w.translation.preambleData, folder);
     }
     const char* classLine = info->Text(FilterInfo::kClassLine);
     w.translation.equationNumbers.Begin(classLine ? classLine : "", w.translation.preambleData);

@@ -564,7 +564,7 @@ namespace {
 // file it wrote.
 class GraphicsRecordPictures : public PictureHost {
 public:
-    explicit GraphicsRecordPictures(GraphicsExportRecord* record) : record_(record) {}
+    GraphicsRecordPictures(GraphicsExportRecord* record, std::string pagePath) : record_(record), pagePath_(std::move(pagePath)) {}
     void PreparePicture(int, int) override {}
     std::string MakePicture(const std::string&, PictureInfo&) override { return std::string(); }
     bool PrepareFrame(int number, bool) override
@@ -578,9 +578,17 @@ public:
         record_->ConvertProperties(properties.data(), static_cast<int>(properties.size()), converted, CurrentFilterFile().CodePage());
         if (converted.GetLength()) properties.assign(converted.GetData(), static_cast<std::size_t>(converted.GetLength()));
         const int mode = record_->GraphicsMode();
-        if (mode == 0 || mode == 1) return mode == 0 ? kFrameNone : kFrameNothing;
-        file_ = record_->ExportedFile().str();
-        record_->FileExported(TextString(file_.c_str()));
+        if (mode == 1) return kFrameNothing;
+        // Nothing exported: the picture is taken as the frame names it (a
+        // type the page shows, neither cropped nor scaled), unless it names
+        // none.
+        if (mode == 0) return properties.find("filename") != std::string::npos ? kFrameNamedInProperties : kFrameNone;
+        const std::string exported = record_->ExportedFile().str();
+        if (exported.empty()) return kFrameNothing;
+        record_->FileExported(TextString(exported.c_str()));
+        // A name without a folder of its own lies in the page's folder.
+        const std::size_t slash = pagePath_.rfind('/');
+        file_ = exported.front() == '/' || slash == std::string::npos ? exported : pagePath_.substr(0, slash + 1) + exported;
         return kFrameNumberedFile;
     }
     std::string NumberedFileName() const override { return file_; }
@@ -589,6 +597,7 @@ public:
 
 private:
     GraphicsExportRecord* record_;
+    std::string pagePath_;
     std::string file_;
 };
 
@@ -600,7 +609,9 @@ namespace {
 // record's picture services): the editor draws the formula as the document
 // shows it into a folder of its own; the file is then copied beside the
 // page, named after it with the picture's number ("page__3.png"), written
-// whole under a temporary name first. Frames keep no picture format here.
+// whole under a temporary name first. Frames are the graphics record's
+// (PicturesFromGraphicsRecord); this host only draws a frame the record
+// could not export.
 class EditorPictures : public PictureHost {
 public:
     EditorPictures(PictureServices* services, std::string pagePath) : services_(services), pagePath_(std::move(pagePath)) {}
@@ -692,10 +703,10 @@ std::unique_ptr<PictureHost> PicturesFromEditor(PictureServices* services, const
     return std::make_unique<EditorPictures>(services, pagePath);
 }
 
-std::unique_ptr<PictureHost> PicturesFromGraphicsRecord(void* graphicsExport1)
+std::unique_ptr<PictureHost> PicturesFromGraphicsRecord(void* graphicsExport1, const std::string& pagePath)
 {
     if (!graphicsExport1) return nullptr;
-    return std::make_unique<GraphicsRecordPictures>(static_cast<GraphicsExportRecord*>(graphicsExport1));
+    return std::make_unique<GraphicsRecordPictures>(static_cast<GraphicsExportRecord*>(graphicsExport1), pagePath);
 }
 
 }  // namespace webemit

@@ -68,7 +68,9 @@ public:
 // graphics-export object) makes: frame pictures through its property
 // conversion; it has no picture maker for formulas (MakePicture gives no
 // file, so formulas are written as MathML). record may be null: no host.
-std::unique_ptr<PictureHost> PicturesFromGraphicsRecord(void* graphicsExport1);
+// The record names a file relative to the page's folder (pagePath's); the
+// host answers the whole path.
+std::unique_ptr<PictureHost> PicturesFromGraphicsRecord(void* graphicsExport1, const std::string& pagePath = {});
 
 // Formula pictures drawn by the editor's picture maker (the options
 // record's picture services) and copied beside the page at pagePath, named
@@ -89,11 +91,18 @@ struct MathServices {
     // The twenty values of the MATHML SETTINGS section.
     std::vector<std::string> mathmlSettings;
     PictureHost* pictures = nullptr;
+    // The pictures of graphics frames and plots: the host's graphics record,
+    // which exports each as the export settings of the page's type say
+    // (picture type, folder, name); null without one (then pictures serves).
+    PictureHost* framePictures = nullptr;
     // The path of the transparent image (empty with MathML).
     std::string transparentImage;
     SpecificTranslations translations;
     // The page being written: picture links are relative to its folder.
     std::string outputPath;
+    // The folder of the document exported: a picture a frame names without
+    // a folder lies there.
+    std::string documentFolder;
     // Indentation the layout writes after each line end (IndentLevel).
     const int* indentLevel = nullptr;
     // The document's own simple macros, expanded in every formula before

@@ -75,7 +75,8 @@ const TagEntry& Translator::Entry(const std::string& tag)
             // An environment the document defines to read its text as it
             // stands (its opening code starts \verbatim): a verbatim block,
             // whose lines TeX prints as written.
-            else if (("|" + VerbatimDefinitionNames(st_.preambleData)).find("|" + tag + "|") != std::string::npos) {
+            else if (("|" + VerbatimDefinitionNames(st_.preambleData) + st_.packageVerbatimNames).find("|" + tag + "|") !=
+                     std::string::npos) {
                 entry = BuiltinTags().at("verbatim");
                 entry.name = tag;
             }

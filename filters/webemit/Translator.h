@@ -89,6 +89,9 @@ struct ExportState {
     // The document's own definitions of its preamble (\newtheorem and the
     // like), kept apart from the declarations by the editor.
     std::string preambleData;
+    // The verbatim-like environments the packages the document keeps
+    // beside itself define (OwnPackageVerbatimNames), each followed by "|".
+    std::string packageVerbatimNames;
     // The heading LaTeX sets over the bibliography (BibliographyName).
     std::string bibliographyName = "References";
     // The class's \maketitle sets the day the document is typeset when it

@@ -61,16 +61,42 @@ def name_printers(tex, folder=None):
     """The commands that print a command's name: \\string, and those the
     document defines, or a package beside it that it names defines, with
     \\string applied to a parameter."""
+    names = {"string"}
+    for source in own_sources(tex, folder):
+        for m in NAME_PRINTER.finditer(strip_comments(source)):
+            names.add(m.group(1) or m.group(2))
+    return names
+
+
+# A definition that makes an environment read its text as it stands:
+# fancyvrb's and listings' own, or a \newenvironment whose opening code
+# starts verbatim reading.
+VERBATIM_DEFINITION = re.compile(r"\\(?:DefineVerbatimEnvironment|lstnewenvironment)\*?\s*\{\s*([^{}\s]+)\s*\}")
+NEW_ENVIRONMENT = re.compile(r"\\newenvironment\*?\s*\{([^{}]+)\}((?:\s*\[[^\]]*\])*)\s*\{((?:[^{}]|\{(?:[^{}]|\{[^{}]*\})*\})*)\}")
+OPENS_VERBATIM = re.compile(r"\\(?:verbatim|Verbatim|VerbatimEnvironment)(?![A-Za-z])|\\begin\{(?:verbatim|Verbatim)\}")
+
+
+def own_sources(tex, folder):
+    """The document's text and that of each package beside it that it
+    names (name.sty in its folder)."""
     sources = [tex]
     if folder and os.path.isdir(folder):
         for entry in sorted(os.listdir(folder)):
             if entry.endswith(".sty") and re.search(r"\b%s\b" % re.escape(entry[:-4]), tex):
                 with open(os.path.join(folder, entry), encoding="latin-1") as f:
                     sources.append(f.read())
-    names = {"string"}
-    for source in sources:
-        for m in NAME_PRINTER.finditer(strip_comments(source)):
-            names.add(m.group(1) or m.group(2))
+    return sources
+
+
+def verbatim_environments(tex, folder=None):
+    """The environments whose text TeX reads as it stands: LaTeX's and the
+    common packages', and those the document, or a package beside it that
+    it names, defines so."""
+    names = set(VERBATIM_ENVIRONMENTS)
+    for source in own_sources(tex, folder):
+        source = strip_comments(source)
+        names.update(m.group(1) for m in VERBATIM_DEFINITION.finditer(source))
+        names.update(m.group(1).strip() for m in NEW_ENVIRONMENT.finditer(source) if OPENS_VERBATIM.search(m.group(3)))
     return names
 
 
@@ -96,7 +122,7 @@ SHORT_VERB_COMMAND = re.compile(r"\\verb\*?(.)")
 NAME_PRINTED = re.compile(r"\\([A-Za-z@]+)\s*\\([A-Za-z@]+|.)", re.S)
 
 
-def count_formulas(tex, printers=frozenset({"string"})):
+def count_formulas(tex, printers=frozenset({"string"}), verbatim=frozenset(VERBATIM_ENVIRONMENTS)):
     """Top-level formulas of the document body: $...$, $$...$$, \\(...\\),
     \\[...\\] and the display environments, outside verbatim text (a short
     \\verb's too). The command name a name printer (see name_printers) is
@@ -117,7 +143,7 @@ def count_formulas(tex, printers=frozenset({"string"})):
         c = body[i]
         if in_math is None:
             m = BEGIN_ENVIRONMENT.match(body, i) if c == "\\" else None
-            if m and m.group(1) in VERBATIM_ENVIRONMENTS:
+            if m and m.group(1) in verbatim:
                 end = body.find("\\end{" + m.group(1) + "}", i)
                 i = n if end < 0 else end + len(m.group(1)) + 6
                 continue
@@ -177,7 +203,7 @@ def count_formulas(tex, printers=frozenset({"string"})):
 TABLE_ENVIRONMENTS = {"tabular", "tabular*", "longtable", "longtable*"}
 
 
-def count_tables(tex):
+def count_tables(tex, verbatim=frozenset(VERBATIM_ENVIRONMENTS)):
     """The tables of the document body: each tabular, tabular* and longtable
     environment (a table inside a table counts too), outside comments and
     verbatim text."""
@@ -185,7 +211,7 @@ def count_tables(tex):
     start = body.find("\\begin{document}")
     if start >= 0:
         body = body[start:]
-    for env in VERBATIM_ENVIRONMENTS:
+    for env in verbatim:
         body = re.sub(r"\\begin\{" + re.escape(env) + r"\}.*?\\end\{" + re.escape(env) + r"\}", " ", body, flags=re.S)
     body = re.sub(r"\\verb\*?([^A-Za-z*\s]).*?\1", " ", body)
     return sum(1 for m in BEGIN_ENVIRONMENT.finditer(body) if m.group(1) in TABLE_ENVIRONMENTS)
@@ -471,13 +497,15 @@ def main():
     if page.rejected:
         print("no: a formula is written as its TeX: " + page.rejected[0][:80])
         return
-    formulas = count_formulas(tex, name_printers(tex, os.path.dirname(os.path.abspath(original))))
+    own_folder = os.path.dirname(os.path.abspath(original))
+    verbatim = verbatim_environments(tex, own_folder)
+    formulas = count_formulas(tex, name_printers(tex, own_folder), verbatim)
     folder = os.path.dirname(os.path.abspath(page_path))
     pictures = [s for s in page.images if os.path.exists(os.path.join(folder, s))]
     if page.math + len(pictures) < formulas:
         print("no: %d formulas, %d math elements and %d pictures" % (formulas, page.math, len(pictures)))
         return
-    tables = count_tables(tex)
+    tables = count_tables(tex, verbatim)
     if page.tables < tables:
         print("no: %d tables, %d table elements" % (tables, page.tables))
         return

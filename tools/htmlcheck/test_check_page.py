@@ -152,6 +152,33 @@ class FormulasOfTheOriginal(unittest.TestCase):
                 self.assertEqual(check_page.count_formulas(tex, check_page.name_printers(tex, folder)), formulas)
 
 
+class OwnVerbatimEnvironments(unittest.TestCase):
+    """Formulas and tables in an environment that the document, or a
+    package beside it that it names, makes verbatim-like are text; the
+    same environment defined otherwise holds real ones."""
+
+    def test_cases(self):
+        cases = [
+            # (preamble, package beside it, formulas, tables)
+            ("", "\\newenvironment{lcode}%\n  {\\small\\verbatim}%\n  {\\endverbatim}\n", 1, 0),
+            ("", "\\DefineVerbatimEnvironment{lcode}{Verbatim}{xleftmargin=1em}\n", 1, 0),
+            ("\\lstnewenvironment{lcode}{}{}", None, 1, 0),
+            ("\\newenvironment{lcode}{\\VerbatimEnvironment\\begin{Verbatim}}{\\end{Verbatim}}", None, 1, 0),
+            ("", "\\newenvironment{lcode}{\\begin{quote}}{\\end{quote}}\n", 2, 1),
+            ("", None, 2, 1),
+        ]
+        body = "$x$ and\n\\begin{lcode}\n$y$ \\begin{tabular}{l} a \\end{tabular}\n\\end{lcode}\n"
+        for preamble, sty, formulas, tables in cases:
+            with self.subTest(preamble=preamble, sty=sty), tempfile.TemporaryDirectory() as folder:
+                tex = "\\documentclass{article}\\usepackage{code}%s\\begin{document}%s\\end{document}" % (preamble, body)
+                if sty is not None:
+                    with open(os.path.join(folder, "code.sty"), "w", encoding="utf-8") as f:
+                        f.write(sty)
+                verbatim = check_page.verbatim_environments(tex, folder)
+                self.assertEqual(check_page.count_formulas(tex, verbatim=verbatim), formulas)
+                self.assertEqual(check_page.count_tables(tex, verbatim), tables)
+
+
 class LatexLogo(unittest.TestCase):
     """The logo's letters as pdftotext -raw reads them apart are one word,
     as the page writes it; other short words stay as they are."""

@@ -8,9 +8,12 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -181,6 +184,51 @@ TEST_F(ExportSettings, ThePicturesPageKeepsItsOwnDisplayBitsAndBoundsTheMagnific
         EXPECT_EQ(Setting(1013, 1018), c.flags);
         EXPECT_EQ(Setting(1013, 1019), c.stored);
     }
+}
+
+// A picture frame of an HTML page is written as its picture, converted,
+// placed and named as the web page's graphics settings say (the same
+// settings the Pictures page edits), with the frame's name as the
+// picture's alternative text; each change of a rule shows in the page.
+TEST_F(ExportSettings, AFramesPictureOnAPageFollowsTheWebGraphicsRules)
+{
+    QImage pink(60, 40, QImage::Format_RGB32);
+    pink.fill(QColor(230, 20, 160));
+    ASSERT_TRUE(pink.save(QString::fromStdString(documents_ + "/pink.png")));
+    ASSERT_NE(StartShown(WriteDocument("frame.tex", "Before.\n\n\\FRAME{itbpF}{2in}{1.3333in}{0pt}{}{}{Pink square}{\\special{"
+                                                    "language \"Lumenwrite\";type \"GRAPHIC\";valid_file \"F\";width 2in;"
+                                                    "height 1.3333in;depth 0pt;filename 'pink.png';}}\n\nAfter.\n")),
+              nullptr);
+    struct Case {
+        const char* rule;  // the default entry: "type,mode" (0 keep, 1 never, 2 convert)
+        const char* always;  // every picture written beside the page
+        const char* subfolder;
+        const char* source;  // the picture the page shows
+        const char* magic;  // the written file's first bytes
+    } cases[] = {
+        {".png,0", "1", "figs", "figs/out%d__1.png", "\x89PNG"},  // always written, in its own type
+        {".png,0", "0", "", "pink.png", "\x89PNG"},  // taken as the frame names it
+        {".gif,2", "0", "pics", "pics/out%d__1.gif", "GIF8"},  // converted into the folder
+    };
+    // Formulas as pictures the editor draws, then as MathML: the frames'
+    // pictures are the graphics rules' either way.
+    for (const unsigned formulas : {6090u, 6079u})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.rule) + " always " + c.always + " in " + c.subfolder + " formulas " + std::to_string(formulas));
+            Run([formulas](CExportSettingsDlg& sheet) { Click(sheet, CExportSettingsDlg::kHtml, formulas); });
+            app_->Settings()->WriteString(769, 779, TextString(c.rule), RegistryStore::kHiveUser);
+            app_->Settings()->WriteString(769, 787, TextString(c.always), RegistryStore::kHiveUser);
+            app_->Settings()->WriteString(769, 783, TextString(c.subfolder), RegistryStore::kHiveUser);
+            const std::string page = Export(".htm");
+            ASSERT_FALSE(page.empty());
+            char source[64];
+            std::snprintf(source, sizeof source, c.source, exports_);
+            EXPECT_NE(page.find("<img src=\"" + std::string(source) + "\" alt=\"Pink square\""), std::string::npos) << page;
+            const std::string written = app_test::ReadFile(documents_ + "/" + source);
+            EXPECT_EQ(written.substr(0, std::strlen(c.magic)), c.magic);
+        }
+    // Exporting the pictures changed nothing of the document.
+    EXPECT_FALSE(app_->Documents().front()->IsModified());
 }
 
 TEST_F(ExportSettings, TheExportDialogsOptionsButtonOpensTheSheet)

@@ -214,6 +214,58 @@ bool MatrixTex(std::string_view text, std::size_t& at, std::string_view environm
     return true;
 }
 
+// A frame of the editor's markup, \FRAME{placement}{width}{height}{depth}
+// {caption}{label}{name}{contents}, as its author writes it: a float
+// (placement "f") is a figure or, with "T", a table environment with its
+// caption (\Qct above the contents, \Qcb below) and label; the contents
+// are its paragraphs (\PARA{header text}) or its picture
+// (\includegraphics of the file its \special names).
+std::string FrameTex(const std::vector<std::string_view>& frame, Equations equations)
+{
+    const std::string_view placement = frame[0];
+    std::vector<std::string_view> args;
+    auto marked = [&](std::string_view text, std::string_view mark) -> std::string {
+        const std::size_t at = text.find(mark);
+        if (at == std::string_view::npos) return {};
+        std::size_t open = at + mark.size();
+        return Arguments(text, open, 1, args) ? AuthorTex(args[0], equations) : std::string();
+    };
+    std::string contents;
+    const std::string_view body = frame[7];
+    for (std::size_t at = body.find("\\PARA"); at != std::string_view::npos; at = body.find("\\PARA", at)) {
+        std::size_t open = at + 5;
+        if (!Arguments(body, open, 1, args)) break;
+        std::string_view paragraph = args[0];
+        // The token's header: its length in three digits, then "<p ...>".
+        if (paragraph.size() >= 3 && std::isdigit(static_cast<unsigned char>(paragraph[0]))) {
+            const std::size_t close = paragraph.find('>');
+            paragraph.remove_prefix(close == std::string_view::npos ? 0 : close + 1);
+        }
+        if (!contents.empty()) contents += "\n\n";
+        contents += Trimmed(AuthorTex(paragraph, equations));
+        at = open;
+    }
+    if (const std::size_t special = body.find("\\special"); contents.empty() && special != std::string_view::npos) {
+        const std::size_t name = body.find("filename", special);
+        const std::size_t open = name == std::string_view::npos ? name : body.find('\'', name);
+        const std::size_t close = open == std::string_view::npos ? open : body.find('\'', open + 1);
+        if (close != std::string_view::npos) contents = "\\includegraphics{" + std::string(body.substr(open + 1, close - open - 1)) + "}";
+    }
+    if (placement.find('f') == std::string_view::npos) return contents;
+    const std::string environment = placement.find('T') != std::string_view::npos ? "table" : "figure";
+    std::string where;
+    for (const char c : std::string_view("htbp"))
+        if (placement.find(c) != std::string_view::npos) where += c;
+    std::string out = "\\begin{" + environment + "}" + (where.empty() ? std::string() : "[" + where + "]") + "\n";
+    const std::string top = marked(frame[4], "\\Qct"), bottom = marked(frame[4], "\\Qcb");
+    const std::string label = !marked(frame[5], "\\Qlt").empty() ? marked(frame[5], "\\Qlt") : marked(frame[5], "\\Qlb");
+    if (!top.empty()) out += "\\caption{" + top + "}\n";
+    out += contents + "\n";
+    if (!bottom.empty()) out += "\\caption{" + bottom + "}\n";
+    if (!label.empty()) out += "\\label{" + label + "}\n";
+    return out + "\\end{" + environment + "}";
+}
+
 }  // namespace
 
 std::string AuthorTex(std::string_view formula, Equations equations)
@@ -268,6 +320,8 @@ std::string AuthorTex(std::string_view formula, Equations equations)
             out += "\\" + std::string(args[0]) + "{" + std::string(args[1]) + "}";
         } else if (name == "QEXP" && Arguments(formula, at, 1, args)) {
             out += AuthorTex(args[0], equations);
+        } else if (name == "FRAME" && !kept && Arguments(formula, at, 8, args)) {
+            out += FrameTex(args, equations);
         } else if (name == "EQN" && !kept && Arguments(formula, at, 5, args)) {
             out += Display(args[4], args[2]);
         } else {

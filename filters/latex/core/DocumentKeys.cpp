@@ -212,14 +212,59 @@ bool HasControlWord(std::string_view text, std::string_view word)
     return false;
 }
 
+namespace {
+
+// The names of the environments that a defining command made (its first
+// braced argument after the command, a star and blanks skipped), each
+// followed by "|": fancyvrb's and listings' own ways to declare a
+// verbatim environment.
+std::string NamesDefinedBy(std::string_view definitions, std::string_view command)
+{
+    std::string names;
+    for (std::size_t at = definitions.find(command); at != std::string_view::npos; at = definitions.find(command, at + 1)) {
+        std::size_t p = at + command.size();
+        if (p < definitions.size() && std::isalpha(static_cast<unsigned char>(definitions[p]))) continue;
+        if (p < definitions.size() && definitions[p] == '*') ++p;
+        while (p < definitions.size() && std::isspace(static_cast<unsigned char>(definitions[p]))) ++p;
+        if (p >= definitions.size() || definitions[p] != '{') continue;
+        const std::size_t close = GroupEnd(definitions, p);
+        if (close == std::string_view::npos) continue;
+        std::string_view name = definitions.substr(p + 1, close - p - 1);
+        while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front()))) name.remove_prefix(1);
+        while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.remove_suffix(1);
+        if (name.empty() || name.find_first_of("\\{}|%") != std::string_view::npos) continue;
+        names.append(name);
+        names.push_back('|');
+    }
+    return names;
+}
+
+// Whether an environment's opening code starts TeX reading its text as it
+// stands: the verbatim package's \verbatim, fancyvrb's \Verbatim (or
+// \VerbatimEnvironment before its \begin{Verbatim}).
+bool OpensVerbatim(std::string_view opening)
+{
+    return HasControlWord(opening, "\\verbatim") || HasControlWord(opening, "\\Verbatim") ||
+           HasControlWord(opening, "\\VerbatimEnvironment") || opening.find("\\begin{verbatim}") != std::string_view::npos ||
+           opening.find("\\begin{Verbatim}") != std::string_view::npos;
+}
+
+}  // namespace
+
 std::string VerbatimDefinitionNames(std::string_view definitions)
 {
     constexpr std::string_view kCommand = "\\newenvironment";
-    std::string names;
+    std::string names = NamesDefinedBy(definitions, "\\DefineVerbatimEnvironment") + NamesDefinedBy(definitions, "\\lstnewenvironment");
     for (std::size_t at = definitions.find(kCommand); at != std::string_view::npos; at = definitions.find(kCommand, at + 1)) {
         std::size_t p = at + kCommand.size();
+        // Blanks, and comments that end a line between two arguments (a
+        // package's definitions spread over lines, each ending in "%").
         auto blanks = [&]() {
-            while (p < definitions.size() && std::isspace(static_cast<unsigned char>(definitions[p]))) ++p;
+            for (;;) {
+                while (p < definitions.size() && std::isspace(static_cast<unsigned char>(definitions[p]))) ++p;
+                if (p >= definitions.size() || definitions[p] != '%') return;
+                while (p < definitions.size() && definitions[p] != '\n') ++p;
+            }
         };
         if (p < definitions.size() && definitions[p] == '*') ++p;
         blanks();
@@ -240,7 +285,7 @@ std::string VerbatimDefinitionNames(std::string_view definitions)
         const std::size_t openEnd = GroupEnd(definitions, p);
         if (openEnd == std::string_view::npos || name.empty()) continue;
         const std::string_view opening = definitions.substr(p, openEnd - p);
-        if (HasControlWord(opening, "\\verbatim") || HasControlWord(opening, "\\Verbatim")) {
+        if (OpensVerbatim(opening)) {
             names.append(name);
             names.push_back('|');
         }

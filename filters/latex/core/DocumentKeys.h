@@ -39,9 +39,11 @@ int VerbatimEnvironmentCode(const char* name, int length);
 // The document's verbatim environments: entries each followed by "|"
 // (collected by the writer's document head; emptied by its close).
 TextString& VerbatimEnvironmentList();
-// The environments that definitions in the text make verbatim-like (a
-// \newenvironment whose opening code starts \verbatim or \Verbatim, so
-// that TeX reads its text as it stands), each followed by "|".
+// The environments that definitions in the text make verbatim-like, so
+// that TeX reads their text as it stands (a \newenvironment whose opening
+// code starts \verbatim or \Verbatim, fancyvrb's
+// \DefineVerbatimEnvironment, listings' \lstnewenvironment), each
+// followed by "|".
 std::string VerbatimDefinitionNames(std::string_view definitions);
 // Whether a paragraph's text ends in a comment block whose last line is a
 // lone comment sign (the paragraph goes on into the environment after it).

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "DocumentKeys.h"
 #include "MacroReader.h"
 #include "ShortEquations.h"
 #include "platform/proc/Process.h"
@@ -937,6 +938,28 @@ bool InstalledPackageMacros::Expand(std::string& text)
     }
     const std::string before = text;
     return macros_.Expand(text, true) && text != before;
+}
+
+std::string OwnPackageVerbatimNames(std::string_view head, std::string_view documentFolder)
+{
+    if (documentFolder.empty()) return {};
+    // A package loads another at most once, as LaTeX does; the bound keeps
+    // a folder of packages loading each other from running on.
+    constexpr std::size_t kMostPackages = 64;
+    std::vector<std::string> pending = PackagesLoaded(std::string(head), nullptr);
+    std::vector<std::string> seen;
+    std::string names;
+    while (!pending.empty() && seen.size() < kMostPackages) {
+        const std::string name = pending.front();
+        pending.erase(pending.begin());
+        if (!IsTexFileName(name) || std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        seen.push_back(name);
+        const std::string code = ReadTexFile(std::string(documentFolder) + "/" + name + ".sty");
+        if (code.empty()) continue;
+        names += ::VerbatimDefinitionNames(code);
+        for (std::string& loaded : PackagesLoaded(code, nullptr)) pending.push_back(std::move(loaded));
+    }
+    return names;
 }
 
 void DocumentCode::Reset(std::string head, std::string classLine, std::string documentFolder)

@@ -159,6 +159,12 @@ private:
     std::future<std::vector<std::string>> pending_;
 };
 
+// The verbatim-like environments (VerbatimDefinitionNames) that the
+// packages a document keeps beside itself define: name.sty in its folder
+// for each package the head loads, and what such a file loads from the
+// folder in turn. Each name is followed by "|"; empty without a folder.
+std::string OwnPackageVerbatimNames(std::string_view head, std::string_view documentFolder);
+
 // Whether TeX code assigns \endlinechar a value other than a line end's
 // (13): lines read under it lose their ends.
 bool DropsLineEnds(std::string_view code);

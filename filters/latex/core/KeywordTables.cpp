@@ -1572,6 +1572,11 @@ std::uint32_t EnvironmentArgPattern(const char* name, int length, DictionaryValu
         if (dictionaryValue != nullptr) *dictionaryValue = found;
         const auto* definition = dynamic_cast<const EnvironmentDefinition*>(found);
         if (definition == nullptr) return 0;
+        // A verbatim-like environment reads its text from the line after
+        // its \begin on: it takes only the arguments it declares (looking
+        // past the line end for an optional one would take the first line
+        // of its text, a comment line, as an argument's surroundings).
+        if (definition->sort == EnvironmentDefinition::kSortVerbatim) return NewEnvironmentPattern(*definition);
         if (definition->sort != EnvironmentDefinition::kSortEnvironment) return 3;
         return NewEnvironmentPattern(*definition);
     }

@@ -246,6 +246,16 @@ bool MacroReader::DefineEnvironment(int sort, const char* text, const ArgumentEx
     return dictionary_.Add(name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment, std::move(definition));
 }
 
+bool MacroReader::DefineVerbatimEnvironment(std::string_view name)
+{
+    if (name.empty()) return false;
+    const int length = static_cast<int>(name.size());
+    if (dictionary_.Find(name.data(), length, DictionaryKind::kEnvironment) != nullptr) return false;
+    auto definition = std::make_unique<EnvironmentDefinition>();
+    definition->sort = EnvironmentDefinition::kSortVerbatim;
+    return dictionary_.Add(name.data(), length, DictionaryKind::kEnvironment, std::move(definition));
+}
+
 void MacroReader::DefineDefaultTheorems()
 {
     theoremsDefined = true;

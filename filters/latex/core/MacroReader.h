@@ -82,6 +82,10 @@ public:
     // Stores an environment-like definition of the sort; arguments[0] is the
     // name. False (reader error 2) for an extent that ends before it starts.
     bool DefineEnvironment(int sort, const char* text, const ArgumentExtent* arguments);
+    // An environment that a package of the document makes verbatim-like,
+    // read as \newverbatim's are; a definition of the document's own of
+    // that name stays. False when it stays or the name is empty.
+    bool DefineVerbatimEnvironment(std::string_view name);
     // The ten default theorem environments; sets theoremsDefined.
     void DefineDefaultTheorems();
     // \QTagDef{name}[count]{number}{options}.

@@ -9,6 +9,7 @@
 
 #include "BodyClassifier.h"
 #include "ConstructDispatch.h"
+#include "DocumentKeys.h"
 #include "DocumentState.h"
 #include "EnvironmentStack.h"
 #include "FilterFile.h"
@@ -213,6 +214,27 @@ filtercore::DocumentCode& DocumentCodeOf(NativeReaderState& reader)
         reader.documentCode.Reset(std::move(head), slot(3), reader.path.GetDirectory().FormatPath(kPathStyleUnix).str());
     }
     return reader.documentCode;
+}
+
+void LearnVerbatimEnvironments(NativeReaderState& reader)
+{
+    if (reader.info == nullptr || !reader.macros) return;
+    auto slot = [&reader](int number) {
+        const char* text = reader.info->Text(number);
+        const int length = text != nullptr ? reader.info->Value(number) : 0;
+        return length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
+    };
+    // The head's own definitions in a form the preamble reader does not
+    // take as an environment (fancyvrb's, listings'), and those of the
+    // packages the document keeps beside itself, which TeX reads before
+    // the body: their text is read as it stands.
+    const std::string definitions = slot(5);
+    std::string names = VerbatimDefinitionNames(definitions);
+    if (!reader.path.IsUrl())
+        names += filtercore::OwnPackageVerbatimNames(slot(4) + "\n" + definitions,
+                                                     reader.path.GetDirectory().FormatPath(kPathStyleUnix).str());
+    for (std::size_t from = 0, bar; (bar = names.find('|', from)) != std::string::npos; from = bar + 1)
+        reader.macros->DefineVerbatimEnvironment(std::string_view(names).substr(from, bar - from));
 }
 
 void PrepareReaderMachinery(NativeReaderState& reader)
@@ -570,6 +592,7 @@ int ReadToken(ByteBuffer& buffer, int& position, TextString& partName, int& dept
         reader.paragraphPosition = reader.input->Tell();
         reader.furthestRead = reader.paragraphPosition;
         reader.headState = HeadState::kBody;
+        LearnVerbatimEnvironments(reader);
         DocumentCodeOf(reader).Prefetch();
     }
     reader.scopes->currentEnvironmentTag = reader.environments->Count() - 1;

@@ -163,6 +163,9 @@ NativeReaderState& ReaderState();
 // its other head lines, and the folder of the document for packages of
 // its own); set up the first time it is asked for once the head is read.
 filtercore::DocumentCode& DocumentCodeOf(NativeReaderState& reader);
+// Makes the verbatim-like environments of the head's definitions and of
+// the document's own packages known to the reader, once the head is read.
+void LearnVerbatimEnvironments(NativeReaderState& reader);
 
 // Builds the machinery of an opened reader (scanner with a line buffer of
 // lineBufferSize, dictionaries, scopes, classifier, base scope) and

@@ -1,6 +1,8 @@
 #include "ShortEquations.h"
 #include "AsciiText.h"
 
+#include <cctype>
+
 namespace filtercore {
 
 namespace {
@@ -78,6 +80,122 @@ void ExpandShortEquations(std::string& text)
 
 namespace {
 
+// The displayed environments of LaTeX and amsmath, and
+// the environment of one cell that holds a multi-line one's rows: a
+// display kept as TeX is converted as one formula of one cell.
+struct KeptDisplay {
+    std::string_view name;
+    std::string_view cellBegin, cellEnd;  // empty: the body is the cell
+    bool arguments;  // alignat's column count
+};
+constexpr KeptDisplay kKeptDisplays[] = {
+    {"equation", "", "", false},
+    {"equation*", "", "", false},
+    {"displaymath", "", "", false},
+    {"align", "\\begin{aligned}", "\\end{aligned}", false},
+    {"align*", "\\begin{aligned}", "\\end{aligned}", false},
+    {"flalign", "\\begin{aligned}", "\\end{aligned}", false},
+    {"flalign*", "\\begin{aligned}", "\\end{aligned}", false},
+    {"alignat", "\\begin{alignedat}", "\\end{alignedat}", true},
+    {"alignat*", "\\begin{alignedat}", "\\end{alignedat}", true},
+    {"gather", "\\begin{gathered}", "\\end{gathered}", false},
+    {"gather*", "\\begin{gathered}", "\\end{gathered}", false},
+    {"multline", "\\begin{gathered}", "\\end{gathered}", false},
+    {"multline*", "\\begin{gathered}", "\\end{gathered}", false},
+    {"eqnarray", "\\begin{array}{rcl}", "\\end{array}", false},
+    {"eqnarray*", "\\begin{array}{rcl}", "\\end{array}", false},
+};
+
+// Takes the commands that number or label a display's rows out of its
+// body: the page's formula carries no row numbers.
+std::string WithoutRowMarks(std::string_view body)
+{
+    std::string out;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] != '\\' || i + 1 >= body.size()) {
+            out += body[i];
+            continue;
+        }
+        std::size_t e = i + 1;
+        while (e < body.size() && IsAsciiLetter(body[e])) ++e;
+        const std::string_view word = body.substr(i + 1, e - i - 1);
+        if (word == "nonumber" || word == "notag") {
+            i = e - 1;
+            continue;
+        }
+        if (word == "label" || word == "tag") {
+            std::size_t open = e < body.size() && body[e] == '*' ? e + 1 : e;
+            open = SkipBlanks(body, open);
+            const std::size_t end = open < body.size() && body[open] == '{' ? BraceGroupEnd(body, open) : std::string_view::npos;
+            if (end != std::string_view::npos) {
+                i = end - 1;
+                continue;
+            }
+        }
+        // The command, or a control symbol (\\ stays a row's end).
+        const std::size_t last = word.empty() ? i + 1 : e - 1;
+        out.append(body.substr(i, last - i + 1));
+        i = last;
+    }
+    return out;
+}
+
+// Whether text holds a dollar sign that is not \$.
+bool HoldsDollar(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '$') return true;
+    }
+    return false;
+}
+
+// The display environment of kKeptDisplays that begins at text[at]: the
+// end of its \end and the formula of one cell; npos when none begins there
+// or it does not end.
+std::size_t KeptDisplayEnd(std::string_view text, std::size_t at, std::string& cell)
+{
+    constexpr std::string_view kBegin = "\\begin{";
+    if (text.compare(at, kBegin.size(), kBegin) != 0) return std::string_view::npos;
+    const std::size_t nameEnd = text.find('}', at + kBegin.size());
+    if (nameEnd == std::string_view::npos) return std::string_view::npos;
+    const std::string_view name = text.substr(at + kBegin.size(), nameEnd - at - kBegin.size());
+    for (const KeptDisplay& display : kKeptDisplays) {
+        if (display.name != name) continue;
+        const std::string endMark = "\\end{" + std::string(name) + "}";
+        std::size_t from = nameEnd + 1;
+        std::string argument;
+        if (display.arguments) {
+            from = SkipBlanks(text, from);
+            const std::size_t close = from < text.size() && text[from] == '{' ? BraceGroupEnd(text, from) : std::string_view::npos;
+            if (close == std::string_view::npos) return std::string_view::npos;
+            argument = text.substr(from, close - from);
+            from = close;
+        }
+        const std::size_t end = text.find(endMark, from);
+        if (end == std::string_view::npos) return std::string_view::npos;
+        const std::string_view written = text.substr(from, end - from);
+        // What only looks like a display: one that spans a paragraph's end,
+        // one whose rows hold formulas of their own, or one shown as a
+        // short verbatim ("\begin{align}" ... "\end{align}").
+        if (written.find("\n\n") != std::string_view::npos || written.find("\n\r\n") != std::string_view::npos)
+            return std::string_view::npos;
+        if (HoldsDollar(written)) return std::string_view::npos;
+        const std::size_t after = end + endMark.size();
+        if (at > 0 && after < text.size() && text[at - 1] == text[after] && std::ispunct(static_cast<unsigned char>(text[at - 1])) &&
+            text[at - 1] != '{' && text[at - 1] != '}')
+            return std::string_view::npos;
+        std::string body = WithoutRowMarks(written);
+        if (display.cellBegin.empty()) {
+            cell = body;
+        } else {
+            cell = std::string(display.cellBegin) + argument + body + std::string(display.cellEnd);
+        }
+        return end + endMark.size();
+    }
+    return std::string_view::npos;
+}
+
 // The display written as TeX that opens at text[at] (\[ or $$): the
 // end of its closing mark and its body; npos when none opens there or it
 // does not close.
@@ -107,14 +225,17 @@ void KeptDisplaysAsEquations(std::string& text)
         std::size_t end = BraceGroupEnd(text, nameEnd);
         if (end == std::string::npos) continue;
         for (std::size_t i = nameEnd + 1; i + 1 < end - 1; ++i) {
-            if (text[i] == '\\' && text[i + 1] != '[') {
+            if (text[i] == '\\' && text[i + 1] != '[' && text.compare(i, 7, "\\begin{") != 0) {
                 ++i;  // \\[2pt] is a line break, \$ a dollar
                 continue;
             }
             std::string_view body;
-            const std::size_t close = RawDisplayEnd(std::string_view(text).substr(0, end - 1), i, body);
+            std::string cell;
+            std::size_t close = RawDisplayEnd(std::string_view(text).substr(0, end - 1), i, body);
+            if (close != std::string_view::npos) cell = body;
+            else close = KeptDisplayEnd(std::string_view(text).substr(0, end - 1), i, cell);
             if (close == std::string_view::npos) continue;
-            const std::string full = "\\EQN{6}{1}{}{}{\\RD{\\CELL{" + std::string(body) + "}}{1}{}{}{}}";
+            const std::string full = "\\EQN{6}{1}{}{}{\\RD{\\CELL{" + cell + "}}{1}{}{}{}}";
             text.replace(i, close - i, full);
             end += full.size() - (close - i);
             i += full.size() - 1;

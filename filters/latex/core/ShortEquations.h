@@ -20,11 +20,14 @@ std::size_t SkipBlanks(std::string_view text, std::size_t i);
 // (a row without a number, type 0, when the body calls \nonumber or \notag).
 void ExpandShortEquations(std::string& text);
 
-// Rewrites each display written as TeX (\[ body \] or $$ body $$) inside a
+// Rewrites each display written as TeX (\[ body \] or $$ body $$, or a
+// display environment of LaTeX or amsmath) inside a
 // command or environment the reader kept as written (\QTO{name}{...}, a
-// theorem of a package's declaring) to the full form \EQN{6}{1}{}{}{\RD{\CELL{body}}{1}{}{}{}},
-// so that a writer converts it as any display instead of setting its TeX
-// as text.
+// theorem of a package's declaring, a class's exercise) to the full form
+// \EQN{6}{1}{}{}{\RD{\CELL{body}}{1}{}{}{}}, so that a writer converts it
+// as any display instead of setting its TeX as text. A display of several
+// rows becomes one formula of one cell (aligned, gathered...),
+// without its rows' labels and numbers.
 void KeptDisplaysAsEquations(std::string& text);
 
 }  // namespace filtercore

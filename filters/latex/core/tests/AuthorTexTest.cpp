@@ -51,6 +51,13 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart)
         {"$a \\{ b \\} \\\\ c$", "$a \\{ b \\} \\\\ c$"},
         {"$\\QTO{x}{\\x$", "$\\x$"},
         {"\\QTR{LARGE}{\\smallskip {\\large \\today}", "{\\LARGE \\smallskip {\\large \\today}"},
+        // a frame: a float with its caption, label and paragraphs; a picture; a frame in the text
+        {"\\FRAME{f    xT D}{}{}{}{\\Qct{The use of \\QTR{it}{styles}}}{\\Qlt{tab:use}}{}"
+         "{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >\\centering a}\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >b}}",
+         "\\begin{table}\n\\caption{The use of {\\it styles}}\n\\centering a\n\nb\n\\label{tab:use}\n\\end{table}"},
+        {"\\FRAME{ftbpF}{2in}{1in}{0pt}{\\Qcb{A square}}{}{}{\\special{type \"GRAPHIC\";filename 'pics/sq.png';}}",
+         "\\begin{figure}[tbp]\n\\includegraphics{pics/sq.png}\n\\caption{A square}\n\\end{figure}"},
+        {"x \\FRAME{i}{1in}{1in}{0pt}{}{}{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >inside}} y", "x inside y"},
     };
     for (const Case& c : cases) EXPECT_EQ(filtercore::AuthorTex(c.markup), c.tex) << c.markup;
 }

@@ -93,6 +93,23 @@ TEST(DocumentKeys, ParagraphAndVerbatimEnvironments)
     VerbatimEnvironmentList().Empty();
 }
 
+// The definitions that make an environment read its text as it stands, in
+// the forms the verbatim, fancyvrb and listings packages give them.
+TEST(DocumentKeys, VerbatimEnvironmentDefinitions)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"\\newenvironment{code}{\\verbatim}{\\endverbatim}", "code|"},
+        {"\\newenvironment{code}%\n  {\\par\\small\\verbatim}% a comment\n  {\\endverbatim}", "code|"},
+        {"\\newenvironment{code}[1][x]{\\Verbatim}{\\endVerbatim}", "code|"},
+        {"\\newenvironment{code}{\\VerbatimEnvironment\\begin{Verbatim}[frame=single]}{\\end{Verbatim}}", "code|"},
+        {"\\DefineVerbatimEnvironment{shell}{Verbatim}{xleftmargin=1em}\\lstnewenvironment { ex }{}{}", "shell|ex|"},
+        {"\\newenvironment{note}{\\begin{quote}\\verbatimfont}{\\end{quote}}", ""},
+        {"\\DefineVerbatimEnvironmentX{shell}{Verbatim}{}\\DefineVerbatimEnvironment{\\x}{Verbatim}{}", ""},
+        {"\\newenvironment{code}{\\verbatim", ""},
+    };
+    for (const auto& [definitions, names] : cases) EXPECT_EQ(VerbatimDefinitionNames(definitions), names) << definitions;
+}
+
 TEST(DocumentKeys, ArraysMatricesAndDisplays)
 {
     for (const char* name : {"cases", "matrix", "bmatrix", "Bmatrix", "pmatrix", "vmatrix", "Vmatrix", "smallmatrix"}) {

@@ -346,6 +346,24 @@ TEST(DocumentMacros, PackagesBesideTheDocumentBringTheirCommands)
     std::filesystem::remove_all(folder);
 }
 
+// The verbatim-like environments of the packages a document keeps beside
+// itself, followed through the packages they load from there (each once,
+// a loop of loads too); a package elsewhere, or a path, is not read.
+TEST(DocumentMacros, PackagesBesideTheDocumentMakeVerbatimEnvironments)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "verbatim-beside";
+    std::filesystem::create_directories(folder / "sub");
+    std::ofstream(folder / "manual.sty") << "\\RequirePackage{fancyvrb,shell}\n\\newenvironment{lcode}%\n  {\\par\\small\\verbatim}%\n"
+                                            "  {\\endverbatim}\n\\newenvironment{note}{\\begin{quote}}{\\end{quote}}\n";
+    std::ofstream(folder / "shell.sty") << "\\RequirePackage{manual}\n\\DefineVerbatimEnvironment{shellcode}{Verbatim}{}\n";
+    std::ofstream(folder / "sub" / "hidden.sty") << "\\lstnewenvironment{hid}{}{}\n";
+    EXPECT_EQ(filtercore::OwnPackageVerbatimNames("\\usepackage[a]{amsmath, manual}\n\\usepackage{sub/hidden}", folder.string()),
+              "lcode|shellcode|");
+    EXPECT_EQ(filtercore::OwnPackageVerbatimNames("\\usepackage{manual}", ""), "");
+    EXPECT_EQ(filtercore::OwnPackageVerbatimNames("\\usepackage{amsmath}", folder.string()), "");
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
 namespace {

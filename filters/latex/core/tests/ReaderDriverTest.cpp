@@ -583,6 +583,27 @@ TEST_F(ReaderDriverTest, CallsOfThePreamblesMacrosThatPrintTextAreKept)
                                           "\\QTR{bf}{b}.");
 }
 
+// An environment that the document's own package (name.sty beside it), or
+// its head in fancyvrb's form, makes verbatim-like is read as a verbatim
+// block of its name, from its first line (a comment line) on; the same
+// name without such a definition is TeX kept as written.
+TEST_F(ReaderDriverTest, OwnPackagesVerbatimEnvironmentsAreReadAsVerbatimBlocks)
+{
+    std::ofstream(dir_ / "manual.sty") << "\\RequirePackage{verbatim}\n\\newenvironment{lcode}%\n  {\\par\\small\\verbatim}%\n"
+                                          "  {\\endverbatim}\n";
+    const std::string body = "\\begin{document}\nText.\n\\begin{lcode}\n% \\x{ a remark\n$a$\n\\end{lcode}\n"
+                             "\\begin{shell}\n% b\n\\end{shell}\n\\end{document}\n";
+    const ReadResult own = ReadFile("\\documentclass{article}\n\\usepackage{manual}\n"
+                                    "\\DefineVerbatimEnvironment{shell}{Verbatim}{}\n" +
+                                    body);
+    ASSERT_EQ(Texts(own).size(), 3u) << ::testing::PrintToString(Texts(own));
+    EXPECT_EQ(Texts(own)[1], Header("lcode") + "\\%\\ \\TEXTsymbol{\\backslash}x\\{\\ a\\ remark\r\n\\$a\\$\r\n");
+    EXPECT_EQ(Texts(own)[2], Header("shell") + "\\%\\ b\r\n");
+    const ReadResult none = ReadFile("\\documentclass{article}\n\\usepackage{other}\n" + body);
+    ASSERT_FALSE(Texts(none).empty());
+    EXPECT_NE(Texts(none)[0].find("\\QTO{lcode}{\\begin{lcode}"), std::string::npos) << Texts(none)[0];
+}
+
 // TeX skips the blanks after a control word, and a line end with the next
 // line's leading blanks: a call of a macro without arguments runs into the
 // text after it ("\\bare text" prints "Btext"), kept as written or read as

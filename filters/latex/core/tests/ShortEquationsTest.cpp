@@ -19,6 +19,21 @@ TEST(ShortEquations, KeptDisplaysBecomeEquations)
         {"\\QTO{x}{a \\\\[2pt] b}", "\\QTO{x}{a \\\\[2pt] b}"},
         {"\\QTO{x}{a \\[ b}", "\\QTO{x}{a \\[ b}"},
         {"a \\[ b \\] c", "a \\[ b \\] c"},
+        // display environments: one formula of one cell, without labels and numbers
+        {"\\QTO{question}{Show \\begin{equation*} p \\propto \\int_0^1 x \\end{equation*} here}",
+         "\\QTO{question}{Show \\EQN{6}{1}{}{}{\\RD{\\CELL{ p \\propto \\int_0^1 x }}{1}{}{}{}} here}"},
+        {"\\QTO{x}{\\begin{equation}\\label{e:1} a \\tag{A} \\end{equation}}", "\\QTO{x}{\\EQN{6}{1}{}{}{\\RD{\\CELL{ a  }}{1}{}{}{}}}"},
+        {"\\QTO{x}{\\begin{align*} a &= b \\nonumber\\\\ c &= d\\notag \\end{align*}}",
+         "\\QTO{x}{\\EQN{6}{1}{}{}{\\RD{\\CELL{\\begin{aligned} a &= b \\\\ c &= d \\end{aligned}}}{1}{}{}{}}}"},
+        {"\\QTO{x}{\\begin{alignat}{2} a &= b \\end{alignat}}",
+         "\\QTO{x}{\\EQN{6}{1}{}{}{\\RD{\\CELL{\\begin{alignedat}{2} a &= b \\end{alignedat}}}{1}{}{}{}}}"},
+        // an environment of another kind, or one that does not end: as it stands
+        {"\\QTO{x}{\\begin{center} a \\end{center}}", "\\QTO{x}{\\begin{center} a \\end{center}}"},
+        {"\\QTO{x}{\\begin{equation} a }", "\\QTO{x}{\\begin{equation} a }"},
+        // what only looks like a display: across a paragraph's end, rows with formulas, a short verbatim
+        {"\\QTO{x}{\\begin{equation} a\n\nb \\end{equation}}", "\\QTO{x}{\\begin{equation} a\n\nb \\end{equation}}"},
+        {"\\QTO{x}{\\begin{align} $a$ \\end{align}}", "\\QTO{x}{\\begin{align} $a$ \\end{align}}"},
+        {"\\QTO{x}{\"\\begin{align}\" and \"\\end{align}\"}", "\\QTO{x}{\"\\begin{align}\" and \"\\end{align}\"}"},
     };
     for (const auto& c : cases) {
         std::string text = c.in;
