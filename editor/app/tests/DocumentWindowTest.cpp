@@ -333,6 +333,11 @@ TEST_F(DocumentWindows, EveryDocumentOfTheTestDataSavesToTheBytesOfTheRoundTrip)
     LumenwriteDoc::SetClock([] { return static_cast<std::time_t>(946684800); });
     std::vector<std::string> copies;
     for (const std::string& source : sources) copies.push_back(Copy(fs::relative(source, root_).string()));
+    // The packages and classes beside the documents go with them: the reader
+    // reads a document's own style files (its verbatim-like environments).
+    for (const auto& entry : fs::recursive_directory_iterator(latex))
+        if (entry.path().extension() == ".sty" || entry.path().extension() == ".cls")
+            fs::copy_file(entry.path(), fs::path(copies.front()).parent_path() / entry.path().filename(), fs::copy_options::skip_existing);
     ASSERT_TRUE(Start(copies));
     int saved = 0;
     for (const std::string& copy : copies) {
