@@ -141,12 +141,13 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
             EditPosition other(caret);
             if (other.ReadLocation(part.location.c_str()) && other.MoveToPartEdge(other.Precedes(&caret))) reach(other);
         }
+        // Put back is changed too: after a save the document differs from
+        // its file again. Marked before the refresh, as an edit marks it:
+        // marking afterwards makes every line stale again.
+        caret.Cursor()->MarkModified();
         std::int32_t extra = 0;
         ExtendOverParts(refreshEnd, extra, 5);
         display.RefreshRange(&refreshStart, &refreshEnd, RefreshFlags{0x4001 | 32, extra}, nullptr);
-        // Put back is changed too: after a save the document differs from
-        // its file again.
-        caret.Cursor()->MarkModified();
         caret.Cursor()->DiscardUndoStep();
         return true;
     }
