@@ -1,6 +1,7 @@
 // The plot's typed settings: which store an operation addresses, the
 // setters and getters of item and view attributes, the plot style code and
 // the animation records.
+#include <algorithm>
 #include <cmath>
 
 #include "PlotDefaults.h"
@@ -109,7 +110,12 @@ const std::int32_t* PlotObject::GetGridSize(int item, int& count) const
     return v != nullptr && v->Kind() == plotvalue::kNumber ? v->GetNumbers(count) : nullptr;
 }
 
-int PlotObject::GetLineStyle(int item) const { return ChoiceOr(FindItemAttributeFallback(item, kLineStyle), 1); }
+int PlotObject::GetLineStyle(int item) const
+{
+    // The styles count from 1 (solid); a 0 (a name no list knows, or a
+    // plot saved by an earlier build) is drawn solid by both engines.
+    return std::max(1, ChoiceOr(FindItemAttributeFallback(item, kLineStyle), 1));
+}
 int PlotObject::GetPointStyle(int item) const { return ChoiceOr(FindItemAttributeFallback(item, kPointStyle), 1); }
 
 int PlotObject::GetLineWidth(int item) const

@@ -142,7 +142,10 @@ std::string PlotObject::GetCurveStyleText(int item) const
 
 std::string PlotObject::GetLineStyleText(int item) const
 {
-    return ValueText(FindItemAttributeFallback(item, kLineStyle), plotnames::kLineStyles);
+    const PlotAttributeValue* v = FindItemAttributeFallback(item, kLineStyle);
+    // A choice by the style it is drawn with.
+    if (v != nullptr && v->Kind() == plotvalue::kList) return PlotNameText(plotnames::kLineStyles, GetLineStyle(item));
+    return ValueText(v, plotnames::kLineStyles);
 }
 
 std::string PlotObject::GetLineWidthText(int item) const

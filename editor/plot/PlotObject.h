@@ -113,7 +113,7 @@ struct PlotItemSettings {
     PlotItemDefaults defaults;
     PlotValueList colour;
     PlotCoordinateSystem coordinateSystem;
-    int lineStyle = 0, lineWidth = 1, pointStyle = 1, curveStyle = 1, discont = 0;
+    int lineStyle = 1, lineWidth = 1, pointStyle = 1, curveStyle = 1, discont = 0;
 };
 
 // Engine bits of `lastEngine`.

@@ -556,7 +556,11 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
     case 88: SetFillStyleByName(item, text); break;
     case 89: SetFillStyle2ByName(item, text); break;
     case 90: SetColorAttributeText(item, text, kCurveColor2); break;
-    case 91: SetLineStyle(item, n); break;
+    case 91:
+        // Plots saved by earlier builds counted solid as 0; their other
+        // values are drawn as they were.
+        SetLineStyle(item, n > 0 ? n : 1);
+        break;
     case 92: SetLineStyleByName(item, text); break;
     case 93: SetLineWidth(item, n); break;
     case 94: SetPointStyleByName(item, text); break;

@@ -237,7 +237,7 @@ TEST_F(PlotProperties, APagesChangeIsSavedAndShownAgain)
         const char* shown;
     };
     const std::vector<Case> cases = {
-        {"dashed lines", {kItemsPage, {{6136, 1}}, {}, {}}, "linestyle 1;", kItemsPage, 6136, "Dashed"},
+        {"dashed lines", {kItemsPage, {{6136, 1}}, {}, {}}, "linestyle 2;", kItemsPage, 6136, "Dashed"},
         {"curves as points", {kItemsPage, {}, {6082}, {}}, "pointplot TRUE;", kItemsPage, 6082, "checked"},
         {"line width 3", {kItemsPage, {{6137, 2}}, {}, {}}, "thickness", kItemsPage, 6137, "3"},
         {"boxed axes", {kAxesPage, {{6136, 2}}, {}, {}}, "axesstyle \"Boxed\";", kAxesPage, 6136, "Boxed"},

@@ -67,11 +67,11 @@ std::string PlotFrame(const std::string& frameKeys, const std::string& plotKeys,
 
 const std::string kParabola =
     "mustRecompute FALSE;lastEngine \"symbolic\";xmin \"-2\";xmax \"2\";plottype 4;axesFont \"Sans,10,0000000000,useDefault,italic\";"
-    "plotstyle \"Lines\";axestips FALSE;curveStyle \"Line\";function \\TEXUX{x^{2}};linestyle 0;var1range \"-2,2\";curveStyle \"Line\";";
+    "plotstyle \"Lines\";axestips FALSE;curveStyle \"Line\";function \\TEXUX{x^{2}};linestyle 1;var1range \"-2,2\";curveStyle \"Line\";";
 const std::string kSurface =
     "mustRecompute TRUE;lastEngine \"none\";phi 30;theta 60;plottype 5;axesFont \",0,0000000000,useDefault,normal\";"
     "plotstyle \"HiddenLineULine\";axestips FALSE;lighting 2;surfaceStyle \"HiddenLine\";surfaceMesh \"ULine\";"
-    "function \\TEXUX{x y};linestyle 0;surfaceStyle \"HiddenLine\";";
+    "function \\TEXUX{x y};linestyle 1;surfaceStyle \"HiddenLine\";";
 
 class FramePictures : public ::testing::Test {
 protected:

@@ -121,7 +121,7 @@ TEST(PlotItemDefaults, SettingsByTheirSelectors)
         bool threeD;
         int value;
     };
-    for (const Case& c : {Case{1, false, 1}, Case{4, false, 2}, Case{2, false, 2}, Case{7, false, 6}, Case{1, true, 3}, Case{23, true, 2},
+    for (const Case& c : {Case{1, false, 2}, Case{4, false, 2}, Case{2, false, 2}, Case{7, false, 6}, Case{1, true, 4}, Case{23, true, 2},
                           Case{24, true, 4}, Case{22, false, 1}, Case{99, false, 0}}) {
         EXPECT_EQ(GetPlotSetting(nullptr, c.selector, c.threeD), c.value) << c.selector << " " << c.threeD;
     }
@@ -151,7 +151,7 @@ TEST(PlotItemDefaults, SettingsByTheirSelectors)
     PlotAttributeStore store;
     ApplyItemDefaults(nullptr, 4, ItemShapeForType(4, false), store, 0);
     int n = 0;
-    EXPECT_EQ(*store.Find(plotattr::kLineStyle)->GetChoices(n), 1);
+    EXPECT_EQ(*store.Find(plotattr::kLineStyle)->GetChoices(n), 2);  // dashed
     EXPECT_EQ(*store.Find(plotattr::kCurveStyle)->GetChoices(n), 2);
     EXPECT_EQ(*store.Find(plotattr::kDiscont)->GetNumbers(n), 7);
     EXPECT_EQ(store.Find(plotattr::kCurveColor)->AttributeId(), plotattr::kCurveColor);

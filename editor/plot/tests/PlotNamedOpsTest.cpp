@@ -30,7 +30,7 @@ TEST(PlotNames, NamesReadAndWrittenThroughTheResourceTables)
         {"surfaceStyle \"HiddenLine\"", plotattr::kSurfaceStyle, 2, "surfaceStyle \"HiddenLine\";"},
         {"surfaceStyle \"nonsense\"", plotattr::kSurfaceStyle, 0, "surfaceStyle \"Points\";"},
         {"surfaceMesh \"ContourMesh\"", plotattr::kSurfaceMesh, 5, "surfaceMesh \"ContourMesh\";"},
-        {"lineAttributes \"DashDot\"", plotattr::kLineStyle, 3, "lineAttributes \"DashDot\";"},
+        {"lineAttributes \"DashDot\"", plotattr::kLineStyle, 4, "lineAttributes \"DashDot\";"},
         {"pointstyle \"diamond\"", plotattr::kPointStyle, 4, "pointstyle \"Diamond\";"},  // the dialogs' list
         {"pointstyle \"Box\"", plotattr::kPointStyle, 5, "pointstyle \"Box\";"},
         {"fillStyle \"VerticalLines\"", plotattr::kFillStyle, 6, "fillStyle \"VerticalLines\";"},
@@ -57,6 +57,41 @@ TEST(PlotNames, NamesReadAndWrittenThroughTheResourceTables)
     EXPECT_EQ(plot.GetAxesStyleText(), "");
     EXPECT_EQ(PlotNameValue(plotnames::kColours, "Red"), -1);  // exact comparison
     EXPECT_EQ(PlotNameText(plotnames::kPlotStyles, 9), "");
+}
+
+// Line styles count from 1 (solid), as both engines draw them; a plot saved
+// when solid was 0 reads as solid and is written in today's numbers, and
+// its other numbers keep the look they were drawn with.
+TEST(PlotNames, LineStylesAreTheNumbersTheEnginesDraw)
+{
+    struct Case {
+        const char* key;  // a key of item 1
+        int style;
+        const char* name;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"linestyle 0", 1, "Solid", "linestyle 1;"},
+        {"linestyle 2", 2, "Dashed", "linestyle 2;"},
+        {"linestyle 3", 3, "Dotted", "linestyle 3;"},
+        {"lineAttributes \"Solid\"", 1, "Solid", "linestyle 1;"},
+        {"lineAttributes \"Dashed\"", 2, "Dashed", "linestyle 2;"},
+        {"lineAttributes \"DashDotDot\"", 5, "DashDotDot", "linestyle 5;"},
+        {"lineAttributes \"wavy\"", 1, "Solid", "linestyle 1;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        PlotObject plot;
+        plot.ReadProperties(std::string("{plottype 4;function \\TEXUX{x};") + c.key + ";}");
+        EXPECT_EQ(plot.GetLineStyle(1), c.style);
+        EXPECT_EQ(plot.GetLineStyleText(1), c.name);
+        std::string out;
+        plot.WriteProperties(out);
+        EXPECT_NE(out.find(c.written), std::string::npos) << out;
+        PlotObject again;
+        again.ReadProperties("{" + out + "}");
+        EXPECT_EQ(again.GetLineStyle(1), c.style);
+    }
 }
 
 TEST(PlotNames, PlotStyleNamesFoldStyleAndMesh)

@@ -38,7 +38,7 @@ TEST(PlotProperties, BlocksOfEachKindComeBackByteForByte)
         "axestips TRUE;gridLines TRUE;backgroundColor \"[flat::RGB:0x00ffeecc]\";xis \\TEXUX{t};boxtype 3;"
         "numboxes 8;snapshot-resolution 300;curveStyle \"Point\";function \\TEXUX{\\sin t};linecolor \"red\";"
         "linestyle 2;pointplot TRUE;discont TRUE;numboxes 8;approxIntBoxType \"both\";var1range \"-1,2.5\";"
-        "fillColor2 \"[flat::RGB:0x0000ff00]\";rangeset\"X\";function \\TEXUX{t^{2}};linestyle 0;pointplot TRUE;"
+        "fillColor2 \"[flat::RGB:0x0000ff00]\";rangeset\"X\";function \\TEXUX{t^{2}};linestyle 1;pointplot TRUE;"
         "discont FALSE;num-x-gridlines 50;plotText \"peak\";plotTextFont \"Serif,0,0000000000,normal\";"
         "plotTextAlign \"left,baseline\";plotTextPosition \"[1,2]\";plotText \"\";"
         "plotTextFont \",0,0000000000,useDefault,normal\";plotTextAlign \"center,baseline\";"
@@ -56,11 +56,11 @@ TEST(PlotProperties, BlocksOfEachKindComeBackByteForByte)
         // a tube plot: radius, lighting scheme number
         "mustRecompute FALSE;lastEngine \"numeric\";phi 45;theta 45;plottype 13;"
         "axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;lighting 3;"
-        "function \\TEXUX{[\\cos t,\\sin t,t]};linestyle 0;radius \\TEXUX{1/4};",
+        "function \\TEXUX{[\\cos t,\\sin t,t]};linestyle 1;radius \\TEXUX{1/4};",
         // item settings by their names; the defaults' own settings written before the items
         "mustRecompute FALSE;lastEngine \"none\";xmin \"0\";xmax \"1\";plottype 1;"
         "axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;lineAttributes \"Dotted\";"
-        "fillStyle \"Solid\";function \\TEXUX{x};linestyle 0;pointplot TRUE;pointstyle \"Circle\";linethickness 2;"
+        "fillStyle \"Solid\";function \\TEXUX{x};linestyle 1;pointplot TRUE;pointstyle \"Circle\";linethickness 2;"
         "approxIntBoxType \"both\";approxIntShowInfo \"noInfo\";coordinateSystem \"polar\";var1range \"0,1\";"
         "num-x-gridlines 40;fillColor \"blue\";fillColor2 \"[flat::RGB:0x0000ff00]\";fillStyle \"Solid\";"
         "fillStyle2 \"CrossedLines\";",
@@ -68,7 +68,7 @@ TEST(PlotProperties, BlocksOfEachKindComeBackByteForByte)
         // animation times come from its default item
         "mustRecompute FALSE;lastEngine \"none\";animated TRUE;animationStartTime \"1\"; animationEndTime \"2\";"
         " animationFramesPerSecond \"24\";xmin \"0\";xmax \"1\";ymin \"-1\";ymax \"1\";phi 45;theta 45;plottype 5;"
-        "axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;lighting 0;function \\TEXUX{x y};linestyle 0;"
+        "axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;lighting 0;function \\TEXUX{x y};linestyle 1;"
         "var1range \"0,1\";var2range \"-1,1\";surfaceColor \"ZHUE\";surfaceStyle \"WireFrame\";num-x-gridlines 10;"
         "num-y-gridlines 12;surfaceMesh \"Contour\";animationStartTime \"1.5\"; animationEndTime \"2\";"
         " animationFramesPerSecond \"12\";animationVisibleAfterEnd FALSE;",
