@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QImage>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -1167,6 +1169,129 @@ TEST_F(PlotProperties, AChangeIsDrawnSavedAndShownAgain)
         host_test::StopEngine(c.engine);
         app_.reset();
     }
+}
+
+// The pixels of a picture in a colour (the curve's: the axes and their
+// texts are black and grey).
+int ColouredPixels(const QImage& picture)
+{
+    int count = 0;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QColor c = rgb.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60) ++count;
+        }
+    return count;
+}
+
+// Each line style chosen on the items page is the one the engine draws
+// (a broken line leaves gaps in the curve), is saved and is shown again.
+TEST_F(PlotProperties, EachLineStyleIsDrawnAsChosen)
+{
+    struct Style {
+        const char* shown;
+        const char* saved;
+    };
+    const Style styles[] = {{"Solid", "linestyle 1;"},
+                            {"Dashed", "linestyle 2;"},
+                            {"Dotted", "linestyle 3;"},
+                            {"Dash and dot", "linestyle 4;"},
+                            {"Dash and two dots", "linestyle 5;"}};
+    for (int engine : {1, 4}) {
+        int dashed = 0;
+        for (const Style& s : styles) {
+            SCOPED_TRACE(std::string(s.shown) + " through engine " + std::to_string(engine));
+            const std::string path = WriteDocument("styled.tex", "$\\sin x$\n");
+            LumenwriteView* view = OpenWithEngine(path, engine);
+            ASSERT_NE(view, nullptr);
+            const std::string before = Plot(*view);
+            const int solid = ColouredPixels(QImage(QString::fromStdString(PicturePath(before))));
+            ASSERT_GT(solid, 100) << before;
+            CPlotPropertiesSheet* sheet = OpenSheet(*view);
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
+            auto* combo = sheet->Page(kItemsPage)->findChild<QComboBox*>("6136");
+            ASSERT_NE(combo, nullptr);
+            // A new plot's curve is solid.
+            EXPECT_EQ(combo->currentText().toStdString(), "Solid");
+            const int row = combo->findText(s.shown);
+            ASSERT_GE(row, 0);
+            Do(*sheet, {kItemsPage, {{6136, row}}, {}, {}});
+            ASSERT_TRUE(Accept(sheet));
+            const std::string after = FrameText(*view);
+            EXPECT_NE(after.find(s.saved), std::string::npos) << after;
+            const int drawn = ColouredPixels(QImage(QString::fromStdString(PicturePath(after))));
+            if (row == 0) {
+                EXPECT_EQ(drawn, solid);
+            } else {
+                EXPECT_LT(drawn, solid * 9 / 10) << "drawn without gaps";
+            }
+            if (row == 1) dashed = drawn;
+            // Dots leave more of the line out than dashes.
+            if (row == 2) { EXPECT_LT(drawn, dashed); }
+            ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+            host_test::StopEngine(engine);
+            app_.reset();
+            view = OpenWithEngine(path, engine);
+            ASSERT_NE(view, nullptr);
+            EXPECT_NE(FrameText(*view).find(s.saved), std::string::npos);
+            sheet = OpenSheet(*view);
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
+            combo = sheet->Page(kItemsPage)->findChild<QComboBox*>("6136");
+            ASSERT_NE(combo, nullptr);
+            EXPECT_EQ(combo->currentText().toStdString(), s.shown);
+            sheet->findChild<QPushButton*>("2")->click();
+            Settle();
+            host_test::StopEngine(engine);
+            app_.reset();
+        }
+    }
+}
+
+// A plot saved when solid was counted 0 opens solid: the items page says
+// so, and redrawn it is the picture a new solid plot gives.
+TEST_F(PlotProperties, AnEarlierSolidLineOpensSolid)
+{
+    auto boxedPicture = [&](const std::string& path, bool earlier) {
+        LumenwriteView* view = OpenWithMaple(path);
+        if (!view) return QImage();
+        if (FrameText(*view).empty()) {
+            EXPECT_NE(Plot(*view).find("linestyle 1;"), std::string::npos);
+            EXPECT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+            host_test::StopMaple();
+            app_.reset();
+            // As an earlier build wrote the same plot.
+            std::string text = ReadFile(path);
+            const std::size_t at = text.find("linestyle 1;");
+            EXPECT_NE(at, std::string::npos);
+            if (earlier && at != std::string::npos) text.replace(at, 12, "linestyle 0;");
+            WriteFile(path, text);
+            view = OpenWithMaple(path);
+            if (!view) return QImage();
+        }
+        CPlotPropertiesSheet* sheet = OpenSheet(*view);
+        if (!sheet) return QImage();
+        EXPECT_TRUE(sheet->SetActivePage(kItemsPage));
+        auto* combo = sheet->Page(kItemsPage)->findChild<QComboBox*>("6136");
+        EXPECT_EQ(combo ? combo->currentText().toStdString() : std::string(), "Solid");
+        // Any change redraws the plot.
+        Do(*sheet, {kAxesPage, {{6136, 2}}, {}, {}});
+        EXPECT_TRUE(Accept(sheet));
+        const std::string after = FrameText(*view);
+        EXPECT_NE(after.find("linestyle 1;"), std::string::npos) << after;
+        const QImage picture(QString::fromStdString(PicturePath(after)));
+        host_test::StopMaple();
+        app_.reset();
+        return picture;
+    };
+    const QImage fresh = boxedPicture(WriteDocument("fresh.tex", "$\\sin x$\n"), false);
+    const QImage earlier = boxedPicture(WriteDocument("earlier.tex", "$\\sin x$\n"), true);
+    ASSERT_FALSE(fresh.isNull());
+    ASSERT_FALSE(earlier.isNull());
+    EXPECT_EQ(ColouredPixels(earlier), ColouredPixels(fresh));
+    EXPECT_EQ(earlier, fresh);
 }
 
 // Placement letters and their bits, both ways.
