@@ -145,7 +145,8 @@ public:
     // when missing; message 5419 when it cannot be loaded.
     bool LoadConverter(GraphicEntry& entry, int side, lwp::DeviceContext* context);
     // Reports the side's failure (1 import, 2 export) through the failure
-    // hook as alert 5041; answers the message id reported.
+    // hook with the message that says what failed (the picture, the
+    // converter, the file); answers the message id reported.
     std::uint16_t ReportFailure(int side, GraphicEntry& entry);
     std::uint16_t ReportLibraryFailure(std::uint16_t message, const TextString& library, const TextString& typeText);
     // Shows a failure: the message id and the arguments of its text.

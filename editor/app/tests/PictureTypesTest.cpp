@@ -4,6 +4,8 @@
 // picture is written through the export converters on the view's device.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -91,6 +93,29 @@ TEST_F(PictureTypes, APictureOfADocumentIsDrawnAndWrittenThroughTheShippedConver
         EXPECT_NEAR(lwp::GreenOf(colour), 20, 8);
         EXPECT_NEAR(lwp::BlueOf(colour), 160, 8);
     }
+}
+
+// A picture that cannot be made is told by what failed, once; the program
+// and the document stay open.
+TEST_F(PictureTypes, APictureThatCannotBeReadIsToldByWhatFailed)
+{
+    const std::string picture = documents_ + "/broken.png";
+    std::ofstream(picture, std::ios::binary) << "\x89PNG\r\n\x1a\n not a picture";
+    const std::string path = WriteDocument(
+        "broken.tex", "Before.\n\n\\FRAME{itbpF}{2in}{1.3333in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";"
+                      "valid_file \"F\";width 2in;height 1.3333in;depth 0pt;filename '" +
+                          picture + "';}}\n\nAfter.\n");
+    LumenwriteView* view = StartShown(path);
+    ASSERT_NE(view, nullptr);
+    view->grab();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    int told = 0;
+    for (const std::string& text : shown_) {
+        EXPECT_EQ(text.find("has to close"), std::string::npos) << text;
+        if (text.find("broken.png") != std::string::npos) ++told;
+    }
+    EXPECT_EQ(told, 1) << (shown_.empty() ? std::string("nothing shown") : shown_.front());
+    EXPECT_EQ(app_->Documents().size(), 1u);
 }
 
 }  // namespace
