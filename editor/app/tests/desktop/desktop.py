@@ -1781,6 +1781,39 @@ def scenario_plot_items_axes(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
+def scenario_plot_line_style(desktop):
+    """Dashed chosen in the line style list of a plot's Items page (the list
+    opened by the mouse, the entry taken with the keyboard): OK draws the
+    curve again with gaps, so less of its colour shows than before."""
+    before, (left, right, top, bottom), sheet = plotted_sine_with_sheet(desktop)
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * 2), "14", "click", "1"])
+    time.sleep(0.5)
+    keep_window(desktop, sheet, "plot-items-solid")
+    click_in(desktop, sheet, 182, 168)
+    time.sleep(0.5)
+    desktop.key("Down")
+    desktop.key("Return")
+    time.sleep(0.3)
+    box = keep_window(desktop, sheet, "plot-items-dashed")
+    click_in(desktop, sheet, box[2] - 137, box[3] - 22)
+    closes(desktop, sheet, "the plot's properties")
+    time.sleep(3)
+    desktop.focus()
+    desktop.key("ctrl+End")
+    after = desktop.settled()
+    desktop.keep(after, "plot-after-dashed")
+    picture = (left + 6, top + 2, right - 2, bottom - 2)
+
+    def coloured(image):
+        part = desktop.cut(image, picture).astype(int)
+        return int((part.max(axis=2) - part.min(axis=2) > 60).sum())
+
+    check(coloured(before) > 200, "the curve shows in its colour (%d pixels)" % coloured(before))
+    check(coloured(after) < coloured(before) * 9 // 10,
+          "the curve is drawn dashed (%d coloured pixels before, %d after)" % (coloured(before), coloured(after)))
+    check(desktop.program.poll() is None, "the program is running")
+
+
 def scenario_plot_grid_lines(desktop):
     """Grid lines chosen on the Axes page of a plot's sheet (by the check
     box's letter): OK draws the plot again with light lines across its area,
@@ -3774,6 +3807,7 @@ SCENARIOS = {
     "citation": scenario_citation,
     "plot_ranges": scenario_plot_ranges,
     "plot_variables": scenario_plot_variables,
+    "plot_line_style": scenario_plot_line_style,
     "plot_frames": scenario_plot_frames,
     "plot_properties": scenario_plot_properties,
     "plot_items_axes": scenario_plot_items_axes,
