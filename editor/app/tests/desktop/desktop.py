@@ -1609,16 +1609,17 @@ def scenario_plot_frames(desktop):
     del frame
 
 
-def plotted_sine_with_sheet(desktop):
-    """sin x plotted into a new document, then its properties asked by a
+def plotted_sine_with_sheet(desktop, name="sine.tex", formula="\\sin x", plot_key="2"):
+    """sin x (or another formula, by Plot 2D or another plot command's
+    letter) plotted into a new document, then its properties asked by a
     double click on the frame: the document's shot before, the frame's box
     and the sheet's window."""
-    path = write_document("sine.tex", "$\\sin x$\n")
+    path = write_document(name, "$" + formula + "$\n")
     open_document(desktop, path)
     desktop.focus()
     alone = desktop.settled()
     desktop.key("ctrl+a")
-    desktop.menu_command("alt+m", "2")
+    desktop.menu_command("alt+m", plot_key)
     time.sleep(3)
     # Nothing selected: the pictures are compared as they show.
     desktop.key("ctrl+End")
@@ -1811,6 +1812,54 @@ def scenario_plot_line_style(desktop):
     check(coloured(before) > 200, "the curve shows in its colour (%d pixels)" % coloured(before))
     check(coloured(after) < coloured(before) * 9 // 10,
           "the curve is drawn dashed (%d coloured pixels before, %d after)" % (coloured(before), coloured(after)))
+    check(desktop.program.poll() is None, "the program is running")
+
+
+def scenario_plot_view_camera(desktop):
+    """The View page of a surface's sheet: an angle that is no number is told
+    and the sheet stays; then the camera's two angles typed and another
+    lighting chosen from its list, and OK draws the surface again from the
+    new side in the new light."""
+    before, (left, right, top, bottom), sheet = plotted_sine_with_sheet(desktop, "surface.tex", "x y", "3")
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * 4), "14", "click", "1"])
+    time.sleep(0.5)
+    box = keep_window(desktop, sheet, "plot-view-page")
+    # The camera's first angle: a word first.
+    click_in(desktop, sheet, 145, 226)
+    desktop.key("ctrl+a")
+    desktop.type("far")
+    before_alert = desktop.other_windows()
+    click_in(desktop, sheet, box[2] - 137, box[3] - 22)
+    alert = desktop.new_window(before_alert, what="the message about the angle")
+    time.sleep(0.7)
+    keep_window(desktop, alert, "plot-view-angle-told")
+    desktop.key("Return")
+    closes(desktop, alert, "the message")
+    check(sheet in desktop.windows(), "the sheet stays open")
+    click_in(desktop, sheet, 145, 226)
+    desktop.key("ctrl+a")
+    desktop.type("10")
+    click_in(desktop, sheet, 341, 226)
+    desktop.key("ctrl+a")
+    desktop.type("80")
+    # Another lighting: two entries down its list.
+    click_in(desktop, sheet, 197, 258)
+    time.sleep(0.5)
+    desktop.key("Down")
+    desktop.key("Down")
+    desktop.key("Return")
+    time.sleep(0.3)
+    keep_window(desktop, sheet, "plot-view-page-changed")
+    click_in(desktop, sheet, box[2] - 137, box[3] - 22)
+    closes(desktop, sheet, "the plot's properties")
+    time.sleep(3)
+    desktop.focus()
+    desktop.key("ctrl+End")
+    after = desktop.settled()
+    desktop.keep(after, "plot-after-camera")
+    picture = (left + 6, top + 2, right - 2, bottom - 2)
+    check(changed_beyond_caret(desktop.cut(before, picture), desktop.cut(after, picture)),
+          "the surface is drawn again from the new camera")
     check(desktop.program.poll() is None, "the program is running")
 
 
@@ -3808,6 +3857,7 @@ SCENARIOS = {
     "plot_ranges": scenario_plot_ranges,
     "plot_variables": scenario_plot_variables,
     "plot_line_style": scenario_plot_line_style,
+    "plot_view_camera": scenario_plot_view_camera,
     "plot_frames": scenario_plot_frames,
     "plot_properties": scenario_plot_properties,
     "plot_items_axes": scenario_plot_items_axes,
