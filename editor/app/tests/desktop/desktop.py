@@ -2201,7 +2201,10 @@ def scenario_object_kinds(desktop):
         ("function", "End" + " Up" * 16 + " Return", ["ctrl+a", "a", "r", "g", "m", "a", "x"], [], ["alt+o"]),
         ("fraction", "f", [], [], ["alt+h"]),
         ("decoration", "d", [], [], ["alt+d", "Right"]),
-        ("brackets", "b", [], ["End"], ["alt+r", "Right"]),
+        # New brackets leave the caret in their body: Properties from there.
+        # A brace for the parenthesis: a bracket differs from it by no more
+        # than a caret does.
+        ("brackets", "b", [], [], ["alt+r", "Right", "Right"]),
     ]
     unchanged = []
     for name, letter, inserting, placing, changing in kinds:
@@ -2255,9 +2258,9 @@ def scenario_object_kinds(desktop):
     # Each as changed in its Properties: a thin space for the em space, a big
     # skip for the medium one, a new page for no line break, a rule 2pt wide,
     # an ordinary function, a thick bar, an arrow over for the bar over, a
-    # bracket for the closing parenthesis.
+    # brace for the closing parenthesis.
     for part in ("x\\,", "x\\bigskip", "x\\newpage", "x\\rule{2pt}{12pt}", "\\func{argmax}", "\\QABOVE{1pt}{}{}", "\\overrightarrow{}",
-                 "\\left( \\right]"):
+                 "\\left( \\right\\}"):
         check(part in text, "the saved file holds " + part + ":\n" + text)
     out = os.path.join(WORK, "typeset")
     os.makedirs(out, exist_ok=True)
@@ -2280,7 +2283,7 @@ def scenario_object_kinds(desktop):
     def body(saved):
         return saved[saved.index("\\begin{document}"):]
 
-    check(body(undone).replace("\\right)", "\\right]") == body(text), "Ctrl+Z takes the brackets' change back:\n" + undone)
+    check(body(undone).replace("\\right)", "\\right\\}") == body(text), "Ctrl+Z takes the brackets' change back:\n" + undone)
     desktop.key("ctrl+y")
     time.sleep(0.7)
     old = digest_of(path)
