@@ -190,9 +190,14 @@ void ReloadContent(DocumentContext* context, const TextString& text)
 {
     ByteBuffer buffer;
     buffer.Append(text.c_str(), static_cast<std::uint32_t>(text.GetLength()));
+    // Marked before the old content goes: marking tells the content that it
+    // leaves (its labels and form fields leave the document's tables), and
+    // the content read in their place enters them as it is read. Marked
+    // after, the old names stayed and the new ones were taken out: a form
+    // field redone found its own old value taken and got a made-up one.
+    context->MarkModified();
     context->LoadContent(1, &buffer, 0, buffer.GetLength(), nullptr);
     context->InvalidateLayout(0);
-    context->MarkModified();
     // The document's file reads the paragraph from this text from now on,
     // not from the record it was loaded from.
     context->SetTimeStampFlag(true);

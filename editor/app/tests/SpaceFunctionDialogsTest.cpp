@@ -443,6 +443,12 @@ TEST_F(SpaceFunctionDialogs, PropertiesShowsAndChangesAFormField)
     EXPECT_EQ(changed.find("VALUE=\"Ada\""), std::string::npos) << changed;
     ASSERT_TRUE(Run(kEditUndo));
     EXPECT_EQ(MarkupText(*view), before);
+    // Made again, the field has its new value once more (the field it
+    // replaces is gone, so the value repeats nothing).
+    ASSERT_TRUE(Run(kEditRedo));
+    EXPECT_EQ(MarkupText(*view), changed);
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(MarkupText(*view), before);
 }
 
 TEST_F(SpaceFunctionDialogs, BadValuesKeepTheDialogOpenAndTheDocumentUnchanged)
