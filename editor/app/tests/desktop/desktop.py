@@ -2220,10 +2220,9 @@ def scenario_object_kinds(desktop):
         desktop.key("Return")
         closes(desktop, dialog, "the " + name + " dialog")
         inserted = desktop.settled()
-        # A space or a break at the line's end takes no ink, and a thick bar
-        # is drawn one pixel high as a thin one is: the saved file shows
-        # those.
-        visible = name not in ("hspace", "vspace", "break", "fraction", "rule", "function")
+        # A space or a break at the line's end takes no ink: the saved file
+        # shows those.
+        visible = name not in ("hspace", "vspace", "break", "rule", "function")
         check(changed_beyond_caret(page, inserted) or not visible, "the " + name + " shows in the page")
         if placing:
             desktop.key(*placing)
