@@ -2327,7 +2327,9 @@ def scenario_object_kinds_more(desktop):
     # field): the third, tenth and twelfth bars of the list.
     show_tool_bars(desktop, [2, 9, 11])
     desktop.focus()
-    desktop.settled()
+    # The page alone is compared: the bars' buttons change with the caret
+    # and with what Undo and Redo can do.
+    page_area = view_region(desktop.settled())
 
     def ok_at_bottom(window):
         box = desktop.geometry(window)
@@ -2344,7 +2346,8 @@ def scenario_object_kinds_more(desktop):
         ("table", ("alt+i", "e"), ["2", "alt+c", "2", "Return"],
          ["alt+g", ("click", 124, 24), "alt+s", "alt+a", "Return"]),
         ("radical", (50, 64), None, ["Right", "Return"]),
-        ("key", (1234, 156), ["b", "t", "n", "Return"], ["ctrl+a", "k", "n", "o", "b", "Return"]),
+        # The target's name is taken: refused with the dialog left open.
+        ("key", (1234, 156), ["b", "t", "n", "Return"], ["ctrl+a", "a", "i", "m", "refused", "ctrl+a", "k", "n", "o", "b", "Return"]),
         ("field", (100, 94), [("type", "\\textbf{bold}"), "ok"],
          [("click", 196, 110), "ctrl+a", ("type", "\\emph{slanted}"), "ok"]),
     ]
@@ -2353,6 +2356,18 @@ def scenario_object_kinds_more(desktop):
         for step in steps:
             if step == "ok":
                 ok_at_bottom(window)
+            elif step == "refused":
+                # OK refused with a message; the dialog stays open.
+                before = desktop.other_windows()
+                desktop.key("Return")
+                alert = desktop.new_window(before, what="the message refusing the value")
+                time.sleep(0.5)
+                keep_window(desktop, alert, "more-refused")
+                desktop.give_focus(alert, "the message")
+                desktop.key("Return")
+                closes(desktop, alert, "the message")
+                check(window in desktop.windows(), "the dialog stays open after the message")
+                desktop.give_focus(window, "the dialog")
             elif isinstance(step, tuple) and step[0] == "click":
                 click_in(desktop, window, step[1], step[2])
                 time.sleep(0.4)
@@ -2399,14 +2414,27 @@ def scenario_object_kinds_more(desktop):
         press(shown, changing[-1:])
         closes(desktop, shown, "the " + name + "'s properties")
         if name == "radical":
-            # The index the new form asks for, typed where the caret is.
+            # The index the new form asks for, typed where the caret is (two
+            # figures: one at script size is no wider than a caret).
             desktop.focus()
-            desktop.type("3")
+            desktop.type("33")
         desktop.focus()
-        # The page shows a TeX field's label, not its TeX: the saved file
-        # shows that change.
-        if not changed_beyond_caret(inserted, desktop.settled()) and name != "field":
+        changed = desktop.settled(page_area)
+        # The page shows a target's text and a TeX field's label, not the
+        # name or the TeX that changed: the saved file shows those.
+        if name in ("target", "field"):
+            continue
+        if not changed_beyond_caret(desktop.cut(inserted, page_area), changed):
             unchanged.append(name)
+        # Ctrl+Z shows the object as inserted again, Ctrl+Y as changed (a
+        # root's Ctrl+Z takes the typed index first).
+        if name == "radical":
+            continue
+        desktop.key("ctrl+z")
+        check(not changed_beyond_caret(desktop.cut(inserted, page_area), desktop.settled(page_area)),
+              "Ctrl+Z takes the " + name + "'s change back")
+        desktop.key("ctrl+y")
+        check(not changed_beyond_caret(changed, desktop.settled(page_area)), "Ctrl+Y makes the " + name + "'s change again")
 
     # The unit panel: Insert puts the first unit (the metre) at the caret of
     # new mathematics; Properties on it opens the panel again, where the
@@ -2474,7 +2502,7 @@ def scenario_object_kinds_more(desktop):
     # key renamed, the TeX changed (still plain TeX), the kilometre for the
     # metre, the field's new value.
     for part in ("x \\hypertarget{aim}{here}", "x \\pageref{aim}", "x $\\FORMULA{1+1}{2.0}{20002}$", "{|r|r|}\n\\hline",
-                 "x $\\sqrt[3]{}$", "x \\label{knob}", "x \\emph{slanted}", "x $\\unit{km}$", "VALUE=\"Grace\""):
+                 "x $\\sqrt[33]{}$", "x \\label{knob}", "x \\emph{slanted}", "x $\\unit{km}$", "VALUE=\"Grace\""):
         check(part in text, "the saved file holds " + part + ":\n" + text)
     check("TeXButton" not in text, "the TeX stays plain TeX:\n" + text)
     out = os.path.join(WORK, "typeset")
