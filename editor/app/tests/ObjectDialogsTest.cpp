@@ -439,6 +439,13 @@ TEST_F(ObjectDialogs, AKeyMustBeNewAndPlainAndComesInTrimmed)
     EXPECT_NE(MarkupText(*view).find("\\QTSN{label}{third}"), std::string::npos) << MarkupText(*view);
     ASSERT_TRUE(Run(kEditUndo));
     EXPECT_EQ(MarkupText(*view), inserted);
+    // Undone, the key is "second" again: "third" is free for a new key.
+    ToEnd(*view);
+    shown_.clear();
+    keys_.push_back("third");
+    ASSERT_TRUE(Run(kInsertKey));
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_NE(MarkupText(*view).find("\\QTSN{label}{third}"), std::string::npos) << MarkupText(*view);
 }
 
 }  // namespace
