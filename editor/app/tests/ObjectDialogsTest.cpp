@@ -439,8 +439,15 @@ TEST_F(ObjectDialogs, AKeyMustBeNewAndPlainAndComesInTrimmed)
     EXPECT_NE(MarkupText(*view).find("\\QTSN{label}{third}"), std::string::npos) << MarkupText(*view);
     ASSERT_TRUE(Run(kEditUndo));
     EXPECT_EQ(MarkupText(*view), inserted);
-    // Undone, the key is "second" again: "third" is free for a new key.
+    // Undone, the key is "second" again: that name is taken, and "third" is
+    // free for a new key.
     ToEnd(*view);
+    shown_.clear();
+    keys_.push_back("second");
+    ASSERT_TRUE(Run(kInsertKey));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_.front().find("The name second is used already"), std::string::npos) << shown_.front();
+    EXPECT_EQ(MarkupText(*view), inserted);
     shown_.clear();
     keys_.push_back("third");
     ASSERT_TRUE(Run(kInsertKey));
