@@ -186,13 +186,20 @@ std::vector<std::string> SplitTokens(const char* text, std::size_t length)
 
 // Puts a paragraph's native text back; carets and line marks of the part
 // lose their places (the caller places what it keeps).
-void ReloadContent(DocumentContext* context, const TextString& text)
+void ReloadContent(DocumentContext* context, const TextString& text, PartCursor* cursor)
 {
     ByteBuffer buffer;
     buffer.Append(text.c_str(), static_cast<std::uint32_t>(text.GetLength()));
-    context->LoadContent(1, &buffer, 0, buffer.GetLength(), nullptr);
-    context->InvalidateLayout(0);
+    // Marked before the old content goes: marking tells the content that it
+    // leaves (its labels and form fields leave the document's tables), and
+    // the content read in their place enters them as it is read. Marked
+    // after, the old names stayed and the new ones were taken out: a form
+    // field redone found its own old value taken and got a made-up one.
     context->MarkModified();
+    if (cursor) cursor->BeginBatch(1);
+    context->LoadContent(1, &buffer, 0, buffer.GetLength(), nullptr);
+    if (cursor) cursor->EndBatch(1);
+    context->InvalidateLayout(0);
     // The document's file reads the paragraph from this text from now on,
     // not from the record it was loaded from.
     context->SetTimeStampFlag(true);

@@ -75,7 +75,9 @@ std::vector<std::string> SplitTokens(const char* text, std::size_t length);
 
 // Puts a paragraph's native text back; carets and line marks of the part
 // lose their places (the caller places what it keeps).
-void ReloadContent(DocumentContext* context, const TextString& text);
+// With the part's cursor, the labels read enter the document's key list
+// as pasted ones do (the cursor's batch of kind 1).
+void ReloadContent(DocumentContext* context, const TextString& text, PartCursor* cursor = nullptr);
 
 bool ApplyAt(EditPosition& at, EngineRequest& request, EditDisplay& display, std::uint32_t& flags, UndoStep* piece);
 

@@ -64,13 +64,13 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
             EditPosition place(start);
             if (DocumentContext* tagged = place.ReadLocation(tags.location.c_str()) ? ContextOf(place) : nullptr) RestoreTags(tagged, tags);
         }
-        ReloadContent(context, step->partText);
+        ReloadContent(context, step->partText, start.Cursor());
         for (const EditUndoStep::PartText& part : step->moreParts) {
             EditPosition other(start);
             DocumentContext* otherContext = other.ReadLocation(part.location.c_str()) ? ContextOf(other) : nullptr;
             if (!otherContext || otherContext == context) continue;
             PartContext* otherPart = other.Part();
-            ReloadContent(otherContext, part.text);
+            ReloadContent(otherContext, part.text, start.Cursor());
             EditPosition fresh(other.Cursor(), otherPart, other.Key());
             if (PositionList* positions = fresh.Cursor()->Positions())
                 for (PositionList::Node* node = positions->Head(); node; node = node->next)
@@ -296,7 +296,7 @@ bool ReplacePartRun(EditPosition& at, const TextString& location, int replaced, 
     step->hasJoinedText = replaced > 1;
 
     RestoreTags(context, run.tags);
-    ReloadContent(context, run.first);
+    ReloadContent(context, run.first, target.Cursor());
     PartContext* first = target.Part();
     for (int i = 1; i < replaced; ++i) {
         PartCursor after(*target.Cursor());

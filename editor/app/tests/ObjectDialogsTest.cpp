@@ -87,6 +87,16 @@ protected:
                 }
                 if (answer) decoration->accept();
                 result = decoration->result();
+            } else if (auto* brackets = dynamic_cast<CBracketsDlg*>(&dialog)) {
+                // Brackets: the right palette's cell, clicked.
+                templates_.push_back(CBracketsDlg::kTemplate);
+                offered_ = {brackets->LeftIndex(), brackets->RightCell()};
+                if (answer && !answer->empty()) {
+                    CBitmapGrid& palette = brackets->RightPalette();
+                    QTest::mouseClick(&palette, Qt::LeftButton, {}, palette.CellRect(answer->at(0)).center());
+                }
+                if (answer) brackets->accept();
+                result = brackets->result();
             } else if (auto* fraction = dynamic_cast<CGenFractionDlg*>(&dialog)) {
                 // The fraction that may have fences: its rule and size.
                 templates_.push_back(CGenFractionDlg::kTemplate);
@@ -429,6 +439,20 @@ TEST_F(ObjectDialogs, AKeyMustBeNewAndPlainAndComesInTrimmed)
     EXPECT_NE(MarkupText(*view).find("\\QTSN{label}{third}"), std::string::npos) << MarkupText(*view);
     ASSERT_TRUE(Run(kEditUndo));
     EXPECT_EQ(MarkupText(*view), inserted);
+    // Undone, the key is "second" again: that name is taken, and "third" is
+    // free for a new key.
+    ToEnd(*view);
+    shown_.clear();
+    keys_.push_back("second");
+    ASSERT_TRUE(Run(kInsertKey));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_.front().find("The name second is used already"), std::string::npos) << shown_.front();
+    EXPECT_EQ(MarkupText(*view), inserted);
+    shown_.clear();
+    keys_.push_back("third");
+    ASSERT_TRUE(Run(kInsertKey));
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_NE(MarkupText(*view).find("\\QTSN{label}{third}"), std::string::npos) << MarkupText(*view);
 }
 
 }  // namespace
@@ -517,6 +541,30 @@ TEST_F(ObjectDialogs, ADecorationIsChangedInItsPropertiesAndUndone)
     const std::string changed = MarkupText(*view);
     EXPECT_EQ(changed.find("\\overline{}"), std::string::npos) << changed;
     EXPECT_NE(changed, inserted);
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(MarkupText(*view), inserted);
+}
+
+// New brackets leave the caret in their empty body: Properties there opens
+// their dialog, and its change comes back to the same brackets.
+TEST_F(ObjectDialogs, BracketsAreChangedInTheirPropertiesFromInsideAndUndone)
+{
+    LumenwriteView* view = StartShown(WriteDocument("brackets.tex", "Bracketed: \n\n"));
+    ASSERT_NE(view, nullptr);
+    ToEnd(*view);
+    answers_.push_back({});
+    ASSERT_TRUE(Run(kBrackets));
+    const std::string inserted = MarkupText(*view);
+    ASSERT_NE(inserted.find("\\left( \\right)"), std::string::npos) << inserted;
+    ASSERT_TRUE(view->HasPropertiesAtCaret());
+    // The square bracket, the right palette's second cell.
+    answers_.push_back({1});
+    templates_.clear();
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    ASSERT_EQ(templates_, std::vector<unsigned>{CBracketsDlg::kTemplate});
+    const std::string changed = MarkupText(*view);
+    EXPECT_NE(changed.find("\\left( \\right]"), std::string::npos) << changed;
     ASSERT_TRUE(Run(kEditUndo));
     EXPECT_EQ(MarkupText(*view), inserted);
 }

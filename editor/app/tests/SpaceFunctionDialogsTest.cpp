@@ -129,13 +129,13 @@ TEST_F(SpaceFunctionDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTh
              TypeInto(&rule.HeightField(), "3");
              rule.accept();
          },
-         "\\rule{1pt}{2pt}{3pt}", "Rule Properties: [1] [2] [3]",
+         "\\RULE{1pt}{2pt}{3pt}", "Rule Properties: [1] [2] [3]",
          [](QDialog& d) {
              auto& rule = dynamic_cast<CRuleObjectDlg&>(d);
              TypeInto(&rule.WidthField(), "4");
              rule.accept();
          },
-         "\\rule{1pt}{4pt}{3pt}"},
+         "\\RULE{1pt}{4pt}{3pt}"},
         {"custom horizontal space", kHorizontalSpace,
          [](QDialog& d) {
              auto& space = dynamic_cast<CHSpaceDlg&>(d);
@@ -420,6 +420,29 @@ TEST_F(SpaceFunctionDialogs, PropertiesShowsAndChangesAMatrixAlignment)
     EXPECT_EQ(MarkupText(*view), matrix);
 }
 
+// Rules of a LaTeX file are the editor's rules: Properties on one opens the
+// rule dialog with its lengths, and a change is saved as TeX's \rule.
+TEST_F(SpaceFunctionDialogs, ARuleReadFromAFileIsEditedInTheRuleDialog)
+{
+    const std::string path = WriteDocument("rules.tex", "Ruled: x\\rule[1pt]{2pt}{3pt}\n\n");
+    LumenwriteView* view = StartShown(path);
+    ASSERT_NE(view, nullptr);
+    ToEnd(*view);
+    answers_ = {[](QDialog& d) {
+        TypeInto(&dynamic_cast<CRuleObjectDlg&>(d).WidthField(), "4");
+        d.accept();
+    }};
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0], "Rule Properties: [1] [2] [3]");
+    const std::string changed = MarkupText(*view);
+    EXPECT_NE(changed.find("x\\RULE{1pt}{4pt}{3pt}"), std::string::npos) << changed;
+    ASSERT_TRUE(Run(kFileSave));
+    const std::string saved = app_test::ReadFile(path);
+    EXPECT_NE(saved.find("x\\rule[1pt]{4pt}{3pt}"), std::string::npos) << saved;
+}
+
 TEST_F(SpaceFunctionDialogs, PropertiesShowsAndChangesAFormField)
 {
     LumenwriteView* view = StartShown(Copy("docforms/forms.tex"));
@@ -441,6 +464,12 @@ TEST_F(SpaceFunctionDialogs, PropertiesShowsAndChangesAFormField)
     const std::string changed = MarkupText(*view);
     EXPECT_NE(changed.find("VALUE=\"Grace\""), std::string::npos) << changed;
     EXPECT_EQ(changed.find("VALUE=\"Ada\""), std::string::npos) << changed;
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(MarkupText(*view), before);
+    // Made again, the field has its new value once more (the field it
+    // replaces is gone, so the value repeats nothing).
+    ASSERT_TRUE(Run(kEditRedo));
+    EXPECT_EQ(MarkupText(*view), changed);
     ASSERT_TRUE(Run(kEditUndo));
     EXPECT_EQ(MarkupText(*view), before);
 }

@@ -99,7 +99,10 @@ std::uint16_t FenceNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
     }
     bool changed = false;
     std::uint16_t answer = 0;
-    const bool atNode = where == 1 || where == 2 || (where == 3 && position && position->Index() == 0);
+    // Properties and its change are also taken from inside, where nothing in
+    // the body took them first: new brackets leave the caret in their empty
+    // body, and the dialog's answer comes back to the same place.
+    const bool atNode = where == 1 || where == 2 || where == 3;
     switch (request.Code()) {
     case kDeleteRight:
     case kDeleteLeft: {

@@ -292,6 +292,26 @@ std::int32_t FractionNode::FindPattern(Element* pattern, std::int32_t mode, std:
 
 // ---- Layout and drawing ------------------------------------------------------------------------------------
 
+namespace {
+
+// A rule of t logical units made at least a screen pixel thicker than one of
+// normal units: the device rounds both to whole pixels.
+std::int32_t ThickerOnScreen(TextDrawState& state, std::int32_t t, std::int32_t normal)
+{
+    constexpr std::int32_t kSpan = 4096;
+    DrawPoint top, bottom;
+    state.Facade()->LogicalToDevice(top, state.Key(), {0, 0});
+    state.Facade()->LogicalToDevice(bottom, state.Key(), {0, kSpan});
+    std::int64_t pixels = bottom.y > top.y ? bottom.y - top.y : top.y - bottom.y;
+    if (pixels <= 0) pixels = kSpan;
+    const auto onScreen = [&](std::int64_t units) { return std::max<std::int64_t>((units * pixels + kSpan / 2) / kSpan, 1); };
+    const std::int64_t wanted = onScreen(normal) + 1;
+    if (onScreen(t) >= wanted) return t;
+    return static_cast<std::int32_t>((wanted * kSpan + pixels - 1) / pixels);
+}
+
+}  // namespace
+
 void FractionNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t style, std::int32_t, std::int32_t, void* extra)
 {
     auto& record = static_cast<FractionRecord&>(base);
@@ -327,10 +347,20 @@ void FractionNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
     if (settings_.barKind != 0 && state && state->Facade()) {
         // The bar is the rule thickness (or the stated one) centred on the
         // axis.
-        std::int32_t t = std::max<std::int32_t>(MathLayout::Metric(state, fontmetric::kRuleThickness), 1);
-        if (settings_.barKind == 2 && settings_.thickness) {
+        const std::int32_t normal = std::max<std::int32_t>(MathLayout::Metric(state, fontmetric::kRuleThickness), 1);
+        std::int32_t t = normal;
+        if (settings_.barKind == 2) {
+            // A thick bar without a thickness of its own has the one it is
+            // written with.
+            const DimenValue written("1pt", 3);
+            const DimenValue& stated = settings_.thickness ? *settings_.thickness : written;
             const DimenDevice device(*state);
-            t = std::max<std::int32_t>(settings_.thickness->ToDevice(&device), 1);
+            t = std::max<std::int32_t>(stated.ToDevice(&device), 1);
+            // A bar stated thicker than the font's rule stays thicker on the
+            // screen: rounded to whole pixels, a bar of 1pt and the font's
+            // rule are both one pixel high at 100 %.
+            const DimenValue normalLength(normal, stated.UnitCode(), &device);
+            if (stated.Value() > normalLength.Value()) t = ThickerOnScreen(*state, t, normal);
         }
         const DrawExtent bar{t - t / 2, t / 2, record->barLength};
         state->Facade()->DrawRule(state->Key(), {barX, axisY}, bar, PenRecord{}, settings_.barKind == 2 ? 1 : 0, 0);

@@ -888,7 +888,7 @@ void SpaceNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::i
 // ---- Requests ------------------------------------------------------------------------------
 
 std::uint16_t SpaceNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t, DocumentContext* context,
-                                        TextDrawState*, bool*, int, AttrChain**, std::uint32_t*)
+                                        TextDrawState*, bool* modified, int, AttrChain**, std::uint32_t*)
 {
     IdPair pair;
     switch (request.Code()) {
@@ -903,7 +903,11 @@ std::uint16_t SpaceNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
     case kReqApplySettings:
         if (where == 2 && request.GetPair(0, pair) && pair.First() == kSpaceStructure && pair.Second() == 1) {
             std::int32_t changes = 0;
-            return ApplySpec(request, 0, &changes, 0, 0);
+            const std::uint16_t answer = ApplySpec(request, 0, &changes, 0, 0);
+            // The paragraph is changed: a paragraph nothing else had changed
+            // since it was read is otherwise saved as it was read.
+            if (changes != 0 && modified) *modified = true;
+            return answer;
         }
         return 0;
     case kReqEditProperties: {

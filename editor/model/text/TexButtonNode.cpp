@@ -1340,11 +1340,14 @@ bool TexButtonNode::ApplyProperties(EngineRequest& request, DocumentContext* con
         return false;
     } else {
         if (!IsCounted()) {
-            const std::int32_t newCode = !hasKind     ? kRawTex
-                                         : kind == 14 ? kFieldWithExtra
-                                         : kind == 15 ? kField
-                                         : kind == 24 ? kHtmlButton
-                                                      : kButton;
+            // Argument 1 is the dialog's show-label box, as in a new object:
+            // unticked keeps (or makes) plain TeX, so that an object edited
+            // with the box left as it was keeps its form.
+            const std::int32_t newCode = !hasKind || kind == 0 ? kRawTex
+                                         : kind == 14          ? kFieldWithExtra
+                                         : kind == 15          ? kField
+                                         : kind == 24          ? kHtmlButton
+                                                               : kButton;
             if (newCode != code_) {
                 code_ = newCode;
                 changed = true;

@@ -2283,7 +2283,10 @@ def scenario_object_kinds(desktop):
         ("function", "End" + " Up" * 16 + " Return", ["ctrl+a", "a", "r", "g", "m", "a", "x"], [], ["alt+o"]),
         ("fraction", "f", [], [], ["alt+h"]),
         ("decoration", "d", [], [], ["alt+d", "Right"]),
-        ("brackets", "b", [], ["End"], ["alt+r", "Right"]),
+        # New brackets leave the caret in their body: Properties from there.
+        # A brace for the parenthesis: a bracket differs from it by no more
+        # than a caret does.
+        ("brackets", "b", [], [], ["alt+r", "Right", "Right"]),
     ]
     unchanged = []
     for name, letter, inserting, placing, changing in kinds:
@@ -2299,10 +2302,9 @@ def scenario_object_kinds(desktop):
         desktop.key("Return")
         closes(desktop, dialog, "the " + name + " dialog")
         inserted = desktop.settled()
-        # A space or a break at the line's end takes no ink, and a thick bar
-        # is drawn one pixel high as a thin one is: the saved file shows
-        # those.
-        visible = name not in ("hspace", "vspace", "break", "fraction", "rule", "function")
+        # A space or a break at the line's end takes no ink: the saved file
+        # shows those.
+        visible = name not in ("hspace", "vspace", "break", "rule", "function")
         check(changed_beyond_caret(page, inserted) or not visible, "the " + name + " shows in the page")
         if placing:
             desktop.key(*placing)
@@ -2337,9 +2339,9 @@ def scenario_object_kinds(desktop):
     # Each as changed in its Properties: a thin space for the em space, a big
     # skip for the medium one, a new page for no line break, a rule 2pt wide,
     # an ordinary function, a thick bar, an arrow over for the bar over, a
-    # bracket for the closing parenthesis.
+    # brace for the closing parenthesis.
     for part in ("x\\,", "x\\bigskip", "x\\newpage", "x\\rule{2pt}{12pt}", "\\func{argmax}", "\\QABOVE{1pt}{}{}", "\\overrightarrow{}",
-                 "\\left( \\right]"):
+                 "\\left( \\right\\}"):
         check(part in text, "the saved file holds " + part + ":\n" + text)
     out = os.path.join(WORK, "typeset")
     os.makedirs(out, exist_ok=True)
@@ -2362,7 +2364,7 @@ def scenario_object_kinds(desktop):
     def body(saved):
         return saved[saved.index("\\begin{document}"):]
 
-    check(body(undone).replace("\\right)", "\\right]") == body(text), "Ctrl+Z takes the brackets' change back:\n" + undone)
+    check(body(undone).replace("\\right)", "\\right\\}") == body(text), "Ctrl+Z takes the brackets' change back:\n" + undone)
     desktop.key("ctrl+y")
     time.sleep(0.7)
     old = digest_of(path)
@@ -2370,6 +2372,250 @@ def scenario_object_kinds(desktop):
     file_changes(path, old)
     with open(path) as f:
         check(body(f.read()) == body(text), "Ctrl+Y makes it again")
+    check(desktop.program.poll() is None, "the program is running")
+
+
+def show_tool_bars(desktop, rows):
+    """View > Tool Bars: the bars at these rows of its list ticked with the
+    space bar, then closed."""
+    bars = open_dialog(desktop, "alt+v", "t", "the tool bars dialog")
+    row = 0
+    for wanted in rows:
+        desktop.key(*(["Down"] * (wanted - row)), "space")
+        row = wanted
+    time.sleep(0.3)
+    keep_window(desktop, bars, "more-tool-bars")
+    desktop.key("Escape")
+    closes(desktop, bars, "the tool bars dialog")
+
+
+def scenario_object_kinds_more(desktop):
+    """The objects the object_kinds drive leaves, each in a paragraph of its
+    own, reached as a person does: from the Insert menu (target, cross
+    reference, unit, formula, table) or from a tool bar shown first through
+    View > Tool Bars (radical, key, TeX field). The dialog that inserts is
+    kept for review; Properties on the new object opens its dialog with its
+    values (kept), a change and OK rewrite the object (kept). A form field
+    of the document gets a new value. Ctrl+Z takes the last change back and
+    Ctrl+Y makes it again; the saved file holds every object as changed and
+    typesets."""
+    os.makedirs(DOCS, exist_ok=True)
+    path = os.path.join(DOCS, "more.tex")
+    with open(path, "w") as f:
+        f.write("\\documentclass{article}\n%WYRDATA{<FORM METHOD=\"POST\" ACTION=\"cgi_receiver\">}\n\\begin{document}\n"
+                "Objects of more kinds.\n\nName: \\HTML{<INPUT TYPE=\"TEXT\" NAME=\"who\" VALUE=\"Ada\">}\n\\end{document}\n")
+    open_document(desktop, path)
+    # Text Style (the radical), Page Views (the key) and Objects (the TeX
+    # field): the third, tenth and twelfth bars of the list.
+    show_tool_bars(desktop, [2, 9, 11])
+    desktop.focus()
+    # The page alone is compared: the bars' buttons change with the caret
+    # and with what Undo and Redo can do.
+    page_area = view_region(desktop.settled())
+
+    def ok_at_bottom(window):
+        box = desktop.geometry(window)
+        click_in(desktop, window, box[2] - 138, box[3] - 24)
+
+    # name; how the dialog opens (menu keys, or a bar button's place in the
+    # main window); the keys in the inserting dialog; the keys (or actions)
+    # in the Properties dialog.
+    kinds = [
+        ("target", ("alt+i", "h"), ["g", "o", "a", "l", "alt+t", "h", "e", "r", "e", "Tab", "Return"],
+         ["ctrl+a", "a", "i", "m", "Return"]),
+        ("reference", ("alt+i", "s Return"), ["a", "i", "m", "Return"], ["alt+p", "Return"]),
+        ("formula", ("alt+i", "End" + " Up" * 15 + " Return"), ["1", "plus", "1", "Tab", "Return"], ["alt+r", "Down", "Return"]),
+        ("table", ("alt+i", "e"), ["2", "alt+c", "2", "Return"],
+         ["alt+g", ("click", 124, 24), "alt+s", "alt+a", "Return"]),
+        ("radical", (50, 64), None, ["Right", "Return"]),
+        # The target's name is taken: refused with the dialog left open.
+        ("key", (1234, 156), ["b", "t", "n", "Return"], ["ctrl+a", "a", "i", "m", "refused", "ctrl+a", "k", "n", "o", "b", "Return"]),
+        ("field", (100, 94), [("type", "\\textbf{bold}"), "ok"],
+         [("click", 196, 110), "ctrl+a", ("type", "\\emph{slanted}"), "ok"]),
+    ]
+
+    def press(window, steps):
+        for step in steps:
+            if step == "ok":
+                ok_at_bottom(window)
+            elif step == "refused":
+                # OK refused with a message; the dialog stays open.
+                before = desktop.other_windows()
+                desktop.key("Return")
+                alert = desktop.new_window(before, what="the message refusing the value")
+                time.sleep(0.5)
+                keep_window(desktop, alert, "more-refused")
+                desktop.give_focus(alert, "the message")
+                desktop.key("Return")
+                closes(desktop, alert, "the message")
+                check(window in desktop.windows(), "the dialog stays open after the message")
+                desktop.give_focus(window, "the dialog")
+            elif isinstance(step, tuple) and step[0] == "click":
+                click_in(desktop, window, step[1], step[2])
+                time.sleep(0.4)
+            elif isinstance(step, tuple):
+                desktop.type(step[1])
+            else:
+                desktop.key(step)
+                time.sleep(0.2)
+
+    unchanged = []
+    for name, opener, inserting, changing in kinds:
+        desktop.focus()
+        desktop.key("ctrl+End", "Return")
+        desktop.type("x ")
+        page = desktop.settled()
+        if isinstance(opener[0], int):
+            before = desktop.other_windows()
+            desktop.click(*opener)
+            if inserting is None:
+                time.sleep(0.5)
+            else:
+                dialog = desktop.new_window(before, what="the " + name + " dialog")
+                wait_for(lambda: desktop.geometry(dialog), 10, "the " + name + " dialog to be placed")
+                desktop.give_focus(dialog, "the " + name + " dialog")
+                time.sleep(0.7)
+        else:
+            dialog = open_dialog(desktop, opener[0], opener[1], "the " + name + " dialog")
+        if inserting is not None:
+            keep_window(desktop, dialog, "more-" + name + "-insert")
+            press(dialog, inserting)
+            closes(desktop, dialog, "the " + name + " dialog")
+        inserted = desktop.settled()
+        check(changed_beyond_caret(page, inserted), "the " + name + " shows in the page")
+        others = desktop.other_windows()
+        properties_button(desktop)
+        shown = desktop.new_window(others, what="the " + name + "'s properties")
+        wait_for(lambda: desktop.geometry(shown), 10, "the " + name + "'s properties to be placed")
+        desktop.give_focus(shown, "the " + name + "'s properties")
+        time.sleep(0.7)
+        keep_window(desktop, shown, "more-" + name + "-properties")
+        press(shown, changing[:-1])
+        time.sleep(0.3)
+        keep_window(desktop, shown, "more-" + name + "-changed")
+        press(shown, changing[-1:])
+        closes(desktop, shown, "the " + name + "'s properties")
+        if name == "radical":
+            # The index the new form asks for, typed where the caret is (two
+            # figures: one at script size is no wider than a caret).
+            desktop.focus()
+            desktop.type("33")
+        desktop.focus()
+        changed = desktop.settled(page_area)
+        # The page shows a target's text and a TeX field's label, not the
+        # name or the TeX that changed: the saved file shows those.
+        if name in ("target", "field"):
+            continue
+        if not changed_beyond_caret(desktop.cut(inserted, page_area), changed):
+            unchanged.append(name)
+        # Ctrl+Z shows the object as inserted again, Ctrl+Y as changed (a
+        # root's Ctrl+Z takes the typed index first).
+        if name == "radical":
+            continue
+        desktop.key("ctrl+z")
+        check(not changed_beyond_caret(desktop.cut(inserted, page_area), desktop.settled(page_area)),
+              "Ctrl+Z takes the " + name + "'s change back")
+        desktop.key("ctrl+y")
+        check(not changed_beyond_caret(changed, desktop.settled(page_area)), "Ctrl+Y makes the " + name + "'s change again")
+
+    # The unit panel: Insert puts the first unit (the metre) at the caret of
+    # new mathematics; Properties on it opens the panel again, where the
+    # kilometre replaces it.
+    desktop.key("ctrl+End", "Return")
+    desktop.type("x ")
+    desktop.key("ctrl+m")
+    page = desktop.settled()
+    panel = open_dialog(desktop, "alt+i", "q", "the unit panel")
+    desktop.key("alt+i")
+    time.sleep(0.5)
+    desktop.key("Escape")
+    closes(desktop, panel, "the unit panel")
+    desktop.focus()
+    inserted = desktop.settled()
+    check(changed_beyond_caret(page, inserted), "the unit shows in the page")
+    others = desktop.other_windows()
+    properties_button(desktop)
+    panel = desktop.new_window(others, what="the unit's properties")
+    wait_for(lambda: desktop.geometry(panel), 10, "the unit panel to be placed")
+    time.sleep(0.7)
+    keep_window(desktop, panel, "more-unit-properties")
+    click_in(desktop, panel, 242, 49)
+    time.sleep(0.3)
+    desktop.give_focus(panel, "the unit panel")
+    keep_window(desktop, panel, "more-unit-changed")
+    desktop.key("alt+r")
+    time.sleep(0.5)
+    desktop.key("Escape")
+    closes(desktop, panel, "the unit panel")
+    desktop.focus()
+    if not changed_beyond_caret(inserted, desktop.settled()):
+        unchanged.append("unit")
+
+    # The form field of the document: after it, at the end of its line.
+    desktop.key("ctrl+Home", "Down", "End")
+    before_field = desktop.settled()
+    others = desktop.other_windows()
+    properties_button(desktop)
+    field = desktop.new_window(others, what="the form field's properties")
+    wait_for(lambda: desktop.geometry(field), 10, "the form field's properties to be placed")
+    desktop.give_focus(field, "the form field's properties")
+    time.sleep(0.7)
+    keep_window(desktop, field, "more-form-field-properties")
+    desktop.key("alt+v", "ctrl+a")
+    desktop.type("Grace")
+    time.sleep(0.3)
+    keep_window(desktop, field, "more-form-field-changed")
+    desktop.key("Return")
+    closes(desktop, field, "the form field's properties")
+    desktop.focus()
+    if not changed_beyond_caret(before_field, desktop.settled()):
+        unchanged.append("form field")
+    desktop.keep(desktop.settled(), "more-page")
+
+    old = digest_of(path)
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        text = f.read()
+    check(not unchanged, "the changes show in the page: not " + ", ".join(unchanged))
+    # Each as changed in its Properties: the target renamed, the reference
+    # to its page, the formula evaluated numerically, the table's columns to
+    # the right with single lines on every side, the root with its index, the
+    # key renamed, the TeX changed (still plain TeX), the kilometre for the
+    # metre, the field's new value.
+    for part in ("x \\hypertarget{aim}{here}", "x \\pageref{aim}", "x $\\FORMULA{1+1}{2.0}{20002}$", "{|r|r|}\n\\hline",
+                 "x $\\sqrt[33]{}$", "x \\label{knob}", "x \\emph{slanted}", "x $\\unit{km}$", "VALUE=\"Grace\""):
+        check(part in text, "the saved file holds " + part + ":\n" + text)
+    check("TeXButton" not in text, "the TeX stays plain TeX:\n" + text)
+    out = os.path.join(WORK, "typeset")
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, TEXINPUTS=BIN + ":")
+    subprocess.run(["pdflatex", "-interaction=nonstopmode", "-output-directory=" + out, path], env=env,
+                   cwd=os.path.dirname(path), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    with open(os.path.join(out, "more.log"), errors="replace") as f:
+        log = f.read()
+    check("Output written" in log and "\n!" not in log, "the saved file typesets")
+
+    # The field's change taken back, and made again.
+    def body(saved):
+        return saved[saved.index("\\begin{document}"):]
+
+    desktop.key("ctrl+z")
+    time.sleep(0.7)
+    old = digest_of(path)
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        undone = f.read()
+    check(body(undone).replace("VALUE=\"Ada\"", "VALUE=\"Grace\"") == body(text), "Ctrl+Z takes the field's change back:\n" + undone)
+    desktop.key("ctrl+y")
+    time.sleep(0.7)
+    old = digest_of(path)
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        redone = f.read()
+    check(body(redone) == body(text), "Ctrl+Y makes it again:\n" + redone)
     check(desktop.program.poll() is None, "the program is running")
 
 
@@ -3872,6 +4118,7 @@ SCENARIOS = {
     "auto_space": scenario_auto_space,
     "cell_content": scenario_cell_content,
     "object_kinds": scenario_object_kinds,
+    "object_kinds_more": scenario_object_kinds_more,
     "picture_frame": scenario_picture_frame,
     "leadin_levels": scenario_leadin_levels,
     "settings_dialogs": scenario_settings_dialogs,

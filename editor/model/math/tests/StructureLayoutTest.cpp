@@ -104,6 +104,36 @@ TEST_F(StructureLayout, FractionPlacesItsPartsAndBar)
     EXPECT_EQ(pen.x, 128);
 }
 
+// The bar's thickness on the device (a unit a point, the font's rule 1; the
+// thick form is "fracrule" here): a
+// thick bar that rounds to the normal one's pixel is drawn a pixel thicker;
+// a stated thickness that is larger anyway, or no larger than the rule,
+// is drawn as it rounds.
+TEST_F(StructureLayout, AThickBarIsDrawnThickerThanTheNormalOne)
+{
+    struct Case {
+        const char* formula;
+        std::int32_t thickness;
+    };
+    const Case cases[] = {
+        {"$\\frac{a}{b}$", 1},          {"$\\fracrule{1.2pt}{a}{b}$", 2}, {"$\\fracrule{1pt}{a}{b}$", 1},
+        {"$\\fracrule{3pt}{a}{b}$", 3}, {"$\\fracrule{0.5pt}{a}{b}$", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        Element* node = nullptr;
+        LayOut(c.formula, &node);
+        device.facade.calls.clear();
+        DrawPoint pen{100, 200};
+        std::int32_t skip = 0, room = 0;
+        node->Draw(&device.state, pen, nullptr, skip, room);
+        std::vector<std::int32_t> bars;
+        for (const RecordedDraw& call : device.facade.calls)
+            if (call.kind == RecordedDraw::kRule) bars.push_back(call.extent.height + call.extent.depth);
+        EXPECT_EQ(bars, std::vector<std::int32_t>{c.thickness});
+    }
+}
+
 TEST_F(StructureLayout, FenceGrowsWithItsBody)
 {
     Element* small = nullptr;

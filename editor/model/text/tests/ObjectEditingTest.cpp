@@ -245,6 +245,37 @@ TEST_F(ObjectEditingTest, PropertiesRequestsChangeReferencesAndRenameLabels)
     EXPECT_EQ(paragraph.Written(), "\\QTSN{label}{new} \\QTSN{pageref}{x}");
 }
 
+// The TeX dialog's show-label box (argument 1) decides the object's form
+// when it is changed as when it is made: a plain TeX object edited with the
+// box left unticked stays plain TeX.
+TEST_F(ObjectEditingTest, TheShowLabelBoxOfAChangeDecidesBetweenPlainTeXAndAButton)
+{
+    struct Case {
+        const char* text;
+        std::int32_t showLabel;
+        const char* changed;
+    };
+    const Case cases[] = {
+        {"\\QTO{TeX field}{a}", 0, "\\QTO{TeX field}{b}"},
+        {"\\QTO{TeX field}{a}", 1, "\\TeXButton{TeX field}{b}"},
+        {"\\TeXButton{TeX field}{a}", 0, "\\QTO{TeX field}{b}"},
+        {"\\TeXButton{TeX field}{a}", 1, "\\TeXButton{TeX field}{b}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Paragraph paragraph(document, c.text);
+        auto* object = dynamic_cast<TexButtonNode*>(paragraph.Root().ChildAt(1));
+        ASSERT_NE(object, nullptr);
+        EngineRequest change(kInsertStructure, nullptr);
+        change.SetPair(0, IdPair(12, 1));
+        change.SetInteger(1, c.showLabel);
+        change.SetTextString(2, TextString("TeX field"));
+        change.SetTextString(3, TextString("b"));
+        EXPECT_EQ(object->ApplyRequestAt(change, 2, nullptr, 1, &paragraph.context, nullptr, nullptr, 0, nullptr, nullptr), 1);
+        EXPECT_EQ(paragraph.Written(), c.changed);
+    }
+}
+
 TEST_F(ObjectEditingTest, LabelStructuresReadWriteAndDissolve)
 {
     auto list = paragraph_test::ReadList(kKindList, "\\Qlt{a}{bc}\\Qlb{}{x}");
