@@ -578,7 +578,7 @@ std::string TranslateDetached(ExportState& st, const std::string& latex, bool ma
     scratch.sharesDefinitions = true;
     const std::size_t shared = st.pendingDefinitions.size();
     std::string text = latex;
-    VerbAsVerbatimBlocks(text);
+    KeptTexAsEditorBlocks(text);
     std::string html = TranslateParagraph(scratch, digits + header + text, flags);
     st.pendingDefinitionsRead = std::min(shared, scratch.pendingDefinitionsRead);
     for (std::size_t k = std::max(shared, scratch.pendingDefinitionsRead); k < scratch.pendingDefinitions.size(); ++k)

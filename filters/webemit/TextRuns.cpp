@@ -404,16 +404,35 @@ std::size_t PartEnd(std::string_view text, std::size_t i, std::string_view opens
 
 }  // namespace
 
-void VerbAsVerbatimBlocks(std::string& latex)
+void KeptTexAsEditorBlocks(std::string& latex)
 {
     constexpr std::string_view kVerb = "\\verb";
-    for (std::size_t at = latex.find('\\'); at != std::string::npos; at = latex.find('\\', at + 1)) {
-        // The editor's own verbatim blocks stand as they are.
-        if (latex.compare(at, 5, "\\QTv{") == 0 || latex.compare(at, 6, "\\QTvs{") == 0) {
+    for (std::size_t at = latex.find_first_of("\\%"); at != std::string::npos; at = latex.find_first_of("\\%", at + 1)) {
+        // A comment is not read by TeX (a \verb there is its text): it
+        // becomes the editor's comment block, shown as comment lines as
+        // the comments the reader kept are, never as the page's text.
+        if (latex[at] == '%') {
+            const std::size_t lineEnd = latex.find('\n', at);
+            const std::size_t end = lineEnd == std::string::npos ? latex.size() : lineEnd + 1;
+            char count[8];
+            std::snprintf(count, sizeof count, "%05zu", end - at);
+            const std::string block = "\\QCOM{" + std::string(count) + "}{" + latex.substr(at, end - at) + "}";
+            latex.replace(at, end - at, block);
+            at += block.size() - 1;
+            continue;
+        }
+        // The editor's own verbatim and comment blocks stand as they are.
+        if (latex.compare(at, 5, "\\QTv{") == 0 || latex.compare(at, 6, "\\QTvs{") == 0 || latex.compare(at, 6, "\\QCOM{") == 0) {
             const std::size_t count = latex.find('{', at);
             const std::size_t n = std::strtoul(latex.c_str() + count + 1, nullptr, 10);
             const std::size_t text = latex.find("}{", count);
             if (text != std::string::npos && text + 2 + n < latex.size()) at = text + 2 + n;
+            continue;
+        }
+        // An address's "%" is its character (a%20b), no comment.
+        if (latex.compare(at, 5, "\\url{") == 0 || latex.compare(at, 6, "\\href{") == 0) {
+            const std::size_t close = GroupEnd(latex, latex.find('{', at));
+            if (close != std::string_view::npos) at = close;
             continue;
         }
         if (latex.compare(at, kVerb.size(), kVerb) != 0) {

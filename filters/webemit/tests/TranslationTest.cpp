@@ -230,6 +230,11 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
         // A comment line in kept text prints nothing (REVTeX's abstract
         // kept as written); a "%" inside a line is left to the table.
         {"\\QTO{abstract}{\\begin{abstract}\r\n  % hidden words\r\nshown words\r\n\\end{abstract}}", "shown words", "hidden"},
+        // Beside verbatim text, comment lines print nothing either, and a
+        // \verb in them is the comment's text, never a verbatim block of
+        // the page (one's brace closed the other's block).
+        {"\\QTO{shaded}{\\begin{shaded}\\verb|a| shown\r\n%\\verb?\"{\"? hidden\r\n%\\verb?\"}\"? hidden\r\n\\end{shaded}}",
+         "<code class=\"verb\">a</code> shown\r\n<!-- ZKSCOMMENTLINE: %\\verb?&quot;{&quot;? hidden -->", "QTv"},
         // A kept call prints the meaning in force where it stands: the
         // paragraph's later definition serves the calls after it.
         {"First a \\QTO{pet}{\\pet}. \\renewcommand{\\pet}{<dog>} Then \\QTO{pet}{\\pet}.",
