@@ -624,6 +624,7 @@ private:
             return Char(kFaceText, ')');
         }
         if (name == "U") return Unicode();
+        if (name == "unicode") return CharacterByNumber();
         if (name == "QATOP" || name == "QTATOP" || name == "QDATOP" || name == "QATOPD" || name == "QTATOPD" || name == "QDATOPD" ||
             name == "QOVERD" || name == "QTOVERD" || name == "QDOVERD" || name == "QABOVE" || name == "QTABOVE" || name == "QDABOVE" ||
             name == "QABOVED" || name == "QTABOVED" || name == "QDABOVED")
@@ -1212,6 +1213,34 @@ private:
 
     // \U{hex}: a character by its code.
     void Unicode() { Char(kFaceSymbol, CodeOf(Trim(RawGroup()))); }
+
+    // \unicode{x1F383} or \unicode{127875}: a character by its number,
+    // hexadecimal after an "x". The format's characters are 16-bit units:
+    // one beyond them is written as its two UTF-16 units, each a
+    // character record, as wide text holds it.
+    void CharacterByNumber()
+    {
+        const std::string_view number = Trim(RawGroup());
+        const bool hex = !number.empty() && (number[0] == 'x' || number[0] == 'X');
+        const std::string_view digits = hex ? number.substr(1) : number;
+        if (digits.empty() || digits.size() > 7) Refuse("a character number out of range");
+        std::uint32_t code = 0;
+        for (char c : digits) {
+            const int v = IsDigit(c)               ? c - '0'
+                          : !hex                   ? -1
+                          : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                   : -1;
+            if (v < 0) Refuse("a character number that is no number");
+            code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
+        }
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0) || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF)
+            Refuse("a character number that names no character");
+        if (code <= 0xFFFF) return Char(kFaceSymbol, static_cast<std::uint16_t>(code));
+        code -= 0x10000;
+        Char(kFaceSymbol, static_cast<std::uint16_t>(0xD800 + (code >> 10)));
+        Char(kFaceSymbol, static_cast<std::uint16_t>(0xDC00 + (code & 0x3FF)));
+    }
 
     static std::uint16_t CodeOf(std::string_view digits)
     {
