@@ -45,6 +45,7 @@ constexpr std::uint8_t kIntBelowLowerOnly = 1;
 // The limit template: upper, lower or both limits.
 constexpr std::uint8_t kLimitUpper = 0;
 constexpr std::uint8_t kLimitLower = 1;
+constexpr std::uint8_t kLimitBoth = 2;
 
 constexpr std::uint8_t kAlignLeft = 1;
 constexpr std::uint8_t kAlignCenter = 2;
@@ -590,6 +591,18 @@ private:
             Line([&] { Argument(); });
             return Finish();
         }
+        // Arrows over or under their argument that the format has no
+        // template for: the arrow set over or under it as a limit.
+        if (name == "overleftarrow" || name == "overleftrightarrow") return OverMark(name == "overleftarrow" ? 0x2190 : 0x2194);
+        if (name == "underleftarrow" || name == "underrightarrow" || name == "underleftrightarrow") {
+            const auto base = Capture([&] { Line([&] { Argument(); }); });
+            Template(kTmplLimit, kLimitLower);
+            Append(base);
+            Line([&] { Char(kFaceSymbol, name == "underleftarrow" ? 0x2190 : name == "underrightarrow" ? 0x2192 : 0x2194); });
+            NullLine();
+            return Finish();
+        }
+        if (name == "xrightarrow" || name == "xleftarrow") return LabelledArrow(name == "xrightarrow" ? 0x2192 : 0x2190);
         if (name == "overbrace" || name == "underbrace") return Brace(name == "overbrace");
         if (name == "text" || name == "textrm" || name == "mbox" || name == "textnormal" || name == "hbox" || name == "textup")
             return Text(kFaceText);
@@ -1184,6 +1197,30 @@ private:
         Line([&] { Append(base); });
         NullLine();
         Line([&] { Char(kFaceText, mark); });
+        Finish();
+    }
+
+    // amsmath's \xrightarrow[below]{above}: the arrow with its labels
+    // over and under it as limits.
+    void LabelledArrow(std::uint16_t arrow)
+    {
+        SkipSpace();
+        std::vector<std::uint8_t> below;
+        if (Peek() == '[') {
+            ++p_;
+            below = Capture([&] { Line([&] { BracketList(); }); });
+        }
+        const auto above = Capture([&] { Line([&] { Argument(); }); });
+        // An empty label is no label: its line is a null line.
+        const auto given = [](const std::vector<std::uint8_t>& line) { return !line.empty() && line[0] != kNullLine; };
+        const bool hasAbove = given(above);
+        const bool hasBelow = given(below);
+        Template(kTmplLimit, hasAbove && hasBelow ? kLimitBoth : hasBelow ? kLimitLower : kLimitUpper);
+        Line([&] { Char(kFaceSymbol, arrow); });
+        if (hasBelow) Append(below);
+        else NullLine();
+        if (hasAbove || !hasBelow) Append(above);
+        else NullLine();
         Finish();
     }
 
