@@ -644,6 +644,15 @@ TEST(HtmlTranslation, FrontMatterIsCollectedAndWrittenBeforeTheBody)
         const std::string page = Document(t, paragraphs);
         EXPECT_EQ(page.find(day) != std::string::npos, c.showsDay) << page;
     }
+    // \maketitle sets the title, the authors and the date in that order,
+    // whatever order the document gave them in.
+    Export o;
+    const std::string ordered = Document(o, {Token("Body Text", {"f_7"}, "When"), Token("Body Text", {"f_1"}, "A. Author"),
+                                             Token("Body Text", {"f_0"}, "The Title"), Token("Body Text", {"f_11"}, ""),
+                                             Token("Body Text", {}, "Body.")});
+    EXPECT_LT(ordered.find("The Title"), ordered.find("A. Author")) << ordered;
+    EXPECT_LT(ordered.find("A. Author"), ordered.find("When")) << ordered;
+    EXPECT_LT(ordered.find("When"), ordered.find("Body.")) << ordered;
     // A preamble-defined tag adds its line; "[0]" takes no argument.
     Export f;
     f.st.preamble = "\\QTagDef{keywords}[0]{105}{x}\\QTagDef{msc}{106}{y}";
