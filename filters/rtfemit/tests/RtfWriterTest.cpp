@@ -212,6 +212,12 @@ TEST_F(RtfWriterTest, TitleBlockAtMakeTitle)
          "\\author{Ann}",
          {"Tides", "Summary.", "Ann\\par "},
          {}},
+        // It sets the title, the authors and the date in that order, also
+        // when the document gave the authors and the date first.
+        {{"047<p type=\"texpara\" tag=\"Body Text\" et=\"f_7\" >June", author, title, makeTitle, "Body."},
+         "",
+         {"Tides", "Ann Lee", "June", "Body."},
+         {}},
         // Without \maketitle LaTeX sets no title block: the paragraphs stay
         // in place and the preamble's commands are not written.
         {{title, "Body."}, "\\author{Nobody}", {"Tides", "Body."}, {"Nobody"}},
