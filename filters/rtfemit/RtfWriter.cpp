@@ -955,6 +955,8 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         // Front matter: written here, or held for the \\maketitle.
     } else if (name == "\\maketitle") {
         RtfWriteTitleBlock(out);
+    } else if (name == "\\QTO" && filtercore::DiscardedEnvironment(RtfKeptCommandName(c), RtfTables().packageLines, RtfTables().preamble)) {
+        // A comment environment: TeX skips its lines.
     } else if (name == "\\QTO" || name == "\\CELL" || name == "\\QTv" || name == "\\QTvs") {
         // Verbatim text arrives as its counted bytes, not as a composite.
         const std::string kept = name == "\\QTO" ? RtfKeptCommandName(c) : std::string();

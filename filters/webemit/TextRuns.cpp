@@ -566,6 +566,8 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // The object's content is LaTeX as written: it is translated as a
     // paragraph of its own, so that what the command table knows becomes
     // HTML and nothing in it is read as markup.
+    // A comment environment: TeX skips its lines.
+    if (filtercore::DiscardedEnvironment(name, st_.packageLines, st_.preambleData)) return;
     if (const auto body = UnpairedVerbatimBody(name, content.text)) {
         current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(filtercore::AuthorTex(*body)) + "</pre></span>");
         return;

@@ -65,4 +65,22 @@ bool ProofsHeaded(std::string_view classLine, std::string_view packageLines)
     return name.substr(0, 3) == "ams" || packageLines.find("amsthm") != std::string_view::npos;
 }
 
+bool DiscardedEnvironment(std::string_view name, std::string_view packageLines, std::string_view preamble)
+{
+    if (name.empty()) return false;
+    // A package named in a \usepackage line's list: {comment}, {x,verbatim}.
+    const auto loads = [&](std::string_view package) {
+        for (std::size_t at = packageLines.find(package); at != std::string_view::npos; at = packageLines.find(package, at + 1)) {
+            const char before = at > 0 ? packageLines[at - 1] : '{';
+            const std::size_t end = at + package.size();
+            const char after = end < packageLines.size() ? packageLines[end] : '}';
+            if ((before == '{' || before == ',' || before == ' ') && (after == '}' || after == ',' || after == ' ')) return true;
+        }
+        return false;
+    };
+    if (name == "comment" && (loads("comment") || loads("verbatim"))) return true;
+    const std::string declared = "\\excludecomment{" + std::string(name) + "}";
+    return loads("comment") && preamble.find(declared) != std::string_view::npos;
+}
+
 }  // namespace filtercore

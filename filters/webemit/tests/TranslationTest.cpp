@@ -257,6 +257,22 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
     }
 }
 
+// A comment environment of the comment package is skipped whole, its
+// verbatim lines too; without the package it is the document's own.
+TEST(HtmlTranslation, CommentEnvironmentsPrintNothing)
+{
+    const std::string body = "Shown. \\QTO{comment}{\\begin{comment}\r\nHidden words.\r\n\\begin{verbatim}\r\nENTRY\r\n"
+                             "\\end{verbatim}\r\n\\end{comment}} After.";
+    for (const bool loaded : {true, false}) {
+        Export e;
+        e.st.packageLines = loaded ? "\\usepackage{comment}" : "\\usepackage{amsmath}";
+        const std::string html = e.Run(Token("Body Text", {}, body));
+        EXPECT_NE(html.find("After."), std::string::npos) << html;
+        EXPECT_EQ(html.find("Hidden") == std::string::npos, loaded) << html;
+        EXPECT_EQ(html.find("ENTRY") == std::string::npos, loaded) << html;
+    }
+}
+
 // \detokenize prints its argument as TeX wrote it (a control word then a
 // blank): the page shows it as verbatim text, the document's macro of
 // \expandafter expanded first.
