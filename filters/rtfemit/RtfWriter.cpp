@@ -712,6 +712,8 @@ int RtfPutToken(ByteBuffer* token, int, int)
             filtercore::KeptDisplaysAsEquations(full);
             // A table the reader kept as written is set as a table.
             filtercore::KeptTablesAsTables(full);
+            // A comment environment TeX skips (its verbatim lines too).
+            filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
             // Letters the author wrote as TeX (na\"\i ve, \ae) are RTF's characters.
             filtercore::TextAccentsAsCharacters(full);
             // Numbered in document order: each numbered row gets its number.

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "ShortEquations.h"
+
 namespace filtercore {
 
 std::optional<std::string> DeclaredTheoremTitle(std::string_view preamble, std::string_view name)
@@ -81,6 +83,25 @@ bool DiscardedEnvironment(std::string_view name, std::string_view packageLines, 
     if (name == "comment" && (loads("comment") || loads("verbatim"))) return true;
     const std::string declared = "\\excludecomment{" + std::string(name) + "}";
     return loads("comment") && preamble.find(declared) != std::string_view::npos;
+}
+
+void DropDiscardedEnvironments(std::string& text, std::string_view packageLines, std::string_view preamble)
+{
+    constexpr std::string_view kKept = "\\QTO{";
+    for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
+        const std::size_t nameEnd = text.find('}', at + kKept.size());
+        if (nameEnd == std::string::npos || nameEnd + 1 >= text.size() || text[nameEnd + 1] != '{') continue;
+        const std::string_view name = std::string_view(text).substr(at + kKept.size(), nameEnd - at - kKept.size());
+        if (!DiscardedEnvironment(name, packageLines, preamble)) continue;
+        const std::size_t end = BraceGroupEnd(text, nameEnd + 1);
+        if (end == std::string::npos || end > text.size()) continue;
+        // Only the whole environment: braces its lines leave open (verbatim
+        // text) would take what follows with it.
+        std::string_view kept = std::string_view(text).substr(nameEnd + 2, end - nameEnd - 3);
+        while (!kept.empty() && (kept.back() == ' ' || kept.back() == '\r' || kept.back() == '\n')) kept.remove_suffix(1);
+        if (!kept.ends_with("\\end{" + std::string(name) + "}")) continue;
+        text.erase(at, end - at);
+    }
 }
 
 }  // namespace filtercore

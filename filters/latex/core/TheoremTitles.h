@@ -21,5 +21,8 @@ bool ProofsHeaded(std::string_view classLine, std::string_view packageLines);
 // environment of the comment or verbatim package, or one the preamble
 // declares with the comment package's \excludecomment.
 bool DiscardedEnvironment(std::string_view name, std::string_view packageLines, std::string_view preamble);
+// Takes each such environment kept as written (\QTO{comment}{...}) out of a
+// paragraph's token text.
+void DropDiscardedEnvironments(std::string& text, std::string_view packageLines, std::string_view preamble);
 
 }  // namespace filtercore
