@@ -613,6 +613,20 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
         }
     }
     ExpandOwnDefinitions(name, latex);
+    // xspace's \xspace (a document's command that ends with it, or kept
+    // alone) sets a blank unless a sign follows: what follows is known
+    // only once the paragraph is written (SetXspaceBlanks).
+    if (name == "xspace") {
+        current_->Write(std::string(kXspaceMark));
+        return;
+    }
+    bool xspace = false;
+    for (std::size_t end = latex.find_last_not_of(" \t\r\n");
+         !xspace && end != std::string::npos && end + 1 >= 7 && latex.compare(end + 1 - 7, 7, "\\xspace") == 0;) {
+        latex.erase(end + 1 - 7);
+        xspace = true;
+    }
+    if (xspace) latex.erase(latex.find_last_not_of(" \t\r\n") + 1);
     DropBoxDimensions(latex);
     ShowPrintedCommandNames(latex);
     std::string shown = TranslateLatex(latex, false);
@@ -632,7 +646,30 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // Nothing follows the span: a blank after it would be one TeX does not
     // set (the blank after a control word ends the word), and the source's
     // own blanks follow as text ("\LaTeX -preamble" is "LaTeX-preamble").
-    current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + shown + "</span>");
+    current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + shown + "</span>" + (xspace ? std::string(kXspaceMark) : ""));
+}
+
+void SetXspaceBlanks(std::string& html, bool all)
+{
+    for (std::size_t at = html.find(kXspaceMark); at != std::string::npos; at = html.find(kXspaceMark, at)) {
+        // What follows, past the ends of the elements the mark closes.
+        std::size_t next = at + kXspaceMark.size();
+        while (html.compare(next, 2, "</") == 0) {
+            const std::size_t close = html.find('>', next);
+            if (close == std::string::npos) break;
+            next = close + 1;
+        }
+        if (next >= html.size() && !all) {
+            at += kXspaceMark.size();  // the text that follows is written later
+            continue;
+        }
+        // xspace adds no blank before a blank, a sign of punctuation, a
+        // closing bracket or a dash, nor at the paragraph's end.
+        const char c = next < html.size() ? html[next] : ' ';
+        const bool blank = !(c == ' ' || c == '\r' || c == '\n' || c == '\t' ||
+                             std::string_view(",.'/?;:!~-)]}").find(c) != std::string_view::npos);
+        html.replace(at, kXspaceMark.size(), blank ? " " : "");
+    }
 }
 
 void Translator::WriteVerbatim(std::string_view characters)

@@ -257,6 +257,30 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
     }
 }
 
+// xspace's \xspace at the end of a document's command sets the blank TeX
+// took after the command's name, unless a sign follows.
+TEST(HtmlTranslation, XspaceSetsTheBlankBeforeAWord)
+{
+    const struct {
+        const char* body;
+        const char* present;
+        const char* absent;
+    } cases[] = {
+        {"The \\QTO{pkg}{\\pkg}package, here.", "pkg</code></span> package", nullptr},
+        {"Use \\QTO{pkg}{\\pkg}, then \\QTO{pkg}{\\pkg}.", "pkg</code></span>, then", "</span> ."},
+        {"A \\QTO{pkg}{\\pkg}\\QTR{em}{word}", "</span> <em", nullptr},
+        {"Plain \\texttt{tool}\\xspace word", "tool</code> word", nullptr},
+        {"At the end \\QTO{pkg}{\\pkg}", "end", "lw-xspace"},
+    };
+    for (const auto& c : cases) {
+        Export e;
+        DefineDocumentMacros("\\newcommand{\\pkg}{\\texttt{pkg}\\xspace}");
+        const std::string html = e.Run(Token("Body Text", {}, c.body));
+        EXPECT_NE(html.find(c.present), std::string::npos) << html;
+        if (c.absent) { EXPECT_EQ(html.find(c.absent), std::string::npos) << html; }
+    }
+}
+
 // A comment environment of the comment package is skipped whole, its
 // verbatim lines too; without the package it is the document's own.
 TEST(HtmlTranslation, CommentEnvironmentsPrintNothing)
