@@ -419,10 +419,14 @@ TEST(DocumentCode, RedefinedCommandsAndEnvironmentsWithoutLineEnds)
         const char* command;
         bool redefined;
     } commands[] = {
-        {"\\def\\({\\begin{box}}", "\\(", true}, {"\\renewcommand{\\(}{x}", "\\(", true}, {"\\DeclareRobustCommand*\\(}{x}", "\\(", true},
-        {"\\let\\(\\relax", "\\(", true},        {"\\let\\open\\(", "\\(", false},  // \( is the target, not the name
+        {"\\def\\({\\begin{box}}", "\\(", true},
+        {"\\renewcommand{\\(}{x}", "\\(", true},
+        {"\\DeclareRobustCommand*\\(}{x}", "\\(", true},
+        {"\\let\\(\\relax", "\\(", true},
+        {"\\let\\open\\(", "\\(", false},  // \( is the target, not the name
         {"% \\def\\({x}", "\\(", false},  // a comment
-        {"\\newcommand{\\(x}{y}", "\\(", true},  {"\\def\\foobar{x}", "\\foo", false},  // another word
+        {"\\newcommand{\\(x}{y}", "\\(", true},
+        {"\\def\\foobar{x}", "\\foo", false},  // another word
         {"\\usepackage{amsmath}", "\\(", false},
         // A definition inside a macro's body is that macro's, made when it
         // runs (hyperref's address escapes), not the file's; one the file
