@@ -1,5 +1,6 @@
 #include "FrontMatter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -179,6 +180,22 @@ void RtfHoldTitleBlock(Composite* root, const std::string& preamble)
     if (OuterEnvironment(root->ChildAt(anchor)) == kMakeTitleEnvironment) {
         if (auto* text = dynamic_cast<Composite*>(static_cast<Composite*>(root->ChildAt(anchor))->ChildAt(5)))
             text->AddChild(new Composite("\\maketitle"));
+        // \maketitle sets the title, the authors and the date in that
+        // order, whatever order the document gave them in (\author before
+        // \title): their paragraphs change places among themselves.
+        std::vector<int> places;
+        std::vector<Node*> heads;
+        for (int n = 1; n < anchor; ++n) {
+            if (!IsTitleBlockEnvironment(OuterEnvironment(root->ChildAt(n)))) continue;
+            places.push_back(n);
+            heads.push_back(root->TakeChild(n));
+        }
+        const auto rank = [](const Node* p) {
+            const std::string e = OuterEnvironment(p);
+            return e == "f_0" ? 0 : e == "f_1" ? 1 : 2;
+        };
+        std::stable_sort(heads.begin(), heads.end(), [&](const Node* a, const Node* b) { return rank(a) < rank(b); });
+        for (std::size_t k = 0; k < places.size(); ++k) root->ReplaceChild(places[k], heads[k]);
         anchor = 1;
     }
     for (int n = 1; n < anchor; ++n)

@@ -712,6 +712,8 @@ int RtfPutToken(ByteBuffer* token, int, int)
             filtercore::KeptDisplaysAsEquations(full);
             // A table the reader kept as written is set as a table.
             filtercore::KeptTablesAsTables(full);
+            // A comment environment TeX skips (its verbatim lines too).
+            filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
             // Letters the author wrote as TeX (na\"\i ve, \ae) are RTF's characters.
             filtercore::TextAccentsAsCharacters(full);
             // Numbered in document order: each numbered row gets its number.
@@ -955,6 +957,8 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         // Front matter: written here, or held for the \\maketitle.
     } else if (name == "\\maketitle") {
         RtfWriteTitleBlock(out);
+    } else if (name == "\\QTO" && filtercore::DiscardedEnvironment(RtfKeptCommandName(c), RtfTables().packageLines, RtfTables().preamble)) {
+        // A comment environment: TeX skips its lines.
     } else if (name == "\\QTO" || name == "\\CELL" || name == "\\QTv" || name == "\\QTvs") {
         // Verbatim text arrives as its counted bytes, not as a composite.
         const std::string kept = name == "\\QTO" ? RtfKeptCommandName(c) : std::string();

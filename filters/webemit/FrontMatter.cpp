@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "FileSpec.h"
 #include "FrontMatterInterface.h"
@@ -498,6 +499,17 @@ void Translator::FileMakeTitle()
         const std::string& extra = fm.extra[static_cast<std::size_t>(line - FM::kLines)];
         return std::find(std::begin(lists), std::end(lists), extra) != std::end(lists);
     });
+    // \maketitle prints the title, the authors and the date in that order,
+    // whatever order the document gave them in (\author before \title).
+    std::vector<std::size_t> places;
+    std::vector<int> heads;
+    for (std::size_t i = 0; i < fm.order.size(); ++i) {
+        if (fm.order[i] != FM::kTitle && fm.order[i] != FM::kAuthor && fm.order[i] != FM::kDate) continue;
+        places.push_back(i);
+        heads.push_back(fm.order[i]);
+    }
+    std::sort(heads.begin(), heads.end());
+    for (std::size_t k = 0; k < places.size(); ++k) fm.order[places[k]] = heads[k];
 }
 
 bool Translator::WriteTitleBlockHere()
@@ -578,7 +590,7 @@ std::string TranslateDetached(ExportState& st, const std::string& latex, bool ma
     scratch.sharesDefinitions = true;
     const std::size_t shared = st.pendingDefinitions.size();
     std::string text = latex;
-    VerbAsVerbatimBlocks(text);
+    KeptTexAsEditorBlocks(text);
     std::string html = TranslateParagraph(scratch, digits + header + text, flags);
     st.pendingDefinitionsRead = std::min(shared, scratch.pendingDefinitionsRead);
     for (std::size_t k = std::max(shared, scratch.pendingDefinitionsRead); k < scratch.pendingDefinitions.size(); ++k)

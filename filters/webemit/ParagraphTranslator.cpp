@@ -278,6 +278,17 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     if (FileListOptions(state, token)) return std::string();
     std::string text(token);
     ExpandDocumentMacrosInText(text);
+    // An \xspace the expansion left in the text is set as a kept one is.
+    constexpr std::string_view kXspace = "\\xspace", kKeptXspace = "\\QTO{xspace}{";
+    for (std::size_t at = text.find(kXspace); at != std::string::npos; at = text.find(kXspace, at + 1)) {
+        const std::size_t end = at + kXspace.size();
+        if ((end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ||
+            (at >= kKeptXspace.size() && text.compare(at - kKeptXspace.size(), kKeptXspace.size(), kKeptXspace) == 0))
+            continue;
+        const std::string kept = std::string(kKeptXspace) + "\\xspace}";
+        text.replace(at, kXspace.size(), kept);
+        at += kept.size() - 1;
+    }
     // Letters the author wrote as TeX (na\"\i ve, \ae) are the page's characters.
     filtercore::TextAccentsAsCharacters(text);
     // A table the reader kept as written is set as a table (its rules
@@ -305,6 +316,7 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     flags |= parse.CommandFlags();
     if (complete) {
         std::string html = translator.Output().text;
+        SetXspaceBlanks(html, !state.withoutParagraph);
         if (!state.withoutParagraph) MendIds(html, state.ids);
         return html;
     }

@@ -404,16 +404,35 @@ std::size_t PartEnd(std::string_view text, std::size_t i, std::string_view opens
 
 }  // namespace
 
-void VerbAsVerbatimBlocks(std::string& latex)
+void KeptTexAsEditorBlocks(std::string& latex)
 {
     constexpr std::string_view kVerb = "\\verb";
-    for (std::size_t at = latex.find('\\'); at != std::string::npos; at = latex.find('\\', at + 1)) {
-        // The editor's own verbatim blocks stand as they are.
-        if (latex.compare(at, 5, "\\QTv{") == 0 || latex.compare(at, 6, "\\QTvs{") == 0) {
+    for (std::size_t at = latex.find_first_of("\\%"); at != std::string::npos; at = latex.find_first_of("\\%", at + 1)) {
+        // A comment is not read by TeX (a \verb there is its text): it
+        // becomes the editor's comment block, shown as comment lines as
+        // the comments the reader kept are, never as the page's text.
+        if (latex[at] == '%') {
+            const std::size_t lineEnd = latex.find('\n', at);
+            const std::size_t end = lineEnd == std::string::npos ? latex.size() : lineEnd + 1;
+            char count[8];
+            std::snprintf(count, sizeof count, "%05zu", end - at);
+            const std::string block = "\\QCOM{" + std::string(count) + "}{" + latex.substr(at, end - at) + "}";
+            latex.replace(at, end - at, block);
+            at += block.size() - 1;
+            continue;
+        }
+        // The editor's own verbatim and comment blocks stand as they are.
+        if (latex.compare(at, 5, "\\QTv{") == 0 || latex.compare(at, 6, "\\QTvs{") == 0 || latex.compare(at, 6, "\\QCOM{") == 0) {
             const std::size_t count = latex.find('{', at);
             const std::size_t n = std::strtoul(latex.c_str() + count + 1, nullptr, 10);
             const std::size_t text = latex.find("}{", count);
             if (text != std::string::npos && text + 2 + n < latex.size()) at = text + 2 + n;
+            continue;
+        }
+        // An address's "%" is its character (a%20b), no comment.
+        if (latex.compare(at, 5, "\\url{") == 0 || latex.compare(at, 6, "\\href{") == 0) {
+            const std::size_t close = GroupEnd(latex, latex.find('{', at));
+            if (close != std::string_view::npos) at = close;
             continue;
         }
         if (latex.compare(at, kVerb.size(), kVerb) != 0) {
@@ -547,6 +566,8 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // The object's content is LaTeX as written: it is translated as a
     // paragraph of its own, so that what the command table knows becomes
     // HTML and nothing in it is read as markup.
+    // A comment environment: TeX skips its lines.
+    if (filtercore::DiscardedEnvironment(name, st_.packageLines, st_.preambleData)) return;
     if (const auto body = UnpairedVerbatimBody(name, content.text)) {
         current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(filtercore::AuthorTex(*body)) + "</pre></span>");
         return;
@@ -592,6 +613,20 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
         }
     }
     ExpandOwnDefinitions(name, latex);
+    // xspace's \xspace (a document's command that ends with it, or kept
+    // alone) sets a blank unless a sign follows: what follows is known
+    // only once the paragraph is written (SetXspaceBlanks).
+    if (name == "xspace") {
+        current_->Write(std::string(kXspaceMark));
+        return;
+    }
+    bool xspace = false;
+    for (std::size_t end = latex.find_last_not_of(" \t\r\n");
+         !xspace && end != std::string::npos && end + 1 >= 7 && latex.compare(end + 1 - 7, 7, "\\xspace") == 0;) {
+        latex.erase(end + 1 - 7);
+        xspace = true;
+    }
+    if (xspace) latex.erase(latex.find_last_not_of(" \t\r\n") + 1);
     DropBoxDimensions(latex);
     ShowPrintedCommandNames(latex);
     std::string shown = TranslateLatex(latex, false);
@@ -611,7 +646,30 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // Nothing follows the span: a blank after it would be one TeX does not
     // set (the blank after a control word ends the word), and the source's
     // own blanks follow as text ("\LaTeX -preamble" is "LaTeX-preamble").
-    current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + shown + "</span>");
+    current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + shown + "</span>" + (xspace ? std::string(kXspaceMark) : ""));
+}
+
+void SetXspaceBlanks(std::string& html, bool all)
+{
+    for (std::size_t at = html.find(kXspaceMark); at != std::string::npos; at = html.find(kXspaceMark, at)) {
+        // What follows, past the ends of the elements the mark closes.
+        std::size_t next = at + kXspaceMark.size();
+        while (html.compare(next, 2, "</") == 0) {
+            const std::size_t close = html.find('>', next);
+            if (close == std::string::npos) break;
+            next = close + 1;
+        }
+        if (next >= html.size() && !all) {
+            at += kXspaceMark.size();  // the text that follows is written later
+            continue;
+        }
+        // xspace adds no blank before a blank, a sign of punctuation, a
+        // closing bracket or a dash, nor at the paragraph's end.
+        const char c = next < html.size() ? html[next] : ' ';
+        const bool blank = !(c == ' ' || c == '\r' || c == '\n' || c == '\t' ||
+                             std::string_view(",.'/?;:!~-)]}").find(c) != std::string_view::npos);
+        html.replace(at, kXspaceMark.size(), blank ? " " : "");
+    }
 }
 
 void Translator::WriteVerbatim(std::string_view characters)

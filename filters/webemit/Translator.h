@@ -257,7 +257,15 @@ void DropBoxDimensions(std::string& latex);
 // Each \\verb|text| of kept LaTeX as the editor's verbatim block
 // (\\QTv{n}{text}): its text is shown as written, never read as commands
 // (\\hbox{\\verb|\\bibliography|} names the command, it lists nothing).
-void VerbAsVerbatimBlocks(std::string& latex);
+// Each comment (to its line's end) as the editor's comment block
+// (\\QCOM{n}{%text}): TeX does not read it, nor does the page show it as
+// text; a \\verb in it stays the comment's text.
+void KeptTexAsEditorBlocks(std::string& latex);
+// Where xspace's \xspace stood in a paragraph's HTML; SetXspaceBlanks makes
+// each a blank or nothing by what follows it (a mark at the end waits for
+// the text after it unless all).
+inline constexpr std::string_view kXspaceMark = "<!--lw-xspace-->";
+void SetXspaceBlanks(std::string& html, bool all);
 void MendIds(std::string& html, std::set<std::string>& ids);
 std::string ContainerStart(const TagEntry& e);
 std::string ContainerEnd(const TagEntry& e);

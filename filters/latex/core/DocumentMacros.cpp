@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "DocumentKeys.h"
 #include "MacroReader.h"
@@ -1080,12 +1081,107 @@ bool IsDefiningWord(std::string_view word)
 
 }  // namespace
 
+namespace {
+
+// The start of the group that ends just before end ("{...}", nested groups
+// matched), or npos.
+std::size_t GroupStartBefore(std::string_view code, std::size_t end)
+{
+    int depth = 0;
+    for (std::size_t i = end; i > 0; --i) {
+        const char c = code[i - 1];
+        if (i >= 2 && code[i - 2] == '\\') {
+            --i;
+            continue;
+        }
+        if (c == '}') ++depth;
+        else if (c == '{' && --depth == 0) return i - 1;
+    }
+    return std::string_view::npos;
+}
+
+// Whether the "{" at open starts the body of a definition (\def\name#1{,
+// \newcommand{\name}[1][x]{, \newenvironment{name}{begin}{): what stands
+// in it runs when the macro is used, not when the file is read. Walks back
+// over the parameter text, the name and the other arguments to the
+// defining word.
+bool OpensDefinitionBody(std::string_view code, std::size_t open)
+{
+    static constexpr std::string_view kBodies[] = {"\\newenvironment", "\\renewenvironment", "\\NewDocumentEnvironment",
+                                                   "\\RenewDocumentEnvironment", "\\DeclareDocumentEnvironment"};
+    std::size_t at = open;
+    for (int pieces = 0; pieces < 12 && at > 0; ++pieces) {
+        const char c = code[at - 1];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '*') {
+            --at;
+            --pieces;
+            continue;
+        }
+        if (at >= 2 && code[at - 2] == '#' && std::isdigit(static_cast<unsigned char>(c))) {
+            at -= 2;  // a parameter
+            continue;
+        }
+        if (c == ']') {
+            const std::size_t bracket = code.rfind('[', at - 1);
+            if (bracket == std::string_view::npos) return false;
+            at = bracket;
+            continue;
+        }
+        if (c == '}') {
+            const std::size_t start = GroupStartBefore(code, at);
+            if (start == std::string_view::npos) return false;
+            at = start;
+            continue;
+        }
+        const std::string_view word = WordBefore(code, at);
+        if (word.empty()) {
+            // A control symbol (\( of \def\(#1\){) stands for a name too.
+            if (at >= 2 && code[at - 2] == '\\') {
+                at -= 2;
+                continue;
+            }
+            return false;
+        }
+        // The group right after the defining word is the name's.
+        if ((IsDefiningWord(word) && word != "\\let") || std::find(std::begin(kBodies), std::end(kBodies), word) != std::end(kBodies))
+            return pieces > 0;
+        at -= word.size();
+    }
+    return false;
+}
+
+// Whether code[at] lies in the body of a definition (see above), where a
+// definition of another command is that macro's (hyperref's address
+// escapes define \( inside a group of a macro), not the file's.
+bool InsideDefinitionBody(std::string_view code, std::size_t at)
+{
+    std::vector<bool> bodies;
+    for (std::size_t i = 0; i < at && i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '\\') {
+            ++i;
+        } else if (c == '%') {
+            while (i + 1 < at && code[i + 1] != '\n') ++i;
+        } else if (c == '{') {
+            bodies.push_back(OpensDefinitionBody(code, i));
+        } else if (c == '}' && !bodies.empty()) {
+            bodies.pop_back();
+        }
+    }
+    return std::find(bodies.begin(), bodies.end(), true) != bodies.end();
+}
+
+}  // namespace
+
 bool DocumentCode::Redefines(std::string_view command)
 {
     if (command.size() < 2 || command[0] != '\\') return false;
     Read();
     for (const std::string& code : files_) {
-        if (AnyOccurrence(code, command, [&](std::size_t at, std::size_t) { return IsDefiningWord(WordBefore(code, at)); })) return true;
+        if (AnyOccurrence(code, command, [&](std::size_t at, std::size_t) {
+                return IsDefiningWord(WordBefore(code, at)) && !InsideDefinitionBody(code, at);
+            }))
+            return true;
     }
     return false;
 }

@@ -362,6 +362,10 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
         replacedEnd = ControlWordBlanksEnd(text, end + 1, bufferEnd) - 1;
         skippedBlanks_.assign(text + end + 1, static_cast<std::size_t>(replacedEnd - end));
     }
+    // Nor may a control word that ends the expansion run into a letter
+    // right after the call ("\\tc{tool}and" of \\tn and, with \\tc's body
+    // ending in \\xspace): the blank between is TeX's to skip.
+    if (replacedEnd + 1 < bufferEnd && IsLetter(text[replacedEnd + 1]) && EndsInControlWord(result)) result.push_back(' ');
     // Nor may a control word written before the call run into the text that
     // takes its place ("a\\Rightarrow\\keep{b}").
     const std::string_view before(text, static_cast<std::size_t>(callStart));

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "ShortEquations.h"
+
 namespace filtercore {
 
 std::optional<std::string> DeclaredTheoremTitle(std::string_view preamble, std::string_view name)
@@ -63,6 +65,43 @@ bool ProofsHeaded(std::string_view classLine, std::string_view packageLines)
     if (open != std::string_view::npos && close != std::string_view::npos) name = classLine.substr(open + 1, close - open - 1);
     while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
     return name.substr(0, 3) == "ams" || packageLines.find("amsthm") != std::string_view::npos;
+}
+
+bool DiscardedEnvironment(std::string_view name, std::string_view packageLines, std::string_view preamble)
+{
+    if (name.empty()) return false;
+    // A package named in a \usepackage line's list: {comment}, {x,verbatim}.
+    const auto loads = [&](std::string_view package) {
+        for (std::size_t at = packageLines.find(package); at != std::string_view::npos; at = packageLines.find(package, at + 1)) {
+            const char before = at > 0 ? packageLines[at - 1] : '{';
+            const std::size_t end = at + package.size();
+            const char after = end < packageLines.size() ? packageLines[end] : '}';
+            if ((before == '{' || before == ',' || before == ' ') && (after == '}' || after == ',' || after == ' ')) return true;
+        }
+        return false;
+    };
+    if (name == "comment" && (loads("comment") || loads("verbatim"))) return true;
+    const std::string declared = "\\excludecomment{" + std::string(name) + "}";
+    return loads("comment") && preamble.find(declared) != std::string_view::npos;
+}
+
+void DropDiscardedEnvironments(std::string& text, std::string_view packageLines, std::string_view preamble)
+{
+    constexpr std::string_view kKept = "\\QTO{";
+    for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
+        const std::size_t nameEnd = text.find('}', at + kKept.size());
+        if (nameEnd == std::string::npos || nameEnd + 1 >= text.size() || text[nameEnd + 1] != '{') continue;
+        const std::string_view name = std::string_view(text).substr(at + kKept.size(), nameEnd - at - kKept.size());
+        if (!DiscardedEnvironment(name, packageLines, preamble)) continue;
+        const std::size_t end = BraceGroupEnd(text, nameEnd + 1);
+        if (end == std::string::npos || end > text.size()) continue;
+        // Only the whole environment: braces its lines leave open (verbatim
+        // text) would take what follows with it.
+        std::string_view kept = std::string_view(text).substr(nameEnd + 2, end - nameEnd - 3);
+        while (!kept.empty() && (kept.back() == ' ' || kept.back() == '\r' || kept.back() == '\n')) kept.remove_suffix(1);
+        if (!kept.ends_with("\\end{" + std::string(name) + "}")) continue;
+        text.erase(at, end - at);
+    }
 }
 
 }  // namespace filtercore

@@ -17,4 +17,12 @@ std::optional<std::string> DeclaredTheoremTitle(std::string_view preamble, std::
 // "Proof." (an AMS class, or amsthm loaded).
 bool ProofsHeaded(std::string_view classLine, std::string_view packageLines);
 
+// Whether an environment kept as written prints nothing: the comment
+// environment of the comment or verbatim package, or one the preamble
+// declares with the comment package's \excludecomment.
+bool DiscardedEnvironment(std::string_view name, std::string_view packageLines, std::string_view preamble);
+// Takes each such environment kept as written (\QTO{comment}{...}) out of a
+// paragraph's token text.
+void DropDiscardedEnvironments(std::string& text, std::string_view packageLines, std::string_view preamble);
+
 }  // namespace filtercore

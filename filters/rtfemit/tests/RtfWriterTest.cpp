@@ -56,7 +56,7 @@ protected:
     // Runs an export with the worked example's style file; "" when no
     // file was written.
     std::string Export(const std::vector<std::string>& bodies, const char* styleFile = "worked.cst", const std::string& preamble = "",
-                       const std::string& classLine = "")
+                       const std::string& classLine = "", const std::string& packages = "")
     {
         const fs::path target = dir_ / "out.rtf";
         RtfTables() = RtfTableState();  // style numbers from 0, as in a fresh load
@@ -68,6 +68,7 @@ protected:
         info.SetText(26, styleFile, static_cast<int>(std::string(styleFile).size()));
         info.SetText(5, preamble.c_str(), static_cast<int>(preamble.size()));
         if (!classLine.empty()) info.SetText(3, classLine.c_str(), static_cast<int>(classLine.size()));
+        if (!packages.empty()) info.SetText(FilterInfo::kPackageLines, packages.c_str(), static_cast<int>(packages.size()));
         RtfPutDocInfo(&info);
         for (const std::string& body : bodies) {
             const std::string token = body.rfind("0", 0) == 0 ? body : "038<p type=\"texpara\" tag=\"Body Text\" >" + body;
@@ -212,6 +213,12 @@ TEST_F(RtfWriterTest, TitleBlockAtMakeTitle)
          "\\author{Ann}",
          {"Tides", "Summary.", "Ann\\par "},
          {}},
+        // It sets the title, the authors and the date in that order, also
+        // when the document gave the authors and the date first.
+        {{"047<p type=\"texpara\" tag=\"Body Text\" et=\"f_7\" >June", author, title, makeTitle, "Body."},
+         "",
+         {"Tides", "Ann Lee", "June", "Body."},
+         {}},
         // Without \maketitle LaTeX sets no title block: the paragraphs stay
         // in place and the preamble's commands are not written.
         {{title, "Body."}, "\\author{Nobody}", {"Tides", "Body."}, {"Nobody"}},
@@ -234,6 +241,20 @@ TEST_F(RtfWriterTest, TitleBlockAtMakeTitle)
             if (found != std::string::npos) at = found + piece.size();
         }
         for (const std::string& piece : c.absent) EXPECT_EQ(file.find(piece), std::string::npos) << piece << " in\n" << file;
+    }
+}
+
+// A comment environment of the comment package is skipped whole, its
+// verbatim lines too; without the package it is the document's own.
+TEST_F(RtfWriterTest, CommentEnvironmentsPrintNothing)
+{
+    const std::string body = "Shown. \\QTO{comment}{\\begin{comment}\r\nHidden words.\r\n\\begin{verbatim}\r\nENTRY { binding }\r\n"
+                             "\\end{verbatim}\r\n\\end{comment}} After.";
+    for (const bool loaded : {true, false}) {
+        const std::string file = Export({body}, "worked.cst", "", "", loaded ? "\\usepackage{comment}" : "\\usepackage{amsmath}");
+        EXPECT_NE(file.find("After."), std::string::npos) << file;
+        EXPECT_EQ(file.find("Hidden") == std::string::npos, loaded) << file;
+        EXPECT_EQ(file.find("ENTRY") == std::string::npos, loaded) << file;
     }
 }
 

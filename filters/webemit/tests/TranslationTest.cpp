@@ -230,6 +230,11 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
         // A comment line in kept text prints nothing (REVTeX's abstract
         // kept as written); a "%" inside a line is left to the table.
         {"\\QTO{abstract}{\\begin{abstract}\r\n  % hidden words\r\nshown words\r\n\\end{abstract}}", "shown words", "hidden"},
+        // Beside verbatim text, comment lines print nothing either, and a
+        // \verb in them is the comment's text, never a verbatim block of
+        // the page (one's brace closed the other's block).
+        {"\\QTO{shaded}{\\begin{shaded}\\verb|a| shown\r\n%\\verb?\"{\"? hidden\r\n%\\verb?\"}\"? hidden\r\n\\end{shaded}}",
+         "<code class=\"verb\">a</code> shown\r\n<!-- ZKSCOMMENTLINE: %\\verb?&quot;{&quot;? hidden -->", "QTv"},
         // A kept call prints the meaning in force where it stands: the
         // paragraph's later definition serves the calls after it.
         {"First a \\QTO{pet}{\\pet}. \\renewcommand{\\pet}{<dog>} Then \\QTO{pet}{\\pet}.",
@@ -249,6 +254,46 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
         const std::string html = e.Run(Token("Body Text", {}, c.body));
         EXPECT_NE(html.find(c.present), std::string::npos) << html;
         if (c.absent) { EXPECT_EQ(html.find(c.absent), std::string::npos) << html; }
+    }
+}
+
+// xspace's \xspace at the end of a document's command sets the blank TeX
+// took after the command's name, unless a sign follows.
+TEST(HtmlTranslation, XspaceSetsTheBlankBeforeAWord)
+{
+    const struct {
+        const char* body;
+        const char* present;
+        const char* absent;
+    } cases[] = {
+        {"The \\QTO{pkg}{\\pkg}package, here.", "pkg</code></span> package", nullptr},
+        {"Use \\QTO{pkg}{\\pkg}, then \\QTO{pkg}{\\pkg}.", "pkg</code></span>, then", "</span> ."},
+        {"A \\QTO{pkg}{\\pkg}\\QTR{em}{word}", "</span> <em", nullptr},
+        {"Plain \\texttt{tool}\\xspace word", "tool</code> word", nullptr},
+        {"At the end \\QTO{pkg}{\\pkg}", "end", "lw-xspace"},
+    };
+    for (const auto& c : cases) {
+        Export e;
+        DefineDocumentMacros("\\newcommand{\\pkg}{\\texttt{pkg}\\xspace}");
+        const std::string html = e.Run(Token("Body Text", {}, c.body));
+        EXPECT_NE(html.find(c.present), std::string::npos) << html;
+        if (c.absent) { EXPECT_EQ(html.find(c.absent), std::string::npos) << html; }
+    }
+}
+
+// A comment environment of the comment package is skipped whole, its
+// verbatim lines too; without the package it is the document's own.
+TEST(HtmlTranslation, CommentEnvironmentsPrintNothing)
+{
+    const std::string body = "Shown. \\QTO{comment}{\\begin{comment}\r\nHidden words.\r\n\\begin{verbatim}\r\nENTRY\r\n"
+                             "\\end{verbatim}\r\n\\end{comment}} After.";
+    for (const bool loaded : {true, false}) {
+        Export e;
+        e.st.packageLines = loaded ? "\\usepackage{comment}" : "\\usepackage{amsmath}";
+        const std::string html = e.Run(Token("Body Text", {}, body));
+        EXPECT_NE(html.find("After."), std::string::npos) << html;
+        EXPECT_EQ(html.find("Hidden") == std::string::npos, loaded) << html;
+        EXPECT_EQ(html.find("ENTRY") == std::string::npos, loaded) << html;
     }
 }
 
@@ -639,6 +684,15 @@ TEST(HtmlTranslation, FrontMatterIsCollectedAndWrittenBeforeTheBody)
         const std::string page = Document(t, paragraphs);
         EXPECT_EQ(page.find(day) != std::string::npos, c.showsDay) << page;
     }
+    // \maketitle sets the title, the authors and the date in that order,
+    // whatever order the document gave them in.
+    Export o;
+    const std::string ordered = Document(o, {Token("Body Text", {"f_7"}, "When"), Token("Body Text", {"f_1"}, "A. Author"),
+                                             Token("Body Text", {"f_0"}, "The Title"), Token("Body Text", {"f_11"}, ""),
+                                             Token("Body Text", {}, "Body.")});
+    EXPECT_LT(ordered.find("The Title"), ordered.find("A. Author")) << ordered;
+    EXPECT_LT(ordered.find("A. Author"), ordered.find("When")) << ordered;
+    EXPECT_LT(ordered.find("When"), ordered.find("Body.")) << ordered;
     // A preamble-defined tag adds its line; "[0]" takes no argument.
     Export f;
     f.st.preamble = "\\QTagDef{keywords}[0]{105}{x}\\QTagDef{msc}{106}{y}";

@@ -45,6 +45,7 @@ constexpr std::uint8_t kIntBelowLowerOnly = 1;
 // The limit template: upper, lower or both limits.
 constexpr std::uint8_t kLimitUpper = 0;
 constexpr std::uint8_t kLimitLower = 1;
+constexpr std::uint8_t kLimitBoth = 2;
 
 constexpr std::uint8_t kAlignLeft = 1;
 constexpr std::uint8_t kAlignCenter = 2;
@@ -590,6 +591,18 @@ private:
             Line([&] { Argument(); });
             return Finish();
         }
+        // Arrows over or under their argument that the format has no
+        // template for: the arrow set over or under it as a limit.
+        if (name == "overleftarrow" || name == "overleftrightarrow") return OverMark(name == "overleftarrow" ? 0x2190 : 0x2194);
+        if (name == "underleftarrow" || name == "underrightarrow" || name == "underleftrightarrow") {
+            const auto base = Capture([&] { Line([&] { Argument(); }); });
+            Template(kTmplLimit, kLimitLower);
+            Append(base);
+            Line([&] { Char(kFaceSymbol, name == "underleftarrow" ? 0x2190 : name == "underrightarrow" ? 0x2192 : 0x2194); });
+            NullLine();
+            return Finish();
+        }
+        if (name == "xrightarrow" || name == "xleftarrow") return LabelledArrow(name == "xrightarrow" ? 0x2192 : 0x2190);
         if (name == "overbrace" || name == "underbrace") return Brace(name == "overbrace");
         if (name == "text" || name == "textrm" || name == "mbox" || name == "textnormal" || name == "hbox" || name == "textup")
             return Text(kFaceText);
@@ -624,6 +637,7 @@ private:
             return Char(kFaceText, ')');
         }
         if (name == "U") return Unicode();
+        if (name == "unicode") return CharacterByNumber();
         if (name == "QATOP" || name == "QTATOP" || name == "QDATOP" || name == "QATOPD" || name == "QTATOPD" || name == "QDATOPD" ||
             name == "QOVERD" || name == "QTOVERD" || name == "QDOVERD" || name == "QABOVE" || name == "QTABOVE" || name == "QDABOVE" ||
             name == "QABOVED" || name == "QTABOVED" || name == "QDABOVED")
@@ -1186,6 +1200,30 @@ private:
         Finish();
     }
 
+    // amsmath's \xrightarrow[below]{above}: the arrow with its labels
+    // over and under it as limits.
+    void LabelledArrow(std::uint16_t arrow)
+    {
+        SkipSpace();
+        std::vector<std::uint8_t> below;
+        if (Peek() == '[') {
+            ++p_;
+            below = Capture([&] { Line([&] { BracketList(); }); });
+        }
+        const auto above = Capture([&] { Line([&] { Argument(); }); });
+        // An empty label is no label: its line is a null line.
+        const auto given = [](const std::vector<std::uint8_t>& line) { return !line.empty() && line[0] != kNullLine; };
+        const bool hasAbove = given(above);
+        const bool hasBelow = given(below);
+        Template(kTmplLimit, hasAbove && hasBelow ? kLimitBoth : hasBelow ? kLimitLower : kLimitUpper);
+        Line([&] { Char(kFaceSymbol, arrow); });
+        if (hasBelow) Append(below);
+        else NullLine();
+        if (hasAbove || !hasBelow) Append(above);
+        else NullLine();
+        Finish();
+    }
+
     // \not before a relation: its negated character, where there is one.
     void Negated()
     {
@@ -1212,6 +1250,34 @@ private:
 
     // \U{hex}: a character by its code.
     void Unicode() { Char(kFaceSymbol, CodeOf(Trim(RawGroup()))); }
+
+    // \unicode{x1F383} or \unicode{127875}: a character by its number,
+    // hexadecimal after an "x". The format's characters are 16-bit units:
+    // one beyond them is written as its two UTF-16 units, each a
+    // character record, as wide text holds it.
+    void CharacterByNumber()
+    {
+        const std::string_view number = Trim(RawGroup());
+        const bool hex = !number.empty() && (number[0] == 'x' || number[0] == 'X');
+        const std::string_view digits = hex ? number.substr(1) : number;
+        if (digits.empty() || digits.size() > 7) Refuse("a character number out of range");
+        std::uint32_t code = 0;
+        for (char c : digits) {
+            const int v = IsDigit(c)               ? c - '0'
+                          : !hex                   ? -1
+                          : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                   : -1;
+            if (v < 0) Refuse("a character number that is no number");
+            code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
+        }
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0) || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF)
+            Refuse("a character number that names no character");
+        if (code <= 0xFFFF) return Char(kFaceSymbol, static_cast<std::uint16_t>(code));
+        code -= 0x10000;
+        Char(kFaceSymbol, static_cast<std::uint16_t>(0xD800 + (code >> 10)));
+        Char(kFaceSymbol, static_cast<std::uint16_t>(0xDC00 + (code & 0x3FF)));
+    }
 
     static std::uint16_t CodeOf(std::string_view digits)
     {

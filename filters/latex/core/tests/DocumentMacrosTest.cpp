@@ -419,11 +419,23 @@ TEST(DocumentCode, RedefinedCommandsAndEnvironmentsWithoutLineEnds)
         const char* command;
         bool redefined;
     } commands[] = {
-        {"\\def\\({\\begin{box}}", "\\(", true}, {"\\renewcommand{\\(}{x}", "\\(", true}, {"\\DeclareRobustCommand*\\(}{x}", "\\(", true},
-        {"\\let\\(\\relax", "\\(", true},        {"\\let\\open\\(", "\\(", false},  // \( is the target, not the name
+        {"\\def\\({\\begin{box}}", "\\(", true},
+        {"\\renewcommand{\\(}{x}", "\\(", true},
+        {"\\DeclareRobustCommand*\\(}{x}", "\\(", true},
+        {"\\let\\(\\relax", "\\(", true},
+        {"\\let\\open\\(", "\\(", false},  // \( is the target, not the name
         {"% \\def\\({x}", "\\(", false},  // a comment
-        {"\\newcommand{\\(x}{y}", "\\(", true},  {"\\def\\foobar{x}", "\\foo", false},  // another word
+        {"\\newcommand{\\(x}{y}", "\\(", true},
+        {"\\def\\foobar{x}", "\\foo", false},  // another word
         {"\\usepackage{amsmath}", "\\(", false},
+        // A definition inside a macro's body is that macro's, made when it
+        // runs (hyperref's address escapes), not the file's; one the file
+        // runs when read stands.
+        {"\\def\\escape#1#2{\\begingroup\\edef\\({\\string(}#1\\endgroup}", "\\(", false},
+        {"\\newcommand*{\\plain}[1][x]{\\let\\(\\relax #1}", "\\(", false},
+        {"\\newenvironment{quiet}{\\def\\({x}}{}", "\\(", false},
+        {"\\ifx\\a\\undefined{\\def\\a{}}\\fi\\AtBeginDocument{\\def\\({x}}", "\\(", true},
+        {"\\IfUndefined{a}{\\def\\({x}}{}", "\\(", true},
     };
     for (const auto& c : commands) {
         filtercore::DocumentCode code;

@@ -119,6 +119,10 @@ TEST_F(MacroFixture, ExpansionOfDefinedMacros)
         {"\\newcommand{\\e}[1]{\\#1}", "\\e{q}", "\\#1"},
         {"\\newcommand{\\outer}[1]{<\\inner{#1}>}\\newcommand{\\inner}[1]{(#1)}", "\\outer{v}", "<(v)>"},
         {"\\newcommand{\\nest}[1]{[#1]}", "\\nest{{a}{b}}", "[{a}{b}]"},
+        // Nor may one that ends the expansion run into a letter after the
+        // call: a call whose expansion is another call, as TeX reads them.
+        {"\\newcommand{\\tc}[1]{\\tt #1\\xspace}\\newcommand{\\tn}{\\tc{tool}}", "\\tn and", "\\tt tool\\xspace and"},
+        {"\\newcommand{\\tc}[1]{\\tt #1\\xspace}", "\\tc{tool}and", "\\tt tool\\xspace and"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.definition + std::string(" / ") + c.call);

@@ -31,4 +31,27 @@ TEST(TheoremTitles, DeclaredTheoremsAreHeadedByTheirTitle)
     }
 }
 
+// The environments TeX skips whole: the comment package's (and the
+// verbatim package's) comment, and those \excludecomment declares.
+TEST(DiscardedEnvironments, CommentEnvironmentsOfTheLoadedPackages)
+{
+    const struct {
+        const char* packages;
+        const char* preamble;
+        const char* name;
+        bool discarded;
+    } cases[] = {
+        {"\\usepackage{comment}", "", "comment", true},
+        {"\\usepackage{url,verbatim}", "", "comment", true},
+        {"\\usepackage{comment}", "\\excludecomment{draft}", "draft", true},
+        // No package that defines it: the document's own environment.
+        {"\\usepackage{amsmath}", "", "comment", false},
+        {"\\usepackage{mycomment}", "", "comment", false},
+        {"\\usepackage{comment}", "\\includecomment{draft}", "draft", false},
+        {"\\usepackage{comment}", "", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(filtercore::DiscardedEnvironment(c.name, c.packages, c.preamble), c.discarded) << c.packages << " " << c.name;
+}
+
 }  // namespace

@@ -200,6 +200,13 @@ TEST(EqBridgeOffice, FormulasReadBackAsTheirFormulaText)
         {"$\\limfunc{lim}_{n} a_n + \\func{sgn} x$", "size 12{ {\"lim\"} cSub {n} a rSub {n} +\"sgn\"x} {}"},
         {"\\EQN{ \\EQN{14}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}\\RD{\\CELL{&=c}}{1}{}{}{}} }{}",
          "size 12{alignc { stack { a=b {} # =c {} } } } {}"},
+        {"$A \\xrightarrow{f} B \\xleftarrow[g]{} C \\xrightarrow[k]{h} D$",
+         "size 12{A { rightarrow } cSup {f} B { leftarrow } cSub {g} C { rightarrow } cSub {k} cSup {h} D} {}"},
+        {"$\\overleftarrow{AB} + \\underrightarrow{x} + \\underleftarrow{y}$",
+         "size 12{ { ital \"AB\"} cSup { leftarrow } + {x} cSub { rightarrow } + {y} cSub { leftarrow } } {}"},
+        // A character by its number; one beyond 16 bits is its two UTF-16
+        // units, read back as the one character.
+        {"$x \\unicode{x1F383} y + \\unicode{8467}$", "size 12{x\"🎃\"y\"+ℓ\"} {}"},
     };
     const fs::path dir = fs::temp_directory_path() / ("eqbridge-office-" + std::to_string(getpid()));
     fs::remove_all(dir);
