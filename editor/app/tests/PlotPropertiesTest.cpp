@@ -1294,6 +1294,47 @@ TEST_F(PlotProperties, AnEarlierSolidLineOpensSolid)
     EXPECT_EQ(earlier, fresh);
 }
 
+// A list of three plotted in space is a curve in the one name it has
+// (not in the plot's variables x and y): drawn by both engines, written
+// in either bracket, and drawn again from the saved document.
+TEST_F(PlotProperties, ASpaceCurveIsDrawnInItsOwnParameter)
+{
+    for (int engine : {1, 4}) {
+        for (const char* tex : {"$\\left( \\cos t,\\sin t,t\\right) $\n", "$\\left[ \\cos t,\\sin t,t\\right] $\n"}) {
+            SCOPED_TRACE(std::string(tex) + " through engine " + std::to_string(engine));
+            shown_.clear();
+            const std::string path = WriteDocument("helix.tex", tex);
+            LumenwriteView* view = OpenWithEngine(path, engine);
+            ASSERT_NE(view, nullptr);
+            const std::string frame = Plot(*view, kPlot3DRectangular);
+            ASSERT_FALSE(frame.empty()) << (shown_.empty() ? std::string() : shown_.front());
+            EXPECT_TRUE(shown_.empty()) << shown_.front();
+            // The first engine draws a curve in colour (the second in black).
+            if (engine == 1) { EXPECT_GT(ColouredPixels(QImage(QString::fromStdString(PicturePath(frame)))), 100); }
+            ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+            host_test::StopEngine(engine);
+            app_.reset();
+            // Opened again, any change draws the curve again.
+            view = OpenWithEngine(path, engine);
+            ASSERT_NE(view, nullptr);
+            CPlotPropertiesSheet* sheet = OpenSheet(*view);
+            ASSERT_NE(sheet, nullptr);
+            Do(*sheet, {kAxesPage, {{6136, 2}}, {}, {}});
+            ASSERT_TRUE(Accept(sheet));
+            const std::string after = FrameText(*view);
+            EXPECT_NE(PicturePath(after), PicturePath(frame));
+            EXPECT_FALSE(QImage(QString::fromStdString(PicturePath(after))).isNull());
+            if (engine == 1) { EXPECT_GT(ColouredPixels(QImage(QString::fromStdString(PicturePath(after)))), 100); }
+            EXPECT_TRUE(shown_.empty()) << shown_.front();
+            if (const char* keep = std::getenv("LW_DIALOG_PICTURES"); keep && *keep)
+                std::filesystem::copy_file(PicturePath(after), std::string(keep) + "/space-curve-" + std::to_string(engine) + ".png",
+                                           std::filesystem::copy_options::overwrite_existing);
+            host_test::StopEngine(engine);
+            app_.reset();
+        }
+    }
+}
+
 // Placement letters and their bits, both ways.
 TEST(FramePlacement, LettersAndBitsAgree)
 {

@@ -1070,9 +1070,16 @@ bool IsShownDirectly(const std::string& s)
 }
 
 // Unset labels come as two backquotes, which giac does not read as a name.
+// An option's value LINE (a curve's style) is a word of giac's own syntax:
+// it is read as the name it is in the plot command.
 std::string WithoutEmptyNames(std::string s)
 {
     for (std::size_t at = 0; (at = s.find("``", at)) != std::string::npos;) s.replace(at, 2, "\"\"");
+    for (std::size_t at = 0; (at = s.find("=LINE", at)) != std::string::npos; at += 5) {
+        const std::size_t end = at + 5;
+        if (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])) || s[end] == '_')) continue;
+        s.replace(at + 1, 4, "line");
+    }
     return s;
 }
 
@@ -1293,6 +1300,7 @@ bool SpecObject(const vecteur& o, int dimension, AnimationTimes times, giac::con
         if (expressions.size() == 1 && expressions[0].type == giac::_VECT && !expressions[0]._VECTptr->empty() &&
             expressions[0]._VECTptr->size() == (mode == "curve" ? 2u : 3u))
             e = expressions[0]._VECTptr->back();
+        else if (mode == "curve" && dimension == 3 && expressions.size() == 3 && !ranges.empty()) e = gen(expressions);
         else if (mode == "curve" && expressions.size() == 2 && !ranges.empty())
             e = gen(giac::makevecteur(expressions[0], expressions[1], ranges[0]));
         else if (mode == "surface" && expressions.size() == 3) e = gen(expressions);
@@ -1301,7 +1309,6 @@ bool SpecObject(const vecteur& o, int dimension, AnimationTimes times, giac::con
                : coordinates.compare(0, 11, "cylindrical") == 0 ? "cylinderplot"
                : coordinates.compare(0, 9, "spherical") == 0    ? "sphereplot"
                                                                 : "plot3d";
-        if (mode == "curve" && dimension == 3 && expressions.size() == 3) e = gen(expressions);
         args.push_back(e);
         if (!(mode == "curve" && dimension == 2 && e.type == giac::_VECT))
             for (const gen& r : ranges) args.push_back(r);
@@ -1384,6 +1391,30 @@ std::string NewPlotFile()
     return (folder / ("lwmupadplot-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".xvz")).string();
 }
 
+// The document names an expression has (those with the document's "q<n>"
+// prefix that the held axes carry), sorted; the editor's own names (its
+// degree marker) are not variables.
+std::vector<std::string> DocumentNames(const gen& e, const std::string& held, giac::context* ctx)
+{
+    std::string prefix;
+    const std::size_t open = held.find('(');
+    if (open != std::string::npos && open + 1 < held.size() && held[open + 1] == 'q') {
+        prefix = "q";
+        for (std::size_t i = open + 2; i < held.size() && std::isdigit(static_cast<unsigned char>(held[i])); ++i) prefix += held[i];
+    }
+    std::vector<std::string> names;
+    if (prefix.size() < 2) return names;
+    for (const gen& name : giac::lidnt(e)) {
+        std::string text = name.print(ctx);
+        text.erase(std::remove(text.begin(), text.end(), '\''), text.end());
+        if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0 &&
+            !std::isdigit(static_cast<unsigned char>(text[prefix.size()])) && std::find(names.begin(), names.end(), text) == names.end())
+            names.push_back(text);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 }  // namespace
 
 bool PlotStatements::RunPreparation(const std::string& statement, giac::context* ctx, OutputSink& sink)
@@ -1407,9 +1438,10 @@ bool PlotStatements::RunPreparation(const std::string& statement, giac::context*
     }
     std::string kind = rest.size() > 2 ? rest[2] : std::string();
     kind.erase(std::remove_if(kind.begin(), kind.end(), [](unsigned char c) { return std::isspace(c) != 0; }), kind.end());
+    gen parsed;
     try {
         giac::first_error_line(0, ctx);
-        const gen parsed(WithoutEmptyNames(expression), ctx);
+        parsed = gen(WithoutEmptyNames(expression), ctx);
         if (giac::first_error_line(ctx) > 0 || expression.find_first_not_of(" \t") == std::string::npos) {
             sink.Error("Error, (in lwzPreparePlot30) the expression cannot be read: " + expression);
             return false;
@@ -1417,6 +1449,30 @@ bool PlotStatements::RunPreparation(const std::string& statement, giac::context*
     } catch (const std::exception& e) {
         sink.Error(std::string("Error, (in lwzPreparePlot30) ") + e.what());
         return false;
+    }
+    // A list of as many components as the plot has axes is an image (a
+    // space curve (cos t, sin t, t), a parametric surface) in the document
+    // names it has, whatever variables the plot offered.
+    const std::string dimension = rest.size() > 1 ? Lower(rest[1]) : std::string();
+    if (kind == "functionGraph" && parsed.type == giac::_VECT && std::to_string(parsed._VECTptr->size()) == dimension && dimension == "3") {
+        const std::vector<std::string> found = DocumentNames(parsed, held, ctx);
+        if (!found.empty() && found.size() <= 2) {
+            kind = "functionImage";
+            // The variables offered that the list has keep their order.
+            std::vector<std::string> ordered;
+            for (std::size_t from = 0; from <= variables.size();) {
+                std::size_t comma = variables.find(',', from);
+                if (comma == std::string::npos) comma = variables.size();
+                std::string name = variables.substr(from, comma - from);
+                name.erase(std::remove_if(name.begin(), name.end(), [](unsigned char c) { return std::isspace(c) != 0; }), name.end());
+                if (std::find(found.begin(), found.end(), name) != found.end()) ordered.push_back(name);
+                from = comma + 1;
+            }
+            for (const std::string& name : found)
+                if (std::find(ordered.begin(), ordered.end(), name) == ordered.end()) ordered.push_back(name);
+            variables.clear();
+            for (const std::string& name : ordered) variables += (variables.empty() ? "" : ",") + name;
+        }
     }
     // A complex image has one (complex) variable: the editor gives the
     // slots of its real and imaginary parts.

@@ -297,6 +297,13 @@ TEST_F(MaplePlots, SpacePlotsLieWhereTheirMathematicsPutsThem)
          "QPLT1:=sphereplot({1},q1u=0..6.2832,q1v=0..3.1416):display([QPLT1])",
          {-1, 1, -1, 1, -1, 1},
          true},
+        // The helix as the editor writes a space curve: its components
+        // between the degree marker's substitutions, one parameter.
+        {"space curve",
+         "QPLT1:=spacecurve({[subs(radQU=1,cos(q1t)),subs(radQU=1,sin(q1t)),q1t]},q1t=0..6.2832,numpoints=60,style=LINE,linestyle=1,"
+         "thickness=1):display([QPLT1],orientation=[45,45],labels=[x,y,z])",
+         {-1, 1, -1, 1, 0, 6.2832},
+         false},
         // r = 2 over theta and z: a cylinder of radius 2.
         {"cylinder", "QPLT1:=cylinderplot({2},q1u=0..6.2832,q1v=0..1):display([QPLT1])", {-2, 2, -2, 2, 0, 1}, true},
         // Angles in degrees (as MuPAD's coordinate systems give them): the
