@@ -264,6 +264,20 @@ void FillItemVariables(PlotObject& plot)
     }
 }
 
+// A list of three in space in its sorted document names: one is a space
+// curve in it, two a parametric surface in them, unless they are the
+// variables the plot offered.
+void TakeListVariables(PlotObject& plot, int item, std::vector<std::string> names)
+{
+    if (names.empty() || names.size() > 2) return;
+    // A surface in the variables offered stays as it is.
+    const std::string x = plot.GetItemVariableText(item, 0), y = plot.GetItemVariableText(item, 1);
+    if (names.size() == 2 && ((names[0] == x && names[1] == y) || (names[0] == y && names[1] == x))) return;
+    if (names.size() == 2 && names[1] == x) std::swap(names[0], names[1]);
+    TakeImageKind(plot, item, static_cast<int>(names.size()));
+    for (std::size_t slot = 0; slot < names.size(); ++slot) plot.SetItemText(item, static_cast<int>(slot) + 1, names[slot]);
+}
+
 // The first engine names the document names of an item in space that is
 // a list of three (its sorted names, "[q1t]"): one is a space curve in it,
 // two a parametric surface in them, whatever variables the plot offered.
@@ -284,16 +298,46 @@ void PrepareSpaceList(EngineBase& engine, PlotObject& plot, int item, const std:
             !std::isdigit(static_cast<unsigned char>(name[prefix.size()])))
             names.push_back(name.substr(prefix.size()));
     }
-    if (names.empty() || names.size() > 2) return;
-    // A surface in the variables offered stays as it is.
-    const std::string x = plot.GetItemVariableText(item, 0), y = plot.GetItemVariableText(item, 1);
-    if (names.size() == 2 && ((names[0] == x && names[1] == y) || (names[0] == y && names[1] == x))) return;
-    if (names.size() == 2 && names[1] == x) std::swap(names[0], names[1]);
-    TakeImageKind(plot, item, static_cast<int>(names.size()));
-    for (std::size_t slot = 0; slot < names.size(); ++slot) plot.SetItemText(item, static_cast<int>(slot) + 1, names[slot]);
+    TakeListVariables(plot, item, names);
 }
 
 }  // namespace
+
+void FindSpaceItemKinds(PlotObject& plot, int number)
+{
+    if (plot.plotType != 5 && plot.plotType != 14 && plot.plotType != 15) return;
+    if (!EngineManager::Instance().IsRunning()) return;
+    FillItemVariables(plot);
+    const std::string prefix = "q" + std::to_string(static_cast<std::uint16_t>(number));
+    for (int i = 1; i <= plot.ItemCount(); ++i) {
+        const PlotItem* item = plot.GetItem(i);
+        std::string text;
+        if (!item || item->function.empty() || !TranslatePlotItem(item->function, plot.plotType, number, text)) continue;
+        // Only a list of three can be an image; a graph stays one.
+        const std::size_t first = text.find_first_not_of(' ');
+        if (first == std::string::npos || text[first] != '[' || TopLevelPieces(text).size() != 3) continue;
+        // The document names the engine text has, as the engine writes
+        // them (prefixed); a name applied to arguments is a function.
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at < text.size();) {
+            if (!std::isalpha(static_cast<unsigned char>(text[at])) && text[at] != '_') {
+                ++at;
+                continue;
+            }
+            std::size_t end = at;
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+            const std::string word = text.substr(at, end - at);
+            const bool applied = end < text.size() && text[end] == '(';
+            if (!applied && word.size() > prefix.size() && word.compare(0, prefix.size(), prefix) == 0 &&
+                !std::isdigit(static_cast<unsigned char>(word[prefix.size()])) &&
+                std::find(names.begin(), names.end(), word.substr(prefix.size())) == names.end())
+                names.push_back(word.substr(prefix.size()));
+            at = end;
+        }
+        std::sort(names.begin(), names.end());
+        TakeListVariables(plot, i, names);
+    }
+}
 
 bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height, int dpi,
                       const std::string& picturePath, int number, const std::string& engineText, const std::string& radiusText)

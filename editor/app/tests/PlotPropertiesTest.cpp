@@ -382,9 +382,18 @@ TEST_F(PlotProperties, ASurfaceTakesItsCameraAndStyle)
     ASSERT_FALSE(before.empty());
     CPlotPropertiesSheet* sheet = OpenSheet(*view);
     ASSERT_NE(sheet, nullptr);
-    // The surface page has no curve styles.
+    // A surface's page offers its style and mesh; the curve's controls
+    // are hidden or grey.
     EXPECT_EQ(sheet->Page(kItemsPage)->TemplateId(), CPlotItemsPage::kSpaceTemplate);
-    Do(*sheet, {kItemsPage, {{6136, 1}}, {}, {}});
+    ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
+    {
+        QWidget* page = sheet->Page(kItemsPage);
+        EXPECT_TRUE(page->findChild<QComboBox*>("6142")->isEnabled());
+        EXPECT_TRUE(page->findChild<QComboBox*>("6142")->isVisibleTo(page));
+        EXPECT_FALSE(page->findChild<QComboBox*>("6144")->isVisibleTo(page));
+        EXPECT_FALSE(page->findChild<QComboBox*>("6139")->isEnabled());
+    }
+    Do(*sheet, {kItemsPage, {{6142, 1}}, {}, {}});
     Picture(*sheet, "plot-sheet-surface-items");
     Do(*sheet, {kViewPage, {}, {}, {{6038, "30"}, {6039, "60"}}});
     Picture(*sheet, "plot-sheet-surface-view");
@@ -1310,19 +1319,44 @@ TEST_F(PlotProperties, ASpaceCurveIsDrawnInItsOwnParameter)
             ASSERT_FALSE(frame.empty()) << (shown_.empty() ? std::string() : shown_.front());
             EXPECT_TRUE(shown_.empty()) << shown_.front();
             // The first engine draws a curve in colour (the second in black).
-            if (engine == 1) { EXPECT_GT(ColouredPixels(QImage(QString::fromStdString(PicturePath(frame)))), 100); }
+            const int solid = ColouredPixels(QImage(QString::fromStdString(PicturePath(frame))));
+            if (engine == 1) { EXPECT_GT(solid, 100); }
+            // Its items page is a curve's: lines or points, the line's style
+            // and width; no surface style or mesh.
+            CPlotPropertiesSheet* sheet = OpenSheet(*view);
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
+            QWidget* page = sheet->Page(kItemsPage);
+            ASSERT_NE(page->findChild<QComboBox*>("6144"), nullptr);
+            EXPECT_TRUE(page->findChild<QComboBox*>("6144")->isVisibleTo(page));
+            EXPECT_EQ(page->findChild<QComboBox*>("6144")->currentText().toStdString(), "Lines");
+            EXPECT_FALSE(page->findChild<QComboBox*>("6142")->isVisibleTo(page));
+            EXPECT_FALSE(page->findChild<QComboBox*>("6143")->isEnabled());
+            EXPECT_TRUE(page->findChild<QComboBox*>("6140")->isEnabled());
+            EXPECT_FALSE(page->findChild<QComboBox*>("6141")->isEnabled());
+            auto* style = page->findChild<QComboBox*>("6139");
+            ASSERT_NE(style, nullptr);
+            ASSERT_TRUE(style->isEnabled());
+            EXPECT_EQ(style->currentText().toStdString(), "Solid");
+            Do(*sheet, {kItemsPage, {{6139, style->findText("Dashed")}}, {}, {}});
+            ASSERT_TRUE(Accept(sheet));
+            const std::string dashed = FrameText(*view);
+            EXPECT_TRUE(shown_.empty()) << shown_.front();
+            EXPECT_NE(dashed.find("linestyle 2;"), std::string::npos) << dashed;
+            EXPECT_NE(PicturePath(dashed), PicturePath(frame));
+            if (engine == 1) { EXPECT_LT(ColouredPixels(QImage(QString::fromStdString(PicturePath(dashed)))), solid * 9 / 10); }
             ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
             host_test::StopEngine(engine);
             app_.reset();
             // Opened again, any change draws the curve again.
             view = OpenWithEngine(path, engine);
             ASSERT_NE(view, nullptr);
-            CPlotPropertiesSheet* sheet = OpenSheet(*view);
+            sheet = OpenSheet(*view);
             ASSERT_NE(sheet, nullptr);
             Do(*sheet, {kAxesPage, {{6136, 2}}, {}, {}});
             ASSERT_TRUE(Accept(sheet));
             const std::string after = FrameText(*view);
-            EXPECT_NE(PicturePath(after), PicturePath(frame));
+            EXPECT_NE(PicturePath(after), PicturePath(dashed));
             EXPECT_FALSE(QImage(QString::fromStdString(PicturePath(after))).isNull());
             if (engine == 1) { EXPECT_GT(ColouredPixels(QImage(QString::fromStdString(PicturePath(after)))), 100); }
             EXPECT_TRUE(shown_.empty()) << shown_.front();
