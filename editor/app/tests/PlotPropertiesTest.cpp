@@ -1208,7 +1208,7 @@ TEST_F(PlotProperties, EachLineStyleIsDrawnAsChosen)
                             {"Dash and dot", "linestyle 4;"},
                             {"Dash and two dots", "linestyle 5;"}};
     for (int engine : {1, 4}) {
-        int dashed = 0;
+        int dashed = 0, dotted = 0;
         for (const Style& s : styles) {
             SCOPED_TRACE(std::string(s.shown) + " through engine " + std::to_string(engine));
             const std::string path = WriteDocument("styled.tex", "$\\sin x$\n");
@@ -1233,10 +1233,15 @@ TEST_F(PlotProperties, EachLineStyleIsDrawnAsChosen)
             const int drawn = ColouredPixels(QImage(QString::fromStdString(PicturePath(after))));
             if (row == 0) {
                 EXPECT_EQ(drawn, solid);
+            } else if (engine == 4 && row >= 3) {
+                // The second engine draws these as its dashes or dots with
+                // a symbol at each point: more than the bare line.
+                EXPECT_GT(drawn, row == 3 ? dashed : dotted) << "drawn without its points";
             } else {
                 EXPECT_LT(drawn, solid * 9 / 10) << "drawn without gaps";
             }
             if (row == 1) dashed = drawn;
+            if (row == 2) dotted = drawn;
             // Dots leave more of the line out than dashes.
             if (row == 2) { EXPECT_LT(drawn, dashed); }
             ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));

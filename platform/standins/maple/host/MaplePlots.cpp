@@ -466,7 +466,26 @@ class Builder {
 public:
     Builder(giac::context* ctx, OutputSink& sink, const NumericCurves* numeric = nullptr) : ctx_(ctx), sink_(sink), numeric_(numeric) {}
 
+    // A curve drawn as lines and points (style=pointline) is its line and
+    // its points, each drawn as such.
     bool Build(const std::string& head, const vecteur& args, PlotScene& part)
+    {
+        const std::size_t before = part.curves.size();
+        if (!BuildPart(head, args, part)) return false;
+        bool linePoints = false;
+        for (const gen& a : args)
+            linePoints = linePoints || (IsEquation(a) && NameOf(Lhs(a), ctx_) == "style" && NameOf(Rhs(a), ctx_) == "pointline");
+        if (!linePoints) return true;
+        const std::size_t after = part.curves.size();
+        for (std::size_t i = before; i < after; ++i) {
+            PlotCurve dots = part.curves[i];
+            dots.points = true;
+            part.curves.push_back(std::move(dots));
+        }
+        return true;
+    }
+
+    bool BuildPart(const std::string& head, const vecteur& args, PlotScene& part)
     {
         vecteur pos;
         const Options o = ReadOptions(args, ctx_, pos);
@@ -1133,6 +1152,8 @@ void SpecOptions(const vecteur& attributes, giac::context* ctx, vecteur& args)
         } else if (name == "style") {
             const gen first = value.type == giac::_VECT && !value._VECTptr->empty() ? value._VECTptr->front() : value;
             if (NameOf(first, ctx) == "points") option("style", word("point"));
+            // Lines with a symbol at each point (the dash-dot styles).
+            if (NameOf(first, ctx) == "linespoints") option("style", word("pointline"));
         } else if (name == "pointstyle") {
             const std::string v = NameOf(value, ctx);
             const char* symbol = v == "filledcircles" || v == "circles"     ? "circle"
@@ -1589,6 +1610,7 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
         // plot::PointLight(position, intensity, ...), plot::SpotLight(position,
         // target, angle, intensity, ...)).
         int axes = -1;
+        bool labeling = false;
         bool cameraSet = false;
         double camera[3] = {0, 0, 0};
         bool explicitLights = false;
@@ -1642,6 +1664,7 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
             }
             if (key == "camerapoint") cameraSet = triple(Rhs(a), camera);
             if (key == "gridvisible") scene.gridLines = NameOf(Rhs(a), ctx) == "true";
+            if (key == "labeling") labeling = NameOf(Rhs(a), ctx) == "true";
             if (key == "lighting") explicitLights = NameOf(Rhs(a), ctx) == "explicit";
             // AxesScaling = [Lin|Log, Lin|Log]: the scales of a plane plot's axes.
             if (NameOf(Lhs(a), ctx) == "axesscaling" && Rhs(a).type == giac::_VECT)
@@ -1679,6 +1702,9 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
             return false;
         }
         scene.axes = axes >= 0 ? axes : scene.dimension == 3 ? 1 : 0;
+        // Labelled axes carry the second engine's titles, x, y (and z).
+        if (labeling)
+            for (int k = 0; k < scene.dimension; ++k) scene.labels[k] = std::string(1, static_cast<char>('x' + k));
         for (PlotLabel& t : texts) scene.texts.push_back(std::move(t));
         for (PlotLabel* t : {&header, &footer})
             if (!t->text.empty()) scene.texts.push_back(*t);

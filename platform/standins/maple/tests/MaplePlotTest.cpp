@@ -853,7 +853,6 @@ TEST_F(MaplePlots, TheSecondEnginesGridColoursAndStylesReachItsScene)
              EXPECT_EQ(c.symbol, 3);
              EXPECT_EQ(c.colour, 0x0000FFu);
          }},
-        {"lines through points stay lines", "Style=[LinesPoints]", [](const PlotCurve& c) { EXPECT_FALSE(c.points); }},
         {"seven points", "Grid=[7]", [&](const PlotCurve& c) { EXPECT_LT(c.values.size(), plain.curves[0].values.size()); }},
     };
     for (const Case& c : cases) {
@@ -863,6 +862,22 @@ TEST_F(MaplePlots, TheSecondEnginesGridColoursAndStylesReachItsScene)
         ASSERT_EQ(drawn.curves.size(), 1u);
         c.expect(drawn.curves[0]);
     }
+    // Dashes with points (the dash-dot styles): the dashed line, and a
+    // symbol at each of its points.
+    PlotScene dashDot;
+    ASSERT_TRUE(scene(plane, curve + ",Style=[LinesPoints],PointStyle=FilledCircles,LineStyle=DashedLines]", dashDot));
+    ASSERT_EQ(dashDot.curves.size(), 2u);
+    EXPECT_FALSE(dashDot.curves[0].points);
+    EXPECT_EQ(dashDot.curves[0].lineStyle, 2);
+    EXPECT_TRUE(dashDot.curves[1].points);
+    EXPECT_EQ(dashDot.curves[1].symbol, 4);  // circles
+    EXPECT_EQ(dashDot.curves[1].values, dashDot.curves[0].values);
+    // Labelled axes are titled x and y; unlabelled ones are not.
+    EXPECT_EQ(plain.labels[0], "x");
+    EXPECT_EQ(plain.labels[1], "y");
+    PlotScene bare;
+    ASSERT_TRUE(scene("Dimension=2,Labeling=FALSE", curve + "]", bare));
+    EXPECT_TRUE(bare.labels[0].empty() && bare.labels[1].empty());
     PlotScene grid;
     ASSERT_TRUE(scene(plane + ",GridVisible=TRUE", curve + "]", grid));
     EXPECT_TRUE(grid.gridLines);
