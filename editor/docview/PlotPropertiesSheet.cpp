@@ -696,6 +696,10 @@ void CPlotItemsPage::LoadItem()
         SelectKeyword(this, kSpaceLineStyle, kLineStyleWords, plot.GetLineStyleText(current_));
         SelectKeyword(this, kSpaceLineWidth, kLineWidthWords, plot.GetLineWidthText(current_));
         SelectKeyword(this, kSpacePointStyle, kPointStyleWords, plot.GetPointStyleText(current_));
+        // A style the item leaves unset shows the list's first entry.
+        for (unsigned id : {kCurveStyle, kSpaceLineStyle, kSpaceLineWidth, kSpacePointStyle})
+            if (auto* combo = Item<QComboBox>(this, id); combo && combo->currentIndex() < 0 && combo->count() > 0)
+                combo->setCurrentIndex(0);
         UpdateSpaceControls();
     }
     loading_ = false;
@@ -793,13 +797,20 @@ bool CPlotItemsPage::StoreItem()
             const bool points = SelectedKeyword(this, kCurveStyle, kCurveStyleWords) == "Point";
             if (points != plot.IsPointCurveStyle(n)) plot.SetCurveStyleByName(n, points ? "Point" : "Line");
         }
+        // An unset style was shown as the list's first entry: left as
+        // shown, it stays unset.
+        auto shown = [](const std::string& before, unsigned words) {
+            TextString first;
+            return before.empty() && LoadRcDataText(words, 1, first) ? std::string(first.c_str()) : before;
+        };
         if (enabled(kSpaceLineStyle))
-            store(kSpaceLineStyle, kLineStyleWords, plot.GetLineStyleText(n), [&](const std::string& w) { plot.SetLineStyleByName(n, w); });
+            store(kSpaceLineStyle, kLineStyleWords, shown(plot.GetLineStyleText(n), kLineStyleWords),
+                  [&](const std::string& w) { plot.SetLineStyleByName(n, w); });
         if (enabled(kSpaceLineWidth))
-            store(kSpaceLineWidth, kLineWidthWords, plot.GetLineWidthText(n),
+            store(kSpaceLineWidth, kLineWidthWords, shown(plot.GetLineWidthText(n), kLineWidthWords),
                   [&](const std::string& w) { plot.SetLineWidth(n, std::atoi(w.c_str())); });
         if (enabled(kSpacePointStyle))
-            store(kSpacePointStyle, kPointStyleWords, plot.GetPointStyleText(n),
+            store(kSpacePointStyle, kPointStyleWords, shown(plot.GetPointStyleText(n), kPointStyleWords),
                   [&](const std::string& w) { plot.SetPointStyleByName(n, w); });
         if (!IsCurveInSpace(plot, n)) {
             store(kSurfaceStyle, kSurfaceWords, plot.GetSurfaceStyleText(n),

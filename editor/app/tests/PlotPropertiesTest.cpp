@@ -1342,8 +1342,15 @@ TEST_F(PlotProperties, ASpaceCurveIsDrawnInItsOwnParameter)
             auto* style = page->findChild<QComboBox*>("6139");
             ASSERT_NE(style, nullptr);
             ASSERT_TRUE(style->isEnabled());
+            // Drawn as points, the curve has a symbol and no line style.
+            Do(*sheet, {kItemsPage, {{6144, 1}}, {}, {}});
+            EXPECT_TRUE(page->findChild<QComboBox*>("6141")->isEnabled());
+            EXPECT_FALSE(style->isEnabled());
+            Do(*sheet, {kItemsPage, {{6144, 0}}, {}, {}});
+            ASSERT_TRUE(style->isEnabled());
             EXPECT_EQ(style->currentText().toStdString(), "Solid");
             Do(*sheet, {kItemsPage, {{6139, style->findText("Dashed")}}, {}, {}});
+            Picture(*sheet, "plot-sheet-space-curve-items");
             ASSERT_TRUE(Accept(sheet));
             const std::string dashed = FrameText(*view);
             EXPECT_TRUE(shown_.empty()) << shown_.front();
