@@ -1611,6 +1611,7 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
         // target, angle, intensity, ...)).
         int axes = -1;
         bool labeling = false;
+        std::string horizontal;
         bool cameraSet = false;
         double camera[3] = {0, 0, 0};
         bool explicitLights = false;
@@ -1684,6 +1685,16 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
                 if (SpecText(object, ctx, text)) texts.push_back(std::move(text));
                 continue;
             }
+            // A graph's horizontal axis is titled by its variable (the
+            // document's name, without its "q<n>" prefix).
+            if (scene.dimension == 2 && horizontal.empty() && object.size() > 1 && IsEquation(object[0]) &&
+                NameOf(Rhs(object[0]), ctx) == "curve" && object[1].type == giac::_VECT && object[1]._VECTptr->size() == 2 &&
+                object[1]._VECTptr->front().type == giac::_IDNT) {
+                std::string name = object[1]._VECTptr->front().print(ctx);
+                std::size_t digits = 1;
+                while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
+                if (name.size() > digits && name[0] == 'q' && digits > 1) horizontal = name.substr(digits);
+            }
             std::string procedure;
             vecteur call;
             if (!SpecObject(object, scene.dimension, times, ctx, procedure, call)) {
@@ -1702,9 +1713,11 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
             return false;
         }
         scene.axes = axes >= 0 ? axes : scene.dimension == 3 ? 1 : 0;
-        // Labelled axes carry the second engine's titles, x, y (and z).
+        // Labelled axes carry the second engine's titles, x, y (and z), a
+        // graph's horizontal one its variable.
         if (labeling)
             for (int k = 0; k < scene.dimension; ++k) scene.labels[k] = std::string(1, static_cast<char>('x' + k));
+        if (labeling && !horizontal.empty()) scene.labels[0] = horizontal;
         for (PlotLabel& t : texts) scene.texts.push_back(std::move(t));
         for (PlotLabel* t : {&header, &footer})
             if (!t->text.empty()) scene.texts.push_back(*t);

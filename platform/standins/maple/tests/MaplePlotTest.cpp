@@ -872,9 +872,14 @@ TEST_F(MaplePlots, TheSecondEnginesGridColoursAndStylesReachItsScene)
     EXPECT_TRUE(dashDot.curves[1].points);
     EXPECT_EQ(dashDot.curves[1].symbol, 4);  // circles
     EXPECT_EQ(dashDot.curves[1].values, dashDot.curves[0].values);
-    // Labelled axes are titled x and y; unlabelled ones are not.
+    // Labelled axes are titled by the graph's variable and y; unlabelled
+    // ones are not.
     EXPECT_EQ(plain.labels[0], "x");
     EXPECT_EQ(plain.labels[1], "y");
+    PlotScene inT;
+    ASSERT_TRUE(scene(plane, "[Mode=Curve,[q1t,sin(q1t)],q1t=[-5,5]]", inT));
+    EXPECT_EQ(inT.labels[0], "t");
+    EXPECT_EQ(inT.labels[1], "y");
     PlotScene bare;
     ASSERT_TRUE(scene("Dimension=2,Labeling=FALSE", curve + "]", bare));
     EXPECT_TRUE(bare.labels[0].empty() && bare.labels[1].empty());
