@@ -1,6 +1,7 @@
 #include "EnginePlotFrame.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -113,6 +114,8 @@ void TakeImageKind(PlotObject& plot, int item, int parameters)
     if (shape.dimension != 3 || parameters < 1 || parameters > 2) return;
     shape.objectKind = plotkind::kFunctionImage;
     shape.variables = parameters;
+    // Its variables are parameters, not the axes' names.
+    shape.parametric = true;
     PlotItemDefaults defaults;
     defaults.gridSizes = parameters;
     defaults.gridSize = {parameters == 1 ? 50 : 20, 20, 0};
@@ -433,6 +436,8 @@ bool DrawMupadPlot(EngineBase& engine, PlotObject& plot, EnginePlotKind kind, co
     // The kernel names the item's kind and variables (and may rewrite
     // its expression) before the plot is written.
     std::string expression = engineText;
+    const std::array<std::string, 4> axes = plot.axisNames;
+    const std::array<PlotNode, 4> axisNodes = plot.variableNodes;
     if (!PrepareMupadPlotItem(engine, plot, 1, records[0], expression, "q" + std::to_string(static_cast<std::uint16_t>(number)))) {
         ShowAlert(1, kAlertNoPlot);
         return false;
@@ -450,6 +455,9 @@ bool DrawMupadPlot(EngineBase& engine, PlotObject& plot, EnginePlotKind kind, co
         for (const std::string& piece : pieces) strings.append(piece).push_back('\0');
         records[0].strings = static_cast<int>(pieces.size());
         TakeImageKind(plot, 1, records[0].parameters);
+        // The axes keep their names: the curve's parameter names none.
+        plot.axisNames = axes;
+        plot.variableNodes = axisNodes;
     }
     if (!target.empty() && !SafeKernelPath(target)) {
         ShowAlert(1, kAlertCannotWrite, target.c_str());

@@ -1322,6 +1322,8 @@ TEST_F(PlotProperties, ASpaceCurveIsDrawnInItsOwnParameter)
             ASSERT_NE(view, nullptr);
             const std::string frame = Plot(*view, kPlot3DRectangular);
             ASSERT_FALSE(frame.empty()) << (shown_.empty() ? std::string() : shown_.front());
+            // The axes keep their names; t is the curve's parameter.
+            EXPECT_NE(frame.find("xis \\TEXUX{x}"), std::string::npos) << frame;
             EXPECT_TRUE(shown_.empty()) << shown_.front();
             // The first engine draws a curve in colour (the second in black).
             const int solid = ColouredPixels(QImage(QString::fromStdString(PicturePath(frame))));
