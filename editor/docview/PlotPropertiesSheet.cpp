@@ -22,6 +22,7 @@
 #include "ColourTable.h"
 #include "ComputeSettings.h"
 #include "EngineManager.h"
+#include "EnginePlotFrame.h"
 #include "EngineRequest.h"
 #include "DialogHelpers.h"
 #include "FrameCaption.h"
@@ -535,8 +536,23 @@ constexpr unsigned kIndexEdit = 6038, kIndexArrows = 6211, kIndexLabel = 6180, k
 constexpr unsigned kLines = 6081, kPointsRadio = 6082, kLineStyle = 6136, kLineWidth = 6137, kPointStyle = 6139;
 constexpr unsigned kColour = 6138, kDiscont = 6104, kRangesButton = 6071;
 constexpr unsigned kLineStyleWords = 10032, kLineWidthWords = 10034, kPointStyleWords = 10036;
-constexpr unsigned kSurfaceStyle = 6136, kMesh = 6137, kShading = 6139;
+constexpr unsigned kSurfaceStyle = 6142, kMesh = 6143, kShading = 6136;
 constexpr unsigned kSurfaceWords = 10024, kMeshWords = 10026, kShadingWords = 10028;
+// Curves in space: drawn as lines or points, with the line's style and
+// width or the points' symbol.
+constexpr unsigned kCurveStyle = 6144, kCurveStyleLabel = 6019, kSurfaceStyleLabel = 6017, kMeshLabel = 6018;
+constexpr unsigned kSpaceLineStyle = 6139, kSpaceLineWidth = 6140, kSpacePointStyle = 6141;
+constexpr unsigned kSpaceLineStyleLabel = 6014, kSpaceLineWidthLabel = 6015, kSpacePointStyleLabel = 6016;
+constexpr unsigned kCurveStyleWords = 10020;
+
+// An item in space that draws a curve (not a surface): a space curve, a
+// point list, a field's arrows.
+bool IsCurveInSpace(const PlotObject& plot, int item)
+{
+    const PlotItemShape shape = plot.GetItemKind(item);
+    return shape.dimension <= 2 || shape.objectKind == plotkind::kExplicitList || shape.objectKind == plotkind::kVectorField ||
+           (shape.objectKind == plotkind::kFunctionImage && shape.variables <= 1);
+}
 
 // The item's colour for the colour combo (0x00BBGGRR): its RGB value, else
 // a colour name the combo's table knows; black otherwise.
@@ -598,6 +614,15 @@ void CPlotItemsPage::OnInitDialog()
         FillWords(this, kSurfaceStyle, kSurfaceWords);
         FillWords(this, kMesh, kMeshWords);
         FillWords(this, kShading, kShadingWords);
+        FillWords(this, kCurveStyle, kCurveStyleWords);
+        FillWords(this, kSpaceLineStyle, kLineStyleWords);
+        FillWords(this, kSpaceLineWidth, kLineWidthWords);
+        FillWords(this, kSpacePointStyle, kPointStyleWords);
+        // Lines or points, a surface drawn as points: the controls that
+        // apply follow the choice.
+        for (unsigned id : {kCurveStyle, kSurfaceStyle})
+            if (auto* combo = Item<QComboBox>(this, id))
+                connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this](int) { UpdateSpaceControls(); });
     }
     if (auto* button = Item<QPushButton>(this, kRangesButton)) connect(button, &QPushButton::clicked, this, [this] { OpenRanges(); });
     current_ = 1;
@@ -667,8 +692,43 @@ void CPlotItemsPage::LoadItem()
         SelectKeyword(this, kSurfaceStyle, kSurfaceWords, plot.GetSurfaceStyleText(current_));
         SelectKeyword(this, kMesh, kMeshWords, plot.GetSurfaceMeshText(current_));
         SelectKeyword(this, kShading, kShadingWords, plot.GetShadingName(current_));
+        SelectKeyword(this, kCurveStyle, kCurveStyleWords, plot.IsPointCurveStyle(current_) ? "Point" : "Line");
+        SelectKeyword(this, kSpaceLineStyle, kLineStyleWords, plot.GetLineStyleText(current_));
+        SelectKeyword(this, kSpaceLineWidth, kLineWidthWords, plot.GetLineWidthText(current_));
+        SelectKeyword(this, kSpacePointStyle, kPointStyleWords, plot.GetPointStyleText(current_));
+        // A style the item leaves unset shows the list's first entry.
+        for (unsigned id : {kCurveStyle, kSpaceLineStyle, kSpaceLineWidth, kSpacePointStyle})
+            if (auto* combo = Item<QComboBox>(this, id); combo && combo->currentIndex() < 0 && combo->count() > 0)
+                combo->setCurrentIndex(0);
+        UpdateSpaceControls();
     }
     loading_ = false;
+}
+
+void CPlotItemsPage::UpdateSpaceControls()
+{
+    const PlotObject& plot = *record_.plot;
+    const bool curve = IsCurveInSpace(plot, current_);
+    // A field's arrows have no point symbol; other curves are drawn as
+    // lines or as points.
+    const bool arrows = plot.plotType == 16 || plot.plotType == 17;
+    const bool curveMode = curve && !arrows;
+    ShowControls(this, {kCurveStyleLabel, kCurveStyle}, curveMode);
+    ShowControls(this, {kSurfaceStyleLabel, kSurfaceStyle}, !curveMode);
+    bool lines = false, points = false;
+    if (curveMode) {
+        lines = SelectedKeyword(this, kCurveStyle, kCurveStyleWords) != "Point";
+        points = !lines;
+    } else if (!curve) {
+        points = SelectedKeyword(this, kSurfaceStyle, kSurfaceWords) == "Points";
+    }
+    const bool engine = EngineRuns();
+    for (unsigned id : {kSpaceLineStyleLabel, kSpaceLineStyle, kSpaceLineWidthLabel, kSpaceLineWidth})
+        if (QWidget* w = afx::GetDlgItem(this, id)) w->setEnabled(lines && engine);
+    for (unsigned id : {kSpacePointStyleLabel, kSpacePointStyle})
+        if (QWidget* w = afx::GetDlgItem(this, id)) w->setEnabled(points && engine);
+    for (unsigned id : {kSurfaceStyleLabel, kSurfaceStyle, kMeshLabel, kMesh})
+        if (QWidget* w = afx::GetDlgItem(this, id)) w->setEnabled(!curve && engine);
 }
 
 bool CPlotItemsPage::StoreExpression()
@@ -728,9 +788,35 @@ bool CPlotItemsPage::StoreItem()
             Checked(this, kDiscont) != plot.IsDiscontHandled(n))
             plot.SetDiscontFlags(n, Checked(this, kDiscont) ? 2 : 0);
     } else {
-        store(kSurfaceStyle, kSurfaceWords, plot.GetSurfaceStyleText(n), [&](const std::string& w) { plot.SetSurfaceStyleByName(n, w); });
-        store(kMesh, kMeshWords, plot.GetSurfaceMeshText(n), [&](const std::string& w) { plot.SetSurfaceMeshByName(n, w); });
         store(kShading, kShadingWords, plot.GetShadingName(n), [&](const std::string& w) { plot.SetShadingByName(n, w); });
+        auto enabled = [this](unsigned id) {
+            QWidget* w = afx::GetDlgItem(this, id);
+            return w && w->isEnabled();
+        };
+        if (enabled(kCurveStyle)) {
+            const bool points = SelectedKeyword(this, kCurveStyle, kCurveStyleWords) == "Point";
+            if (points != plot.IsPointCurveStyle(n)) plot.SetCurveStyleByName(n, points ? "Point" : "Line");
+        }
+        // An unset style was shown as the list's first entry: left as
+        // shown, it stays unset.
+        auto shown = [](const std::string& before, unsigned words) {
+            TextString first;
+            return before.empty() && LoadRcDataText(words, 1, first) ? std::string(first.c_str()) : before;
+        };
+        if (enabled(kSpaceLineStyle))
+            store(kSpaceLineStyle, kLineStyleWords, shown(plot.GetLineStyleText(n), kLineStyleWords),
+                  [&](const std::string& w) { plot.SetLineStyleByName(n, w); });
+        if (enabled(kSpaceLineWidth))
+            store(kSpaceLineWidth, kLineWidthWords, shown(plot.GetLineWidthText(n), kLineWidthWords),
+                  [&](const std::string& w) { plot.SetLineWidth(n, std::atoi(w.c_str())); });
+        if (enabled(kSpacePointStyle))
+            store(kSpacePointStyle, kPointStyleWords, shown(plot.GetPointStyleText(n), kPointStyleWords),
+                  [&](const std::string& w) { plot.SetPointStyleByName(n, w); });
+        if (!IsCurveInSpace(plot, n)) {
+            store(kSurfaceStyle, kSurfaceWords, plot.GetSurfaceStyleText(n),
+                  [&](const std::string& w) { plot.SetSurfaceStyleByName(n, w); });
+            store(kMesh, kMeshWords, plot.GetSurfaceMeshText(n), [&](const std::string& w) { plot.SetSurfaceMeshByName(n, w); });
+        }
     }
     return true;
 }
@@ -1338,6 +1424,9 @@ CPlotPropertiesSheet::CPlotPropertiesSheet(std::unique_ptr<EngineRequest> asking
         std::int32_t depth = 0;
         if (asking_->GetInteger(6, depth)) record_.frame->depth = depth;
     }
+    // Which items draw curves, as the engine finds them: the pages show
+    // what each item draws.
+    if (view) FindSpaceItemKinds(*record_.plot, view->GetDocument().DocumentNumber());
     record_.plot->WriteProperties(plotBefore_);
     AddPage(new CPlotObjFramePage(record_));
     AddPage(new CFrameCaptionPage(record_, DocumentKeys(view)));

@@ -121,6 +121,8 @@ public:
 
 private:
     void LoadItem();
+    // In space: the curve or the surface controls, as the item draws.
+    void UpdateSpaceControls();
     // False after the message when the typed expression cannot be read.
     bool StoreExpression();
     bool StoreItem();

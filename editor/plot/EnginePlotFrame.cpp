@@ -1,6 +1,7 @@
 #include "EnginePlotFrame.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "AppAlerts.h"
+#include "ByteBuffer.h"
 #include "DocumentPlotHandler.h"
 #include "PlotAttrMapper.h"
 #include "PlotFileRegistry.h"
@@ -102,6 +104,23 @@ std::vector<std::string> TopLevelPieces(std::string text)
         }
     }
     return pieces;
+}
+
+// The item becomes an image in space of its parameters (1: a space curve,
+// 2: a parametric surface); its variables past them are dropped.
+void TakeImageKind(PlotObject& plot, int item, int parameters)
+{
+    PlotItemShape shape = plot.GetItemKind(item);
+    if (shape.dimension != 3 || parameters < 1 || parameters > 2) return;
+    shape.objectKind = plotkind::kFunctionImage;
+    shape.variables = parameters;
+    // Its variables are parameters, not the axes' names.
+    shape.parametric = true;
+    PlotItemDefaults defaults;
+    defaults.gridSizes = parameters;
+    defaults.gridSize = {parameters == 1 ? 50 : 20, 20, 0};
+    plot.SetItemKind(item, shape, defaults);
+    for (int slot = parameters; slot < 3; ++slot) plot.SetItemText(item, slot + 1, {});
 }
 
 // The item as the MuPAD plot call takes it: its record and its strings,
@@ -231,16 +250,97 @@ int EnginePlotVariables(EnginePlotKind kind)
 namespace {
 
 // The items' variables are the plot's when they name none (a reopened
-// plot keeps its variables once, for all items).
+// plot keeps its variables once, for all items); an image (a space curve)
+// has only as many as its parameters.
 void FillItemVariables(PlotObject& plot)
 {
-    for (int i = 1; i <= plot.ItemCount(); ++i)
-        for (int slot = 0; slot < 3; ++slot)
-            if (plot.GetItemVariableText(i, slot).empty() && !plot.varNames[static_cast<std::size_t>(slot)].empty())
+    for (int i = 1; i <= plot.ItemCount(); ++i) {
+        const PlotItemShape shape = plot.GetItemKind(i);
+        const int used = shape.objectKind == plotkind::kFunctionImage && shape.dimension == 3 ? shape.variables : 3;
+        for (int slot = 0; slot < 3; ++slot) {
+            if (slot >= used) {
+                if (!plot.GetItemVariableText(i, slot).empty()) plot.SetItemText(i, slot + 1, {});
+            } else if (plot.GetItemVariableText(i, slot).empty() && !plot.varNames[static_cast<std::size_t>(slot)].empty()) {
                 plot.SetItemText(i, slot + 1, plot.varNames[static_cast<std::size_t>(slot)]);
+            }
+        }
+    }
+}
+
+// A list of three in space in its sorted document names: one is a space
+// curve in it, two a parametric surface in them, unless they are the
+// variables the plot offered.
+void TakeListVariables(PlotObject& plot, int item, std::vector<std::string> names)
+{
+    if (names.empty() || names.size() > 2) return;
+    // A surface in the variables offered stays as it is.
+    const std::string x = plot.GetItemVariableText(item, 0), y = plot.GetItemVariableText(item, 1);
+    if (names.size() == 2 && ((names[0] == x && names[1] == y) || (names[0] == y && names[1] == x))) return;
+    if (names.size() == 2 && names[1] == x) std::swap(names[0], names[1]);
+    TakeImageKind(plot, item, static_cast<int>(names.size()));
+    for (std::size_t slot = 0; slot < names.size(); ++slot) plot.SetItemText(item, static_cast<int>(slot) + 1, names[slot]);
+}
+
+// The first engine names the document names of an item in space that is
+// a list of three (its sorted names, "[q1t]"): one is a space curve in it,
+// two a parametric surface in them, whatever variables the plot offered.
+void PrepareSpaceList(EngineBase& engine, PlotObject& plot, int item, const std::string& text, int number)
+{
+    if (plot.plotType != 5 && plot.plotType != 14 && plot.plotType != 15) return;
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos || text[first] != '[' || TopLevelPieces(text).size() != 3) return;
+    // The procedure is the support library's.
+    EngineManager::Instance().LoadSupportLibrary(nullptr);
+    ByteBuffer command(("wyrsortedindets(" + text + ")").c_str());
+    if (!engine.EvaluateRaw(command, true) || !command.GetData()) return;
+    const std::string prefix = "q" + std::to_string(static_cast<std::uint16_t>(number));
+    std::vector<std::string> names;
+    for (std::string name : TopLevelPieces(std::string(command.GetData(), command.GetLength()))) {
+        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+            !std::isdigit(static_cast<unsigned char>(name[prefix.size()])))
+            names.push_back(name.substr(prefix.size()));
+    }
+    TakeListVariables(plot, item, names);
 }
 
 }  // namespace
+
+void FindSpaceItemKinds(PlotObject& plot, int number)
+{
+    if (plot.plotType != 5 && plot.plotType != 14 && plot.plotType != 15) return;
+    if (!EngineManager::Instance().IsRunning()) return;
+    FillItemVariables(plot);
+    const std::string prefix = "q" + std::to_string(static_cast<std::uint16_t>(number));
+    for (int i = 1; i <= plot.ItemCount(); ++i) {
+        const PlotItem* item = plot.GetItem(i);
+        std::string text;
+        if (!item || item->function.empty() || !TranslatePlotItem(item->function, plot.plotType, number, text)) continue;
+        // Only a list of three can be an image; a graph stays one.
+        const std::size_t first = text.find_first_not_of(' ');
+        if (first == std::string::npos || text[first] != '[' || TopLevelPieces(text).size() != 3) continue;
+        // The document names the engine text has, as the engine writes
+        // them (prefixed); a name applied to arguments is a function.
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at < text.size();) {
+            if (!std::isalpha(static_cast<unsigned char>(text[at])) && text[at] != '_') {
+                ++at;
+                continue;
+            }
+            std::size_t end = at;
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+            const std::string word = text.substr(at, end - at);
+            const bool applied = end < text.size() && text[end] == '(';
+            if (!applied && word.size() > prefix.size() && word.compare(0, prefix.size(), prefix) == 0 &&
+                !std::isdigit(static_cast<unsigned char>(word[prefix.size()])) &&
+                std::find(names.begin(), names.end(), word.substr(prefix.size())) == names.end())
+                names.push_back(word.substr(prefix.size()));
+            at = end;
+        }
+        std::sort(names.begin(), names.end());
+        TakeListVariables(plot, i, names);
+    }
+}
 
 bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height, int dpi,
                       const std::string& picturePath, int number, const std::string& engineText, const std::string& radiusText)
@@ -258,6 +358,7 @@ bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& w
             // A point list (an item without variable) goes as one
             // bracketed list of its points.
             if (item && item->variableTexts[0].empty()) text = "[" + text + "]";
+            else PrepareSpaceList(engine, plot, i, text, number);
             items.expressions.push_back(std::move(text));
             if (plot.plotType == 13) {
                 std::string radius = i == 1 ? radiusText : std::string();
@@ -335,6 +436,8 @@ bool DrawMupadPlot(EngineBase& engine, PlotObject& plot, EnginePlotKind kind, co
     // The kernel names the item's kind and variables (and may rewrite
     // its expression) before the plot is written.
     std::string expression = engineText;
+    const std::array<std::string, 4> axes = plot.axisNames;
+    const std::array<PlotNode, 4> axisNodes = plot.variableNodes;
     if (!PrepareMupadPlotItem(engine, plot, 1, records[0], expression, "q" + std::to_string(static_cast<std::uint16_t>(number)))) {
         ShowAlert(1, kAlertNoPlot);
         return false;
@@ -342,6 +445,19 @@ bool DrawMupadPlot(EngineBase& engine, PlotObject& plot, EnginePlotKind kind, co
     if (expression != engineText) {
         PlotItemRanges unused;
         MupadItem(kind, expression, radiusText, unused, strings);
+    }
+    // A list the kernel found to be an image in space (a space curve, a
+    // parametric surface) goes component by component, and the item takes
+    // that kind, so its page shows what it draws.
+    if (records[0].kind == plotkind::kFunctionImage && records[0].dimension == 3 && kind != EnginePlotKind::Tube) {
+        strings.clear();
+        const std::vector<std::string> pieces = TopLevelPieces(expression);
+        for (const std::string& piece : pieces) strings.append(piece).push_back('\0');
+        records[0].strings = static_cast<int>(pieces.size());
+        TakeImageKind(plot, 1, records[0].parameters);
+        // The axes keep their names: the curve's parameter names none.
+        plot.axisNames = axes;
+        plot.variableNodes = axisNodes;
     }
     if (!target.empty() && !SafeKernelPath(target)) {
         ShowAlert(1, kAlertCannotWrite, target.c_str());

@@ -100,6 +100,11 @@ int EnginePlotVariables(EnginePlotKind kind);
 // The item's mathematics (TeX) in the running engine's syntax, as the plot
 // command of the type writes it; number formats the names' prefix.
 bool TranslatePlotItem(const std::string& tex, int plotType, int number, std::string& out);
+// Which items of a plot in space are images of their own parameters (a
+// space curve, a parametric surface), from the document names of their
+// engine text: the item takes that kind, which its frame's text does not
+// keep. Nothing without an engine (whose syntax the text is written in).
+void FindSpaceItemKinds(PlotObject& plot, int number);
 
 // Draws the plot again through the engine: when the plot must be computed
 // again (a setting changed) or the engine holds no plot of it, the engine

@@ -382,9 +382,18 @@ TEST_F(PlotProperties, ASurfaceTakesItsCameraAndStyle)
     ASSERT_FALSE(before.empty());
     CPlotPropertiesSheet* sheet = OpenSheet(*view);
     ASSERT_NE(sheet, nullptr);
-    // The surface page has no curve styles.
+    // A surface's page offers its style and mesh; the curve's controls
+    // are hidden or grey.
     EXPECT_EQ(sheet->Page(kItemsPage)->TemplateId(), CPlotItemsPage::kSpaceTemplate);
-    Do(*sheet, {kItemsPage, {{6136, 1}}, {}, {}});
+    ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
+    {
+        QWidget* page = sheet->Page(kItemsPage);
+        EXPECT_TRUE(page->findChild<QComboBox*>("6142")->isEnabled());
+        EXPECT_TRUE(page->findChild<QComboBox*>("6142")->isVisibleTo(page));
+        EXPECT_FALSE(page->findChild<QComboBox*>("6144")->isVisibleTo(page));
+        EXPECT_FALSE(page->findChild<QComboBox*>("6139")->isEnabled());
+    }
+    Do(*sheet, {kItemsPage, {{6142, 1}}, {}, {}});
     Picture(*sheet, "plot-sheet-surface-items");
     Do(*sheet, {kViewPage, {}, {}, {{6038, "30"}, {6039, "60"}}});
     Picture(*sheet, "plot-sheet-surface-view");
@@ -1199,7 +1208,7 @@ TEST_F(PlotProperties, EachLineStyleIsDrawnAsChosen)
                             {"Dash and dot", "linestyle 4;"},
                             {"Dash and two dots", "linestyle 5;"}};
     for (int engine : {1, 4}) {
-        int dashed = 0;
+        int dashed = 0, dotted = 0;
         for (const Style& s : styles) {
             SCOPED_TRACE(std::string(s.shown) + " through engine " + std::to_string(engine));
             const std::string path = WriteDocument("styled.tex", "$\\sin x$\n");
@@ -1224,10 +1233,15 @@ TEST_F(PlotProperties, EachLineStyleIsDrawnAsChosen)
             const int drawn = ColouredPixels(QImage(QString::fromStdString(PicturePath(after))));
             if (row == 0) {
                 EXPECT_EQ(drawn, solid);
+            } else if (engine == 4 && row >= 3) {
+                // The second engine draws these as its dashes or dots with
+                // a symbol at each point: more than the bare line.
+                EXPECT_GT(drawn, row == 3 ? dashed : dotted) << "drawn without its points";
             } else {
                 EXPECT_LT(drawn, solid * 9 / 10) << "drawn without gaps";
             }
             if (row == 1) dashed = drawn;
+            if (row == 2) dotted = drawn;
             // Dots leave more of the line out than dashes.
             if (row == 2) { EXPECT_LT(drawn, dashed); }
             ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
@@ -1292,6 +1306,81 @@ TEST_F(PlotProperties, AnEarlierSolidLineOpensSolid)
     ASSERT_FALSE(earlier.isNull());
     EXPECT_EQ(ColouredPixels(earlier), ColouredPixels(fresh));
     EXPECT_EQ(earlier, fresh);
+}
+
+// A list of three plotted in space is a curve in the one name it has
+// (not in the plot's variables x and y): drawn by both engines, written
+// in either bracket, and drawn again from the saved document.
+TEST_F(PlotProperties, ASpaceCurveIsDrawnInItsOwnParameter)
+{
+    for (int engine : {1, 4}) {
+        for (const char* tex : {"$\\left( \\cos t,\\sin t,t\\right) $\n", "$\\left[ \\cos t,\\sin t,t\\right] $\n"}) {
+            SCOPED_TRACE(std::string(tex) + " through engine " + std::to_string(engine));
+            shown_.clear();
+            const std::string path = WriteDocument("helix.tex", tex);
+            LumenwriteView* view = OpenWithEngine(path, engine);
+            ASSERT_NE(view, nullptr);
+            const std::string frame = Plot(*view, kPlot3DRectangular);
+            ASSERT_FALSE(frame.empty()) << (shown_.empty() ? std::string() : shown_.front());
+            // The axes keep their names; t is the curve's parameter.
+            EXPECT_NE(frame.find("xis \\TEXUX{x}"), std::string::npos) << frame;
+            EXPECT_TRUE(shown_.empty()) << shown_.front();
+            // The first engine draws a curve in colour (the second in black).
+            const int solid = ColouredPixels(QImage(QString::fromStdString(PicturePath(frame))));
+            if (engine == 1) { EXPECT_GT(solid, 100); }
+            // Its items page is a curve's: lines or points, the line's style
+            // and width; no surface style or mesh.
+            CPlotPropertiesSheet* sheet = OpenSheet(*view);
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
+            QWidget* page = sheet->Page(kItemsPage);
+            ASSERT_NE(page->findChild<QComboBox*>("6144"), nullptr);
+            EXPECT_TRUE(page->findChild<QComboBox*>("6144")->isVisibleTo(page));
+            EXPECT_EQ(page->findChild<QComboBox*>("6144")->currentText().toStdString(), "Lines");
+            EXPECT_FALSE(page->findChild<QComboBox*>("6142")->isVisibleTo(page));
+            EXPECT_FALSE(page->findChild<QComboBox*>("6143")->isEnabled());
+            EXPECT_TRUE(page->findChild<QComboBox*>("6140")->isEnabled());
+            EXPECT_FALSE(page->findChild<QComboBox*>("6141")->isEnabled());
+            auto* style = page->findChild<QComboBox*>("6139");
+            ASSERT_NE(style, nullptr);
+            ASSERT_TRUE(style->isEnabled());
+            // Drawn as points, the curve has a symbol and no line style.
+            Do(*sheet, {kItemsPage, {{6144, 1}}, {}, {}});
+            EXPECT_TRUE(page->findChild<QComboBox*>("6141")->isEnabled());
+            EXPECT_FALSE(style->isEnabled());
+            Do(*sheet, {kItemsPage, {{6144, 0}}, {}, {}});
+            ASSERT_TRUE(style->isEnabled());
+            EXPECT_EQ(style->currentText().toStdString(), "Solid");
+            Do(*sheet, {kItemsPage, {{6139, style->findText("Dashed")}}, {}, {}});
+            Picture(*sheet, "plot-sheet-space-curve-items");
+            ASSERT_TRUE(Accept(sheet));
+            const std::string dashed = FrameText(*view);
+            EXPECT_TRUE(shown_.empty()) << shown_.front();
+            EXPECT_NE(dashed.find("linestyle 2;"), std::string::npos) << dashed;
+            EXPECT_NE(PicturePath(dashed), PicturePath(frame));
+            if (engine == 1) { EXPECT_LT(ColouredPixels(QImage(QString::fromStdString(PicturePath(dashed)))), solid * 9 / 10); }
+            ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+            host_test::StopEngine(engine);
+            app_.reset();
+            // Opened again, any change draws the curve again.
+            view = OpenWithEngine(path, engine);
+            ASSERT_NE(view, nullptr);
+            sheet = OpenSheet(*view);
+            ASSERT_NE(sheet, nullptr);
+            Do(*sheet, {kAxesPage, {{6136, 2}}, {}, {}});
+            ASSERT_TRUE(Accept(sheet));
+            const std::string after = FrameText(*view);
+            EXPECT_NE(PicturePath(after), PicturePath(dashed));
+            EXPECT_FALSE(QImage(QString::fromStdString(PicturePath(after))).isNull());
+            if (engine == 1) { EXPECT_GT(ColouredPixels(QImage(QString::fromStdString(PicturePath(after)))), 100); }
+            EXPECT_TRUE(shown_.empty()) << shown_.front();
+            if (const char* keep = std::getenv("LW_DIALOG_PICTURES"); keep && *keep)
+                std::filesystem::copy_file(PicturePath(after), std::string(keep) + "/space-curve-" + std::to_string(engine) + ".png",
+                                           std::filesystem::copy_options::overwrite_existing);
+            host_test::StopEngine(engine);
+            app_.reset();
+        }
+    }
 }
 
 // Placement letters and their bits, both ways.

@@ -466,7 +466,26 @@ class Builder {
 public:
     Builder(giac::context* ctx, OutputSink& sink, const NumericCurves* numeric = nullptr) : ctx_(ctx), sink_(sink), numeric_(numeric) {}
 
+    // A curve drawn as lines and points (style=pointline) is its line and
+    // its points, each drawn as such.
     bool Build(const std::string& head, const vecteur& args, PlotScene& part)
+    {
+        const std::size_t before = part.curves.size();
+        if (!BuildPart(head, args, part)) return false;
+        bool linePoints = false;
+        for (const gen& a : args)
+            linePoints = linePoints || (IsEquation(a) && NameOf(Lhs(a), ctx_) == "style" && NameOf(Rhs(a), ctx_) == "pointline");
+        if (!linePoints) return true;
+        const std::size_t after = part.curves.size();
+        for (std::size_t i = before; i < after; ++i) {
+            PlotCurve dots = part.curves[i];
+            dots.points = true;
+            part.curves.push_back(std::move(dots));
+        }
+        return true;
+    }
+
+    bool BuildPart(const std::string& head, const vecteur& args, PlotScene& part)
     {
         vecteur pos;
         const Options o = ReadOptions(args, ctx_, pos);
@@ -1070,9 +1089,16 @@ bool IsShownDirectly(const std::string& s)
 }
 
 // Unset labels come as two backquotes, which giac does not read as a name.
+// An option's value LINE (a curve's style) is a word of giac's own syntax:
+// it is read as the name it is in the plot command.
 std::string WithoutEmptyNames(std::string s)
 {
     for (std::size_t at = 0; (at = s.find("``", at)) != std::string::npos;) s.replace(at, 2, "\"\"");
+    for (std::size_t at = 0; (at = s.find("=LINE", at)) != std::string::npos; at += 5) {
+        const std::size_t end = at + 5;
+        if (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])) || s[end] == '_')) continue;
+        s.replace(at + 1, 4, "line");
+    }
     return s;
 }
 
@@ -1126,6 +1152,8 @@ void SpecOptions(const vecteur& attributes, giac::context* ctx, vecteur& args)
         } else if (name == "style") {
             const gen first = value.type == giac::_VECT && !value._VECTptr->empty() ? value._VECTptr->front() : value;
             if (NameOf(first, ctx) == "points") option("style", word("point"));
+            // Lines with a symbol at each point (the dash-dot styles).
+            if (NameOf(first, ctx) == "linespoints") option("style", word("pointline"));
         } else if (name == "pointstyle") {
             const std::string v = NameOf(value, ctx);
             const char* symbol = v == "filledcircles" || v == "circles"     ? "circle"
@@ -1293,6 +1321,7 @@ bool SpecObject(const vecteur& o, int dimension, AnimationTimes times, giac::con
         if (expressions.size() == 1 && expressions[0].type == giac::_VECT && !expressions[0]._VECTptr->empty() &&
             expressions[0]._VECTptr->size() == (mode == "curve" ? 2u : 3u))
             e = expressions[0]._VECTptr->back();
+        else if (mode == "curve" && dimension == 3 && expressions.size() == 3 && !ranges.empty()) e = gen(expressions);
         else if (mode == "curve" && expressions.size() == 2 && !ranges.empty())
             e = gen(giac::makevecteur(expressions[0], expressions[1], ranges[0]));
         else if (mode == "surface" && expressions.size() == 3) e = gen(expressions);
@@ -1301,7 +1330,6 @@ bool SpecObject(const vecteur& o, int dimension, AnimationTimes times, giac::con
                : coordinates.compare(0, 11, "cylindrical") == 0 ? "cylinderplot"
                : coordinates.compare(0, 9, "spherical") == 0    ? "sphereplot"
                                                                 : "plot3d";
-        if (mode == "curve" && dimension == 3 && expressions.size() == 3) e = gen(expressions);
         args.push_back(e);
         if (!(mode == "curve" && dimension == 2 && e.type == giac::_VECT))
             for (const gen& r : ranges) args.push_back(r);
@@ -1384,6 +1412,30 @@ std::string NewPlotFile()
     return (folder / ("lwmupadplot-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".xvz")).string();
 }
 
+// The document names an expression has (those with the document's "q<n>"
+// prefix that the held axes carry), sorted; the editor's own names (its
+// degree marker) are not variables.
+std::vector<std::string> DocumentNames(const gen& e, const std::string& held, giac::context* ctx)
+{
+    std::string prefix;
+    const std::size_t open = held.find('(');
+    if (open != std::string::npos && open + 1 < held.size() && held[open + 1] == 'q') {
+        prefix = "q";
+        for (std::size_t i = open + 2; i < held.size() && std::isdigit(static_cast<unsigned char>(held[i])); ++i) prefix += held[i];
+    }
+    std::vector<std::string> names;
+    if (prefix.size() < 2) return names;
+    for (const gen& name : giac::lidnt(e)) {
+        std::string text = name.print(ctx);
+        text.erase(std::remove(text.begin(), text.end(), '\''), text.end());
+        if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0 &&
+            !std::isdigit(static_cast<unsigned char>(text[prefix.size()])) && std::find(names.begin(), names.end(), text) == names.end())
+            names.push_back(text);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 }  // namespace
 
 bool PlotStatements::RunPreparation(const std::string& statement, giac::context* ctx, OutputSink& sink)
@@ -1407,9 +1459,10 @@ bool PlotStatements::RunPreparation(const std::string& statement, giac::context*
     }
     std::string kind = rest.size() > 2 ? rest[2] : std::string();
     kind.erase(std::remove_if(kind.begin(), kind.end(), [](unsigned char c) { return std::isspace(c) != 0; }), kind.end());
+    gen parsed;
     try {
         giac::first_error_line(0, ctx);
-        const gen parsed(WithoutEmptyNames(expression), ctx);
+        parsed = gen(WithoutEmptyNames(expression), ctx);
         if (giac::first_error_line(ctx) > 0 || expression.find_first_not_of(" \t") == std::string::npos) {
             sink.Error("Error, (in lwzPreparePlot30) the expression cannot be read: " + expression);
             return false;
@@ -1417,6 +1470,30 @@ bool PlotStatements::RunPreparation(const std::string& statement, giac::context*
     } catch (const std::exception& e) {
         sink.Error(std::string("Error, (in lwzPreparePlot30) ") + e.what());
         return false;
+    }
+    // A list of as many components as the plot has axes is an image (a
+    // space curve (cos t, sin t, t), a parametric surface) in the document
+    // names it has, whatever variables the plot offered.
+    const std::string dimension = rest.size() > 1 ? Lower(rest[1]) : std::string();
+    if (kind == "functionGraph" && parsed.type == giac::_VECT && std::to_string(parsed._VECTptr->size()) == dimension && dimension == "3") {
+        const std::vector<std::string> found = DocumentNames(parsed, held, ctx);
+        if (!found.empty() && found.size() <= 2) {
+            kind = "functionImage";
+            // The variables offered that the list has keep their order.
+            std::vector<std::string> ordered;
+            for (std::size_t from = 0; from <= variables.size();) {
+                std::size_t comma = variables.find(',', from);
+                if (comma == std::string::npos) comma = variables.size();
+                std::string name = variables.substr(from, comma - from);
+                name.erase(std::remove_if(name.begin(), name.end(), [](unsigned char c) { return std::isspace(c) != 0; }), name.end());
+                if (std::find(found.begin(), found.end(), name) != found.end()) ordered.push_back(name);
+                from = comma + 1;
+            }
+            for (const std::string& name : found)
+                if (std::find(ordered.begin(), ordered.end(), name) == ordered.end()) ordered.push_back(name);
+            variables.clear();
+            for (const std::string& name : ordered) variables += (variables.empty() ? "" : ",") + name;
+        }
     }
     // A complex image has one (complex) variable: the editor gives the
     // slots of its real and imaginary parts.
@@ -1533,6 +1610,8 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
         // plot::PointLight(position, intensity, ...), plot::SpotLight(position,
         // target, angle, intensity, ...)).
         int axes = -1;
+        bool labeling = false;
+        std::string horizontal;
         bool cameraSet = false;
         double camera[3] = {0, 0, 0};
         bool explicitLights = false;
@@ -1586,6 +1665,7 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
             }
             if (key == "camerapoint") cameraSet = triple(Rhs(a), camera);
             if (key == "gridvisible") scene.gridLines = NameOf(Rhs(a), ctx) == "true";
+            if (key == "labeling") labeling = NameOf(Rhs(a), ctx) == "true";
             if (key == "lighting") explicitLights = NameOf(Rhs(a), ctx) == "explicit";
             // AxesScaling = [Lin|Log, Lin|Log]: the scales of a plane plot's axes.
             if (NameOf(Lhs(a), ctx) == "axesscaling" && Rhs(a).type == giac::_VECT)
@@ -1605,6 +1685,16 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
                 if (SpecText(object, ctx, text)) texts.push_back(std::move(text));
                 continue;
             }
+            // A graph's horizontal axis is titled by its variable (the
+            // document's name, without its "q<n>" prefix).
+            if (scene.dimension == 2 && horizontal.empty() && object.size() > 1 && IsEquation(object[0]) &&
+                NameOf(Rhs(object[0]), ctx) == "curve" && object[1].type == giac::_VECT && object[1]._VECTptr->size() == 2 &&
+                object[1]._VECTptr->front().type == giac::_IDNT) {
+                std::string name = object[1]._VECTptr->front().print(ctx);
+                std::size_t digits = 1;
+                while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
+                if (name.size() > digits && name[0] == 'q' && digits > 1) horizontal = name.substr(digits);
+            }
             std::string procedure;
             vecteur call;
             if (!SpecObject(object, scene.dimension, times, ctx, procedure, call)) {
@@ -1623,6 +1713,11 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
             return false;
         }
         scene.axes = axes >= 0 ? axes : scene.dimension == 3 ? 1 : 0;
+        // Labelled axes carry the second engine's titles, x, y (and z), a
+        // graph's horizontal one its variable.
+        if (labeling)
+            for (int k = 0; k < scene.dimension; ++k) scene.labels[k] = std::string(1, static_cast<char>('x' + k));
+        if (labeling && !horizontal.empty()) scene.labels[0] = horizontal;
         for (PlotLabel& t : texts) scene.texts.push_back(std::move(t));
         for (PlotLabel* t : {&header, &footer})
             if (!t->text.empty()) scene.texts.push_back(*t);

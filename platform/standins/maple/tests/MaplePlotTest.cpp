@@ -297,6 +297,13 @@ TEST_F(MaplePlots, SpacePlotsLieWhereTheirMathematicsPutsThem)
          "QPLT1:=sphereplot({1},q1u=0..6.2832,q1v=0..3.1416):display([QPLT1])",
          {-1, 1, -1, 1, -1, 1},
          true},
+        // The helix as the editor writes a space curve: its components
+        // between the degree marker's substitutions, one parameter.
+        {"space curve",
+         "QPLT1:=spacecurve({[subs(radQU=1,cos(q1t)),subs(radQU=1,sin(q1t)),q1t]},q1t=0..6.2832,numpoints=60,style=LINE,linestyle=1,"
+         "thickness=1):display([QPLT1],orientation=[45,45],labels=[x,y,z])",
+         {-1, 1, -1, 1, 0, 6.2832},
+         false},
         // r = 2 over theta and z: a cylinder of radius 2.
         {"cylinder", "QPLT1:=cylinderplot({2},q1u=0..6.2832,q1v=0..1):display([QPLT1])", {-2, 2, -2, 2, 0, 1}, true},
         // Angles in degrees (as MuPAD's coordinate systems give them): the
@@ -846,7 +853,6 @@ TEST_F(MaplePlots, TheSecondEnginesGridColoursAndStylesReachItsScene)
              EXPECT_EQ(c.symbol, 3);
              EXPECT_EQ(c.colour, 0x0000FFu);
          }},
-        {"lines through points stay lines", "Style=[LinesPoints]", [](const PlotCurve& c) { EXPECT_FALSE(c.points); }},
         {"seven points", "Grid=[7]", [&](const PlotCurve& c) { EXPECT_LT(c.values.size(), plain.curves[0].values.size()); }},
     };
     for (const Case& c : cases) {
@@ -856,6 +862,27 @@ TEST_F(MaplePlots, TheSecondEnginesGridColoursAndStylesReachItsScene)
         ASSERT_EQ(drawn.curves.size(), 1u);
         c.expect(drawn.curves[0]);
     }
+    // Dashes with points (the dash-dot styles): the dashed line, and a
+    // symbol at each of its points.
+    PlotScene dashDot;
+    ASSERT_TRUE(scene(plane, curve + ",Style=[LinesPoints],PointStyle=FilledCircles,LineStyle=DashedLines]", dashDot));
+    ASSERT_EQ(dashDot.curves.size(), 2u);
+    EXPECT_FALSE(dashDot.curves[0].points);
+    EXPECT_EQ(dashDot.curves[0].lineStyle, 2);
+    EXPECT_TRUE(dashDot.curves[1].points);
+    EXPECT_EQ(dashDot.curves[1].symbol, 4);  // circles
+    EXPECT_EQ(dashDot.curves[1].values, dashDot.curves[0].values);
+    // Labelled axes are titled by the graph's variable and y; unlabelled
+    // ones are not.
+    EXPECT_EQ(plain.labels[0], "x");
+    EXPECT_EQ(plain.labels[1], "y");
+    PlotScene inT;
+    ASSERT_TRUE(scene(plane, "[Mode=Curve,[q1t,sin(q1t)],q1t=[-5,5]]", inT));
+    EXPECT_EQ(inT.labels[0], "t");
+    EXPECT_EQ(inT.labels[1], "y");
+    PlotScene bare;
+    ASSERT_TRUE(scene("Dimension=2,Labeling=FALSE", curve + "]", bare));
+    EXPECT_TRUE(bare.labels[0].empty() && bare.labels[1].empty());
     PlotScene grid;
     ASSERT_TRUE(scene(plane + ",GridVisible=TRUE", curve + "]", grid));
     EXPECT_TRUE(grid.gridLines);
