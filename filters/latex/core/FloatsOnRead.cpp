@@ -11,6 +11,7 @@
 #include "FilterInterface.h"
 #include "FontCommands.h"
 #include "LinksOnRead.h"
+#include "TexUnits.h"
 
 namespace {
 
@@ -503,8 +504,24 @@ int Html(ReadActionContext& context, const ClassifiedCommand& command)
     return CopyCommand(context, command);
 }
 
+// A rule's size the editor's rule can hold: a plain length ("0.5ex",
+// "-2 pt") and nothing after it. A multiple of a register
+// ("1\linewidth") or an expression stays as written.
+bool IsPlainLength(std::string_view text)
+{
+    if (text.size() >= 2 && IsBracedGroup(text.data(), static_cast<int>(text.size()))) text = text.substr(1, text.size() - 2);
+    texunits::Length length;
+    if (!texunits::ReadLength(text, length) || length.unit >= texunits::kFil) return false;
+    return text.find_first_not_of(" \t\r\n", length.end) == std::string_view::npos;
+}
+
 int Rule(ReadActionContext& context, const ClassifiedCommand& command)
 {
+    const ArgumentExtent* sizes[3] = {NthArgument(context, command, '[', 0), NthArgument(context, command, '{', 0),
+                                      NthArgument(context, command, '{', 1)};
+    for (int n = 0; n < 3; ++n) {
+        if (sizes[n] == nullptr ? n > 0 : !IsPlainLength(context.Inside(*sizes[n]))) return CopyCommand(context, command);
+    }
     std::string out = "\\RULE{";
     if (const ArgumentExtent* raise = NthArgument(context, command, '[', 0)) {
         std::string_view inside = context.Inside(*raise);
