@@ -560,7 +560,14 @@ bool PlotFrameNode::PointText(const TrackRect& box, std::int32_t x, std::int32_t
     FrameNode::PictureRectIn(box, picture);
     const double width = picture.right - picture.left, height = picture.top - picture.bottom;
     if (width <= 0 || height <= 0) return false;
-    return PlotPointText(*plot_, plot_->lastEngine, x - picture.left, y - picture.bottom, width, height, out, false) == 0 && !out.empty();
+    // The running engine reads points of the pictures it drew; a picture
+    // another engine drew (kept as a snapshot) is read with that engine's
+    // margins.
+    EngineManager& manager = EngineManager::Instance();
+    const int answer = manager.EngineKind() == plot_->lastEngine
+                           ? manager.QueryPlotView(*plot_, x - picture.left, y - picture.bottom, width, height, out, false)
+                           : PlotPointText(*plot_, plot_->lastEngine, x - picture.left, y - picture.bottom, width, height, out, false);
+    return answer == 0 && !out.empty();
 }
 
 bool PlotFrameNode::ReportPoint(DeviceKey key, std::int32_t x, std::int32_t y, bool record, DocumentCommandTarget* context) const
