@@ -43,6 +43,7 @@
 #include "platform/automation/Activation.h"
 #include "DocumentTemplate.h"
 #include "LumenwriteDoc.h"
+#include "PlotFrameNode.h"
 #include "ProgramServices.h"
 #include "AutoSubstitutions.h"
 #include "FileTypeList.h"
@@ -895,6 +896,17 @@ void LumenwriteApp::CreateServices()
         if (LumenwriteView* view = ActiveView()) return view;
         return frame_;
     };
+    // Plots that took a new font from their tags are drawn again after the
+    // layout that gave it; their documents changed.
+    Services().redrawTagFontPlots = [this] {
+        for (LumenwriteDoc* document : Documents()) {
+            std::uint32_t changed = 0;
+            if (document->File()) document->File()->NotifyOpenParagraphs(PlotFrameNode::kNoticeTagFontRedraw, nullptr, &changed);
+            if (!changed) continue;
+            document->SetModifiedFlag(true);
+            for (LumenwriteView* view : document->Views()) view->update();
+        }
+    };
     // Buttons, check boxes and notes show pictures of the program's cache.
     Services().pictureSets = &MakeProgramPictureSet;
     InstallExportSettings(settings_.get());
@@ -1117,6 +1129,7 @@ int LumenwriteApp::ExitInstance()
     InstallPlotSettings(nullptr);
     settings_.reset();
     Services().pictureSets = nullptr;
+    Services().redrawTagFontPlots = nullptr;
     Services().exportWindow = nullptr;
     InstallDocumentGraphics(nullptr);
     palette_.reset();

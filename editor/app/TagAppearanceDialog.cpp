@@ -19,6 +19,7 @@
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
+#include "PlotFrameNode.h"
 #include "ScreenTagFileDialog.h"
 #include "TagOwnerDialogs.h"
 #include "TagValueDialogs.h"
@@ -622,6 +623,8 @@ void CTagNameDlg::accept()
 
 void RedrawWithTags(LumenwriteDoc& document)
 {
+    // The plots take their tags' fonts as they are laid out again.
+    if (document.File()) document.File()->NotifyOpenParagraphs(PlotFrameNode::kNoticeTagFont, nullptr);
     for (LumenwriteView* view : document.Views()) view->RelayoutForNewLook();
 }
 

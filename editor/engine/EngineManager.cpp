@@ -389,6 +389,13 @@ int EngineManager::WritePlotView(PlotObject& plot, std::string& out)
     return RunningPlotDriver(driver, engine) ? driver->WritePlotView(*engine, plot, out) : -1;
 }
 
+int EngineManager::QueryPlotView(const PlotObject& plot, double px, double py, double width, double height, std::string& out, bool polar)
+{
+    EnginePlotDriver* driver = nullptr;
+    EngineBase* engine = nullptr;
+    return RunningPlotDriver(driver, engine) ? driver->QueryPlotView(*engine, plot, px, py, width, height, out, polar) : -1;
+}
+
 int EngineManager::PlotQueryValue(int value) { return IsRunning() ? current_->Engine()->PlotQueryValue(value) : 0; }
 
 bool EngineManager::OpenPlotInViewer(PlotObject& plot, const std::string& picture, DocumentCommandTarget* context)

@@ -134,6 +134,9 @@ public:
     void DisposePlot(PlotObject& plot);
     // -1 without an engine or when the engine holds no copy of the plot.
     int WritePlotView(PlotObject& plot, std::string& out);
+    // A point of the plot's picture as plot coordinates, read by the
+    // running engine (see EnginePlotDriver); -1 without one.
+    int QueryPlotView(const PlotObject& plot, double px, double py, double width, double height, std::string& out, bool polar);
     int PlotQueryValue(int value);
     bool OpenPlotInViewer(PlotObject& plot, const std::string& picture, DocumentCommandTarget* context);
     // The plot attribute mapper of an engine kind (the document plot

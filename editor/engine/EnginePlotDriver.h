@@ -38,6 +38,13 @@ public:
     // The plot's view (its axis ranges) as the engine writes it; -1 when
     // the engine holds no copy of the plot.
     virtual int WritePlotView(EngineBase& engine, PlotObject& plot, std::string& out) = 0;
+    // A point of a picture the engine drew of the plot (px across, py up
+    // from the picture's lower left corner, in a picture width by height)
+    // as plot coordinates "x,y" (with polar, length and angle); an empty
+    // text for a point outside the picture. 0 when answered, -1 when the
+    // engine cannot read points of the plot.
+    virtual int QueryPlotView(EngineBase& engine, const PlotObject& plot, double px, double py, double width, double height,
+                              std::string& out, bool polar) = 0;
     // Opens the plot in the engine's plot viewer, which shows picture;
     // false when the engine has no viewer or it cannot be started (told).
     virtual bool OpenInViewer(EngineBase& engine, PlotObject& plot, const std::string& picture, DocumentCommandTarget* context) = 0;

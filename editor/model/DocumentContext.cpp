@@ -273,11 +273,12 @@ bool DocumentContext::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uin
     return true;
 }
 
-bool DocumentContext::NotifyNodes(std::int32_t code, DocumentContext* documentContext)
+bool DocumentContext::NotifyNodes(std::int32_t code, DocumentContext* documentContext, std::uint32_t* changed)
 {
     if (!root_) return false;
     std::uint32_t change = 0;
     root_->OnDocumentNotification(code, &change, documentContext);
+    if (changed) *changed |= change;
     return true;
 }
 

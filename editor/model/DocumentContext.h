@@ -112,7 +112,7 @@ public:
     void MarkModified();
     // Tells every node of the paragraph what happened to the document
     // (Element::OnDocumentNotification); false without a root.
-    bool NotifyNodes(std::int32_t code, DocumentContext* documentContext);
+    bool NotifyNodes(std::int32_t code, DocumentContext* documentContext, std::uint32_t* changed = nullptr);
     bool IsModified() const { return byte1_ != 0; }
     // A layout that has broken the paragraph's lines again from its
     // changed content clears the byte: its line marks and keyed records

@@ -824,6 +824,12 @@ public:
         const int handle = plot.GetEngineHandle(kind_);
         return handle < 0 ? -1 : engine.WritePlotView(handle, out);
     }
+    // The engine draws a plot's area inside margins of its own.
+    int QueryPlotView(EngineBase&, const PlotObject& plot, double px, double py, double width, double height, std::string& out,
+                      bool polar) override
+    {
+        return PlotPointText(plot, kind_, px, py, width, height, out, polar);
+    }
 
 private:
     int kind_;

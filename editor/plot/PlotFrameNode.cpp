@@ -29,7 +29,10 @@
 #include "ObjectText.h"
 #include "PropList.h"
 
+#include "EditorServices.h"
+
 // Qt last: its keyword macros must not reach our headers.
+#include <QCoreApplication>
 #include <QImage>
 
 namespace {
@@ -220,6 +223,24 @@ std::string UnusedSiblingPath(const std::string& path)
         if (!std::filesystem::exists(candidate)) return candidate;
     }
 }
+// The name the frame writes for its picture file: a picture drawn again
+// keeps its form (a name beside the document stays so), with the new
+// file's own name at its end.
+TextString NameAsWritten(const FrameGraphicLink& link, const TextString& path)
+{
+    ByteBuffer keys;
+    link.WriteFileKeys(keys);
+    const std::string text(reinterpret_cast<const char*>(keys.GetData() ? keys.GetData() : ""), keys.GetLength());
+    const std::size_t at = text.find("filename '");
+    const std::size_t end = at == std::string::npos ? at : text.find('\'', at + 10);
+    if (end == std::string::npos) return path;
+    const std::string written = text.substr(at + 10, end - at - 10);
+    if (written.empty() || written.front() == '/') return path;
+    const std::string full = path.str();
+    const std::size_t slash = written.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : written.substr(0, slash + 1);
+    return TextString((folder + full.substr(full.rfind('/') + 1)).c_str());
+}
 }  // namespace
 
 bool PlotFrameNode::GetTagPlotFont(TextDrawState& state, PlotFont& out)
@@ -262,9 +283,35 @@ bool PlotFrameNode::ApplyTagPlotFont(TextDrawState& state)
     return true;
 }
 
+void PlotFrameNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                                void* extra)
+{
+    FrameNode::PlaceOnLine(key, drawState, style, extent, line, extra);
+    if (!tagFontCheck_ || !drawState || !drawState->Tags()) return;
+    tagFontCheck_ = false;
+    // Without a program to send the notice, the plot is drawn again as any
+    // plot that must be computed again.
+    if (!ApplyTagPlotFont(*drawState) || !Services().redrawTagFontPlots || !QCoreApplication::instance()) return;
+    // Drawn again once this layout (perhaps a paint's) is over, by a
+    // notice to the open documents; one is asked for however many plots
+    // changed.
+    tagFontRedraw_ = true;
+    static bool asked = false;
+    if (asked) return;
+    asked = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            asked = false;
+            if (Services().redrawTagFontPlots) Services().redrawTagFontPlots();
+        },
+        Qt::QueuedConnection);
+}
+
 void PlotFrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
 {
-    RecomputeWithEngine();
+    // A plot waiting for its tag's font is drawn again after the paint.
+    if (!tagFontRedraw_) RecomputeWithEngine();
     // The stored picture in the picture display modes, else (or without
     // one) the frame's placeholder.
     FrameNode::DrawPicture(state, box);
@@ -305,7 +352,7 @@ bool PlotFrameNode::RecomputeWithEngine(bool newFile)
     plot_->engineChanged = false;
     if (redrawn) {
         plot_->lastEngine = kind;
-        Link()->SetFileFromPath(target, 0, nullptr);
+        Link()->SetFileFromPath(NameAsWritten(*Link(), target), 0, nullptr);
     } else {
         plot_->failedEngine = kind;
     }
@@ -374,6 +421,18 @@ std::uint32_t PlotFrameNode::ApplyRequestToRange(EngineRequest& request, AttrCha
 
 std::uint32_t PlotFrameNode::OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context)
 {
+    if (code == kNoticeTagFont && plot_ && valid_) {
+        // Laid out again with the new tags, the plot reads its tag's font.
+        tagFontCheck_ = true;
+        SetRecordValueTree(0, 0, true);
+    }
+    if (code == kNoticeTagFontRedraw && tagFontRedraw_) {
+        tagFontRedraw_ = false;
+        if (RecomputeWithEngine()) SetRecordValueTree(0, 0, true);
+        // Changed even when no engine draws it now: the plot's texts took
+        // the font, which the document saves.
+        if (change) *change |= 1;
+    }
     if (code == kNoticeRecompute && plot_ && valid_) {
         plot_->SetMustRecompute(true);
         if (RecomputeWithEngine()) {
@@ -501,7 +560,14 @@ bool PlotFrameNode::PointText(const TrackRect& box, std::int32_t x, std::int32_t
     FrameNode::PictureRectIn(box, picture);
     const double width = picture.right - picture.left, height = picture.top - picture.bottom;
     if (width <= 0 || height <= 0) return false;
-    return PlotPointText(*plot_, plot_->lastEngine, x - picture.left, y - picture.bottom, width, height, out, false) == 0 && !out.empty();
+    // The running engine reads points of the pictures it drew; a picture
+    // another engine drew (kept as a snapshot) is read with that engine's
+    // margins.
+    EngineManager& manager = EngineManager::Instance();
+    const int answer = manager.EngineKind() == plot_->lastEngine
+                           ? manager.QueryPlotView(*plot_, x - picture.left, y - picture.bottom, width, height, out, false)
+                           : PlotPointText(*plot_, plot_->lastEngine, x - picture.left, y - picture.bottom, width, height, out, false);
+    return answer == 0 && !out.empty();
 }
 
 bool PlotFrameNode::ReportPoint(DeviceKey key, std::int32_t x, std::int32_t y, bool record, DocumentCommandTarget* context) const

@@ -77,6 +77,16 @@ public:
     // paint: the engine's answer may run the event loop).
     std::uint32_t OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context) override;
 
+    // The notice that the document's tags changed: the plot takes its
+    // frame tag's font at its next layout, where the tag in force is known
+    // (a plot that changed is drawn again after that layout, on the next
+    // notice).
+    static constexpr std::int32_t kNoticeTagFont = 10;
+    // The notice that draws again a plot that took its tag's new font.
+    static constexpr std::int32_t kNoticeTagFontRedraw = 11;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                     void* extra) override;
+
     // The frame class of the block a plot frame hands its sheet.
     static constexpr std::uint16_t kPlotFrameClass = 2;
 
@@ -120,6 +130,10 @@ private:
 
     std::unique_ptr<PlotObject> plot_;
     bool valid_ = false;
+    // Set by the tags' change until the next layout; then, when the plot
+    // took the new font, until it is drawn again.
+    bool tagFontCheck_ = false;
+    bool tagFontRedraw_ = false;
     // The picture keys as read, written back when no graphics object took
     // them (no graphics table, a picture that is not there).
     std::string unheldFileKeys_;

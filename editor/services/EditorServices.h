@@ -94,6 +94,11 @@ struct EditorServices {
     ExportSettingsSource* exportSettings = nullptr;
     ExportWindowHook exportWindow;
     EnginePlotSessionMaker plotSessions;
+    // Draws again, after the event that asked for it, the plots of the open
+    // documents that took a new font from their frame's tag at their layout
+    // (the engine may run the event loop, which a layout inside a paint must
+    // not).
+    std::function<void()> redrawTagFontPlots;
 };
 
 // The one installed object. The program fills it at start-up; tests fill what

@@ -867,16 +867,18 @@ QImage DrawDecoration(int index)
         p.drawRect(index == 12 ? QRectF(2.5, 4.5, 17, 15) : QRectF(4.5, 6.5, 13, 11));
         return image;
     }
-    const int kind = under ? (mark == 4 ? 5 : mark) : mark;  // the under brace draws as the over one
-    switch (kind) {
+    // The marks in the order of the decoration codes: bar, left arrow,
+    // right arrow, double arrow, brace, wide hat, wide tilde; the marks
+    // under the formula repeat the first five.
+    switch (mark) {
     case 0: p.drawLine(QPointF(5, y), QPointF(17, y)); break;
     case 1:
         p.drawLine(QPointF(4, y), QPointF(18, y));
-        arrowHead(18, 1);
+        arrowHead(4, -1);
         break;
     case 2:
         p.drawLine(QPointF(4, y), QPointF(18, y));
-        arrowHead(4, -1);
+        arrowHead(18, 1);
         break;
     case 3:
         p.drawLine(QPointF(4, y), QPointF(18, y));
@@ -884,12 +886,6 @@ QImage DrawDecoration(int index)
         arrowHead(4, -1);
         break;
     case 4: {
-        QPainterPath tilde(QPointF(5, y + 1));
-        tilde.cubicTo(QPointF(8, y - 3), QPointF(14, y + 3), QPointF(17, y - 1));
-        p.drawPath(tilde);
-        break;
-    }
-    case 5: {
         const double s = under ? -1 : 1;  // the brace's point goes away from the formula
         QPainterPath brace(QPointF(4, y + 2 * s));
         brace.quadTo(QPointF(4, y), QPointF(7, y));
@@ -901,7 +897,13 @@ QImage DrawDecoration(int index)
         p.drawPath(brace);
         break;
     }
-    case 6: p.drawPolyline(QPolygonF({QPointF(5, y + 1.5), QPointF(11, y - 2), QPointF(17, y + 1.5)})); break;
+    case 5: p.drawPolyline(QPolygonF({QPointF(5, y + 1.5), QPointF(11, y - 2), QPointF(17, y + 1.5)})); break;
+    case 6: {
+        QPainterPath tilde(QPointF(5, y + 1));
+        tilde.cubicTo(QPointF(8, y - 3), QPointF(14, y + 3), QPointF(17, y - 1));
+        p.drawPath(tilde);
+        break;
+    }
     default: break;
     }
     return image;

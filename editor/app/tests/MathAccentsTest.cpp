@@ -136,4 +136,57 @@ TEST_F(MathAccents, AWideHatComesToAPointInItsMiddleAndAWideTildeDoesNot)
     }
 }
 
+// Arrows over and under formulas and under the limit names point the way
+// their names say: the head is the end whose ink is tallest.
+TEST_F(MathAccents, ArrowsPointTheWayTheirNamesSay)
+{
+    const struct {
+        const char* formula;
+        bool right;
+    } cases[] = {
+        {"\\overleftarrow{XYZ}", false},  {"\\overrightarrow{XYZ}", true}, {"\\underleftarrow{XYZ}", false},
+        {"\\underrightarrow{XYZ}", true}, {"\\varprojlim", false},         {"\\varinjlim", true},
+    };
+    std::string body = "A\n\n";
+    for (const auto& c : cases) body += std::string("$") + c.formula + "$\n\n";
+    LumenwriteView* view = StartShown(WriteDocument("arrows.tex", body));
+    ASSERT_NE(view, nullptr);
+    view->SetZoom(200);
+    QApplication::processEvents();
+    const QImage page = app_test::PageArea(*view);
+    if (const char* keep = std::getenv("LW_KEEP_PICTURE")) page.save(keep);
+    // The arrows are the bands crossed by a shaft: one row of ink without a
+    // gap over nearly all the band's width (no letter has one), top down.
+    std::vector<Band> arrows;
+    for (const Band& band : Bands(page, 0, page.width(), 0, page.height())) {
+        const auto [first, last] = Columns(page, band, 0, page.width());
+        bool shaft = false;
+        for (int y = band.top; y < band.bottom && !shaft; ++y) {
+            int run = 0, longest = 0;
+            for (int x = first; x <= last; ++x) longest = std::max(longest, run = Ink(page, x, y) ? run + 1 : 0);
+            shaft = last - first > 20 && longest * 10 >= (last - first + 1) * 9;
+        }
+        if (shaft) arrows.push_back(band);
+    }
+    ASSERT_EQ(arrows.size(), std::size(cases));
+    for (std::size_t i = 0; i < arrows.size(); ++i) {
+        SCOPED_TRACE(cases[i].formula);
+        const auto [first, last] = Columns(page, arrows[i], 0, page.width());
+        ASSERT_GT(last - first, 20);
+        // Rows with ink in the three columns at each end.
+        const auto rows = [&](int from, int to) {
+            int n = 0;
+            for (int y = arrows[i].top; y < arrows[i].bottom; ++y) {
+                bool any = false;
+                for (int x = from; x <= to && !any; ++x) any = Ink(page, x, y);
+                n += any ? 1 : 0;
+            }
+            return n;
+        };
+        const int left = rows(first, first + 2), right = rows(last - 2, last);
+        if (cases[i].right) EXPECT_GT(right, left);
+        else EXPECT_GT(left, right);
+    }
+}
+
 }  // namespace

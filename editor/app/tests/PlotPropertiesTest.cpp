@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -39,6 +40,8 @@
 #include "PlotObject.h"
 #include "PlotPropertiesSheet.h"
 #include "PlotTextDialogs.h"
+#include "TagAppearanceDialog.h"
+#include "TagAppearanceModel.h"
 #include "RequestRouting.h"
 #include "ViewCommands.h"
 #include "ViewFiles.h"
@@ -48,6 +51,7 @@ namespace {
 
 constexpr unsigned kFileSave = 57603;
 constexpr unsigned kDocumentSettings = 0x1A73;
+constexpr unsigned kTagAppearance = 0x19B3;
 constexpr unsigned kProperties = 0x1975;
 constexpr int kPlot2DRectangular = 20156;
 constexpr int kPlot3DRectangular = 20157;
@@ -466,6 +470,101 @@ TEST_F(PlotProperties, ThePlotsDefaultFontIsTheFontOfItsFramesTag)
     ASSERT_TRUE(Accept(sheet));
     CColorCombo::colourDialogRunner = nullptr;
     EXPECT_NE(FrameText(*view).find("axesFont \"Times New Roman,11,0000000000,useDefault,normal\""), std::string::npos) << FrameText(*view);
+}
+
+// Dark ink (not the curve's red) above a Maple picture's plot area, where
+// its header stands.
+int HeaderInk(const QImage& image)
+{
+    int ink = 0;
+    for (int y = 0; y < image.height() * 6848 / 65536; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const bool red = qRed(p) > 150 && qRed(p) - qGreen(p) > 60;
+            ink += !red && qGray(p) < 128;
+        }
+    return ink;
+}
+
+// A change of the font of the tag where a plot's frame stands, made in the
+// tag appearance dialog and nowhere else, draws the plot again: its header
+// in the new size and face. The engine draws after the layout that found
+// the change, not inside the window's paint.
+TEST_F(PlotProperties, ATagsNewFontDrawsThePlotsOfTheTagAgain)
+{
+    std::string path = WriteDocument("sine.tex", "$\\sin x$\n");
+    LumenwriteView* view = OpenWithMaple(path);
+    ASSERT_NE(view, nullptr);
+    Plot(*view);
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+    // The plot gets a header that follows the default font.
+    std::string text = ReadFile(path);
+    const std::size_t block = text.find("plot_snapshots");
+    ASSERT_NE(block, std::string::npos) << text;
+    text.insert(text.find(';', block) + 1, "plotText \"HEADER TEXT\";plotTextPosition \"header\";");
+    app_.reset();
+    host_test::StopMaple();
+    WriteFile(path, text);
+    view = OpenWithMaple(path);
+    ASSERT_NE(view, nullptr);
+    const std::string picture = PicturePath(FrameText(*view));
+    ASSERT_FALSE(picture.empty()) << FrameText(*view);
+    view->show();
+    Settle();
+    const QImage opened(QString::fromStdString(picture));
+    ASSERT_FALSE(opened.isNull());
+    EXPECT_FALSE(view->GetDocument().IsModified()) << "opening changes no plot";
+
+    // The tag at the caret (the frame's) takes a size and a face in the
+    // tag appearance dialog; OK is asked to apply it to the document.
+    const auto changeFont = [&](const char* face, const char* size) {
+        int step = 0;
+        answer_ = [&](QDialog& d) -> int {
+            if (auto* dialog = dynamic_cast<CTagAppearanceDlg*>(&d)) {
+                ++step;
+                EXPECT_TRUE(dialog->ChooseProperty(tagappearance::kPropertyFont));
+                dialog->Button(6071)->click();
+                answers_ = {1};
+                dialog->Button(1)->click();
+                return dialog->result();
+            }
+            if (auto* font = dynamic_cast<CTagFontDlg*>(&d)) {
+                ++step;
+                // The tag's own face and size (Body Text had the defaults').
+                for (int row = 0; row < font->CheckList()->count(); ++row) font->CheckList()->item(row)->setCheckState(Qt::Checked);
+                const int at = font->FaceBox()->findText(face);
+                EXPECT_GE(at, 0) << face;
+                font->FaceBox()->setCurrentIndex(at);
+                font->SizeEdit()->setText(size);
+                font->accept();
+                return font->result();
+            }
+            return 2;
+        };
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(kTagAppearance));
+        answer_ = nullptr;
+        EXPECT_EQ(step, 2);
+        // The window lays the document out again and paints; the plot is
+        // drawn after that.
+        view->repaint();
+        Settle();
+        return QImage(QString::fromStdString(picture));
+    };
+    const QImage small = changeFont("DejaVu Sans", "8");
+    ASSERT_FALSE(small.isNull());
+    EXPECT_NE(small, opened) << "drawn again";
+    EXPECT_GT(HeaderInk(small), HeaderInk(opened)) << "with its header";
+    EXPECT_NE(FrameText(*view).find("\"DejaVu Sans,8,"), std::string::npos) << FrameText(*view);
+    EXPECT_TRUE(view->GetDocument().IsModified());
+
+    const QImage large = changeFont("DejaVu Serif", "24");
+    EXPECT_GT(HeaderInk(large), HeaderInk(small) * 2) << HeaderInk(small);
+    EXPECT_NE(FrameText(*view).find("\"DejaVu Serif,24,"), std::string::npos) << FrameText(*view);
+    // Saved with the new font, the picture named as before.
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+    const std::string saved = ReadFile(path);
+    EXPECT_NE(saved.find("\"DejaVu Serif,24,"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("filename 'sine-plot1.png'"), std::string::npos) << saved;
 }
 
 // The frame's key: one with a character the native format gives a

@@ -870,6 +870,32 @@ TEST_F(ViewCommands, TheDecorationPaletteInsertsTheChosenDecoration)
     EXPECT_EQ(offered_[0].number, 11) << "the last choice is offered first";
 }
 
+// Each cell of the palette puts in the decoration its picture shows, saved
+// under the name that draws it so again when the file is opened.
+TEST_F(ViewCommands, EachDecorationCellInsertsTheDecorationItShows)
+{
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const std::pair<int, const char*> cells[] = {
+        {0, "\\overline{"},       {1, "\\overleftarrow{"},   {2, "\\overrightarrow{"}, {3, "\\overleftrightarrow{"},
+        {4, "\\overbrace{"},      {5, "\\widehat{"},         {6, "\\widetilde{"},      {7, "\\underline{"},
+        {8, "\\underleftarrow{"}, {9, "\\underrightarrow{"}, {11, "\\underbrace{"},
+    };
+    const auto count = [&](const std::string& name) {
+        const std::string text = Tex(*view);
+        int n = 0;
+        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) ++n;
+        return n;
+    };
+    for (const auto& [cell, name] : cells) {
+        SCOPED_TRACE(cell);
+        const int before = count(name);
+        formAnswers_.push_back({std::to_string(cell)});
+        ASSERT_TRUE(Run(0x1993));
+        EXPECT_EQ(count(name), before + 1) << Tex(*view);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -23,6 +27,34 @@ TEST(ChoiceDialogs, EveryCellHasItsPicture)
     dialogs_test::Qt();
     for (unsigned id = 10600; id < 10614; ++id) EXPECT_FALSE(afx::LoadBitmapResource(GetAppResourceHandle(), id).isNull()) << id;
     for (unsigned id = 10650; id < 10668; ++id) EXPECT_FALSE(afx::LoadBitmapResource(GetAppResourceHandle(), id).isNull()) << id;
+}
+
+// The arrow cells of the decoration palette show the arrow their codes
+// draw: the head (the end with the tallest ink) on the left for the left
+// arrows (cells 1 and 8), on the right for the right arrows (2 and 9).
+TEST(ChoiceDialogs, TheArrowCellsPointAsTheirDecorationsDo)
+{
+    dialogs_test::Qt();
+    for (const auto& [cell, right] : {std::pair{1, false}, std::pair{2, true}, std::pair{8, false}, std::pair{9, true}}) {
+        SCOPED_TRACE(cell);
+        const QImage image = afx::LoadBitmapResource(GetAppResourceHandle(), 10600 + cell);
+        ASSERT_FALSE(image.isNull());
+        // The shaft's row: the row with the longest ink, away from the
+        // dotted box in the middle.
+        const auto ink = [&](int x, int y) { return qGray(image.pixel(x, y)) < 100; };
+        int first = image.width(), last = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (ink(x, y) && (y < 7 || y > 17)) first = std::min(first, x), last = std::max(last, x);
+        ASSERT_LT(first, last);
+        const auto rows = [&](int x) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y) n += (y < 7 || y > 17) && (ink(x, y) || ink(x + 1, y));
+            return n;
+        };
+        if (right) EXPECT_GT(rows(last - 1), rows(first));
+        else EXPECT_GT(rows(first), rows(last - 1));
+    }
 }
 
 // The two palettes hold one accent between them; clicking the chosen

@@ -406,8 +406,10 @@ public:
     bool ApplyForDocument(Document document, int command, std::uint32_t& flags);
     // Tells the nodes of every open paragraph what happened to the document
     // (1 saved, 2 reverted, 3 and 4 moved): their frames keep, restore or
-    // move their pictures. Closed paragraphs hold only text.
-    void NotifyOpenParagraphs(std::int32_t code, DocumentContext* documentContext);
+    // move their pictures. Closed paragraphs hold only text. With changed
+    // given, a paragraph whose nodes answer with a change is marked to be
+    // written back, and the answers are added to it.
+    void NotifyOpenParagraphs(std::int32_t code, DocumentContext* documentContext, std::uint32_t* changed = nullptr);
     std::int32_t OnContentChange(EditContext& context, std::int32_t type, std::int32_t code, void* item, void* extra) override;
     std::uint32_t LabelKindsInDocument(Document document, const TextString& name) const;
     int ListLabels(ByteBuffer& buffer, std::uint32_t mask, Document document) const;

@@ -684,10 +684,18 @@ DocumentContext* DocumentFileObject::OpenContextOf(const ElementRef& ref) const
     return entry ? entry->context.get() : nullptr;
 }
 
-void DocumentFileObject::NotifyOpenParagraphs(std::int32_t code, DocumentContext* documentContext)
+void DocumentFileObject::NotifyOpenParagraphs(std::int32_t code, DocumentContext* documentContext, std::uint32_t* changed)
 {
     if (!paragraphCache_) return;
-    for (DocumentContext* context : paragraphCache_->Contexts()) context->NotifyNodes(code, documentContext);
+    for (DocumentContext* context : paragraphCache_->Contexts()) {
+        std::uint32_t change = 0;
+        context->NotifyNodes(code, documentContext, &change);
+        if (!changed || !change) continue;
+        // The paragraph's text is written again from its nodes.
+        context->MarkModified();
+        context->SetTimeStampFlag(true);
+        *changed |= change;
+    }
 }
 
 bool DocumentFileObject::ApplyToPart(TableCursorBase* part, int command, std::uint32_t& flags)

@@ -389,6 +389,12 @@ public:
         calls.push_back("viewer " + picture);
         return true;
     }
+    int QueryPlotView(EngineBase&, const PlotObject&, double px, double py, double, double, std::string& out, bool) override
+    {
+        out = std::to_string(static_cast<int>(px)) + "," + std::to_string(static_cast<int>(py));
+        calls.push_back("point");
+        return 0;
+    }
     bool canRedraw = true;
     std::vector<std::string> calls;
     EngineBase* lastEngine = nullptr;
@@ -417,14 +423,17 @@ TEST_F(EngineManagerTest, PlotOperationsGoToTheDriverOfTheRunningKind)
     EXPECT_EQ(view, "0,1,0,1");
     manager().DisposePlot(plot);
     EXPECT_TRUE(manager().OpenPlotInViewer(plot, "/tmp/p.png", nullptr));
-    EXPECT_EQ(first.calls, (std::vector<std::string>{"redraw /tmp/p.png", "view", "dispose", "viewer /tmp/p.png"}));
+    std::string point;
+    EXPECT_EQ(manager().QueryPlotView(plot, 3, 4, 10, 10, point, false), 0);
+    EXPECT_EQ(point, "3,4");
+    EXPECT_EQ(first.calls, (std::vector<std::string>{"redraw /tmp/p.png", "view", "dispose", "viewer /tmp/p.png", "point"}));
     EXPECT_TRUE(fourth.calls.empty());
 
     // A driver that cannot draw again is not asked to.
     first.canRedraw = false;
     EXPECT_FALSE(manager().CanRedrawPlots());
     EXPECT_FALSE(manager().RedrawPlot(plot, target));
-    EXPECT_EQ(first.calls.size(), 4u);
+    EXPECT_EQ(first.calls.size(), 5u);
 
     struct Case {
         const char* what;
@@ -451,6 +460,9 @@ TEST_F(EngineManagerTest, PlotOperationsGoToTheDriverOfTheRunningKind)
         manager().DisposePlot(plot);
         EXPECT_FALSE(manager().OpenPlotInViewer(plot, "/tmp/p.png", nullptr));
         EXPECT_EQ(manager().PlotQueryValue(1), 0);
+        std::string point = "unchanged";
+        EXPECT_EQ(manager().QueryPlotView(plot, 3, 4, 10, 10, point, false), -1);
+        EXPECT_EQ(point, "unchanged");
         EXPECT_TRUE(first.calls.empty());
         EXPECT_TRUE(fourth.calls.empty());
     }

@@ -78,10 +78,10 @@ char16_t DecorNode::MarkGlyph(char16_t code)
     case 0xF66F: return 0xE09B;
     case 0xF669:
     case 0xF670: return 0xE09C;
-    case 0xF66B: return 0xE09D;  // over brace
+    case 0xF66A: return 0xE09D;  // over brace
     case 0xF671: return 0xE09E;  // under brace
-    case 0xF66C: return 0xE09F;  // wide hat
-    case 0xF66A: return 0xE0A0;  // wide tilde
+    case 0xF66B: return 0xE09F;  // wide hat
+    case 0xF66C: return 0xE0A0;  // wide tilde
     default: return 0;
     }
 }
@@ -306,7 +306,7 @@ void DecorNode::Measure(DecorRecord& record, TextDrawState* drawState, std::uint
         if (above_) box.height += grow;
         else box.depth += grow;
         record.contentX = (mark.width - contentWidth) / 2;
-        if (code_ == 0xF66A || code_ == 0xF66C) {
+        if (code_ == 0xF66B || code_ == 0xF66C) {
             box.width = std::max(contentWidth, mark.width);
             record.markWidth = std::min(contentWidth, mark.width);
         } else {

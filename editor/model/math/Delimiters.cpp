@@ -153,7 +153,8 @@ void Strokes(TextDrawState* state, char16_t code, std::int32_t x0, std::int32_t 
 }
 
 // The decorations of the limit names: a bar (0xE099) or an arrow to the
-// right (0xE09A) or to the left (0xE09B) across the width.
+// left (0xE09A) or to the right (0xE09B) across the width, as the view's
+// stretchy glyphs draw the same codes.
 bool IsDecoration(char16_t code) { return code >= 0xE099 && code <= 0xE09B; }
 
 }  // namespace
@@ -196,7 +197,7 @@ void Draw(TextDrawState* state, char16_t code, std::int32_t x, std::int32_t cent
         const DrawPoint bar[2] = {{x, y}, {x + width, y}};
         Lines(state, bar, 2, t);
         if (code != 0xE099) {
-            const bool right = code == 0xE09A;
+            const bool right = code == 0xE09B;
             const std::int32_t tip = right ? x + width : x;
             const std::int32_t back = right ? tip - 3 * t : tip + 3 * t;
             const DrawPoint head[3] = {{back, y - 2 * t}, {tip, y}, {back, y + 2 * t}};
