@@ -750,12 +750,14 @@ TEST_F(ViewPaint, AMacroOfTheDocumentInAFormulaIsDrawnAsItsExpansion)
     // \vect{v} and \R were read as their expansions and saved so; kept as
     // written they showed a field "TeX". Each paragraph with the calls is
     // drawn as the one with the expansions written out, and the calls are
-    // saved as they stand, also once their paragraph is edited.
+    // saved as they stand, also once their paragraph is edited. Calls in a
+    // script's group are drawn at the script's size (they stayed TeX, and
+    // once kept were drawn at the size of the text).
     const std::string path = documents_ + "/own-macros.tex";
-    const std::string calls = "$\\vect{v}\\in\\R^n$";
+    const std::string calls = "$\\vect{v}\\in\\R^n, x_{\\R}^{\\vect{w}}$";
     std::ofstream(path) << "\\documentclass{article}\n\\usepackage{amssymb}\n\\newcommand{\\vect}[1]{\\mathbf{#1}}\n"
                            "\\newcommand{\\R}{\\mathbb{R}}\n\\begin{document}\n"
-                        << calls << "\n\n$\\mathbf{v}\\in\\mathbb{R}^n$\n\n\\end{document}\n";
+                        << calls << "\n\n$\\mathbf{v}\\in\\mathbb{R}^n, x_{\\mathbb{R}}^{\\mathbf{w}}$\n\n\\end{document}\n";
     LumenwriteView* view = Open(path, 600, 400);
     ASSERT_NE(view, nullptr);
     const QImage image = PageArea(*view);

@@ -1052,7 +1052,11 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record)
         // model's own (the decoration of \fbox).
         if (!framed_) {
             const TextString framed = expansion ? TextString("$") + formula_ + "$" : TextString("\\fbox{$") + shown_.framedFormula + "$}";
-            framed_ = MakeListOfKind(kKindList, 1, nullptr, nullptr);
+            // An expansion is set in the style the call stands in (a call
+            // in a subscript is drawn at the script's size): its list passes
+            // the style on to the formula, as the content of a decoration
+            // does.
+            framed_ = MakeListOfKind(expansion ? kKindDecored : kKindList, 1, nullptr, nullptr);
             TextRun stream(framed.c_str(), framed.GetLength(), state.Tags());
             if (framed_) {
                 const std::uint16_t answer = framed_->ReadContent(nullptr, 1, &stream);
@@ -1064,7 +1068,7 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record)
             framed_->SetRecordValueTree(state.Key(), 0, true);
             LineState line;
             line.Init();
-            framed_->PlaceOnLine(state.Key(), &state, framed_->Argument(), nullptr, &line, nullptr);
+            framed_->PlaceOnLine(state.Key(), &state, expansion ? Argument() : framed_->Argument(), nullptr, &line, nullptr);
             Extent box;
             framed_->GetExtent(box, state.Key());
             record.SetExtent(box, 1);
