@@ -665,7 +665,12 @@ TEST_F(ViewPaint, EquationsAreNumberedInTheOrderOfTheDocument)
                            "\\begin{equation*}\nh\n\\end{equation*}\n\n\\[ i \\]\n\n"
                            "\\begin{equation}\nj \\notag\n\\end{equation}\n\n"
                            "\\begin{gather}\nk\\\\\nl\n\\end{gather}\n\n"
-                           "\\begin{equation}\nm\n\\end{equation}\n\n\\end{document}\n";
+                           "\\begin{equation}\nm\n\\end{equation}\n\n"
+                           // A display inside a display (split) is no display
+                           // of the count: the one after it in the same
+                           // paragraph counted its own rows.
+                           "\\begin{equation}\n\\begin{split}\nn &= o\\\\\n&= p\n\\end{split}\n\\end{equation}\nand\n"
+                           "\\begin{equation}\nq\n\\end{equation}\n\n\\end{document}\n";
     LumenwriteView* view = Open(path, 600, 900);
     ASSERT_NE(view, nullptr);
     Review(PageArea(*view), "equation-numbers");
@@ -688,7 +693,7 @@ TEST_F(ViewPaint, EquationsAreNumberedInTheOrderOfTheDocument)
             shown.push_back(rows);
         }
     }
-    const std::vector<std::string> expected = {"(1)", "|(2)|(T)", "", "", "", "(3)|(4)", "(5)"};
+    const std::vector<std::string> expected = {"(1)", "|(2)|(T)", "", "", "", "(3)|(4)", "(5)", "(6)", "|", "(7)"};
     EXPECT_EQ(shown, expected);
 }
 
