@@ -746,8 +746,13 @@ std::uint16_t TexButtonNode::ReadContent(DocumentContext* context, std::uint16_t
         // A command the editor does not know: kept as raw TeX with its groups.
         stringId_ = 0;
         if (token.kind == kTokControlWord) {
-            name_ = LabelText(kIdUnknownCommand);
+            // The field shows the command's name, as it does for a command
+            // the reader kept ("TeX" alone said nothing of which it was).
             body_ = TextString(token.text, token.textLength);
+            std::string_view word = body_.view();
+            while (!word.empty() && word.front() == '\\') word.remove_prefix(1);
+            while (!word.empty() && static_cast<unsigned char>(word.back()) <= ' ') word.remove_suffix(1);
+            name_ = word.empty() ? LabelText(kIdUnknownCommand) : TextString(word.data(), static_cast<int>(word.size()));
         } else {
             const TextString name = objtext::CharacterName(token.command);
             if (name.IsEmpty()) {
