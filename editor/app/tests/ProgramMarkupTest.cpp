@@ -77,6 +77,7 @@ TEST_F(ProgramMarkupTest, NamesReadAsCharactersAndAreWrittenBack)
         {"$a\\star b\\bullet c$", "$a\\star b\\bullet c$"},
         {"$x\\preceq y\\Longrightarrow z\\nleq w$", "$x\\preceq y\\Longrightarrow z\\nleq w$"},
         {"$\\Box\\lozenge\\therefore\\clubsuit$", "$\\Box \\lozenge \\therefore \\clubsuit $"},
+        {"$\\varepsilon\\Cap x$", "$\\varepsilon \\Cap x$"},
     };
     for (const Row& row : rows) {
         const std::string written = RoundTrip(row.text);

@@ -540,14 +540,15 @@ TEST_F(ViewPaint, OtherNamesOfCharactersAndSizedDelimitersShowWhatTheyMean)
                            "$a\\cdots b$\n\n$a\\dotsb b$\n\n"
                            "$(x)$\n\n$\\bigl(x\\bigr)$\n\n$\\Bigl(x\\Bigr)$\n\n$\\biggl(x\\biggr)$\n\n"
                            "$\\Biggl(x\\Biggr)$\n\n$\\bigl[x\\bigr]$\n\n"
-                           "$a\\leq b$\n\n$a\\le b$\n\n$a\\rightarrow b$\n\n$a\\to b$\n\n\\end{document}\n";
+                           "$a\\leq b$\n\n$a\\le b$\n\n$a\\rightarrow b$\n\n$a\\to b$\n\n"
+                           "$a\\Box b$\n\n$a\\square b$\n\n$a\\bowtie b$\n\n$a\\Join b$\n\n\\end{document}\n";
     LumenwriteView* view = Open(path, 600, 900);
     ASSERT_NE(view, nullptr);
     const QImage image = PageArea(*view);
     Review(image, "shown-commands");
     int linesBottom = 0;
     const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
-    ASSERT_EQ(bands.size(), 17u);
+    ASSERT_EQ(bands.size(), 21u);
     std::vector<InkBox> ink;
     for (const Band& band : bands) ink.push_back(InkIn(image, band));
     for (const InkBox& box : ink) ASSERT_GT(box.width, 0);
@@ -562,9 +563,9 @@ TEST_F(ViewPaint, OtherNamesOfCharactersAndSizedDelimitersShowWhatTheyMean)
     for (int step = 8; step < 12; ++step) EXPECT_GT(ink[step].height, ink[step - 1].height + 1) << "paragraph " << step << " is taller";
     EXPECT_GT(ink[12].height, ink[7].height + 1) << "a bracket grows as a parenthesis does";
     EXPECT_LT(ink[12].width, ink[8].width + ink[8].width / 2) << "shown as a bracket, not its command's name";
-    // A relation's other name shows the relation (drawn as a character of
-    // the text, without the spacing of a relation).
-    for (int shown : {14, 16}) {
+    // A symbol's other name shows the symbol (\le, \to, \square, \Join;
+    // drawn as a character of the text, without the spacing of a relation).
+    for (int shown : {14, 16, 18, 20}) {
         EXPECT_LE(std::abs(ink[shown].height - ink[shown - 1].height), 1) << "paragraph " << shown;
         EXPECT_LE(ink[shown].width, ink[shown - 1].width) << "paragraph " << shown;
         EXPECT_GT(ink[shown].width, ink[shown - 1].width * 2 / 3) << "paragraph " << shown;
