@@ -41,6 +41,21 @@ std::string ReferenceMarks(std::string_view token)
     return marks;
 }
 
+// The displays of a part in the count's order. A display inside another
+// one's cell (split in an equation) is part of that display's rows and no
+// display of the count: collected, it took the numbers of the displays after
+// it, and the last of them counted its own rows.
+void CollectCountedDisplays(Element& node, std::vector<DisplayNode*>& out)
+{
+    if (auto* display = dynamic_cast<DisplayNode*>(&node)) {
+        out.push_back(display);
+        return;
+    }
+    const int count = node.PeekChildCount();
+    for (int i = 1; i <= count; ++i)
+        if (Element* child = node.PeekChild(i)) CollectCountedDisplays(*child, out);
+}
+
 void CollectReferences(Element& node, std::vector<TexButtonNode*>& out)
 {
     if (auto* button = dynamic_cast<TexButtonNode*>(&node); button && !button->CountedReferenceKey().IsEmpty()) out.push_back(button);
@@ -109,7 +124,7 @@ bool EquationCount::Apply(PartCursor& part, DocumentContext* context) const
     if (const auto found = withDisplays_.find(reference); found != withDisplays_.end()) {
         const DisplayNumbers& numbers = found->second;
         std::vector<DisplayNode*> displays;
-        CollectDisplays(*context->Root(), displays);
+        CollectCountedDisplays(*context->Root(), displays);
         for (std::size_t i = 0; i < displays.size(); ++i)
             changed = displays[i]->SetCountedNumbers(i < numbers.size() ? numbers[i] : std::vector<std::string>()) || changed;
     }

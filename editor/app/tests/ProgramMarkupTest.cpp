@@ -72,6 +72,12 @@ TEST_F(ProgramMarkupTest, NamesReadAsCharactersAndAreWrittenBack)
         // A letter with a precomposed form is one character; untouched, it
         // keeps the author's form.
         {"\\'e", "\\'e"},
+        // The symbols of plain LaTeX and the AMS fonts the reader hands on
+        // by name are characters (they were TeX the editor did not know).
+        {"$a\\star b\\bullet c$", "$a\\star b\\bullet c$"},
+        {"$x\\preceq y\\Longrightarrow z\\nleq w$", "$x\\preceq y\\Longrightarrow z\\nleq w$"},
+        {"$\\Box\\lozenge\\therefore\\clubsuit$", "$\\Box \\lozenge \\therefore \\clubsuit $"},
+        {"$\\varepsilon\\Cap x$", "$\\varepsilon \\Cap x$"},
     };
     for (const Row& row : rows) {
         const std::string written = RoundTrip(row.text);

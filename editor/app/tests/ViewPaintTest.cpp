@@ -540,14 +540,15 @@ TEST_F(ViewPaint, OtherNamesOfCharactersAndSizedDelimitersShowWhatTheyMean)
                            "$a\\cdots b$\n\n$a\\dotsb b$\n\n"
                            "$(x)$\n\n$\\bigl(x\\bigr)$\n\n$\\Bigl(x\\Bigr)$\n\n$\\biggl(x\\biggr)$\n\n"
                            "$\\Biggl(x\\Biggr)$\n\n$\\bigl[x\\bigr]$\n\n"
-                           "$a\\leq b$\n\n$a\\le b$\n\n$a\\rightarrow b$\n\n$a\\to b$\n\n\\end{document}\n";
+                           "$a\\leq b$\n\n$a\\le b$\n\n$a\\rightarrow b$\n\n$a\\to b$\n\n"
+                           "$a\\Box b$\n\n$a\\square b$\n\n$a\\bowtie b$\n\n$a\\Join b$\n\n\\end{document}\n";
     LumenwriteView* view = Open(path, 600, 900);
     ASSERT_NE(view, nullptr);
     const QImage image = PageArea(*view);
     Review(image, "shown-commands");
     int linesBottom = 0;
     const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
-    ASSERT_EQ(bands.size(), 17u);
+    ASSERT_EQ(bands.size(), 21u);
     std::vector<InkBox> ink;
     for (const Band& band : bands) ink.push_back(InkIn(image, band));
     for (const InkBox& box : ink) ASSERT_GT(box.width, 0);
@@ -562,9 +563,9 @@ TEST_F(ViewPaint, OtherNamesOfCharactersAndSizedDelimitersShowWhatTheyMean)
     for (int step = 8; step < 12; ++step) EXPECT_GT(ink[step].height, ink[step - 1].height + 1) << "paragraph " << step << " is taller";
     EXPECT_GT(ink[12].height, ink[7].height + 1) << "a bracket grows as a parenthesis does";
     EXPECT_LT(ink[12].width, ink[8].width + ink[8].width / 2) << "shown as a bracket, not its command's name";
-    // A relation's other name shows the relation (drawn as a character of
-    // the text, without the spacing of a relation).
-    for (int shown : {14, 16}) {
+    // A symbol's other name shows the symbol (\le, \to, \square, \Join;
+    // drawn as a character of the text, without the spacing of a relation).
+    for (int shown : {14, 16, 18, 20}) {
         EXPECT_LE(std::abs(ink[shown].height - ink[shown - 1].height), 1) << "paragraph " << shown;
         EXPECT_LE(ink[shown].width, ink[shown - 1].width) << "paragraph " << shown;
         EXPECT_GT(ink[shown].width, ink[shown - 1].width * 2 / 3) << "paragraph " << shown;
@@ -665,7 +666,12 @@ TEST_F(ViewPaint, EquationsAreNumberedInTheOrderOfTheDocument)
                            "\\begin{equation*}\nh\n\\end{equation*}\n\n\\[ i \\]\n\n"
                            "\\begin{equation}\nj \\notag\n\\end{equation}\n\n"
                            "\\begin{gather}\nk\\\\\nl\n\\end{gather}\n\n"
-                           "\\begin{equation}\nm\n\\end{equation}\n\n\\end{document}\n";
+                           "\\begin{equation}\nm\n\\end{equation}\n\n"
+                           // A display inside a display (split) is no display
+                           // of the count: the one after it in the same
+                           // paragraph counted its own rows.
+                           "\\begin{equation}\n\\begin{split}\nn &= o\\\\\n&= p\n\\end{split}\n\\end{equation}\nand\n"
+                           "\\begin{equation}\nq\n\\end{equation}\n\n\\end{document}\n";
     LumenwriteView* view = Open(path, 600, 900);
     ASSERT_NE(view, nullptr);
     Review(PageArea(*view), "equation-numbers");
@@ -688,7 +694,7 @@ TEST_F(ViewPaint, EquationsAreNumberedInTheOrderOfTheDocument)
             shown.push_back(rows);
         }
     }
-    const std::vector<std::string> expected = {"(1)", "|(2)|(T)", "", "", "", "(3)|(4)", "(5)"};
+    const std::vector<std::string> expected = {"(1)", "|(2)|(T)", "", "", "", "(3)|(4)", "(5)", "(6)", "|", "(7)"};
     EXPECT_EQ(shown, expected);
 }
 
@@ -750,12 +756,14 @@ TEST_F(ViewPaint, AMacroOfTheDocumentInAFormulaIsDrawnAsItsExpansion)
     // \vect{v} and \R were read as their expansions and saved so; kept as
     // written they showed a field "TeX". Each paragraph with the calls is
     // drawn as the one with the expansions written out, and the calls are
-    // saved as they stand, also once their paragraph is edited.
+    // saved as they stand, also once their paragraph is edited. Calls in a
+    // script's group are drawn at the script's size (they stayed TeX, and
+    // once kept were drawn at the size of the text).
     const std::string path = documents_ + "/own-macros.tex";
-    const std::string calls = "$\\vect{v}\\in\\R^n$";
+    const std::string calls = "$\\vect{v}\\in\\R^n, x_{\\R}^{\\vect{w}}$";
     std::ofstream(path) << "\\documentclass{article}\n\\usepackage{amssymb}\n\\newcommand{\\vect}[1]{\\mathbf{#1}}\n"
                            "\\newcommand{\\R}{\\mathbb{R}}\n\\begin{document}\n"
-                        << calls << "\n\n$\\mathbf{v}\\in\\mathbb{R}^n$\n\n\\end{document}\n";
+                        << calls << "\n\n$\\mathbf{v}\\in\\mathbb{R}^n, x_{\\mathbb{R}}^{\\mathbf{w}}$\n\n\\end{document}\n";
     LumenwriteView* view = Open(path, 600, 400);
     ASSERT_NE(view, nullptr);
     const QImage image = PageArea(*view);

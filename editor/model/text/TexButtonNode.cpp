@@ -223,6 +223,39 @@ constexpr TwinWord kTwinWords[] = {
     {"owns", "ni"},
     {"lbrace", "{"},
     {"rbrace", "}"},
+    // Other names the AMS fonts give characters the table names.
+    {"dag", "dagger"},
+    {"ddag", "ddagger"},
+    {"hslash", "hbar"},
+    {"varnothing", "emptyset"},
+    {"square", "Box"},
+    {"triangle", "bigtriangleup"},
+    {"lhd", "vartriangleleft"},
+    {"rhd", "vartriangleright"},
+    {"unlhd", "trianglelefteq"},
+    {"unrhd", "trianglerighteq"},
+    {"restriction", "upharpoonright"},
+    {"doublecap", "Cap"},
+    {"doublecup", "Cup"},
+    {"iff", "Longleftrightarrow"},
+    {"leadsto", "rightsquigarrow"},
+    {"smallsetminus", "setminus"},
+    {"shortmid", "mid"},
+    {"shortparallel", "parallel"},
+    {"smallfrown", "frown"},
+    {"smallsmile", "smile"},
+    {"thicksim", "sim"},
+    {"thickapprox", "approx"},
+    {"gggtr", "ggg"},
+    {"llless", "lll"},
+    {"varpropto", "propto"},
+    {"Join", "bowtie"},
+    {"varsubsetneq", "subsetneq"},
+    {"varsupsetneq", "supsetneq"},
+    {"varsubsetneqq", "subsetneqq"},
+    {"varsupsetneqq", "supsetneqq"},
+    {"lvertneqq", "lneqq"},
+    {"gvertneqq", "gneqq"},
 };
 
 // Commands that put nothing on the page where they stand: running heads
@@ -746,8 +779,13 @@ std::uint16_t TexButtonNode::ReadContent(DocumentContext* context, std::uint16_t
         // A command the editor does not know: kept as raw TeX with its groups.
         stringId_ = 0;
         if (token.kind == kTokControlWord) {
-            name_ = LabelText(kIdUnknownCommand);
+            // The field shows the command's name, as it does for a command
+            // the reader kept ("TeX" alone said nothing of which it was).
             body_ = TextString(token.text, token.textLength);
+            std::string_view word = body_.view();
+            while (!word.empty() && word.front() == '\\') word.remove_prefix(1);
+            while (!word.empty() && static_cast<unsigned char>(word.back()) <= ' ') word.remove_suffix(1);
+            name_ = word.empty() ? LabelText(kIdUnknownCommand) : TextString(word.data(), static_cast<int>(word.size()));
         } else {
             const TextString name = objtext::CharacterName(token.command);
             if (name.IsEmpty()) {
@@ -1052,7 +1090,11 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record)
         // model's own (the decoration of \fbox).
         if (!framed_) {
             const TextString framed = expansion ? TextString("$") + formula_ + "$" : TextString("\\fbox{$") + shown_.framedFormula + "$}";
-            framed_ = MakeListOfKind(kKindList, 1, nullptr, nullptr);
+            // An expansion is set in the style the call stands in (a call
+            // in a subscript is drawn at the script's size): its list passes
+            // the style on to the formula, as the content of a decoration
+            // does.
+            framed_ = MakeListOfKind(expansion ? kKindDecored : kKindList, 1, nullptr, nullptr);
             TextRun stream(framed.c_str(), framed.GetLength(), state.Tags());
             if (framed_) {
                 const std::uint16_t answer = framed_->ReadContent(nullptr, 1, &stream);
@@ -1064,7 +1106,7 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record)
             framed_->SetRecordValueTree(state.Key(), 0, true);
             LineState line;
             line.Init();
-            framed_->PlaceOnLine(state.Key(), &state, framed_->Argument(), nullptr, &line, nullptr);
+            framed_->PlaceOnLine(state.Key(), &state, expansion ? Argument() : framed_->Argument(), nullptr, &line, nullptr);
             Extent box;
             framed_->GetExtent(box, state.Key());
             record.SetExtent(box, 1);

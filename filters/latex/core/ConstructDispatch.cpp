@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include "AsciiText.h"
 #include "ByteBuffer.h"
 #include "DocumentKeys.h"
@@ -1369,6 +1371,53 @@ bool ReadAsWritten(const ConstructStep& step, std::string_view expansion)
     return unblanked(read) == unblanked(filtercore::FormulaInEditorMarkup(expansion));
 }
 
+// A call in a formula's argument read on its own (a script's group, the
+// parts of a fraction or a root): the argument is a copy the input buffer
+// does not hold, so the expansion cannot take the call's place there. It
+// is made apart and read in the call's place, or the call is kept as written
+// where a formula keeps it. Left as written, the call showed as TeX the
+// editor did not know.
+// Calls inside such an expansion go the same way, so a macro that calls
+// itself ends at a depth.
+constexpr int kArgumentExpansionDepth = 32;
+constexpr int kKeptCallDepth = 3;
+
+int ExpandInFormulaArgument(ConstructStep& step, const MacroRecord& record, const std::function<void(std::string_view)>& keepCall)
+{
+    static int depth = 0;
+    NativeReaderState& reader = step.reader;
+    std::string expansion;
+    int replacedEnd = step.CommandEnd();
+    if (depth >= kArgumentExpansionDepth ||
+        !reader.macros->ExpansionOf(step.Text(), step.CommandStart(), step.CommandEnd(), step.command.arguments, record, step.call.length,
+                                    static_cast<std::size_t>(reader.scanner->Capacity()), expansion, replacedEnd)) {
+        step.EnsureHeader();
+        step.CopyCommand();
+        step.Consume();
+        return SpanResult::kContinue;
+    }
+    int callEnd = step.CommandEnd();
+    while (callEnd > step.CommandStart() && static_cast<unsigned char>(step.Text()[callEnd]) < '!') --callEnd;
+    const std::string call(step.Text() + step.CommandStart(), static_cast<std::size_t>(callEnd + 1 - step.CommandStart()));
+    const std::string skipped = reader.macros->LastSkippedBlanks();
+    ++depth;
+    // Whether the call may be kept is asked by reading its expansion, which
+    // may hold calls again: asked a few levels deep only, or a macro whose
+    // expansion holds itself twice would be read twice at every level.
+    const bool kept = depth <= kKeptCallDepth && record.listed && KeepsCallInFormula(expansion) && ReadAsWritten(step, expansion);
+    bool ok = true;
+    if (kept) {
+        keepCall(call + skipped);
+    } else {
+        step.EnsureHeader();
+        ok = step.TranslateInto(expansion.data(), static_cast<int>(expansion.size()));
+    }
+    --depth;
+    if (!ok) return SpanResult::kFailed;
+    step.ConsumeTo(replacedEnd + 1);
+    return SpanResult::kContinue;
+}
+
 int ActionMacro(ConstructStep& step)
 {
     NativeReaderState& reader = step.reader;
@@ -1398,6 +1447,9 @@ int ActionMacro(ConstructStep& step)
         keepCall(std::string_view(step.Text() + step.CommandStart(), static_cast<std::size_t>(end + 1 - step.CommandStart())));
         step.ConsumeTo(end + 1);
         return SpanResult::kContinue;
+    }
+    if (record != nullptr && !record->body.IsEmpty() && reader.MathMode() != 0 && !reader.scanner->IsInBuffer(step.Text())) {
+        return ExpandInFormulaArgument(step, *record, keepCall);
     }
     if (record != nullptr && !record->body.IsEmpty()) {
         // A control word alone at the end of a line: whether TeX skips the

@@ -300,14 +300,33 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
         scanner_.RaiseError(kErrorExpansionLoop);
         return 0;
     }
+    std::string result;
+    int replacedEnd = callEnd;
+    if (!ExpansionOf(text, callStart, callEnd, arguments, record, bufferEnd, static_cast<std::size_t>(scanner_.Capacity()), result,
+                     replacedEnd)) {
+        return 0;
+    }
+    const int offset = static_cast<int>(text - scanner_.Buffer());
+    const int callLength = replacedEnd - callStart + 1;
+    if (!scanner_.ReplaceText(offset + callStart, callLength, result)) return 0;
+    const int change = static_cast<int>(result.size()) - callLength;
+    bufferEnd += change;
+    lastExpansionDone_ = true;
+    return change;
+}
+
+bool MacroReader::ExpansionOf(const char* text, int callStart, int callEnd, const ArgumentExtent* arguments, const MacroRecord& record,
+                              int bufferEnd, std::size_t limit, std::string& result, int& replacedEnd)
+{
+    result.clear();
+    skippedBlanks_.clear();
+    if (text == nullptr || callStart < 0 || callEnd < callStart || callEnd >= bufferEnd) return false;
     int end = callEnd;
     // Blanks and control characters after the last argument stay in place.
     while (end > callStart && static_cast<unsigned char>(text[end]) < '!') --end;
 
     const int argumentCount = ArgumentCount(arguments);
     const std::string_view body = record.body.view();
-    const std::size_t limit = static_cast<std::size_t>(scanner_.Capacity());
-    std::string result;
     result.reserve(body.size() + 64);
     for (std::size_t i = 0; i < body.size(); ++i) {
         const char c = body[i];
@@ -327,7 +346,7 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
             ++i;
             if (result.size() > limit) {
                 scanner_.RaiseError(CommandScanner::kErrorBufferFull);
-                return 0;
+                return false;
             }
             continue;
         }
@@ -354,8 +373,7 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
     // \newcommand\bare{B}) are TeX's to skip, not a space it prints
     // ("\bare text" prints "Btext"): they go with the call, unless a control
     // word ends the expansion (they keep it from the text after it).
-    skippedBlanks_.clear();
-    int replacedEnd = end;
+    replacedEnd = end;
     if (argumentCount == 0 && record.parameterText.IsEmpty() && IsLetter(text[end]) &&
         EndsInControlWord(std::string_view(text + callStart, static_cast<std::size_t>(end + 1 - callStart))) &&
         !EndsInControlWord(result)) {
@@ -374,13 +392,7 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
     const bool lineBreak = before.size() >= 2 && before.substr(before.size() - 2) == "\\\\" &&
                            !EndsInControlWord(before.substr(0, before.size() - 1));
     if (!result.empty() && IsLetter(result.front()) && (lineBreak || EndsInControlWord(before))) { result.insert(result.begin(), ' '); }
-    const int offset = static_cast<int>(text - scanner_.Buffer());
-    const int callLength = replacedEnd - callStart + 1;
-    if (!scanner_.ReplaceText(offset + callStart, callLength, result)) return 0;
-    const int change = static_cast<int>(result.size()) - callLength;
-    bufferEnd += change;
-    lastExpansionDone_ = true;
-    return change;
+    return true;
 }
 
 namespace {

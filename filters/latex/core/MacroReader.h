@@ -102,6 +102,13 @@ public:
     // after the call's name (callEnd), as TeX matches them; when the text
     // does not match (or the match lies beyond the buffer) nothing changes.
     int ExpandMacro(char* text, int callStart, int callEnd, const ArgumentExtent* arguments, const MacroRecord& record, int& bufferEnd);
+    // The text that takes the call's place, as ExpandMacro puts it there,
+    // for a call in text that is not the input buffer (an argument read on
+    // its own). replacedEnd receives the last byte the call takes (with the
+    // blanks TeX skips after a bare control word, as LastSkippedBlanks
+    // then holds). False when the expansion grows past limit.
+    bool ExpansionOf(const char* text, int callStart, int callEnd, const ArgumentExtent* arguments, const MacroRecord& record,
+                     int bufferEnd, std::size_t limit, std::string& result, int& replacedEnd);
     // The arguments of a call of a macro of delimited parameters, matched
     // from `from` on (behind the name) against its parameter text; callEnd
     // receives the last byte the call takes. False when the text does not

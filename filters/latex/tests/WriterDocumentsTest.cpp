@@ -546,6 +546,10 @@ TEST_F(WriterTest, InlineMarkupTable)
          "\\CELL{\\QTO{bottomrule}{\\bottomrule}}\\CELL{}",
          "a & b \\\\\n\\bottomrule\\end{tabular}"},
         {"\\EQN{6}{1}{}{}{\\RD{\\CELL{x}}{1}{}{}{}}", "\\[\nx\n\\]"},
+        // Text typed against a display stays on its own line: a line end
+        // before or after a display prints nothing.
+        {"Typed.\\EQN{ a = b }{e}See", "Typed.\n\\begin{equation}\na = b \\label{e}\n\\end{equation}\nSee"},
+        {"x.\\EQN{0}{1}{}{}{\\RD{\\CELL{a}}{1}{}{}{}}y", "x.\n\\begin{equation}\na\n\\end{equation}\ny"},
         {"\\EQN{6}{1}{}{}{\\RD{\\CELL{x \\QTO{eqno}{\\eqno(1)}}}{1}{}{}{}}", "$$\nx \\eqno(1)\n$$"},
         {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b}}{0}{}{e1}{}\\RD{\\CELL{c &= d}}{1}{}{}{}}",
          "\\begin{align}\na &= b  \\nonumber  \\label{e1} \\\\\nc &= d\n\\end{align}"},

@@ -435,6 +435,13 @@ bool AllDigits(std::string_view s)
 
 }  // namespace
 
+// A display's begin and end lines stand on lines of their own, after a
+// plain line end: TeX drops the blank a line end makes before a display and
+// skips the one after it, so no "%" is needed (and the reader would keep
+// one as a comment). A line that asked for "%" ran on instead: the text
+// before the display was joined to its begin line.
+constexpr int kDisplayEdge = kNewLine | kLineBreakAfter;
+
 int WriteEquation(const char* text, int start, int end)
 {
     WriterState& w = W();
@@ -458,14 +465,14 @@ int WriteEquation(const char* text, int start, int end)
         CloseSubequations();
         std::string begin = w.moving ? "\\protect" : "";
         begin += "\\begin{equation}";
-        AddBody(begin, kPercentAfter | kNewLine | kLineBreakAfter);
+        AddBody(begin, kDisplayEdge);
         w.inEquation = true;
         w.eqno = false;
         std::string_view content = args[0].Inner(text);
         while (!content.empty() && content.back() == ' ') content.remove_suffix(1);
         ConvertCell(content);
         if (!args[1].Inner(text).empty()) AddBody(" \\label{" + std::string(args[1].Inner(text)) + "}", 0);
-        AddBody(std::string(w.moving ? "\\protect" : "") + "\\end{equation}", kNewLine | kNextOnNewLine);
+        AddBody(std::string(w.moving ? "\\protect" : "") + "\\end{equation}", kDisplayEdge);
         w.inEquation = false;
         return args[1].end + 1;
     }
@@ -510,7 +517,7 @@ int WriteEquation(const char* text, int start, int end)
         if (code == 3 || code == 9 || code == 12 || code == 13) begin += "{" + (columnsText.empty() ? std::string("1") : columnsText) + "}";
     }
     if (!label.empty()) begin += "  \\label{" + label + "}";
-    AddBody(begin, kPercentAfter | kNewLine | kLineBreakAfter);
+    AddBody(begin, kDisplayEdge);
     const std::size_t beginIndex = w.lastBody - 1;
     w.inEquation = true;
     w.eqno = false;
@@ -602,7 +609,7 @@ int WriteEquation(const char* text, int start, int end)
     } else {
         endLine += "\\end{" + env + "}";
     }
-    AddBody(endLine, kNewLine | kNextOnNewLine);
+    AddBody(endLine, kDisplayEdge);
     w.inEquation = false;
     if (closesGroup) CloseSubequations();
     return args[4].end + 1;

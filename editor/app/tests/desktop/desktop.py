@@ -663,6 +663,7 @@ def scenario_kept_forms(desktop):
     file_changes(path, original)
     text = open(path, encoding="utf-8", errors="replace").read()
     check("Typed." in text, "the typing is saved: " + text)
+    check(re.search(r"Typed\.\r?\n\\begin\{equation\}", text), "the display after the typing begins a line: " + text)
     for form in ("$\\vect{v}\\in\\R^n$", "\\eqref{eq:one}", "Section~\\ref{sec:two}",
                  "\\text{ for all $G$ in } \\R"):
         check(form in text, form + " is saved as written: " + text)

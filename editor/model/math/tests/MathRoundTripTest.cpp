@@ -82,8 +82,8 @@ TEST_F(MathRoundTrip, FormulasReadAndWriteBackByteForByte)
 TEST_F(MathRoundTrip, LimitsWordsAfterAnUnknownOperatorAreKept)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"$\\iiiint\\limits_{A}f$", "$\\QTO{TeX}{\\iiiint}\\QTO{limits}{\\limits}_{A}f$"},
-        {"$\\mathop{X}\\nolimits_{A}^{B}f$", "$\\QTO{TeX}{\\mathop{X}}\\QTO{nolimits}{\\nolimits}_{A}^{B}f$"},
+        {"$\\iiiint\\limits_{A}f$", "$\\QTO{iiiint}{\\iiiint}\\QTO{limits}{\\limits}_{A}f$"},
+        {"$\\mathop{X}\\nolimits_{A}^{B}f$", "$\\QTO{mathop}{\\mathop{X}}\\QTO{nolimits}{\\nolimits}_{A}^{B}f$"},
     };
     for (const auto& [formula, written] : cases) {
         SCOPED_TRACE(formula);

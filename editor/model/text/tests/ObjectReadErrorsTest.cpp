@@ -106,12 +106,15 @@ TEST_F(ObjectReadErrorsTest, DuplicateLabelsAreReportedAsAProblem)
     EXPECT_TRUE(context.TimeStampFlag());
 }
 
+// A command the editor does not know is kept as raw TeX, named by its
+// control word: the field shows that name (it showed "TeX" alone, for
+// \varepsilon and \textbackslash alike).
 TEST_F(ObjectReadErrorsTest, UnknownCommandsAreKeptAsRawTeX)
 {
     Paragraph paragraph(document, "a \\unknowncmd{x}{y} b");
     ASSERT_TRUE(paragraph.loaded);
     const std::string written = paragraph.Written();
-    EXPECT_NE(written.find("\\QTO{TeX}{\\unknowncmd{x}{y}}"), std::string::npos) << written;
+    EXPECT_NE(written.find("\\QTO{unknowncmd}{\\unknowncmd{x}{y}}"), std::string::npos) << written;
     Paragraph again(document, written);
     EXPECT_EQ(again.Written(), written);
 }

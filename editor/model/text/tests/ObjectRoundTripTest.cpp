@@ -413,10 +413,11 @@ TEST_F(RealParagraphsTest, WriteBackByteForByte)
 TEST_F(ObjectRoundTripTest, BracesInCommentsOfRawTeXAreMarked)
 {
     const Case cases[] = {
-        {"\\renewcommand*{\\@f}[1]{%\nx % the {\n  y} then", "\\QTO{TeX}{\\renewcommand*{\\@f}[1]{%\nx % the \\QOB{}\n  y}} then"},
-        {"\\def\\a{% } and\nb} then", "\\QTO{TeX}{\\def\\a{% \\QCB{} and\nb}} then"},
+        {"\\renewcommand*{\\@f}[1]{%\nx % the {\n  y} then",
+         "\\QTO{renewcommand*}{\\renewcommand*{\\@f}[1]{%\nx % the \\QOB{}\n  y}} then"},
+        {"\\def\\a{% } and\nb} then", "\\QTO{def}{\\def\\a{% \\QCB{} and\nb}} then"},
         // Braces that pair up counted all alike stay as they are.
-        {"\\def\\a{% } and {\nb} then", "\\QTO{TeX}{\\def\\a{% } and {\nb}} then"},
+        {"\\def\\a{% } and {\nb} then", "\\QTO{def}{\\def\\a{% } and {\nb}} then"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -43,12 +43,12 @@ TEST_F(PasteIntoMath, BlanksOfPastedTextArePassedOver)
         const char* written;
     } cases[] = {
         // A control word's blank at the end of the text.
-        {"$x$", 1, 1, true, "\\alpha ", "$x\\QTO{TeX}{\\alpha}$"},
+        {"$x$", 1, 1, true, "\\alpha ", "$x\\QTO{alpha}{\\alpha}$"},
         {"$x$", 1, 0, false, "\\TeX ", "$\\TeX x$"},
         // Blanks between and after pasted items.
         {"$x$", 1, 1, true, "y ", "$xy$"},
         {"$x$", 1, 0, false, "a b ", "$abx$"},
-        {"a $x$ b", 3, 1, true, "y \\alpha z ", "a $xy\\QTO{TeX}{\\alpha}z$ b"},
+        {"a $x$ b", 3, 1, true, "y \\alpha z ", "a $xy\\QTO{alpha}{\\alpha}z$ b"},
         // Control blanks and ties are spaces of mathematics too.
         {"$x$", 1, 1, true, "y\\ z~", "$xy\\ z~$"},
         // Outside formulas blanks are text.

@@ -595,18 +595,25 @@ TEST_F(ReaderDriverTest, CallsOfThePreamblesMacrosInAFormulaAreKept)
 {
     const std::string preamble = "\\documentclass{article}\n\\newcommand{\\vect}[1]{\\mathbf{#1}}\n\\newcommand{\\R}{\\mathbb{R}}\n"
                                  "\\newcommand{\\eps}{\\varepsilon}\n\\newcommand{\\bb}{\\mathbb}\n"
-                                 "\\newcommand{\\lp}{\\left(}\n\\newcommand{\\row}{a & b}\n\\newcommand{\\sq}{^2}\n\\begin{document}\n";
+                                 "\\newcommand{\\lp}{\\left(}\n\\newcommand{\\row}{a & b}\n\\newcommand{\\sq}{^2}\n"
+                                 "\\newcommand{\\abs}[1]{\\left\\lvert#1\\right\\rvert}\n\\def\\loop{\\loop}\n\\begin{document}\n";
     const struct {
         const char* body;
         const char* text;
     } cases[] = {
         {"$\\vect{v}\\in\\R^n$", "$\\QTO{vect}{\\vect{v}}\\in\\QTO{R}{\\R}^n$"},
-        {"$\\eps + \\frac{\\vect{a}}{2}$", "$\\QTO{eps}{\\eps} + \\frac{\\vect{a}}{2}$"},
+        {"$\\eps + \\frac{\\vect{a}}{2}$", "$\\QTO{eps}{\\eps} + \\frac{\\QTO{vect}{\\vect{a}}}{2}$"},
         // Not a whole: an argument taken from after the call, a delimiter
         // that pairs with one outside, an alignment mark, a script mark.
         {"$\\bb{Z}$", "$\\QTR{Bbb}{Z}$"},
         {"$\\lp x\\right)$", "$\\left(x\\right)$"},
         {"$x\\sq$", "$x^2$"},
+        // In the groups of scripts and roots alike (they are read apart
+        // from the formula; the calls stayed TeX the editor did not know).
+        {"$\\sum_{i\\in\\R} x^{\\vect{v}}$", "$\\sum_{i\\in\\QTO{R}{\\R}} x^{\\QTO{vect}{\\vect{v}}}$"},
+        {"$(-1)^{\\abs{I}} \\sqrt{\\abs{x}}$", "$(-1)^{\\left| I\\right|} \\sqrt{\\left| x\\right|}$"},
+        // A macro whose expansion holds itself ends at a depth, as written.
+        {"$x^{\\loop}$", "$x^{\\loop}$"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
