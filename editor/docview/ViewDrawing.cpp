@@ -155,6 +155,13 @@ char16_t LumenwriteView::AccentGlyph(char16_t mark)
     return glyph ? static_cast<char16_t>(glyph) : mark;
 }
 
+std::string LumenwriteView::TableFace(char16_t code)
+{
+    DocumentHost* host = GetDocumentHost();
+    FontTables* tables = host ? host->MathFonts() : nullptr;
+    return tables ? std::string(tables->MapGlyph(code).face.c_str()) : std::string();
+}
+
 std::uint32_t LumenwriteView::MainFrameOptions()
 {
     DocumentHost* host = GetDocumentHost();
