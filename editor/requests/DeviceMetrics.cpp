@@ -28,11 +28,11 @@ void FontMetricCache::Store(const lwp::DeviceContext* device, int font, int id, 
 
 namespace {
 
-std::uint64_t GlyphFontKey(int font, char16_t code) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(font)) << 16 | code; }
+std::uint64_t GlyphFontKey(int font, char32_t code) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(font)) << 21 | code; }
 
 }  // namespace
 
-bool FontMetricCache::FindGlyphFont(const lwp::DeviceContext* device, int font, char16_t code, int& out) const
+bool FontMetricCache::FindGlyphFont(const lwp::DeviceContext* device, int font, char32_t code, int& out) const
 {
     if (device != dc) return false;
     const auto found = glyphFonts.find(GlyphFontKey(font, code));
@@ -41,7 +41,7 @@ bool FontMetricCache::FindGlyphFont(const lwp::DeviceContext* device, int font, 
     return true;
 }
 
-void FontMetricCache::StoreGlyphFont(const lwp::DeviceContext* device, int font, char16_t code, int chosen)
+void FontMetricCache::StoreGlyphFont(const lwp::DeviceContext* device, int font, char32_t code, int chosen)
 {
     ForDevice(device);
     glyphFonts[GlyphFontKey(font, code)] = chosen;

@@ -72,8 +72,8 @@ struct FontMetricCache {
     std::unordered_map<std::uint64_t, int> glyphFonts;
     bool Find(const lwp::DeviceContext* device, int font, int id, std::int32_t& value) const;
     void Store(const lwp::DeviceContext* device, int font, int id, std::int32_t value);
-    bool FindGlyphFont(const lwp::DeviceContext* device, int font, char16_t code, int& out) const;
-    void StoreGlyphFont(const lwp::DeviceContext* device, int font, char16_t code, int chosen);
+    bool FindGlyphFont(const lwp::DeviceContext* device, int font, char32_t code, int& out) const;
+    void StoreGlyphFont(const lwp::DeviceContext* device, int font, char32_t code, int chosen);
 
 private:
     void ForDevice(const lwp::DeviceContext* device);

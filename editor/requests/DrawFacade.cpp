@@ -453,10 +453,9 @@ bool DrawFacade::GlyphBox(DeviceKey key, int font, char16_t code, lwp::GlyphInk&
 
 char16_t DrawFacade::AccentGlyph(char16_t mark) { return view ? view->AccentGlyph(mark) : mark; }
 
-int DrawFacade::FontHolding(DeviceKey key, int font, char16_t code)
+int DrawFacade::FontHolding(DeviceKey key, int font, char32_t code)
 {
     DeviceMetricsList* r = Record(key);
-    // Halves of a character beyond the first plane stay with their font.
     if (!r || !r->dc || (code >= 0xD800 && code <= 0xDFFF)) return font;
     lwp::DeviceContext& dc = *r->dc;
     int chosen = font;

@@ -84,7 +84,7 @@ public:
     virtual char16_t AccentGlyph(char16_t mark) { return mark; }
     // The face the mathematics font tables draw a character with; empty
     // when they give it none (or the view has no tables).
-    virtual std::string TableFace(char16_t) { return {}; }
+    virtual std::string TableFace(char32_t) { return {}; }
 };
 
 enum PointerCursor : int {
@@ -223,7 +223,9 @@ public:
     // slant, when that face has it; else the font (the font system then
     // borrows a glyph of a face of its own choosing). Kept per device, font
     // and character.
-    int FontHolding(DeviceKey key, int font, char16_t code);
+    // A character beyond the first plane is given whole (a half alone
+    // stays with the font).
+    int FontHolding(DeviceKey key, int font, char32_t code);
     // Where a combining mark goes: 1 above its base, 2 below, 4 overlaid,
     // 5 enclosing, 0 no mark.
     static int MarkClass(char16_t code);

@@ -53,7 +53,7 @@ struct FontEntry {
     // The face the font system serves, made when first asked whether it
     // holds a character, and its answers so far.
     mutable std::shared_ptr<QRawFont> raw;
-    mutable std::unordered_map<char16_t, bool> holds;
+    mutable std::unordered_map<char32_t, bool> holds;
 };
 
 QColor ToQColor(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
@@ -365,14 +365,14 @@ QString DrawnText(std::u16string_view text)
 
 }  // namespace
 
-bool DeviceContext::HoldsCharacter(int handle, char16_t code) const
+bool DeviceContext::HoldsCharacter(int handle, char32_t code) const
 {
     const FontEntry* f = d_->Font(handle);
     if (!f) return false;
-    const char16_t drawn = DrawnCharacter(code);
+    const char32_t drawn = code <= 0xFFFF ? DrawnCharacter(static_cast<char16_t>(code)) : code;
     if (const auto known = f->holds.find(drawn); known != f->holds.end()) return known->second;
     if (!f->raw) f->raw = std::make_shared<QRawFont>(QRawFont::fromFont(f->font));
-    const bool holds = f->raw->isValid() && f->raw->supportsCharacter(QChar(drawn));
+    const bool holds = f->raw->isValid() && f->raw->supportsCharacter(static_cast<uint>(drawn));
     f->holds.emplace(drawn, holds);
     return holds;
 }

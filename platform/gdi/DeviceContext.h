@@ -179,7 +179,7 @@ public:
     // Whether the face served for the handle has a glyph of its own for the
     // character (as drawn, see DrawnCharacter); without one the font system
     // borrows a glyph from a face of its choosing.
-    bool HoldsCharacter(int handle, char16_t code) const;
+    bool HoldsCharacter(int handle, char32_t code) const;
 
     void SetPen(const PenSpec& pen);
     void SetBrush(const BrushSpec& brush);

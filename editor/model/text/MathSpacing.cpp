@@ -85,6 +85,12 @@ DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16
     const auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
     // The end of the character (one unit, or a surrogate pair) at i.
     const auto next = [&](int i) { return i + ((isHigh(chars[i]) && i + 1 < count && isLow(chars[i + 1])) ? 2 : 1); };
+    // The font that holds the character at i.
+    const auto holding = [&](int i) {
+        char32_t code = chars[i];
+        if (next(i) == i + 2) code = 0x10000 + ((static_cast<char32_t>(chars[i]) - 0xD800) << 10) + (chars[i + 1] - 0xDC00);
+        return facade->FontHolding(key, font, code);
+    };
     for (int from = 0; from < count;) {
         // Characters that carry no mark are measured and drawn as one run,
         // as the font sets them; a character with marks is a cluster of its
@@ -102,9 +108,9 @@ DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16
             // run's face lacks from the mathematics face); the line keeps
             // the run's font's height, as when the font system borrows.
             for (int i = from; i < to;) {
-                const int pieceFont = facade->FontHolding(key, font, chars[i]);
+                const int pieceFont = holding(i);
                 int j = next(i);
-                while (j < to && facade->FontHolding(key, font, chars[j]) == pieceFont) j = next(j);
+                while (j < to && holding(j) == pieceFont) j = next(j);
                 DrawExtent part;
                 facade->TextExtent(part, key, pieceFont, chars + i, j - i);
                 if (pieceFont != font) LineOf(*facade, key, font, part);
@@ -117,7 +123,7 @@ DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16
             from = to;
             continue;
         }
-        const int baseFont = baseEnd - from == 1 ? facade->FontHolding(key, font, chars[from]) : font;
+        const int baseFont = holding(from);
         DrawExtent base;
         facade->TextExtent(base, key, baseFont, chars + from, baseEnd - from);
         if (baseFont != font) LineOf(*facade, key, font, base);

@@ -240,6 +240,11 @@ TEST_F(DrawFacadeTest, ACharacterTheFontLacksIsDrawnInTheFaceTheTablesGiveIt)
     // lacks too stays with the font.
     EXPECT_EQ(facade.FontHolding(kScreen, font, u'x'), font);
     EXPECT_EQ(facade.FontHolding(kScreen, font, 0xE0FF), font);
+    // A character beyond the first plane is asked about whole; a half
+    // alone stays with the font.
+    const int doubleStruckA = facade.FontHolding(kScreen, font, U'\U0001D538');
+    EXPECT_EQ(dc->ServedFace(doubleStruckA), "Latin Modern Math");
+    EXPECT_EQ(facade.FontHolding(kScreen, font, 0xD835), font);
     // The choice is kept: the tables are not asked again for it.
     const int asked0 = view.tableFaceAsked;
     EXPECT_EQ(facade.FontHolding(kScreen, font, kCircledPlus), table);

@@ -66,7 +66,7 @@ public:
     // The face the tables give every character, and how often it was asked.
     std::string tableFace;
     int tableFaceAsked = 0;
-    std::string TableFace(char16_t) override
+    std::string TableFace(char32_t) override
     {
         ++tableFaceAsked;
         return tableFace;
