@@ -104,6 +104,7 @@ public:
     std::int32_t DefaultColour() override;
     std::int32_t MathParameter(int id) override;
     char16_t AccentGlyph(char16_t mark) override;
+    std::string TableFace(char32_t code) override;
     int ChooseFont(DeviceKey key, lwp::DeviceContext& dc, const lwp::FontSpec& spec) override;
     bool MeasureStretchyGlyph(DeviceKey key, int font, char16_t code, DrawExtent& box) override;
     bool DrawStretchyGlyph(DeviceKey key, int font, char16_t code, DrawPoint origin, const DrawExtent& box) override;

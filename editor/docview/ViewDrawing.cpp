@@ -155,6 +155,20 @@ char16_t LumenwriteView::AccentGlyph(char16_t mark)
     return glyph ? static_cast<char16_t>(glyph) : mark;
 }
 
+std::string LumenwriteView::TableFace(char32_t code)
+{
+    DocumentHost* host = GetDocumentHost();
+    FontTables* tables = host ? host->MathFonts() : nullptr;
+    if (!tables) return {};
+    // The tables know the first plane only. The mathematical alphabets
+    // beyond it (double-struck, script, fraktur, bold ...) take the face of
+    // their letters that stand in the letter-like symbols (as U+2102 does
+    // for the double-struck C), so that an alphabet keeps one face.
+    if (code >= 0x1D400 && code <= 0x1D7FF) code = 0x2102;
+    if (code > 0xFFFF) return {};
+    return std::string(tables->MapGlyph(static_cast<std::uint16_t>(code)).face.c_str());
+}
+
 std::uint32_t LumenwriteView::MainFrameOptions()
 {
     DocumentHost* host = GetDocumentHost();

@@ -11,14 +11,40 @@ bool FontMetricCache::Find(const lwp::DeviceContext* device, int font, int id, s
     return false;
 }
 
-void FontMetricCache::Store(const lwp::DeviceContext* device, int font, int id, std::int32_t value)
+void FontMetricCache::ForDevice(const lwp::DeviceContext* device)
 {
     // Values measured on another device no longer hold.
-    if (device != dc) {
-        items.clear();
-        dc = device;
-    }
+    if (device == dc) return;
+    items.clear();
+    glyphFonts.clear();
+    dc = device;
+}
+
+void FontMetricCache::Store(const lwp::DeviceContext* device, int font, int id, std::int32_t value)
+{
+    ForDevice(device);
     items.push_back({font, id, value});
+}
+
+namespace {
+
+std::uint64_t GlyphFontKey(int font, char32_t code) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(font)) << 21 | code; }
+
+}  // namespace
+
+bool FontMetricCache::FindGlyphFont(const lwp::DeviceContext* device, int font, char32_t code, int& out) const
+{
+    if (device != dc) return false;
+    const auto found = glyphFonts.find(GlyphFontKey(font, code));
+    if (found == glyphFonts.end()) return false;
+    out = found->second;
+    return true;
+}
+
+void FontMetricCache::StoreGlyphFont(const lwp::DeviceContext* device, int font, char32_t code, int chosen)
+{
+    ForDevice(device);
+    glyphFonts[GlyphFontKey(font, code)] = chosen;
 }
 
 DeviceMetricsList::DeviceMetricsList() { metrics.font = std::make_unique<FontMetricCache>(); }

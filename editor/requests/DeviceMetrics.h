@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <optional>
 #include <vector>
 
@@ -65,8 +66,17 @@ struct FontMetricCache {
         std::int32_t value;
     };
     std::vector<Item> items;
+    // The font each character of a font is drawn with (DrawFacade::
+    // FontHolding), by font and character: asked for every character of a
+    // formula laid out, so looked up by hash.
+    std::unordered_map<std::uint64_t, int> glyphFonts;
     bool Find(const lwp::DeviceContext* device, int font, int id, std::int32_t& value) const;
     void Store(const lwp::DeviceContext* device, int font, int id, std::int32_t value);
+    bool FindGlyphFont(const lwp::DeviceContext* device, int font, char32_t code, int& out) const;
+    void StoreGlyphFont(const lwp::DeviceContext* device, int font, char32_t code, int chosen);
+
+private:
+    void ForDevice(const lwp::DeviceContext* device);
 };
 
 struct DrawFontMetrics {

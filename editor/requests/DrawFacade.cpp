@@ -453,6 +453,26 @@ bool DrawFacade::GlyphBox(DeviceKey key, int font, char16_t code, lwp::GlyphInk&
 
 char16_t DrawFacade::AccentGlyph(char16_t mark) { return view ? view->AccentGlyph(mark) : mark; }
 
+int DrawFacade::FontHolding(DeviceKey key, int font, char32_t code)
+{
+    DeviceMetricsList* r = Record(key);
+    if (!r || !r->dc || (code >= 0xD800 && code <= 0xDFFF)) return font;
+    lwp::DeviceContext& dc = *r->dc;
+    int chosen = font;
+    if (r->metrics.font && r->metrics.font->FindGlyphFont(&dc, font, code, chosen)) return chosen;
+    chosen = font;
+    if (!dc.HoldsCharacter(font, code)) {
+        if (const std::string face = view->TableFace(code); !face.empty()) {
+            lwp::FontSpec spec = dc.SpecOf(font);
+            spec.face = face;
+            const int tableFont = dc.CreateFont(spec);
+            if (tableFont && dc.HoldsCharacter(tableFont, code)) chosen = tableFont;
+        }
+    }
+    if (r->metrics.font) r->metrics.font->StoreGlyphFont(&dc, font, code, chosen);
+    return chosen;
+}
+
 char16_t DrawFacade::DrawnCharacter(char16_t c)
 {
     static constexpr char16_t kDelimiters[] = {0xE0A2, 0xE0A4, 0xE0A6, 0x2329, 0x230A, 0x2308, 0x007C, 0x2016,
@@ -490,7 +510,8 @@ int DrawFacade::MarkClass(char16_t c)
     if ((c >= 0x0300 && c <= 0x0315) || (c >= 0x032A && c <= 0x032B) || (c >= 0x033D && c <= 0x0341) || c == 0x20D0 || c == 0x20D1 ||
         (c >= 0x20D4 && c <= 0x20D7) || c == 0x20DB || c == 0x20DC || c == 0x20E1 || (c >= 0xE0C0 && c <= 0xE0CA))
         return 1;
-    if ((c >= 0x0316 && c <= 0x0319) || (c >= 0x031C && c <= 0x0329) || (c >= 0x0339 && c <= 0x033C)) return 2;
+    if ((c >= 0x0316 && c <= 0x0319) || (c >= 0x031C && c <= 0x0329) || (c >= 0x032C && c <= 0x0333) || (c >= 0x0339 && c <= 0x033C))
+        return 2;
     if ((c >= 0x0334 && c <= 0x0338) || c == 0x20D2 || c == 0x20D3 || (c >= 0x20D8 && c <= 0x20DA)) return 4;
     if (c >= 0x20DD && c <= 0x20E0) return 5;
     return 0;

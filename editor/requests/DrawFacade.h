@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "DeviceMetrics.h"
 
@@ -81,6 +82,9 @@ public:
     // mathematics font tables' accent mapping (a spacing accent for most
     // marks); the mark itself when the view has no tables.
     virtual char16_t AccentGlyph(char16_t mark) { return mark; }
+    // The face the mathematics font tables draw a character with; empty
+    // when they give it none (or the view has no tables).
+    virtual std::string TableFace(char32_t) { return {}; }
 };
 
 enum PointerCursor : int {
@@ -213,6 +217,15 @@ public:
     bool GlyphBox(DeviceKey key, int font, char16_t code, lwp::GlyphInk& out);
     // The glyph a combining mark is set with (the view's accent mapping).
     char16_t AccentGlyph(char16_t mark);
+    // The font a character of a run set in the font is drawn with: the font
+    // itself when its face has the glyph; else the face the mathematics
+    // font tables give the character, at the font's size, weight and
+    // slant, when that face has it; else the font (the font system then
+    // borrows a glyph of a face of its own choosing). Kept per device, font
+    // and character.
+    // A character beyond the first plane is given whole (a half alone
+    // stays with the font).
+    int FontHolding(DeviceKey key, int font, char32_t code);
     // Where a combining mark goes: 1 above its base, 2 below, 4 overlaid,
     // 5 enclosing, 0 no mark.
     static int MarkClass(char16_t code);

@@ -14,6 +14,9 @@
 #include <QPdfWriter>
 #include <QRawFont>
 
+#include <memory>
+#include <unordered_map>
+
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -47,6 +50,10 @@ struct FontEntry {
     QFont font;
     // The font-wide metrics, measured once (ascent + descent 0: not yet).
     mutable FontMetrics metrics;
+    // The face the font system serves, made when first asked whether it
+    // holds a character, and its answers so far.
+    mutable std::shared_ptr<QRawFont> raw;
+    mutable std::unordered_map<char32_t, bool> holds;
 };
 
 QColor ToQColor(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
@@ -307,7 +314,7 @@ int DeviceContext::CreateFont(const FontSpec& spec)
     font.setPixelSize(s.height);
     font.setWeight(static_cast<QFont::Weight>(s.weight));
     font.setItalic(s.italic);
-    d_->fonts.push_back({s, font, {}});
+    d_->fonts.push_back({s, font, {}, {}, {}});
     return static_cast<int>(d_->fonts.size());
 }
 
@@ -357,6 +364,18 @@ QString DrawnText(std::u16string_view text)
 }
 
 }  // namespace
+
+bool DeviceContext::HoldsCharacter(int handle, char32_t code) const
+{
+    const FontEntry* f = d_->Font(handle);
+    if (!f) return false;
+    const char32_t drawn = code <= 0xFFFF ? DrawnCharacter(static_cast<char16_t>(code)) : code;
+    if (const auto known = f->holds.find(drawn); known != f->holds.end()) return known->second;
+    if (!f->raw) f->raw = std::make_shared<QRawFont>(QRawFont::fromFont(f->font));
+    const bool holds = f->raw->isValid() && f->raw->supportsCharacter(static_cast<uint>(drawn));
+    f->holds.emplace(drawn, holds);
+    return holds;
+}
 
 TextSize DeviceContext::MeasureText(int handle, std::u16string_view text) const
 {

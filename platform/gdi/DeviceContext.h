@@ -176,6 +176,10 @@ public:
     FontMetrics Metrics(int handle) const;
     TextSize MeasureText(int handle, std::u16string_view text) const;
     GlyphInk MeasureGlyph(int handle, char16_t code) const;
+    // Whether the face served for the handle has a glyph of its own for the
+    // character (as drawn, see DrawnCharacter); without one the font system
+    // borrows a glyph from a face of its choosing.
+    bool HoldsCharacter(int handle, char32_t code) const;
 
     void SetPen(const PenSpec& pen);
     void SetBrush(const BrushSpec& brush);

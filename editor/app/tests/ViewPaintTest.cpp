@@ -528,6 +528,24 @@ TEST_F(ViewPaint, GreekLowerCaseInMathematicsIsItalicCapitalsUpright)
     EXPECT_LE(std::abs(ink[kCapitals].lean - ink[kText].lean), 1) << "Greek capitals stay upright";
 }
 
+TEST_F(ViewPaint, SymbolsAndAlphabetsOfMathematicsTakeTheFaceOfTheFontTables)
+{
+    // The symbols of mathematics come from the mathematics face of the
+    // font tables; the alphabets beyond the first plane (which the tables
+    // cannot name) take the face of their letters in the first, so that
+    // the double-struck N and the double-struck A are of one face.
+    const std::string path = documents_ + "/faces.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n$x$\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 300, 200);
+    ASSERT_NE(view, nullptr);
+    const std::string face = view->TableFace(0x2295);
+    EXPECT_FALSE(face.empty());
+    EXPECT_EQ(view->TableFace(0x2115), face);
+    EXPECT_EQ(view->TableFace(U'\U0001D538'), face);
+    EXPECT_EQ(view->TableFace(U'\U0001D586'), face);
+    EXPECT_EQ(view->TableFace(U'\U0001F600'), "") << "no face for a character the tables do not know";
+}
+
 TEST_F(ViewPaint, OtherNamesOfCharactersAndSizedDelimitersShowWhatTheyMean)
 {
     // Commands the document keeps as TeX but the view can show: another

@@ -37,6 +37,16 @@ bool BinaryAllowedAfter(std::int32_t before)
     return before == mathatoms::kOrd || before == mathatoms::kClose || before == mathatoms::kInner;
 }
 
+// The height and depth of the font's line in place of those of a piece
+// set in another font, its width kept.
+void LineOf(DrawFacade& facade, DeviceKey key, int font, DrawExtent& piece)
+{
+    DrawExtent line;
+    facade.LineExtent(line, key, font, false);
+    piece.height = line.height;
+    piece.depth = line.depth;
+}
+
 }  // namespace
 
 std::int32_t MathLayout::TagRaise(TextDrawState* state)
@@ -75,6 +85,12 @@ DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16
     const auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
     // The end of the character (one unit, or a surrogate pair) at i.
     const auto next = [&](int i) { return i + ((isHigh(chars[i]) && i + 1 < count && isLow(chars[i + 1])) ? 2 : 1); };
+    // The font that holds the character at i.
+    const auto holding = [&](int i) {
+        char32_t code = chars[i];
+        if (next(i) == i + 2) code = 0x10000 + ((static_cast<char32_t>(chars[i]) - 0xD800) << 10) + (chars[i + 1] - 0xDC00);
+        return facade->FontHolding(key, font, code);
+    };
     for (int from = 0; from < count;) {
         // Characters that carry no mark are measured and drawn as one run,
         // as the font sets them; a character with marks is a cluster of its
@@ -88,27 +104,39 @@ DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16
                 if (after < count && DrawFacade::MarkClass(chars[after]) != 0) break;
                 to = after;
             }
-            DrawExtent part;
-            facade->TextExtent(part, key, font, chars + from, to - from);
-            if (at) facade->DrawChars(key, font, {at->x + total.width, at->y}, chars + from, to - from);
-            total.width += part.width;
-            total.height = std::max(total.height, part.height);
-            total.depth = std::max(total.depth, part.depth);
+            // Each piece in the font that holds its glyphs (a symbol the
+            // run's face lacks from the mathematics face); the line keeps
+            // the run's font's height, as when the font system borrows.
+            for (int i = from; i < to;) {
+                const int pieceFont = holding(i);
+                int j = next(i);
+                while (j < to && holding(j) == pieceFont) j = next(j);
+                DrawExtent part;
+                facade->TextExtent(part, key, pieceFont, chars + i, j - i);
+                if (pieceFont != font) LineOf(*facade, key, font, part);
+                if (at) facade->DrawChars(key, pieceFont, {at->x + total.width, at->y}, chars + i, j - i);
+                total.width += part.width;
+                total.height = std::max(total.height, part.height);
+                total.depth = std::max(total.depth, part.depth);
+                i = j;
+            }
             from = to;
             continue;
         }
+        const int baseFont = holding(from);
         DrawExtent base;
-        facade->TextExtent(base, key, font, chars + from, baseEnd - from);
+        facade->TextExtent(base, key, baseFont, chars + from, baseEnd - from);
+        if (baseFont != font) LineOf(*facade, key, font, base);
         // The base's ink (a character beyond the first plane: its box).
         lwp::GlyphInk ink;
-        if (baseEnd - from == 1) facade->GlyphBox(key, font, chars[from], ink);
+        if (baseEnd - from == 1) facade->GlyphBox(key, baseFont, chars[from], ink);
         else {
             ink.above = base.height;
             ink.below = base.depth;
             ink.right = base.width;
         }
         const std::int32_t baseX = at ? at->x + total.width : 0;
-        if (at) facade->DrawChars(key, font, {baseX, at->y}, chars + from, baseEnd - from);
+        if (at) facade->DrawChars(key, baseFont, {baseX, at->y}, chars + from, baseEnd - from);
         // The running height and depth of the cluster: the base's ink, then
         // each mark stacked on it.
         std::int32_t height = std::max<std::int32_t>(ink.above, 0);
@@ -119,8 +147,9 @@ DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16
         for (int m = baseEnd; m < to; ++m) {
             const int cls = DrawFacade::MarkClass(chars[m]);
             const char16_t glyph = facade->AccentGlyph(chars[m]);
+            const int glyphFont = facade->FontHolding(key, markFont, glyph);
             lwp::GlyphInk mark;
-            facade->GlyphBox(key, markFont, glyph, mark);
+            facade->GlyphBox(key, glyphFont, glyph, mark);
             // The mark's ink centred on the base (on its leaning top above).
             const std::int32_t centre = (mark.left + mark.right) / 2;
             std::int32_t x = w / 2 - centre;
@@ -138,7 +167,7 @@ DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16
                 height = std::max<std::int32_t>(height, mark.above);
                 depth = std::max<std::int32_t>(depth, mark.below);
             }
-            if (at) facade->DrawChars(key, markFont, {baseX + x, at->y - lift}, &glyph, 1);
+            if (at) facade->DrawChars(key, glyphFont, {baseX + x, at->y - lift}, &glyph, 1);
         }
         total.width += w;
         total.height = std::max({total.height, base.height, height});

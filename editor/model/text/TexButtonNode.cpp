@@ -1123,9 +1123,20 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record)
         // that prints nothing (so it is not a field in the running text),
         // the slash of \not (of no width: it falls on the relation after
         // it), or the character a command names.
+        // A character the text's face lacks is set in the face that holds
+        // it, as a typed one is; the line keeps the text's height.
         state.RealizeFont();
         DrawExtent one;
-        if (DrawFacade* facade = state.Facade()) facade->TextExtent(one, state.Key(), state.Font(), &single, 1);
+        if (DrawFacade* facade = state.Facade()) {
+            const int font = facade->FontHolding(state.Key(), state.Font(), single);
+            facade->TextExtent(one, state.Key(), font, &single, 1);
+            if (font != state.Font()) {
+                DrawExtent line;
+                facade->LineExtent(line, state.Key(), state.Font(), false);
+                one.height = line.height;
+                one.depth = line.depth;
+            }
+        }
         record.SetExtent(Extent{one.height, one.depth, shown_.overlay != 0 ? 0 : one.width}, 1);
         record.SetValue2(0);
         return;
@@ -1202,10 +1213,11 @@ void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
         DrawExtent slash;
         DrawExtent relation;
         const char16_t equals = u'=';
-        facade->TextExtent(slash, state->Key(), state->Font(), &shown_.overlay, 1);
+        const int slashFont = facade->FontHolding(state->Key(), state->Font(), shown_.overlay);
+        facade->TextExtent(slash, state->Key(), slashFont, &shown_.overlay, 1);
         facade->TextExtent(relation, state->Key(), state->Font(), &equals, 1);
         const DrawPoint at{origin.x + record->Value2() + (relation.width - slash.width) / 2, origin.y};
-        facade->DrawChars(state->Key(), state->Font(), at, &shown_.overlay, 1);
+        facade->DrawChars(state->Key(), slashFont, at, &shown_.overlay, 1);
     } else if (state && state->Facade() && record && width > 0 && !font_ && shown_.quietMark != 0) {
         state->RealizeFont();
         DrawFacade* facade = state->Facade();
@@ -1215,7 +1227,8 @@ void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
         facade->SetTextColour(state->Key(), colour);
     } else if (state && state->Facade() && record && width > 0 && !font_ && shown_.character != 0) {
         state->RealizeFont();
-        state->Facade()->DrawChars(state->Key(), state->Font(), origin, &shown_.character, 1);
+        DrawFacade* facade = state->Facade();
+        facade->DrawChars(state->Key(), facade->FontHolding(state->Key(), state->Font(), shown_.character), origin, &shown_.character, 1);
     } else if (state && state->Facade() && record && width > 0 && !font_ && shown_.delimiter != 0) {
         const std::int32_t reach = record->Value2();
         const std::int32_t centreY = origin.y - (record->extent.height - reach);

@@ -213,14 +213,53 @@ TEST_F(DrawFacadeTest, OriginsComeFromTheRecord)
     EXPECT_EQ(view.record.FindDevice(kScreen)->flags, DeviceEntry::kPagePointSet);
 }
 
+TEST_F(DrawFacadeTest, ACharacterTheFontLacksIsDrawnInTheFaceTheTablesGiveIt)
+{
+    auto dc = lwp::DeviceContext::CreateRaster(400, 100, 96);
+    ASSERT_TRUE(dc);
+    Attach(dc.get());
+    const int font = facade.SelectFont(kScreen, "Times New Roman", 1, 700, 12);
+    ASSERT_GT(font, 0);
+    constexpr char16_t kCircledPlus = 0x2A01;  // n-ary circled plus: no text face has it
+    ASSERT_FALSE(dc->HoldsCharacter(font, kCircledPlus));
+    ASSERT_TRUE(dc->HoldsCharacter(font, u'x'));
+
+    // Without a face from the tables the font stays (the font system borrows).
+    EXPECT_EQ(facade.FontHolding(kScreen, font, kCircledPlus), font);
+
+    view.tableFace = "Latin Modern Math";
+    view.record.metrics.font->glyphFonts.clear();
+    const int table = facade.FontHolding(kScreen, font, kCircledPlus);
+    ASSERT_NE(table, font);
+    EXPECT_EQ(dc->ServedFace(table), "Latin Modern Math");
+    const lwp::FontSpec asked = dc->SpecOf(font), given = dc->SpecOf(table);
+    EXPECT_EQ(given.height, asked.height);
+    EXPECT_EQ(given.weight, asked.weight);
+    EXPECT_EQ(given.italic, asked.italic);
+    // A character of the font's own stays with it; one that the table face
+    // lacks too stays with the font.
+    EXPECT_EQ(facade.FontHolding(kScreen, font, u'x'), font);
+    EXPECT_EQ(facade.FontHolding(kScreen, font, 0xE0FF), font);
+    // A character beyond the first plane is asked about whole; a half
+    // alone stays with the font.
+    const int doubleStruckA = facade.FontHolding(kScreen, font, U'\U0001D538');
+    EXPECT_EQ(dc->ServedFace(doubleStruckA), "Latin Modern Math");
+    EXPECT_EQ(facade.FontHolding(kScreen, font, 0xD835), font);
+    // The choice is kept: the tables are not asked again for it.
+    const int asked0 = view.tableFaceAsked;
+    EXPECT_EQ(facade.FontHolding(kScreen, font, kCircledPlus), table);
+    EXPECT_EQ(view.tableFaceAsked, asked0);
+}
+
 TEST(DrawFacadeMarks, MarkClasses)
 {
     const struct {
         char16_t code;
         int expected;
     } cases[] = {
-        {0x0300, 1}, {0x0315, 1}, {0x20E1, 1}, {0xE0CA, 1}, {0x0316, 2}, {0x031A, 0}, {0x031C, 2},
-        {0x0338, 4}, {0x20D2, 4}, {0x20DD, 5}, {0x20E0, 5}, {0x0041, 0}, {0x0342, 0},
+        {0x0300, 1}, {0x0315, 1}, {0x20E1, 1}, {0xE0CA, 1}, {0x0316, 2}, {0x031A, 0}, {0x031C, 2}, {0x0338, 4},
+        {0x20D2, 4}, {0x20DD, 5}, {0x20E0, 5}, {0x0041, 0}, {0x0342, 0}, {0x031B, 0}, {0x032A, 1}, {0x032B, 1},
+        {0x032C, 2}, {0x0331, 2}, {0x0332, 2}, {0x0333, 2}, {0x0334, 4}, {0x0339, 2},
     };
     for (const auto& c : cases) EXPECT_EQ(DrawFacade::MarkClass(c.code), c.expected) << std::hex << static_cast<int>(c.code);
 }

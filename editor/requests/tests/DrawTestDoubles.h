@@ -63,6 +63,14 @@ public:
     void HideSystemCaret() override {}
     std::int32_t CaretWidth() override { return 2; }
     void KillTimer(int) override {}
+    // The face the tables give every character, and how often it was asked.
+    std::string tableFace;
+    int tableFaceAsked = 0;
+    std::string TableFace(char32_t) override
+    {
+        ++tableFaceAsked;
+        return tableFace;
+    }
 };
 
 // Properties by id: those the tags in force set, and the document-wide ones.

@@ -274,6 +274,25 @@ TEST_F(StructureLayout, StackedAccentsStandEachOverTheOneBelow)
     }
 }
 
+// Marks below a letter (the low line, the macron below) hang under it,
+// the letter's height kept; the macron below and the dot below keep two
+// rules more from it (the rule is 1 on the fixed device).
+TEST_F(StructureLayout, MarksBelowHangUnderTheirLetter)
+{
+    const DrawExtent plain = MathLayout::StackedMarks(device.state, 1, u"x", 1, nullptr);
+    const DrawExtent low = MathLayout::StackedMarks(device.state, 1, u"x\u0332", 2, nullptr);
+    const DrawExtent macron = MathLayout::StackedMarks(device.state, 1, u"x\u0331", 2, nullptr);
+    EXPECT_EQ(low.height, plain.height);
+    EXPECT_GT(low.depth, plain.depth);
+    EXPECT_EQ(macron.depth - low.depth, 2);
+    device.facade.calls.clear();
+    const DrawPoint at{100, 50};
+    MathLayout::StackedMarks(device.state, 1, u"x\u0333", 2, &at);
+    ASSERT_EQ(device.facade.calls.size(), 2u);
+    EXPECT_EQ(device.facade.calls[0].point.y, 50);
+    EXPECT_GT(device.facade.calls[1].point.y, 50) << "the double low line is lowered under the letter";
+}
+
 TEST_F(StructureLayout, RootIndexSitsInTheCrook)
 {
     Element* node = nullptr;

@@ -8,6 +8,7 @@
 #include "AttrChain.h"
 #include "DrawFacade.h"
 #include "LineLayout.h"
+#include "ListNodeLayout.h"
 #include "SpaceNode.h"
 #include "TextDrawState.h"
 #include "TextTestNames.h"
@@ -80,6 +81,61 @@ TEST(TextOnImage, EveryKindLeavesInkWhereItWasPlaced)
     EXPECT_GE(inked, 8);
     // Nothing beyond the laid-out width.
     EXPECT_EQ(DarkPixels(*dc, x / 12 + 2, 600, 60), 0);
+}
+
+// A symbol of mathematics that the text face has no glyph for is set in
+// the face the mathematics font tables give it, at the run's size: its
+// width and its ink are that face's, the letters around it keep theirs.
+TEST(TextOnImage, ASymbolTheTextFaceLacksIsSetInTheFaceOfTheTables)
+{
+    lwp::EnsureGuiApplication();
+    constexpr char16_t kRun[] = u"a\u2295b";  // a, circled plus, b
+    const auto makeView = [](FakeView& view, lwp::DeviceContext* dc) {
+        view.record.dc = dc;
+        view.record.scale = 16 << 16;
+        view.record.resolution = 16 << 16;
+        view.ownKey = kScreen;
+        view.tableFace = "Latin Modern Math";
+    };
+    auto dc = lwp::DeviceContext::CreateRaster(200, 40, 96);
+    ASSERT_TRUE(dc);
+    FakeView view;
+    makeView(view, dc.get());
+    DrawFacade facade(&view);
+    TextDrawState state(nullptr, &facade, kScreen);
+    const int font = facade.SelectFont(kScreen, "Times New Roman", 0, 400, 12);
+    ASSERT_GT(font, 0);
+    ASSERT_FALSE(dc->HoldsCharacter(font, kRun[1]));
+    const DrawPoint at{24, 30 * 12};
+    const DrawExtent drawn = MathLayout::StackedMarks(state, font, kRun, 3, &at);
+
+    // The same three characters drawn piece by piece, the symbol in the
+    // tables' face.
+    auto expected = lwp::DeviceContext::CreateRaster(200, 40, 96);
+    ASSERT_TRUE(expected);
+    lwp::FontSpec spec = expected->SpecOf(expected->CreateFont(dc->SpecOf(font)));
+    const int text = expected->CreateFont(spec);
+    spec.face = "Latin Modern Math";
+    const int symbol = expected->CreateFont(spec);
+    ASSERT_EQ(expected->ServedFace(symbol), "Latin Modern Math");
+    std::int32_t x = at.x;
+    const int fonts[3] = {text, symbol, text};
+    for (int i = 0; i < 3; ++i) {
+        expected->SelectFont(fonts[i]);
+        x += expected->DrawText({x, at.y}, std::u16string_view(kRun + i, 1));
+    }
+    EXPECT_EQ(drawn.width, x - at.x);
+    EXPECT_EQ(drawn.height, expected->Metrics(text).ascent);
+    int differing = 0;
+    for (int py = 0; py < 40; ++py)
+        for (int px = 0; px < 200; ++px) {
+            lwp::Colour a = 0, b = 0;
+            dc->PixelAt(px, py, a);
+            expected->PixelAt(px, py, b);
+            differing += a != b;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(DarkPixels(*dc, 0, 200, 40), 0);
 }
 
 }  // namespace
