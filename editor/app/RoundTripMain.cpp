@@ -160,49 +160,51 @@ bool Save(LumenwriteDoc& document, const fs::path& target)
 
 roundtrip::Outcome Run(DocumentTemplate& documents, RoundTripHost& host, const fs::path& source, const fs::path& folder, bool edited)
 {
-    roundtrip::Outcome outcome;
-    const std::string stem = source.stem().string();
-    const fs::path saved = folder / (stem + ".saved.tex");
-    const fs::path again = folder / (stem + ".again.tex");
-    std::vector<std::string> first;
-    {
-        const std::string original = roundtrip::ReadAll(source);
-        LumenwriteDoc* document = OpenDocument(documents, host, source);
-        if (!document) {
-            // A fragment holds when it is refused as the program refuses
-            // it: with its message, nothing written, the file unchanged.
-            if (roundtrip::IsFragment(original) && roundtrip::ReadAll(source) == original && !fs::exists(saved)) {
-                outcome.read = outcome.wordsKept = outcome.sameParagraphs = outcome.stable = true;
-                outcome.detail = "a fragment (no \\begin{document}): refused, the file unchanged";
+    return roundtrip::BesideOwnStyles(source, folder, [&](const fs::path& savedFolder) {
+        roundtrip::Outcome outcome;
+        const std::string stem = source.stem().string();
+        const fs::path saved = savedFolder / (stem + ".saved.tex");
+        const fs::path again = savedFolder / (stem + ".again.tex");
+        std::vector<std::string> first;
+        {
+            const std::string original = roundtrip::ReadAll(source);
+            LumenwriteDoc* document = OpenDocument(documents, host, source);
+            if (!document) {
+                // A fragment holds when it is refused as the program refuses
+                // it: with its message, nothing written, the file unchanged.
+                if (roundtrip::IsFragment(original) && roundtrip::ReadAll(source) == original && !fs::exists(saved)) {
+                    outcome.read = outcome.wordsKept = outcome.sameParagraphs = outcome.stable = true;
+                    outcome.detail = "a fragment (no \\begin{document}): refused, the file unchanged";
+                    return outcome;
+                }
+                outcome.detail = "does not open";
                 return outcome;
             }
-            outcome.detail = "does not open";
+            outcome.read = true;
+            first = docroundtrip::Paragraphs(*document->File());
+            if (edited) TouchEveryParagraph(*document);
+            const bool ok = Save(*document, saved);
+            document->OnCloseDocument();
+            if (!ok) {
+                outcome.detail = "save failed";
+                return outcome;
+            }
+        }
+        const std::string savedText = roundtrip::ReadAll(saved);
+        docroundtrip::CheckWordsKept(source, savedText, outcome);
+        LumenwriteDoc* reopened = OpenDocument(documents, host, saved);
+        if (!reopened) {
+            outcome.detail += "saved file does not open";
             return outcome;
         }
-        outcome.read = true;
-        first = docroundtrip::Paragraphs(*document->File());
-        if (edited) TouchEveryParagraph(*document);
-        const bool ok = Save(*document, saved);
-        document->OnCloseDocument();
-        if (!ok) {
-            outcome.detail = "save failed";
-            return outcome;
-        }
-    }
-    const std::string savedText = roundtrip::ReadAll(saved);
-    docroundtrip::CheckWordsKept(source, savedText, outcome);
-    LumenwriteDoc* reopened = OpenDocument(documents, host, saved);
-    if (!reopened) {
-        outcome.detail += "saved file does not open";
+        docroundtrip::CompareParagraphs(first, docroundtrip::Paragraphs(*reopened->File()), outcome);
+        if (edited) TouchEveryParagraph(*reopened);
+        const bool savedAgain = Save(*reopened, again);
+        reopened->OnCloseDocument();
+        outcome.stable = savedAgain && roundtrip::ReadAll(again) == savedText;
+        if (!outcome.stable) outcome.detail += savedAgain ? "second save differs" : "second save failed";
         return outcome;
-    }
-    docroundtrip::CompareParagraphs(first, docroundtrip::Paragraphs(*reopened->File()), outcome);
-    if (edited) TouchEveryParagraph(*reopened);
-    const bool savedAgain = Save(*reopened, again);
-    reopened->OnCloseDocument();
-    outcome.stable = savedAgain && roundtrip::ReadAll(again) == savedText;
-    if (!outcome.stable) outcome.detail += savedAgain ? "second save differs" : "second save failed";
-    return outcome;
+    });
 }
 
 // The document exported through the Export command's road.

@@ -486,6 +486,24 @@ void KeepDeclarationBeforeVerbatim(ConstructStep& step)
     step.reader.declarationHeaderEnd = -1;
 }
 
+// The text after a verbatim-like environment's name on its \begin line,
+// as the mark that the writer puts back there. Only text that a mark can
+// hold whole: with its braces paired and no comment sign (TeX passes over
+// the rest of that line: a comment, an unpaired brace is not kept).
+void KeepVerbatimArguments(ConstructStep& step, std::string_view text)
+{
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (text.find_first_not_of(" \t") == std::string_view::npos || text.find_first_of("%\r\n") != std::string_view::npos) return;
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size() && depth >= 0; ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '{') ++depth;
+        else if (text[i] == '}') --depth;
+    }
+    if (depth != 0) return;
+    step.Write(std::string(kVerbatimArgumentsMark) + std::string(text) + "}");
+}
+
 // 5: \begin of a verbatim environment.
 int ActionBeginVerbatim(ConstructStep& step)
 {
@@ -530,13 +548,19 @@ int ActionBeginVerbatim(ConstructStep& step)
     while (p < step.call.length && step.Text()[p] != '\n') ++p;
     const std::string_view rest(step.Text() + from, static_cast<std::size_t>(p - from));
     const bool kernel = copy == "verbatim" || copy == "verbatim*";
-    if (rest.find_first_not_of(" \t\r") != std::string_view::npos) {
-        if (kernel) return SpanResult::kContinue;
-        const std::size_t end = rest.find("\\end{" + copy + "}");
-        if (end != std::string_view::npos) {
-            step.ConsumeTo(from + static_cast<int>(end));
-            return SpanResult::kContinue;
-        }
+    if (kernel && rest.find_first_not_of(" \t\r") != std::string_view::npos) return SpanResult::kContinue;
+    // The arguments an environment of the document or a package takes
+    // there (\begin{source}{label}) are kept as written: without them TeX
+    // stops at the saved file, or prints another label.
+    int nameEnd = step.CommandStart();
+    while (nameEnd < from && step.Text()[nameEnd] != '}') ++nameEnd;
+    const std::size_t end = rest.find("\\end{" + copy + "}");
+    const int keptEnd = end != std::string_view::npos ? from : p;
+    if (!step.call.ArgumentMode() && nameEnd < keptEnd)
+        KeepVerbatimArguments(step, std::string_view(step.Text() + nameEnd + 1, static_cast<std::size_t>(keptEnd - nameEnd - 1)));
+    if (end != std::string_view::npos) {
+        step.ConsumeTo(from + static_cast<int>(end));
+        return SpanResult::kContinue;
     }
     if (p < step.call.length) ++p;
     step.ConsumeTo(p);
@@ -1943,7 +1967,9 @@ void ConstructStep::EnsureHeader() const
     scopes.BeginParagraphToken(call.paragraphKind ? *call.paragraphKind : 3, *call.token, *call.position);
     *call.paragraphState = ParagraphHeader::kWritten;
     if (reader.continuesUnindented && !note) Write(kGoesOnAfterEnvironment);
+    if (reader.continuesAsWritten && !note) Write(kGoesOnAsWritten);
     reader.continuesUnindented = false;
+    reader.continuesAsWritten = false;
     // The note's text begins after its paragraph's header.
     if (note) scopes.Top()->value = *call.position;
 }

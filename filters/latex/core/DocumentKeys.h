@@ -72,6 +72,11 @@ std::size_t SkipBlanks(std::string_view text, std::size_t i);
 // the \noindent sets it apart from a \noindent of the user's own, so the
 // writer joins it to the environment again.
 inline constexpr std::string_view kGoesOnAfterEnvironment = "\\QCOM{00003}{%\r\n}\\noindent ";
+// The same where the paragraph begins with a command rather than text (a
+// \noindent before it could begin a paragraph of its own), right after the
+// environment's end or after comment lines there: the paragraph is written
+// right after the end again, as it stood.
+inline constexpr std::string_view kGoesOnAsWritten = "\\QTO{goes on}{}";
 // How a verbatim paragraph that begins an environment of its own begins
 // (its text cannot begin so: a backslash in it is written escaped). After
 // an empty line, which TeX sets apart with more space than a line end, and
@@ -86,6 +91,10 @@ inline constexpr std::string_view kVerbatimGoesOnInShape = "\\QTO{shape}{}";
 // which the writer otherwise joins to it, with no empty line between:
 // "\QTO{verbatim}{}", "\QTO{center}{}".
 std::string SameEnvironmentAgainMark(std::string_view name);
+// What stands after a verbatim-like environment's name on its \begin line
+// (the arguments it declares), kept as written after the marks above:
+// "\QTO{arguments}{" + the text + "}".
+inline constexpr std::string_view kVerbatimArgumentsMark = "\\QTO{arguments}{";
 // The tag a paragraph token's header names ("" without one).
 std::string_view HeaderTag(std::string_view token);
 // Whether paragraphs of the tag are written as an environment of their own

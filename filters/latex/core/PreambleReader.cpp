@@ -1210,6 +1210,7 @@ void PreambleReader::OpenDocumentScope()
 {
     if (documentScopeOpened_ || scopes_ == nullptr) return;
     documentScopeOpened_ = true;
+    if (headEndAction_) headEndAction_();
     scopes_->PushScope(ScopeKind::kDocument, 0, 0, nullptr, scanner_.mathMode, false);
 }
 

@@ -112,6 +112,9 @@ public:
     void SetScopes(ReaderScopes* scopes) { scopes_ = scopes; }
     // Finds the screen-tag file's "[FILTER]" section; unset: no section.
     void SetScreenTagOpener(ScreenTagSectionOpener opener) { screenTagOpener_ = std::move(opener); }
+    // Run once the head is read, right before the document scope opens:
+    // what it defines is the head's, in force to the end of the document.
+    void SetHeadEndAction(std::function<void()> action) { headEndAction_ = std::move(action); }
 
     // --- Reading --------------------------------------------------------------
 
@@ -191,6 +194,7 @@ private:
     FileSpec documentPath_;
     ReaderScopes* scopes_ = nullptr;
     ScreenTagSectionOpener screenTagOpener_;
+    std::function<void()> headEndAction_;
     bool screenTagSection_ = false;
     bool fileContents_ = false;
     bool classFrontMatter_ = false;  // the head's front matter stays as written

@@ -2,6 +2,7 @@
 #include "ReaderDriver.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -216,6 +217,31 @@ filtercore::DocumentCode& DocumentCodeOf(NativeReaderState& reader)
     return reader.documentCode;
 }
 
+namespace {
+
+// Whether a line that begins with a command goes on in the paragraph that
+// an environment's end left open: not one that begins a structure of its
+// own or a new paragraph (a heading, an environment, an item, a break).
+bool GoesOnInTheParagraph(std::string_view line)
+{
+    // A group (what a macro of the document is written as when expanded)
+    // goes on as a command does.
+    if (line.starts_with("{")) return true;
+    if (!line.starts_with("\\")) return false;
+    std::size_t end = 1;
+    while (end < line.size() && std::isalpha(static_cast<unsigned char>(line[end]))) ++end;
+    if (end == 1) return false;
+    static constexpr std::string_view kStructure[] = {"\\begin",           "\\end",     "\\item",       "\\par",           "\\part",
+                                                      "\\chapter",         "\\section", "\\subsection", "\\subsubsection", "\\paragraph",
+                                                      "\\subparagraph",    "\\bibitem", "\\caption",    "\\maketitle",     "\\noindent",
+                                                      "\\indent",          "\\vspace",  "\\vskip",      "\\bigskip",       "\\medskip",
+                                                      "\\smallskip",       "\\newpage", "\\clearpage",  "\\pagebreak",     "\\appendix",
+                                                      "\\tableofcontents", "\\[",       "\\label"};
+    return std::find(std::begin(kStructure), std::end(kStructure), line.substr(0, end)) == std::end(kStructure);
+}
+
+}  // namespace
+
 void LearnVerbatimEnvironments(NativeReaderState& reader)
 {
     if (reader.info == nullptr || !reader.macros) return;
@@ -229,12 +255,28 @@ void LearnVerbatimEnvironments(NativeReaderState& reader)
     // packages the document keeps beside itself, which TeX reads before
     // the body: their text is read as it stands.
     const std::string definitions = slot(5);
-    std::string names = VerbatimDefinitionNames(definitions);
-    if (!reader.path.IsUrl())
-        names += filtercore::OwnPackageVerbatimNames(slot(4) + "\n" + definitions,
-                                                     reader.path.GetDirectory().FormatPath(kPathStyleUnix).str());
-    for (std::size_t from = 0, bar; (bar = names.find('|', from)) != std::string::npos; from = bar + 1)
-        reader.macros->DefineVerbatimEnvironment(std::string_view(names).substr(from, bar - from));
+    const std::string headNames = VerbatimDefinitionNames(definitions);
+    const std::string packageNames = reader.path.IsUrl()
+                                         ? std::string()
+                                         : filtercore::OwnPackageVerbatimNames(slot(4) + "\n" + definitions,
+                                                                               reader.path.GetDirectory().FormatPath(kPathStyleUnix).str());
+    // The writer finds the head's in the head again; a package's it learns
+    // from a \newverbatim line among the document's definition lines, so
+    // that such a block is written back as the environment it was (saved
+    // as a paragraph of escaped text, TeX printed it otherwise).
+    std::string learned;
+    const std::string names = headNames + packageNames;
+    for (std::size_t from = 0, bar; (bar = names.find('|', from)) != std::string::npos; from = bar + 1) {
+        const std::string_view name = std::string_view(names).substr(from, bar - from);
+        if (reader.macros->DefineVerbatimEnvironment(name) && from >= headNames.size())
+            learned += "\\newverbatim{" + std::string(name) + "}\r\n";
+    }
+    if (learned.empty()) return;
+    std::string lines = slot(27);
+    while (!lines.empty() && lines.back() == '\0') lines.pop_back();
+    if (!lines.empty() && lines.back() != '\n') lines += "\r\n";
+    lines += learned;
+    reader.info->SetText(27, lines.data(), static_cast<int>(lines.size()));
 }
 
 void PrepareReaderMachinery(NativeReaderState& reader)
@@ -263,6 +305,10 @@ void PrepareReaderMachinery(NativeReaderState& reader)
     reader.preamble->SetScreenTagOpener([styleFolder, documentPath](const FilterInfo& info) {
         return OpenScreenTagFilterSection(const_cast<FilterInfo&>(info), styleFolder, documentPath);
     });
+    // The packages' environments are the head's: learnt before the
+    // document's scope opens, they stay known to its end (and are handed
+    // out with the head's definitions).
+    reader.preamble->SetHeadEndAction([&reader]() { LearnVerbatimEnvironments(reader); });
     reader.scopes->PushScope(ScopeKind::kBase, 0, 0, nullptr, 0, false);
     reader.math.Reset();
     reader.floats.Reset();
@@ -419,9 +465,13 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth)
             if (afterText || !reader.verbatimBefore.empty()) reader.emptyLinesBefore = std::max(skippedBlank - (afterBlock ? 1 : 0), 0);
             // TeX goes on without indenting after such an environment when
             // no empty line follows it.
-            if (afterBlock && skippedBlank <= 1 && start < scanner.Length() &&
-                ContinuesAsText(std::string_view(scanner.Buffer() + start, static_cast<std::size_t>(scanner.Length() - start))))
-                reader.continuesUnindented = true;
+            // After a listing, a command that goes on in the paragraph (a
+            // note, a macro of the document's) as well: kept as it stood.
+            if (afterBlock && skippedBlank <= 1 && start < scanner.Length()) {
+                const std::string_view line(scanner.Buffer() + start, static_cast<std::size_t>(scanner.Length() - start));
+                if (ContinuesAsText(line)) reader.continuesUnindented = true;
+                else if (!reader.verbatimBefore.empty() && GoesOnInTheParagraph(line)) reader.continuesAsWritten = true;
+            }
             // Comment lines between are nothing to TeX: the first line
             // after them decides.
             unindentAfterComments = afterBlock && skippedBlank <= 1 && start < scanner.Length() && scanner.Buffer()[start] == '%';
@@ -430,9 +480,14 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth)
             while (p < scanner.Length() && static_cast<unsigned char>(scanner.Buffer()[p]) < '!') ++p;
             if (p < scanner.Length() && scanner.Buffer()[p] != '%') {
                 unindentAfterComments = false;
-                if (ContinuesAsText(std::string_view(scanner.Buffer() + p, static_cast<std::size_t>(scanner.Length() - p)))) {
+                const std::string_view line(scanner.Buffer() + p, static_cast<std::size_t>(scanner.Length() - p));
+                if (ContinuesAsText(line)) {
                     reader.macros->CloseCommentBlock(buffer, position);
                     reader.macros->AppendTokenText("\\noindent ", 10, buffer, position, AppendMode::kVerbatim);
+                } else if (!reader.verbatimBefore.empty() && GoesOnInTheParagraph(line)) {
+                    reader.macros->CloseCommentBlock(buffer, position);
+                    reader.macros->AppendTokenText(kGoesOnAsWritten.data(), static_cast<int>(kGoesOnAsWritten.size()), buffer, position,
+                                                   AppendMode::kVerbatim);
                 }
             }
         }
@@ -448,6 +503,8 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth)
         call.flags = 0;
         call.depthOut = &depth;
         result = TranslateSpan(call);
+        // Only a paragraph that this line begins goes on so.
+        reader.continuesAsWritten = false;
         start = std::clamp(start, 0, scanner.Length());
         reader.paragraphPosition = scanner.FilePosition(start);
         // Text that macro expansion put into the buffer has no place in the
@@ -592,7 +649,6 @@ int ReadToken(ByteBuffer& buffer, int& position, TextString& partName, int& dept
         reader.paragraphPosition = reader.input->Tell();
         reader.furthestRead = reader.paragraphPosition;
         reader.headState = HeadState::kBody;
-        LearnVerbatimEnvironments(reader);
         DocumentCodeOf(reader).Prefetch();
     }
     reader.scopes->currentEnvironmentTag = reader.environments->Count() - 1;

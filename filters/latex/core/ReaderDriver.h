@@ -102,6 +102,8 @@ struct NativeReaderState {
     // own: that paragraph starts with \noindent.
     bool listJustEnded = false;
     bool continuesUnindented = false;
+    // The same for a paragraph that begins with a command (kGoesOnAsWritten).
+    bool continuesAsWritten = false;
     // A display-like environment (verbatim, center, quote, a tag
     // environment) ended its paragraph: the next paragraph goes on
     // unindented when no empty line came between.

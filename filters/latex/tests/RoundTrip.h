@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "ByteBuffer.h"
@@ -321,53 +322,91 @@ inline WriteResult Write(const std::string& library, const fs::path& target, con
 }
 
 // Runs the round trip of one document; the written files go to folder.
+// The packages and classes a document keeps beside itself, which the
+// reader reads (their verbatim-like environments, their macros).
+inline std::vector<fs::path> OwnStyleFiles(const fs::path& source)
+{
+    std::vector<fs::path> files;
+    std::error_code error;
+    const fs::path parent = source.parent_path().empty() ? fs::path(".") : source.parent_path();
+    for (const auto& entry : fs::directory_iterator(parent, error))
+        if (entry.is_regular_file(error) && (entry.path().extension() == ".sty" || entry.path().extension() == ".cls"))
+            files.push_back(entry.path());
+    return files;
+}
+
+// The written file is read again as it is where it replaces its original:
+// beside the same packages. roundTrip(writeFolder) makes the round trip,
+// writing its files NAME.*.tex into writeFolder: for a document with
+// packages of its own a folder of its own holding copies of them, whose
+// written files are then copied into folder beside the other documents'.
+template <class RoundTrip> auto BesideOwnStyles(const fs::path& source, const fs::path& folder, RoundTrip roundTrip)
+{
+    const std::vector<fs::path> styles = OwnStyleFiles(source);
+    if (styles.empty()) return roundTrip(folder);
+    const std::string stem = source.stem().string();
+    const fs::path beside = folder / (stem + ".beside");
+    std::error_code error;
+    fs::create_directories(beside, error);
+    for (const fs::path& style : styles) fs::copy_file(style, beside / style.filename(), fs::copy_options::overwrite_existing, error);
+    auto outcome = roundTrip(beside);
+    for (const auto& entry : fs::directory_iterator(beside, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(stem + ".") && entry.path().extension() == ".tex")
+            fs::copy_file(entry.path(), folder / name, fs::copy_options::overwrite_existing, error);
+    }
+    return outcome;
+}
+
 inline Outcome Run(const std::string& filter, const fs::path& source, const FileSpec& settings, const fs::path& folder)
 {
-    Outcome outcome;
-    Document first;
-    if (!Read(filter, source, settings, first) || first.finalCode != kTokenEnd) {
-        outcome.detail = "not read to its end (code " + std::to_string(first.finalCode) + ")";
-        return outcome;
-    }
-    outcome.read = true;
-    const fs::path written = folder / (source.stem().string() + ".written.tex");
-    const fs::path again = folder / (source.stem().string() + ".again.tex");
-    const WriteResult w1 = Write(filter, written, settings, first);
-    if (!w1.ok) {
-        outcome.detail = "write failed: " + w1.failure;
-        return outcome;
-    }
-    const std::string writtenText = ReadAll(written);
-    std::vector<std::string> missing;
-    for (const std::string& word : BodyWords(ReadAll(source))) {
-        if (writtenText.find(word) == std::string::npos) missing.push_back(word);
-    }
-    outcome.wordsKept = missing.empty();
-    if (!missing.empty()) outcome.detail += std::to_string(missing.size()) + " words missing (" + missing.front() + "); ";
+    return BesideOwnStyles(source, folder, [&](const fs::path& writeFolder) {
+        Outcome outcome;
+        Document first;
+        if (!Read(filter, source, settings, first) || first.finalCode != kTokenEnd) {
+            outcome.detail = "not read to its end (code " + std::to_string(first.finalCode) + ")";
+            return outcome;
+        }
+        outcome.read = true;
+        const fs::path written = writeFolder / (source.stem().string() + ".written.tex");
+        const fs::path again = writeFolder / (source.stem().string() + ".again.tex");
+        const WriteResult w1 = Write(filter, written, settings, first);
+        if (!w1.ok) {
+            outcome.detail = "write failed: " + w1.failure;
+            return outcome;
+        }
+        const std::string writtenText = ReadAll(written);
+        std::vector<std::string> missing;
+        for (const std::string& word : BodyWords(ReadAll(source))) {
+            if (writtenText.find(word) == std::string::npos) missing.push_back(word);
+        }
+        outcome.wordsKept = missing.empty();
+        if (!missing.empty()) outcome.detail += std::to_string(missing.size()) + " words missing (" + missing.front() + "); ";
 
-    Document second;
-    if (!Read(filter, written, settings, second) || second.finalCode != kTokenEnd) {
-        outcome.detail += "written file not read to its end";
-        return outcome;
-    }
-    const std::vector<std::string> a = AllParagraphs(first);
-    const std::vector<std::string> b = AllParagraphs(second);
-    outcome.sameParagraphs = a.size() == b.size();
-    if (!outcome.sameParagraphs) {
-        outcome.detail += std::to_string(a.size()) + " paragraphs became " + std::to_string(b.size()) + "; ";
-    } else {
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (ParagraphWords(a[i]) != ParagraphWords(b[i])) {
-                outcome.sameParagraphs = false;
-                outcome.detail += "paragraph " + std::to_string(i + 1) + " changed its text; ";
-                break;
+        Document second;
+        if (!Read(filter, written, settings, second) || second.finalCode != kTokenEnd) {
+            outcome.detail += "written file not read to its end";
+            return outcome;
+        }
+        const std::vector<std::string> a = AllParagraphs(first);
+        const std::vector<std::string> b = AllParagraphs(second);
+        outcome.sameParagraphs = a.size() == b.size();
+        if (!outcome.sameParagraphs) {
+            outcome.detail += std::to_string(a.size()) + " paragraphs became " + std::to_string(b.size()) + "; ";
+        } else {
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                if (ParagraphWords(a[i]) != ParagraphWords(b[i])) {
+                    outcome.sameParagraphs = false;
+                    outcome.detail += "paragraph " + std::to_string(i + 1) + " changed its text; ";
+                    break;
+                }
             }
         }
-    }
-    const WriteResult w2 = Write(filter, again, settings, second);
-    outcome.stable = w2.ok && ReadAll(again) == writtenText;
-    if (!outcome.stable) outcome.detail += w2.ok ? "second write differs" : "second write failed: " + w2.failure;
-    return outcome;
+        const WriteResult w2 = Write(filter, again, settings, second);
+        outcome.stable = w2.ok && ReadAll(again) == writtenText;
+        if (!outcome.stable) outcome.detail += w2.ok ? "second write differs" : "second write failed: " + w2.failure;
+        return outcome;
+    });
 }
 
 // What does not hold for a test document in the round trip, and why;

@@ -188,6 +188,17 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
          "Use \\input baz.sty here."},
         {"a heading after a verbatim environment", "\\documentclass{article}\n",
          "\\begin{verbatim}\n   x\n\\end{verbatim}\n\n\\section{Next}\n", "\\begin{verbatim}\n   x\n\\end{verbatim}\n\n\\section{Next}"},
+        // TeX sets a line of blanks before the end apart from an empty line.
+        {"blanks before a listing's end stay on its line", "\\documentclass{article}\n",
+         "\\begin{itemize}\n\\item Use\n  \\begin{verbatim}\n    x\n  \\end{verbatim}\n  more.\n\\end{itemize}\n",
+         "    x\n  \\end{verbatim}\n"},
+        {"arguments of a verbatim-like environment",
+         "\\documentclass{article}\n\\usepackage{verbatim}\n\\newenvironment{example}[2][A]{#1 #2\\verbatim}{\\endverbatim}\n",
+         "\\begin{example}{one}\n\\x{y}\n\\end{example}\n\n\\begin{example}[B] {two}\nz\n\\end{example}\n",
+         "\\begin{example}{one}\n\\x{y}\n\\end{example}\n\n\\begin{example}[B] {two}\nz\n"},
+        {"text that begins with a command goes on after an environment", "\\documentclass{article}\n",
+         "\\begin{verbatim}\nx\n\\end{verbatim}\n%\n\\note{a} goes on.\n\n\\begin{verbatim}\ny\n\\end{verbatim}\n\\note{b} right after.\n",
+         "\\end{verbatim}\n%\n\\note{a} goes on.\n\n\\begin{verbatim}\ny\n\\end{verbatim}\n\\note{b} right after."},
         {"a verbatim environment inside a list", "\\documentclass{article}\n",
          "\\begin{enumerate}\n\\item First\n\\begin{verbatim}\n  a = b\n\\end{verbatim}\nthen more.\n"
          "\\item Second.\n\\end{enumerate}\n",

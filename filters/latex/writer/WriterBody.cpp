@@ -147,9 +147,38 @@ bool EndsEnvironmentLevel(const std::vector<std::string>& levels)
     return open.size() > levels.size() || !std::equal(open.begin(), open.end(), levels.begin());
 }
 
+constexpr std::string_view kNoindent = "\\noindent ";
+
+// A paragraph that begins with a block of whole comment lines and the
+// \noindent the reader puts after them where the text goes on after an
+// environment with only those lines between: the block's length, else 0.
+std::size_t CommentLinesBeforeNoindent(std::string_view text)
+{
+    constexpr std::string_view kComment = "\\QCOM{";
+    if (!text.starts_with(kComment)) return 0;
+    const std::size_t countEnd = text.find('}', kComment.size());
+    if (countEnd == std::string_view::npos || countEnd + 1 >= text.size() || text[countEnd + 1] != '{') return 0;
+    const std::string_view digits = text.substr(kComment.size(), countEnd - kComment.size());
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    const std::size_t count = static_cast<std::size_t>(std::stoul(std::string(digits)));
+    const std::size_t close = countEnd + 2 + count;
+    if (close >= text.size() || text[close] != '}' ||
+        !(text.substr(close + 1).starts_with(kNoindent) || text.substr(close + 1).starts_with(kGoesOnAsWritten)))
+        return 0;
+    const std::string_view lines = text.substr(countEnd + 2, count);
+    for (std::size_t at = 0; at < lines.size();) {
+        if (lines[at] != '%') return 0;
+        const std::size_t lf = lines.find('\n', at);
+        if (lf == std::string_view::npos) break;
+        at = lf + 1;
+    }
+    return close + 1;
+}
+
 // goesOn: the paragraph goes on after an environment that ends before it,
-// with no empty line between.
-void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
+// with no empty line between; afterComments: it begins with comment lines;
+// asWritten: it is written as it stood (nothing put before it).
+void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn, bool afterComments = false, bool asWritten = false)
 {
     WriterState& w = W();
     std::vector<std::string>& S = w.environments.back();
@@ -187,9 +216,17 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
                         w.shapeAgain);
     const bool percent = (nestingFlags & 1) != 0;
     std::string closing;
+    int closingFlags = kNewLine | kHasLineBreaks;
     if (close) {
         if (percent && !closing.empty()) closing += "%";
+        if (w.prevTag == kVerbatimEnvironmentCode && !w.prevVerbatimEndBlanks.empty()) {
+            closing += w.prevVerbatimEndBlanks;
+            closingFlags |= kKeepLeadingSpaces;
+        }
         closing += "\\end{" + w.prevEnv + "}" + kBreak;
+    } else if (w.prevTag == kVerbatimEnvironmentCode && !w.prevVerbatimEndBlanks.empty()) {
+        // The listing goes on in this paragraph: its line of blanks stays.
+        AddPiece(2, w.prevVerbatimEndBlanks, kNewLine | kKeepLeadingSpaces);
     }
     while (S.size() > k) {
         if (percent) closing += "%";
@@ -198,17 +235,24 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
     }
     w.lastPieceKind = 5;
     if (w.depth > 0) {
-        if (nestedIndex > 0) closing += std::string("\\par") + kBreak;
+        // A listing after an empty line takes the empty line, which reads
+        // back as one (TeX ends the paragraph at either); a paragraph that
+        // goes on as written after an environment takes no break.
+        if (nestedIndex > 0 && !(goesOn && asWritten))
+            closing += w.curTag == kVerbatimEnvironmentCode && w.verbatimStart == 1 ? std::string(kBreak) : std::string("\\par") + kBreak;
     } else if (goesOn && !closing.empty() && k == E.size()) {
         // Joined to the environment again. Text that would not read back
         // as going on (it is written starting with a command: a short
         // \verb, an accent) keeps its \noindent after a lone comment sign,
         // which reads back the same.
         for (Piece& p : w.pieces) {
-            if (p.key != 3 || p.text.empty()) continue;
+            if (asWritten) break;
+            // Comment lines between say nothing of how the text begins
+            // (and set it apart themselves).
+            if (p.key != 3 || p.text.empty() || p.text.front() == '%') continue;
             const std::size_t at = p.text.find_first_not_of(' ');
             if (at != std::string::npos && !ContinuesAsText(std::string_view(p.text).substr(at))) {
-                closing += std::string("%") + kBreak;
+                if (!afterComments) closing += std::string("%") + kBreak;
                 p.text.insert(at, "\\noindent ");
             }
             break;
@@ -228,7 +272,7 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
     // comment sign when it goes on).
     const bool loneBreak = closing == kBreak;
     if (!closing.empty() && !(loneBreak && w.curTag == kVerbatimEnvironmentCode && w.verbatimStart != 1 && k == E.size()))
-        AddPiece(2, closing, kNewLine | kHasLineBreaks);
+        AddPiece(2, closing, closingFlags);
 
     // Items. A paragraph without a marker that opens a list with a
     // bracket, a group or a command is what stood before its first \item
@@ -331,7 +375,10 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
         itemOnTextLine = true;
     }
     w.keyOverride = savedOverride;
-    if (w.curTag > 0 && (w.curTag != w.prevTag || close)) { AddPiece(2, "\\begin{" + w.curEnv + "}", kNewLine | kLineBreakAfter); }
+    if (w.curTag > 0 && (w.curTag != w.prevTag || close)) {
+        const std::string arguments = w.curTag == kVerbatimEnvironmentCode ? w.verbatimArguments : std::string();
+        AddPiece(2, "\\begin{" + w.curEnv + "}" + arguments, kNewLine | kLineBreakAfter);
+    }
     if (itemOnTextLine) {
         // The paragraph's text follows its item command on the same line.
         for (Piece& p : w.pieces) {
@@ -355,6 +402,8 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
     WriterState& w = W();
     w.prevTag = w.curTag;
     w.prevEnv = w.curEnv;
+    w.prevVerbatimEndBlanks = std::move(w.verbatimEndBlanks);
+    w.verbatimEndBlanks.clear();
     w.pieces.clear();
     w.lastBody = 0;
     w.lastPieceKind = 0;
@@ -404,6 +453,7 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
     if (w.curTag > 0) w.curEnv = tag;
     w.verbatimStart = 0;
     w.verbatimInShape = false;
+    w.verbatimArguments.clear();
     if (w.curTag == kVerbatimEnvironmentCode) {
         std::string_view text(body, static_cast<std::size_t>(length));
         if (text.starts_with(kVerbatimGoesOnInShape)) {
@@ -423,6 +473,17 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
         }
         body += mark;
         length -= static_cast<int>(mark);
+        text.remove_prefix(mark);
+        if (text.starts_with(kVerbatimArgumentsMark)) {
+            const int open = static_cast<int>(kVerbatimArgumentsMark.size()) - 1;
+            const int close = MatchGroup(text.data(), open, static_cast<int>(text.size()));
+            if (close > open) {
+                w.verbatimArguments = std::string(
+                    text.substr(static_cast<std::size_t>(open) + 1, static_cast<std::size_t>(close - open - 1)));
+                body += close + 1;
+                length -= close + 1;
+            }
+        }
     }
     // A shaping environment right after one of its name is a block of its
     // own: the one before ends and this one begins.
@@ -439,11 +500,36 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
     // long as one ends before it; else its \noindent stays, after an
     // empty line.
     bool goesOn = false;
-    if (w.curTag == 0 && w.depth == 0 && std::string_view(body, static_cast<std::size_t>(length)).starts_with(kGoesOnAfterEnvironment) &&
-        (w.prevTag > 0 || EndsEnvironmentLevel(EnvironmentList(w.header)))) {
-        goesOn = true;
-        body += kGoesOnAfterEnvironment.size();
-        length -= static_cast<int>(kGoesOnAfterEnvironment.size());
+    bool afterComments = false;
+    bool asWritten = false;
+    std::string joined;
+    const bool afterEnvironment = w.curTag == 0 && (w.prevTag > 0 || EndsEnvironmentLevel(EnvironmentList(w.header)));
+    {
+        const std::string_view text(body, static_cast<std::size_t>(length));
+        const std::size_t comments = CommentLinesBeforeNoindent(text);
+        const bool markAfterComments = comments > 0 && text.substr(comments).starts_with(kGoesOnAsWritten);
+        if (w.depth == 0 && afterEnvironment && text.starts_with(kGoesOnAfterEnvironment)) {
+            goesOn = true;
+            body += kGoesOnAfterEnvironment.size();
+            length -= static_cast<int>(kGoesOnAfterEnvironment.size());
+        } else if (text.starts_with(kGoesOnAsWritten) || markAfterComments) {
+            // Written as it stood, right after the environment's end (the
+            // mark itself never, in a frame's paragraphs too).
+            goesOn = asWritten = afterEnvironment;
+            const std::size_t from = markAfterComments ? comments : 0;
+            joined = std::string(text.substr(0, from)) + std::string(text.substr(from + kGoesOnAsWritten.size()));
+            body = joined.data();
+            length = static_cast<int>(joined.size());
+        } else if (comments > 0 && w.depth == 0 && afterEnvironment) {
+            // The comment lines stay where they stood, right after the
+            // environment's end; the reader's \noindent after them goes (and
+            // comes back before text that would not read back as going on).
+            goesOn = true;
+            afterComments = true;
+            joined = std::string(text.substr(0, comments)) + std::string(text.substr(comments + kNoindent.size()));
+            body = joined.data();
+            length = static_cast<int>(joined.size());
+        }
     }
 
     if (w.curTag == -2) {
@@ -477,7 +563,7 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
         ConvertText(rest, kBreakable | kPercentAfter);
         if (!group) AddBody("}", 0);
         w.moving = savedMoving;
-        EnvironmentTransitions(nestedIndex, nestingFlags, goesOn);
+        EnvironmentTransitions(nestedIndex, nestingFlags, goesOn, afterComments, asWritten);
         w.lastPieceKind = 4;
     } else {
         if (w.curTag == kVerbatimEnvironmentCode) {
@@ -487,7 +573,7 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
         } else {
             ConvertText(body, length, kNewLine | kBreakable);
         }
-        EnvironmentTransitions(nestedIndex, nestingFlags, goesOn);
+        EnvironmentTransitions(nestedIndex, nestingFlags, goesOn, afterComments, asWritten);
     }
 
     if (w.depth == 0) {
@@ -529,6 +615,10 @@ void PushWriterContext()
     s.lastBody = w.lastBody;
     s.endedInCommentSign = w.endedInCommentSign;
     s.prevEndedInCommentSign = w.prevEndedInCommentSign;
+    s.verbatimEndBlanks = std::move(w.verbatimEndBlanks);
+    s.prevVerbatimEndBlanks = std::move(w.prevVerbatimEndBlanks);
+    w.verbatimEndBlanks.clear();
+    w.prevVerbatimEndBlanks.clear();
     w.endedInCommentSign = false;
     w.prevEndedInCommentSign = false;
     w.pieces.clear();
@@ -568,6 +658,8 @@ void PopWriterContext()
     w.lastBody = s.lastBody;
     w.endedInCommentSign = s.endedInCommentSign;
     w.prevEndedInCommentSign = s.prevEndedInCommentSign;
+    w.verbatimEndBlanks = std::move(s.verbatimEndBlanks);
+    w.prevVerbatimEndBlanks = std::move(s.prevVerbatimEndBlanks);
     --w.depth;
     if (w.environments.size() > 1) w.environments.pop_back();
     // The inner pieces join the enclosing paragraph's body in order.
@@ -583,7 +675,11 @@ bool CloseTopEnvironments(bool all)
     WriterState& w = W();
     PieceList& target = w.depth > 0 && w.depth < static_cast<int>(w.slots.size()) ? w.slots[static_cast<std::size_t>(w.depth)] : w.pieces;
     if (w.curTag > 0) {
-        target.push_back(Piece{3, "\\end{" + w.curEnv + "}", kNewLine | kLineBreakAfter, 0, 0, 0, ""});
+        std::string blanks;
+        if (w.curTag == kVerbatimEnvironmentCode) blanks = std::move(w.verbatimEndBlanks);
+        w.verbatimEndBlanks.clear();
+        target.push_back(Piece{3, blanks + "\\end{" + w.curEnv + "}",
+                               kNewLine | kLineBreakAfter | (blanks.empty() ? 0 : kKeepLeadingSpaces), 0, 0, 0, ""});
         w.curTag = 0;
         w.curEnv.clear();
     }
@@ -1055,6 +1151,8 @@ int CloseWriter(int* resultFlags)
     w.pieces.clear();
     w.lastBody = 0;
     std::string closing;
+    if (w.curTag == kVerbatimEnvironmentCode && !w.verbatimEndBlanks.empty())
+        closing += (w.column > 0 ? std::string("\r\n") : std::string()) + w.verbatimEndBlanks;
     if (w.curTag > 0) closing += "\\end{" + w.curEnv + "}\r\n";
     std::vector<std::string>& S = w.environments.front();
     while (!S.empty()) {

@@ -488,6 +488,13 @@ void ConvertVerbatim(const char* text, int length)
     std::string body(out.GetData() ? out.GetData() : "", static_cast<std::size_t>(outLength));
     // The conversion ends the text with a line break of its own.
     if (body.size() >= 2 && body.compare(body.size() - 2, 2, "\r\n") == 0) body.resize(body.size() - 2);
+    // A last line of blanks only stood before the environment's \end,
+    // which is written after them again.
+    const std::size_t lastLine = body.rfind("\r\n");
+    if (lastLine != std::string::npos && lastLine + 2 < body.size() && body.find_first_not_of(" \t", lastLine + 2) == std::string::npos) {
+        W().verbatimEndBlanks = body.substr(lastLine + 2);
+        body.resize(lastLine);
+    }
     AddBody(std::move(body), PieceFlag::kKeepLeadingSpaces | PieceFlag::kHasLineBreaks);
 }
 

@@ -79,6 +79,8 @@ struct ParagraphState {
     // around its frame or note.
     bool endedInCommentSign = false;
     bool prevEndedInCommentSign = false;
+    std::string verbatimEndBlanks;
+    std::string prevVerbatimEndBlanks;
 };
 
 struct DeferredFootnote {
@@ -175,6 +177,14 @@ struct WriterState {
     // A verbatim paragraph goes on in the shaping environment the
     // paragraphs before it are tagged with: it opens no second one.
     bool verbatimInShape = false;
+    // What stood after a verbatim-like environment's name on its \begin
+    // line (its arguments), written back there.
+    std::string verbatimArguments;
+    // The blanks before a verbatim-like environment's \end on its line (a
+    // line of blanks there is not an empty line to TeX), of the paragraph
+    // being written and of the one before.
+    std::string verbatimEndBlanks;
+    std::string prevVerbatimEndBlanks;
     std::string savedClass;
     std::string packageText;
     bool haveSavedClass = false;

@@ -124,37 +124,39 @@ inline void CompareParagraphs(const std::vector<std::string>& first, const std::
 inline Outcome Run(PagedStore& pages, TagStoreSettings& settings, const std::string& library, const fs::path& source,
                    const fs::path& folder)
 {
-    Outcome outcome;
-    const std::string stem = source.stem().string();
-    const fs::path saved = folder / (stem + ".saved.tex");
-    const fs::path again = folder / (stem + ".again.tex");
-    std::vector<std::string> first;
-    {
-        auto open = Open(pages, settings, library, source, folder, stem + ".first");
-        if (!open->ok) {
-            outcome.detail = "does not open";
-            return outcome;
+    return roundtrip::BesideOwnStyles(source, folder, [&](const fs::path& savedFolder) {
+        Outcome outcome;
+        const std::string stem = source.stem().string();
+        const fs::path saved = savedFolder / (stem + ".saved.tex");
+        const fs::path again = savedFolder / (stem + ".again.tex");
+        std::vector<std::string> first;
+        {
+            auto open = Open(pages, settings, library, source, folder, stem + ".first");
+            if (!open->ok) {
+                outcome.detail = "does not open";
+                return outcome;
+            }
+            outcome.read = true;
+            first = Paragraphs(*open->file);
+            if (!SaveTo(*open, library, saved)) {
+                outcome.detail = "save failed";
+                return outcome;
+            }
         }
-        outcome.read = true;
-        first = Paragraphs(*open->file);
-        if (!SaveTo(*open, library, saved)) {
-            outcome.detail = "save failed";
-            return outcome;
-        }
-    }
-    const std::string savedText = roundtrip::ReadAll(saved);
-    CheckWordsKept(source, savedText, outcome);
+        const std::string savedText = roundtrip::ReadAll(saved);
+        CheckWordsKept(source, savedText, outcome);
 
-    auto reopened = Open(pages, settings, library, saved, folder, stem + ".second");
-    if (!reopened->ok) {
-        outcome.detail += "saved file does not open";
+        auto reopened = Open(pages, settings, library, saved, folder, stem + ".second");
+        if (!reopened->ok) {
+            outcome.detail += "saved file does not open";
+            return outcome;
+        }
+        CompareParagraphs(first, Paragraphs(*reopened->file), outcome);
+        const bool savedAgain = SaveTo(*reopened, library, again);
+        outcome.stable = savedAgain && roundtrip::ReadAll(again) == savedText;
+        if (!outcome.stable) outcome.detail += savedAgain ? "second save differs" : "second save failed";
         return outcome;
-    }
-    CompareParagraphs(first, Paragraphs(*reopened->file), outcome);
-    const bool savedAgain = SaveTo(*reopened, library, again);
-    outcome.stable = savedAgain && roundtrip::ReadAll(again) == savedText;
-    if (!outcome.stable) outcome.detail += savedAgain ? "second save differs" : "second save failed";
-    return outcome;
+    });
 }
 
 }  // namespace docroundtrip

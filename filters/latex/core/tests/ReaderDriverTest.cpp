@@ -3,6 +3,7 @@
 // bodies on small documents written at test time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -643,6 +644,32 @@ TEST_F(ReaderDriverTest, OwnPackagesVerbatimEnvironmentsAreReadAsVerbatimBlocks)
     const ReadResult none = ReadFile("\\documentclass{article}\n\\usepackage{other}\n" + body);
     ASSERT_FALSE(Texts(none).empty());
     EXPECT_NE(Texts(none)[0].find("\\QTO{lcode}{\\begin{lcode}"), std::string::npos) << Texts(none)[0];
+}
+
+// A package's verbatim-like environments are the head's: they stay known to
+// the end of the document, so the editor is given them with the head's own
+// definitions (a tag whose paragraphs keep their lines), and the writer finds
+// them among the document's definition lines (it writes such a block back as
+// its environment). One the head defines itself the writer finds in the head.
+TEST_F(ReaderDriverTest, APackagesVerbatimEnvironmentsReachTheEditorAndTheWriter)
+{
+    std::ofstream(dir_ / "listings.sty") << "\\newenvironment{lcode}{\\small\\verbatim}{\\endverbatim}\n";
+    const ReadResult read = ReadFile("\\documentclass{article}\n\\usepackage{listings}\n"
+                                     "\\DefineVerbatimEnvironment{shell}{Verbatim}{}\n\\begin{document}\nText.\n"
+                                     "\\begin{lcode}\na\n  b\n\\end{lcode}\n\\end{document}\n");
+    ASSERT_EQ(read.finalCode, kTokenEnd);
+    std::vector<std::pair<std::string, int>> handedOut;
+    std::intptr_t cursor = 0;
+    char name[256];
+    char text[256];
+    int kind = 0;
+    while ((cursor = NextEnvironmentDefinition(cursor, name, text, sizeof name, &kind)) != 0) handedOut.emplace_back(name, kind);
+    std::sort(handedOut.begin(), handedOut.end());
+    EXPECT_EQ(handedOut, (std::vector<std::pair<std::string, int>>{{"lcode", 6}, {"shell", 6}}));
+    ASSERT_NE(read.info, nullptr);
+    const char* lines = read.info->Text(27);
+    const std::string definitions = lines != nullptr ? std::string(lines, static_cast<std::size_t>(read.info->Value(27))) : "";
+    EXPECT_EQ(definitions, "\\newverbatim{lcode}\r\n");
 }
 
 // TeX skips the blanks after a control word, and a line end with the next
