@@ -24,14 +24,12 @@
 #include "TextConvert.h"
 #include "platform/afx/Afx.h"
 #include "settings/IniDbase.h"
+#include "AlertIds.h"
 
 namespace {
 
 constexpr int kAlertWarning = 1;
 constexpr int kAlertInfo = 2;
-constexpr unsigned kBadLinkText = 5066;
-constexpr unsigned kBadLinkFile = 5207;
-constexpr unsigned kBadDescription = 5347;
 
 // Slots of the document information.
 constexpr int kSlotHeadText = 0;
@@ -183,7 +181,7 @@ private:
     {
         QLineEdit* title = Item<QLineEdit>(this, 6044);
         if (!title || title->text().isEmpty() || IsPlainLinkText(Utf8(title->text()), false)) return true;
-        ShowAlert(kAlertInfo, kBadLinkText);
+        ShowAlert(kAlertInfo, alertid::kBadLinkText);
         title->setFocus();
         return false;
     }
@@ -215,7 +213,7 @@ public:
             return c == '%' || c == '{' || c == '}' || (byte >= 1 && byte < 32 && byte != 13);
         });
         if (plain) return true;
-        ShowAlert(kAlertInfo, kBadDescription);
+        ShowAlert(kAlertInfo, alertid::kBadDescription);
         edit->setFocus();
         return false;
     }
@@ -287,7 +285,7 @@ public:
         const int percent = Percent();
         if (percent >= 50 && percent <= 400) return true;
         // The numeric fields' out-of-range alert: field, lowest, highest, unit.
-        ShowAlert(kAlertInfo, 5150, "Magnification", "50", "400", "%");
+        ShowAlert(kAlertInfo, alertid::kFieldValueRange, "Magnification", "50", "400", "%");
         combo_->setFocus();
         return false;
     }
@@ -461,11 +459,11 @@ public:
         const std::string checked = QString::fromUtf8(address.substr(0, address.find('#')).c_str()).trimmed().toUtf8().toStdString();
         const std::string file = std::filesystem::path(checked).filename().string();
         if (file.empty() || file.find_first_of("|\"<>:*?") != std::string::npos) {
-            ShowAlert(kAlertWarning, kBadLinkFile);
+            ShowAlert(kAlertWarning, alertid::kBadLinkFile);
             return false;
         }
         if (!IsPlainLinkText(checked, false)) {
-            ShowAlert(kAlertInfo, kBadLinkText);
+            ShowAlert(kAlertInfo, alertid::kBadLinkText);
             return false;
         }
         const QString row = QString::fromUtf8((prefix + address).c_str());

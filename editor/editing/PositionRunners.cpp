@@ -16,6 +16,7 @@
 #include "RequestCodes.h"
 #include "RequestRouting.h"
 #include "RunnerSupport.h"
+#include "AlertIds.h"
 
 using namespace runners;
 
@@ -464,7 +465,7 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             std::int32_t mode = 0;
             request.GetInteger(0, mode);
             if (mode == 1 || mode == 2) {
-                ShowAlert(0, kAlertAcrossParts, mode == 1 ? 4075 : 4076);
+                ShowAlert(0, alertid::kAcrossParts, mode == 1 ? 4075 : 4076);
                 return false;
             }
             return false;

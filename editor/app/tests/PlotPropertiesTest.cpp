@@ -41,6 +41,7 @@
 #include "ViewCommands.h"
 #include "ViewFiles.h"
 #include "settings/IniDbase.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -381,7 +382,7 @@ TEST_F(PlotProperties, ASurfaceTakesItsCameraAndStyle)
     CPlotPropertiesSheet* sheet = OpenSheet(*view);
     ASSERT_NE(sheet, nullptr);
     // The surface page has no curve styles.
-    EXPECT_EQ(sheet->Page(kItemsPage)->TemplateId(), CPlotItemsPage::kSpaceTemplate);
+    EXPECT_EQ(sheet->Page(kItemsPage)->TemplateId(), dialogid::kPlotItemsPageSpace);
     Do(*sheet, {kItemsPage, {{6136, 1}}, {}, {}});
     Picture(*sheet, "plot-sheet-surface-items");
     Do(*sheet, {kViewPage, {}, {}, {{6038, "30"}, {6039, "60"}}});

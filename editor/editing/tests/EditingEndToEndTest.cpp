@@ -12,6 +12,7 @@
 #include "math/MathNodeMakers.h"
 #include "PositionRunners.h"
 #include "TextNodeMakers.h"
+#include "AlertIds.h"
 
 using namespace editing_test;
 
@@ -349,7 +350,7 @@ TEST_F(EditingEndToEnd, KindsTheDocumentRefusesChangeNothing)
     }
     // The range across parts was refused with the alert naming text mode.
     bool alerted = false;
-    for (const auto& [type, id] : view.alerts.alerts) alerted |= id == kAlertAcrossParts;
+    for (const auto& [type, id] : view.alerts.alerts) alerted |= id == alertid::kAcrossParts;
     EXPECT_TRUE(alerted);
 }
 
