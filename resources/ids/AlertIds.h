@@ -6,6 +6,8 @@
 
 namespace alertid {
 
+inline constexpr unsigned kTurnIntoText = 4075;  // Turning the selection into text
+inline constexpr unsigned kTurnIntoMathematics = 4076;  // Turning the selection into mathematics
 inline constexpr unsigned kPlainMessage = 4276;  // %s
 inline constexpr unsigned kFolderNotWritable = 4713;  // The folder of this file does not accept new files, so the converted...
 inline constexpr unsigned kQuizNotWritable = 4714;  // The quiz file %s exists and cannot be written.
