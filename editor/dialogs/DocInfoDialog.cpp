@@ -25,6 +25,7 @@
 #include "platform/afx/Afx.h"
 #include "settings/IniDbase.h"
 #include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ bool SettingInt(int section, int key, int& out)
 
 class SummaryPage : public CLWZPropertyPage {
 public:
-    SummaryPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6357, 0), sheet_(sheet) {}
+    SummaryPage(CDocInfoDlg& sheet) : CLWZPropertyPage(dialogid::kDocInfoSummaryPage, 0), sheet_(sheet) {}
 
     void OnInitDialog() override
     {
@@ -193,7 +194,7 @@ private:
 
 class DescriptionPage : public CLWZPropertyPage {
 public:
-    DescriptionPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6362, 0), sheet_(sheet) {}
+    DescriptionPage(CDocInfoDlg& sheet) : CLWZPropertyPage(dialogid::kDocInfoDescriptionPage, 0), sheet_(sheet) {}
 
     void OnInitDialog() override
     {
@@ -234,7 +235,7 @@ constexpr unsigned kShowChecks[5] = {6104, 6105, 6106, 6108, 6107};
 
 class PrintOptionsPage : public CLWZPropertyPage {
 public:
-    PrintOptionsPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6450, 0), sheet_(sheet)
+    PrintOptionsPage(CDocInfoDlg& sheet) : CLWZPropertyPage(dialogid::kDocInfoPrintOptionsPage, 0), sheet_(sheet)
     {
         // The template's combo gives its place to the percentage combo.
         if (QComboBox* placeholder = Item<QComboBox>(this, 6136)) {
@@ -385,7 +386,7 @@ constexpr unsigned kFirstRelationName = 4404;
 
 class LinkPage : public CLWZPropertyPage {
 public:
-    LinkPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6449, 0), sheet_(sheet)
+    LinkPage(CDocInfoDlg& sheet) : CLWZPropertyPage(dialogid::kDocInfoLinkPage, 0), sheet_(sheet)
     {
         list_ = Item<QListWidget>(this, 6064);
         edit_ = Item<QLineEdit>(this, 6038);
@@ -562,7 +563,7 @@ constexpr std::uint32_t kShellStyleOffBit = 1u << 12;
 
 class OptionPage : public CLWZPropertyPage {
 public:
-    OptionPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6453, 0), sheet_(sheet)
+    OptionPage(CDocInfoDlg& sheet) : CLWZPropertyPage(dialogid::kDocInfoOptionPage, 0), sheet_(sheet)
     {
         if (auto* keep = Item<QCheckBox>(this, 6104))
             connect(keep, &QCheckBox::clicked, this, [this] {
