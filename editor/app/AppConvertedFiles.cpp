@@ -17,6 +17,7 @@
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ constexpr int kQuizMethod = 1312;
 constexpr int kQuizAction = 1313;
 constexpr unsigned kConvertingQuiz = 5224;
 constexpr unsigned kQuizWithoutAnswer = 4062;
-constexpr unsigned kFolderNotWritable = 5229;
 
 }  // namespace
 
@@ -50,7 +50,7 @@ bool LumenwriteApp::IsRtfFile(const std::string& path) const { return IsFileOfKi
 bool LumenwriteApp::CheckFolderWritable(const std::string& path) const
 {
     if (IsFolderWritable(FileSpec(TextString(path.c_str())), true)) return true;
-    ShowAlert(AlertInfo, kFolderNotWritable, path.c_str());
+    ShowAlert(AlertInfo, alertid::kConvertedFolderNotWritable, path.c_str());
     return false;
 }
 

@@ -42,6 +42,7 @@
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
 #include "editor/requests/SettingKeys.h"
+#include "AlertIds.h"
 
 extern char** environ;
 
@@ -51,8 +52,6 @@ constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 constexpr int kWrite = RegistryStore::kHiveUser;
 
 constexpr int kCommandLineLinkMode = 63;
-constexpr unsigned kAlertLinkNotFound = 5202;
-constexpr unsigned kAlertCannotOpenLinked = 5096;
 
 constexpr int kSessionSection = 1274;
 constexpr int kSessionActive = 1275;
@@ -77,14 +76,6 @@ constexpr std::int32_t kPlaceReachedByLink = 3;
 constexpr unsigned kFirstRecentFile = 0xE110;
 constexpr unsigned kRecentFileCommands = 16;
 
-constexpr unsigned kAlertShellFailed = 5203;
-constexpr unsigned kAlertReopenModified = 5155;
-constexpr unsigned kAlertReopenWrappedCopy = 5156;
-constexpr unsigned kAlertReopenMainDocument = 5157;
-constexpr unsigned kAlertFileChanged = 5185;
-constexpr unsigned kAlertFileMissing = 5188;
-constexpr unsigned kAlertNoSuchFile = 5129;
-constexpr unsigned kAlertIsFolder = 5253;
 constexpr unsigned kConvertedNoticeCaption = 4697;
 constexpr unsigned kConvertedNotice = 5254;
 
@@ -498,7 +489,7 @@ bool LumenwriteApp::OpenWithShell(const std::string& path)
     pid_t pid = -1;
     const int result = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (result != 0) {
-        ShowAlert(AlertWarning, kAlertShellFailed, path.c_str(), std::strerror(result));
+        ShowAlert(AlertWarning, alertid::kShellFailed, path.c_str(), std::strerror(result));
         return false;
     }
     return true;
@@ -527,9 +518,9 @@ bool LumenwriteApp::ReconcileOpenedDocument(LumenwriteDoc*& document, const std:
     int question = 0;
     if (same(requested, file)) {
         if (!document->IsModified()) return false;
-        question = ShowAlert(AlertAskYesNo, kAlertReopenModified, requested.c_str());
+        question = ShowAlert(AlertAskYesNo, alertid::kReopenModified, requested.c_str());
     } else if (same(requested, external)) {
-        question = ShowAlert(AlertAskYesNo, kAlertReopenWrappedCopy, requested.c_str(), file.c_str(), requested.c_str(), file.c_str());
+        question = ShowAlert(AlertAskYesNo, alertid::kReopenWrappedCopy, requested.c_str(), file.c_str(), requested.c_str(), file.c_str());
     } else {
         // A wrapped document whose main document is the open one.
         std::string main;
@@ -537,7 +528,7 @@ bool LumenwriteApp::ReconcileOpenedDocument(LumenwriteDoc*& document, const std:
             main = pendingFormat_.externalPath.IsEmpty() ? ReadWrappedMainDocument(requested)
                                                          : NativePath(pendingFormat_.externalPath).c_str();
         if (!same(main, file) && !same(main, external)) return false;
-        question = ShowAlert(AlertAskYesNo, kAlertReopenMainDocument, requested.c_str(), file.c_str());
+        question = ShowAlert(AlertAskYesNo, alertid::kReopenMainDocument, requested.c_str(), file.c_str());
     }
     if (question != AlertAnswer::kYes) return false;
     document->OnCloseDocument();
@@ -595,12 +586,12 @@ LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested)
     const FileSpec file(TextString(path.c_str()));
     if (!file.IsUrl()) {
         if (IsDirectory(file)) {
-            ShowAlert(AlertWarning, kAlertIsFolder, path.c_str());
+            ShowAlert(AlertWarning, alertid::kIsFolder, path.c_str());
             pendingFormat_.Clear();
             return nullptr;
         }
         if (!FileExists(file)) {
-            ShowAlert(AlertWarning, kAlertNoSuchFile, path.c_str());
+            ShowAlert(AlertWarning, alertid::kNoSuchFile, path.c_str());
             pendingFormat_.Clear();
             return nullptr;
         }
@@ -840,7 +831,7 @@ LumenwriteDoc* LumenwriteApp::ResolveLinkTarget(const std::string& linkName, con
     } else if (editor) {
         document = OpenWithPreparation(kind ? resolved + " as " + kindExtension : resolved, FileTypes(kOpenTypes), 0, -1, false, true);
     }
-    if (report && !document) ShowAlert(AlertInfo, kAlertLinkNotFound, name.c_str());
+    if (report && !document) ShowAlert(AlertInfo, alertid::kLinkNotFound, name.c_str());
     return document;
 }
 
@@ -859,7 +850,7 @@ LumenwriteDoc* LumenwriteApp::OpenLinkTarget(LumenwriteView* view, const std::st
     if (!document && lastOpenToEditor_) {
         if (LumenwriteDoc* active = ActiveDocument()) active->FocusView(0);
         if (!FileSpec(TextString(name.c_str())).IsUrl() && Extension(name) != ".qiz")
-            ShowAlert(AlertInfo, kAlertCannotOpenLinked, name.c_str());
+            ShowAlert(AlertInfo, alertid::kLibraryMissing, name.c_str());
         return nullptr;
     }
     lastOpenToEditor_ = true;
@@ -1033,7 +1024,7 @@ void LumenwriteApp::CheckOpenFiles()
         const std::int32_t now = static_cast<std::int32_t>(DateStamp::Now().GetValue());
         if (!FileExists(file)) {
             if (document->fileTime > document->lastMissingQuestion) {
-                if (ShowAlert(AlertAskYesNo, kAlertFileMissing, path.c_str()) == AlertAnswer::kYes) {
+                if (ShowAlert(AlertAskYesNo, alertid::kDocumentGone, path.c_str()) == AlertAnswer::kYes) {
                     document->OnCloseDocument();
                     continue;
                 }
@@ -1043,7 +1034,7 @@ void LumenwriteApp::CheckOpenFiles()
         }
         const std::int32_t time = GetFileModTime(file);
         if (time > document->fileTime && time > document->lastChangeQuestion) {
-            if (ShowAlert(AlertAskYesNo, kAlertFileChanged, path.c_str()) == AlertAnswer::kYes) {
+            if (ShowAlert(AlertAskYesNo, alertid::kFileChanged, path.c_str()) == AlertAnswer::kYes) {
                 const DocumentFormat format = document->Format();
                 document->OnCloseDocument();
                 int typeId = -1;

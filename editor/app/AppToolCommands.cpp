@@ -30,6 +30,7 @@
 #include "settings/RegistryStore.h"
 #include "settings/SettingsStartup.h"
 #include "editor/requests/SettingKeys.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -40,14 +41,9 @@ constexpr unsigned kCommandExportSettings = 0x19BC;
 constexpr unsigned kCommandLoadSettings = 0x19C1;
 constexpr unsigned kCommandSettingDocument = 0x19F3;
 constexpr unsigned kSettingsFilter = 4170;
-constexpr unsigned kAlertUnsavedDocuments = 5258;
-constexpr unsigned kAlertLoadEndsProgram = 5259;
 constexpr unsigned kAskOlderVersion = 5262;
 constexpr unsigned kAskNewerVersion = 5263;
 constexpr unsigned kAskOtherProduct = 5264;
-constexpr unsigned kAlertBadSettingsFile = 5265;
-constexpr unsigned kAlertSettingsNotWritten = 5266;
-constexpr unsigned kAlertNoManager = 5267;
 constexpr unsigned kManagerStarted = 4739;
 constexpr int kCodeOlderVersion = 13;
 constexpr int kCodeNewerVersion = 14;
@@ -61,12 +57,6 @@ constexpr unsigned kCommandOutsideDocument = 0x19EE;
 constexpr unsigned kCommandHelpSearch = 0x19F0;
 constexpr unsigned kImportTitle = 4221;
 constexpr unsigned kImportFilter = 4171;
-constexpr unsigned kAlertFolderNotWritable = 4713;
-constexpr unsigned kAlertNoConverter = 4740;
-constexpr unsigned kAlertNoOutsideDocument = 4743;
-constexpr unsigned kAlertNoHelpIndex = 5268;
-constexpr unsigned kAlertNoProgram = 5269;
-constexpr unsigned kAlertNoSuchFile = 5129;
 constexpr outside::ProgramSetting kConverter{1329, 1330, 1331};
 constexpr int kHelpSection = 650;
 constexpr int kRead = RegistryStore::kHiveUserThenMachine;
@@ -123,7 +113,7 @@ bool LumenwriteApp::CheckSettingsFile(const std::string& path)
     if (question) return ShowAlert(AlertYesNoCancel, question, path.c_str()) == AlertAnswer::kYes;
     TextString reason;
     settings_->RegistryErrorText(reason, code);
-    ShowAlert(AlertWarning, kAlertBadSettingsFile, path.c_str(), reason.c_str());
+    ShowAlert(AlertWarning, alertid::kBadSettingsFile, path.c_str(), reason.c_str());
     return false;
 }
 
@@ -138,7 +128,7 @@ void LumenwriteApp::OnSaveSettingsFile()
     if (code != 0) {
         TextString reason;
         settings_->RegistryErrorText(reason, code);
-        ShowAlert(AlertWarning, kAlertSettingsNotWritten, chosen.c_str(), reason.c_str());
+        ShowAlert(AlertWarning, alertid::kSettingsNotWritten, chosen.c_str(), reason.c_str());
     }
 }
 
@@ -148,19 +138,19 @@ void LumenwriteApp::OnLoadSettingsFile()
     // untitled document loses nothing, so it does not stand in the way.)
     for (LumenwriteDoc* document : Documents()) {
         if (document->IsModified()) {
-            ShowAlert(AlertWarning, kAlertUnsavedDocuments);
+            ShowAlert(AlertWarning, alertid::kUnsavedDocuments);
             return;
         }
     }
     const std::string chosen = AskSettingsFile(*this, false, programFolder_);
     if (chosen.empty()) return;
-    ShowAlert(AlertWarning, kAlertLoadEndsProgram);
+    ShowAlert(AlertWarning, alertid::kLoadEndsProgram);
     const FileSpec file{TextString(chosen.c_str())};
     const int code = settings_->LoadRegistryFile(&file, true);
     if (code != 0) {
         TextString reason;
         settings_->RegistryErrorText(reason, code);
-        ShowAlert(AlertWarning, kAlertBadSettingsFile, chosen.c_str(), reason.c_str());
+        ShowAlert(AlertWarning, alertid::kBadSettingsFile, chosen.c_str(), reason.c_str());
         return;
     }
     // The loaded settings take effect at the next start.
@@ -173,7 +163,7 @@ void LumenwriteApp::OnDocumentManager()
     // (a failure to start is said by the launcher).
     std::vector<std::string> command = outside::CommandOf(kManager, {});
     if (command.empty()) {
-        ShowAlert(AlertWarning, kAlertNoManager);
+        ShowAlert(AlertWarning, alertid::kNoManager);
         return;
     }
     const std::string program = command.front();
@@ -187,7 +177,7 @@ void LumenwriteApp::RunOutsideProgram(int section)
     // Started and left to run: its window is its own.
     std::vector<std::string> command = outside::CommandOf({section, section + 1, section + 2}, {});
     if (command.empty()) {
-        ShowAlert(AlertWarning, kAlertNoProgram);
+        ShowAlert(AlertWarning, alertid::kNoProgram);
         return;
     }
     const std::string program = command.front();
@@ -212,7 +202,7 @@ void LumenwriteApp::OnImportLatex()
     for (const std::string& file : files) {
         // The converted document is written beside the file.
         if (!IsFolderWritable(FileSpec(TextString(file.c_str())), true)) {
-            ShowAlert(AlertWarning, kAlertFolderNotWritable, file.c_str());
+            ShowAlert(AlertWarning, alertid::kFolderNotWritable, file.c_str());
             return;
         }
         const std::filesystem::path source(file);
@@ -230,13 +220,13 @@ void LumenwriteApp::OnImportLatex()
         arguments.insert(arguments.end(), {"-fltxportlwx.tex", file, target});
         const outside::RunResult result = outside::Run(kConverter, arguments, false);
         if (result == outside::RunResult::kNotSetUp) {
-            ShowAlert(AlertWarning, kAlertNoConverter);
+            ShowAlert(AlertWarning, alertid::kNoConverter);
             return;
         }
         if (result != outside::RunResult::kEnded) return;
         // A converter that ended without writing its file has failed.
         if (!std::filesystem::is_regular_file(target, error)) {
-            ShowAlert(AlertWarning, kAlertNoSuchFile, target.c_str());
+            ShowAlert(AlertWarning, alertid::kNoSuchFile, target.c_str());
             continue;
         }
         OpenWithPreparation(target, FileTypes(kOpenTypes), 0, -1, true, false);
@@ -281,7 +271,7 @@ void LumenwriteApp::OnHelpSearch()
         return std::string(plain.c_str());
     };
     if (!LoadHelpIndex(indexPath.string(), convert, index)) {
-        ShowAlert(AlertWarning, kAlertNoHelpIndex, indexPath.string().c_str());
+        ShowAlert(AlertWarning, alertid::kNoHelpIndex, indexPath.string().c_str());
         return;
     }
     CHelpIndexDlg dialog(frame_, settings_.get(), std::move(index), search);
@@ -325,7 +315,7 @@ void ConnectToolCommands(LumenwriteApp& app)
     frame->SetCommandHandler(kCommandOutsideDocument, [&app] {
         TextString path;
         if (!app.Settings()->GetString(setting::kOutsideDocument, setting::kOutsideDocumentFile, path, kRead) || path.IsEmpty()) {
-            ShowAlert(AlertWarning, kAlertNoOutsideDocument);
+            ShowAlert(AlertWarning, alertid::kNoOutsideDocument);
             return;
         }
         app.OpenWithShell(path.c_str());

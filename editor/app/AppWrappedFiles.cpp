@@ -21,6 +21,7 @@
 #include "platform/proc/Process.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -28,8 +29,6 @@ constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 constexpr outside::ProgramSetting kManager{1317, 1318, 1319};
 constexpr int kUnwrapOptions = 1321;
 constexpr int kConflictConditions = 1322;
-constexpr unsigned kAlertNoMainDocument = 5241;
-constexpr unsigned kAskUnwrapOverFiles = 5250;
 
 using asciitext::Lowered;
 using asciitext::Trimmed;
@@ -144,7 +143,7 @@ bool LumenwriteApp::CheckWrappedConflicts(const std::string& path)
     }
     in.close();
     DeletePath(log);
-    return affected.empty() || ShowAlert(AlertAskYesNo, kAskUnwrapOverFiles, path.c_str(), affected.c_str()) == AlertAnswer::kYes;
+    return affected.empty() || ShowAlert(AlertAskYesNo, alertid::kAskUnwrapOverFiles, path.c_str(), affected.c_str()) == AlertAnswer::kYes;
 }
 
 bool LumenwriteApp::UnwrapDocument(const std::string& options, const std::string& path, std::string& mainDocument, bool findMainDocument)
@@ -157,7 +156,7 @@ bool LumenwriteApp::UnwrapDocument(const std::string& options, const std::string
     // it opens next is one the manager writes.
     if (outside::Run(kManager, arguments, true) == outside::RunResult::kEnded && findMainDocument) {
         mainDocument = ReadWrappedMainDocument(path);
-        if (mainDocument.empty()) ShowAlert(AlertInfo, kAlertNoMainDocument, path.c_str());
+        if (mainDocument.empty()) ShowAlert(AlertInfo, alertid::kNoMainDocument, path.c_str());
     }
     return true;
 }

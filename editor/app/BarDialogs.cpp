@@ -12,6 +12,7 @@
 #include "MainFrame.h"
 #include "SymbolPalettes.h"
 #include "TextConvert.h"
+#include "DialogIds.h"
 
 bool LoadProgramDialogTemplate(unsigned templateId, afx::DialogTemplate& out)
 {
@@ -25,7 +26,7 @@ bool LoadProgramDialogTemplate(unsigned templateId, afx::DialogTemplate& out)
 ToolBarDialog::ToolBarDialog(CMainFrame& frame) : QDialog(&frame), frame_(frame)
 {
     afx::DialogTemplate dialog;
-    if (!LoadProgramDialogTemplate(kTemplate, dialog)) return;
+    if (!LoadProgramDialogTemplate(dialogid::kToolBarDialog, dialog)) return;
     setWindowTitle(QString::fromUtf8(dialog.caption.c_str()));
     setFixedSize(afx::BuildDialogControls(dialog, this));
     list_ = qobject_cast<QListWidget*>(afx::GetDlgItem(this, kBarList));

@@ -23,7 +23,6 @@ bool LoadProgramDialogTemplate(unsigned templateId, afx::DialogTemplate& out);
 // its bar list.
 class ToolBarDialog : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6407;
     static constexpr unsigned kBarList = 6408;
     static constexpr unsigned kLargeButtons = 6409;
     static constexpr unsigned kToolTips = 6410;

@@ -20,6 +20,8 @@
 #include "ViewDialogs.h"
 #include "platform/afx/Afx.h"
 #include "settings/IniDbase.h"
+#include "DialogIds.h"
+#include "AlertIds.h"
 
 namespace classsheet {
 
@@ -207,7 +209,6 @@ namespace {
 using classsheet::PackageItem;
 
 constexpr int kAlertWarning = 1;
-constexpr unsigned kUnbalanced = 5990;
 constexpr std::uint32_t kFlagClassLine = DocumentProperties::kFlagClassLine;
 
 template <typename T> T* Item(QWidget* parent, unsigned id) { return qobject_cast<T*>(afx::GetDlgItem(parent, id)); }
@@ -251,7 +252,7 @@ void ReportUnbalanced(const std::string& text)
     const std::size_t from = at <= 0 || begin == std::string::npos ? 0 : begin + 1;
     std::string line = text.substr(from, text.find_first_of("\r\n", from) - from);
     if (line.size() > 80) line = line.substr(0, 77) + "...";
-    ShowAlert(kAlertWarning, kUnbalanced, line.c_str());
+    ShowAlert(kAlertWarning, alertid::kUnbalanced, line.c_str());
 }
 
 // The option description files of classes and of packages lie beside the
@@ -286,7 +287,7 @@ bool EditOptionText(QWidget* parent, const std::string& name, int mode, std::str
 
 // ---- Class options page ------------------------------------------------------------
 
-CClassOpts::CClassOpts(DocumentProperties* properties) : CLWZPropertyPage(kTemplate, 0), properties_(properties)
+CClassOpts::CClassOpts(DocumentProperties* properties) : CLWZPropertyPage(dialogid::kClassOpts, 0), properties_(properties)
 {
     options_ = Item<QLineEdit>(this, 6038);
     HideAll(this, {6178, 6179});
@@ -329,7 +330,7 @@ void CClassOpts::OnModify()
 
 // ---- Packages page -----------------------------------------------------------------
 
-CPkgOpts::CPkgOpts() : CLWZPropertyPage(kTemplate, 0)
+CPkgOpts::CPkgOpts() : CLWZPropertyPage(dialogid::kPkgOpts, 0)
 {
     list_ = Item<QListWidget>(this, 6064);
     options_ = Item<QLineEdit>(this, 6038);
@@ -562,7 +563,7 @@ int RunClassOptionsSheet(QWidget* parent, DocumentClassSpec* spec, DocumentPrope
 
 CPackageTextDlg::CPackageTextDlg(const std::string& text, bool flag, QWidget* parent) : QDialog(parent), text_(text), flag_(flag)
 {
-    BuildFromTemplate(*this, kTemplate);
+    BuildFromTemplate(*this, dialogid::kPackageTextDlg);
     // The template's edit field becomes a many-line editor in its place.
     editor_ = new QPlainTextEdit(this);
     if (QWidget* field = afx::GetDlgItem(this, 6040)) {
@@ -594,7 +595,7 @@ void CPackageTextDlg::accept()
 
 CPackageChooserDlg::CPackageChooserDlg(const std::string& className, const std::string& listFile, QWidget* parent) : QDialog(parent)
 {
-    BuildFromTemplate(*this, kTemplate);
+    BuildFromTemplate(*this, dialogid::kPackageChooserDlg);
     if (auto* label = Item<QLabel>(this, 6012)) label->setText(Shown(className));
     list_ = Item<QListWidget>(this, 6064);
     if (!list_) list_ = new QListWidget(this);

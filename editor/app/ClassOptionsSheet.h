@@ -54,7 +54,6 @@ std::string PackageListPath(IniDbase* settings);
 // picked in the options dialog.
 class CClassOpts : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6472;
     explicit CClassOpts(DocumentProperties* properties);
     void SetSpec(DocumentClassSpec* spec) { spec_ = spec; }
     void SetProperties(DocumentProperties* properties) { properties_ = properties; }
@@ -76,7 +75,6 @@ private:
 // The packages page: the packages in load order, each with its options.
 class CPkgOpts : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6475;
     static constexpr std::uint32_t kFlagPackages = 0x20000;
     CPkgOpts();
     void SetSpec(DocumentClassSpec* spec) { spec_ = spec; }
@@ -136,7 +134,6 @@ int RunClassOptionsSheet(QWidget* parent, DocumentClassSpec* spec, DocumentPrope
 // The package list as text, one package a line, and the page's check box.
 class CPackageTextDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6474;
     CPackageTextDlg(const std::string& text, bool flag, QWidget* parent = nullptr);
     void accept() override;
     const std::string& Text() const { return text_; }
@@ -154,7 +151,6 @@ private:
 // The packages a package list file offers for the document's class.
 class CPackageChooserDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6476;
     CPackageChooserDlg(const std::string& className, const std::string& listFile, QWidget* parent = nullptr);
     void accept() override;
     const std::string& Result() const { return result_; }

@@ -49,6 +49,8 @@
 #include "editor/requests/SettingKeys.h"
 #include "platform/afx/Afx.h"
 #include "platform/proc/Process.h"
+#include "DialogIds.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -57,7 +59,6 @@ namespace {
 constexpr unsigned kDocumentCommandIds[] = {0xE10C, 0x1973, 0x19D0, 0x19D1, 0x19D2};
 constexpr unsigned kCommandLinkHistory = 0x19B0;
 constexpr unsigned kCommandUserCommands = 0x19CC;
-constexpr unsigned kCannotStart = 5151;
 constexpr unsigned kCommandAbout = 57664;
 constexpr unsigned kCommandComputeSettings = 0x19BD;
 constexpr unsigned kCommandEngineSetup = 0x19BE;
@@ -131,11 +132,10 @@ int RunDocumentInfo(LumenwriteApp& app, LumenwriteDoc& document, DocumentPropert
 // the list scrolls sideways to its longest entry.
 class CHistoryListDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6415;
     CHistoryListDlg(QWidget* parent, const std::vector<std::string>& rows) : QDialog(parent)
     {
         afx::DialogTemplate layout;
-        if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, layout)) {
+        if (afx::LoadDialogTemplate(GetAppResourceHandle(), dialogid::kHistoryListDlg, layout)) {
             setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
             resize(afx::BuildDialogControls(layout, this));
         }
@@ -169,7 +169,7 @@ int AskHistoryEntry(QWidget* parent, const std::vector<std::string>& rows)
 bool ComposeMail(const TextString& path)
 {
     const int error = lw::proc::Launch({"xdg-email", "--attach", path.c_str()});
-    if (error != 0) ShowAlert(AlertInfo, kCannotStart, "xdg-email", std::strerror(error));
+    if (error != 0) ShowAlert(AlertInfo, alertid::kCannotStart, "xdg-email", std::strerror(error));
     return error == 0;
 }
 
@@ -260,7 +260,7 @@ void ConnectDocumentCommands(LumenwriteApp& app)
         RunViewModal(sheet);
     });
     app.MainFrame()->SetCommandHandler(kCommandAbout, [&app] {
-        CAppAboutDlg about(app.MainFrame(), CAppAboutDlg::kTemplate, app.GetProgramVersionText());
+        CAppAboutDlg about(app.MainFrame(), dialogid::kAppAboutDlg, app.GetProgramVersionText());
         RunViewModal(about);
     });
 }

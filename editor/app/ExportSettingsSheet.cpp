@@ -20,6 +20,7 @@
 #include "ViewFiles.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ void SaveGraphics(const ExportGraphicsRecord& record)
 
 // ---- HTML ----------------------------------------------------------------------------------------
 
-CExportOptionsPage::CExportOptionsPage() : CLWZPropertyPage(kTemplate, 0) {}
+CExportOptionsPage::CExportOptionsPage() : CLWZPropertyPage(dialogid::kExportOptionsPage, 0) {}
 
 void CExportOptionsPage::OnInitDialog()
 {
@@ -148,7 +149,7 @@ void CExportOptionsPage::OnOK()
 
 // ---- Pictures ------------------------------------------------------------------------------------
 
-CExportPictureOptionsPage::CExportPictureOptionsPage() : CLWZPropertyPage(kTemplate, 0) {}
+CExportPictureOptionsPage::CExportPictureOptionsPage() : CLWZPropertyPage(dialogid::kExportPictureOptionsPage, 0) {}
 
 std::uint32_t CExportPictureOptionsPage::BuildFlags(std::uint32_t stored, bool viewOptions, bool viewZoom)
 {
@@ -203,7 +204,7 @@ void CExportPictureOptionsPage::OnOK()
 
 // ---- RTF -----------------------------------------------------------------------------------------
 
-CExportRTFPage::CExportRTFPage() : CLWZPropertyPage(kTemplate, 0) {}
+CExportRTFPage::CExportRTFPage() : CLWZPropertyPage(dialogid::kExportRTFPage, 0) {}
 
 int CExportRTFPage::Mode() const
 {

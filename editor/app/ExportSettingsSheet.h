@@ -16,7 +16,6 @@ class QComboBox;
 // HTML: mathematics as MathML or as pictures, and three options.
 class CExportOptionsPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6454;
     CExportOptionsPage();
     void OnInitDialog() override;
     void OnOK() override;
@@ -37,7 +36,6 @@ bool EditExportGraphics(QWidget* parent, ExportGraphicsRecord& record, int kind,
 // magnification, or a magnification of their own.
 class CExportPictureOptionsPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6456;
     CExportPictureOptionsPage();
     void SetView(LumenwriteView* view) { view_ = view; }
     void OnInitDialog() override;
@@ -61,7 +59,6 @@ private:
 // translator file of the second.
 class CExportRTFPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6455;
     CExportRTFPage();
     void OnInitDialog() override;
     void OnOK() override;

@@ -24,22 +24,20 @@
 #include "document/DocumentProperties.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace {
 
 constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 constexpr int kWrite = RegistryStore::kHiveUser;
 
-constexpr unsigned kTemplate = 6290;
 constexpr unsigned kCodePageLabel = 6015;
 constexpr unsigned kTitle = 4224;
 constexpr unsigned kReadOnlyText = 4225;
 constexpr unsigned kNotInstalledSuffix = 4723;
 constexpr unsigned kFirstCodePageEntry = 4724;
 constexpr unsigned kLastCodePageEntry = 4735;
-constexpr unsigned kAlertOpenDocument = 5164;
-constexpr unsigned kAlertTwinOpen = 5165;
-constexpr unsigned kAlertSourceTwinOpen = 5166;
 constexpr int kSettingsSection = 737;
 constexpr int kPreferredCodePage = 743;
 constexpr int kSlotCodePage = 80;
@@ -47,12 +45,6 @@ constexpr unsigned kExportTitle = 4223;
 constexpr unsigned kExportTypeLabel = 4736;
 constexpr unsigned kExportButton = 4737;
 constexpr unsigned kExportOptions = 4366, kExportOptionsButton = 6068;
-constexpr unsigned kAskReplace = 5341;
-constexpr unsigned kAskReplaceReadOnly = 5342;
-constexpr unsigned kAskReplaceOwnFile = 5345;
-constexpr unsigned kAskReplaceOwnWrapped = 5346;
-constexpr unsigned kExportOpenDocument = 5351;
-constexpr unsigned kExportTwinOpen = 5352;
 
 QString Text(unsigned id) { return QString::fromUtf8(GetResText(id).c_str()); }
 
@@ -149,7 +141,7 @@ SaveAsDialog::SaveAsDialog(QWidget* parent, LumenwriteDoc* document, IniDbase* s
 {
     const QString title = Text(kTitle);
     if (!title.isEmpty()) setWindowTitle(title);
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kSaveAs);
     codePages_ = new QComboBox(this);
     codePages_->setObjectName(QStringLiteral("6136"));
     readOnly_ = new QCheckBox(Text(kReadOnlyText), this);
@@ -246,10 +238,10 @@ bool SaveAsDialog::NameAccepted(const std::string& path) const
     std::string first, second;
     switch (finder_(path, first, second)) {
     case 1: return true;
-    case 2: ShowAlert(AlertInfo, kAlertOpenDocument, path.c_str()); return false;
+    case 2: ShowAlert(AlertInfo, alertid::kOpenElsewhere, path.c_str()); return false;
     case 3:
-    case 4: ShowAlert(AlertInfo, kAlertTwinOpen, path.c_str(), first.c_str()); return false;
-    case 5: ShowAlert(AlertInfo, kAlertSourceTwinOpen, path.c_str(), second.c_str(), first.c_str()); return false;
+    case 4: ShowAlert(AlertInfo, alertid::kTwinOpen, path.c_str(), first.c_str()); return false;
+    case 5: ShowAlert(AlertInfo, alertid::kSourceTwinOpen, path.c_str(), second.c_str(), first.c_str()); return false;
     default: return false;
     }
 }
@@ -335,16 +327,16 @@ bool ExportFileDialog::NameAccepted(const std::string& path) const
             std::string first, second;
             const int related = finder_ ? finder_(path, first, second) : 1;
             if (related == 2) {
-                ShowAlert(AlertInfo, kExportOpenDocument, path.c_str());
+                ShowAlert(AlertInfo, alertid::kExportOpenDocument, path.c_str());
                 return false;
             }
             if (related == 3 || related == 4) {
-                ShowAlert(AlertInfo, kExportTwinOpen, path.c_str(), first.c_str());
+                ShowAlert(AlertInfo, alertid::kExportTwinOpen, path.c_str(), first.c_str());
                 return false;
             }
         } else if (SameText(ownExtension, ".rap")) {
             // Written over the document's own wrapped file.
-            if (ShowAlert(AlertWarnYesNo, kAskReplaceOwnWrapped, path.c_str()) != AlertAnswer::kYes) return false;
+            if (ShowAlert(AlertWarnYesNo, alertid::kAskReplaceOwnWrapped, path.c_str()) != AlertAnswer::kYes) return false;
             const FileSpec target{TextString(path.c_str())};
             if (FileExists(target) && !TestFileAttributes(target, 0)) SetFileWritable(target, kAccessWrite);
             return true;
@@ -352,7 +344,7 @@ bool ExportFileDialog::NameAccepted(const std::string& path) const
             return true;
         } else {
             // The export writes the document's own .tex before it wraps it.
-            if (ShowAlert(AlertWarnYesNo, kAskReplaceOwnFile, path.c_str(), own.c_str()) != AlertAnswer::kYes) return false;
+            if (ShowAlert(AlertWarnYesNo, alertid::kAskReplaceOwnFile, path.c_str(), own.c_str()) != AlertAnswer::kYes) return false;
             const FileSpec ownFile{TextString(own.c_str())};
             if (FileExists(ownFile) && !TestFileAttributes(ownFile, 0)) SetFileWritable(ownFile, kAccessWrite);
             return true;
@@ -361,7 +353,8 @@ bool ExportFileDialog::NameAccepted(const std::string& path) const
     const FileSpec target{TextString(path.c_str())};
     if (!FileExists(target)) return true;
     const bool readOnly = !TestFileAttributes(target, 0);
-    if (ShowAlert(AlertWarnYesNo, readOnly ? kAskReplaceReadOnly : kAskReplace, path.c_str()) != AlertAnswer::kYes) return false;
+    if (ShowAlert(AlertWarnYesNo, readOnly ? alertid::kAskReplaceReadOnly : alertid::kAskReplace, path.c_str()) != AlertAnswer::kYes)
+        return false;
     if (readOnly) SetFileWritable(target, kAccessWrite);
     return true;
 }

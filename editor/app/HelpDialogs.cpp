@@ -14,6 +14,7 @@
 #include "settings/IniDbase.h"
 #include "settings/IniKey.h"
 #include "settings/RegistryStore.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::string Trimmed(const std::string& text)
 
 COpenLocationDlg::COpenLocationDlg(QWidget* parent, IniDbase* settings) : QDialog(parent), settings_(settings)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kOpenLocationDlg);
     setWindowTitle(Q(texts.Caption()));
     auto* column = new QVBoxLayout(this);
     combo_ = new QComboBox(this);
@@ -145,7 +146,7 @@ bool LoadHelpIndex(const std::string& path, const HelpTextConverter& convert, He
 CHelpIndexDlg::CHelpIndexDlg(QWidget* parent, IniDbase* settings, HelpIndex index, const std::string& searchText)
     : QDialog(parent), settings_(settings), index_(std::move(index))
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kHelpIndexDlg);
     setWindowTitle(Q(texts.Caption()));
     auto* column = new QVBoxLayout(this);
     search_ = new QLineEdit(this);

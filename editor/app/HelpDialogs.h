@@ -20,7 +20,6 @@ class QPushButton;
 
 class COpenLocationDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6431;
     static constexpr unsigned kLocation = 6136;
 
     // The earlier locations come from the settings, most recent first; OK
@@ -57,7 +56,6 @@ bool LoadHelpIndex(const std::string& path, const HelpTextConverter& convert, He
 
 class CHelpIndexDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6429;
     static constexpr unsigned kSearch = 6038;
     static constexpr unsigned kKeywords = 6064;
     static constexpr unsigned kTopics = 6065;

@@ -19,9 +19,9 @@
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
 #include "editor/requests/SettingKeys.h"
+#include "AlertIds.h"
 
 namespace {
-constexpr unsigned kAlertCannotStart = 5151;
 
 // The launch window: two lines, no buttons; it goes when the launch ends.
 std::unique_ptr<CLaunchMessageDlg> ShowLaunchMessage(const std::string& line1, const std::string& line2)
@@ -98,7 +98,7 @@ bool LaunchExternalProgram(const std::string& program, const std::vector<std::st
         WaitForLaunchedWindow(launched);
         return true;
     }
-    PostAlert(AlertWarning, kAlertCannotStart, LaunchCommandLine(path, arguments).c_str(),
+    PostAlert(AlertWarning, alertid::kCannotStart, LaunchCommandLine(path, arguments).c_str(),
               SystemErrorText(static_cast<unsigned>(error)).c_str());
     return false;
 }

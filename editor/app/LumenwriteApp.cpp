@@ -89,6 +89,7 @@
 #include "store/KeyedTableStore.h"
 #include "store/PagedStore.h"
 #include "editor/requests/SettingKeys.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -102,7 +103,6 @@ constexpr char kNoResources[] = "Failed to load resources! Closing...";
 constexpr char kNoRegistry[] = "Registry information missing or corrupted! Please reinstall.";
 constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 constexpr int kWrite = RegistryStore::kHiveUser;
-constexpr unsigned kAlertActivationNotRegistered = 5340;
 
 // The message of the emergency exit, prepared at start-up so that the
 // crash handler only copies it; "\x01" stands for the report's path.
@@ -745,7 +745,7 @@ void LumenwriteApp::RegisterAutomationActivation()
     if (!installationFolder_.empty()) command.push_back("/I" + installationFolder_);
     std::string reason;
     if (!lwp::automation::RegisterActivation(automation::AutomationServer::kServiceName, command, GetProgramVersionText(), reason))
-        ShowAlert(AlertWarning, kAlertActivationNotRegistered, reason.c_str());
+        ShowAlert(AlertWarning, alertid::kActivationNotRegistered, reason.c_str());
 }
 
 std::string LumenwriteApp::GetProgramVersionText() const
@@ -855,14 +855,14 @@ void LumenwriteApp::ChooseTempFolder()
         if (IsUsableTempFolder(here)) {
             accepted = here;
         } else {
-            ShowAlert(AlertError, 5153, here.c_str());
+            ShowAlert(AlertError, alertid::kNoTemporaryFolder, here.c_str());
             return;
         }
     }
     tempFolder_ = WithSeparator(accepted);
     if (accepted != stored.c_str())
         settings_->WriteString(setting::kFolders, setting::kFoldersTempFolder, TextString(accepted.c_str()), kWrite);
-    if (!firstFailed.empty()) ShowAlert(AlertWarning, 5158, firstFailed.c_str(), accepted.c_str());
+    if (!firstFailed.empty()) ShowAlert(AlertWarning, alertid::kTemporaryFolderReplaced, firstFailed.c_str(), accepted.c_str());
 }
 
 void LumenwriteApp::CreateServices()
@@ -1023,7 +1023,7 @@ void LumenwriteApp::LoadSecondaryResources()
     secondary_ = lwp::LoadResourceModule(name.c_str());
     if (!secondary_) {
         const std::string path = programFolder_ + lwp::BundleFileName(name.c_str());
-        ShowAlert(AlertWarning, 5200, path.c_str(), std::strerror(ENOENT));
+        ShowAlert(AlertWarning, alertid::kNoLibrary, path.c_str(), std::strerror(ENOENT));
     }
 }
 
@@ -1108,7 +1108,7 @@ void LumenwriteApp::EmergencySave()
     DestroyShellAlertSink();
     TextString argument = GetResText(5167);
     argument.Append(FormatResText(5168, lwp::CrashReportFile()));
-    ShowAlert(AlertWarning, 5041, argument.c_str());
+    ShowAlert(AlertWarning, alertid::kSeriousError, argument.c_str());
 }
 
 int LumenwriteApp::ExitInstance()
@@ -1332,7 +1332,7 @@ bool LumenwriteApp::StartEngineAtStartup(int engine)
     if (manager.IsRunning()) manager.Stop();
     if (engine == 0) return true;
     if (!manager.SelectEngine(engine)) {
-        if (engine == 1 || engine == 4) ShowAlert(AlertWarning, engine == 1 ? 5289 : 5333);
+        if (engine == 1 || engine == 4) ShowAlert(AlertWarning, engine == 1 ? alertid::kMapleNotStarted : alertid::kMupadNotStarted);
         if (settings_) settings_->WriteString(setting::kEngines, setting::kEnginesStartEngine, TextString("0"), kWrite);
         return false;
     }

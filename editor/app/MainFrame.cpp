@@ -31,6 +31,7 @@
 #include "settings/IniDbase.h"
 #include "platform/registry/Registry.h"
 #include "editor/requests/SettingKeys.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -430,7 +431,7 @@ void CMainFrame::RestoreBarLayout()
     if (!missing) {
         const TextString state = app->GetProfileString(kBarStateSection, "State", "");
         if (!LoadBarState(state.c_str())) {
-            ShowAlert(AlertWarning, 5169);
+            ShowAlert(AlertWarning, alertid::kToolBarsUnreadable);
             app->WriteProfileString("Toolbars", nullptr, nullptr);
             missing = true;
         }

@@ -36,6 +36,7 @@
 #include "settings/IniDbase.h"
 #include "TagPropertyStore.h"
 #include "editor/requests/SettingKeys.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -401,7 +402,7 @@ void CMainFrame::OnOpenAsQuiz()
     quiz.replace_extension(".qiz");
     std::error_code error;
     if (std::filesystem::exists(quiz, error) && access(quiz.c_str(), W_OK) != 0) {
-        ShowAlert(1, 4714, quiz.string().c_str());
+        ShowAlert(1, alertid::kQuizNotWritable, quiz.string().c_str());
         return;
     }
     if (document->SaveCopyTo(FileSpec(TextString(quiz.string().c_str())))) app->OpenDocumentFile(quiz.string());

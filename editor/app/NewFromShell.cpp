@@ -14,14 +14,13 @@
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace {
 
 constexpr int kShellSection = 733;
 constexpr int kLastShell = 735;
-constexpr unsigned kAlertNoShellFolder = 5237;
-constexpr unsigned kAlertNoShells = 5204;
-constexpr unsigned kTemplate = 6302;
 
 QString ShellLabel(const FileSpec& shell) { return QString::fromUtf8(shell.GetFileName(true).GetText().c_str()); }
 
@@ -45,7 +44,7 @@ std::vector<ShellCategory> BuildShellMap(const FileSpec& root)
 NewFromShellDialog::NewFromShellDialog(QWidget* parent, IniDbase& settings, const FileSpec& root)
     : QDialog(parent), settings_(settings), root_(root), categories_(new QListWidget), shells_(new QListWidget)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kNewFromShell);
     setWindowTitle(QString::fromStdString(texts.Caption()));
     categories_->setObjectName("6064");
     shells_->setObjectName("6065");
@@ -71,13 +70,13 @@ NewFromShellDialog::NewFromShellDialog(QWidget* parent, IniDbase& settings, cons
 bool NewFromShellDialog::Choose(FileSpec& chosen)
 {
     if (root_.IsEmpty()) {
-        ShowAlert(AlertWarning, kAlertNoShellFolder);
+        ShowAlert(AlertWarning, alertid::kNoShellFolder);
         return false;
     }
     root_.AddTrailingSeparator();
     map_ = BuildShellMap(root_);
     if (map_.empty()) {
-        ShowAlert(AlertWarning, kAlertNoShells, ".shl", NativePath(root_).c_str());
+        ShowAlert(AlertWarning, alertid::kNoShells, ".shl", NativePath(root_).c_str());
         return false;
     }
     // The last choice: its first folder is the category, its name the shell.

@@ -11,6 +11,7 @@
 #include "DocumentProperties.h"
 #include "settings/IniDbase.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ COutputChoiceDlg::COutputChoiceDlg(DocumentProperties& properties, IniDbase* set
     : QDialog(mainWindow), properties_(properties), settings_(settings), mainWindow_(mainWindow)
 {
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, layout)) {
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), dialogid::kOutputChoiceDlg, layout)) {
         setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
         resize(afx::BuildDialogControls(layout, this));
     }

@@ -12,7 +12,6 @@ class QRadioButton;
 
 class COutputChoiceDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6486;
     static constexpr int kSlotSaveFor = 81;
     // Where the dialog's offset from the main window is kept.
     static constexpr int kPlaceSection = 1118, kPlaceLeft = 1119, kPlaceTop = 1120;

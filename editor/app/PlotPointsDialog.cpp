@@ -14,6 +14,7 @@
 #include "EngineRequest.h"
 #include "RequestCodes.h"
 #include "RequestRouting.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ std::string Aligned(const std::string& number) { return std::strtod(number.c_str
 
 PlotPointsDialog::PlotPointsDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Dialog%1").arg(kTemplate));
+    setObjectName(QStringLiteral("Dialog%1").arg(dialogid::kPlotPointsDialog));
     afx::DialogTemplate dialog;
-    if (!LoadProgramDialogTemplate(kTemplate, dialog)) return;
+    if (!LoadProgramDialogTemplate(dialogid::kPlotPointsDialog, dialog)) return;
     setWindowTitle(Q(dialog.caption));
     setFixedSize(afx::BuildDialogControls(dialog, this));
     setModal(false);

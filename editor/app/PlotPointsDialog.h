@@ -17,7 +17,6 @@ class QRadioButton;
 
 class PlotPointsDialog : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6341;
     static constexpr unsigned kFirstLabel = 6010, kFirstValue = 6011, kSecondLabel = 6012, kSecondValue = 6013;
     static constexpr unsigned kPoints = 6064, kInsert = 6068, kDelete = 6069, kSelectAll = 6070;
     static constexpr unsigned kDegrees = 6078, kRadians = 6079, kPolar = 6104;

@@ -17,6 +17,8 @@
 #include "TextConvert.h"
 #include "ViewDialogs.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -29,9 +31,7 @@ constexpr int kSlotClassName = 32;
 // The document brings tag definitions of its own; they are dropped with a
 // new screen tag file.
 constexpr std::uint32_t kFlagOwnTags = 0x800, kFlagOwnTagsKept = 0x1000;
-constexpr unsigned kAskNewFile = 5124, kAskNewFileOwnTags = 5179;
 constexpr unsigned kFileFilter = 4347;
-constexpr int kWarnCannotRead = 5054;
 constexpr const char* kNoListClass = "stylesmithbase";
 
 template <typename T> T* Item(QWidget* parent, unsigned id) { return qobject_cast<T*>(afx::GetDlgItem(parent, id)); }
@@ -95,7 +95,7 @@ TextString StyleFileName(const std::string& path, const std::string& styleFolder
 CScreenTagFileDlg::CScreenTagFileDlg(DocumentProperties& properties, const TagPropertyStore& store, QWidget* parent)
     : QDialog(parent), properties_(properties), store_(store)
 {
-    BuildFromTemplate(*this, kTemplate);
+    BuildFromTemplate(*this, dialogid::kScreenTagFileDlg);
     list_ = Item<QListWidget>(this, 6065);
     if (!list_) return;
     properties_.GetSlotString(kSlotClassName, className_);
@@ -151,13 +151,13 @@ bool CScreenTagFileDlg::ChooseName(const TextString& name)
         const bool readable = profile.Open(ProfileFile::kOpenRead) && profile.IsWellFormed();
         if (profile.GetOpenCount() > 0) profile.Close();
         if (!readable) {
-            ShowAlert(AlertWarning, kWarnCannotRead, whole.toUtf8().constData());
+            ShowAlert(AlertWarning, alertid::kWarnCannotRead, whole.toUtf8().constData());
             return false;
         }
     }
     SetDocumentStyleFile(properties_, name, store_.StyleFolder().c_str());
     const bool ownTags = (properties_.Flags() & kFlagOwnTags) != 0;
-    if (ShowAlert(AlertOkCancel, ownTags ? kAskNewFileOwnTags : kAskNewFile, name.c_str()) != AlertAnswer::kOk) {
+    if (ShowAlert(AlertOkCancel, ownTags ? alertid::kAskNewFileOwnTags : alertid::kAskNewFile, name.c_str()) != AlertAnswer::kOk) {
         answer_ = 0;
         done(QDialog::Rejected);
         return true;
@@ -194,7 +194,7 @@ bool CScreenTagFileDlg::OnBrowse()
 CScreenTagNameDlg::CScreenTagNameDlg(const TextString& name, const TextString& folder, const TextString& styleFolder, QWidget* parent)
     : QDialog(parent), folder_(folder)
 {
-    BuildFromTemplate(*this, kTemplate);
+    BuildFromTemplate(*this, dialogid::kScreenTagNameDlg);
     edit_ = Item<QLineEdit>(this, 6038);
     if (!edit_) edit_ = new QLineEdit(this);
     edit_->setText(Shown(name));

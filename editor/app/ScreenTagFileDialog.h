@@ -26,7 +26,6 @@ TextString StyleFileName(const std::string& path, const std::string& styleFolder
 
 class CScreenTagFileDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6424;
     // The answers: 0 nothing changed, 1 the current file kept, 2 a new file
     // named (the document is to be saved and opened again).
     CScreenTagFileDlg(DocumentProperties& properties, const TagPropertyStore& store, QWidget* parent = nullptr);
@@ -55,7 +54,6 @@ private:
 // The name of a screen tag file, typed or browsed.
 class CScreenTagNameDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6484;
     // folder: where browsing starts; styleFolder: what a browsed name is
     // taken relative to.
     CScreenTagNameDlg(const TextString& name, const TextString& folder, const TextString& styleFolder, QWidget* parent = nullptr);

@@ -30,11 +30,11 @@
 #include "MainFrame.h"
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
+#include "AlertIds.h"
 
 namespace {
 
 constexpr char kButtonSetSection[] = "Toolbars";
-constexpr unsigned kAlertReadOnly = 5330;
 
 QSize ImageSize(bool large) { return large ? QSize(24, 23) : QSize(16, 15); }
 QSize ButtonSize(bool large) { return large ? QSize(32, 30) : QSize(24, 22); }
@@ -563,7 +563,7 @@ bool CMainFrame::OnPaletteCommand(unsigned id)
     // its own changing commands.
     LumenwriteView* active = app ? app->ActiveView() : nullptr;
     if (active && !active->MayChange()) {
-        ShowAlert(AlertWarning, kAlertReadOnly, active->GetDocument().GetDocumentPath(true).c_str());
+        ShowAlert(AlertWarning, alertid::kReadOnly, active->GetDocument().GetDocumentPath(true).c_str());
         return true;
     }
     // The click inserts the symbol; the command then closes a dropped-down

@@ -27,16 +27,16 @@
 #include "TextConvert.h"
 #include "ViewDialogs.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
+#include "AlertIds.h"
 
 using namespace tagappearance;
 
 namespace {
 
-constexpr unsigned kPlainText = 4276;  // "%s": a question built from a hidden label
 constexpr unsigned kDefaultsName = 4277;
 constexpr unsigned kCloseText = 4234;
 constexpr unsigned kFileFilter = 4347;
-constexpr unsigned kFileMissing = 5064, kReadOnlyFolder = 5238, kReadOnlyAsk = 5078, kWriteFailed = 5991, kNameTaken = 5993;
 constexpr int kAllKinds = 0x17FF;
 
 // Kind filter: mask and label, all kinds first.
@@ -98,7 +98,7 @@ bool EditFont(QWidget* parent, FontValue& font, const CTagFontDlg::Context& cont
 CTagAppearanceDlg::CTagAppearanceDlg(TagPropertyStore& store, QWidget* parent)
     : QDialog(parent), store_(store), table_(std::make_unique<TagAppearanceTable>(store))
 {
-    BuildFromTemplate(*this, kTemplate);
+    BuildFromTemplate(*this, dialogid::kTagAppearanceDlg);
     // Changes applied to the document before count until they are saved.
     table_->ReadStyleFile();
     for (TagAppearanceEntry& entry : table_->Entries()) table_->Prepare(entry);
@@ -156,7 +156,7 @@ void CTagAppearanceDlg::FillKinds()
 {
     for (const auto& [mask, text] : kKindLabels) {
         char buffer[256];
-        std::snprintf(buffer, sizeof buffer, GetResText(kPlainText).c_str(), GetResText(text).c_str());
+        std::snprintf(buffer, sizeof buffer, GetResText(alertid::kPlainMessage).c_str(), GetResText(text).c_str());
         kinds_->addItem(QString::fromUtf8(buffer), mask);
     }
     kinds_->setCurrentIndex(0);
@@ -406,7 +406,7 @@ void CTagAppearanceDlg::OnNewTag()
     current_ = nullptr;
     TagAppearanceEntry* made = table_->CopyTag(name, source);
     if (!made) {
-        ShowAlert(AlertInfo, kNameTaken, name.c_str());
+        ShowAlert(AlertInfo, alertid::kNameTaken, name.c_str());
         SelectEntry(source);
         return;
     }
@@ -450,7 +450,7 @@ bool CTagAppearanceDlg::Ask(unsigned hiddenText)
 {
     auto* label = Item<QLabel>(this, hiddenText);
     const TextString text = label ? Typed(label->text()) : TextString();
-    return ShowAlert(AlertOkCancel, kPlainText, text.c_str()) == AlertAnswer::kOk;
+    return ShowAlert(AlertOkCancel, alertid::kPlainMessage, text.c_str()) == AlertAnswer::kOk;
 }
 
 bool CTagAppearanceDlg::ApplyToStore(bool write)
@@ -473,13 +473,14 @@ bool CTagAppearanceDlg::OnSave()
     if (CheckFileAccess(file, kAccessWrite) == kPathOk) {
         saved = ApplyToStore(true);
     } else if (CheckFileAccess(file, 0) != kPathOk) {
-        ShowAlert(AlertInfo, kFileMissing, file.DisplayText().c_str());
+        ShowAlert(AlertInfo, alertid::kScreenTagFileMissing, file.DisplayText().c_str());
         return false;
     } else if (!IsFolderWritable(file, true)) {
-        ShowAlert(AlertInfo, kReadOnlyFolder, file.GetFileName(false).GetText().c_str(), file.GetDirectory().DisplayText().c_str());
+        ShowAlert(AlertInfo, alertid::kReadOnlyFolder, file.GetFileName(false).GetText().c_str(),
+                  file.GetDirectory().DisplayText().c_str());
         return false;
     } else {
-        if (ShowAlert(AlertOkCancel, kReadOnlyAsk, file.DisplayText().c_str()) != AlertAnswer::kOk) return false;
+        if (ShowAlert(AlertOkCancel, alertid::kReadOnlyAsk, file.DisplayText().c_str()) != AlertAnswer::kOk) return false;
         // Written all the same, and read-only again afterwards.
         SetFileWritable(file, kAccessWrite);
         saved = ApplyToStore(true);
@@ -488,7 +489,7 @@ bool CTagAppearanceDlg::OnSave()
     if (!saved) {
         // The tags in the store have the changes; the dialog keeps them as
         // changes, so that a later save can write them.
-        ShowAlert(AlertInfo, kWriteFailed, file.DisplayText().c_str());
+        ShowAlert(AlertInfo, alertid::kWriteFailed, file.DisplayText().c_str());
         return false;
     }
     Saved();
@@ -522,15 +523,15 @@ bool CTagAppearanceDlg::OnSaveAs()
             // There and read-only: written when the author agrees, then
             // read-only again.
             if (!IsFolderWritable(target, true)) {
-                ShowAlert(AlertInfo, kReadOnlyFolder, target.GetFileName(false).GetText().c_str(),
+                ShowAlert(AlertInfo, alertid::kReadOnlyFolder, target.GetFileName(false).GetText().c_str(),
                           target.GetDirectory().DisplayText().c_str());
                 return false;
             }
-            if (ShowAlert(AlertOkCancel, kReadOnlyAsk, shown.c_str()) != AlertAnswer::kOk) return false;
+            if (ShowAlert(AlertOkCancel, alertid::kReadOnlyAsk, shown.c_str()) != AlertAnswer::kOk) return false;
             SetFileWritable(target, kAccessWrite);
             readOnlyAgain = true;
         } else if (reading != kPathNotFound) {
-            ShowAlert(AlertInfo, kFileMissing, shown.c_str());
+            ShowAlert(AlertInfo, alertid::kScreenTagFileMissing, shown.c_str());
             return false;
         }
     }
@@ -543,7 +544,7 @@ bool CTagAppearanceDlg::OnSaveAs()
     }
     if (readOnlyAgain) SetFileWritable(target, 0);
     if (!written) {
-        ShowAlert(AlertInfo, kWriteFailed, shown.c_str());
+        ShowAlert(AlertInfo, alertid::kWriteFailed, shown.c_str());
         return false;
     }
     newStyleFile_ = chosen;
@@ -573,7 +574,7 @@ void CTagAppearanceDlg::accept()
 CTagNameDlg::CTagNameDlg(const TagAppearanceEntry& entry, TagAppearanceTable& table, QWidget* parent)
     : QDialog(parent), entry_(entry), table_(table)
 {
-    BuildFromTemplate(*this, kTemplate);
+    BuildFromTemplate(*this, dialogid::kTagNameDlg);
     HiddenText(this, 6178);
     HiddenText(this, 6179);
     if (auto* label = Item<QLabel>(this, 6010)) label->setText(KindLabel(entry.Identity().kind));
@@ -594,7 +595,7 @@ void CTagNameDlg::accept()
     if (name.IsEmpty()) return;
     const auto refuse = [this](unsigned text) {
         auto* label = Item<QLabel>(this, text);
-        ShowAlert(AlertInfo, kPlainText, label ? label->text().toUtf8().constData() : "");
+        ShowAlert(AlertInfo, alertid::kPlainMessage, label ? label->text().toUtf8().constData() : "");
         edit_->setFocus();
     };
     const int bang = edit_->text().indexOf('!');

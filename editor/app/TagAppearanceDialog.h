@@ -26,7 +26,6 @@ class TagPropertyStore;
 
 class CTagAppearanceDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6433;
     CTagAppearanceDlg(TagPropertyStore& store, QWidget* parent = nullptr);
     ~CTagAppearanceDlg() override;
 
@@ -108,7 +107,6 @@ private:
 // alias of another tag.
 class CTagNameDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6447;
     CTagNameDlg(const tagappearance::TagAppearanceEntry& entry, tagappearance::TagAppearanceTable& table, QWidget* parent = nullptr);
     // For New: the name must be another tag's neither; the starting tag's
     // own name is kept (nothing is made).
@@ -132,7 +130,6 @@ private:
 // copy; Font() is the edited font.
 class CTagFontDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6434;
     // Where the font's attributes come from when they are not its own: the
     // base (the defaults' font of the same place), the font that unset
     // attributes follow (may be null), the document's weights and slants for

@@ -21,6 +21,8 @@
 #include "TextConvert.h"
 #include "ViewDialogs.h"
 #include "platform/afx/Afx.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -30,7 +32,6 @@ constexpr unsigned kProgramOwner = 6017, kStyleOwner = 6018;
 constexpr unsigned kRemove = 6068, kRemoveAll = 6069, kAssignStyle = 6070, kAssignProgram = 6071;
 constexpr unsigned kAssignmentControls[] = {kAssignStyle, kAssignProgram, 6148, 6011, 6012, kProgramOwner, kStyleOwner};
 constexpr unsigned kNoOwner = 4254;
-constexpr unsigned kAlertReservedKey = 5232, kAlertFileMissing = 5064, kAlertReadOnlyAsk = 5078, kAlertReadOnlyFolder = 5238;
 // The store's scopes of a key owner search: the style's set, the program's.
 constexpr int kFindInStyle = 1, kFindInProgram = 2;
 // The kinds of tags that may have keys.
@@ -47,7 +48,7 @@ int Code(int modifiers, int key) { return modifiers * 256 + key - 1; }
 CTagKeysDlg::CTagKeysDlg(QWidget* parent, TagPropertyStore& tags) : QDialog(parent), store_(tags)
 {
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, layout)) {
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), dialogid::kTagKeysDlg, layout)) {
         setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
         resize(afx::BuildDialogControls(layout, this));
     }
@@ -214,7 +215,7 @@ void CTagKeysDlg::CaptureChanged()
     const int code = text.empty() ? -1 : KeyCode(text);
     if (code >= 0 && IsReservedKey(code)) {
         // Alt+F4 closes windows: refused without a word.
-        if (code != Code(kAlt, 4)) ShowAlert(1, kAlertReservedKey);
+        if (code != Code(kAlt, 4)) ShowAlert(1, alertid::kReservedKey);
         capture_->clear();
         return;
     }
@@ -239,14 +240,14 @@ int CTagKeysDlg::CheckTagFile()
     // A style without a file of its own keeps its keys with the document.
     if (file.IsEmpty() || CheckFileAccess(file, kAccessWrite) == kPathOk) return kGoAhead;
     if (CheckFileAccess(file, 0) != kPathOk) {
-        ShowAlert(2, kAlertFileMissing, file.DisplayText().c_str());
+        ShowAlert(2, alertid::kScreenTagFileMissing, file.DisplayText().c_str());
         return kRefused;
     }
     if (!IsFolderWritable(file, true)) {
-        ShowAlert(2, kAlertReadOnlyFolder, file.GetFileName(false).GetText().c_str(), file.GetDirectory().DisplayText().c_str());
+        ShowAlert(2, alertid::kReadOnlyFolder, file.GetFileName(false).GetText().c_str(), file.GetDirectory().DisplayText().c_str());
         return kRefused;
     }
-    if (ShowAlert(7, kAlertReadOnlyAsk, file.DisplayText().c_str()) != AlertAnswer::kYes) return kRefused;
+    if (ShowAlert(7, alertid::kReadOnlyAsk, file.DisplayText().c_str()) != AlertAnswer::kYes) return kRefused;
     CChoiceDlg choice(this);
     if (RunViewModal(choice) != QDialog::Accepted) return kRefused;
     SetFileWritable(file, kAccessWrite);

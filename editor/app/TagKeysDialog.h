@@ -16,7 +16,6 @@ class TagPropertyStore;
 
 class CTagKeysDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6303;
     // The sets as the store names them when assigning.
     static constexpr int kStyleSet = 0, kProgramSet = 1;
     // Modifier bits of a key code.

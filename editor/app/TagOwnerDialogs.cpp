@@ -13,6 +13,7 @@
 #include "TextConvert.h"
 #include "WordList.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
 
 using namespace tagappearance;
 
@@ -134,7 +135,7 @@ void CTagOwnerBaseDlg::accept()
 // ---- Owner and level ------------------------------------------------------------------------
 
 CTagOwnerDlg::CTagOwnerDlg(OwnerValue& owner, const TagAppearanceEntry& entry, TagAppearanceTable& table, QWidget* parent)
-    : CTagOwnerBaseDlg(kTemplate, owner, entry, table, parent)
+    : CTagOwnerBaseDlg(dialogid::kTagOwnerDlg, owner, entry, table, parent)
 {
     // The level's label chooses the field built in the place of the edit.
     QLabel* levelLabel = nullptr;
@@ -174,7 +175,8 @@ bool CTagOwnerDlg::SaveControls()
 CTagListTextsDlg::CTagListTextsDlg(OwnerValue& owner, ListTextsValue& texts, const ListTextsValue& documentTexts,
                                    const TagAppearanceEntry& entry, TagAppearanceTable& table, const TagPropertyStore& store,
                                    QWidget* parent)
-    : CTagOwnerBaseDlg(texts.property == kNumberingProperty ? kNumberingTemplate : kBulletsTemplate, owner, entry, table, parent),
+    : CTagOwnerBaseDlg(texts.property == kNumberingProperty ? dialogid::kTagListTextsDlgNumbering : dialogid::kTagListTextsDlgBullets,
+                       owner, entry, table, parent),
       texts_(texts), documentTexts_(documentTexts)
 {
     ownTexts_ = Item<QCheckBox>(this, 6105);

@@ -55,7 +55,6 @@ protected:
 // The owner and, for a heading, its level (1 to 7).
 class CTagOwnerDlg : public CTagOwnerBaseDlg {
 public:
-    static constexpr unsigned kTemplate = 6439;
     CTagOwnerDlg(tagappearance::OwnerValue& owner, const tagappearance::TagAppearanceEntry& entry, tagappearance::TagAppearanceTable& table,
                  QWidget* parent);
     bool SaveControls() override;
@@ -70,7 +69,6 @@ private:
 // (6445) list: its own texts, or the document's while the box is clear.
 class CTagListTextsDlg : public CTagOwnerBaseDlg {
 public:
-    static constexpr unsigned kNumberingTemplate = 6444, kBulletsTemplate = 6445;
     CTagListTextsDlg(tagappearance::OwnerValue& owner, tagappearance::ListTextsValue& texts,
                      const tagappearance::ListTextsValue& documentTexts, const tagappearance::TagAppearanceEntry& entry,
                      tagappearance::TagAppearanceTable& table, const TagPropertyStore& store, QWidget* parent);

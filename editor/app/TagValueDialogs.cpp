@@ -27,6 +27,8 @@
 #include "ViewDialogs.h"
 #include "WordList.h"
 #include "platform/afx/Afx.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace tagappearance {
 
@@ -387,7 +389,7 @@ CTagParagraphDlg::CTagParagraphDlg(ParagraphValue& value, const DefaultsTagAppea
     : QDialog(parent), value_(value), base_(base), font_(appearance.Font() ? *appearance.Font() : FontValue()),
       defaults_(entry.IsDefaults())
 {
-    BuildFromTemplate(*this, kTemplate);
+    BuildFromTemplate(*this, dialogid::kTagParagraphDlg);
     ShowCaption(*this, entry, 0);
     alignment_ = Item<QComboBox>(this, kAlignment);
     if (!alignment_) alignment_ = new QComboBox(this);
@@ -583,7 +585,7 @@ CTagMathDlg::CTagMathDlg(MathValue& value, const DefaultsTagAppearance& base, co
     : QDialog(parent), value_(value), base_(base), appearance_(appearance), font_(appearance.Font() ? *appearance.Font() : FontValue()),
       fonts_(fonts), entry_(&entry), defaults_(entry.IsDefaults())
 {
-    BuildFromTemplate(*this, kTemplate);
+    BuildFromTemplate(*this, dialogid::kTagMathDlg);
     ShowCaption(*this, entry, 0);
     MathStyleValue& style = value_.mathStyle;
     italic_ = Item<QCheckBox>(this, kItalic);
@@ -790,7 +792,7 @@ CTagColoursDlg::CTagColoursDlg(MathStyleValue& style, const DefaultsTagAppearanc
                                const TagAppearance& appearance, QWidget* parent)
     : QDialog(parent), style_(style), base_(base), appearance_(appearance), entry_(&entry), defaults_(entry.IsDefaults())
 {
-    Build(kTextTemplate);
+    Build(dialogid::kTagColoursDlgText);
 }
 
 CTagColoursDlg::CTagColoursDlg(ElementValue& element, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
@@ -798,7 +800,7 @@ CTagColoursDlg::CTagColoursDlg(ElementValue& element, const DefaultsTagAppearanc
     : QDialog(parent), style_(element.mathStyle), element_(&element), base_(base), appearance_(appearance), entry_(&entry),
       defaults_(entry.IsDefaults())
 {
-    Build(kElementTemplate);
+    Build(dialogid::kTagColoursDlgElement);
 }
 
 CTagColoursDlg::~CTagColoursDlg() = default;
@@ -965,7 +967,6 @@ constexpr unsigned kFontUnsetBoxes[5] = {6104, 6105, 6106, 6107, 6108};
 constexpr unsigned kFontLines[5] = {4637, 4638, 4634, 4635, 4636};
 constexpr int kFontBits[5] = {FontValue::kFace, FontValue::kSlant, FontValue::kWeight, FontValue::kSize, FontValue::kColour};
 constexpr unsigned kStyleNames = 4639;  // "|"-separated: regular, italic, bold, bold italic
-constexpr unsigned kAlertNotANumber = 5992;
 constexpr std::int32_t kWhiteSample = static_cast<std::int32_t>(0x80000000u);
 }  // namespace
 
@@ -985,7 +986,7 @@ void CTagFontDlg::StyleFromIndex(int index, std::int32_t& weight, std::int32_t& 
 CTagFontDlg::CTagFontDlg(const FontValue& font, const Context& context, QWidget* parent)
     : QDialog(parent), font_(font), context_(context), math_(font.IsMathFont())
 {
-    BuildFromTemplate(*this, kTemplate);
+    BuildFromTemplate(*this, dialogid::kTagFontDlg);
     // One template for each of: a tag's own font, a component's, the
     // defaults' component's and the defaults' own; the ordinary fonts' and
     // the mathematics fonts' apart.
@@ -1153,7 +1154,7 @@ void CTagFontDlg::accept()
 {
     if (!ReadControls()) {
         const QLabel* name = Item<QLabel>(this, kSizeName);
-        ShowAlert(AlertInfo, kAlertNotANumber, (name ? Typed(name->text()) : TextString()).c_str());
+        ShowAlert(AlertInfo, alertid::kNotANumber, (name ? Typed(name->text()) : TextString()).c_str());
         size_->setFocus();
         size_->selectAll();
         return;
@@ -1179,7 +1180,7 @@ CTagComponent1Dlg::CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearan
                                      const TagAppearance& appearance, QWidget* parent)
     : QDialog(parent), value_(value), base_(base), appearance_(appearance), entry_(&entry), defaults_(entry.IsDefaults())
 {
-    BuildFromTemplate(*this, kTemplate);
+    BuildFromTemplate(*this, dialogid::kTagComponent1Dlg);
     // The labels are component 1: their element carries the number.
     ShowCaption(*this, entry, value_.element.component);
     const std::int32_t lengths[2] = {value_.listLength1, value_.listLength2};
@@ -1397,7 +1398,7 @@ CTagComponent23Dlg::CTagComponent23Dlg(ElementSpacingValue& value, const Default
                                        const TagAppearance& appearance, QWidget* parent)
     : QDialog(parent), value_(value), base_(base), entry_(entry), appearance_(appearance), defaults_(entry.IsDefaults())
 {
-    BuildFromTemplate(*this, kTemplate);
+    BuildFromTemplate(*this, dialogid::kTagComponent23Dlg);
     ShowCaption(*this, entry, value_.component);
     const int which = value_.HasOwnFont() ? 1 : 0;
     ShowTitle(*this, kElementSpacingNames[which]);
@@ -1541,7 +1542,7 @@ CTagComponent456Dlg::CTagComponent456Dlg(SpacingValue& value, const DefaultsTagA
                                          QWidget* parent)
     : QDialog(parent), value_(value), base_(base), defaults_(entry.IsDefaults())
 {
-    BuildFromTemplate(*this, kTemplate);
+    BuildFromTemplate(*this, dialogid::kTagComponent456Dlg);
     ShowCaption(*this, entry, value_.component);
     const int which = std::clamp(value_.component, 4, 6) - 4;
     ShowTitle(*this, kSpacingNames[which]);
@@ -1640,7 +1641,7 @@ constexpr int kHiddenTag = 0x40;  // tag flag of a tag the author does not choos
 
 CTagDocumentDlg::CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table, QWidget* parent) : QDialog(parent), value_(value)
 {
-    BuildFromTemplate(*this, kTemplate);
+    BuildFromTemplate(*this, dialogid::kTagDocumentDlg);
     tags_ = Item<QComboBox>(this, kDefaultTags);
     if (!tags_) tags_ = new QComboBox(this);
     // Chosen among the paragraph tags, never typed.

@@ -94,7 +94,6 @@ void SetTagDialogUnit(int unit);
 
 class CTagParagraphDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6435;
     // appearance: the one being edited; its own font's colour draws the
     // paragraph.
     CTagParagraphDlg(ParagraphValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
@@ -136,7 +135,6 @@ private:
 
 class CTagMathDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6436;
     // appearance: the one being edited (its own font draws the sample's
     // text, its math style fills what the value leaves unset); fonts: the
     // tables whose superscript metric raises the sample's scripts (may be
@@ -187,7 +185,6 @@ private:
 // marks it unset: it then follows the tag's own mathematics.
 class CTagColoursDlg : public QDialog {
 public:
-    static constexpr unsigned kTextTemplate = 6442, kElementTemplate = 6441;
     // A text tag's math style.
     CTagColoursDlg(MathStyleValue& style, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
                    const TagAppearance& appearance, QWidget* parent = nullptr);
@@ -235,7 +232,6 @@ private:
 // their fonts; the check list says which of them the tag defines itself.
 class CTagComponent1Dlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6437;
     CTagComponent1Dlg(ListValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry, const TagAppearance& appearance,
                       QWidget* parent = nullptr);
     ~CTagComponent1Dlg() override;
@@ -285,7 +281,6 @@ private:
 // element inside (component 13 or 14) opened in the element dialog.
 class CTagComponent23Dlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6438;
     CTagComponent23Dlg(ElementSpacingValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry,
                        const TagAppearance& appearance, QWidget* parent = nullptr);
     ~CTagComponent23Dlg() override;
@@ -325,7 +320,6 @@ private:
 // that field is hidden.
 class CTagComponent456Dlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6443;
     CTagComponent456Dlg(SpacingValue& value, const DefaultsTagAppearance& base, const TagAppearanceEntry& entry, QWidget* parent = nullptr);
     ~CTagComponent456Dlg() override;
     void accept() override;
@@ -358,7 +352,6 @@ private:
 // of the four list levels, one level shown at a time.
 class CTagDocumentDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6446;
     CTagDocumentDlg(DocumentValue& value, TagAppearanceTable& table, QWidget* parent = nullptr);
     ~CTagDocumentDlg() override;
     void accept() override;

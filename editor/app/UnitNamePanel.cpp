@@ -15,6 +15,7 @@
 #include "TextConvert.h"
 #include "UnitNames.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -75,9 +76,9 @@ void SetUnitSlots(EngineRequest& request, const std::string& text)
 CUnitNamePanel::CUnitNamePanel(QWidget* parent, std::function<DocumentCommandTarget*()> target)
     : QDialog(parent), target_(std::move(target))
 {
-    setObjectName(QStringLiteral("Dialog%1").arg(kTemplate));
+    setObjectName(QStringLiteral("Dialog%1").arg(dialogid::kUnitNamePanel));
     afx::DialogTemplate layout;
-    if (!LoadProgramDialogTemplate(kTemplate, layout)) return;
+    if (!LoadProgramDialogTemplate(dialogid::kUnitNamePanel, layout)) return;
     setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
     setFixedSize(afx::BuildDialogControls(layout, this));
     // Close hides it for the next showing.

@@ -16,7 +16,6 @@ class QListWidget;
 
 class CUnitNamePanel : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6462;
     // The function form of unit objects.
     static constexpr int kUnitForm = 63231;
     static constexpr unsigned kFirstCategory = 4564, kLastCategory = 4591;

@@ -17,6 +17,7 @@
 #include "TextConvert.h"
 #include "ViewFiles.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ std::string DefaultCaption(QWidget* dialog)
 CUserCommandsDlg::CUserCommandsDlg(QWidget* parent) : QDialog(parent)
 {
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, layout)) {
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), dialogid::kUserCommandsDlg, layout)) {
         setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
         resize(afx::BuildDialogControls(layout, this));
     }

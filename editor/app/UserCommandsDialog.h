@@ -12,7 +12,6 @@ class QListWidget;
 
 class CUserCommandsDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6500;
     static constexpr int kCount = 10, kSection = 1342;
 
     struct Entry {

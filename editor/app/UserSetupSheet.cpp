@@ -41,6 +41,8 @@
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
 #include "editor/requests/SettingKeys.h"
+#include "DialogIds.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -102,7 +104,7 @@ constexpr unsigned kColourCombo = 6137;
 
 // ---- General ----------------------------------------------------------------------------------
 
-CGeneralPage::CGeneralPage() : CLWZPropertyPage(kTemplate, 0) {}
+CGeneralPage::CGeneralPage() : CLWZPropertyPage(dialogid::kGeneralPage, 0) {}
 
 std::vector<std::string> CGeneralPage::InterfaceLanguages(const std::string& folder)
 {
@@ -250,7 +252,7 @@ constexpr EditCheck kEditChecks[] = {
 
 }  // namespace
 
-CEditPage::CEditPage() : CLWZPropertyPage(kTemplate, 0) {}
+CEditPage::CEditPage() : CLWZPropertyPage(dialogid::kEditPage, 0) {}
 
 void CEditPage::OnInitDialog()
 {
@@ -292,7 +294,6 @@ void CEditPage::OnOK()
 
 namespace {
 constexpr int kShellSection = 733, kShellFolderKey = 734, kDefaultShellKey = 736;
-constexpr unsigned kNoShellFolder = 5237, kNoShells = 5204;
 
 // A path with "/" between its folders, whatever the file object wrote.
 std::string SlashPath(const FileSpec& spec)
@@ -310,7 +311,7 @@ std::string WithoutExtension(const std::string& path)
 }
 }  // namespace
 
-CStylePage::CStylePage() : CLWZPropertyPage(kTemplate, 0) {}
+CStylePage::CStylePage() : CLWZPropertyPage(dialogid::kStylePage, 0) {}
 
 void CStylePage::OnInitDialog()
 {
@@ -330,7 +331,7 @@ void CStylePage::OnInitDialog()
                 sheet, [sheet] { sheet->OnCancel(); }, Qt::QueuedConnection);
     };
     if (folder.empty()) {
-        ShowAlert(AlertWarning, kNoShellFolder);
+        ShowAlert(AlertWarning, alertid::kNoShellFolder);
         endSheet();
         return;
     }
@@ -338,7 +339,7 @@ void CStylePage::OnInitDialog()
     root_ = FileSpec(TextString(folder.c_str()));
     map_ = BuildShellMap(root_);
     if (map_.empty() || !categories_ || !shells_) {
-        ShowAlert(AlertWarning, kNoShells, ".shl", folder.substr(0, folder.size() - 1).c_str());
+        ShowAlert(AlertWarning, alertid::kNoShells, ".shl", folder.substr(0, folder.size() - 1).c_str());
         endSheet();
         return;
     }
@@ -395,7 +396,7 @@ constexpr std::uint16_t kWholeOrPointInput = 2, kSignedInput = 3;
 constexpr int kPicturesSection = 706, kSizeLimitKey = 709, kCountLimitKey = 710;
 }  // namespace
 
-CPFramePage::CPFramePage(LumenwriteApp& app) : CLWZPropertyPage(kTemplate, 0), app_(app) {}
+CPFramePage::CPFramePage(LumenwriteApp& app) : CLWZPropertyPage(dialogid::kCPFramePage, 0), app_(app) {}
 
 CPFramePage::~CPFramePage() = default;
 
@@ -558,7 +559,7 @@ namespace {
 constexpr int kFiles = 629, kIntervalKey = 631, kBackupKey = 632, kNetworkKey = 633, kRemovableKey = 634;
 constexpr int kOpenLimitKey = 635, kCacheKey = 636, kRecentSection = 617, kRecentKey = 618;
 constexpr int kTypeSection = 737, kOpenTypeKey = 739, kSaveTypeKey = 740;
-constexpr unsigned kUnreadableLine = 5000, kChooseFolder = 4369;
+constexpr unsigned kChooseFolder = 4369;
 struct FolderEntry {
     unsigned label;
     int section, key;
@@ -577,7 +578,7 @@ std::string Description(const QString& text)
 }
 }  // namespace
 
-CFilesPage::CFilesPage(LumenwriteApp& app) : CLWZPropertyPage(kTemplate, 0), app_(app) {}
+CFilesPage::CFilesPage(LumenwriteApp& app) : CLWZPropertyPage(dialogid::kFilesPage, 0), app_(app) {}
 
 std::string CFilesPage::ShownFolder(const std::string& stored)
 {
@@ -667,7 +668,7 @@ void CFilesPage::Modify()
 {
     const int row = folderList_ ? folderList_->currentRow() : -1;
     if (row < 0 || row >= static_cast<int>(folders_.size())) {
-        ShowAlert(AlertWarning, kUnreadableLine);
+        ShowAlert(AlertWarning, alertid::kUnreadableLine);
         return;
     }
     Folder& folder = folders_[row];
@@ -749,7 +750,7 @@ int RadioOf(const KeyGroup& group, int value)
 }
 }  // namespace
 
-CMathPage::CMathPage(LumenwriteApp& app) : CLWZPropertyPage(kTemplate, 0), app_(app) {}
+CMathPage::CMathPage(LumenwriteApp& app) : CLWZPropertyPage(dialogid::kMathPage, 0), app_(app) {}
 
 void CMathPage::OnInitDialog()
 {
@@ -878,7 +879,7 @@ constexpr FontCheck kFontChecks[] = {
     {6104, 930, 931, 0}, {6105, 930, 932, 0}, {6106, 930, 933, 0}, {6107, 1339, 1340, 1}, {6108, 1339, 1341, 1}};
 }  // namespace
 
-CFontPage::CFontPage(LumenwriteApp& app) : CLWZPropertyPage(kTemplate, 0), app_(app) {}
+CFontPage::CFontPage(LumenwriteApp& app) : CLWZPropertyPage(dialogid::kFontPage, 0), app_(app) {}
 
 void CFontPage::OnInitDialog()
 {

@@ -22,7 +22,6 @@ class QListWidget;
 // Language, titles, the session record and two list sizes.
 class CGeneralPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6376;
     CGeneralPage();
     void OnInitDialog() override;
     bool OnKillActive() override;
@@ -47,7 +46,6 @@ private:
 // The options the editor consults while typing, and the largest matrix.
 class CEditPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6377;
     CEditPage();
     void OnInitDialog() override;
     bool OnKillActive() override;
@@ -61,7 +59,6 @@ private:
 // The shell new documents start from.
 class CStylePage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6375;
     CStylePage();
     void OnInitDialog() override;
     void OnOK() override;
@@ -78,7 +75,6 @@ private:
 // and the graphics service's picture memory and sweep count.
 class CPFramePage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6374;
     explicit CPFramePage(LumenwriteApp& app);
     ~CPFramePage() override;
     void OnInitDialog() override;
@@ -102,7 +98,6 @@ private:
 // Saving, backups, list lengths, the default file types and the folders.
 class CFilesPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6378;
     explicit CFilesPage(LumenwriteApp& app);
     void OnInitDialog() override;
     bool OnKillActive() override;
@@ -136,7 +131,6 @@ private:
 // fractions and radicals.
 class CMathPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6373;
     explicit CMathPage(LumenwriteApp& app);
     void OnInitDialog() override;
     bool OnKillActive() override;
@@ -165,7 +159,6 @@ private:
 // The font service's extra character tables and the input method rules.
 class CFontPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6428;
     explicit CFontPage(LumenwriteApp& app);
     void OnInitDialog() override;
     void OnOK() override;

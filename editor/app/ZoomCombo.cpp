@@ -9,6 +9,7 @@
 
 #include "AppAlerts.h"
 #include "TextConvert.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ void CZoomCombo::TakeTypedZoom()
         const int shown = currentZoom_ ? currentZoom_() : 0;
         if (shown > 0) SetZoomText(shown);
         else setEditText(QString());
-        ShowAlert(kAlertInformation, kAlertOutOfRange, kMinimum, kMaximum);
+        ShowAlert(kAlertInformation, alertid::kOutOfRange, kMinimum, kMaximum);
         return;
     }
     if (setZoom_) setZoom_(percent);

@@ -12,7 +12,6 @@ class CZoomCombo : public QComboBox {
 public:
     static constexpr int kMinimum = 50, kMaximum = 400;
     static constexpr unsigned kPresets = 4235;
-    static constexpr unsigned kAlertOutOfRange = 5161;
 
     // currentZoom: the active view's magnification (0 without a view);
     // setZoom: gives the active view a magnification.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <strings.h>
+#include "AlertIds.h"
 
 namespace {
 
@@ -275,7 +276,7 @@ int CColorCombo::FindExact(const std::string& text) const
 bool CColorCombo::SetColourEntry(const std::string& name, std::uint32_t value, bool select)
 {
     if (SameIgnoringCase(name, TransparentColourName())) {
-        ShowAlert(1, 5234, TransparentColourName().c_str());
+        ShowAlert(1, alertid::kTransparentName, TransparentColourName().c_str());
         return false;
     }
     std::string text = name;

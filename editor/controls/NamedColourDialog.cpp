@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include <strings.h>
+#include "DialogIds.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ CNamedColorDlg::CNamedColorDlg(std::uint32_t colour, CColorCombo* combo, ColourT
     : QDialog(parent), defaultName_(UnnamedColourBase()), combo_(combo), colour_(colour), transparency_(combo && combo->AllowsSpecial()),
       colours_(std::move(colours)), haveColours_(combo != nullptr)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kNamedColorDlg);
     setWindowTitle(QString::fromStdString(texts.Caption()));
     auto* column = new QVBoxLayout(this);
     chooser_ = new QColorDialog(this);
@@ -117,7 +119,7 @@ bool CNamedColorDlg::OnColorOK()
         return true;
     };
     if (SameIgnoringCase(name, TransparentColourName())) {
-        ShowAlert(1, 5234, name.c_str());
+        ShowAlert(1, alertid::kTransparentName, name.c_str());
         return refuse();
     }
     if (name != defaultName_) {
@@ -127,7 +129,8 @@ bool CNamedColorDlg::OnColorOK()
                 combo_->SelectColour(colour_);
                 return false;
             }
-            if (!ColourTable::IsUnnamedName(entry->second) && ShowAlert(7, 5235, entry->second.c_str()) != AlertAnswer::kYes)
+            if (!ColourTable::IsUnnamedName(entry->second) &&
+                ShowAlert(7, alertid::kColourAlreadyNamed, entry->second.c_str()) != AlertAnswer::kYes)
                 name = entry->second;
         }
         for (const auto& [value, entryName] : colours_) {
@@ -136,7 +139,7 @@ bool CNamedColorDlg::OnColorOK()
                 combo_->SelectColour(colour_);
                 return false;
             }
-            if (ShowAlert(7, 5233, name.c_str()) != AlertAnswer::kYes) return refuse();
+            if (ShowAlert(7, alertid::kColourNameTaken, name.c_str()) != AlertAnswer::kYes) return refuse();
             break;
         }
     }

@@ -19,7 +19,6 @@ class QSlider;
 
 class CNamedColorDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6432;
     // colour 0xFFFFFFFF: nothing was selected in the combo.
     CNamedColorDlg(std::uint32_t colour, CColorCombo* combo, ColourTable::Names colours, QWidget* parent = nullptr);
 

@@ -7,6 +7,7 @@
 #include "AppResources.h"
 #include "TextConvert.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
 
 namespace {
 constexpr unsigned kMessage = 6178, kDoNotShow = 6104;
@@ -20,7 +21,7 @@ CNoticeDlg::CNoticeDlg(int kind, const std::string& caption, const std::string& 
     if (setting_.read && !setting_.read(value)) value = setting_.fallback;
     suppressed_ = value != 1;
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, layout)) resize(afx::BuildDialogControls(layout, this));
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), dialogid::kNoticeDlg, layout)) resize(afx::BuildDialogControls(layout, this));
     setWindowTitle(QString::fromUtf8(caption.c_str()));
     if (auto* label = Item<QLabel>(this, kMessage)) {
         label->setWordWrap(true);

@@ -20,7 +20,6 @@ struct NoticeSetting {
 
 class CNoticeDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6482;
     static constexpr int kWithCancel = 5;
     CNoticeDlg(int kind, const std::string& caption, const std::string& message, NoticeSetting setting, QWidget* parent = nullptr);
     bool Suppressed() const { return suppressed_; }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include "AlertIds.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void ReportMeasureOutOfRange(QWidget* dialog, unsigned controlId, const CSpinEdi
     const unsigned nameId = UnitNameStringId(unit);
     const std::string name = nameId != 0 ? GetResText(nameId).str() : std::string();
     const std::string label = ControlText(dialog, controlId);
-    ShowFieldAlert(dialog, [&] { ShowAlert(1, 5150, label.c_str(), minText.c_str(), maxText.c_str(), name.c_str()); });
+    ShowFieldAlert(dialog, [&] { ShowAlert(1, alertid::kFieldValueRange, label.c_str(), minText.c_str(), maxText.c_str(), name.c_str()); });
 }
 
 void ReportNumberOutOfRange(QWidget* dialog, unsigned controlId, const CSpinEdit& spin)
@@ -68,7 +69,7 @@ void ReportNumberOutOfRange(QWidget* dialog, unsigned controlId, const CSpinEdit
     spin.GetRange(&min, &max);
     const std::string label = ControlText(dialog, controlId);
     ShowFieldAlert(dialog, [&] {
-        ShowAlert(1, 5149, label.c_str(), static_cast<int>(static_cast<std::int16_t>(min)),
+        ShowAlert(1, alertid::kFieldIntegerRange, label.c_str(), static_cast<int>(static_cast<std::int16_t>(min)),
                   static_cast<int>(static_cast<std::int16_t>(max)));
     });
 }
@@ -76,13 +77,13 @@ void ReportNumberOutOfRange(QWidget* dialog, unsigned controlId, const CSpinEdit
 void ReportInvalidCharacters(QWidget* dialog, unsigned controlId)
 {
     const std::string label = ControlText(dialog, controlId);
-    ShowFieldAlert(dialog, [&] { ShowAlert(1, 5147, label.c_str()); });
+    ShowFieldAlert(dialog, [&] { ShowAlert(1, alertid::kFieldNotNumeric, label.c_str()); });
 }
 
 void ReportNotWholeNumber(QWidget* dialog, unsigned controlId)
 {
     const std::string label = ControlText(dialog, controlId);
-    ShowFieldAlert(dialog, [&] { ShowAlert(1, 5148, label.c_str()); });
+    ShowFieldAlert(dialog, [&] { ShowAlert(1, alertid::kFieldNotWhole, label.c_str()); });
 }
 
 // ---- The arrows ---------------------------------------------------------------------

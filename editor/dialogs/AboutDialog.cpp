@@ -8,6 +8,7 @@
 #include "AppResources.h"
 #include "TextConvert.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ CAppAboutDlg::CAppAboutDlg(QWidget* parent, unsigned templateId, const std::stri
 {
     afx::DialogTemplate layout;
     if (afx::LoadDialogTemplate(GetAppResourceHandle(), templateId, layout) ||
-        afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, layout))
+        afx::LoadDialogTemplate(GetAppResourceHandle(), dialogid::kAppAboutDlg, layout))
         setFixedSize(afx::BuildDialogControls(layout, this));
     if (auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1))) connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     OnInitDialog(version);

@@ -9,8 +9,6 @@
 class CAppAboutDlg : public QDialog {
 public:
     // The two layouts of the box.
-    static constexpr unsigned kTemplate = 6354;
-    static constexpr unsigned kWideTemplate = 6355;
     static constexpr unsigned kNameField = 6013;
     static constexpr unsigned kVersionField = 6015;
 

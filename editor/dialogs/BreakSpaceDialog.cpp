@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <vector>
+#include "DialogIds.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ std::string StoreSpaceSpec(const SpaceSpec& spec, bool custom, const std::string
 
 CSpaceDlg::CSpaceDlg(QWidget* parent, SpaceSpec& spec, bool edit) : QDialog(parent), spec_(spec), edit_(edit)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kSpaceDlg);
     setWindowTitle(QString::fromStdString(texts.Caption(edit_ ? 1 : 0, 30)));
 
     auto* column = new QVBoxLayout(this);

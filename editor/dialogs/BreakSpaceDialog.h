@@ -16,7 +16,6 @@ class SpaceSpec;
 
 class CSpaceDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6296;
     // The kind radios 6078 to 6085 and the option pair 6086 / 6087.
     static constexpr unsigned kFirstKindRadio = 6078;
     static constexpr unsigned kCustomRadio = 6085;

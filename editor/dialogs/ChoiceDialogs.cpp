@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include "DialogIds.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ QDialogButtonBox* AddButtons(QDialog* dialog, QVBoxLayout* column)
 CAccentDlg::CAccentDlg(QWidget* parent, bool negated, int accent)
     : QDialog(parent), negated_(negated), accent_(accent >= 0 && accent < kUpperCount + kLowerCount ? accent : -1)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kAccentDlg);
     setWindowTitle(QString::fromStdString(texts.Caption()));
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
@@ -88,7 +89,7 @@ void CAccentDlg::OnPalette(unsigned id)
 CBitmapChoiceDlg::CBitmapChoiceDlg(QWidget* parent, bool edit, int chosen)
     : QDialog(parent), chosen_(chosen >= 0 && chosen < kCount ? chosen : 0)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kBitmapChoiceDlg);
     setWindowTitle(QString::fromStdString(texts.Caption(edit ? 1 : 0, 30)));
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
@@ -163,7 +164,7 @@ void CRadioChoiceDlg::accept()
 
 CSavePromptDlg::CSavePromptDlg(QWidget* parent, const std::string& documentName, bool checked) : QDialog(parent), checked_(checked)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kSavePromptDlg);
     setWindowTitle(QString::fromStdString(texts.Caption()));
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <vector>
+#include "DialogIds.h"
 
 class CBitmapGrid;
 class QCheckBox;
@@ -16,7 +17,6 @@ class QRadioButton;
 
 class CAccentDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6264;
     static constexpr unsigned kNegation = 6104, kUpper = 6208, kLower = 6209;
     static constexpr int kUpperCount = 14, kLowerCount = 4;
     // accent: 0 to 13 in the upper palette, 14 to 17 in the lower one, -1 none.
@@ -40,7 +40,6 @@ private:
 
 class CBitmapChoiceDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6284;
     static constexpr unsigned kPalette = 6208;
     static constexpr int kCount = 14;
     CBitmapChoiceDlg(QWidget* parent, bool edit, int chosen);
@@ -76,15 +75,15 @@ private:
 // 1 it becomes writable.
 class CChoiceDlg : public CRadioChoiceDlg {
 public:
-    static constexpr unsigned kTemplate = 6316, kFirstRadio = 6079;
-    explicit CChoiceDlg(QWidget* parent) : CRadioChoiceDlg(parent, kTemplate, kFirstRadio, 2) {}
+    static constexpr unsigned kFirstRadio = 6079;
+    explicit CChoiceDlg(QWidget* parent) : CRadioChoiceDlg(parent, dialogid::kChoiceDlg, kFirstRadio, 2) {}
 };
 
 // A switch of the object at the caret: 0 on, 1 off.
 class CTwoChoiceDlg : public CRadioChoiceDlg {
 public:
-    static constexpr unsigned kTemplate = 6481, kFirstRadio = 6078;
-    explicit CTwoChoiceDlg(QWidget* parent) : CRadioChoiceDlg(parent, kTemplate, kFirstRadio, 2) { SetAnswer(-1); }
+    static constexpr unsigned kFirstRadio = 6078;
+    explicit CTwoChoiceDlg(QWidget* parent) : CRadioChoiceDlg(parent, dialogid::kTwoChoiceDlg, kFirstRadio, 2) { SetAnswer(-1); }
 };
 
 // The question before a changed document closes when its LaTeX file is
@@ -92,7 +91,7 @@ public:
 // the LaTeX file too; No (7) closes without saving; Cancel (2) keeps it open.
 class CSavePromptDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6420, kName = 6012, kCheck = 6104;
+    static constexpr unsigned kName = 6012, kCheck = 6104;
     static constexpr int kYes = 6, kNo = 7, kCancel = 2;
     CSavePromptDlg(QWidget* parent, const std::string& documentName, bool checked);
 

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include "DialogIds.h"
 
 namespace {
 
@@ -131,9 +132,9 @@ void DelimiterDialogBase::OnPalette(unsigned id, int index)
 // ---- Brackets ------------------------------------------------------------------------
 
 CBracketsDlg::CBracketsDlg(QWidget* parent, bool edit, int left, int rightCell)
-    : DelimiterDialogBase(parent, kTemplate, edit, 30, QSize(80, 60))
+    : DelimiterDialogBase(parent, dialogid::kBracketsDlg, edit, 30, QSize(80, 60))
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kBracketsDlg);
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
     MakePalettes(column);
@@ -156,10 +157,10 @@ void CBracketsDlg::DrawPreview(QPainter& painter, QSize)
 // ---- Fractions ------------------------------------------------------------------------
 
 CGenFractionDlg::CGenFractionDlg(QWidget* parent, bool edit, int rule, int size, bool delimiters, int left, int rightCell)
-    : DelimiterDialogBase(parent, kTemplate, edit, 50, QSize(160, 96)), rule_(rule >= 0 && rule <= 2 ? rule : 1),
+    : DelimiterDialogBase(parent, dialogid::kGenFractionDlg, edit, 50, QSize(160, 96)), rule_(rule >= 0 && rule <= 2 ? rule : 1),
       size_(size >= 0 && size <= 2 ? size : 0), delimiters_(delimiters)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kGenFractionDlg);
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
     auto* top = new QHBoxLayout;

@@ -62,7 +62,6 @@ protected:
 
 class CBracketsDlg : public DelimiterDialogBase {
 public:
-    static constexpr unsigned kTemplate = 6263;
     CBracketsDlg(QWidget* parent, bool edit, int left, int rightCell);
 
 protected:
@@ -71,7 +70,6 @@ protected:
 
 class CGenFractionDlg : public DelimiterDialogBase {
 public:
-    static constexpr unsigned kTemplate = 6262;
     static constexpr unsigned kDelimiters = 6104, kFirstRule = 6078, kFirstSize = 6081;
     // rule: 0 none, 1 normal, 2 thick; size 0, 1, 2.
     CGenFractionDlg(QWidget* parent, bool edit, int rule, int size, bool delimiters, int left, int rightCell);

@@ -24,14 +24,13 @@
 #include "TextConvert.h"
 #include "platform/afx/Afx.h"
 #include "settings/IniDbase.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace {
 
 constexpr int kAlertWarning = 1;
 constexpr int kAlertInfo = 2;
-constexpr unsigned kBadLinkText = 5066;
-constexpr unsigned kBadLinkFile = 5207;
-constexpr unsigned kBadDescription = 5347;
 
 // Slots of the document information.
 constexpr int kSlotHeadText = 0;
@@ -121,7 +120,7 @@ bool SettingInt(int section, int key, int& out)
 
 class SummaryPage : public CLWZPropertyPage {
 public:
-    SummaryPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6357, 0), sheet_(sheet) {}
+    SummaryPage(CDocInfoDlg& sheet) : CLWZPropertyPage(dialogid::kDocInfoSummaryPage, 0), sheet_(sheet) {}
 
     void OnInitDialog() override
     {
@@ -183,7 +182,7 @@ private:
     {
         QLineEdit* title = Item<QLineEdit>(this, 6044);
         if (!title || title->text().isEmpty() || IsPlainLinkText(Utf8(title->text()), false)) return true;
-        ShowAlert(kAlertInfo, kBadLinkText);
+        ShowAlert(kAlertInfo, alertid::kBadLinkText);
         title->setFocus();
         return false;
     }
@@ -195,7 +194,7 @@ private:
 
 class DescriptionPage : public CLWZPropertyPage {
 public:
-    DescriptionPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6362, 0), sheet_(sheet) {}
+    DescriptionPage(CDocInfoDlg& sheet) : CLWZPropertyPage(dialogid::kDocInfoDescriptionPage, 0), sheet_(sheet) {}
 
     void OnInitDialog() override
     {
@@ -215,7 +214,7 @@ public:
             return c == '%' || c == '{' || c == '}' || (byte >= 1 && byte < 32 && byte != 13);
         });
         if (plain) return true;
-        ShowAlert(kAlertInfo, kBadDescription);
+        ShowAlert(kAlertInfo, alertid::kBadDescription);
         edit->setFocus();
         return false;
     }
@@ -236,7 +235,7 @@ constexpr unsigned kShowChecks[5] = {6104, 6105, 6106, 6108, 6107};
 
 class PrintOptionsPage : public CLWZPropertyPage {
 public:
-    PrintOptionsPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6450, 0), sheet_(sheet)
+    PrintOptionsPage(CDocInfoDlg& sheet) : CLWZPropertyPage(dialogid::kDocInfoPrintOptionsPage, 0), sheet_(sheet)
     {
         // The template's combo gives its place to the percentage combo.
         if (QComboBox* placeholder = Item<QComboBox>(this, 6136)) {
@@ -287,7 +286,7 @@ public:
         const int percent = Percent();
         if (percent >= 50 && percent <= 400) return true;
         // The numeric fields' out-of-range alert: field, lowest, highest, unit.
-        ShowAlert(kAlertInfo, 5150, "Magnification", "50", "400", "%");
+        ShowAlert(kAlertInfo, alertid::kFieldValueRange, "Magnification", "50", "400", "%");
         combo_->setFocus();
         return false;
     }
@@ -387,7 +386,7 @@ constexpr unsigned kFirstRelationName = 4404;
 
 class LinkPage : public CLWZPropertyPage {
 public:
-    LinkPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6449, 0), sheet_(sheet)
+    LinkPage(CDocInfoDlg& sheet) : CLWZPropertyPage(dialogid::kDocInfoLinkPage, 0), sheet_(sheet)
     {
         list_ = Item<QListWidget>(this, 6064);
         edit_ = Item<QLineEdit>(this, 6038);
@@ -461,11 +460,11 @@ public:
         const std::string checked = QString::fromUtf8(address.substr(0, address.find('#')).c_str()).trimmed().toUtf8().toStdString();
         const std::string file = std::filesystem::path(checked).filename().string();
         if (file.empty() || file.find_first_of("|\"<>:*?") != std::string::npos) {
-            ShowAlert(kAlertWarning, kBadLinkFile);
+            ShowAlert(kAlertWarning, alertid::kBadLinkFile);
             return false;
         }
         if (!IsPlainLinkText(checked, false)) {
-            ShowAlert(kAlertInfo, kBadLinkText);
+            ShowAlert(kAlertInfo, alertid::kBadLinkText);
             return false;
         }
         const QString row = QString::fromUtf8((prefix + address).c_str());
@@ -564,7 +563,7 @@ constexpr std::uint32_t kShellStyleOffBit = 1u << 12;
 
 class OptionPage : public CLWZPropertyPage {
 public:
-    OptionPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6453, 0), sheet_(sheet)
+    OptionPage(CDocInfoDlg& sheet) : CLWZPropertyPage(dialogid::kDocInfoOptionPage, 0), sheet_(sheet)
     {
         if (auto* keep = Item<QCheckBox>(this, 6104))
             connect(keep, &QCheckBox::clicked, this, [this] {

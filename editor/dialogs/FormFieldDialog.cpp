@@ -18,11 +18,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include "DialogIds.h"
+#include "AlertIds.h"
 
 namespace {
 
 constexpr unsigned kFirstTypeName = 4626;
-constexpr unsigned kBadText = 5066, kNoPicture = 5215, kNotBitmap = 5216, kTypeNotSupported = 5217;
 constexpr unsigned kHintSize = 6011, kHintPicture = 6012, kHintValue = 6013;
 constexpr int kWholeNumbers = 5;
 
@@ -39,7 +40,7 @@ bool CFormFieldDlg::IsFieldText(const std::string& text)
 CFormFieldDlg::CFormFieldDlg(QWidget* parent, bool edit, const Values& values, const std::vector<std::string>& names)
     : QDialog(parent), values_(values)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kFormFieldDlg);
     setWindowTitle(QString::fromStdString(texts.Caption(edit ? 1 : 0, 40)));
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
@@ -165,16 +166,16 @@ void CFormFieldDlg::accept()
     }
     if (name.empty()) return;
     if (!IsFieldText(name)) {
-        ShowAlert(1, kBadText);
+        ShowAlert(1, alertid::kBadLinkText);
         name_->setFocus();
         return;
     }
     if (shownType_ == 3) {
-        ShowAlert(1, kTypeNotSupported);
+        ShowAlert(1, alertid::kTypeNotSupported);
         return;
     }
     const auto refuseText = [this] {
-        ShowAlert(1, kBadText);
+        ShowAlert(1, alertid::kBadLinkText);
         value_->selectAll();
         value_->setFocus();
     };
@@ -183,14 +184,14 @@ void CFormFieldDlg::accept()
         if (!IsFieldText(values_.picture)) return refuseText();
         std::error_code error;
         if (!std::filesystem::is_regular_file(values_.picture, error)) {
-            ShowAlert(1, kNoPicture, values_.picture.c_str());
+            ShowAlert(1, alertid::kNoPicture, values_.picture.c_str());
             return;
         }
         std::string extension = std::filesystem::path(values_.picture).extension().string();
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (extension != ".bmp" && extension != ".dib") {
-            ShowAlert(1, kNotBitmap);
+            ShowAlert(1, alertid::kNotBitmap);
             return;
         }
     } else if (shownType_ == 6) {

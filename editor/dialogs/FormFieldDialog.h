@@ -17,7 +17,6 @@ class QPushButton;
 
 class CFormFieldDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6452;
     static constexpr unsigned kNameCombo = 6137, kTypeCombo = 6136, kValueEdit = 6038, kSizeEdit = 6039;
     static constexpr unsigned kSizeLabel = 6014, kBrowse = 6068;
     static constexpr int kFirstTypeCode = 4141, kTypeCount = 7, kPictureType = 2;

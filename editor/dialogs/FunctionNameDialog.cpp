@@ -19,11 +19,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include "DialogIds.h"
+#include "AlertIds.h"
 
 namespace {
 
 constexpr unsigned kEditedSuffix = 4231, kCloseText = 4234, kOptionTexts = 4258, kLimitLikeNames = 4259;
-constexpr unsigned kSubstitutionTooLong = 5115, kLongestSubstitution = 30000;
+constexpr unsigned kLongestSubstitution = 30000;
 constexpr std::size_t kLongestName = 29;
 
 // Field n (from 1) of a comma list.
@@ -92,7 +94,7 @@ std::string CFunctionDlg::OptionText() const { return ListField(Res(kOptionTexts
 
 CFunctionDlg::CFunctionDlg(QWidget* parent, Setup setup) : QDialog(parent), setup_(std::move(setup))
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kFunctionDlg);
     std::string caption = texts.Caption(0, 60);
     if (setup_.edit) caption = caption.substr(0, caption.find(' ')) + Res(kEditedSuffix);
     setWindowTitle(QString::fromStdString(caption));
@@ -259,7 +261,7 @@ bool CFunctionDlg::AddSubstitution(const std::string& name, int kind)
 {
     const std::string text = "$\\" + WordOfKind(kind) + "{" + name + "}$";
     if (text.size() < 3 || text.size() > kLongestSubstitution) {
-        ShowAlert(1, kSubstitutionTooLong, static_cast<int>(kLongestSubstitution));
+        ShowAlert(1, alertid::kMathTooLong, static_cast<int>(kLongestSubstitution));
         return false;
     }
     if (!setup_.addSubstitution) return false;

@@ -21,7 +21,6 @@ class QRadioButton;
 
 class CFunctionDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6390;
     static constexpr unsigned kList = 6064, kNameEdit = 6038, kLimitLike = 6079, kOrdinary = 6080;
     static constexpr unsigned kFirstPlacement = 6081, kPlacementGroup = 6100, kOptionGroup = 6099;
     static constexpr unsigned kAddSubstitution = 6104, kAdd = 6068, kRemove = 6069;

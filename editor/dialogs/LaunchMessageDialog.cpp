@@ -6,13 +6,14 @@
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include "DialogIds.h"
 
 CLaunchMessageDlg::CLaunchMessageDlg(QWidget* parent) : QDialog(parent) { setModal(false); }
 
 bool CLaunchMessageDlg::Create()
 {
     if (created_) return true;
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kLaunchMessageDlg);
     if (!texts.Loaded()) return false;
     setWindowTitle(QString::fromStdString(texts.Caption()));
     auto* column = new QVBoxLayout(this);

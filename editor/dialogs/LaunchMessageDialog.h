@@ -11,7 +11,6 @@ class QLabel;
 
 class CLaunchMessageDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6425;
     static constexpr unsigned kLine1 = 6010, kLine2 = 6011;
     explicit CLaunchMessageDlg(QWidget* parent = nullptr);
 

@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include "DialogIds.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -112,8 +114,8 @@ QPushButton* CObjectDlg::AddButtons(QVBoxLayout* column)
 // ---- Matrix alignment --------------------------------------------------------------------
 
 CAlignmentDlg::CAlignmentDlg(QWidget* parent, bool whole, int column, int baseline, int fence)
-    : CObjectDlg(parent, kTemplate, whole ? 0 : 1), whole_(whole), column_(Clamp(column, 0, 2, -1)), baseline_(Clamp(baseline, 0, 2, -1)),
-      fence_(Clamp(fence, 0, 5, 0))
+    : CObjectDlg(parent, dialogid::kAlignmentDlg, whole ? 0 : 1), whole_(whole), column_(Clamp(column, 0, 2, -1)),
+      baseline_(Clamp(baseline, 0, 2, -1)), fence_(Clamp(fence, 0, 5, 0))
 {
     auto* column_layout = new QVBoxLayout(this);
     column_layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -129,7 +131,7 @@ CAlignmentDlg::CAlignmentDlg(QWidget* parent, bool whole, int column, int baseli
         connect(Radio(kFirstFence + static_cast<unsigned>(i)), &QRadioButton::clicked, this, [this] { ApplyFence(); });
     row->addWidget(fences);
     column_layout->addLayout(row);
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kAlignmentDlg);
     auto* hint = texts.MakeLabel(6178, this);
     hint->setWordWrap(true);
     column_layout->addWidget(hint);
@@ -164,12 +166,12 @@ void CAlignmentDlg::accept()
 // ---- Function defaults -------------------------------------------------------------------
 
 CFunctionDefaultsDlg::CFunctionDefaultsDlg(QWidget* parent, int placement, bool remember)
-    : CObjectDlg(parent, kTemplate, 0), placement_(Clamp(placement, 0, 2, 0)), remember_(remember)
+    : CObjectDlg(parent, dialogid::kFunctionDefaultsDlg, 0), placement_(Clamp(placement, 0, 2, 0)), remember_(remember)
 {
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
     column->addWidget(RadioGroup(6003, kFirstPlacement, 3, &placement_));
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kFunctionDefaultsDlg);
     box_ = new QCheckBox(texts.QText(kRemember), this);
     box_->setObjectName(QString::number(kRemember));
     box_->setChecked(remember_);
@@ -186,7 +188,7 @@ void CFunctionDefaultsDlg::accept()
 // ---- Label -------------------------------------------------------------------------------
 
 CLabelDlg::CLabelDlg(QWidget* parent, bool edit, int position)
-    : CObjectDlg(parent, kTemplate, edit ? 1 : 0), position_(position == 1 ? 1 : 0)
+    : CObjectDlg(parent, dialogid::kLabelDlg, edit ? 1 : 0), position_(position == 1 ? 1 : 0)
 {
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
@@ -197,9 +199,10 @@ CLabelDlg::CLabelDlg(QWidget* parent, bool edit, int position)
 
 // ---- Radical -----------------------------------------------------------------------------
 
-CRadicalDlg::CRadicalDlg(QWidget* parent, int mode, int form) : CObjectDlg(parent, kTemplate, mode == 2 ? 1 : 0), form_(form == 1 ? 1 : 0)
+CRadicalDlg::CRadicalDlg(QWidget* parent, int mode, int form)
+    : CObjectDlg(parent, dialogid::kRadicalDlg, mode == 2 ? 1 : 0), form_(form == 1 ? 1 : 0)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kRadicalDlg);
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
     const QSize cell(44, 36);
@@ -232,10 +235,10 @@ void CRadicalDlg::accept()
 // ---- Large operator ----------------------------------------------------------------------
 
 COperatorDlg::COperatorDlg(QWidget* parent, bool edit, int symbol, int limits, int size)
-    : CObjectDlg(parent, kTemplate, edit ? 1 : 0), symbol_(Clamp(symbol, 0, kCount - 1, 0)), limits_(Clamp(limits, 0, 2, 0)),
+    : CObjectDlg(parent, dialogid::kOperatorDlg, edit ? 1 : 0), symbol_(Clamp(symbol, 0, kCount - 1, 0)), limits_(Clamp(limits, 0, 2, 0)),
       size_(Clamp(size, 0, 2, 0))
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kOperatorDlg);
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
     const QSize cell(30, 34);
@@ -265,14 +268,15 @@ void COperatorDlg::accept()
 
 CInsertMatrixDlg::CInsertMatrixDlg(QWidget* parent, int rows, int columns, int columnAlign, int vertical, int fence, int maxRows,
                                    int maxColumns, bool table)
-    : CObjectDlg(parent, kTemplate, table ? 1 : 0), maxRows_(std::max(maxRows, 1)), maxColumns_(std::max(maxColumns, 1)), table_(table)
+    : CObjectDlg(parent, dialogid::kInsertMatrixDlg, table ? 1 : 0), maxRows_(std::max(maxRows, 1)), maxColumns_(std::max(maxColumns, 1)),
+      table_(table)
 {
     rows_ = Clamp(rows, 1, maxRows_, std::min(2, maxRows_));
     columns_ = Clamp(columns, 1, maxColumns_, std::min(2, maxColumns_));
     columnAlign_ = Clamp(columnAlign, 0, 2, 1);
     vertical_ = Clamp(vertical, 0, 2, 1);
     fence_ = table ? 0 : Clamp(fence, 0, 5, 0);
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kInsertMatrixDlg);
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
     auto* top = new QHBoxLayout;
@@ -424,9 +428,9 @@ void CInsertMatrixDlg::accept()
 // ---- Plain fraction ----------------------------------------------------------------------
 
 CFractionDlg::CFractionDlg(QWidget* parent, int bar, int size, bool defaults)
-    : CObjectDlg(parent, kTemplate, defaults ? 1 : 0), bar_(Clamp(bar, 0, 2, 1)), size_(Clamp(size, 0, 2, 0))
+    : CObjectDlg(parent, dialogid::kFractionDlg, defaults ? 1 : 0), bar_(Clamp(bar, 0, 2, 1)), size_(Clamp(size, 0, 2, 0))
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kFractionDlg);
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
     auto* top = new QHBoxLayout;
@@ -459,14 +463,14 @@ CFractionDlg::CFractionDlg(QWidget* parent, int bar, int size, bool defaults)
 // ---- Rows and columns into a grid ------------------------------------------------------
 
 CInsertRowsColsDlg::CInsertRowsColsDlg(QWidget* parent, bool rows, const Grid& grid, int available)
-    : CObjectDlg(parent, kTemplate, rows ? 1 : 0), rows_(rows), grid_(grid)
+    : CObjectDlg(parent, dialogid::kInsertRowsColsDlg, rows ? 1 : 0), rows_(rows), grid_(grid)
 {
     const int count = rows ? grid.rows : grid.columns;
     const int selected = rows ? grid.endRow - grid.firstRow : grid.endColumn - grid.firstColumn;
     available = std::max(available, 1);
     count_ = std::clamp(selected == count ? 1 : selected, 1, available);
     position_ = std::clamp((rows ? grid.endRow : grid.endColumn) + 1, 1, count + 1);
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kInsertRowsColsDlg);
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
     auto* top = new QHBoxLayout;
@@ -581,10 +585,10 @@ std::string CTexButtonDlg::HtmlCodeStored(std::string shown)
 
 CTexButtonDlg::CTexButtonDlg(QWidget* parent, bool edit, bool html, const bool showLabel, const std::string& label, const std::string& code,
                              bool codeOptional)
-    : CObjectDlg(parent, kTemplate, edit ? 1 : 0), html_(html), showLabel_(showLabel || html), codeOptional_(codeOptional || html),
-      label_(label), code_(code)
+    : CObjectDlg(parent, dialogid::kTexButtonDlg, edit ? 1 : 0), html_(html), showLabel_(showLabel || html),
+      codeOptional_(codeOptional || html), label_(label), code_(code)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kTexButtonDlg);
     if (html) {
         const std::string caption = texts.Text(6016);
         const std::size_t bar = caption.find('|');
@@ -641,9 +645,6 @@ void CTexButtonDlg::accept()
 
 namespace {
 
-// A name with a character a key may not hold (the link texts' message
-// tells other rules).
-constexpr unsigned kBadName = 5067;
 
 std::string Trimmed(const std::string& text)
 {
@@ -655,9 +656,9 @@ std::string Trimmed(const std::string& text)
 }  // namespace
 
 CTexButtonNameDlg::CTexButtonNameDlg(QWidget* parent, int mode, const std::string& name, const std::vector<std::string>& names)
-    : CObjectDlg(parent, kTemplate, mode), mode_(mode), name_(name), opening_(name)
+    : CObjectDlg(parent, dialogid::kTexButtonNameDlg, mode), mode_(mode), name_(name), opening_(name)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kTexButtonNameDlg);
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
     combo_ = new QComboBox(this);
@@ -683,7 +684,7 @@ void CTexButtonNameDlg::accept()
     const std::string typed = Trimmed(combo_->currentText().toStdString());
     if ((mode_ == 1 || (mode_ == 6 && typed != opening_)) && !CheckComboTextIsNew(*combo_, typed)) return;
     if (!IsPlainName(typed)) {
-        ShowAlert(1, kBadName, typed.c_str());
+        ShowAlert(1, alertid::kBadName, typed.c_str());
         combo_->setFocus();
         return;
     }
@@ -717,7 +718,8 @@ int CTexButtonRefDlg::KindPosition(bool wide, int code)
 
 CTexButtonRefDlg::CTexButtonRefDlg(QWidget* parent, bool edit, bool wide, int code, const std::string& name,
                                    const std::vector<std::string>& names)
-    : CObjectDlg(parent, wide ? kWideTemplate : kTemplate, edit ? 1 : 0), wide_(wide), position_(KindPosition(wide, code)), name_(name)
+    : CObjectDlg(parent, wide ? dialogid::kTexButtonRefDlgWide : dialogid::kTexButtonRefDlg, edit ? 1 : 0), wide_(wide),
+      position_(KindPosition(wide, code)), name_(name)
 {
     const DialogTexts texts(templateId_);
     auto* column = new QVBoxLayout(this);
@@ -744,7 +746,7 @@ void CTexButtonRefDlg::accept()
     // The name goes as typed: blanks around it are the author's.
     const std::string typed = combo_->currentText().toStdString();
     if (!IsPlainName(typed)) {
-        ShowAlert(1, kBadName, typed.c_str());
+        ShowAlert(1, alertid::kBadName, typed.c_str());
         combo_->setFocus();
         return;
     }

@@ -44,7 +44,7 @@ protected:
 // Above (0) or below (1) its base.
 class CLabelDlg : public CObjectDlg {
 public:
-    static constexpr unsigned kTemplate = 6277, kFirstPosition = 6078;
+    static constexpr unsigned kFirstPosition = 6078;
     CLabelDlg(QWidget* parent, bool edit, int position);
     int Position() const { return position_; }
 
@@ -55,7 +55,7 @@ private:
 // Without (0) or with (1) an index; mode 2 sets the default of new radicals.
 class CRadicalDlg : public CObjectDlg {
 public:
-    static constexpr unsigned kTemplate = 6288, kGrid = 6208;
+    static constexpr unsigned kGrid = 6208;
     CRadicalDlg(QWidget* parent, int mode, int form);
     int Form() const { return form_; }
     CBitmapGrid& Grid() { return *grid_; }
@@ -70,7 +70,7 @@ private:
 // size 0 automatic, 1 large, 2 small.
 class COperatorDlg : public CObjectDlg {
 public:
-    static constexpr unsigned kTemplate = 6283, kGrid = 6208, kFirstLimits = 6078, kFirstSize = 6081;
+    static constexpr unsigned kGrid = 6208, kFirstLimits = 6078, kFirstSize = 6081;
     static constexpr int kCount = 18;
     COperatorDlg(QWidget* parent, bool edit, int symbol, int limits, int size);
     int Symbol() const { return symbol_; }
@@ -91,7 +91,6 @@ private:
 // The same dialog asks for a new table, without the fence.
 class CInsertMatrixDlg : public CObjectDlg {
 public:
-    static constexpr unsigned kTemplate = 6272;
     static constexpr unsigned kRowsEdit = 6038, kColumnsEdit = 6039, kRowsLabel = 6178, kColumnsLabel = 6179;
     static constexpr unsigned kFirstColumnAlign = 6079, kFirstVertical = 6083, kFirstFence = 6086;
     CInsertMatrixDlg(QWidget* parent, int rows, int columns, int columnAlign, int vertical, int fence, int maxRows, int maxColumns,
@@ -129,7 +128,7 @@ private:
 // only their alignment is offered.
 class CAlignmentDlg : public CObjectDlg {
 public:
-    static constexpr unsigned kTemplate = 6398, kFirstColumn = 6078, kFirstBaseline = 6081, kFirstFence = 6086;
+    static constexpr unsigned kFirstColumn = 6078, kFirstBaseline = 6081, kFirstFence = 6086;
     CAlignmentDlg(QWidget* parent, bool whole, int column, int baseline, int fence);
     int Column() const { return column_; }
     int Baseline() const { return baseline_; }
@@ -150,7 +149,7 @@ private:
 // are remembered.
 class CFunctionDefaultsDlg : public CObjectDlg {
 public:
-    static constexpr unsigned kTemplate = 6404, kFirstPlacement = 6079, kRemember = 6104;
+    static constexpr unsigned kFirstPlacement = 6079, kRemember = 6104;
     CFunctionDefaultsDlg(QWidget* parent, int placement, bool remember);
     int Placement() const { return placement_; }
     bool Remember() const { return remember_; }
@@ -166,7 +165,7 @@ private:
 // defaults set it edits the defaults of new fractions.
 class CFractionDlg : public CObjectDlg {
 public:
-    static constexpr unsigned kTemplate = 6267, kFirstBar = 6078, kFirstSize = 6081, kPreview = 6162;
+    static constexpr unsigned kFirstBar = 6078, kFirstSize = 6081, kPreview = 6162;
     CFractionDlg(QWidget* parent, int bar, int size, bool defaults);
     int Bar() const { return bar_; }
     int Size() const { return size_; }
@@ -181,7 +180,7 @@ private:
 // defaults: its height (1 when it is the whole grid) and the place after it.
 class CInsertRowsColsDlg : public CObjectDlg {
 public:
-    static constexpr unsigned kTemplate = 6273, kCountEdit = 6038, kPositionEdit = 6039;
+    static constexpr unsigned kCountEdit = 6038, kPositionEdit = 6039;
     static constexpr unsigned kCountLabel = 6178, kPositionLabel = 6179;
     struct Grid {
         int rows = 0, columns = 0;
@@ -214,7 +213,7 @@ private:
 // enabled only with some code unless the code is optional.
 class CTexButtonDlg : public CObjectDlg {
 public:
-    static constexpr unsigned kTemplate = 6305, kLabelEdit = 6038, kCodeEdit = 6039, kShowLabel = 6104;
+    static constexpr unsigned kLabelEdit = 6038, kCodeEdit = 6039, kShowLabel = 6104;
     CTexButtonDlg(QWidget* parent, bool edit, bool html, bool showLabel, const std::string& label, const std::string& code,
                   bool codeOptional = false);
     bool ShowLabel() const { return showLabel_; }
@@ -250,7 +249,7 @@ private:
 // key is given trimmed of blanks at both ends.
 class CTexButtonNameDlg : public CObjectDlg {
 public:
-    static constexpr unsigned kTemplate = 6281, kNameCombo = 6136;
+    static constexpr unsigned kNameCombo = 6136;
     CTexButtonNameDlg(QWidget* parent, int mode, const std::string& name, const std::vector<std::string>& names);
     std::string Name() const { return name_; }
     QComboBox* NameCombo() const { return combo_; }
@@ -271,7 +270,7 @@ private:
 // trimmed); OK wants some text and a plain name (alert 5067).
 class CTexButtonRefDlg : public CObjectDlg {
 public:
-    static constexpr unsigned kTemplate = 6319, kWideTemplate = 6483, kNameCombo = 6136, kFirstKind = 6078;
+    static constexpr unsigned kNameCombo = 6136, kFirstKind = 6078;
     CTexButtonRefDlg(QWidget* parent, bool edit, bool wide, int code, const std::string& name, const std::vector<std::string>& names);
     // The button's code for a radio position and back; codes not offered
     // count as the first position.

@@ -10,6 +10,7 @@
 
 #include "DialogHelpers.h"
 #include "SpinEdit.h"
+#include "DialogIds.h"
 
 namespace {
 constexpr int kWholeNumbers = 5;  // the spin edit's unit of plain whole numbers
@@ -17,7 +18,7 @@ constexpr int kWholeNumbers = 5;  // the spin edit's unit of plain whole numbers
 
 CNumberPromptDlg::CNumberPromptDlg(QWidget* parent, int value, int largest) : QDialog(parent), value_(value)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kNumberPromptDlg);
     setWindowTitle(QString::fromStdString(texts.Caption()));
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);

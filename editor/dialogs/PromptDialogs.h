@@ -8,7 +8,7 @@ class CSpinEdit;
 
 class CNumberPromptDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6409, kField = 6038, kArrows = 6211, kLabel = 6178;
+    static constexpr unsigned kField = 6038, kArrows = 6211, kLabel = 6178;
     CNumberPromptDlg(QWidget* parent, int value, int largest);
     int Value() const { return value_; }
     CSpinEdit* Field() const { return field_; }

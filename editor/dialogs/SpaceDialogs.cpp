@@ -22,6 +22,7 @@
 #include <functional>
 #include <utility>
 #include <vector>
+#include "DialogIds.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ int CHSpaceDlg::PreviewGap(int kind)
 
 CHSpaceDlg::CHSpaceDlg(QWidget* parent, SpaceSpec& spec, int mode) : QDialog(parent), spec_(spec), mode_(mode)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kCHSpaceDlg);
     setWindowTitle(QString::fromStdString(texts.Caption(mode_ == 1 ? 1 : 0, 30)));
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
@@ -456,7 +457,7 @@ std::string StoreSpaceKindDefault(const SpaceSpec& spec)
 
 CSpaceKindDlg::CSpaceKindDlg(QWidget* parent, SpaceSpec& spec, int mode) : QDialog(parent), spec_(spec)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kSpaceKindDlg);
     setWindowTitle(QString::fromStdString(texts.Caption(mode == 1 ? 1 : 0, 30)));
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
@@ -610,7 +611,7 @@ int CSpaceAskDlg::CaptionOf(int context)
 
 CSpaceAskDlg::CSpaceAskDlg(QWidget* parent, int context, bool insert, bool dontAsk) : QDialog(parent)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kSpaceAskDlg);
     setWindowTitle(QString::fromStdString(texts.Caption(CaptionOf(context), 40)));
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
@@ -661,7 +662,7 @@ std::string StoreRuleSetting(const SpaceSpec& spec)
 
 CRuleObjectDlg::CRuleObjectDlg(QWidget* parent, SpaceSpec& spec, bool edit) : QDialog(parent), spec_(spec)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kRuleObjectDlg);
     setWindowTitle(QString::fromStdString(texts.Caption(edit ? 1 : 0, 30)));
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);

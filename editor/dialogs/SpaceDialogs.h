@@ -23,7 +23,6 @@ class SpaceSpec;
 // itself in some editing situation (no "no space" choice, no fill there).
 class CHSpaceDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6292;
     static constexpr unsigned kNoSpace = 6078, kFirstFixed = 6079, kNonBreaking = 6088, kCustom = 6089;
     static constexpr unsigned kDimension = 6090, kStretch = 6091;
     static constexpr unsigned kFirstFill = 6092, kDiscard = 6095, kKeep = 6096;
@@ -78,7 +77,6 @@ std::string StoreHSpaceSetting(const SpaceSpec& spec, const std::string& stored)
 // Kinds 28 (a custom amount) to 33. Mode 1 edits an existing space.
 class CSpaceKindDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6294;
     static constexpr unsigned kFirstKind = 6078, kCustom = 6083, kDiscard = 6084, kKeep = 6085;
     static constexpr unsigned kAmountEdit = 6038, kUnitCombo = 6136, kAmountLabel = 6178;
     static constexpr unsigned kCustomGroup = 6001, kKeepGroup = 6002;
@@ -139,7 +137,6 @@ void LoadAutoSpace(SpaceSpec& spec, const std::string& stored, int context, bool
 // whether it asks again next time.
 class CSpaceAskDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6293;
     static constexpr unsigned kNothing = 6078, kInsert = 6079, kAskAgain = 6080, kDontAsk = 6081;
 
     CSpaceAskDlg(QWidget* parent, int context, bool insert, bool dontAsk);
@@ -162,7 +159,6 @@ private:
 // dimension of the record (third, first and second text).
 class CRuleObjectDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6295;
     static constexpr unsigned kLiftEdit = 6038, kWidthEdit = 6039, kHeightEdit = 6040, kUnitCombo = 6136;
     static constexpr unsigned kLiftLabel = 6178, kWidthLabel = 6179, kHeightLabel = 6180;
 

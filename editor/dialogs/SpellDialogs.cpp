@@ -15,13 +15,14 @@
 #include "SpellChecker.h"
 #include "TextConvert.h"
 #include "platform/afx/Afx.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace {
 
 constexpr int kMaxReplacement = 64;
 constexpr int kMaxLabel = 128;
 constexpr int kLanguages = 28;
-constexpr unsigned kAlertConfirmChange = 5055;
 constexpr unsigned kCloseText = 4234;
 
 // The scope check box keeps its state from one check to the next.
@@ -118,7 +119,7 @@ void SavePlace(const QDialog* dialog, SpellSettings& settings)
 CUserWordsDlg::CUserWordsDlg(QWidget* parent, lwp::ModuleHandle templates, SpellChecker& checker, SpellSettings& settings, int language)
     : QDialog(parent), checker_(checker)
 {
-    Build(this, templates, kTemplate);
+    Build(this, templates, dialogid::kUserWordsDlg);
     list_ = Control<QListWidget>(this, 6064);
     edit_ = Control<QLineEdit>(this, 6038);
     if (!list_) list_ = new QListWidget(this);
@@ -270,7 +271,7 @@ void CUserWordsDlg::reject()
 CSpellWordDlg::CSpellWordDlg(QWidget* parent, lwp::ModuleHandle templates, SpellWordRecord& record, SpellChecker* checker, bool confirm)
     : QDialog(parent), record_(record), checker_(checker), confirm_(confirm), noSuggestions_(record.status == SpellWordRecord::kRepeated)
 {
-    Build(this, templates, kTemplate);
+    Build(this, templates, dialogid::kSpellWordDlg);
     if (checker) RestorePlace(this, checker->Settings());
     word_ = Control<QLineEdit>(this, 6038);
     suggestions_ = Control<QListWidget>(this, 6064);
@@ -333,7 +334,7 @@ void CSpellWordDlg::Change(int result)
 {
     // A change the author is asked to confirm: for "here only" a refusal
     // keeps the dialog open; "everywhere" goes on regardless.
-    if (confirm_ && ShowAlert(5, kAlertConfirmChange) == AlertAnswer::kCancel && result == SpellChecker::kChange) {
+    if (confirm_ && ShowAlert(5, alertid::kConfirmChange) == AlertAnswer::kCancel && result == SpellChecker::kChange) {
         activateWindow();
         return;
     }
@@ -345,7 +346,7 @@ void CSpellWordDlg::Change(int result)
 
 CSpellFlagsDlg::CSpellFlagsDlg(QWidget* parent, lwp::ModuleHandle templates, std::uint16_t flags) : QDialog(parent), flags_(flags)
 {
-    Build(this, templates, kTemplate);
+    Build(this, templates, dialogid::kSpellFlagsDlg);
     for (unsigned bit = 0; bit < 3; ++bit)
         if (auto* box = Control<QCheckBox>(this, 6104 + bit)) box->setChecked(flags & (1u << bit));
     if (QWidget* first = afx::GetDlgItem(this, 6104)) first->setFocus();
@@ -368,7 +369,7 @@ CSpellLanguageDlg::CSpellLanguageDlg(QWidget* parent, lwp::ModuleHandle template
                                      const std::string& current, const std::string& document)
     : QDialog(parent), current_(current), document_(document)
 {
-    Build(this, templates, kTemplate);
+    Build(this, templates, dialogid::kSpellLanguageDlg);
     for (auto [id, chosen] : {std::pair<unsigned, const std::string*>{6064, &current}, {6065, &document}}) {
         QListWidget* list = List(id);
         if (!list) continue;
@@ -394,7 +395,7 @@ void CSpellLanguageDlg::accept()
 
 CSpellInfoDlg::CSpellInfoDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& text) : QDialog(parent)
 {
-    Build(this, templates, kTemplate);
+    Build(this, templates, dialogid::kSpellInfoDlg);
     // The template's edit field shows several lines here.
     QWidget* field = afx::GetDlgItem(this, 6038);
     auto* edit = new QPlainTextEdit(this);
@@ -425,7 +426,7 @@ CSpellCheckDlg::CSpellCheckDlg(QWidget* parent, lwp::ModuleHandle templates, Spe
     : QDialog(parent), templates_(templates), checker_(checker), settings_(settings), language_(language), flags_(flags),
       documentLanguage_(documentLanguage), userWords_(std::move(userWords))
 {
-    Build(this, templates, kTemplate);
+    Build(this, templates, dialogid::kSpellCheckDlg);
     RestorePlace(this, settings_);
     scope_ = Control<QCheckBox>(this, 6104);
     if (!scope_) scope_ = new QCheckBox(this);

@@ -25,8 +25,6 @@ struct SpellWordRecord;
 // ignore everywhere, 4 leave, 5 add to the user's list; 0 stops the run).
 class CSpellWordDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6298;
-
     // `checker` gives the suggestions (none when null). A repeated word
     // gets no suggestions: the label says so. With `confirm`, a change is
     // confirmed by alert 5055 first.
@@ -55,7 +53,6 @@ private:
 // Bits 0 to 2 of the spelling options as three check boxes.
 class CSpellFlagsDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6300;
     CSpellFlagsDlg(QWidget* parent, lwp::ModuleHandle templates, std::uint16_t flags);
     std::uint16_t Flags() const { return flags_; }
     void accept() override;
@@ -68,7 +65,6 @@ private:
 // the entries of the language table that have one.
 class CSpellLanguageDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6299;
     CSpellLanguageDlg(QWidget* parent, lwp::ModuleHandle templates, const std::vector<std::string>& names, const std::string& current,
                       const std::string& document);
     const std::string& Current() const { return current_; }
@@ -83,7 +79,6 @@ private:
 // A read-only text of the checker (the lexicon's copyright).
 class CSpellInfoDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6301;
     CSpellInfoDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& text);
     std::string Text() const;
 };
@@ -93,7 +88,6 @@ public:
 // when the author confirms.
 class CUserWordsDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6306;
     // The longest word the dialog takes.
     static constexpr int kMaxWord = 79;
 
@@ -139,8 +133,6 @@ private:
 // words and the lexicon's information before the check starts.
 class CSpellCheckDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6297;
-
     // `language` (1-28) and `flags` are changed by the dialog's buttons;
     // `documentLanguage` gets the name chosen for the document (the caller
     // stores it in the document's properties). `userWords` runs the user's

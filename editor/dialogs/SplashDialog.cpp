@@ -10,6 +10,8 @@
 #include "AppResources.h"
 #include "TextConvert.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
+#include "AlertIds.h"
 
 CSplashDlg::CSplashDlg() = default;
 CSplashDlg::~CSplashDlg() = default;
@@ -17,7 +19,7 @@ CSplashDlg::~CSplashDlg() = default;
 bool CSplashDlg::CreateSplash(QWidget* parent, lwp::ModuleHandle templates, const std::string& programFolder)
 {
     afx::DialogTemplate layout;
-    if (!afx::LoadDialogTemplate(templates, kTemplate, layout)) return false;
+    if (!afx::LoadDialogTemplate(templates, dialogid::kSplashDlg, layout)) return false;
     setParent(parent, Qt::Dialog | Qt::FramelessWindowHint);
     setObjectName(QStringLiteral("Splash"));
     setModal(false);
@@ -33,7 +35,7 @@ bool CSplashDlg::OnInitDialog(const std::string& programFolder)
     const std::string path = programFolder + lwp::BundleFileName(name);
     std::unique_ptr<lwp::ResModule> library = name.empty() ? nullptr : lwp::LoadResourceModuleFile(path);
     if (!library) {
-        ShowAlert(1, 5200, path.c_str(), std::strerror(errno ? errno : ENOENT));
+        ShowAlert(1, alertid::kNoLibrary, path.c_str(), std::strerror(errno ? errno : ENOENT));
         return false;
     }
     bitmap_ = afx::LoadBitmapResource(library.get(), kBitmap);

@@ -14,7 +14,6 @@ class CSplashDlg : public QDialog {
 public:
     // The picture shown of the ids 91, 87, 89 and 85.
     static constexpr unsigned kBitmap = 91;
-    static constexpr unsigned kTemplate = 6402;
 
     CSplashDlg();
     ~CSplashDlg() override;

@@ -13,6 +13,7 @@
 #include "grid/GridCell.h"
 #include "grid/GridNode.h"
 #include "settings/IniDbase.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ EngineRequest ChangeRequest(const EngineRequest& opening, std::int32_t object, s
 // ---- Alignment page ---------------------------------------------------------------------
 
 CTableAlignPg::CTableAlignPg(EngineRequest& opening, TableRequestSender send)
-    : CLWZPropertyPage(kTemplate, 0), opening_(opening), send_(std::move(send))
+    : CLWZPropertyPage(dialogid::kTableAlignPg, 0), opening_(opening), send_(std::move(send))
 {
     columns_ = GroupRadios(this, kFirstColumn, 3);
     baselines_ = GroupRadios(this, kFirstBaseline, 3);
@@ -154,7 +155,7 @@ private:
 };
 
 CTableLinesPg::CTableLinesPg(EngineRequest& opening, TableRequestSender send)
-    : CLWZPropertyPage(kTemplate, 0), opening_(opening), send_(std::move(send))
+    : CLWZPropertyPage(dialogid::kTableLinesPg, 0), opening_(opening), send_(std::move(send))
 {
     styles_ = GroupRadios(this, kFirstStyle, 3);
     connect(styles_, &QButtonGroup::idClicked, this, [this](int id) { OnStyle(id); });
@@ -361,7 +362,7 @@ void CTableLinesPg::OnOK()
 // ---- Width page -------------------------------------------------------------------------
 
 CTableColWidthPg::CTableColWidthPg(EngineRequest& opening, TableRequestSender send)
-    : CLWZPropertyPage(kTemplate, 0), opening_(opening), send_(std::move(send))
+    : CLWZPropertyPage(dialogid::kTableColWidthPg, 0), opening_(opening), send_(std::move(send))
 {
     // The template's plain edit and list give their places to the spin
     // edit and the unit list.

@@ -23,7 +23,7 @@ using TableRequestSender = std::function<void(EngineRequest&)>;
 // its place against the baseline (top, middle, bottom).
 class CTableAlignPg : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6400, kFirstColumn = 6078, kFirstBaseline = 6081, kBaselineGroup = 6147;
+    static constexpr unsigned kFirstColumn = 6078, kFirstBaseline = 6081, kBaselineGroup = 6147;
     CTableAlignPg(EngineRequest& opening, TableRequestSender send);
     void OnInitDialog() override;
     void OnOK() override;
@@ -41,8 +41,8 @@ private:
 // first, then the sides that get it; a preview shows the middle cell.
 class CTableLinesPg : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6275, kFirstStyle = 6087, kAllSides = 6104, kLeft = 6105, kRight = 6106, kTop = 6107,
-                              kBottom = 6108, kInner = 6109, kPreview = 6011;
+    static constexpr unsigned kFirstStyle = 6087, kAllSides = 6104, kLeft = 6105, kRight = 6106, kTop = 6107, kBottom = 6108, kInner = 6109,
+                              kPreview = 6011;
     static constexpr std::uint16_t kUnchanged = 255;
     CTableLinesPg(EngineRequest& opening, TableRequestSender send);
     void OnInitDialog() override;
@@ -84,8 +84,7 @@ private:
 // the text in their cells, or none.
 class CTableColWidthPg : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6274, kNoWidth = 6110, kWidthEdit = 6039, kArrows = 6211, kUnitCombo = 6136, kWidthLabel = 6178,
-                              kFirstPlace = 6084;
+    static constexpr unsigned kNoWidth = 6110, kWidthEdit = 6039, kArrows = 6211, kUnitCombo = 6136, kWidthLabel = 6178, kFirstPlace = 6084;
     // The width page's unit in the settings.
     static constexpr int kUnitSection = 1086, kUnitKey = 1087;
     CTableColWidthPg(EngineRequest& opening, TableRequestSender send);

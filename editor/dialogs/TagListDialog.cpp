@@ -6,11 +6,12 @@
 
 #include "AppResources.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
 
 CTagListDlg::CTagListDlg(QWidget* parent, const std::vector<std::string>& lines) : QDialog(parent)
 {
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, layout)) {
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), dialogid::kTagListDlg, layout)) {
         setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
         setFixedSize(afx::BuildDialogControls(layout, this));
     }

@@ -10,7 +10,6 @@ class QListWidget;
 
 class CTagListDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6318;
     static constexpr unsigned kList = 6064;
 
     // lines: one per tag, its name, a tab and further text.

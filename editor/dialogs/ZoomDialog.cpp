@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "DialogIds.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr int kWholeNumbers = 5;  // the spin edit's unit of plain whole numbers
 
 CZoomDlg::CZoomDlg(QWidget* parent, int percent, bool subDocument) : QDialog(parent), percent_(percent), subDocument_(subDocument)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kZoomDlg);
     setWindowTitle(QString::fromStdString(texts.Caption()));
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);

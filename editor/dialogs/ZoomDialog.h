@@ -8,7 +8,6 @@ class CSpinEdit;
 
 class CZoomDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6427;
     static constexpr unsigned kPercentField = 6038;
 
     CZoomDlg(QWidget* parent, int percent, bool subDocument);

@@ -15,12 +15,11 @@
 #include "RequestRouting.h"
 #include "platform/codepage/CodePage.h"
 #include "texconv/TexText.h"
+#include "AlertIds.h"
 
 namespace {
 
 constexpr int kAlertWarning = 1;
-constexpr unsigned kNothingToPaste = 5176;
-constexpr unsigned kClipboardTooLarge = 5098;
 constexpr const char* kTextFormat = "text/plain";
 
 // Whether this program believes it holds the clipboard open, and what it
@@ -197,7 +196,7 @@ bool ClipboardReader::GetClipboardDocument(ByteBuffer& out, int& kind, bool comp
         asText = convertText_ && (requested == kClipboardText || requested == kClipboardUnicodeText);
     }
     if (kind == 0) {
-        ShowAlert(kAlertWarning, kNothingToPaste);
+        ShowAlert(kAlertWarning, alertid::kNothingToPaste);
         return false;
     }
     const bool isWide = kind == kClipboardUnicodeText;
@@ -224,7 +223,7 @@ bool ClipboardReader::GetClipboardDocument(ByteBuffer& out, int& kind, bool comp
     }
     if (!tooLarge) return true;
     out.SetLength(0);
-    if (complain) ShowAlert(kAlertWarning, kClipboardTooLarge);
+    if (complain) ShowAlert(kAlertWarning, alertid::kClipboardTooLarge);
     return false;
 }
 

@@ -25,11 +25,11 @@
 #include "SpinEdit.h"
 #include "TextConvert.h"
 #include "platform/res/Resources.h"
+#include "DialogIds.h"
+#include "AlertIds.h"
 
 namespace {
 
-constexpr unsigned kRefusedValue = 5343;  // "This value cannot be used: %s"
-constexpr unsigned kBadNumber = 5344;  // a whole number out of its range
 constexpr int kAlertInfo = 1;
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.c_str()); }
@@ -177,7 +177,7 @@ bool ComputeDialog::ReadNumber(QLineEdit* field, int low, int high, unsigned lab
         value = static_cast<int>(number);
         return true;
     }
-    ShowAlert(kAlertInfo, kBadNumber, low, high, TemplateText(labelId).c_str());
+    ShowAlert(kAlertInfo, alertid::kBadNumber, low, high, TemplateText(labelId).c_str());
     if (field) {
         field->setFocus();
         field->selectAll();
@@ -187,7 +187,7 @@ bool ComputeDialog::ReadNumber(QLineEdit* field, int low, int high, unsigned lab
 
 void ComputeDialog::Refuse(QWidget* field, unsigned labelId)
 {
-    ShowAlert(kAlertInfo, kRefusedValue, TemplateText(labelId).substr(0, 63).c_str());
+    ShowAlert(kAlertInfo, alertid::kBadValue, TemplateText(labelId).substr(0, 63).c_str());
     if (!field) return;
     field->setFocus();
     if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
@@ -203,7 +203,8 @@ constexpr unsigned kRulesList = 10013;
 
 AreaIntegralDialog::AreaIntegralDialog(QWidget* parent, bool integralForm, int number, int method, const std::string& lower,
                                        const std::string& upper)
-    : ComputeDialog(parent, kTemplate), integral_(integralForm), number_(number), method_(method), lower_(lower), upper_(upper)
+    : ComputeDialog(parent, dialogid::kAreaIntegralDialog), integral_(integralForm), number_(number), method_(method), lower_(lower),
+      upper_(upper)
 {
     QListWidget* rules = AddList(kRuleList, 6176);
     // The rules by their place in the list: the method index is the row.
@@ -272,7 +273,8 @@ bool AreaIntegralDialog::Confirm()
 
 // ---- Probability, count and bound, dimension, substitution ---------------------------------------
 
-ProbabilityDialog::ProbabilityDialog(QWidget* parent, const std::string& value) : ComputeDialog(parent, kTemplate), value_(value)
+ProbabilityDialog::ProbabilityDialog(QWidget* parent, const std::string& value)
+    : ComputeDialog(parent, dialogid::kProbabilityDialog), value_(value)
 {
     QLineEdit* edit = AddEdit(6038, 6176, value_);
     AddButtons();
@@ -303,7 +305,7 @@ constexpr unsigned kNoBound = 6079, kWithBound = 6080, kBoundEdit = 6039;
 }
 
 CountBoundDialog::CountBoundDialog(QWidget* parent, int count, const std::string& bound)
-    : ComputeDialog(parent, kTemplate), count_(count), bound_(bound)
+    : ComputeDialog(parent, dialogid::kCountBoundDialog), count_(count), bound_(bound)
 {
     AddNumberField(6038, 6176, count_);
     QRadioButton* none = AddRadio(kNoBound);
@@ -350,7 +352,7 @@ bool CountBoundDialog::Confirm()
 }
 
 DimensionDialog::DimensionDialog(QWidget* parent, int value, int maximum)
-    : ComputeDialog(parent, kTemplate), value_(value), maximum_(maximum)
+    : ComputeDialog(parent, dialogid::kDimensionDialog), value_(value), maximum_(maximum)
 {
     AddNumberField(6038, 6176, value_);
     AddButtons();
@@ -358,7 +360,7 @@ DimensionDialog::DimensionDialog(QWidget* parent, int value, int maximum)
 
 bool DimensionDialog::Confirm() { return ReadNumber(Control<QLineEdit>(6038), 1, maximum_, 6178, value_); }
 
-SubstitutionChoiceDialog::SubstitutionChoiceDialog(QWidget* parent) : ComputeDialog(parent, kTemplate)
+SubstitutionChoiceDialog::SubstitutionChoiceDialog(QWidget* parent) : ComputeDialog(parent, dialogid::kSubstitutionChoiceDialog)
 {
     AddRadio(6079)->setChecked(true);
     AddRadio(6080);
@@ -404,8 +406,8 @@ bool RandomNumbersDialog::TakesTwo(int distribution)
 }
 
 RandomNumbersDialog::RandomNumbersDialog(QWidget* parent, int distribution, int count, const std::string& first, const std::string& second)
-    : ComputeDialog(parent, kTemplate), distribution_(std::clamp(distribution, 0, kDistributions - 1)), count_(std::clamp(count, 1, 1000)),
-      first_(first), second_(second)
+    : ComputeDialog(parent, dialogid::kRandomNumbersDialog), distribution_(std::clamp(distribution, 0, kDistributions - 1)),
+      count_(std::clamp(count, 1, 1000)), first_(first), second_(second)
 {
     AddNumberField(kRandomCount, 6176, count_);
     QListWidget* list = AddList(kDistributionList, 6177);
@@ -504,7 +506,7 @@ constexpr unsigned kSizeName = 6017, kReversedRange = 6020;
 
 RandomMatrixDialog::RandomMatrixDialog(QWidget* parent, int rows, int columns, int maxRows, int maxColumns, int kind,
                                        const std::string& lower, const std::string& upper)
-    : ComputeDialog(parent, kTemplate), rows_(rows), columns_(columns), maxRows_(std::max(1, maxRows)),
+    : ComputeDialog(parent, dialogid::kRandomMatrixDialog), rows_(rows), columns_(columns), maxRows_(std::max(1, maxRows)),
       maxColumns_(std::max(1, maxColumns)), kind_(kind), lower_(lower), upper_(upper)
 {
     AddNumberField(kRandomRows, 6176, std::clamp(rows_, 1, maxRows_));
@@ -555,7 +557,7 @@ constexpr ModeRequest kModeRequests[] = {{137, 20101}, {134, 20090}, {133, 20091
 }  // namespace
 
 ComputeArgumentDialog::ComputeArgumentDialog(QWidget* parent, int mode, const EngineRequest* request, ComputeSender sender)
-    : ComputeDialog(parent, kTemplate), mode_(mode < 0 || mode > 7 ? 0 : mode), sender_(std::move(sender))
+    : ComputeDialog(parent, dialogid::kComputeArgumentDialog), mode_(mode < 0 || mode > 7 ? 0 : mode), sender_(std::move(sender))
 {
     request_ = request ? std::make_unique<EngineRequest>(*request)
                        : std::make_unique<EngineRequest>(0, static_cast<DocumentCommandTarget*>(sender_.context));
@@ -608,7 +610,8 @@ constexpr int kPlainNumber = 5;  // the spin edit's unit: whole numbers
 
 MatrixFillDialog::MatrixFillDialog(QWidget* parent, const EngineRequest* probe, int rows, int columns, int maxRows, int maxColumns,
                                    ComputeSender sender, std::function<void(int, int)> remember)
-    : ComputeDialog(parent, kTemplate), maxColumns_(std::max(2, maxColumns)), sender_(std::move(sender)), remember_(std::move(remember))
+    : ComputeDialog(parent, dialogid::kMatrixFillDialog), maxColumns_(std::max(2, maxColumns)), sender_(std::move(sender)),
+      remember_(std::move(remember))
 {
     if (probe) probe_ = std::make_unique<EngineRequest>(*probe);
     QListWidget* kinds = AddList(kKinds, 6176);
@@ -725,7 +728,8 @@ bool MatrixFillDialog::Confirm()
 
 // ---- The iterates of an expression ---------------------------------------------------------------
 
-ExprCountDialog::ExprCountDialog(QWidget* parent, ComputeSender sender) : ComputeDialog(parent, kTemplate), sender_(std::move(sender))
+ExprCountDialog::ExprCountDialog(QWidget* parent, ComputeSender sender)
+    : ComputeDialog(parent, dialogid::kExprCountDialog), sender_(std::move(sender))
 {
     QLabel* prompt = AddLabel(6011);
     QLineEdit* field = AddEdit(kField, 0, std::string());
@@ -782,7 +786,7 @@ bool ExprCountDialog::Confirm()
 // ---- The variables of plots ----------------------------------------------------------------------
 
 VariablesDialog::VariablesDialog(QWidget* parent, const std::string& initial, ComputeSender sender)
-    : ComputeDialog(parent, kTemplate), sender_(std::move(sender))
+    : ComputeDialog(parent, dialogid::kVariablesDialog), sender_(std::move(sender))
 {
     QLabel* prompt = AddLabel(6011);
     QLineEdit* field = AddEdit(kField, 0, initial);
@@ -819,7 +823,7 @@ bool VariablesDialog::Confirm()
 // ---- A function of the document bound to one of the engine --------------------------------------------
 
 namespace {
-constexpr int kUnbalanced = 5317, kNotAName = 5318, kOtherArguments = 5300, kNoFile = 5096;
+constexpr int kUnbalanced = 5317, kOtherArguments = 5300;
 constexpr unsigned kIntroduction = 6013;
 constexpr unsigned kLibraryList = 10014;
 constexpr unsigned kFixedLibrary = 6080, kListedLibrary = 6081, kFirstEngineFile = 6082, kSecondEngineFile = 6080;
@@ -867,7 +871,7 @@ int CheckDefinitionHead(const std::string& head, const std::string& engineName, 
     // A blank between the name and its arguments is no part of it.
     while (name.size() > 1 && name.back() == ' ' && (braced || name[0] != '\\')) name.pop_back();
     if (nameOut) *nameOut = name.substr(0, 127);
-    if (!IsValidFunctionHead(name, braced)) return kNotAName;
+    if (!IsValidFunctionHead(name, braced)) return alertid::kNotAName;
     std::string arguments;
     if (end != std::string::npos) {
         const std::size_t from = end + (end == left ? 6 : 1);
@@ -880,7 +884,8 @@ int CheckDefinitionHead(const std::string& head, const std::string& engineName, 
 }
 
 EngineNameDialog::EngineNameDialog(QWidget* parent, int kind, ComputeSender sender)
-    : ComputeDialog(parent, kind == 4 ? kSecondEngineTemplate : kFirstEngineTemplate), kind_(kind), sender_(std::move(sender))
+    : ComputeDialog(parent, kind == 4 ? dialogid::kEngineNameDialogSecondEngine : dialogid::kEngineNameDialogFirstEngine), kind_(kind),
+      sender_(std::move(sender))
 {
     // The introduction names the product.
     QLabel* introduction = AddLabel(kIntroduction);
@@ -969,7 +974,7 @@ bool EngineNameDialog::Confirm()
     if (source_ == FileSource()) {
         const FileSpec& chosen = file_->ReadFromWindow();
         if (chosen.GetText().IsEmpty() || CheckFileAccess(chosen, 0) != kPathOk) {
-            ShowAlert(2, kNoFile, Control<QLineEdit>(kFile)->text().toStdString().c_str());
+            ShowAlert(2, alertid::kLibraryMissing, Control<QLineEdit>(kFile)->text().toStdString().c_str());
             return false;
         }
         file = chosen.GetText().str();
@@ -980,7 +985,7 @@ bool EngineNameDialog::Confirm()
     const std::string engineName = S(Control<QLineEdit>(kEngineName)->text().trimmed());
     std::string name;
     if (const int alert = CheckDefinitionHead(head, engineName, &name)) {
-        if (alert == kNotAName) ShowAlert(1, alert, name.c_str());
+        if (alert == alertid::kNotAName) ShowAlert(1, alert, name.c_str());
         else ShowAlert(1, alert);
         Control<QLineEdit>(kField)->setFocus();
         return false;
@@ -988,7 +993,7 @@ bool EngineNameDialog::Confirm()
     auto* sendContext = static_cast<DocumentCommandTarget*>(sender_.context);
     if (!EngineManager::Instance().DefineEngineName("$" + head + "$", engineName, library.empty() ? nullptr : library.c_str(),
                                                     file.empty() ? nullptr : file.c_str(), DocumentNumberOf(sendContext))) {
-        ShowAlert(1, kNotAName, name.c_str());
+        ShowAlert(1, alertid::kNotAName, name.c_str());
         return false;
     }
     // The binding is the engine's from now on: the definitions list shows

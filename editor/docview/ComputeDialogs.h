@@ -81,7 +81,6 @@ std::vector<std::string> LoadTextList(unsigned id);
 // (bounds its own): the rule, the number of subintervals, the bounds.
 class AreaIntegralDialog : public ComputeDialog {
 public:
-    static constexpr unsigned kTemplate = 6325;
     static constexpr int kEvenRule = 3;  // Simpson's rule takes pairs of subintervals
     AreaIntegralDialog(QWidget* parent, bool integralForm, int number, int method, const std::string& lower, const std::string& upper);
     int Number() const { return number_; }
@@ -103,7 +102,6 @@ private:
 // A probability strictly between 0 and 1, as typed.
 class ProbabilityDialog : public ComputeDialog {
 public:
-    static constexpr unsigned kTemplate = 6332;
     ProbabilityDialog(QWidget* parent, const std::string& value);
     const std::string& Value() const { return value_; }
 
@@ -117,7 +115,6 @@ private:
 // A count and a bound: the literal "M" (no bound) or a number.
 class CountBoundDialog : public ComputeDialog {
 public:
-    static constexpr unsigned kTemplate = 6333;
     CountBoundDialog(QWidget* parent, int count, const std::string& bound);
     int Count() const { return count_; }
     const std::string& Bound() const { return bound_; }
@@ -134,7 +131,6 @@ private:
 // One dimension, 1 to the largest matrix size.
 class DimensionDialog : public ComputeDialog {
 public:
-    static constexpr unsigned kTemplate = 6330;
     DimensionDialog(QWidget* parent, int value, int maximum);
     int Value() const { return value_; }
 
@@ -152,7 +148,6 @@ private:
 // distribution is OK.
 class RandomNumbersDialog : public ComputeDialog {
 public:
-    static constexpr unsigned kTemplate = 6323;
     static constexpr int kDistributions = 12;
     RandomNumbersDialog(QWidget* parent, int distribution, int count, const std::string& first, const std::string& second);
     int Distribution() const { return distribution_; }
@@ -180,7 +175,6 @@ private:
 // whose whole parts are reversed are refused.
 class RandomMatrixDialog : public ComputeDialog {
 public:
-    static constexpr unsigned kTemplate = 6324;
     RandomMatrixDialog(QWidget* parent, int rows, int columns, int maxRows, int maxColumns, int kind, const std::string& lower,
                        const std::string& upper);
     int Rows() const { return rows_; }
@@ -201,7 +195,6 @@ private:
 // Which of two answers: 1 or 2.
 class SubstitutionChoiceDialog : public ComputeDialog {
 public:
-    static constexpr unsigned kTemplate = 6416;
     explicit SubstitutionChoiceDialog(QWidget* parent);
     int Choice() const { return choice_; }
 
@@ -226,7 +219,6 @@ struct ComputeSender {
 // request with the field's mathematics in argument 6 and closes.
 class ComputeArgumentDialog : public ComputeDialog {
 public:
-    static constexpr unsigned kTemplate = 6331;
     static constexpr unsigned kField = 6219;
     // request: the one that asked (copied), or null for modes 0-2.
     ComputeArgumentDialog(QWidget* parent, int mode, const EngineRequest* request, ComputeSender sender);
@@ -252,7 +244,6 @@ class CSpinEdit;
 // Stays beside the document; OK sends the request once and closes.
 class MatrixFillDialog : public ComputeDialog {
 public:
-    static constexpr unsigned kTemplate = 6322;
     static constexpr unsigned kKinds = 6064, kRows = 6038, kColumns = 6039, kField = 6219, kPrompt = 6011;
     static constexpr int kFirstFilledKind = 3;
     // probe: the request that found the selected matrix (its bounds in
@@ -286,7 +277,6 @@ private:
 // Stays beside the document.
 class VariablesDialog : public ComputeDialog {
 public:
-    static constexpr unsigned kTemplate = 6328;
     static constexpr unsigned kField = 6219;
     // initial: the list offered, as mathematics without "$".
     VariablesDialog(QWidget* parent, const std::string& initial, ComputeSender sender);
@@ -306,7 +296,6 @@ private:
 // the request once and closes.
 class ExprCountDialog : public ComputeDialog {
 public:
-    static constexpr unsigned kTemplate = 6337;
     static constexpr unsigned kCount = 6039, kValue = 6040, kField = 6219;
     static constexpr int kStartCount = 10;  // every opening starts here
     ExprCountDialog(QWidget* parent, ComputeSender sender);
@@ -342,7 +331,6 @@ class FileNameField;
 // the head against the name, binds them and closes.
 class EngineNameDialog : public ComputeDialog {
 public:
-    static constexpr unsigned kFirstEngineTemplate = 6335, kSecondEngineTemplate = 6336;
     static constexpr unsigned kField = 6219, kEngineName = 6039, kFile = 6040, kBrowse = 6068, kLibraries = 6136;
     static constexpr unsigned kNoSource = 6079;
     // kind: the running engine's (1 the first engine, 4 the second).

@@ -30,6 +30,8 @@
 #include "ViewDialogs.h"
 #include "ViewFiles.h"
 #include "platform/afx/Afx.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 using namespace viewfiles;
 
@@ -108,7 +110,6 @@ namespace {
 
 constexpr int kSection = 953;
 constexpr int kEngineKey = 954;
-constexpr unsigned kAlertText = 5343;  // "This value cannot be used: %s"
 constexpr int kAlertInfo = 1;
 
 int Setting(int section, int key, int fallback = 0) { return ReadInt(section, key, fallback); }
@@ -172,7 +173,10 @@ constexpr unsigned kFirstLabel = 6179, kSecondLabel = 6180, kOrderText = 6184, k
 }  // namespace
 
 CDefVarsPage::CDefVarsPage(DocumentProperties* document, unsigned templateId)
-    : CLWZPropertyPage(document ? (templateId == kUserTemplate ? kDocumentTemplate : templateId) : kUserTemplate, 0), document_(document)
+    : CLWZPropertyPage(document ? (templateId == dialogid::kDefVarsPageUser ? dialogid::kDefVarsPageDocument : templateId)
+                                : dialogid::kDefVarsPageUser,
+                       0),
+      document_(document)
 {}
 
 void CDefVarsPage::OnInitDialog()
@@ -246,7 +250,7 @@ bool CDefVarsPage::OnKillActive()
         char text[160];
         std::snprintf(text, sizeof text, format.find("%d") != std::string::npos ? format.c_str() : "%d", limit_);
         warnOnce_ = false;
-        ShowAlert(kAlertInfo, kAlertText, text);
+        ShowAlert(kAlertInfo, alertid::kBadValue, text);
         return false;
     }
     second_->ParseText();
@@ -255,7 +259,7 @@ bool CDefVarsPage::OnKillActive()
         return false;
     }
     if (first < second) {
-        ShowAlert(kAlertInfo, kAlertText, ControlText(this, kOrderText, 100).c_str());
+        ShowAlert(kAlertInfo, alertid::kBadValue, ControlText(this, kOrderText, 100).c_str());
         second_->FocusAndSelect();
         return false;
     }
@@ -315,7 +319,10 @@ constexpr int kFirstOption = 1, kSecondOption = 0;
 }  // namespace
 
 CDefOptsPage::CDefOptsPage(DocumentProperties* document, unsigned templateId)
-    : CLWZPropertyPage(document ? (templateId == kUserTemplate ? kDocumentTemplate : templateId) : kUserTemplate, 0), document_(document)
+    : CLWZPropertyPage(document ? (templateId == dialogid::kDefOptsPageUser ? dialogid::kDefOptsPageDocument : templateId)
+                                : dialogid::kDefOptsPageUser,
+                       0),
+      document_(document)
 {}
 
 void CDefOptsPage::OnInitDialog()
@@ -420,7 +427,7 @@ struct EngineChoice {
 constexpr EngineChoice kEngines[] = {{4241, 0}, {4242, 1}, {4244, 4}};
 }  // namespace
 
-CMapleEnginePage::CMapleEnginePage() : CLWZPropertyPage(kTemplate, 0) {}
+CMapleEnginePage::CMapleEnginePage() : CLWZPropertyPage(dialogid::kMapleEnginePage, 0) {}
 
 void CMapleEnginePage::OnInitDialog()
 {
@@ -733,7 +740,7 @@ void CheckChoice(QWidget* page, unsigned first, int count, int choice)
 }  // namespace
 
 CPlotFramePage::CPlotFramePage(DocumentProperties* document)
-    : CLWZPropertyPage(document ? kDocumentTemplate : kUserTemplate, 0), document_(document)
+    : CLWZPropertyPage(document ? dialogid::kPlotFramePageDocument : dialogid::kPlotFramePageUser, 0), document_(document)
 {}
 
 void CPlotFramePage::OnInitDialog()
@@ -887,7 +894,7 @@ void CPlotFramePage::OnOK()
 }
 
 CPlotGeneralPage::CPlotGeneralPage(DocumentProperties* document)
-    : CLWZPropertyPage(document ? kDocumentTemplate : kUserTemplate, 0), document_(document)
+    : CLWZPropertyPage(document ? dialogid::kPlotGeneralPageDocument : dialogid::kPlotGeneralPageUser, 0), document_(document)
 {}
 
 namespace {
@@ -1005,7 +1012,7 @@ constexpr unsigned kMenuSwitch = 6104, kFourthSwitch = 6105, kFifthSwitch = 6106
 constexpr int kLogFolder = 10003;
 }  // namespace
 
-CEngGenPage::CEngGenPage(int engineKind) : CLWZPropertyPage(kTemplate, 0), kind_(engineKind)
+CEngGenPage::CEngGenPage(int engineKind) : CLWZPropertyPage(dialogid::kEngGenPage, 0), kind_(engineKind)
 {
     const int* keys = kind_ == 1 ? kFirstEngineKeys : kind_ == 4 ? kSecondEngineKeys : nullptr;
     if (!keys) return;
@@ -1100,7 +1107,7 @@ constexpr unsigned kFlagBoxes[4] = {6104, 6105, 6106, 6107};
 constexpr unsigned kLogStart = 6068, kLogStop = 6069, kLogClear = 6070, kErrDefaults = 6071;
 }  // namespace
 
-CErrHdlrPage::CErrHdlrPage(int engineKind) : CLWZPropertyPage(kTemplate, 0)
+CErrHdlrPage::CErrHdlrPage(int engineKind) : CLWZPropertyPage(dialogid::kErrHdlrPage, 0)
 {
     if (engineKind != 1 && engineKind != 4) return;
     section_ = engineKind == 1 ? 980 : 964;

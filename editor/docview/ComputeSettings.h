@@ -15,6 +15,7 @@
 
 #include "FrameDefaults.h"
 #include "PropertySheet.h"
+#include "DialogIds.h"
 
 class CSpinEdit;
 class DocumentProperties;
@@ -51,14 +52,13 @@ void GroupRadios(QWidget* page, std::initializer_list<unsigned> ids);
 // The numbers and switches of the computation (user or document variant).
 class CDefVarsPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kUserTemplate = 6364, kDocumentTemplate = 6365;
     static constexpr int kSection = 953;
     static constexpr int kKeys[6] = {955, 956, 957, 961, 962, 963};
     static constexpr int kOptions[6] = {2, 3, 4, 5, 6, 7};
     static constexpr int kSlot = 43;
 
     // document null: the user variant.
-    explicit CDefVarsPage(DocumentProperties* document = nullptr, unsigned templateId = kUserTemplate);
+    explicit CDefVarsPage(DocumentProperties* document = nullptr, unsigned templateId = dialogid::kDefVarsPageUser);
     void OnInitDialog() override;
     bool OnKillActive() override;
     void OnOK() override;
@@ -83,10 +83,9 @@ private:
 // What happens to definitions when a document is saved and opened.
 class CDefOptsPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kUserTemplate = 6367, kDocumentTemplate = 6368;
     static constexpr int kSlot = 44;
 
-    explicit CDefOptsPage(DocumentProperties* document = nullptr, unsigned templateId = kUserTemplate);
+    explicit CDefOptsPage(DocumentProperties* document = nullptr, unsigned templateId = dialogid::kDefOptsPageUser);
     void OnInitDialog() override;
     void OnOK() override;
 
@@ -102,7 +101,6 @@ private:
 // The engine the program runs.
 class CMapleEnginePage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6340;
     CMapleEnginePage();
     void OnInitDialog() override;
     void OnOK() override;
@@ -154,7 +152,6 @@ private:
 // settings, section 1180 key 1181, or the document's slot 45 after a flag).
 class CPlotFramePage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kUserTemplate = 6370, kDocumentTemplate = 6371;
     static constexpr int kSection = 1180, kKey = 1181, kSlot = 45;
     // The record of the frame list (its loader's fields).
     using Values = FrameDefaults;
@@ -184,7 +181,6 @@ private:
 // settings section 1180 key 1184, or the document's slot 48 after a flag.
 class CPlotGeneralPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kUserTemplate = 6381, kDocumentTemplate = 6386;
     static constexpr int kSection = 1180, kKey = 1184, kSlot = 48;
     using Values = std::array<int, 4>;
 
@@ -235,7 +231,6 @@ private:
 // The running engine's general settings.
 class CEngGenPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6366;
     explicit CEngGenPage(int engineKind);
     void OnInitDialog() override;
     bool OnKillActive() override;
@@ -254,7 +249,6 @@ private:
 // The running engine's error handling and its log.
 class CErrHdlrPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6369;
     explicit CErrHdlrPage(int engineKind);
     void OnInitDialog() override;
     void OnOK() override;

@@ -15,6 +15,7 @@
 #include "SpinEdit.h"
 #include "ViewDialogs.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ CCounterListDlg::CCounterListDlg(QWidget* parent, counterstart::CounterList& lis
                                  const counterstart::Texts& texts)
     : QDialog(parent), caller_(list), working_(counterstart::CompleteList(list, preamble, texts))
 {
-    LoadTemplate(*this, kTemplate);
+    LoadTemplate(*this, dialogid::kCounterListDlg);
     list_ = Item<QListWidget>(this, 6064);
     if (!list_) list_ = new QListWidget(this);
     // Dialog units across are a quarter of the font's average character.
@@ -143,7 +144,7 @@ void CCounterListDlg::accept()
 CCounterStartDlg::CCounterStartDlg(QWidget* parent, DocumentProperties& properties)
     : QDialog(parent), properties_(properties), texts_(counterstart::Texts::FromResources())
 {
-    LoadTemplate(*this, kTemplate);
+    LoadTemplate(*this, dialogid::kCounterStartDlg);
     for (unsigned id : {kFirstLabel, kSecondLabel})
         if (auto* hidden = Item<QLabel>(this, id)) hidden->hide();
     bool present = false;

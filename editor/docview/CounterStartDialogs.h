@@ -13,7 +13,6 @@ class QListWidget;
 
 class CCounterListDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6350;
     // list: the counters, replaced on OK by the list with the values the
     // author set; preamble: the document's preamble (its counters are
     // offered too).
@@ -39,7 +38,6 @@ private:
 
 class CCounterStartDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6311;
     static constexpr unsigned kFirst = 6038, kSecond = 6039, kMore = 6068;
     static constexpr unsigned kFirstLabel = 6178, kSecondLabel = 6179;
 

@@ -21,6 +21,7 @@
 #include "settings/IniKey.h"
 #include "settings/RegistryStore.h"
 #include "platform/proc/Process.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -28,9 +29,6 @@ constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 
 constexpr int kAlertWarning = 1;
 constexpr int kAlertOkCancel = 5;
-constexpr unsigned kReadOnlyQuestion = 5078;
-constexpr unsigned kFolderNotWritable = 5248;
-constexpr unsigned kReplaceTexQuestion = 5249;
 constexpr int kAlertAskYesNo = 7;
 
 // Settings of the export options.
@@ -250,12 +248,12 @@ bool LumenwriteDoc::SaveAndWrap(const FileSpec& wrappedTarget, const FileSpec& f
 {
     const std::string shown = NativeText(wrappedTarget);
     if (!IsFolderWritable(wrappedTarget, true)) {
-        ShowAlert(kAlertWarning, kFolderNotWritable, shown.c_str());
+        ShowAlert(kAlertWarning, alertid::kSaveFolderNotWritable, shown.c_str());
         return false;
     }
     bool keepReadOnly = false;
     if (FileExists(wrappedTarget) && !TestFileAttributes(wrappedTarget, 2)) {
-        const int answer = ShowAlert(kAlertOkCancel, kReadOnlyQuestion, shown.c_str());
+        const int answer = ShowAlert(kAlertOkCancel, alertid::kReadOnlyAsk, shown.c_str());
         if (answer != AlertAnswer::kOk && answer != AlertAnswer::kYes) return false;
         // The choice: keep it read-only, or make it writable.
         const int choice = AskReadOnlyChoice();
@@ -284,7 +282,7 @@ bool LumenwriteDoc::SaveAsWrapped(const FileSpec& wrapped, const DocumentFormat&
         return false;
     };
     if (!IsFolderWritable(wrapped, true)) {
-        ShowAlert(kAlertWarning, kFolderNotWritable, shown.c_str());
+        ShowAlert(kAlertWarning, alertid::kSaveFolderNotWritable, shown.c_str());
         return fail();
     }
     bool keepReadOnly = readOnlyMode_ == 2;
@@ -297,7 +295,8 @@ bool LumenwriteDoc::SaveAsWrapped(const FileSpec& wrapped, const DocumentFormat&
     const FileSpec current = before.externalPath.IsEmpty() ? before.path : before.externalPath;
     const bool texExisted = FileExists(tex);
     if (texExisted && !same(tex, current)) {
-        if (ShowAlert(kAlertAskYesNo, kReplaceTexQuestion, shown.c_str(), NativeText(tex).c_str()) != AlertAnswer::kYes) return fail();
+        if (ShowAlert(kAlertAskYesNo, alertid::kReplaceTexQuestion, shown.c_str(), NativeText(tex).c_str()) != AlertAnswer::kYes)
+            return fail();
         SetFileWritable(tex, kAccessWrite);
     }
     format_.path = tex;

@@ -11,6 +11,7 @@
 #include "LumenwriteDoc.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -18,7 +19,6 @@ constexpr int kFolderProgram = 10002;
 constexpr int kFolderFilters = 10004;
 constexpr int kFolderTemporary = 10007;
 constexpr int kAlertWarning = 1;
-constexpr unsigned kAlertNoSuchFile = 5129;
 constexpr int kSlotCreated = 10;
 constexpr int kSlotDocumentShell = 78;
 // Settings: the shells folder.
@@ -34,7 +34,7 @@ FileSpec CopyShellToTemp(const FileSpec& shell, const FileSpec& tempFolder)
     if (!shell.IsEmpty() && FileExists(shell) && !IsDirectory(shell) && CopyFileTo(shell, copy)) {
         SetFileWritable(copy, kAccessWrite);
     } else {
-        ShowAlert(kAlertWarning, kAlertNoSuchFile, NativePath(shell).c_str());
+        ShowAlert(kAlertWarning, alertid::kNoSuchFile, NativePath(shell).c_str());
     }
     return copy;
 }

@@ -28,6 +28,8 @@
 #include "RequestCodes.h"
 #include "SpinEdit.h"
 #include "TextConvert.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 using dlgitem::Check;
 using dlgitem::Checked;
@@ -40,7 +42,6 @@ constexpr unsigned kFirstEdit = 6038, kFirstArrows = 6211, kFirstLabel = 6178, k
 constexpr unsigned kNaturalRadio = 6078, kFitRadio = 6079, kOtherRadio = 6080, kKeepAspect = 6104;
 constexpr unsigned kUnitList = 6136, kFileName = 6046, kNaturalWidth = 6011, kNaturalHeight = 6012;
 constexpr unsigned kFirstUnitName = 4152, kUnknownSize = 4052;
-constexpr unsigned kAlertBadFileName = 5979, kAlertExtension = 5145, kAlertNoFile = 5186;
 constexpr int kAlertWarning = 1, kAlertInfo = 2;
 constexpr std::int32_t kCropLimit = 31680;
 constexpr std::int32_t kAspectBit = 4;
@@ -93,7 +94,7 @@ std::string ExtensionOf(const std::string& name)
 }  // namespace
 
 CPictPropPage::CPictPropPage(PlotSheetRecord record, std::string folder)
-    : CLWZPropertyPage(kTemplate, 0), record_(record), folder_(std::move(folder))
+    : CLWZPropertyPage(dialogid::kPictPropPage, 0), record_(record), folder_(std::move(folder))
 {
     BindRecord();
 }
@@ -398,7 +399,7 @@ bool CPictPropPage::CheckFileName()
     FrameProperties& frame = *record_.frame;
     std::string name = file->text().trimmed().toStdString().substr(0, kFileNameLimit);
     if (name.find_first_of("#$%{}\"") != std::string::npos) {
-        ShowAlert(kAlertInfo, kAlertBadFileName);
+        ShowAlert(kAlertInfo, alertid::kBadFileName);
         file->setFocus();
         return false;
     }
@@ -407,7 +408,7 @@ bool CPictPropPage::CheckFileName()
         // Another kind of file is another picture: the name changes, the
         // extension stays.
         file->setFocus();
-        ShowAlert(kAlertInfo, kAlertExtension, kept.c_str());
+        ShowAlert(kAlertInfo, alertid::kPictureExtensionKept, kept.c_str());
         const std::string extension = ExtensionOf(name);
         name = name.substr(0, name.size() - extension.size()) + kept;
         file->setText(QString::fromUtf8(name.c_str()));
@@ -420,7 +421,7 @@ bool CPictPropPage::CheckFileName()
         if (path.is_relative() && !folder_.empty()) path = std::filesystem::path(folder_) / path;
         std::error_code error;
         if (!std::filesystem::is_regular_file(path, error)) {
-            ShowAlert(kAlertWarning, kAlertNoFile, path.string().c_str());
+            ShowAlert(kAlertWarning, alertid::kNoPictureFile, path.string().c_str());
             file->setText(QString::fromUtf8(ShownFileName(frame, folder_).c_str()));
             file->setModified(false);
             file->setFocus();
@@ -484,7 +485,7 @@ namespace {
 constexpr unsigned kContents = 6219;
 }
 
-CFrameCntsPage::CFrameCntsPage(PlotSheetRecord record) : CLWZPropertyPage(kTemplate, 0), record_(record) {}
+CFrameCntsPage::CFrameCntsPage(PlotSheetRecord record) : CLWZPropertyPage(dialogid::kFrameCntsPage, 0), record_(record) {}
 
 void CFrameCntsPage::OnInitDialog()
 {

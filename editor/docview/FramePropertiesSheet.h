@@ -33,7 +33,6 @@ class QPlainTextEdit;
 // types. Leaving the page writes the result into the frame's block.
 class CPictPropPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6395;
     // The fields, in the order of their typed bits.
     enum Field { kCropLeft, kCropTop, kCropRight, kCropBottom, kScaleAcross, kScaleDown, kWidth, kHeight, kFieldCount };
     // folder: where a relative picture file name is looked for (the
@@ -79,7 +78,6 @@ private:
 // What a frame without a picture holds, as its TeX text.
 class CFrameCntsPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6396;
     explicit CFrameCntsPage(PlotSheetRecord record);
     void OnInitDialog() override;
     bool OnKillActive() override;

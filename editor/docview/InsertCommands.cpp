@@ -27,12 +27,10 @@
 #include "settings/IniKey.h"
 #include "settings/RegistryStore.h"
 #include "editor/requests/SettingKeys.h"
+#include "AlertIds.h"
 
 namespace {
 
-constexpr unsigned kAlertCannotRead = 5331;
-constexpr unsigned kAlertCannotWrite = 5332;
-constexpr unsigned kAlertUnknownPictureType = 5408;
 
 IniDbase* Settings()
 {
@@ -113,7 +111,7 @@ bool Readable(const std::string& path)
     std::error_code error;
     std::ifstream in(path, std::ios::binary);
     if (in && std::filesystem::is_regular_file(path, error)) return true;
-    ShowAlert(1, kAlertCannotRead, path.c_str());
+    ShowAlert(1, alertid::kCannotRead, path.c_str());
     return false;
 }
 
@@ -198,7 +196,7 @@ void LumenwriteView::SaveFragmentCommand()
     const std::string markup = SelectionMarkup();
     if (markup.empty()) return;
     if (!viewfiles::WriteWhole(choice.path, choice.path + ".lwtmp", markup)) {
-        ShowAlert(1, kAlertCannotWrite, choice.path.c_str());
+        ShowAlert(1, alertid::kCannotWrite, choice.path.c_str());
         return;
     }
     WriteText(setting::kFragmentSave, setting::kFragmentSaveFolder, FolderOf(choice.path));
@@ -241,7 +239,7 @@ void LumenwriteView::InsertPictureCommand()
     const std::string extension = ExtensionOf(choice.path);
     const FileType* chosen = types->FindEntry(TextString(extension.c_str()), 5, -1);
     if (!chosen) {
-        ShowAlert(1, kAlertUnknownPictureType, extension.c_str());
+        ShowAlert(1, alertid::kUnknownPictureType, extension.c_str());
         return;
     }
     if (!Readable(choice.path)) return;

@@ -37,6 +37,7 @@
 #include "settings/RegistryStore.h"
 #include "platform/fs/FileSystem.h"
 #include "editor/requests/SettingKeys.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -56,13 +57,6 @@ constexpr int kAlertWarnYesNo = 3;
 constexpr int kAlertOkCancel = 5;
 constexpr int kAlertAskYesNo = 7;
 constexpr int kAlertYesNoCancel = 9;
-constexpr unsigned kLowSpace = 5189;
-constexpr unsigned kTooLittleSpace = 5190;
-constexpr unsigned kSaveQuestion = 5060;
-constexpr unsigned kLatexOnRequestQuestion = 5181;
-constexpr unsigned kFolderNotWritable = 5248;
-constexpr unsigned kReadInPartTarget = 5042;
-constexpr unsigned kReadOnlyQuestion = 5078;
 constexpr unsigned kBadCodePageCaption = 4719, kBadCodePage = 4720;
 
 // Strings.
@@ -307,7 +301,7 @@ bool LumenwriteDoc::LoadContent(const FileSpec& source, const FileSpec& working,
     const std::uint32_t freeKb = GetFreeDiskSpaceKB(working);
     const FileSpec root = working.GetRoot();
     if (gLowSpaceWarning && freeKb < 100) {
-        gLowSpaceWarning = ShowAlert(kAlertWarnYesNo, kLowSpace, root.DisplayText().c_str(), freeKb) == AlertAnswer::kYes;
+        gLowSpaceWarning = ShowAlert(kAlertWarnYesNo, alertid::kLowSpace, root.DisplayText().c_str(), freeKb) == AlertAnswer::kYes;
     }
     if (!source.IsUrl() && FileExists(source)) {
         const std::int32_t size = GetFileSizeOf(source);
@@ -317,7 +311,7 @@ bool LumenwriteDoc::LoadContent(const FileSpec& source, const FileSpec& working,
             if (freeKb < needed) {
                 TextString drive = root.GetText();
                 if (drive.GetLength() > 1 && drive[drive.GetLength() - 1] == '/') drive = drive.Left(drive.GetLength() - 1);
-                if (ShowAlert(kAlertWarnYesNo, kTooLittleSpace, drive.c_str(), freeKb, needed) == AlertAnswer::kNo) return false;
+                if (ShowAlert(kAlertWarnYesNo, alertid::kTooLittleSpace, drive.c_str(), freeKb, needed) == AlertAnswer::kNo) return false;
             }
         }
     }
@@ -637,7 +631,7 @@ bool LumenwriteDoc::OnSaveDocument(const TextString* path)
     if (!FileExists(file) || (TestFileAttributes(file, 2) && IsFolderWritable(file, true))) {
         saved = SaveDocumentTo(file, BackupPreference(), changed ? kSaveNewName : kSaveSameName);
     } else if (!IsFolderWritable(file, true)) {
-        ShowAlert(kAlertInfo, kFolderNotWritable, target.c_str());
+        ShowAlert(kAlertInfo, alertid::kSaveFolderNotWritable, target.c_str());
         return false;
     } else {
         saved = SaveAfterReadOnlyChoice(file, changed ? kSaveNewName : kSaveSameName);
@@ -772,7 +766,7 @@ bool LumenwriteDoc::DoSave(const TextString* path)
             return false;
         }
         if (readInPart_ && !isUntitled_ && SamePath(pathName_, target)) {
-            ShowAlert(kAlertWarning, kReadInPartTarget, NativePath(FileSpec(target)).c_str());
+            ShowAlert(kAlertWarning, alertid::kReadInPartTarget, NativePath(FileSpec(target)).c_str());
             format_ = kept;
             return false;
         }
@@ -841,7 +835,7 @@ bool LumenwriteDoc::SaveModified()
     } else if (mode != 0) {
         return true;
     } else if (!isUntitled_ && latexOnRequest && !modified) {
-        if (ShowAlert(kAlertAskYesNo, kLatexOnRequestQuestion, "Lumenwrite") == AlertAnswer::kYes)
+        if (ShowAlert(kAlertAskYesNo, alertid::kLatexOnRequestQuestion, "Lumenwrite") == AlertAnswer::kYes)
             documentFile_->RewriteDocumentFile(format_.path, companionA_, FileSpec(SaveFilterPath()), TextString());
         return true;
     } else if (!isUntitled_ && latexOnRequest) {
@@ -857,7 +851,7 @@ bool LumenwriteDoc::SaveModified()
             documentFile_->RewriteDocumentFile(format_.path, companionA_, FileSpec(SaveFilterPath()), TextString());
         return saved;
     } else {
-        const int answer = ShowAlert(kAlertYesNoCancel, kSaveQuestion, name.c_str());
+        const int answer = ShowAlert(kAlertYesNoCancel, alertid::kSaveQuestion, name.c_str());
         if (answer == AlertAnswer::kNo) return true;
         if (answer != AlertAnswer::kYes) return false;
         save = true;
@@ -960,7 +954,8 @@ void LumenwriteDoc::CheckWorkingDiskSpace()
     if (!gLowSpaceWarning || workingPath_.IsEmpty()) return;
     const std::uint32_t freeKb = GetFreeDiskSpaceKB(workingPath_);
     if (freeKb < 100)
-        gLowSpaceWarning = ShowAlert(kAlertWarnYesNo, kLowSpace, workingPath_.GetRoot().DisplayText().c_str(), freeKb) == AlertAnswer::kYes;
+        gLowSpaceWarning = ShowAlert(kAlertWarnYesNo, alertid::kLowSpace, workingPath_.GetRoot().DisplayText().c_str(), freeKb) ==
+                           AlertAnswer::kYes;
 }
 
 // ---- View settings and page setup ------------------------------------------------------------
@@ -1178,11 +1173,11 @@ bool LumenwriteDoc::OnFileSave()
     if (!format_.externalPath.IsEmpty() && IsWrappedName(FileSpec(pathName_))) return SaveAndWrap(FileSpec(pathName_), file);
     const TextString shown = NativePath(file);
     if (!IsFolderWritable(file, true)) {
-        ShowAlert(kAlertWarning, kFolderNotWritable, shown.c_str());
+        ShowAlert(kAlertWarning, alertid::kSaveFolderNotWritable, shown.c_str());
         return false;
     }
     if (!FileExists(file) || TestFileAttributes(file, 2)) return SaveDocumentTo(file, BackupPreference(), kSaveSameName);
-    if (ShowAlert(kAlertOkCancel, kReadOnlyQuestion, shown.c_str()) != AlertAnswer::kOk) return false;
+    if (ShowAlert(kAlertOkCancel, alertid::kReadOnlyAsk, shown.c_str()) != AlertAnswer::kOk) return false;
     return SaveAfterReadOnlyChoice(file, kSaveSameName);
 }
 

@@ -17,6 +17,7 @@
 #include "DocumentProperties.h"
 #include "SpinEdit.h"
 #include "ViewFiles.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ void ReadLayoutFields(const std::vector<DialogField>& fields, int otherPaper, Pa
 
 // ---- Layout page ----------------------------------------------------------------------------
 
-CPageLayoutPage::CPageLayoutPage(PageSetup& setup) : CLWZPropertyPage(kTemplate, 0), setup_(setup)
+CPageLayoutPage::CPageLayoutPage(PageSetup& setup) : CLWZPropertyPage(dialogid::kPageLayoutPage, 0), setup_(setup)
 {
     // Built at once, not on first showing: the sheet takes its size from
     // its pages before any is shown, and a sheet opened on another page
@@ -194,7 +195,7 @@ void CPageLayoutPage::OnOK()
 // ---- Numbering page -------------------------------------------------------------------------
 
 CCountersPage::CCountersPage(PageSetup& setup, DocumentProperties& properties)
-    : CLWZPropertyPage(kTemplate, 0), setup_(setup), properties_(properties)
+    : CLWZPropertyPage(dialogid::kCountersPage, 0), setup_(setup), properties_(properties)
 {}
 
 std::string CCountersPage::CountersText(int style, int first)

@@ -20,7 +20,6 @@ class QListWidget;
 // document).
 class CPageLayoutPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6451;
     static constexpr int kUnitSection = 726, kUnitKey = 732;
     static constexpr unsigned kUnitCombo = 6136, kFirstLengthLabel = 6178, kFirstLengthEdit = 6038, kFirstLengthArrows = 6211;
 
@@ -44,7 +43,6 @@ private:
 // The page numbering: the style of the numbers and the first page's number.
 class CCountersPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6464;
     static constexpr unsigned kStyleList = 6064, kFirstEdit = 6038, kFirstArrows = 6211, kFirstLabel = 6178;
     static constexpr unsigned kFirstStyleString = 4592, kLastStyleString = 4598;
     static constexpr int kSlot = 42;

@@ -12,6 +12,7 @@
 #include "Clipboard.h"
 #include "DialogHelpers.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ unsigned LabelOfFormat(const QString& format)
 CPasteSpecialDlg::CPasteSpecialDlg(const QMimeData* data, QWidget* parent) : QDialog(parent)
 {
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, layout)) {
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), dialogid::kPasteSpecialDlg, layout)) {
         setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
         resize(afx::BuildDialogControls(layout, this));
     }

@@ -14,7 +14,6 @@ class QMimeData;
 
 class CPasteSpecialDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6418;
     // The form chosen.
     enum Kind { kNothing = 0, kPicture = 1, kText = 2, kUnicodeText = 3, kOwnForm = 4 };
     // How text is read: as markup, or as the characters it shows.

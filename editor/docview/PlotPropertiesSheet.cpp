@@ -42,10 +42,11 @@
 #include "TextConvert.h"
 #include "text/ObjectText.h"
 #include "ViewDialogs.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace {
 
-constexpr unsigned kAlertText = 5343;  // "This value cannot be used: %s"
 constexpr int kAlertInfo = 1;
 // What the plot pages report in the frame's block: an attribute of the
 // plot changed.
@@ -79,7 +80,7 @@ void SetText(QWidget* page, unsigned id, const std::string& text)
 
 void Refuse(QWidget* page, unsigned labelId, unsigned field)
 {
-    ShowAlert(kAlertInfo, kAlertText, Text(page, labelId).c_str());
+    ShowAlert(kAlertInfo, alertid::kBadValue, Text(page, labelId).c_str());
     if (auto* edit = Item<QLineEdit>(page, field)) {
         edit->selectAll();
         edit->setFocus();
@@ -241,7 +242,7 @@ std::string CPlotObjFramePage::WritePlacementLetters(std::uint16_t bits)
     return out;
 }
 
-CPlotObjFramePage::CPlotObjFramePage(PlotSheetRecord record) : CLWZPropertyPage(kTemplate, 0), record_(record) {}
+CPlotObjFramePage::CPlotObjFramePage(PlotSheetRecord record) : CLWZPropertyPage(dialogid::kPlotObjFramePage, 0), record_(record) {}
 
 void CPlotObjFramePage::OnInitDialog()
 {
@@ -426,7 +427,7 @@ std::string CaptionGroup(const char* mark, const std::string& longText, const st
 }  // namespace
 
 CFrameCaptionPage::CFrameCaptionPage(PlotSheetRecord record, std::vector<std::string> keys)
-    : CLWZPropertyPage(kTemplate, 0), record_(record), keys_(std::move(keys))
+    : CLWZPropertyPage(dialogid::kFrameCaptionPage, 0), record_(record), keys_(std::move(keys))
 {}
 
 void CFrameCaptionPage::OnInitDialog()
@@ -578,7 +579,7 @@ constexpr unsigned kAddItem = 6068, kDeleteItem = 6069, kExpressionLabel = 6182;
 }  // namespace
 
 CPlotItemsPage::CPlotItemsPage(PlotSheetRecord record, bool plane)
-    : CLWZPropertyPage(plane ? kPlaneTemplate : kSpaceTemplate, 0), record_(record), plane_(plane)
+    : CLWZPropertyPage(plane ? dialogid::kPlotItemsPagePlane : dialogid::kPlotItemsPageSpace, 0), record_(record), plane_(plane)
 {}
 
 void CPlotItemsPage::OnInitDialog()
@@ -874,7 +875,7 @@ constexpr int kLinearType = 4, kLogVerticalType = 20, kLogBothType = 21;
 constexpr int kVerticalView = 5, kHorizontalView = 4, kHorizontalVariable = 0;
 }  // namespace
 
-CPlotAxesPage::CPlotAxesPage(PlotSheetRecord record) : CLWZPropertyPage(kTemplate, 0), record_(record) {}
+CPlotAxesPage::CPlotAxesPage(PlotSheetRecord record) : CLWZPropertyPage(dialogid::kPlotAxesPage, 0), record_(record) {}
 
 void CPlotAxesPage::OnInitDialog()
 {
@@ -1059,7 +1060,7 @@ constexpr unsigned kAnimation = 6070, kTexts = 6071;
 constexpr int kAnimatingEngine = 4;
 }  // namespace
 
-CPlotViewPage::CPlotViewPage(PlotSheetRecord record) : CLWZPropertyPage(kTemplate, 0), record_(record) {}
+CPlotViewPage::CPlotViewPage(PlotSheetRecord record) : CLWZPropertyPage(dialogid::kPlotViewPage, 0), record_(record) {}
 
 bool CPlotViewPage::Space() const { return !record_.plot->IsPlane(); }
 
@@ -1260,7 +1261,8 @@ struct CPlotItemRangesDlg::Row : PlotRangeRow {
 
 CPlotItemRangesDlg::CPlotItemRangesDlg(PlotObject& plot, int item, QWidget* parent) : QDialog(parent), plot_(plot), item_(item)
 {
-    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, template_)) setFixedSize(afx::BuildDialogControls(template_, this));
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), dialogid::kPlotItemRangesDlg, template_))
+        setFixedSize(afx::BuildDialogControls(template_, this));
     setWindowTitle(QString::fromStdString(template_.caption));
     const std::uint32_t mask = plot.DataRangeMask();
     int r = 0;
@@ -1365,7 +1367,8 @@ constexpr unsigned kAnimationControls[PlotAnimationGroup::kControls] = {6011, 60
 
 CPlotAnimationDlg::CPlotAnimationDlg(PlotObject& plot, QWidget* parent) : QDialog(parent)
 {
-    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, template_)) setFixedSize(afx::BuildDialogControls(template_, this));
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), dialogid::kPlotAnimationDlg, template_))
+        setFixedSize(afx::BuildDialogControls(template_, this));
     setWindowTitle(QString::fromStdString(template_.caption));
     group_.SetControlTable(kAnimationControls);
     group_.plot = &plot;

@@ -48,7 +48,6 @@ struct PlotSheetRecord {
 // chosen on the page; its placement.
 class CPlotObjFramePage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6393;
     explicit CPlotObjFramePage(PlotSheetRecord record);
     void OnInitDialog() override;
     bool OnKillActive() override;
@@ -80,7 +79,6 @@ private:
 // each with a long text and a short one (edited as their TeX text).
 class CFrameCaptionPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6394;
     // keys: those the document has already.
     CFrameCaptionPage(PlotSheetRecord record, std::vector<std::string> keys);
     void OnInitDialog() override;
@@ -110,7 +108,6 @@ std::vector<std::string> DocumentKeys(LumenwriteView* view);
 // curves (template 6384), plots in space surfaces (6385).
 class CPlotItemsPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kPlaneTemplate = 6384, kSpaceTemplate = 6385;
     CPlotItemsPage(PlotSheetRecord record, bool plane);
     void OnInitDialog() override;
     bool OnKillActive() override;
@@ -146,7 +143,6 @@ private:
 // axis labels.
 class CPlotAxesPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6405;
     explicit CPlotAxesPage(PlotSheetRecord record);
     void OnInitDialog() override;
     bool OnKillActive() override;
@@ -172,7 +168,6 @@ private:
 // angles and the lighting of plots in space, the background colour.
 class CPlotViewPage : public CLWZPropertyPage {
 public:
-    static constexpr unsigned kTemplate = 6406;
     explicit CPlotViewPage(PlotSheetRecord record);
     void OnInitDialog() override;
     bool OnKillActive() override;
@@ -197,7 +192,6 @@ private:
 // The ranges of one item's variables and their numbers of points.
 class CPlotItemRangesDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6389;
     CPlotItemRangesDlg(PlotObject& plot, int item, QWidget* parent);
     ~CPlotItemRangesDlg() override;
     void accept() override;
@@ -228,7 +222,6 @@ public:
 // from the view page; OK stores a changed timing into the plot.
 class CPlotAnimationDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6493;
     CPlotAnimationDlg(PlotObject& plot, QWidget* parent);
     void accept() override;
 

@@ -26,11 +26,12 @@
 #include "SpinEdit.h"
 #include "TextConvert.h"
 #include "ViewFiles.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace {
 
 constexpr int kSection = 1180;
-constexpr unsigned kAlertText = 5343;  // "This value cannot be used: %s"
 constexpr int kAlertInfo = 1;
 constexpr int kWholeNumber = 5;  // the spin edit's unit of whole numbers
 constexpr int kNumberTenths = 6;  // the spin edit's unit of numbers with a decimal
@@ -77,7 +78,7 @@ void StoreSlotString(DocumentProperties* properties, int slot, const std::string
         properties->SetSlot(slot, text.c_str(), static_cast<int>(text.size()), DocumentProperties::kKindText, true);
 }
 
-void Alert(QWidget* parent, unsigned labelId) { ShowAlert(kAlertInfo, kAlertText, WindowText(parent, labelId).c_str()); }
+void Alert(QWidget* parent, unsigned labelId) { ShowAlert(kAlertInfo, alertid::kBadValue, WindowText(parent, labelId).c_str()); }
 
 }  // namespace
 
@@ -628,7 +629,7 @@ CPlotRangeDlg::CPlotRangeDlg(int mode, int dimension, int kind, const std::strin
                              QWidget* parent)
     : QDialog(parent), mode_(mode), dimension_(dimension), kind_(kind)
 {
-    const unsigned templateId = mode == 2 ? kDocumentTemplate : kUserTemplate;
+    const unsigned templateId = mode == 2 ? dialogid::kPlotRangeDlgDocument : dialogid::kPlotRangeDlgUser;
     if (afx::LoadDialogTemplate(GetAppResourceHandle(), templateId, template_)) setFixedSize(afx::BuildDialogControls(template_, this));
     // The caption: the dialog's own, the dimension and the opening
     // button's caption without its access key and dots.

@@ -202,7 +202,6 @@ public:
 
 class CPlotRangeDlg : public QDialog {
 public:
-    static constexpr unsigned kUserTemplate = 6387, kDocumentTemplate = 6388;
     static constexpr unsigned kUseDefaults = 6087, kDocumentValues = 6088;
     static constexpr int kKinds = 13;
 

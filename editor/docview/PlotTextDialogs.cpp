@@ -27,6 +27,8 @@
 #include "TextConvert.h"
 #include "ViewDialogs.h"
 #include "ViewFiles.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -34,7 +36,6 @@ using dlgitem::Check;
 using dlgitem::Checked;
 using dlgitem::Item;
 
-constexpr unsigned kAlertText = 5343;  // "This value cannot be used: %s"
 constexpr int kAlertInfo = 1;
 
 std::string Text(QWidget* dialog, unsigned id)
@@ -54,7 +55,7 @@ void SetText(QWidget* dialog, unsigned id, const std::string& text)
 // selected for another try.
 void Refuse(QWidget* dialog, unsigned labelId, unsigned field)
 {
-    ShowAlert(kAlertInfo, kAlertText, Text(dialog, labelId).c_str());
+    ShowAlert(kAlertInfo, alertid::kBadValue, Text(dialog, labelId).c_str());
     if (auto* edit = Item<QLineEdit>(dialog, field)) {
         edit->selectAll();
         edit->setFocus();
@@ -136,7 +137,7 @@ CPlotLabelsFontDlg::CPlotLabelsFontDlg(const PlotFont& defaults, std::uint32_t b
                                        QWidget* parent)
     : QDialog(parent), defaults_(defaults), background_(background), canUseDefault_(canUseDefault)
 {
-    LoadTemplate(*this, kTemplate, template_);
+    LoadTemplate(*this, dialogid::kPlotLabelsFontDlg, template_);
     face_ = Item<QComboBox>(this, kFace);
     style_ = Item<QComboBox>(this, kStyle);
     size_ = Item<QComboBox>(this, kSize);
@@ -246,7 +247,7 @@ void CPlotLabelsFontDlg::accept()
 {
     PlotFont probe;
     if (!StoreFont(probe)) {
-        ShowAlert(kAlertInfo, kAlertText, Text(this, kSizeName).c_str());
+        ShowAlert(kAlertInfo, alertid::kBadValue, Text(this, kSizeName).c_str());
         size_->setFocus();
         if (QLineEdit* edit = size_->lineEdit()) edit->selectAll();
         return;
@@ -309,7 +310,7 @@ void CPlotTextDlg::CleanVector(double* values, int count)
     for (int i = 0; i < count; ++i) values[i] = ((values[i] * 0.01 + 1) - 1) * 100;
 }
 
-CPlotTextDlg::CPlotTextDlg(QWidget* parent) : QDialog(parent) { LoadTemplate(*this, kTemplate, template_); }
+CPlotTextDlg::CPlotTextDlg(QWidget* parent) : QDialog(parent) { LoadTemplate(*this, dialogid::kPlotTextDlg, template_); }
 
 CPlotTextDlg::~CPlotTextDlg() = default;
 

@@ -24,7 +24,6 @@ class QComboBox;
 // default font (the box 6104; offered only for an existing text).
 class CPlotLabelsFontDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6496;
     // No background: the sample is drawn on white.
     static constexpr std::uint32_t kNoBackground = 0x80000000u;
     // background: 0x00RRGGBB, or kNoBackground.
@@ -63,7 +62,6 @@ bool RunPlotTextFontDialog(PlotFont& font, const PlotFont& defaults, QWidget* pa
 // OK leaves the edited list in Texts().
 class CPlotTextDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6495;
     // Where the choice between vector and angles is remembered.
     static constexpr int kSection = 1263, kVectorKey = 1264;
     explicit CPlotTextDlg(QWidget* parent);

@@ -20,12 +20,12 @@
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "ViewFiles.h"
+#include "AlertIds.h"
 
 namespace {
 
 constexpr char kParentMarker[] = "%WYRDATA{LaTeXparent=";
 constexpr char kOldParentMarker[] = "\\LaTeXparent{";
-constexpr unsigned kAlertSubDocumentReadOnly = 5154;
 
 std::string WithSlash(std::string folder)
 {
@@ -189,7 +189,7 @@ void LumenwriteView::PlaceSubDocument(const SubDocumentSpec& spec, bool update, 
         std::ofstream created(path, std::ios::binary);
         created << line;
     } else if (update && !ReplaceParentLine(path, line)) {
-        ShowAlert(2, kAlertSubDocumentReadOnly, path.c_str());
+        ShowAlert(2, alertid::kSubDocumentReadOnly, path.c_str());
         return;
     }
     EngineRequest request(editing ? 14 : 11, document_.CommandTarget());

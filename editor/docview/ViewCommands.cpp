@@ -51,6 +51,7 @@
 #include "ViewFiles.h"
 #include "platform/registry/Registry.h"
 #include "editor/requests/SettingKeys.h"
+#include "AlertIds.h"
 
 namespace viewcmd {
 
@@ -180,7 +181,6 @@ namespace {
 
 constexpr int kUserToolSection = 1342;
 constexpr int kPlaceholderKey = 1343;
-constexpr unsigned kAlertReadOnly = 5330;
 // The display properties dialog (its template id is the opener's key).
 constexpr unsigned kDisplayPropertiesDialog = 6286;
 // The lead-in's title and content (an editing view).
@@ -188,7 +188,6 @@ constexpr unsigned kLeadinDialog = 6308, kLeadinLevelsDialog = 6280;
 // A note's kind and text (an editing view), and the viewer of a note's or
 // a result's text.
 constexpr unsigned kNoteDialog = 6312, kResultViewer = 6423, kCellContentDialog = 6397;
-constexpr std::int32_t kReqNote = 78;
 // A formula's mathematics (an editing view) and its computation.
 constexpr unsigned kFormulaDialog = 6461, kFormulaCommand = 0x1996;
 
@@ -532,7 +531,7 @@ void LumenwriteView::NotifyDocumentChanged()
 bool LumenwriteView::PrepareDialogFrame(bool force)
 {
     if (!force && !MayChange()) {
-        ShowAlert(1, kAlertReadOnly, document_.GetDocumentPath(true).c_str());
+        ShowAlert(1, alertid::kReadOnly, document_.GetDocumentPath(true).c_str());
         return false;
     }
     if (frame_ && frame_->isMinimized()) frame_->showNormal();
@@ -560,7 +559,7 @@ bool LumenwriteView::RefuseReadOnly(unsigned id)
     if (!ChangesDocument(id) || MayChange()) return false;
     // Undo and Redo only replay edits the user made in this document.
     if (id == kEditUndo || id == kEditRedo) return false;
-    ShowAlert(1, kAlertReadOnly, document_.GetDocumentPath(true).c_str());
+    ShowAlert(1, alertid::kReadOnly, document_.GetDocumentPath(true).c_str());
     return true;
 }
 
@@ -917,7 +916,7 @@ bool IsUnitProperties(const EngineRequest& request)
 
 bool LumenwriteView::OpensFromProperties(const EngineRequest& request)
 {
-    if (IsEditDialogCode(request) || request.Code() == kReqNote || request.Code() == req::ReqFormulaProperties) return true;
+    if (IsEditDialogCode(request) || request.Code() == req::ReqNote || request.Code() == req::ReqFormulaProperties) return true;
     if (IsUnitProperties(request)) {
         DocumentHost* host = GetDocumentHost();
         return host && host->HasDialog6462();
@@ -965,11 +964,11 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
     if (IsUnitProperties(request)) {
         DocumentHost* host = GetDocumentHost();
         if (!host || !host->HasDialog6462()) return false;
-        if (!MayChange()) ShowAlert(1, kAlertReadOnly, document_.GetDocumentPath(true).c_str());
+        if (!MayChange()) ShowAlert(1, alertid::kReadOnly, document_.GetDocumentPath(true).c_str());
         else host->ShowDialog6462(&request);
         return true;
     }
-    if (code == kReqNote) {
+    if (code == req::ReqNote) {
         // A click on a note, or a note of a document that may not change
         // (or is still being read), is shown to be read; otherwise its
         // dialog edits it.
@@ -983,7 +982,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
     if (code == req::ReqFrameProperties) {
         // A frame's sheet (a plot frame's is the computation's).
         if (!MayChange()) {
-            ShowAlert(1, kAlertReadOnly, document_.GetDocumentPath(true).c_str());
+            ShowAlert(1, alertid::kReadOnly, document_.GetDocumentPath(true).c_str());
             return true;
         }
         return OpenFramePropertiesSheet(*this, request);
@@ -996,7 +995,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
     if (!IsEditDialogCode(request)) return false;
     // Every one of them ends in a change of the document.
     if (!MayChange()) {
-        ShowAlert(1, kAlertReadOnly, document_.GetDocumentPath(true).c_str());
+        ShowAlert(1, alertid::kReadOnly, document_.GetDocumentPath(true).c_str());
         return true;
     }
     switch (code) {
@@ -1071,7 +1070,7 @@ void LumenwriteView::InsertLinesDialog(bool rows)
     const int limit = rows ? ReadInt(setting::kEditing, setting::kEditingMaxMatrixRows, 10)
                            : ReadInt(setting::kEditing, setting::kEditingMaxMatrixColumns, 10);
     if (count >= limit) {
-        ShowAlert(2, rows ? 5193 : 5194, std::to_string(count).c_str());
+        ShowAlert(2, rows ? alertid::kTooManyRows : alertid::kTooManyColumns, std::to_string(count).c_str());
         return;
     }
     CInsertRowsColsDlg dialog(this, rows, grid, limit - count);
@@ -1483,10 +1482,9 @@ void LumenwriteView::RunUserTool(int tool)
     }
     // A program that is not there (or cannot start) is told with the
     // shell's message; nothing else changes.
-    constexpr unsigned kAlertCannotStart = 5203;
     const bool found = !QStandardPaths::findExecutable(program).isEmpty();
     if (!found || !QProcess::startDetached(program, arguments))
-        ShowAlert(1, kAlertCannotStart, program.toUtf8().constData(), found ? "the program did not start" : std::strerror(ENOENT));
+        ShowAlert(1, alertid::kShellFailed, program.toUtf8().constData(), found ? "the program did not start" : std::strerror(ENOENT));
 }
 
 // Fit a curve to the selected data: the method (a line with or without a

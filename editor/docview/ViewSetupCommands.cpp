@@ -33,13 +33,13 @@
 #include "platform/afx/Afx.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
+#include "AlertIds.h"
 
 using viewcmd::CommandState;
 
 namespace {
 
 constexpr unsigned kPageSetup = 0xE105;
-constexpr unsigned kAlertUnknownPictureType = 5408;
 constexpr std::int32_t kPoint = lwp::kLogicalPerPoint;
 // The resolution of pictures of the selection.
 constexpr int kPictureDpi = 300;
@@ -147,7 +147,7 @@ void SavePictureCommand(LumenwriteView& view)
     const std::string extension = LowerExtension(choice.path);
     const PictureType* type = PictureTypeOf(extension);
     if (!type) {
-        ShowAlert(1, kAlertUnknownPictureType, extension.c_str());
+        ShowAlert(1, alertid::kUnknownPictureType, extension.c_str());
         return;
     }
     viewfiles::WriteText(1013, 1016, type->extension);

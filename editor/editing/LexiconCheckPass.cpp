@@ -4,14 +4,11 @@
 #include "platform/codepage/CodePage.h"
 #include "FileSpec.h"
 #include "TextConvert.h"
+#include "AlertIds.h"
 
 namespace {
 
 
-constexpr unsigned kAlertBadLanguage = 5005;
-constexpr unsigned kAlertLexiconFailed = 5083;
-constexpr unsigned kAlertLexiconEntry = 5084;
-constexpr unsigned kAlertLexiconFile = 5085;
 constexpr unsigned kLexiconLibraryName = 4159;
 
 // The next item of a comma list, taken off the list.
@@ -81,7 +78,7 @@ bool CheckPassDriver::Entry(int language, int field, TextString& out) const
 bool CheckPassDriver::BeginEntryLists(int language)
 {
     if (language < 1 || language > 28) {
-        ShowAlert(0, kAlertBadLanguage, language);
+        ShowAlert(0, alertid::kNoSuchSpellLanguage, language);
         return false;
     }
     TextString keys, labels;
@@ -255,7 +252,7 @@ bool LexiconCheckPass::OpenLanguage(int language)
         if (!Load(1)) return false;
     }
     if (!lexicon_) {
-        ShowAlert(0, kAlertLexiconFailed, 0xFFFF);
+        ShowAlert(0, alertid::kLexiconFailed, 0xFFFF);
         return false;
     }
     TextString name;
@@ -264,12 +261,12 @@ bool LexiconCheckPass::OpenLanguage(int language)
     const int fields[3] = {3, 4, 6};
     for (int i = 0; i < 3; ++i) {
         if (!Entry(language, fields[i], texts[i])) {
-            ShowAlert(0, kAlertLexiconEntry, fields[i], name.c_str());
+            ShowAlert(0, alertid::kLexiconEntry, fields[i], name.c_str());
             return false;
         }
     }
     if (!BeginEntryLists(language)) {
-        ShowAlert(0, kAlertLexiconEntry, 7, name.c_str());
+        ShowAlert(0, alertid::kLexiconEntry, 7, name.c_str());
         return false;
     }
     std::vector<TextString> keys;
@@ -288,13 +285,13 @@ bool LexiconCheckPass::OpenLanguage(int language)
                                  : answer == 4 ? texts[1]
                                  : answer == 5 ? (keys.empty() ? TextString() : keys[0])
                                                : texts[2];
-        if (file.GetLength() == 0) ShowAlert(0, kAlertLexiconFailed, 778);
-        else ShowAlert(0, kAlertLexiconFile, file.c_str());
+        if (file.GetLength() == 0) ShowAlert(0, alertid::kLexiconFailed, 778);
+        else ShowAlert(0, alertid::kLexiconFile, file.c_str());
         return false;
     }
     case 2:
-    case 3: ShowAlert(0, kAlertLexiconFailed, answer); return false;
-    default: ShowAlert(0, kAlertLexiconEntry, 3, name.c_str()); return false;
+    case 3: ShowAlert(0, alertid::kLexiconFailed, answer); return false;
+    default: ShowAlert(0, alertid::kLexiconEntry, 3, name.c_str()); return false;
     }
 }
 

@@ -16,6 +16,8 @@
 #include "RequestCodes.h"
 #include "RequestRouting.h"
 #include "RunnerSupport.h"
+#include "TextConvert.h"
+#include "AlertIds.h"
 
 using namespace runners;
 
@@ -464,7 +466,10 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             std::int32_t mode = 0;
             request.GetInteger(0, mode);
             if (mode == 1 || mode == 2) {
-                ShowAlert(0, kAlertAcrossParts, mode == 1 ? 4075 : 4076);
+                // The alert's text names the refused change with a string
+                // of its own (the alert takes it for its %s).
+                const TextString change = GetResText(mode == 1 ? alertid::kTurnIntoText : alertid::kTurnIntoMathematics);
+                ShowAlert(0, alertid::kAcrossParts, change.c_str());
                 return false;
             }
             return false;

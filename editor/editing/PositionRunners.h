@@ -113,12 +113,6 @@ EditClipboard& GetEditClipboard();
 
 // The largest text a copy may take.
 inline constexpr std::uint32_t kCopyLimit = 0x8ffff;
-// Alerts of the runners.
-inline constexpr unsigned kAlertCopyTooLarge = 5025;
-inline constexpr unsigned kAlertAcrossParts = 5024;
-inline constexpr unsigned kAlertCannotSplit = 5034;
-inline constexpr unsigned kAlertCannotOpenInsert = 5028;
-inline constexpr unsigned kAlertReadingStopped = 5163;
 // The program's folder of filter libraries.
 inline constexpr int kFilterFolder = 10004;
 

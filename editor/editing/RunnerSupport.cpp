@@ -17,6 +17,7 @@
 #include "RequestCodes.h"
 #include "RequestRouting.h"
 #include "TagPropertyIds.h"
+#include "AlertIds.h"
 
 namespace runners {
 
@@ -464,7 +465,7 @@ bool CopyRange(EditPosition& start, EditPosition& end, EngineRequest& request)
         }
     }
     if (buffer.GetLength() >= kCopyLimit) {
-        ShowAlert(0, kAlertCopyTooLarge, 575);
+        ShowAlert(0, alertid::kCopyTooLarge, 575);
         return false;
     }
     std::int32_t format = 0;

@@ -9,11 +9,10 @@
 #include "AsciiText.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
+#include "AlertIds.h"
 
 namespace {
 
-constexpr unsigned kAlertRestoreDefinitions = 5320;
-constexpr unsigned kAlertKeepDefinitions = 5321;
 constexpr char kBindingMark[] = "\\leftrightarrow";
 constexpr std::int32_t kDefine = 20082;
 constexpr std::int32_t kResend = 20085;
@@ -206,7 +205,7 @@ bool EngineManager::SaveOnClose(std::uint16_t document, const TextString& title,
 {
     const std::int32_t option = DocumentOption(1, &properties);
     if (option == 2 ||
-        (option == 1 && HasDefinitions(document) && ShowAlert(7, kAlertKeepDefinitions, title.c_str()) == AlertAnswer::kYes)) {
+        (option == 1 && HasDefinitions(document) && ShowAlert(7, alertid::kKeepDefinitions, title.c_str()) == AlertAnswer::kYes)) {
         SaveDefinitions(properties, document);
         return true;
     }
@@ -218,7 +217,7 @@ bool EngineManager::DefinitionsForSave(TextString& out, std::uint16_t document)
     const std::int32_t option = options_[1];
     if (!definitions_ && !IsRunning()) return false;
     if (option == 1) {
-        if (!HasDefinitions(document) || ShowAlert(7, kAlertKeepDefinitions) != AlertAnswer::kYes) return false;
+        if (!HasDefinitions(document) || ShowAlert(7, alertid::kKeepDefinitions) != AlertAnswer::kYes) return false;
     } else if (option != 2) {
         return false;
     }
@@ -248,7 +247,7 @@ bool EngineManager::RestoreOnOpen(const TextString& title, const DocumentSlots& 
     if (!haveDefinitions && !haveBindings) return false;
     const std::int32_t option = DocumentOption(0, &properties);
     if (option == 1) {
-        if (ShowAlert(7, kAlertRestoreDefinitions, title.c_str()) != AlertAnswer::kYes) return false;
+        if (ShowAlert(7, alertid::kRestoreDefinitions, title.c_str()) != AlertAnswer::kYes) return false;
     } else if (option != 2) {
         return false;
     }

@@ -12,6 +12,7 @@
 #include "RequestRouting.h"
 #include "ResIdTable.h"
 #include "TextFile.h"
+#include "AlertIds.h"
 
 EngineBase::~EngineBase() = default;
 
@@ -65,7 +66,6 @@ constexpr unsigned kResourceTypeIdTable = 256;
 constexpr unsigned kMapleTemplates = 13001;
 constexpr unsigned kMupadTemplates = 13004;
 constexpr unsigned kEngineLibraryName = 4540;
-constexpr unsigned kAlertReply = 5393;  // "The computation engine answers: %s"
 
 // The error levels (option 13).
 constexpr std::int32_t kLevelSilent = 0, kLevelBeep = 1, kLevelStatusLine = 2, kLevelAlert = 3;
@@ -326,7 +326,7 @@ void EngineWrapper::LogReply(const TextString& text)
     // 2 its first 1000 bytes in an alert box, any other value not at all.
     const std::int32_t show = Option(14);
     if (show == 1 && !text.IsEmpty()) ShowStatusText("%s", Lead(text.str(), 100).c_str());
-    if (show == 2 && !text.IsEmpty()) ShowAlert(2, kAlertReply, Lead(text.str(), 1000).c_str());
+    if (show == 2 && !text.IsEmpty()) ShowAlert(2, alertid::kEngineAnswer, Lead(text.str(), 1000).c_str());
     const std::int32_t bits = Option(15);
     if (transcript_ && (bits & 2)) Append(((bits & 8) ? TimeStamp() : std::string()) + text.str() + "\n");
 }

@@ -4,6 +4,7 @@
 #include "EngineManager.h"
 #include "EngineNameTable.h"
 #include "expr/EngineNodes.h"
+#include "AlertIds.h"
 
 MathTranslator::MathTranslator() = default;
 MathTranslator::~MathTranslator() = default;
@@ -76,7 +77,7 @@ void RemoveEqual(EngineExprList* list, const EngineExprNode& node)
 void MathTranslator::AddVariable(const EngineExprNode& node)
 {
     if (!IsName(node)) {
-        ShowAlert(1, 5317);
+        ShowAlert(1, alertid::kSelectionNotComputable);
         failed_ = true;
         return;
     }
@@ -91,7 +92,7 @@ void MathTranslator::AddVariable(const EngineExprNode& node)
 bool MathTranslator::AddTarget(const EngineExprNode& node)
 {
     if (node.Kind() != engine_expr::kChar && node.Kind() != 18) {
-        ShowAlert(1, 5315);
+        ShowAlert(1, alertid::kVariableNotAName);
         failed_ = true;
         return false;
     }
@@ -105,7 +106,7 @@ bool MathTranslator::AddTarget(const EngineExprNode& node)
         return true;
     }
     if (!targets_->ChildAt(1)->IsEqual(node)) {
-        ShowAlert(1, 5316);
+        ShowAlert(1, alertid::kOneVariableOnly);
         failed_ = true;
         return false;
     }

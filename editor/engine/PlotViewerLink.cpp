@@ -12,9 +12,9 @@
 #include "AppAlerts.h"
 #include "platform/proc/Process.h"
 #include "platform/standins/plotviewer/ViewerCallText.h"
+#include "AlertIds.h"
 
 namespace {
-constexpr unsigned kAlertCannotStart = 5151;
 // Time a viewer is given to end when asked, before it is killed.
 constexpr int kStopGraceMs = 2000;
 // Time a batch is given to be answered.
@@ -121,7 +121,7 @@ bool PlotViewerLink::Start(const std::string& file)
     int error = 0;
     process_ = lw::proc::Process::Start(options, &error);
     if (!process_) {
-        ShowAlert(1, kAlertCannotStart, program_.c_str(), std::strerror(error ? error : ENOENT));
+        ShowAlert(1, alertid::kCannotStart, program_.c_str(), std::strerror(error ? error : ENOENT));
         return false;
     }
     file_ = file;

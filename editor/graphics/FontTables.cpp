@@ -9,6 +9,7 @@
 #include "platform/codepage/CodePage.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -253,14 +254,14 @@ void CharacterCoverage::Load(IniDbase* settings, const std::string& programFolde
     const std::string path = SettingFile(settings, 649, programFolder, named);
     std::vector<std::uint8_t> bytes;
     if (path.empty()) {
-        ShowAlert(kWarning, 5256);
+        ShowAlert(kWarning, alertid::kNoCoverageFile);
     } else if (!ReadWholeFile(path, bytes)) {
-        ShowAlert(kWarning, 5255, named.c_str());
+        ShowAlert(kWarning, alertid::kCoverageUnreadable, named.c_str());
     } else {
         Reader in(bytes.data(), bytes.size());
         std::uint32_t version = 0;
         if (!in.Long(version) || version != 1) {
-            ShowAlert(kWarning, 5257);
+            ShowAlert(kWarning, alertid::kCoverageVersion);
         } else {
             Clear();
             version_ = 1;
@@ -296,8 +297,8 @@ void FontTables::ReadMetricsFile()
     TextString named;
     const std::string path = SettingFile(settings_, 645, programFolder_, named);
     std::vector<std::uint8_t> bytes;
-    if (path.empty()) ShowAlert(kWarning, 5092);
-    else if (!ReadWholeFile(path, bytes)) ShowAlert(kWarning, 5218, named.c_str());
+    if (path.empty()) ShowAlert(kWarning, alertid::kNoFontMetricsFile);
+    else if (!ReadWholeFile(path, bytes)) ShowAlert(kWarning, alertid::kFontMetricsUnreadable, named.c_str());
     else ReadMetricsBytes(bytes);
 }
 
@@ -350,8 +351,8 @@ void FontTables::ReadMapFile()
     TextString named;
     const std::string path = SettingFile(settings_, 646, programFolder_, named);
     std::vector<std::uint8_t> bytes;
-    if (path.empty()) ShowAlert(kWarning, 5219);
-    else if (!ReadWholeFile(path, bytes)) ShowAlert(kWarning, 5220, named.c_str());
+    if (path.empty()) ShowAlert(kWarning, alertid::kNoCharacterMapFile);
+    else if (!ReadWholeFile(path, bytes)) ShowAlert(kWarning, alertid::kCharacterMapUnreadable, named.c_str());
     else ReadMapBytes(bytes);
 }
 

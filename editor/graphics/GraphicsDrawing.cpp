@@ -28,11 +28,11 @@
 #include "PicturePlacement.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "AlertIds.h"
 
 namespace {
 
 constexpr int kAlertWarning = 1;
-constexpr unsigned kNothingToPaste = 5176;
 // The largest stretched copy kept for drawing on a screen (a 4K screen).
 constexpr std::int64_t kDisplayPixels = std::int64_t{3840} * 2160;
 
@@ -152,7 +152,7 @@ std::int32_t GraphicsService::PasteFromClipboard(lwp::DeviceContext* dc, bool sc
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
     const QImage image = data ? OfferedImage(*data) : QImage();
     if (image.isNull()) {
-        ShowAlert(kAlertWarning, kNothingToPaste);
+        ShowAlert(kAlertWarning, alertid::kNothingToPaste);
         return 0;
     }
     return ImportFromMemory(dc, &image, 0, 3, 0, screen);
@@ -164,7 +164,7 @@ std::string GraphicsService::SaveClipboardPicture(const FileSpec& folder)
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
     const QImage image = data ? OfferedImage(*data) : QImage();
     if (image.isNull()) {
-        ShowAlert(kAlertWarning, kNothingToPaste);
+        ShowAlert(kAlertWarning, alertid::kNothingToPaste);
         return {};
     }
     // The pixels go into a file of their own: a document's pictures are

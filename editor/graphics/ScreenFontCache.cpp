@@ -5,6 +5,7 @@
 
 #include "AppAlerts.h"
 #include "platform/gdi/FontSubst.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -108,13 +109,13 @@ int ScreenFontCache::GetFont(lwp::DeviceContext* dc, const FontChoice& choice, i
         return slot < 0;
     };
     const int face = Slot<const char*, kFaceSlots>(faceSlots_, choice.face ? choice.face : kNoFace, nullptr, assigned);
-    if (full(face, kAlertFaces)) return 0;
+    if (full(face, alertid::kFontFacesFull)) return 0;
     const int italic = Slot<std::int16_t, kItalicSlots>(italicSlots_, choice.italic, -1, assigned);
-    if (full(italic, kAlertItalics)) return 0;
+    if (full(italic, alertid::kFontItalicsFull)) return 0;
     const int weight = Slot<std::int16_t, kWeightSlots>(weightSlots_, choice.weight, -1, assigned);
-    if (full(weight, kAlertWeights)) return 0;
+    if (full(weight, alertid::kFontWeightsFull)) return 0;
     const int charset = Slot<std::int16_t, kCharsetSlots>(charsetSlots_, choice.charset, -1, assigned);
-    if (full(charset, kAlertCharsets)) return 0;
+    if (full(charset, alertid::kFontCharsetsFull)) return 0;
     const std::uint32_t key = (static_cast<std::uint32_t>(choice.size) << 16) |
                               static_cast<std::uint32_t>(face + 32 * italic + 128 * weight + 2048 * charset);
     Entry* entry = nullptr;

@@ -47,10 +47,6 @@ public:
     static constexpr int kWeightSlots = 16;
     static constexpr int kCharsetSlots = 32;
     // Alerts of full slot tables.
-    static constexpr unsigned kAlertFaces = 5086;
-    static constexpr unsigned kAlertItalics = 5087;
-    static constexpr unsigned kAlertWeights = 5088;
-    static constexpr unsigned kAlertCharsets = 5089;
 
     // The system code pages: those of every installed face; all of the
     // table's when no face can be asked.

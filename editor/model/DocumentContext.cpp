@@ -13,6 +13,7 @@
 #include "TextRun.h"
 #include "WordText.h"
 #include "TagPropertyIds.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -372,7 +373,7 @@ std::int32_t DocumentContext::LoadContent(std::int32_t, ByteBuffer* buffer, std:
                 length = static_cast<std::uint32_t>(lines.size());
             }
             if (ReadRoot(text, length, tags) == kReadMalformed) {
-                PostContextAlert(2, kAlertUnreadable);
+                PostContextAlert(2, alertid::kTextUnreadable);
                 // The first reading is kept aside: when the wrapped text
                 // cannot be read either, the paragraph keeps what the first
                 // reading got before the fault instead of losing it.

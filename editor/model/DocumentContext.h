@@ -52,7 +52,6 @@ public:
     // The space type of the paragraph's end item.
     static constexpr std::int32_t kEndItemSpaceType = 10;
     // Text that cannot be read.
-    static constexpr std::int32_t kAlertUnreadable = 5040;
     // The user-interface text put before unreadable text (its last
     // character dropped) when it is read a second time.
     static constexpr unsigned kUnreadablePrefixText = 4100;
@@ -342,7 +341,6 @@ public:
     // Nesting limits of inserts, and the alerts of this section.
     static constexpr int kMaxInsertDepth = 41;
     static constexpr int kMaxWrapDepth = 42;
-    static constexpr std::int32_t kAlertTooDeep = 5016;
 
     // Carries out an editing request at a caret: the paragraph's own
     // requests (tags, typing mode, copying, going to a named node ...) here,

@@ -22,6 +22,8 @@
 #include "TagRef.h"
 #include "TextDrawState.h"
 #include "UndoRecords.h"
+#include "AlertIds.h"
+#include "RequestCodes.h"
 
 LeadinControl::~LeadinControl() = default;
 FoundTextRecord::~FoundTextRecord() = default;
@@ -36,33 +38,11 @@ void FoundTextRecord::SetPiece(const ByteBuffer& text)
 namespace {
 
 // Request codes.
-constexpr std::int32_t kReqWholeRange = 2;
-constexpr std::int32_t kReqDeleteForward = 6;
-constexpr std::int32_t kReqDeleteBackward = 8;
-constexpr std::int32_t kReqInsert = 11;
-constexpr std::int32_t kReqLeadin = 14;
-constexpr std::int32_t kReqPaste = 18;
-constexpr std::int32_t kReqPasteObject = 20;
-constexpr std::int32_t kReqGrid = 21;
-constexpr std::int32_t kReqRemoveTextTag = 22;
-constexpr std::int32_t kReqFindNext = 25;
-constexpr std::int32_t kReqNewParagraph = 26;
-constexpr std::int32_t kReqAddTextTag = 28;
-constexpr std::int32_t kReqParagraphTag = 29;
-constexpr std::int32_t kReqTypingMode = 30;
-constexpr std::int32_t kReqCopy = 41;
-constexpr std::int32_t kReqCopyOut = 42;
-constexpr std::int32_t kReqProperties = 45;
-constexpr std::int32_t kReqPropertiesQuiet = 48;
-constexpr std::int32_t kReqGoToNamed = 53;
-constexpr std::int32_t kReqCopyRange = 66;
-constexpr std::int32_t kReqTagNames = 103;
-constexpr std::int32_t kReqPlainText = 104;
-constexpr std::int32_t kReqStepCharacter = 105;
-constexpr std::int32_t kReqCopyAsPaste = 126;
-constexpr std::int32_t kReqMatrixFromText = 129;
-constexpr std::int32_t kReqSelectFormula = 153;
-constexpr std::int32_t kReqLeaveMath = 154;
+constexpr std::int32_t kReqWholeRange = req::ReqCode2;
+constexpr std::int32_t kReqRemoveTextTag = req::ReqParagraphOp22;
+constexpr std::int32_t kReqAddTextTag = req::ReqParagraphOp28;
+constexpr std::int32_t kReqParagraphTag = req::ReqParagraphOp29;
+constexpr std::int32_t kReqTagNames = req::ReqNodeAction103;
 
 // Typing flags of the draw state.
 constexpr std::uint32_t kTypingText = 1;
@@ -272,7 +252,7 @@ bool DocumentContext::RunRequestHere(RequestRun& run)
     AttrChain* start = run.spanStart ? run.spanStart.get() : at;
     AttrChain* end = run.spanEnd ? run.spanEnd.get() : at;
     run.savedAny = SaveMarksInRange(run.saved, start, end, this);
-    const bool carriesList = run.code == kReqDeleteForward || run.code == kReqDeleteBackward || run.code == kReqPaste;
+    const bool carriesList = run.code == req::ReqDeleteRight || run.code == req::ReqDeleteLeft || run.code == req::ReqPaste;
     AttrChain* out = nullptr;
     AttrChain** slot = carriesList ? ListNode::SlotForList(&run.list) : &out;
     bool modified = false;
@@ -442,14 +422,14 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
     bool result = false;
     bool common = false;  // the common step ran
     switch (code) {
-    case kReqDeleteForward:
-    case kReqDeleteBackward: {
+    case req::ReqDeleteRight:
+    case req::ReqDeleteLeft: {
         run.initialTyping = 0;
         run.typing = 0;
         SetTyping(drawState, 0);
         DropPendingTag(drawState);
         AttrChain* moved = position->Clone();
-        root_->MovePosition(&moved, code == kReqDeleteForward ? 2 : 1, 0, 1, 0);
+        root_->MovePosition(&moved, code == req::ReqDeleteRight ? 2 : 1, 0, 1, 0);
         std::unique_ptr<AttrChain> other(moved);
         if (other && AttrChain::Compare(other.get(), position) == kPositionBefore) {
             run.spanStart = std::move(other);
@@ -465,13 +445,13 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
         common = true;
         break;
     }
-    case kReqInsert: {
+    case req::ReqInsertNode: {
         IdPair pair;
         if (request.GetPair(0, pair)) {
             const int depth = position->Depth();
             if (pair.Second() == 0) {
                 if (depth + 1 > kMaxInsertDepth) {
-                    ShowAlert(1, kAlertTooDeep);
+                    ShowAlert(1, alertid::kTooDeep);
                     return false;
                 }
             } else if (pair.First() == 14) {
@@ -485,7 +465,7 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
                 result = true;
                 break;
             } else if (depth + 2 >= kMaxInsertDepth) {
-                ShowAlert(1, kAlertTooDeep);
+                ShowAlert(1, alertid::kTooDeep);
                 return false;
             }
         }
@@ -493,11 +473,11 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
         common = true;
         break;
     }
-    case kReqLeadin:
-    case kReqProperties:
-    case kReqPropertiesQuiet: {
+    case req::ReqModifyObject:
+    case req::ReqProperties:
+    case req::ReqQueryObjectKind: {
         IdPair pair;
-        if (code == kReqLeadin && request.GetPair(0, pair) && pair == IdPair(15, 1)) {
+        if (code == req::ReqModifyObject && request.GetPair(0, pair) && pair == IdPair(15, 1)) {
             if (!HasLeadin()) return false;
             AttrChain at(root_.get(), 1);
             bool modified = false;
@@ -510,7 +490,7 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
             if (modified) redraw = 1;
             break;
         }
-        if (code == kReqPropertiesQuiet) run.initialTyping = 0;
+        if (code == req::ReqQueryObjectKind) run.initialTyping = 0;
         // Items of no width before the caret are passed over.
         AttrChain* copy = position->Clone();
         const DeviceKey key = KeyOf(drawState);
@@ -521,7 +501,7 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
         }
         run.stepped.reset(copy);
         run.at = copy;
-        if (code == kReqLeadin) {
+        if (code == req::ReqModifyObject) {
             AttrChain* further = copy->Clone();
             root_->MovePosition(&further, 1, 0, 0, 0);
             run.spanStart.reset(further);
@@ -529,21 +509,21 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
         }
         result = RunRequestHere(run);
         common = true;
-        if (code == kReqLeadin && result && redraw != 0) {
+        if (code == req::ReqModifyObject && result && redraw != 0) {
             run.record->SetPosition(run.stepped.release());
             run.position = run.record->Position();
             run.at = nullptr;
         }
         break;
     }
-    case kReqPaste:
-    case kReqPasteObject: {
+    case req::ReqPaste:
+    case req::ReqInsertContent: {
         std::unique_ptr<ListNode> list = BuildPasteList(caret, request, drawState);
         if (!list) return false;
         // Building may have moved the caret behind a lead-in.
         run.position = ValidCaretPosition(caret);
         if (run.position == nullptr) return false;
-        run.code = kReqPaste;
+        run.code = req::ReqPaste;
         run.list = list.release();
         result = RunRequestHere(run);
         common = true;
@@ -552,13 +532,13 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
     case kReqRemoveTextTag:
     case kReqAddTextTag:
     case kReqParagraphTag: result = RunTagRequest(run); break;
-    case kReqTypingMode:
+    case req::ReqSetMathMode:
         run.initialTyping = 0;
         if (request.SlotType(0) != kSlotInteger) return false;
         SetTypingMode(run);
         result = true;
         break;
-    case kReqCopyOut:
+    case req::ReqGetContent:
         if (!RootIsEmpty()) {
             if (std::unique_ptr<Element> copy = root_->Clone(this)) {
                 copy->SetKind(kKindList);
@@ -569,7 +549,7 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
         redraw = 0;
         result = false;
         break;
-    case kReqGoToNamed: {
+    case req::ReqGoToLink: {
         TextString name;
         request.GetTextString(1, name);
         const std::int32_t which = IntArgument(request, 2, 0);
@@ -594,7 +574,7 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
         result = true;
         break;
     }
-    case kReqPlainText: {
+    case req::ReqReplaceRange: {
         const std::int32_t direction = IntArgument(request, 0, 0) != 0 ? 2 : 1;
         AttrChain* at = position;
         for (int guard = 0; guard < kStepGuard && !PathIsPlainText(at); ++guard)
@@ -607,17 +587,17 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
         result = true;
         break;
     }
-    case kReqMatrixFromText: {
+    case req::ReqFillMatrix: {
         std::unique_ptr<ListNode> list = ReadPasteList(PointerArgument<ByteBuffer>(request, 5), 0, &request, drawState);
         if (!list || SingleMatrixPaste(*list) == nullptr) break;
-        request.SetCode(kReqPaste);
-        run.code = kReqPaste;
+        request.SetCode(req::ReqPaste);
+        run.code = req::ReqPaste;
         run.list = list.release();
         result = RunRequestHere(run);
         common = true;
         break;
     }
-    case kReqLeaveMath: {
+    case req::ReqLeaveMath: {
         AttrChain* at = position;
         for (int guard = 0; guard < kStepGuard && InMathematics(at); ++guard)
             if (!root_->MovePosition(&at, 2, 1, 0, 0)) break;
@@ -635,14 +615,14 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
     if (common) {
         // 4. The caret's cached geometry.
         if (run.answer != 0) {
-            if (run.code == kReqDeleteForward) {
+            if (run.code == req::ReqDeleteRight) {
                 run.record->flags &= static_cast<std::uint16_t>(~CaretRecord::kBoxValid);
             } else {
                 switch (run.code) {
-                case kReqDeleteBackward:
-                case kReqInsert:
-                case kReqPaste:
-                case kReqNewParagraph:
+                case req::ReqDeleteLeft:
+                case req::ReqInsertNode:
+                case req::ReqPaste:
+                case req::ReqSplit:
                 case 33:
                 case 34:
                 case 43:
@@ -652,17 +632,17 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
             }
         }
         // 5. What the request leaves.
-        if (run.code == kReqDeleteForward || run.code == kReqDeleteBackward) {
+        if (run.code == req::ReqDeleteRight || run.code == req::ReqDeleteLeft) {
             Element* list = run.list;
             run.list = nullptr;
             const bool recorded = RecordDeletion(run.clip, AsList(list), run.code, now, &request);
             if (recorded) RecordTagState(step);
-            if (run.code == kReqDeleteBackward && (run.answer & 2) && now && now->Index() == 0 && !RootIsEmpty() &&
+            if (run.code == req::ReqDeleteLeft && (run.answer & 2) && now && now->Index() == 0 && !RootIsEmpty() &&
                 IsLeadin(root_->PeekChild(1)))
                 result = false;  // the caller joins the paragraphs
-        } else if (run.code == kReqNewParagraph) {
+        } else if (run.code == req::ReqSplit) {
             result = !IsCaretInText(caret);
-        } else if (run.code == kReqPaste && !result) {
+        } else if (run.code == req::ReqPaste && !result) {
             DestroyNode(run.list);
         }
         DestroyNode(run.list);
@@ -679,7 +659,7 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
         SetTyping(drawState, run.typing);
     }
     // 7. Pending typing flags that this request did not change are spent.
-    if (run.initialTyping != 0 && run.typing == run.initialTyping && (redraw != 0 || code != kReqInsert)) {
+    if (run.initialTyping != 0 && run.typing == run.initialTyping && (redraw != 0 || code != req::ReqInsertNode)) {
         run.typing = 0;
         SetTyping(drawState, 0);
         DropPendingTag(drawState);
@@ -707,7 +687,7 @@ bool DocumentContext::TypeOverRange(RequestRun& run, AttrChain* start, AttrChain
     if (!replaying && cls == 1) {
         bool wrapTypes = false;
         if (type == 0 || type == 1) {
-            EngineRequest probe(kReqPropertiesQuiet, request.Context());
+            EngineRequest probe(req::ReqQueryObjectKind, request.Context());
             bool modified = false;
             AttrChain* out = nullptr;
             std::uint32_t flags = run.typing;
@@ -730,7 +710,7 @@ bool DocumentContext::TypeOverRange(RequestRun& run, AttrChain* start, AttrChain
     }
 
     if (path == Path::Wrap && root_->RangeDepth(start, end) + 2 >= kMaxWrapDepth) {
-        ShowAlert(1, kAlertTooDeep);
+        ShowAlert(1, alertid::kTooDeep);
         path = Path::Nothing;
         result = false;
     } else if (path != Path::Nothing) {
@@ -798,8 +778,8 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         result = modified;
         break;
     }
-    case kReqDeleteForward:
-    case kReqDeleteBackward: {
+    case req::ReqDeleteRight:
+    case req::ReqDeleteLeft: {
         if (AttrChain::Compare(start, end) == kPositionEqual) {
             result = true;
             break;
@@ -834,8 +814,8 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         }
         break;
     }
-    case kReqInsert: result = TypeOverRange(run, start, end); break;
-    case kReqPaste: {
+    case req::ReqInsertNode: result = TypeOverRange(run, start, end); break;
+    case req::ReqPaste: {
         std::int32_t onto = 0;
         if (!request.GetInteger(kPasteArgOntoObject, onto) || onto == 0)
             return ApplyRequestAtCaret(caretA, request, redraw, drawState, nullptr);
@@ -849,15 +829,15 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         result = rootRange(from.get(), to.get(), 1, modified) != 0 && modified;
         break;
     }
-    case kReqLeadin:
+    case req::ReqModifyObject:
     case 1:
-    case kReqProperties:
-    case kReqPropertiesQuiet:
-    case kReqCopy:
+    case req::ReqProperties:
+    case req::ReqQueryObjectKind:
+    case req::ReqCopy:
     case 50:
     case 121: {
         IdPair pair;
-        if (code == kReqLeadin && request.GetPair(0, pair) && pair == IdPair(15, 1)) {
+        if (code == req::ReqModifyObject && request.GetPair(0, pair) && pair == IdPair(15, 1)) {
             if (!HasLeadin()) break;
             AttrChain at(root_.get(), 1);
             bool modified = false;
@@ -872,7 +852,7 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         std::unique_ptr<AttrChain> endCopy;
         AttrChain* from = start;
         AttrChain* to = end;
-        if (code != kReqLeadin) {
+        if (code != req::ReqModifyObject) {
             startCopy.reset(start->Clone());
             endCopy.reset(end->Clone());
             from = startCopy.get();
@@ -880,7 +860,7 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         }
         PositionRange range{from, to, 0};
         root_->NormalizeRange(range);
-        if (code == kReqLeadin) run.savedAny = SaveMarksInRange(run.saved, start, end, this);
+        if (code == req::ReqModifyObject) run.savedAny = SaveMarksInRange(run.saved, start, end, this);
         bool modified = false;
         const std::uint32_t answer = rootRange(range.start, range.end, 1, modified);
         // Only an end the normalising made is this call's to free: a
@@ -890,7 +870,7 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         result = answer != 0 && (code == 121 || redraw != 0);
         break;
     }
-    case kReqGrid: {
+    case req::ReqPlacementTest: {
         if (request.SlotType(0) != kSlotInteger) break;
         bool modified = false;
         if (IntArgument(request, 0, 0) == 1) {
@@ -908,7 +888,7 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         }
         break;
     }
-    case kReqTypingMode: {
+    case req::ReqSetMathMode: {
         if (RootIsEmpty()) break;
         if (HasLeadin()) {
             if (b->Index() == 1 && b->Next() == nullptr) break;
@@ -965,7 +945,7 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         }
         break;
     }
-    case kReqCopyRange: {
+    case req::ReqGetSelectedObject: {
         normalize(start, end);
         bool modified = false;
         result = rootRange(start, end, 1, modified) != 0;
@@ -980,15 +960,15 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         result = true;
         break;
     }
-    case kReqPlainText: result = normalize(start, end); break;
-    case kReqStepCharacter:
+    case req::ReqReplaceRange: result = normalize(start, end); break;
+    case req::ReqStepCharacter:
         if (AttrChain::Compare(a, b) != kPositionEqual) {
             AttrChain* at = a;
             result = root_->StepCharacter(&at, this, IntArgument(request, 0, 0) != 0, 0);
             if (at != a) carets_->At(caretA)->SetPosition(at);
         }
         break;
-    case kReqCopyAsPaste: {
+    case req::ReqSendMathString: {
         // A trailing blank and a closing "=" are not copied.
         AttrChain* later = end;
         for (int guard = 0; guard < kStepGuard; ++guard) {
@@ -1024,7 +1004,7 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         }
         break;
     }
-    case kReqMatrixFromText: {
+    case req::ReqFillMatrix: {
         std::unique_ptr<ListNode> list = ReadPasteList(PointerArgument<ByteBuffer>(request, 3), 0, &request, drawState);
         Element* math = list ? SingleMatrixPaste(*list) : nullptr;
         if (math == nullptr) break;
@@ -1125,7 +1105,7 @@ bool DocumentContext::SearchStep(int caretA, int caretB, int caretC, EngineReque
 {
     redraw = 0;
     bool result = false;
-    if (request.Code() == kReqFindNext) {
+    if (request.Code() == req::ReqFind) {
         auto* matcher = PointerArgument<FoundTextMatcher>(request, 0);
         auto* found = PointerArgument<FoundTextRecord>(request, 2);
         AttrChain* from = ValidCaretPosition(caretA);
@@ -1166,7 +1146,7 @@ bool DocumentContext::SearchStep(int caretA, int caretB, int caretC, EngineReque
             }
             cursor = std::move(pieceEnd);
         }
-    } else if (request.Code() == kReqSelectFormula) {
+    } else if (request.Code() == req::ReqComputeAnswer) {
         AttrChain* c = ValidCaretPosition(caretC);
         AttrChain* b = ValidCaretPosition(caretB);
         AttrChain* a = ValidCaretPosition(caretA);

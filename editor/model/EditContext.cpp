@@ -4,6 +4,7 @@
 
 #include "OptionSlots.h"
 #include "TagPropertyIds.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ bool EditContext::SetParagraphTag(const TagRef& tag)
     if (paragraphTag_) {
         if (TagEquals(*paragraphTag_, tag)) return false;
         if (textTagCount_ > 0 && tag.GetKind() == kTagSection) {
-            PostAlert(kAlertSectionWithTextTags);
+            PostAlert(alertid::kSectionWithTextTags);
             return false;
         }
         oldLevel = TagSectionLevel(*paragraphTag_);
@@ -103,7 +104,7 @@ bool EditContext::SetParagraphTag(const TagRef& tag)
 bool EditContext::AddTextTag(const TagRef& tag)
 {
     if (ParagraphIsSection()) {
-        PostAlert(kAlertTextTagInSection);
+        PostAlert(alertid::kTextTagInSection);
         return false;
     }
     if (!textTags_) textTags_ = std::make_unique<std::array<std::unique_ptr<TagRef>, kMaxTextTags>>();
@@ -242,11 +243,11 @@ std::int32_t EditContext::MergeFrom(const EditContext* source, const EditContext
     if (!replacement) return end();
     if (state.subMode == 1 || state.subMode == 6) {
         if (textTagCount_ > 0 && replacement->ParagraphIsSection()) {
-            PostAlert(kAlertSectionWithTextTags);
+            PostAlert(alertid::kSectionWithTextTags);
             return end();
         }
         if (replacement->textTagCount_ > 0 && ParagraphIsSection()) {
-            PostAlert(kAlertTextTagInSection);
+            PostAlert(alertid::kTextTagInSection);
             return end();
         }
     }

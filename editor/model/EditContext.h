@@ -93,8 +93,6 @@ public:
     static constexpr std::int32_t kTagField = 5;
     static constexpr std::int32_t kTagList = 9;
     // Alert texts of the section rules.
-    static constexpr std::int32_t kAlertSectionWithTextTags = 5035;
-    static constexpr std::int32_t kAlertTextTagInSection = 5036;
 
     // No tags; the time stamp is now.
     EditContext(std::int32_t kind, EditContext* parent, ContextDocument* document);

@@ -25,19 +25,14 @@
 #include "TagRef.h"
 #include "TextDrawState.h"
 #include "math/MathRequests.h"
+#include "AlertIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
 // Request codes the container distinguishes.
-constexpr std::int32_t kReqDeleteForward = 6;
-constexpr std::int32_t kReqDeleteBackward = 8;
-constexpr std::int32_t kReqInsert = 11;
-constexpr std::int32_t kReqPaste = 18;
-constexpr std::int32_t kReqSplitPart = 26;
-constexpr std::int32_t kReqCopyRange = 66;
-constexpr std::int32_t kReqProperties = 45;
-constexpr std::int32_t kReqPropertiesAlt = 50;
-constexpr std::int32_t kReqBothSides = 121;
+constexpr std::int32_t kReqPropertiesAlt = req::ReqNodeAction50;
+constexpr std::int32_t kReqBothSides = req::ReqNodeAction121;
 
 // Editing result bits.
 constexpr std::uint16_t kHandled = 1;
@@ -53,9 +48,6 @@ constexpr std::uint32_t kTypingText = 1;
 constexpr std::uint32_t kTypingMath = 2;
 constexpr std::uint32_t kTypingTag = 4;
 
-// Alerts of refused inserts and pastes.
-constexpr unsigned kAlertRefused = 5021;
-constexpr unsigned kAlertRefusedInDisplay = 5023;
 
 // Structure types of insert requests (argument 0 an IdPair (type, 1)).
 constexpr std::int32_t kStructureSecondGrid = 14;
@@ -196,7 +188,7 @@ struct ListNode::EditCall {
         if (flags != nullptr) *flags = value;
     }
     // Codes whose out slot holds a list, never a position.
-    bool CarriesList() const { return code == kReqDeleteForward || code == kReqDeleteBackward || code == kReqPaste; }
+    bool CarriesList() const { return code == req::ReqDeleteRight || code == req::ReqDeleteLeft || code == req::ReqPaste; }
     Element* List() const { return CarriesList() && outPosition != nullptr ? *ListNode::ListInSlot(outPosition) : nullptr; }
     AttrChain* HeldPosition() const { return !CarriesList() && outPosition != nullptr ? *outPosition : nullptr; }
 };
@@ -316,9 +308,9 @@ std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
             const std::uint16_t r = child->ApplyRequestAt(request, 3, sub, call.style, context, tagState, call.modified, a, outPosition,
                                                           flags);
             if (r != 0) {
-                if ((code == kReqDeleteForward || code == kReqDeleteBackward) && group && PathIsPlainText(position))
+                if ((code == req::ReqDeleteRight || code == req::ReqDeleteLeft) && group && PathIsPlainText(position))
                     WrapFirstRemoved(*this, call.List(), context);
-                if (code == kReqDeleteBackward && (r & kCaretBefore) != 0)
+                if (code == req::ReqDeleteLeft && (r & kCaretBefore) != 0)
                     RefreshTyping(child, p > 1 ? ChildAt(p - 1) : nullptr, tagState, flags);
                 return AbsorbChildResult(call, r, p);
             }
@@ -332,18 +324,18 @@ std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
             IdPair pair;
             Element* holder = ChildAt(p);
             Element* next = ChildAt(p + 1);
-            if (code == kReqInsert && holder != nullptr && holder->Kind() == kKindDisplay && next != nullptr && next->Kind() == kKindMath &&
-                request.GetPair(0, pair) && pair.Second() == 1 && (pair.First() == 0 || pair.First() == 1))
+            if (code == req::ReqInsertNode && holder != nullptr && holder->Kind() == kKindDisplay && next != nullptr &&
+                next->Kind() == kKindMath && request.GetPair(0, pair) && pair.Second() == 1 && (pair.First() == 0 || pair.First() == 1))
                 mask = kTryAfter | kTryOwn;
         } else {
             switch (code) {
-            case kReqDeleteForward:
+            case req::ReqDeleteRight:
                 if ((group && where == 1) || where == 3) mask = kTryAfter | kTryOwn;
                 break;
-            case kReqDeleteBackward:
+            case req::ReqDeleteLeft:
                 if (where == 3 || (group && where == 2)) mask = kTryBefore | kTryOwn;
                 break;
-            case kReqInsert:
+            case req::ReqInsertNode:
                 if (where == 3 || (group && (where == 1 || where == 2))) mask = kTryBefore | kTryAfter | kTryOwn;
                 break;
             case 14:
@@ -355,8 +347,8 @@ std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
             case 63:
             case 129:
             case 150: mask = kTryBefore; break;
-            case kReqPaste:
-            case kReqSplitPart: mask = kTryOwn; break;
+            case req::ReqPaste:
+            case req::ReqSplit: mask = kTryOwn; break;
             case kReqBothSides: mask = kTryBefore | kTryAfter; break;
             default: break;
             }
@@ -369,7 +361,7 @@ std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
         if (kind_ == kKindText && (where == 1 || where == 2) && (call.Flags() & kTypingMath) != 0) return 0;
 
         // 4. A tagged run takes an insert at its end only for its own tag.
-        if (kind_ == kKindTagdRun && code == kReqInsert && where == 2) {
+        if (kind_ == kKindTagdRun && code == req::ReqInsertNode && where == 2) {
             const std::uint32_t f = call.Flags();
             if ((f & kTypingTag) != 0 && (f & argument_ & 0xFF) != 0) {
                 if (!SameTag(tagState != nullptr ? tagState->PendingTag() : nullptr, GetTag())) return 0;
@@ -387,7 +379,7 @@ std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
                 const std::uint16_t r = child->ApplyRequestAt(request, 2, nullptr, call.style, context, tagState, call.modified, a,
                                                               outPosition, flags);
                 if (r != 0) {
-                    if (code == kReqDeleteBackward && group) WrapFirstRemoved(*this, call.List(), context);
+                    if (code == req::ReqDeleteLeft && group) WrapFirstRemoved(*this, call.List(), context);
                     std::uint16_t absorbed = AbsorbChildResult(call, r, p);
                     if (kind_ == kKindPara && (r & kCaretBefore) != 0 && leadin && absorbed != 0) absorbed |= kCaretBefore;
                     if (absorbed != 0) return absorbed;
@@ -396,7 +388,7 @@ std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
         }
 
         // 6. What a group lets be inserted.
-        if (code == kReqInsert && group && context != nullptr && (where == 1 || where == 3)) {
+        if (code == req::ReqInsertNode && group && context != nullptr && (where == 1 || where == 3)) {
             IdPair pair;
             if (!request.GetPair(0, pair)) return 0;
             std::uint32_t f = call.Flags();
@@ -425,7 +417,7 @@ std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
                 const std::uint16_t r = child->ApplyRequestAt(request, 1, nullptr, call.style, context, tagState, call.modified, a,
                                                               outPosition, flags);
                 if (r != 0) {
-                    if (code == kReqDeleteForward && group) {
+                    if (code == req::ReqDeleteRight && group) {
                         WrapFirstRemoved(*this, call.List(), context);
                         RefreshTyping(child, ChildAt(p), tagState, flags);
                     }
@@ -586,18 +578,18 @@ AttrChain* ListNode::ReplaceChildByOutList(int index, AttrChain** outPosition, D
 std::uint16_t ListNode::HandleRequestHere(EditCall& call, int index)
 {
     switch (call.code) {
-    case kReqDeleteForward:
-    case kReqDeleteBackward: return DeleteHere(call, index);
-    case kReqInsert: return InsertFromRequest(call, index);
-    case kReqPaste: return PasteHere(call, index);
-    case kReqSplitPart: return SplitPartHere(call);
+    case req::ReqDeleteRight:
+    case req::ReqDeleteLeft: return DeleteHere(call, index);
+    case req::ReqInsertNode: return InsertFromRequest(call, index);
+    case req::ReqPaste: return PasteHere(call, index);
+    case req::ReqSplit: return SplitPartHere(call);
     default: return 0;
     }
 }
 
 std::uint16_t ListNode::DeleteHere(EditCall& call, int index)
 {
-    const bool backward = call.code == kReqDeleteBackward;
+    const bool backward = call.code == req::ReqDeleteLeft;
     const int count = ChildCount();
     // The paragraph's end item is never deleted.
     const int n = kind_ == kKindPara ? count - 1 : count;
@@ -698,7 +690,7 @@ std::uint16_t ListNode::InsertFromRequest(EditCall& call, int index)
     if (call.where == 3 && hasPair && pair.Second() == 1 && pair.First() == kStructureSecondGrid) {
         if (kind_ == kKindTagdRun || kind_ == kKindMath) return 0;
         if (kind_ != kKindPara && !IsParagraphKind()) {
-            PostAlertString(2, kind_ == kKindDisplayed ? kAlertRefusedInDisplay : kAlertRefused);
+            PostAlertString(2, kind_ == kKindDisplayed ? alertid::kCannotPasteInPart : alertid::kCannotInsertHere);
             return kHandled;
         }
     }
@@ -876,7 +868,7 @@ std::uint16_t ListNode::PasteHere(EditCall& call, int index)
         if (kind_ == kKindTagdRun && !FitToTaggedRun(*this, list, context)) return 0;
         if (kind_ != kKindPara && list->ContainsMatch(NodeMatcher(kKindDisplay), true)) {
             if (IsGroupKind()) return 0;
-            PostAlertString(2, kind_ == kKindDisplayed ? kAlertRefusedInDisplay : kAlertRefused);
+            PostAlertString(2, kind_ == kKindDisplayed ? alertid::kCannotPasteInPart : alertid::kCannotInsertHere);
             list->Destroy(1);
             *slot = nullptr;
             return kHandled;
@@ -984,7 +976,7 @@ std::uint32_t ListNode::ApplyRequestToRange(EngineRequest& request, AttrChain* s
         return at == nullptr || (at->Index() >= 0 && at->Index() <= count && (at->Next() == nullptr || at->Index() >= 1));
     };
     if (!fits(start) || !fits(end)) return 0;
-    if (kind_ == kKindPara && (code == kReqProperties || code == kReqPropertiesAlt) && !IsSingleItemRange(start, end)) return 0;
+    if (kind_ == kKindPara && (code == req::ReqProperties || code == kReqPropertiesAlt) && !IsSingleItemRange(start, end)) return 0;
     const std::uint16_t childStyle = ChildStyle(style);
 
     std::uint32_t answer = 0;
@@ -997,7 +989,7 @@ std::uint32_t ListNode::ApplyRequestToRange(EngineRequest& request, AttrChain* s
                                                                outPosition, flags);
             answer = AbsorbRangeResult(r, i, start, end, outPosition, context, modified);
         }
-    } else if (code == kReqCopyRange) {
+    } else if (code == req::ReqGetSelectedObject) {
         answer = CopyRange(request, start, end, context);
     } else {
         const int first = (start != nullptr ? start->Index() : 0) - (startSub != nullptr ? 1 : 0);

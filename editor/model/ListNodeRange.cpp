@@ -22,13 +22,10 @@
 #include "NodeFactory.h"
 #include "SearchCounters.h"
 #include "TextDrawState.h"
+#include "AlertIds.h"
 
 namespace {
 
-// Refused inserts and pastes.
-constexpr std::int32_t kAlertNotHere = 5021;
-constexpr std::int32_t kAlertMathNotHere = 5022;
-constexpr std::int32_t kAlertDisplayNotHere = 5023;
 // The find-and-replace request that asks the user to confirm a replacement.
 constexpr std::int32_t kConfirmReplaceRequest = 118;
 
@@ -40,7 +37,10 @@ void DestroyNode(Element* node)
 bool HoldsDisplay(Element* node) { return node && (node->Kind() == kKindDisplay || node->ContainsMatch(NodeMatcher(kKindDisplay), false)); }
 
 // The alert of a refused display: its own text in a DISPLAYED part.
-std::int32_t DisplayAlertFor(const Element& container) { return container.Kind() == kKindDisplayed ? kAlertDisplayNotHere : kAlertNotHere; }
+std::int32_t DisplayAlertFor(const Element& container)
+{
+    return container.Kind() == kKindDisplayed ? alertid::kCannotPasteInPart : alertid::kCannotInsertHere;
+}
 
 // The first mathematics node on the position's path, from the top.
 const Element* FirstMathOnPath(const AttrChain* position)
@@ -306,17 +306,17 @@ bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
             return refuse(DisplayAlertFor(*this));
         }
     } else if (kind_ == kKindPara && listHasDisplay) {
-        if (RangeContainsKind(kKindDisplay, from, to, true)) return refuse(kAlertDisplayNotHere);
+        if (RangeContainsKind(kKindDisplay, from, to, true)) return refuse(alertid::kCannotPasteInPart);
         if (!PathIsPlainText(from)) {
             const Element* math = FirstMathOnPath(from);
-            return refuse(math && math->Kind() == kKindDisplay ? kAlertDisplayNotHere : kAlertNotHere);
+            return refuse(math && math->Kind() == kKindDisplay ? alertid::kCannotPasteInPart : alertid::kCannotInsertHere);
         }
     } else if (RangeContainsKind(kKindDisplay, from, to, true)) {
         if (IsGroupKind()) return false;
         const std::int32_t listKind = list->Kind();
         if (listKind != kKindUndoList && listKind != kKindTagdRun && listKind != kKindNoTagsList) {
-            if (list->IsMathKind()) return refuse(kAlertNotHere);
-            if (listKind == kKindMath || list->GetMode() == 2) return refuse(kAlertMathNotHere);
+            if (list->IsMathKind()) return refuse(alertid::kCannotInsertHere);
+            if (listKind == kKindMath || list->GetMode() == 2) return refuse(alertid::kCannotPasteHere);
             return refuse(0);
         }
     }

@@ -15,6 +15,7 @@
 #include "TextDrawState.h"
 #include "TextRun.h"
 #include "text/SpaceNode.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ std::unique_ptr<ListNode> DocumentContext::ReadPasteList(const char* text, std::
     }
     TextRun reader(text, static_cast<int>(length), drawState ? drawState->Tags() : nullptr);
     if (list->ReadContent(this, 1, &reader) == kReadMalformed) {
-        ShowAlert(2, static_cast<unsigned>(kAlertUnreadable));
+        ShowAlert(2, static_cast<unsigned>(alertid::kTextUnreadable));
         return nullptr;
     }
     if (request) request->SetInteger(kArgConsumed, reader.Position());
@@ -195,7 +196,7 @@ std::unique_ptr<ListNode> DocumentContext::BuildPasteList(int caret, EngineReque
 
     // 4. Nesting limit.
     if (!PasteDepthAllowed(*list, *position)) {
-        ShowAlert(1, static_cast<unsigned>(kAlertTooDeep));
+        ShowAlert(1, static_cast<unsigned>(alertid::kTooDeep));
         return nullptr;
     }
 

@@ -17,19 +17,12 @@
 #include "TextRun.h"
 #include "WordText.h"
 #include "TagPropertyIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
 // Request codes a word answers.
-constexpr std::int32_t kReqDeleteForward = 6;
-constexpr std::int32_t kReqDeleteBackward = 8;
-constexpr std::int32_t kReqInsert = 11;
-constexpr std::int32_t kReqPutChars = 14;
-constexpr std::int32_t kReqProperties = 45;
-constexpr std::int32_t kReqDescribe = 48;
-constexpr std::int32_t kReqPropertiesAlt = 50;
-constexpr std::int32_t kReqCopyRange = 66;
-constexpr std::int32_t kReqCharacterProperties = 90;
+constexpr std::int32_t kReqPropertiesAlt = req::ReqNodeAction50;
 
 // Editing result bits.
 constexpr std::uint16_t kHandled = 1;
@@ -426,11 +419,11 @@ std::uint16_t WordNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
     };
 
     switch (request.Code()) {
-    case kReqDeleteForward:
-    case kReqDeleteBackward: {
+    case req::ReqDeleteRight:
+    case req::ReqDeleteLeft: {
         // A word of one character goes as a whole; the parent removes it.
         if (length < 2) return 0;
-        const int removed = request.Code() == kReqDeleteForward ? u : u - 1;
+        const int removed = request.Code() == req::ReqDeleteRight ? u : u - 1;
         if (removed < 0 || removed >= length) return 0;
         // A caller that collects deleted material (for undo) passes its list
         // in the out slot: the character goes in front of it as a word.
@@ -447,7 +440,7 @@ std::uint16_t WordNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
         if (position) position->SetIndex(removed);
         return kHandled;
     }
-    case kReqInsert: {
+    case req::ReqInsertNode: {
         const std::uint32_t tagFlags = tagState ? tagState->Flags() : 0;
         if ((tagFlags != 0 && where != 1) || (tagFlags & 4) || ((tagFlags & 8) && (style & 4)) || ((tagFlags & 2) && (style & 1)) ||
             ((tagFlags & 1) && (style & 2)))
@@ -476,7 +469,7 @@ std::uint16_t WordNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
         }
         return kHandled | kCaretAfter;
     }
-    case kReqPutChars: {
+    case req::ReqModifyObject: {
         if (where == 0) return 0;
         IdPair pair;
         if (!request.GetPair(0, pair) || pair.Second() != 0) return 0;
@@ -515,7 +508,7 @@ std::uint16_t WordNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
         changed();
         return kHandled;
     }
-    case kReqProperties:
+    case req::ReqProperties:
     case kReqPropertiesAlt: {
         // The character the answer (request 14) puts in place: the one
         // before the position, the first at the word's start.
@@ -524,7 +517,7 @@ std::uint16_t WordNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
         RouteRequest(*made, true);
         return kHandled;
     }
-    case kReqDescribe: AddToRequest(request, 0, 0, 0); return 0;
+    case req::ReqQueryObjectKind: AddToRequest(request, 0, 0, 0); return 0;
     default: return 0;
     }
 }
@@ -538,19 +531,21 @@ std::uint32_t WordNode::ApplyRequestToRange(EngineRequest& request, AttrChain* s
     std::uint32_t answer = 0;
     if (last == first + 1) {
         switch (request.Code()) {
-        case kReqPutChars: answer = ApplyRequestAt(request, 3, end, style, context, tagState, modified, 0, outPosition, flags); break;
-        case kReqProperties:
+        case req::ReqModifyObject:
+            answer = ApplyRequestAt(request, 3, end, style, context, tagState, modified, 0, outPosition, flags);
+            break;
+        case req::ReqProperties:
         case kReqPropertiesAlt:
             // The range's one character: the one before its end.
             answer = ApplyRequestAt(request, 3, end, style, context, tagState, modified, 0, outPosition, flags);
             break;
-        case kReqDescribe: answer = 1; break;
+        case req::ReqQueryObjectKind: answer = 1; break;
         default: break;
         }
         if (modified && *modified) Invalidate();
         return answer;
     }
-    if (request.Code() == kReqCopyRange && start && end && chars_ && last > first) {
+    if (request.Code() == req::ReqGetSelectedObject && start && end && chars_ && last > first) {
         std::unique_ptr<Element> list = MakeListOfKind(kKindList, 1, context, nullptr);
         if (!list) return 0;
         list->InsertChild(new WordNode(*chars_, first, last - 1, Argument()), 1, context);
@@ -583,7 +578,7 @@ std::unique_ptr<EngineRequest> WordNode::MakeCharacterRequest(int index) const
         units[count++] = stopUnits[0];
     }
     for (int i = 1; i < n && count < TextToken::kMaxAccents + 2; ++i) units[count++] = stopUnits[i];
-    auto request = std::make_unique<EngineRequest>(kReqCharacterProperties, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqSpecialCharProperties, nullptr);
     request->SetInteger(0, 1);
     request->SetWideString(1, units, count);
     request->SetInteger(2, count);

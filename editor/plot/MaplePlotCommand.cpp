@@ -14,11 +14,11 @@
 #include "PlotAttributeValue.h"
 #include "PlotColour.h"
 #include "platform/gdi/DeviceContext.h"
+#include "AlertIds.h"
 
 namespace {
 
 constexpr int kMapleKind = 1;
-constexpr unsigned kAlertNoPlot = 5322;
 constexpr unsigned kViewX = 256, kViewY = 512, kViewZ = 1024;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -580,7 +580,7 @@ void RenderMaplePlot(EngineBase& engine, PlotObject& plot, const MaplePlotItems&
         plot.SetEngineHandle(kMapleKind, -1);
     }
     if (plot.GetEngineHandle(kMapleKind) < 0) {
-        ShowAlert(1, kAlertNoPlot);
+        ShowAlert(1, alertid::kNoPlot);
         plot.engineMarker = PlotObject::kEngineFailed;
     } else {
         plot.engineMarker = PlotObject::kEngineBuilt;

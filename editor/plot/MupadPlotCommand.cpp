@@ -11,10 +11,10 @@
 #include "PlotCamera.h"
 #include "PlotObject.h"
 #include "PlotStrings.h"
+#include "AlertIds.h"
 
 namespace {
 
-constexpr unsigned kAlertTooManyVariables = 5323;
 constexpr int kMupadKind = 4;
 
 std::string Join(const std::vector<std::string>& pieces)
@@ -160,7 +160,7 @@ bool ParseMupadPlotRanges(PlotObject& plot, int item, const std::string& reply, 
     int slots = 0;
     for (int k = 0; k < 4; ++k) slots += (mask >> k) & 1u;
     if (n > slots) {
-        ShowAlert(1, kAlertTooManyVariables);
+        ShowAlert(1, alertid::kTooManyVariables);
         return false;
     }
     record = parsed.Record();

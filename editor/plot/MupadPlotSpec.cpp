@@ -14,6 +14,7 @@
 
 #include "PlotObject.h"
 #include "PlotStrings.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -590,7 +591,6 @@ int MupadPlotSpecWriter::WriteObjectAttributeList(std::string& out, PlotSpecCont
 bool RenderMupadPlot(EngineBase& engine, PlotObject& plot, const std::vector<PlotItemRanges>& records, const std::string& strings,
                      int number, const PlotSpecFrame& frame, std::string& file, const std::string& outputPath)
 {
-    constexpr unsigned kAlertNoPlot = 5322;
     file.clear();
     std::string text;
     {
@@ -609,7 +609,7 @@ bool RenderMupadPlot(EngineBase& engine, PlotObject& plot, const std::vector<Plo
     plot.engineMarker = ok ? 1234 : 4321;
     if (!ok) {
         file.clear();
-        ShowAlert(1, kAlertNoPlot);
+        ShowAlert(1, alertid::kNoPlot);
     }
     return ok;
 }

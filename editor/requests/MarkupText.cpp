@@ -11,6 +11,7 @@
 #include "TextRun.h"
 #include "platform/codepage/CodePage.h"
 #include "AsciiText.h"
+#include "RequestCodes.h"
 
 // ---- Services ---------------------------------------------------------------
 
@@ -697,8 +698,6 @@ bool InCharSetB(char16_t code) { return InSortedTable(gCharSetB, code); }
 
 namespace {
 
-constexpr std::int32_t kReqInsertNode = 11;
-constexpr std::int32_t kReqModifyObject = 14;
 
 // Node classes of insert requests.
 constexpr std::int32_t kClassFraction = 3;
@@ -742,7 +741,7 @@ int TexSpaceKind(unsigned code)
 
 bool CharRequest(EngineRequest& request, char16_t code, std::uint32_t flags)
 {
-    request.SetCode(kReqInsertNode);
+    request.SetCode(req::ReqInsertNode);
     // A blank typed as text is the space between words that the Space key
     // and the reader make (a break point of lines), not a letter of the
     // word before it.
@@ -784,33 +783,33 @@ bool InsertTexName(const char* name, DocumentCommandTarget* context)
     const char16_t ch = static_cast<char16_t>(code);
 
     if (code >= 63191 && code <= 63228) {
-        request.SetCode(kReqInsertNode);
+        request.SetCode(req::ReqInsertNode);
         request.SetPair(0, IdPair(kClassFunction, 1));
         request.SetString(1, name, length);
         request.SetInteger(2, static_cast<std::int32_t>(code));
     } else if (font == kFontAccent) {
-        request.SetCode(kReqModifyObject);
+        request.SetCode(req::ReqModifyObject);
         request.SetPair(0, IdPair(0, 0));
         request.SetWideString(1, &ch, 1);
         request.SetInteger(2, 2);
     } else if (code >= 63021 && code <= 63039) {
-        request.SetCode(kReqInsertNode);
+        request.SetCode(req::ReqInsertNode);
         request.SetPair(0, IdPair(kClassOperator, 1));
         request.SetInteger(1, services.OperatorNumber(static_cast<std::uint16_t>(code)));
     } else if (code >= 63078 && code <= 63092) {
-        request.SetCode(kReqInsertNode);
+        request.SetCode(req::ReqInsertNode);
         request.SetPair(0, IdPair(kClassDecoration, 1));
         request.SetInteger(1, static_cast<std::int32_t>(code));
         request.SetInteger(2, (code >= 63085 && code <= 63089) ? 0 : 1);
     } else if (code == 63000) {
-        request.SetCode(kReqInsertNode);
+        request.SetCode(req::ReqInsertNode);
         request.SetPair(0, IdPair(kClassFraction, 1));
     } else if (code > 63000) {
         const int kind = TexSpaceKind(code);
         if (kind < 0) return false;
         space.reset(services.MakeSpaceSpec(kind));
         if (!space) return false;
-        request.SetCode(kReqInsertNode);
+        request.SetCode(req::ReqInsertNode);
         request.SetPair(0, IdPair(kClassSpace, 1));
         request.SetInteger(1, kind);
         request.SetPointer(2, space.get());

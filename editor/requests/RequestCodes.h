@@ -167,6 +167,17 @@ enum Code : std::int32_t {
     ReqPrintDocument = 171,
     ReqCloseDocument = 172,
     ReqExit = 173,
+
+    // ---- Codes one kind of node or the view answers ----
+    ReqCaretDelete = 4,  // a delete at the caret that a link node answers like 6 and 8
+    ReqLeadinSettings = 71,  // a lead-in asks for its properties dialog
+    ReqLeadinTitle = 76,  // a lead-in asks for its title
+    ReqNote = 78,  // a note asks the view for its dialog
+    ReqFieldProperties = 85,  // a form field's properties
+    ReqOperatorProperties = 87,  // a large operator's properties
+    ReqDecorProperties = 88,  // a decoration's properties
+    ReqStepCharacter = 105,  // the document context steps over one character
+    ReqLeaveMath = 154,  // the document context leaves mathematics at the insertion point
 };
 
 // The computation requests: each runs over the range and then applies the

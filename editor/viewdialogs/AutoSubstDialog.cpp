@@ -38,6 +38,8 @@
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -71,7 +73,7 @@ std::string ItemText(const QListWidgetItem* item) { return item ? item->text().t
 
 CAutoSubstDlg::CAutoSubstDlg(LumenwriteView* ownerView, AutoSubstitutions& dictionary, IniDbase* settings,
                              std::function<void(bool off)> setSwitch)
-    : CDlgView(kTemplate, ownerView, 1), dictionary_(dictionary), settings_(settings), setSwitch_(std::move(setSwitch))
+    : CDlgView(dialogid::kAutoSubstDlg, ownerView, 1), dictionary_(dictionary), settings_(settings), setSwitch_(std::move(setSwitch))
 {}
 
 std::string CAutoSubstDlg::ParagraphsOf(const std::string& header, const std::string& replacement)
@@ -126,7 +128,7 @@ std::string CAutoSubstDlg::ViewText()
 
 void CAutoSubstDlg::BuildControls()
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kAutoSubstDlg);
     setWindowTitle(QString::fromStdString(texts.Caption()));
     auto* grid = new QGridLayout(this);
     auto* listLabel = Label(texts, kListLabel, this);
@@ -291,10 +293,10 @@ bool CAutoSubstDlg::AddPending()
     const std::string content = ViewText();
     if (!content.empty()) {
         if (content.size() > static_cast<std::size_t>(kLongestReplacement)) {
-            ShowAlert(2, kAlertTooLong, kLongestReplacement);
+            ShowAlert(2, alertid::kMathTooLong, kLongestReplacement);
             accept_ = false;
         } else if (content.size() < 2 || content.front() != '$' || content.back() != '$') {
-            ShowAlert(2, kAlertNotMathematics);
+            ShowAlert(2, alertid::kNotMathematics);
             accept_ = false;
         } else {
             const int match = FindExact(name);
@@ -391,13 +393,13 @@ bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest*
     if (command == kIndexEntry) return OpenIndexEntryDialog(view, request);
     if (command == kFunctionName) return OpenFunctionDialog(view, request, services);
     if (command == CSingleViewDlg::kCommand) return OpenSingleViewDialog(view);
-    if (command == CDisplayPropertiesDlg::kTemplate) return request && OpenDisplayPropertiesDialog(view, *request);
-    if (command == CLeadinDlg::kTemplate) return request && OpenLeadinDialog(view, *request);
-    if (command == CLeadinLevelsDlg::kTemplate) return request && OpenLeadinLevelsDialog(view, *request);
-    if (command == CTexButtonNoteDlg::kTemplate) return OpenNoteDialog(view, request);
-    if (command == CFormulaDlg::kTemplate) return OpenFormulaDialog(view, request);
-    if (command == CResultViewDlg::kTemplate) return request && OpenResultViewer(view, *request);
-    if (command == CCellContentDlg::kTemplate) return request && OpenCellContentDialog(view, *request);
+    if (command == dialogid::kDisplayPropertiesDlg) return request && OpenDisplayPropertiesDialog(view, *request);
+    if (command == dialogid::kLeadinDlg) return request && OpenLeadinDialog(view, *request);
+    if (command == dialogid::kLeadinLevelsDlg) return request && OpenLeadinLevelsDialog(view, *request);
+    if (command == dialogid::kTexButtonNoteDlg) return OpenNoteDialog(view, request);
+    if (command == dialogid::kFormulaDlg) return OpenFormulaDialog(view, request);
+    if (command == dialogid::kResultViewDlg) return request && OpenResultViewer(view, *request);
+    if (command == dialogid::kCellContentDlg) return request && OpenCellContentDialog(view, *request);
     if (command != kAutoSubstitution || !services.substitutions) return false;
     auto* dialog = new CAutoSubstDlg(&view, *services.substitutions, services.settings, services.setSubstitutionSwitch);
     dialog->DefineEmbeddedView(0, CAutoSubstDlg::kViewKind, nullptr, false);

@@ -20,14 +20,13 @@ class QPushButton;
 
 class CAutoSubstDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6342;
     static constexpr unsigned kList = 6064, kName = 6038, kAdd = 6068, kRemove = 6069, kSwitch = 6104;
     // The document kind of the replacement's view.
     static constexpr std::int32_t kViewKind = 3063;
     // The feature's switch: 1 off, 0 on.
     static constexpr int kSection = 948, kKey = 949;
     static constexpr int kNameLimit = 63, kLongestName = 64, kLongestReplacement = 30000;
-    static constexpr unsigned kAlertTooLong = 5115, kAlertNotMathematics = 5116, kClose = 4234;
+    static constexpr unsigned kClose = 4234;
 
     // setSwitch mirrors the switch in the program (true: off).
     CAutoSubstDlg(LumenwriteView* ownerView, AutoSubstitutions& dictionary, IniDbase* settings, std::function<void(bool off)> setSwitch);

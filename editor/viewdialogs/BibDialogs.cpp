@@ -33,6 +33,8 @@
 #include "platform/afx/Afx.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -245,7 +247,7 @@ BibFilter bib::FilterOf(IniDbase* settings)
 CBibSchemeDlg::CBibSchemeDlg(QWidget* parent, DocumentProperties* properties, IniDbase* settings)
     : QDialog(parent), properties_(properties), settings_(settings)
 {
-    setWindowTitle(QString::fromStdString(BuildFromTemplate(*this, kTemplate)));
+    setWindowTitle(QString::fromStdString(BuildFromTemplate(*this, dialogid::kBibSchemeDlg)));
     const int scheme = bib::DocumentScheme(properties_);
     unsigned checked = kManual;
     if (scheme == 2) checked = kFirst;
@@ -275,8 +277,8 @@ void CBibSchemeDlg::accept()
 CBibTeXObjectDlg::CBibTeXObjectDlg(QWidget* parent, int scheme, IniDbase* settings, bool modify, const std::string& text)
     : QDialog(parent), scheme_(scheme), text_(text)
 {
-    BuildFromTemplate(*this, kTemplate);
-    setWindowTitle(QString::fromStdString(DialogTexts(kTemplate).Caption(modify ? 1 : 0, 50)));
+    BuildFromTemplate(*this, dialogid::kBibTeXObjectDlg);
+    setWindowTitle(QString::fromStdString(DialogTexts(dialogid::kBibTeXObjectDlg).Caption(modify ? 1 : 0, 50)));
     QListWidget* databases = Databases();
     QListWidget* styles = Styles();
     if (!databases || !styles) return;
@@ -330,7 +332,7 @@ void CBibTeXObjectDlg::accept()
     const std::string text = SelectionText();
     if (text.empty()) return;
     if (text.size() + 1 > kTextLimit) {
-        ShowAlert(kAlertInformation, kAlertTooLong);
+        ShowAlert(kAlertInformation, alertid::kBibNamesTooLong);
         return;
     }
     text_ = text;
@@ -341,7 +343,7 @@ void CBibTeXObjectDlg::accept()
 
 CBibSearchOptionsDlg::CBibSearchOptionsDlg(QWidget* parent, int scheme, IniDbase* settings) : QDialog(parent), settings_(settings)
 {
-    setWindowTitle(QString::fromStdString(BuildFromTemplate(*this, kTemplate)));
+    setWindowTitle(QString::fromStdString(BuildFromTemplate(*this, dialogid::kBibSearchOptionsDlg)));
     QListWidget* types = Types();
     QListWidget* fields = Fields();
     if (!types || !fields || !SearchText() || !MatchCase()) return;
@@ -400,7 +402,7 @@ void CBibSearchOptionsDlg::accept()
 
 CBibEntryDlg::CBibEntryDlg(QWidget* parent, const std::vector<std::string>& lines) : QDialog(parent)
 {
-    setWindowTitle(QString::fromStdString(BuildFromTemplate(*this, kTemplate)));
+    setWindowTitle(QString::fromStdString(BuildFromTemplate(*this, dialogid::kBibEntryDlg)));
     if (QListWidget* list = Lines()) {
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         FillList(*list, lines);
@@ -414,7 +416,7 @@ QListWidget* CBibEntryDlg::Lines() const { return Item<QListWidget>(this, kLines
 CBibBrowserDlg::CBibBrowserDlg(QWidget* parent, int scheme, IniDbase* settings, const std::string& database)
     : QDialog(parent), scheme_(scheme), settings_(settings)
 {
-    const std::string caption = BuildFromTemplate(*this, kTemplate);
+    const std::string caption = BuildFromTemplate(*this, dialogid::kBibBrowserDlg);
     setWindowTitle(QString::fromStdString(Formatted(caption, database.c_str())));
     countFormat_ = TemplateText(kCounts).left(64).toStdString();
     // The page edit with its arrows takes the template's place.
@@ -461,7 +463,7 @@ CBibBrowserDlg::~CBibBrowserDlg() = default;
 
 QListWidget* CBibBrowserDlg::List() const { return Item<QListWidget>(this, kList); }
 
-QString CBibBrowserDlg::TemplateText(unsigned id) const { return DialogTexts(kTemplate).QText(id); }
+QString CBibBrowserDlg::TemplateText(unsigned id) const { return DialogTexts(dialogid::kBibBrowserDlg).QText(id); }
 
 bool CBibBrowserDlg::PageControlsShown() const { return page_ && !page_->Holder()->isHidden(); }
 
@@ -597,12 +599,12 @@ void CBibBrowserDlg::accept()
 // ---- Citation ---------------------------------------------------------------------
 
 CBibTeXCitationDlg::CBibTeXCitationDlg(LumenwriteView* ownerView, int scheme, IniDbase* settings, bool modify)
-    : CDlgView(kTemplate, ownerView, 1), scheme_(scheme), settings_(settings), modify_(modify)
+    : CDlgView(dialogid::kBibTeXCitationDlg, ownerView, 1), scheme_(scheme), settings_(settings), modify_(modify)
 {}
 
 void CBibTeXCitationDlg::BuildControls()
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kBibTeXCitationDlg);
     setWindowTitle(QString::fromStdString(texts.Caption()));
     auto* column = new QVBoxLayout(this);
     keyEdit_ = new QLineEdit(this);
@@ -669,7 +671,7 @@ bool CBibTeXCitationDlg::OnInitDialog()
 bool CBibTeXCitationDlg::RunInFrame(bool show, bool)
 {
     if (!CDlgView::RunInFrame(show, true)) return false;
-    TitleFrameWithPart(kTemplate, modify_ ? 1 : 0);
+    TitleFrameWithPart(dialogid::kBibTeXCitationDlg, modify_ ? 1 : 0);
     RestoreFramePosition(kSection);
     keyEdit_->setFocus();
     return true;
@@ -709,7 +711,7 @@ std::unique_ptr<EngineRequest> CBibTeXCitationDlg::MakeRequest()
         bib::WriteSetting(settings_, kSection, kLastDatabaseKey, databases_->selectedItems().front()->text().toStdString());
     const std::string key = Trimmed(keyEdit_->text().toStdString());
     if (!IsValidKey(key)) {
-        ShowAlert(kAlertInformation, kAlertBadKey);
+        ShowAlert(kAlertInformation, alertid::kBadLinkText);
         keyEdit_->setFocus();
         return nullptr;
     }

@@ -56,7 +56,7 @@ BibFilter FilterOf(IniDbase* settings);
 // The document's bibliography scheme.
 class CBibSchemeDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6358, kManual = 6079, kFirst = 6080, kSecond = 6081;
+    static constexpr unsigned kManual = 6079, kFirst = 6080, kSecond = 6081;
     CBibSchemeDlg(QWidget* parent, DocumentProperties* properties, IniDbase* settings);
     int Scheme() const;
     void accept() override;
@@ -70,11 +70,10 @@ private:
 // then each database without its extension, comma-separated.
 class CBibTeXObjectDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6345, kDatabases = 6064, kStyles = 6065;
+    static constexpr unsigned kDatabases = 6064, kStyles = 6065;
     // The text holds at most this many bytes with its terminator.
     static constexpr std::size_t kTextLimit = 160;
     static constexpr int kMaxDatabases = 24;
-    static constexpr unsigned kAlertTooLong = 5068;
     CBibTeXObjectDlg(QWidget* parent, int scheme, IniDbase* settings, bool modify, const std::string& text);
     const std::string& Text() const { return text_; }
     int Scheme() const { return scheme_; }
@@ -92,7 +91,7 @@ private:
 
 class CBibSearchOptionsDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6347, kTypes = 6064, kFields = 6065, kText = 6038, kCase = 6104;
+    static constexpr unsigned kTypes = 6064, kFields = 6065, kText = 6038, kCase = 6104;
     static constexpr std::size_t kTextLimit = 64;
     CBibSearchOptionsDlg(QWidget* parent, int scheme, IniDbase* settings);
     bool Changed() const { return changed_; }
@@ -111,7 +110,7 @@ private:
 
 class CBibEntryDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6348, kLines = 6064;
+    static constexpr unsigned kLines = 6064;
     // The entry's lines; false (nothing to show) when none.
     CBibEntryDlg(QWidget* parent, const std::vector<std::string>& lines);
     QListWidget* Lines() const;
@@ -119,8 +118,8 @@ public:
 
 class CBibBrowserDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6346, kList = 6065, kSearch = 6068, kView = 6069, kPage = 6040, kPageArrows = 6211,
-                              kPageLabel = 6013, kCounts = 6012, kDescription = 6019;
+    static constexpr unsigned kList = 6065, kSearch = 6068, kView = 6069, kPage = 6040, kPageArrows = 6211, kPageLabel = 6013,
+                              kCounts = 6012, kDescription = 6019;
     CBibBrowserDlg(QWidget* parent, int scheme, IniDbase* settings, const std::string& database);
     ~CBibBrowserDlg() override;
     // After OK: the chosen key.
@@ -157,10 +156,9 @@ private:
 // The citation of a BibTeX document.
 class CBibTeXCitationDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6349, kKey = 6038, kDatabases = 6064, kBrowse = 6068, kNoRemark = 6104, kRemarkLabel = 6012;
+    static constexpr unsigned kKey = 6038, kDatabases = 6064, kBrowse = 6068, kNoRemark = 6104, kRemarkLabel = 6012;
     static constexpr std::int32_t kViewKind = 4227;
     static constexpr int kSection = 1162, kLastDatabaseKey = 1163;
-    static constexpr unsigned kAlertBadKey = 5066;
 
     CBibTeXCitationDlg(LumenwriteView* ownerView, int scheme, IniDbase* settings, bool modify);
     void SetKeyText(const std::string& key) { key_ = key; }

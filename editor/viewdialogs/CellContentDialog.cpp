@@ -11,14 +11,15 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "text/ObjectText.h"
+#include "DialogIds.h"
 
 CCellContentDlg::CCellContentDlg(LumenwriteView* ownerView, std::string content)
-    : CDlgView(kTemplate, ownerView, 1), content_(std::move(content))
+    : CDlgView(dialogid::kCellContentDlg, ownerView, 1), content_(std::move(content))
 {}
 
 void CCellContentDlg::BuildControls()
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kCellContentDlg);
     auto* column = new QVBoxLayout(this);
     placeholder_ = new QWidget(this);
     placeholder_->setObjectName(QString::number(kFirstViewControl));
@@ -33,7 +34,7 @@ QWidget* CCellContentDlg::ViewPlaceholder(unsigned index) { return index == 0 ? 
 bool CCellContentDlg::RunInFrame(bool show, bool)
 {
     if (!CDlgView::RunInFrame(show, true)) return false;
-    TitleFrameWithPart(kTemplate, 0);
+    TitleFrameWithPart(dialogid::kCellContentDlg, 0);
     // The cell's content, shown as it stands; only an edit counts as a
     // change.
     if (!content_.empty()) SetEmbeddedMarkup(0, content_);

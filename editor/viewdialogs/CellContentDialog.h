@@ -13,7 +13,6 @@ class QPushButton;
 
 class CCellContentDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6397;
     // The document kind of the cell's view.
     static constexpr std::int32_t kViewKind = 131;
 

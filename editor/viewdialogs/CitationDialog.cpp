@@ -18,6 +18,8 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "TextString.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -36,12 +38,12 @@ std::string Trimmed(const std::string& text)
 }  // namespace
 
 CCitationDlg::CCitationDlg(LumenwriteView* ownerView, int section, bool editing)
-    : CDlgView(kTemplate, ownerView, 1), section_(section), editing_(editing)
+    : CDlgView(dialogid::kCitationDlg, ownerView, 1), section_(section), editing_(editing)
 {}
 
 void CCitationDlg::BuildControls()
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kCitationDlg);
     setWindowTitle(QString::fromStdString(texts.Caption()));
     auto* column = new QVBoxLayout(this);
     auto* keyLabel = new QLabel(texts.QText(kKeyLabel), this);
@@ -86,7 +88,7 @@ bool CCitationDlg::RunInFrame(bool show, bool)
     if (!CDlgView::RunInFrame(show, true)) return false;
     // The frame's caption: the first field of the title text for a new
     // citation, the second when one is edited.
-    TitleFrameWithPart(kTemplate, editing_ ? 1 : 0);
+    TitleFrameWithPart(dialogid::kCitationDlg, editing_ ? 1 : 0);
     RestoreFramePosition(section_);
     combo_->setFocus();
     return true;
@@ -128,7 +130,7 @@ std::unique_ptr<EngineRequest> CCitationDlg::MakeRequest()
     if (!owner) return nullptr;
     const std::string key = Trimmed(combo_->currentText().toStdString());
     if (!IsPlainName(key)) {
-        ShowAlert(kAlertInformation, kAlertBadKey);
+        ShowAlert(kAlertInformation, alertid::kBadLinkText);
         combo_->setFocus();
         return nullptr;
     }

@@ -16,14 +16,13 @@ class QPushButton;
 
 class CCitationDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6351, kKey = 6136;
+    static constexpr unsigned kKey = 6136;
     // The document kind of the remark's view.
     static constexpr std::int32_t kViewKind = 4227;
     // Where its frame's position is kept.
     static constexpr int kSection = 1162;
     // The kind of the document's bibliography items.
     static constexpr std::uint32_t kItemKind = 2;
-    static constexpr unsigned kAlertBadKey = 5066;
 
     CCitationDlg(LumenwriteView* ownerView, int section, bool editing);
 

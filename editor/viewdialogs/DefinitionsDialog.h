@@ -3,13 +3,13 @@
 #pragma once
 
 #include "DlgView.h"
+#include "DialogIds.h"
 
 class CDefinitionsDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6321;
     // The document kind of the list's view.
     static constexpr std::int32_t kViewKind = 9215;
-    explicit CDefinitionsDlg(LumenwriteView* ownerView) : CDlgView(kTemplate, ownerView, 1) {}
+    explicit CDefinitionsDlg(LumenwriteView* ownerView) : CDlgView(dialogid::kDefinitionsDlg, ownerView, 1) {}
 };
 
 // Opens the list of the view's document's definitions beside it; false

@@ -29,6 +29,8 @@
 #include "SpinEdit.h"
 #include "UnitCombos.h"
 #include "ViewFiles.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -77,7 +79,7 @@ QLabel* MakeLabel(const QString& text, unsigned id, QWidget* parent)
 }  // namespace
 
 CDisplayPropertiesDlg::CDisplayPropertiesDlg(LumenwriteView* ownerView, const DisplayProperties& properties, int firstRow, int lastRow)
-    : CDlgView(kTemplate, ownerView, 1), properties_(properties)
+    : CDlgView(dialogid::kDisplayPropertiesDlg, ownerView, 1), properties_(properties)
 {
     // Every row can be reached; the dialog starts on the first row of the
     // selection.
@@ -123,7 +125,7 @@ bool CDisplayPropertiesDlg::SpaceOf(const std::string& after, int& twips)
 
 void CDisplayPropertiesDlg::BuildControls()
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kDisplayPropertiesDlg);
     setWindowTitle(QString::fromStdString(texts.Caption()));
     auto* column = new QVBoxLayout(this);
 
@@ -429,7 +431,7 @@ bool CDisplayPropertiesDlg::ApplyRow(int row)
                 if (!CheckComboTextIsNew(*labelCombo_, trimmed)) return false;
                 if (!IsPlainName(trimmed)) {
                     QApplication::beep();
-                    ShowAlert(kAlertInformation, kAlertBadLabel);
+                    ShowAlert(kAlertInformation, alertid::kBadLabel);
                     labelCombo_->setFocus();
                     return false;
                 }
@@ -502,7 +504,7 @@ std::unique_ptr<EngineRequest> CDisplayPropertiesDlg::MakeRequest()
         const std::string name = Trimmed(keyCombo_->currentText().toStdString()).substr(0, kKeyLimit);
         if (!name.empty() && !IsPlainName(name)) {
             QApplication::beep();
-            ShowAlert(kAlertInformation, kAlertBadKey);
+            ShowAlert(kAlertInformation, alertid::kBadDisplayKey);
             keyCombo_->setFocus();
             return nullptr;
         }

@@ -24,7 +24,6 @@ class QRadioButton;
 
 class CDisplayPropertiesDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6286;
     static constexpr unsigned kRowLabel = 6148, kRowEdit = 6039, kRowArrows = 6211;
     static constexpr unsigned kNone = 6079, kAutomatic = 6080, kCustom = 6081, kStarred = 6104;
     static constexpr unsigned kLabelText = 6013, kLabelCombo = 6137;
@@ -34,7 +33,6 @@ public:
     static constexpr unsigned kHasKey = 6105, kKeyMode = 6106, kKeyText = 6011, kKeyCombo = 6138;
     // The space field's name in its alerts: its label.
     static constexpr unsigned kSpaceName = kSpaceText;
-    static constexpr unsigned kAlertBadKey = 5159, kAlertBadLabel = 5160;
     // The unit of the space below (1 to 4).
     static constexpr int kUnitSection = 1158, kUnitKey = 1159;
     // The document kind of the tag's view, and the mask of the labels offered.

@@ -24,6 +24,8 @@
 #include "settings/RegistryStore.h"
 #include "TextConvert.h"
 #include "text/ObjectText.h"
+#include "AlertIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
@@ -287,7 +289,7 @@ bool CDlgView::OnInitDialog()
         if (!slot) continue;
         LumenwriteDoc* document = Factory() && ownerDocument_ ? Factory()(*ownerDocument_, slot->kind, slot->content) : nullptr;
         if (!document) {
-            ShowAlert(1, kAlertNoView);
+            ShowAlert(1, alertid::kNoView);
             return false;
         }
         slot->document = document;
@@ -586,11 +588,10 @@ std::string CDlgView::EmbeddedMarkup(unsigned index)
 std::unique_ptr<Element> CDlgView::EmbeddedNodeList(unsigned index, bool emptyList)
 {
     // What an editing view answers with its part's context.
-    constexpr std::int32_t kRequestPartContext = 119;
     LumenwriteView* view = GetEmbeddedView(index);
     if (!view) return nullptr;
     const std::string markup = EmbeddedMarkup(index);
-    EngineRequest part(kRequestPartContext, view->GetDocument().CommandTarget());
+    EngineRequest part(req::ReqGetPart, view->GetDocument().CommandTarget());
     void* found = nullptr;
     if (!view->ExecuteRequest(part) || !part.GetPointer(0, found) || !found) return nullptr;
     auto* context = static_cast<DocumentContext*>(found);
@@ -620,8 +621,7 @@ void AddDocumentNames(QComboBox& combo, LumenwriteDoc& document, std::uint32_t k
 std::string SelectionMarkup(LumenwriteView& view)
 {
     // The view answers request 66 with a copy of its selection.
-    constexpr std::int32_t kReqSelectedObject = 66;
-    EngineRequest selected(kReqSelectedObject, view.GetDocument().CommandTarget());
+    EngineRequest selected(req::ReqGetSelectedObject, view.GetDocument().CommandTarget());
     void* content = nullptr;
     // Its answer is the copy (none without a selection), whatever the
     // request returns.

@@ -68,7 +68,6 @@ public:
     static constexpr unsigned kTitleControl = 6210;
     static constexpr unsigned kFirstViewControl = 6219;
     // An embedded view cannot be made.
-    static constexpr unsigned kAlertNoView = 5227;
     // The key mask bits: the keys the view handles itself.
     static constexpr std::uint16_t kViewTab = 1, kViewEnter = 2, kViewEscape = 4;
 

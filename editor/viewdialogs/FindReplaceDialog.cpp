@@ -17,13 +17,14 @@
 #include "text/ObjectText.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "DialogIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
 constexpr int kAlertInformation = 2, kAskYesNo = 7, kAskYesNoDefaultNo = 8;
 // Requests to the views: select everything, show the range found, go to
 // the document's start, and hand over the paragraph at the caret.
-constexpr std::int32_t kRequestSelectAll = 107, kRequestShowRange = 65, kRequestDocumentEdge = 67, kRequestSelection = 119;
 constexpr std::int32_t kFindRequest = 23;
 
 std::string& StoredPattern()
@@ -44,7 +45,7 @@ void* ParagraphOf(LumenwriteView* view)
 {
     if (!view) return nullptr;
     view->GetDocument().StorePart(0);
-    EngineRequest request(kRequestSelection, view->GetDocument().CommandTarget());
+    EngineRequest request(req::ReqGetPart, view->GetDocument().CommandTarget());
     if (!view->ExecuteRequest(request)) return nullptr;
     void* paragraph = nullptr;
     request.GetPointer(0, paragraph);
@@ -61,7 +62,7 @@ bool RunOn(LumenwriteView* view, std::int32_t code, std::int32_t value, bool wit
 
 }  // namespace
 
-CFindDlg::CFindDlg(LumenwriteView* ownerView, IniDbase* settings) : CFindDlg(kTemplate, ownerView, 1, kSection, settings) {}
+CFindDlg::CFindDlg(LumenwriteView* ownerView, IniDbase* settings) : CFindDlg(dialogid::kFindDlg, ownerView, 1, kSection, settings) {}
 
 CFindDlg::CFindDlg(unsigned templateId, LumenwriteView* ownerView, int slots, int section, IniDbase* settings)
     : CDlgView(templateId, ownerView, slots), section_(section), settings_(settings), templateId_(templateId)
@@ -184,7 +185,7 @@ bool CFindDlg::RunInFrame(bool show, bool)
     return true;
 }
 
-void CFindDlg::SelectPattern() { RunOn(GetEmbeddedView(0), kRequestSelectAll, 0, false); }
+void CFindDlg::SelectPattern() { RunOn(GetEmbeddedView(0), req::ReqSelectAll, 0, false); }
 
 bool CFindDlg::PatternEmpty()
 {
@@ -269,7 +270,7 @@ void CFindDlg::Search(std::int32_t mode)
     if (mode == 3 && !scoped_ && !continuing) {
         EndSequence();
         replaceAsked_ = true;
-        RunOn(owner, kRequestDocumentEdge, 1, true);
+        RunOn(owner, req::ReqDocumentEdge, 1, true);
     }
     const bool backward = (bits & 0x100) != 0;
     record_.options = static_cast<std::uint16_t>(bits & (FindReplaceRecord::kExactCase | FindReplaceRecord::kWholeWords));
@@ -328,7 +329,7 @@ void CFindDlg::Search(std::int32_t mode)
     if (mode == 3) found_ += record_.replaced - replacedBefore;
     replaced_ = record_.replaced;
     if ((status == 1 || status == 2) && mode != 3) {
-        RunOn(owner, kRequestShowRange, 1, true);
+        RunOn(owner, req::ReqShowRange, 1, true);
         AfterFound();
         return;
     }
@@ -409,7 +410,8 @@ void CFindDlg::CloseView()
     CDlgView::CloseView();
 }
 
-CReplaceDlg::CReplaceDlg(LumenwriteView* ownerView, IniDbase* settings) : CFindDlg(kTemplate, ownerView, 2, kSection, settings) {}
+CReplaceDlg::CReplaceDlg(LumenwriteView* ownerView, IniDbase* settings) : CFindDlg(dialogid::kReplaceDlg, ownerView, 2, kSection, settings)
+{}
 
 void CReplaceDlg::UpdateButtons()
 {
@@ -494,7 +496,7 @@ bool CReplaceDlg::AskConfirmation()
     confirmation_ = dialog;
     // Nothing here runs while the question is open.
     setEnabled(false);
-    RunOn(Owner(), kRequestShowRange, 1, true);
+    RunOn(Owner(), req::ReqShowRange, 1, true);
     return true;
 }
 
@@ -553,7 +555,7 @@ void CReplaceDlg::ConfirmationAnswered(CReplaceConfirmDlg& confirmation, int ans
 }
 
 CReplaceConfirmDlg::CReplaceConfirmDlg(LumenwriteView* ownerView, CReplaceDlg* replaceDialog, std::unique_ptr<EngineRequest> request)
-    : CDlgView(kTemplate, ownerView, 2), replaceDialog_(replaceDialog), request_(std::move(request))
+    : CDlgView(dialogid::kReplaceConfirmDlg, ownerView, 2), replaceDialog_(replaceDialog), request_(std::move(request))
 {}
 
 QPushButton* CReplaceConfirmDlg::Button(int answer) const
@@ -563,7 +565,7 @@ QPushButton* CReplaceConfirmDlg::Button(int answer) const
 
 void CReplaceConfirmDlg::BuildControls()
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kReplaceConfirmDlg);
     setWindowTitle(QString::fromStdString(texts.Caption()));
     auto* grid = new QGridLayout(this);
     const unsigned labels[2] = {kFoundLabel, kReplacementLabel};
@@ -607,7 +609,7 @@ bool CReplaceConfirmDlg::OnInitDialog()
 bool CReplaceConfirmDlg::RunInFrame(bool show, bool)
 {
     if (!CDlgView::RunInFrame(show, true)) return false;
-    const std::string caption = DialogTexts(kTemplate).Caption();
+    const std::string caption = DialogTexts(dialogid::kReplaceConfirmDlg).Caption();
     if (Frame() && !caption.empty()) Frame()->setWindowTitle(QString::fromStdString(caption));
     // The found content and the replacement as the executor handed them.
     for (unsigned i = 0; i < 2; ++i) {

@@ -20,7 +20,6 @@ class QPushButton;
 
 class CFindDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6314;
     static constexpr unsigned kFind = 6068, kWholeWords = 6104, kMatchCase = 6105, kBackward = 6106;
     static constexpr unsigned kPatternLabel = 6022;
     static constexpr int kSection = 1100;
@@ -118,7 +117,6 @@ class CReplaceConfirmDlg;
 
 class CReplaceDlg : public CFindDlg {
 public:
-    static constexpr unsigned kTemplate = 6317;
     static constexpr unsigned kReplace = 6069, kReplaceAll = 6070, kReplacementLabel = 6023;
     static constexpr int kSection = 1109;
     static constexpr std::int32_t kViewKind = 131;
@@ -156,7 +154,6 @@ private:
 // modal: it runs in a frame of its own over the document.
 class CReplaceConfirmDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6399;
     static constexpr unsigned kReplaceAll = 6069, kSkip = 6071, kFoundLabel = 6022, kReplacementLabel = 6023;
     static constexpr std::int32_t kViewKind = 247;
     // The answers: stop, replace this and the rest without asking, replace

@@ -18,6 +18,9 @@
 #include "TextString.h"
 #include "ViewFiles.h"
 #include "text/ObjectText.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
@@ -26,7 +29,6 @@ constexpr int kAlertInformation = 1;
 // The list's entries in the order of their values 1-5.
 constexpr std::int32_t kComputations[] = {20001, 20002, 20004, 20005, 20003};
 // What the view answers for its selection: a copy of it in pointer 0.
-constexpr std::int32_t kReqSelectedObject = 66;
 
 }  // namespace
 
@@ -40,7 +42,7 @@ int CFormulaDlg::EntryOfComputation(std::int32_t code)
 }
 
 CFormulaDlg::CFormulaDlg(LumenwriteView* ownerView, const EngineRequest* request)
-    : CDlgView(kTemplate, ownerView, 1), request_(request ? std::make_unique<EngineRequest>(*request) : nullptr)
+    : CDlgView(dialogid::kFormulaDlg, ownerView, 1), request_(request ? std::make_unique<EngineRequest>(*request) : nullptr)
 {}
 
 CFormulaDlg::~CFormulaDlg() = default;
@@ -49,7 +51,7 @@ void CFormulaDlg::SetSeed(std::unique_ptr<Element> seed) { seed_ = std::move(see
 
 void CFormulaDlg::BuildControls()
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kFormulaDlg);
     auto* column = new QVBoxLayout(this);
     mathLabel_ = new QLabel(texts.QText(kMathCaption), this);
     mathLabel_->setObjectName(QString::number(kMathCaption));
@@ -93,7 +95,7 @@ bool CFormulaDlg::OnInitDialog()
 bool CFormulaDlg::RunInFrame(bool show, bool)
 {
     if (!CDlgView::RunInFrame(show, true)) return false;
-    TitleFrameWithPart(kTemplate, request_ ? 1 : 0);
+    TitleFrameWithPart(dialogid::kFormulaDlg, request_ ? 1 : 0);
     void* source = nullptr;
     if (request_ && request_->GetPointer(1, source) && source) {
         SetEmbeddedMarkup(0, objtext::ListText(static_cast<Element*>(source)).c_str());
@@ -127,7 +129,7 @@ void CFormulaDlg::OnOK()
     if (!content) return;
     // A formula is mathematics within a line: a display cannot be one.
     if (content->RangeContainsKind(kKindDisplay, nullptr, nullptr, true)) {
-        ShowAlert(kAlertInformation, kAlertNotHere);
+        ShowAlert(kAlertInformation, alertid::kCannotInsertHere);
         return;
     }
     const std::int32_t code = ChosenComputation();
@@ -152,7 +154,7 @@ bool OpenFormulaDialog(LumenwriteView& view, const EngineRequest* request)
     // A new formula starts from the mathematics selected, when there is.
     const OptionSlots* slots = AppOptionSlots();
     if (!request && slots && slots->Value(3) == 1 && slots->Value(0) != 0) {
-        EngineRequest selected(kReqSelectedObject, view.GetDocument().CommandTarget());
+        EngineRequest selected(req::ReqGetSelectedObject, view.GetDocument().CommandTarget());
         void* content = nullptr;
         if (view.ExecuteRequest(selected) && selected.GetPointer(0, content) && content)
             dialog->SetSeed(static_cast<Element*>(content)->Clone(nullptr));

@@ -16,14 +16,13 @@ class QPushButton;
 
 class CFormulaDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6461, kKind = 6136;
+    static constexpr unsigned kKind = 6136;
     static constexpr std::int32_t kViewKind = 1023;
     // The list of the computations a formula may show.
     static constexpr unsigned kKindList = 10015;
     // Where the kind chosen last is kept.
     static constexpr int kSection = 1304, kKey = 1305;
     // A display cannot be a formula's mathematics.
-    static constexpr unsigned kAlertNotHere = 5021;
     static constexpr std::int32_t kFirstComputation = 20001;
 
     // The computation of a list entry's value (1-5), and back (0: none).

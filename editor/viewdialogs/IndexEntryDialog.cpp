@@ -26,6 +26,8 @@
 #include "TextString.h"
 #include "text/ObjectText.h"
 #include "AsciiText.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ std::size_t EscapeAt(const std::u16string& text, std::size_t from)
 }  // namespace
 
 CIndexEntryDlg::CIndexEntryDlg(LumenwriteView* ownerView, bool editing)
-    : CDlgView(kTemplate, ownerView, kLevels + 1), editing_(editing), forbidden_(GetResText(kForbiddenText).c_str())
+    : CDlgView(dialogid::kIndexEntryDlg, ownerView, kLevels + 1), editing_(editing), forbidden_(GetResText(kForbiddenText).c_str())
 {}
 
 bool CIndexEntryDlg::ToTeXText(const std::u16string& typed, const std::string& forbidden, std::string& text, char16_t& refused)
@@ -131,7 +133,7 @@ QRadioButton* CIndexEntryDlg::Radio(unsigned id) const { return findChild<QRadio
 
 void CIndexEntryDlg::BuildControls()
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kIndexEntryDlg);
     auto* column = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     for (unsigned i = 0; i < kLevels; ++i) {
@@ -307,7 +309,7 @@ bool CIndexEntryDlg::OnInitDialog()
 bool CIndexEntryDlg::RunInFrame(bool show, bool)
 {
     if (!CDlgView::RunInFrame(show, true)) return false;
-    TitleFrameWithPart(kTemplate, editing_ ? 1 : 0);
+    TitleFrameWithPart(dialogid::kIndexEntryDlg, editing_ ? 1 : 0);
     levels_[0]->setFocus();
     return true;
 }
@@ -321,7 +323,7 @@ bool CIndexEntryDlg::LevelTeX(unsigned level, std::string& text)
     }
     char16_t refused = 0;
     if (ToTeXText(typed, forbidden_, text, refused)) return true;
-    ShowAlert(kAlertInformation, kAlertForbidden, forbidden_.c_str());
+    ShowAlert(kAlertInformation, alertid::kIndexEntryForbidden, forbidden_.c_str());
     levels_[level]->setFocus();
     return false;
 }

@@ -20,7 +20,7 @@ class QRadioButton;
 
 class CIndexEntryDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6309, kAdd = 6068;
+    static constexpr unsigned kAdd = 6068;
     static constexpr unsigned kPrimary = 6038, kSecondary = 6039, kTertiary = 6040;
     static constexpr unsigned kPrimaryForm = 6104, kSecondaryForm = 6105, kTertiaryForm = 6106;
     static constexpr unsigned kPageReference = 6082, kSeeAlso = 6083;
@@ -29,7 +29,7 @@ public:
     static constexpr std::int32_t kViewKind = 503;
     static constexpr unsigned kLevels = 3, kSeeAlsoView = 3;
     // The characters an entry's text may not hold, and the alert naming them.
-    static constexpr unsigned kForbiddenText = 4043, kAlertForbidden = 5968;
+    static constexpr unsigned kForbiddenText = 4043;
 
     // What a level opens with: its text as the document has it (TeX) and
     // its printed form (the editor's markup; empty for none).

@@ -13,6 +13,8 @@
 #include "LumenwriteView.h"
 #include "TextString.h"
 #include "text/ObjectText.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ constexpr int kAlertInformation = 2;
 }  // namespace
 
 CLeadinDlg::CLeadinDlg(LumenwriteView* ownerView, const EngineRequest& request)
-    : CDlgView(kTemplate, ownerView, 1), request_(std::make_unique<EngineRequest>(request))
+    : CDlgView(dialogid::kLeadinDlg, ownerView, 1), request_(std::make_unique<EngineRequest>(request))
 {}
 
 CLeadinDlg::~CLeadinDlg() = default;
@@ -36,7 +38,7 @@ bool CLeadinDlg::IsTitle(const std::string& text)
 
 void CLeadinDlg::BuildControls()
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kLeadinDlg);
     auto* column = new QVBoxLayout(this);
     name_ = new QComboBox(this);
     name_->setObjectName(QString::number(kName));
@@ -73,7 +75,7 @@ bool CLeadinDlg::OnInitDialog()
 bool CLeadinDlg::RunInFrame(bool show, bool)
 {
     if (!CDlgView::RunInFrame(show, true)) return false;
-    TitleFrameWithPart(kTemplate, 1);
+    TitleFrameWithPart(dialogid::kLeadinDlg, 1);
     name_->setFocus();
     return true;
 }
@@ -82,7 +84,7 @@ std::unique_ptr<EngineRequest> CLeadinDlg::MakeRequest()
 {
     const std::string title = name_->currentText().toStdString();
     if (!IsTitle(title)) {
-        ShowAlert(kAlertInformation, kAlertNotPlain);
+        ShowAlert(kAlertInformation, alertid::kNotPlain);
         name_->setFocus();
         return nullptr;
     }

@@ -16,11 +16,10 @@ class QPushButton;
 
 class CLeadinDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6308, kName = 6136;
+    static constexpr unsigned kName = 6136;
     static constexpr std::int32_t kViewKind = 503;
     // The document's list of lead-in titles.
     static constexpr std::uint32_t kNameList = 2;
-    static constexpr unsigned kAlertNotPlain = 5071;
 
     CLeadinDlg(LumenwriteView* ownerView, const EngineRequest& request);
     ~CLeadinDlg() override;

@@ -18,6 +18,7 @@
 #include "SpinEdit.h"
 #include "text/LeadinNode.h"
 #include "text/ObjectText.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ bool IsCounted(char16_t code)
 }  // namespace
 
 CLeadinLevelsDlg::CLeadinLevelsDlg(LumenwriteView* ownerView, const EngineRequest& request)
-    : CDlgView(kTemplate, ownerView, 1), request_(std::make_unique<EngineRequest>(request))
+    : CDlgView(dialogid::kLeadinLevelsDlg, ownerView, 1), request_(std::make_unique<EngineRequest>(request))
 {
     std::int32_t count = 0;
     request_->GetInteger(1, count);
@@ -73,7 +74,7 @@ CLeadinLevelsDlg::~CLeadinLevelsDlg() = default;
 
 void CLeadinLevelsDlg::BuildControls()
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kLeadinLevelsDlg);
     auto* column = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     level_ = new CSpinEdit(this);
@@ -142,7 +143,7 @@ bool CLeadinLevelsDlg::OnInitDialog()
 bool CLeadinLevelsDlg::RunInFrame(bool show, bool)
 {
     if (!CDlgView::RunInFrame(show, true)) return false;
-    TitleFrameWithPart(kTemplate, 1);
+    TitleFrameWithPart(dialogid::kLeadinLevelsDlg, 1);
     level_->setFocus();
     return true;
 }

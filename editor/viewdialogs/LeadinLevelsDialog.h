@@ -21,7 +21,6 @@ class QRadioButton;
 
 class CLeadinLevelsDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6280;
     static constexpr std::int32_t kViewKind = 503;
     static constexpr unsigned kLevelEdit = 6038, kLevelArrows = 6211, kLevelName = 6012;
     static constexpr unsigned kNone = 6079, kAutomatic = 6080, kTyped = 6081, kCarryOn = 6104;

@@ -12,11 +12,12 @@
 #include "LumenwriteView.h"
 #include "ViewDialogs.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
 
 CNamePromptDlg::CNamePromptDlg(QWidget* parent, LumenwriteView* view, const std::string& seed) : QDialog(parent)
 {
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, layout)) {
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), dialogid::kNamePromptDlg, layout)) {
         setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
         resize(afx::BuildDialogControls(layout, this));
     }

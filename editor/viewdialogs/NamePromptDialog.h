@@ -11,7 +11,7 @@ class QComboBox;
 
 class CNamePromptDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6408, kNames = 6136, kNameList = 63;
+    static constexpr unsigned kNames = 6136, kNameList = 63;
     CNamePromptDlg(QWidget* parent, LumenwriteView* view, const std::string& seed);
     // The chosen text without trailing white space.
     std::string Name() const;

@@ -20,6 +20,7 @@
 #include "TextString.h"
 #include "ViewDialogs.h"
 #include "TagPropertyStore.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ std::string RequestText(const EngineRequest& request, int slot)
 
 CNoteOptionsDlg::CNoteOptionsDlg(QWidget* parent, int number, char part) : QDialog(parent), number_(number), part_(part)
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kNoteOptionsDlg);
     setWindowTitle(QString::fromStdString(texts.Caption()));
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
@@ -122,8 +123,8 @@ void CNoteOptionsDlg::accept()
 // ---- Note dialog ------------------------------------------------------------------------------
 
 CTexButtonNoteDlg::CTexButtonNoteDlg(LumenwriteView* ownerView, const Opening& opening)
-    : CDlgView(kTemplate, ownerView, 1), opening_(opening), subtype_(opening.subtype), number_(opening.number), part_(opening.part),
-      name_(opening.name)
+    : CDlgView(dialogid::kTexButtonNoteDlg, ownerView, 1), opening_(opening), subtype_(opening.subtype), number_(opening.number),
+      part_(opening.part), name_(opening.name)
 {
     // Only a footnote has a number and parts.
     if (subtype_ != kFootnote) {
@@ -141,7 +142,7 @@ std::int32_t CTexButtonNoteDlg::SubtypeOfName(const std::string& name)
 
 void CTexButtonNoteDlg::BuildControls()
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kTexButtonNoteDlg);
     auto* column = new QVBoxLayout(this);
     kind_ = new QComboBox(this);
     kind_->setObjectName(QString::number(kKind));
@@ -219,7 +220,7 @@ bool CTexButtonNoteDlg::OnInitDialog()
     // The kind of a note is what it is: it changes only by a new note.
     kind_->setEnabled(!opening_.editing);
     if (opening_.editing) {
-        std::string title = DialogTexts(kTemplate).Text(kTitleControl);
+        std::string title = DialogTexts(dialogid::kTexButtonNoteDlg).Text(kTitleControl);
         if (subtype_ != kFootnote && !name_.empty()) title += " - " + name_;
         titleBase_ = TitleWithPart(title, 'b');
     }
@@ -233,7 +234,7 @@ bool CTexButtonNoteDlg::RunInFrame(bool show, bool)
     if (!CDlgView::RunInFrame(show, true)) return false;
     // A new note is titled by the dialog's caption, an edited one by its
     // kind (and its part).
-    const std::string title = titleBase_.empty() ? TitleWithPart(DialogTexts(kTemplate).Caption(), 'b') : titleBase_;
+    const std::string title = titleBase_.empty() ? TitleWithPart(DialogTexts(dialogid::kTexButtonNoteDlg).Caption(), 'b') : titleBase_;
     if (Frame()) Frame()->setWindowTitle(QString::fromStdString(title));
     if (LumenwriteView* view = GetEmbeddedView(0)) view->setFocus();
     return true;
@@ -241,7 +242,7 @@ bool CTexButtonNoteDlg::RunInFrame(bool show, bool)
 
 std::string CTexButtonNoteDlg::TitleWithPart(std::string title, char oldPart) const
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kTexButtonNoteDlg);
     if (oldPart != 'b') {
         const std::size_t dash = title.rfind(" - ");
         if (dash != std::string::npos) title.erase(dash);
@@ -354,7 +355,7 @@ bool OpenNoteDialog(LumenwriteView& view, const EngineRequest* request)
 // ---- Result viewer ----------------------------------------------------------------------------
 
 CResultViewDlg::CResultViewDlg(LumenwriteView* ownerView, std::int32_t kind, const std::string& caption)
-    : CDlgView(kTemplate, ownerView, 1), kind_(kind), caption_(caption)
+    : CDlgView(dialogid::kResultViewDlg, ownerView, 1), kind_(kind), caption_(caption)
 {
     if (caption_.empty()) {
         const std::int32_t index = kind_ >= 9 && kind_ <= 11 ? kind_ - 9 : 1;

@@ -30,7 +30,7 @@ class QPushButton;
 // are produced: 'b' both, 'm' the mark alone, 't' the text alone.
 class CNoteOptionsDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6313, kNumbered = 6104, kNumber = 6038, kArrows = 6211, kLabel = 6178;
+    static constexpr unsigned kNumbered = 6104, kNumber = 6038, kArrows = 6211, kLabel = 6178;
     static constexpr unsigned kMarkOnly = 6078, kTextOnly = 6079, kBoth = 6080;
     static constexpr int kLargest = 10000;
 
@@ -53,7 +53,7 @@ private:
 
 class CTexButtonNoteDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6312, kKind = 6136, kOptions = 6068;
+    static constexpr unsigned kKind = 6136, kOptions = 6068;
     // The texts of the part letters, used in the title.
     static constexpr unsigned kTextOnlyText = 6011, kMarkOnlyText = 6012;
     static constexpr std::int32_t kViewKind = 198;
@@ -125,7 +125,6 @@ bool OpenNoteDialog(LumenwriteView& view, const EngineRequest* request);
 
 class CResultViewDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6423;
     static constexpr std::int32_t kViewKind = 8434;
     static constexpr int kSection = 1106;
     static constexpr unsigned kCaptions[3] = {4197, 4198, 4199};

@@ -4,14 +4,14 @@
 #pragma once
 
 #include "DlgView.h"
+#include "DialogIds.h"
 
 class CSingleViewDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6391;
     static constexpr unsigned kCommand = 0x19CD;
     // The kind of the view's document.
     static constexpr std::int32_t kViewKind = 1184;
-    explicit CSingleViewDlg(LumenwriteView* ownerView) : CDlgView(kTemplate, ownerView, 1) {}
+    explicit CSingleViewDlg(LumenwriteView* ownerView) : CDlgView(dialogid::kSingleViewDlg, ownerView, 1) {}
 
 protected:
     bool OnInitDialog() override;

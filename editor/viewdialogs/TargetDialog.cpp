@@ -19,6 +19,8 @@
 #include "TextConvert.h"
 #include "TextString.h"
 #include "text/ObjectText.h"
+#include "AlertIds.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ std::string Trimmed(const std::string& text)
 
 }  // namespace
 
-CTargetDlg::CTargetDlg(LumenwriteView* ownerView, bool editing) : CDlgView(kTemplate, ownerView, 1), editing_(editing) {}
+CTargetDlg::CTargetDlg(LumenwriteView* ownerView, bool editing) : CDlgView(dialogid::kTargetDlg, ownerView, 1), editing_(editing) {}
 
 void CTargetDlg::SetOpening(const std::string& name, std::int32_t kind)
 {
@@ -47,7 +49,7 @@ void CTargetDlg::SetOpening(const std::string& name, std::int32_t kind)
 
 void CTargetDlg::BuildControls()
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kTargetDlg);
     auto* column = new QVBoxLayout(this);
     name_ = new CFillOnOpenCombo(this, [this] { FillNames(); });
     name_->setObjectName(QString::number(kName));
@@ -95,7 +97,7 @@ bool CTargetDlg::OnInitDialog()
 bool CTargetDlg::RunInFrame(bool show, bool)
 {
     if (!CDlgView::RunInFrame(show, true)) return false;
-    TitleFrameWithPart(kTemplate, editing_ ? 1 : 0);
+    TitleFrameWithPart(dialogid::kTargetDlg, editing_ ? 1 : 0);
     RestoreFramePosition(kSection);
     name_->setFocus();
     return true;
@@ -128,7 +130,7 @@ std::unique_ptr<EngineRequest> CTargetDlg::MakeRequest()
     if (!name.empty() && name != opening_) {
         FillNames();
         if (name_->findText(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) {
-            ShowAlert(kAlertInformation, kAlertNameUsed, name.c_str());
+            ShowAlert(kAlertInformation, alertid::kNameUsed, name.c_str());
             name_->setFocus();
             return nullptr;
         }

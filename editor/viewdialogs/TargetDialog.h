@@ -17,7 +17,7 @@ class QPushButton;
 
 class CTargetDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6413, kName = 6136, kKind = 6137;
+    static constexpr unsigned kName = 6136, kKind = 6137;
     // The document kind of the text's view.
     static constexpr std::int32_t kViewKind = 503;
     // Where its frame's position is kept.
@@ -26,7 +26,6 @@ public:
     static constexpr std::uint32_t kNameList = 61;
     // The kinds: a plain target (the default) and a defined one.
     static constexpr std::int32_t kPlainTarget = 63268, kDefinedTarget = 63269;
-    static constexpr unsigned kAlertNameUsed = 5170;
 
     CTargetDlg(LumenwriteView* ownerView, bool editing);
 

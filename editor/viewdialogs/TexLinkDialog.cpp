@@ -18,6 +18,7 @@
 #include "TextConvert.h"
 #include "TextString.h"
 #include "text/ObjectText.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr int kFileDialogFlags = 2052;
 
 }  // namespace
 
-CTexLinkDlg::CTexLinkDlg(LumenwriteView* ownerView, bool editing) : CDlgView(kTemplate, ownerView, 1), editing_(editing) {}
+CTexLinkDlg::CTexLinkDlg(LumenwriteView* ownerView, bool editing) : CDlgView(dialogid::kTexLinkDlg, ownerView, 1), editing_(editing) {}
 
 std::int32_t CTexLinkDlg::KindShown(std::int32_t kind, const std::string& file)
 {
@@ -52,7 +53,7 @@ void CTexLinkDlg::SetOpening(const std::string& file, const std::string& key, st
 
 void CTexLinkDlg::BuildControls()
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kTexLinkDlg);
     auto* column = new QVBoxLayout(this);
     textLabel_ = new QLabel(texts.QText(kTextCaption), this);
     textLabel_->setObjectName(QString::number(kTextCaption));
@@ -110,7 +111,7 @@ bool CTexLinkDlg::OnInitDialog()
 bool CTexLinkDlg::RunInFrame(bool show, bool)
 {
     if (!CDlgView::RunInFrame(show, true)) return false;
-    TitleFrameWithPart(kTemplate, editing_ ? 1 : 0);
+    TitleFrameWithPart(dialogid::kTexLinkDlg, editing_ ? 1 : 0);
     RestoreFramePosition(kSection);
     if (LumenwriteView* view = GetEmbeddedView(0)) view->setFocus();
     return true;

@@ -18,7 +18,7 @@ class QPushButton;
 
 class CTexLinkDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6411, kFile = 6038, kBrowse = 6068, kKey = 6136, kKind = 6137;
+    static constexpr unsigned kFile = 6038, kBrowse = 6068, kKey = 6136, kKind = 6137;
     static constexpr std::int32_t kViewKind = 503;
     static constexpr int kSection = 1260;
     static constexpr std::uint32_t kNameList = 61;

@@ -14,6 +14,7 @@
 #include "TexLinkDialog.h"
 #include "TextString.h"
 #include "text/ObjectText.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr int kFileDialogFlags = 2052;
 
 }  // namespace
 
-CZksLinkDlg::CZksLinkDlg(LumenwriteView* ownerView, bool editing) : CDlgView(kTemplate, ownerView, kViews), editing_(editing) {}
+CZksLinkDlg::CZksLinkDlg(LumenwriteView* ownerView, bool editing) : CDlgView(dialogid::kZksLinkDlg, ownerView, kViews), editing_(editing) {}
 
 void CZksLinkDlg::SetOpening(const std::string& file, const std::string& name)
 {
@@ -38,7 +39,7 @@ void CZksLinkDlg::SetOpening(const std::string& file, const std::string& name)
 
 void CZksLinkDlg::BuildControls()
 {
-    const DialogTexts texts(kTemplate);
+    const DialogTexts texts(dialogid::kZksLinkDlg);
     auto* column = new QVBoxLayout(this);
     for (unsigned i = 0; i < kViews; ++i) {
         labels_[i] = new QLabel(texts.QText(kTextCaptions[i]), this);
@@ -87,7 +88,7 @@ bool CZksLinkDlg::OnInitDialog()
 bool CZksLinkDlg::RunInFrame(bool show, bool)
 {
     if (!CDlgView::RunInFrame(show, true)) return false;
-    TitleFrameWithPart(kTemplate, editing_ ? 1 : 0);
+    TitleFrameWithPart(dialogid::kZksLinkDlg, editing_ ? 1 : 0);
     RestoreFramePosition(kSection);
     if (LumenwriteView* view = GetEmbeddedView(0)) view->setFocus();
     return true;

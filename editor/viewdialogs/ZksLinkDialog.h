@@ -19,7 +19,7 @@ class QPushButton;
 
 class CZksLinkDlg : public CDlgView {
 public:
-    static constexpr unsigned kTemplate = 6412, kFile = 6038, kBrowse = 6068, kName = 6136;
+    static constexpr unsigned kFile = 6038, kBrowse = 6068, kName = 6136;
     static constexpr std::int32_t kViewKind = 503;
     static constexpr int kSection = 1261;
     // The document's list of target names.

@@ -31,6 +31,7 @@
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "settings/IniDbase.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -278,7 +279,7 @@ TEST_F(ComputeDialogs, AMatrixIsFilledAsTheDialogSays)
         answers_.push_back(c.answer);
         Run(kFillMatrix);
         ASSERT_EQ(templates_.size(), 1u);
-        EXPECT_EQ(templates_[0], MatrixFillDialog::kTemplate);
+        EXPECT_EQ(templates_[0], dialogid::kMatrixFillDialog);
         const std::string tex = Tex(*view);
         EXPECT_NE(tex.find(std::string("Text.$") + c.size), std::string::npos) << tex;
         EXPECT_NE(tex.find(c.cells), std::string::npos) << tex;
@@ -368,7 +369,7 @@ TEST_F(ComputeDialogs, ARandomMatrixIsOfTheSizeKindAndRangeAsked)
         answers_.push_back(c.answer);
         Run(kRandomMatrix);
         ASSERT_EQ(templates_.size(), 1u);
-        EXPECT_EQ(templates_[0], RandomMatrixDialog::kTemplate);
+        EXPECT_EQ(templates_[0], dialogid::kRandomMatrixDialog);
         const std::string tex = Tex(*view);
         EXPECT_NE(tex.find(std::string("Text.$\\left( ") + c.size), std::string::npos) << tex;
         EXPECT_NE(tex.find(c.cells), std::string::npos) << tex;

@@ -16,6 +16,7 @@
 #include "DocumentWindowFixture.h"
 #include "EngineRequest.h"
 #include "SpinEdit.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -153,9 +154,9 @@ TEST_F(DisplayPropertiesDialogTest, RefusedFieldsKeepTheDialogOpenAndChangeNothi
         unsigned alert;  // 0: the spin edit's own range message
     };
     const Case cases[] = {
-        {"label with a brace", "a{b", nullptr, nullptr, CDisplayPropertiesDlg::kAlertBadLabel},
-        {"label with a dollar", "x$", nullptr, nullptr, CDisplayPropertiesDlg::kAlertBadLabel},
-        {"key with a hash", "first", "k#1", nullptr, CDisplayPropertiesDlg::kAlertBadKey},
+        {"label with a brace", "a{b", nullptr, nullptr, alertid::kBadLabel},
+        {"label with a dollar", "x$", nullptr, nullptr, alertid::kBadLabel},
+        {"key with a hash", "first", "k#1", nullptr, alertid::kBadDisplayKey},
         {"space above 22 inches", "first", nullptr, "23", 0},
         {"space in an unknown unit", "first", nullptr, "3 furlongs", 0},
         {"space left empty", "first", nullptr, "", 0},

@@ -25,6 +25,7 @@
 #include "FramePropertiesSheet.h"
 #include "TextConvert.h"
 #include "ViewCommands.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ TEST_F(FramePropertiesSheet, APictureFrameShowsItsPictureOnItsThirdPage)
     ASSERT_EQ(sheet->PageCount(), 3);
     EXPECT_EQ(sheet->Page(0)->TemplateId(), 6393u);
     EXPECT_EQ(sheet->Page(1)->TemplateId(), 6394u);
-    EXPECT_EQ(sheet->Page(2)->TemplateId(), CPictPropPage::kTemplate);
+    EXPECT_EQ(sheet->Page(2)->TemplateId(), dialogid::kPictPropPage);
     ASSERT_TRUE(sheet->SetActivePage(kPicturePage));
     QWidget* page = sheet->Page(kPicturePage);
     EXPECT_EQ(page->findChild<QLabel*>("6011")->text().toStdString(), "2.00 inches");

@@ -20,6 +20,7 @@
 #include "BitmapGrid.h"
 #include "ObjectDialogs.h"
 #include "SpinEdit.h"
+#include "DialogIds.h"
 
 namespace app_test {
 
@@ -56,32 +57,32 @@ inline std::optional<ObjectDialogAnswer> AnswerObjectDialog(QDialog& dialog, con
         });
     };
     if (auto* d = dynamic_cast<COperatorDlg*>(object)) {
-        seen.templateId = COperatorDlg::kTemplate;
+        seen.templateId = dialogid::kOperatorDlg;
         grid(d->Grid(), d->Symbol());
         radios(COperatorDlg::kFirstLimits, d->Limits());
         radios(COperatorDlg::kFirstSize, d->Size());
     } else if (auto* m = dynamic_cast<CInsertMatrixDlg*>(object)) {
-        seen.templateId = CInsertMatrixDlg::kTemplate;
+        seen.templateId = dialogid::kInsertMatrixDlg;
         field(m->RowsEdit(), m->Rows());
         field(m->ColumnsEdit(), m->Columns());
         radios(CInsertMatrixDlg::kFirstColumnAlign, m->ColumnAlign());
         radios(CInsertMatrixDlg::kFirstVertical, m->Vertical());
         if (!m->IsTable()) radios(CInsertMatrixDlg::kFirstFence, m->Fence());
     } else if (auto* g = dynamic_cast<CInsertRowsColsDlg*>(object)) {
-        seen.templateId = CInsertRowsColsDlg::kTemplate;
+        seen.templateId = dialogid::kInsertRowsColsDlg;
         field(g->CountEdit(), g->Count());
         field(g->PositionEdit(), g->Position());
     } else if (auto* l = dynamic_cast<CLabelDlg*>(object)) {
-        seen.templateId = CLabelDlg::kTemplate;
+        seen.templateId = dialogid::kLabelDlg;
         radios(CLabelDlg::kFirstPosition, l->Position());
     } else if (auto* r = dynamic_cast<CRadicalDlg*>(object)) {
-        seen.templateId = CRadicalDlg::kTemplate;
+        seen.templateId = dialogid::kRadicalDlg;
         grid(r->Grid(), r->Form());
     } else if (auto* k = dynamic_cast<CTexButtonRefDlg*>(object)) {
         seen.templateId = k->TemplateId();
         radios(CTexButtonRefDlg::kFirstKind, k->Position());
     } else if (auto* f = dynamic_cast<CFractionDlg*>(object)) {
-        seen.templateId = CFractionDlg::kTemplate;
+        seen.templateId = dialogid::kFractionDlg;
         radios(CFractionDlg::kFirstBar, f->Bar());
         radios(CFractionDlg::kFirstSize, f->Size());
     }

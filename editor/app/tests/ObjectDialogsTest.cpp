@@ -24,6 +24,7 @@
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "platform/proc/Process.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ protected:
             int result = QDialog::Rejected;
             if (auto* key = dynamic_cast<CTexButtonNameDlg*>(&dialog)) {
                 // The key's text typed over the box's (a string answer).
-                templates_.push_back(CTexButtonNameDlg::kTemplate);
+                templates_.push_back(dialogid::kTexButtonNameDlg);
                 offeredKey_ = key->NameCombo()->currentText().toStdString();
                 if (!keys_.empty()) {
                     // Shown, so that Return reaches the default button.
@@ -79,7 +80,7 @@ protected:
                 titles_.push_back(seen->title);
             } else if (auto* decoration = dynamic_cast<CBitmapChoiceDlg*>(&dialog)) {
                 // A decoration: its palette's cell, clicked.
-                templates_.push_back(CBitmapChoiceDlg::kTemplate);
+                templates_.push_back(dialogid::kBitmapChoiceDlg);
                 offered_ = {decoration->Chosen()};
                 if (answer && !answer->empty()) {
                     CBitmapGrid& palette = decoration->Palette();
@@ -99,7 +100,7 @@ protected:
                 result = brackets->result();
             } else if (auto* fraction = dynamic_cast<CGenFractionDlg*>(&dialog)) {
                 // The fraction that may have fences: its rule and size.
-                templates_.push_back(CGenFractionDlg::kTemplate);
+                templates_.push_back(dialogid::kGenFractionDlg);
                 offered_ = {fraction->Rule(), fraction->Size()};
                 if (answer && !answer->empty()) {
                     fraction->Radio(CGenFractionDlg::kFirstRule + static_cast<unsigned>(answer->at(0)))->click();
@@ -154,10 +155,10 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
         // The fraction dialog's defaults give a bar (they once gave none).
         {"fraction of the defaults",
          kFraction,
-         CGenFractionDlg::kTemplate,
+         dialogid::kGenFractionDlg,
          {},
          "$\\frac{}{}$",
-         CFractionDlg::kTemplate,
+         dialogid::kFractionDlg,
          "Fraction Properties",
          {1, 0},
          {2, 1},
@@ -167,22 +168,22 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
          0,
          {},
          "\\frac{}{}$",
-         CFractionDlg::kTemplate,
+         dialogid::kFractionDlg,
          "Fraction Properties",
          {1, 0},
          {0, 0},
          "\\QATOP{}{}$"},
         {"sum with limits above and below",
          kOperator,
-         COperatorDlg::kTemplate,
+         dialogid::kOperatorDlg,
          {6, 1, 0},
          "\\sum $",
-         COperatorDlg::kTemplate,
+         dialogid::kOperatorDlg,
          "Large Operator Properties",
          {6, 1, 0},
          {7, 2, 1},
          "\\dprod $"},
-        {"label below", kLabel, CLabelDlg::kTemplate, {1}, "\\Qlb{}{}$", CLabelDlg::kTemplate, "Label Properties", {1}, {0}, "\\Qlt{}{}$"},
+        {"label below", kLabel, dialogid::kLabelDlg, {1}, "\\Qlb{}{}$", dialogid::kLabelDlg, "Label Properties", {1}, {0}, "\\Qlt{}{}$"},
     };
     LumenwriteView* view = StartShown(WriteDocument("objects.tex", "Objects: \n\n"));
     ASSERT_NE(view, nullptr);
@@ -222,7 +223,7 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
     answers_.push_back({1});
     ASSERT_TRUE(Run(kProperties));
     QApplication::processEvents();
-    ASSERT_EQ(templates_.back(), CRadicalDlg::kTemplate);
+    ASSERT_EQ(templates_.back(), dialogid::kRadicalDlg);
     EXPECT_EQ(offered_, std::vector<int>{0});
     ASSERT_TRUE(Type(*view, u"3"));
     EXPECT_NE(MarkupText(*view).find("\\root{3} \\of{}$"), std::string::npos) << MarkupText(*view);
@@ -234,7 +235,7 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
     ToEnd(*view);
     answers_.push_back({2, 3, 0, 2, 5});
     ASSERT_TRUE(Run(kMatrix));
-    EXPECT_EQ(templates_.back(), CInsertMatrixDlg::kTemplate);
+    EXPECT_EQ(templates_.back(), dialogid::kInsertMatrixDlg);
     EXPECT_EQ(titles_.back(), "Insert Matrix");
     const std::string matrix = MarkupText(*view);
     EXPECT_NE(matrix.find("\\MATRIX[p]{3,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}"), std::string::npos) << matrix;
@@ -244,7 +245,7 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
     QTest::keyClick(view, Qt::Key_Return);
     answers_.push_back({3, 2, 2, 0});
     ASSERT_TRUE(Run(kTable));
-    EXPECT_EQ(templates_.back(), CInsertMatrixDlg::kTemplate);
+    EXPECT_EQ(templates_.back(), dialogid::kInsertMatrixDlg);
     EXPECT_EQ(offered_, (std::vector<int>{4, 5, 1, 1}));
     EXPECT_EQ(titles_.back(), "Insert Table");
     const std::string table = MarkupText(*view);
@@ -334,7 +335,7 @@ TEST_F(ObjectDialogs, RowsAndColumnsGoWhereTheDialogSaysWithinTheGridsLimits)
     titles_.clear();
     answers_.push_back({2, 1});
     ASSERT_TRUE(Run(kInsertRows));
-    ASSERT_EQ(templates_, std::vector<unsigned>{CInsertRowsColsDlg::kTemplate});
+    ASSERT_EQ(templates_, std::vector<unsigned>{dialogid::kInsertRowsColsDlg});
     EXPECT_EQ(titles_.back(), "Insert Rows");
     EXPECT_EQ(offered_, (std::vector<int>{1, 4}));
     EXPECT_EQ(countRange_, std::make_pair(1, 7));
@@ -407,7 +408,7 @@ TEST_F(ObjectDialogs, AKeyMustBeNewAndPlainAndComesInTrimmed)
         shown_.clear();
         keys_.push_back(c.typed);
         ASSERT_TRUE(Run(kInsertKey));
-        ASSERT_EQ(templates_.back(), CTexButtonNameDlg::kTemplate);
+        ASSERT_EQ(templates_.back(), dialogid::kTexButtonNameDlg);
         if (c.message) {
             ASSERT_EQ(shown_.size(), 1u);
             EXPECT_NE(shown_.front().find(c.message), std::string::npos) << shown_.front();
@@ -474,8 +475,8 @@ TEST_F(ObjectDialogs, AReferenceOffersTheKindsItsDocumentHasAndKeepsItsKind)
         const char* changedText;
     };
     const Case cases[] = {
-        {"without hyperlinks", "", CTexButtonRefDlg::kTemplate, "eq1", 1, "\\QTSN{pageref}{eq1}", 0, "\\QTSN{ref}{eq1}"},
-        {"with hyperlinks", "\\usepackage{hyperref}\n", CTexButtonRefDlg::kWideTemplate, "eq1", 3, "\\QTSN{pageref*}{eq1}", 4,
+        {"without hyperlinks", "", dialogid::kTexButtonRefDlg, "eq1", 1, "\\QTSN{pageref}{eq1}", 0, "\\QTSN{ref}{eq1}"},
+        {"with hyperlinks", "\\usepackage{hyperref}\n", dialogid::kTexButtonRefDlgWide, "eq1", 3, "\\QTSN{pageref*}{eq1}", 4,
          "\\QTSN{autoref}{eq1}"},
     };
     for (const Case& c : cases) {
@@ -536,7 +537,7 @@ TEST_F(ObjectDialogs, ADecorationIsChangedInItsPropertiesAndUndone)
     templates_.clear();
     ASSERT_TRUE(Run(kProperties));
     QApplication::processEvents();
-    ASSERT_EQ(templates_, std::vector<unsigned>{CBitmapChoiceDlg::kTemplate});
+    ASSERT_EQ(templates_, std::vector<unsigned>{dialogid::kBitmapChoiceDlg});
     EXPECT_EQ(offered_, std::vector<int>{0});
     const std::string changed = MarkupText(*view);
     EXPECT_EQ(changed.find("\\overline{}"), std::string::npos) << changed;

@@ -46,6 +46,7 @@
 #include "ViewCommands.h"
 #include "ViewFiles.h"
 #include "settings/IniDbase.h"
+#include "DialogIds.h"
 
 namespace {
 

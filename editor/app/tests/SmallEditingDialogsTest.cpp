@@ -28,6 +28,7 @@
 #include "ViewDialogs.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST_F(SmallEditingDialogsTest, AKeyWithForbiddenCharactersIsRefusedAndTheDialog
 {
     CCitationDlg* dialog = OpenFromCommand("Some text.\n\n");
     ASSERT_NE(dialog, nullptr);
-    const std::string alert = GetResText(CCitationDlg::kAlertBadKey).c_str();
+    const std::string alert = GetResText(alertid::kBadLinkText).c_str();
     ASSERT_FALSE(alert.empty());
     for (const char* key : {"50%off", "a#b", "x{y}", "dollar$", "tilde~", "back\\slash", "caf\xc3\xa9"}) {
         SCOPED_TRACE(key);

@@ -62,6 +62,7 @@
 #include <QRadioButton>
 #include "settings/IniDbase.h"
 #include "platform/proc/Process.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ protected:
             auto* delimiters = dynamic_cast<DelimiterDialogBase*>(&dialog);
             if (!delimiters) return QDialog::Rejected;
             auto* fraction = dynamic_cast<CGenFractionDlg*>(&dialog);
-            forms_.push_back(fraction ? CGenFractionDlg::kTemplate : CBracketsDlg::kTemplate);
+            forms_.push_back(fraction ? dialogid::kGenFractionDlg : dialogid::kBracketsDlg);
             // What the dialog offers, in the order of its answers.
             offered_.clear();
             if (fraction) {
@@ -155,7 +156,7 @@ protected:
     // The number prompt answers its number typed into the field.
     int AnswerNumber(CNumberPromptDlg& dialog)
     {
-        forms_.push_back(CNumberPromptDlg::kTemplate);
+        forms_.push_back(dialogid::kNumberPromptDlg);
         int low = 0, high = 0;
         dialog.Field()->GetRange(&low, &high);
         offered_ = {form::Number("", dialog.Value(), low, high)};
@@ -170,7 +171,7 @@ protected:
     // as the user would; -1 clicks the chosen cell off.
     int AnswerAccent(CAccentDlg& dialog)
     {
-        forms_.push_back(CAccentDlg::kTemplate);
+        forms_.push_back(dialogid::kAccentDlg);
         offered_ = {form::Number("", dialog.Negated() ? 1 : 0), form::Number("", dialog.Accent())};
         if (formAnswers_.empty()) return QDialog::Rejected;
         const std::vector<std::string> answer = formAnswers_.front();
@@ -193,7 +194,7 @@ protected:
     // ticked as a person would.
     int AnswerField(CTexButtonDlg& dialog)
     {
-        forms_.push_back(CTexButtonDlg::kTemplate);
+        forms_.push_back(dialogid::kTexButtonDlg);
         offered_ = {form::Text("", dialog.Label()), form::Text("", dialog.Code()), form::Number("", dialog.ShowLabel() ? 1 : 0)};
         if (formAnswers_.empty()) return QDialog::Rejected;
         const std::vector<std::string> answer = formAnswers_.front();
@@ -223,7 +224,7 @@ protected:
     // A key's dialog answers its key typed over the box's text.
     int AnswerKey(CTexButtonNameDlg& dialog)
     {
-        forms_.push_back(CTexButtonNameDlg::kTemplate);
+        forms_.push_back(dialogid::kTexButtonNameDlg);
         offered_ = {form::Text("", dialog.NameCombo()->currentText().toStdString())};
         if (formAnswers_.empty()) return QDialog::Rejected;
         dialog.NameCombo()->lineEdit()->selectAll();
@@ -264,7 +265,7 @@ protected:
     }
     int AnswerChoice(CBitmapChoiceDlg& dialog)
     {
-        forms_.push_back(CBitmapChoiceDlg::kTemplate);
+        forms_.push_back(dialogid::kBitmapChoiceDlg);
         offered_ = {form::Number("", dialog.Chosen())};
         if (formAnswers_.empty()) return QDialog::Rejected;
         const int cell = std::stoi(formAnswers_.front().at(0));
@@ -815,7 +816,7 @@ TEST_F(ViewCommands, RequestsOfAnObjectOpenItsDialogFilledFromThem)
     accent.SetWideString(1, chars.data(), 3);
     accent.SetInteger(2, 3);
     ASSERT_TRUE(view->ExecuteRequest(accent));
-    ASSERT_EQ(forms_.back(), CAccentDlg::kTemplate);
+    ASSERT_EQ(forms_.back(), dialogid::kAccentDlg);
     ASSERT_EQ(offered_.size(), 2u);
     EXPECT_EQ(offered_[0].number, 1);
     EXPECT_EQ(offered_[1].number, 3);
@@ -842,7 +843,7 @@ TEST_F(ViewCommands, ACharactersAccentFromPropertiesIsOneUndoableChange)
         ASSERT_TRUE(Run(0x1975));
         QApplication::processEvents();
         ASSERT_FALSE(forms_.empty());
-        ASSERT_EQ(forms_.back(), CAccentDlg::kTemplate);
+        ASSERT_EQ(forms_.back(), dialogid::kAccentDlg);
         const std::string accented = Tex(*view);
         EXPECT_NE(accented.find(c.accented), std::string::npos) << accented;
         EXPECT_EQ(Item(kEditUndo).first, true);
@@ -860,7 +861,7 @@ TEST_F(ViewCommands, TheDecorationPaletteInsertsTheChosenDecoration)
     ASSERT_NE(view, nullptr);
     const std::string before = Tex(*view);
     ASSERT_TRUE(Run(0x1993));
-    ASSERT_EQ(forms_.back(), CBitmapChoiceDlg::kTemplate);
+    ASSERT_EQ(forms_.back(), dialogid::kBitmapChoiceDlg);
     EXPECT_EQ(Tex(*view), before) << "Cancel";
     formAnswers_.push_back({"11"});
     ASSERT_TRUE(Run(0x1993));

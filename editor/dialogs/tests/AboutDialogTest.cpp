@@ -12,6 +12,7 @@
 #include "DialogsTestSupport.h"
 #include "platform/afx/Afx.h"
 #include "platform/res/Resources.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST(AboutDialog, ShowsTheProductAndTheVersionInsideTheWindow)
     std::unique_ptr<lwp::ResModule> module = lwp::LoadResourceModule("lwz550ENU");
     ASSERT_NE(module, nullptr);
     SetAppResourceHandle(module.get());
-    for (unsigned layout : {CAppAboutDlg::kTemplate, CAppAboutDlg::kWideTemplate}) {
+    for (unsigned layout : {dialogid::kAppAboutDlg, dialogid::kAppAboutDlgWide}) {
         SCOPED_TRACE(layout);
         CAppAboutDlg about(nullptr, layout, "5.5.0 (build 12)");
         EXPECT_EQ(about.windowTitle().toStdString(), "About Lumenwrite");

@@ -9,6 +9,7 @@
 #include "CustomDialog.h"
 #include "DialogsTestSupport.h"
 #include "platform/res/Resources.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -104,10 +105,9 @@ TEST(CustomDialog, MadeFromTheRewrittenTemplateOrAsTheResourcesHoldIt)
     ASSERT_NE(module, nullptr);
     SetAppResourceHandle(module.get());
     // The computation argument template holds a placeholder 6219.
-    constexpr unsigned kTemplate = 6331;
     // With a painter but without asking for the rewrite, and asking for
     // it without a painter: the template as it is.
-    CLWZCustomDlg plain(kTemplate, nullptr);
+    CLWZCustomDlg plain(dialogid::kComputeArgumentDialog, nullptr);
     plain.SetAttributeObject(DialogPainter::kViewClass, "LumenwriteView", 0);
     ASSERT_TRUE(plain.CreateModeless(nullptr));
     EXPECT_FALSE(plain.UsesCustomTemplate());
@@ -115,12 +115,12 @@ TEST(CustomDialog, MadeFromTheRewrittenTemplateOrAsTheResourcesHoldIt)
     ASSERT_NE(field, nullptr);
     EXPECT_STREQ(field->metaObject()->className(), "QLineEdit");
 
-    PaintedDialog unpainted(kTemplate, nullptr);
+    PaintedDialog unpainted(dialogid::kComputeArgumentDialog, nullptr);
     EXPECT_FALSE(unpainted.LoadTemplate());
     ASSERT_TRUE(unpainted.CreateModeless(nullptr));
     EXPECT_STREQ(afx::GetDlgItem(&unpainted, 6219)->metaObject()->className(), "QLineEdit");
 
-    PaintedDialog painted(kTemplate, nullptr);
+    PaintedDialog painted(dialogid::kComputeArgumentDialog, nullptr);
     painted.SetAttributeObject(DialogPainter::kViewClass, "LumenwriteView", 0);
     ASSERT_TRUE(painted.CreateModeless(nullptr));
     const afx::DialogTemplate& used = painted.Template();

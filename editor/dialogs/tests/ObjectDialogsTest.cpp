@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include "DialogIds.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(ReferenceDialog, EachKindOpensAtItsPlaceAndComesBackAsItsCode)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + (c.wide ? " wide" : " narrow"));
         CTexButtonRefDlg dialog(nullptr, true, c.wide, c.code, "eq1", {"eq1", "fig2"});
-        EXPECT_EQ(dialog.TemplateId(), c.wide ? CTexButtonRefDlg::kWideTemplate : CTexButtonRefDlg::kTemplate);
+        EXPECT_EQ(dialog.TemplateId(), c.wide ? dialogid::kTexButtonRefDlgWide : dialogid::kTexButtonRefDlg);
         EXPECT_EQ(dialog.windowTitle().toStdString(), "Reference Properties");
         ASSERT_NE(dialog.Radio(CTexButtonRefDlg::kFirstKind + static_cast<unsigned>(c.position)), nullptr);
         EXPECT_TRUE(dialog.Radio(CTexButtonRefDlg::kFirstKind + static_cast<unsigned>(c.position))->isChecked());

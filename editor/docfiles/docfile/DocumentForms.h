@@ -31,9 +31,6 @@ inline constexpr std::int32_t kCheckBox = 4141;
 inline constexpr std::int32_t kImage = 4143;
 inline constexpr std::int32_t kRadio = 4145;
 inline constexpr std::int32_t kSubmit = 4146;
-// Alerts of submission.
-inline constexpr unsigned kAlertNoFormDefinition = 5209;
-inline constexpr unsigned kAlertFormDefinitionIncomplete = 5210;
 // Settings of the CGI library: its file name and the fallback program.
 inline constexpr int kSettingsSection = 1306;
 inline constexpr int kLibraryKey = 1307;

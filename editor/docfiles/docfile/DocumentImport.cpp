@@ -27,20 +27,10 @@
 #include "store/KeyedTableStore.h"
 #include "store/TableCursor.h"
 #include "editor/requests/SettingKeys.h"
+#include "AlertIds.h"
 
 namespace {
 
-constexpr unsigned kAlertFilterNotLoaded = 5029;
-constexpr unsigned kAlertStoreCannotOpen = 5178;
-constexpr unsigned kAlertNotADocument = 5076;
-constexpr unsigned kAlertCannotOpen = 5129;
-constexpr unsigned kAlertTokenFailed = 5163;
-constexpr unsigned kAlertUnreadable = 5056;
-constexpr unsigned kAlertBadHead = 5050;
-constexpr unsigned kAlertTooLarge = 5038;
-constexpr unsigned kAlertNothingReadable = 5039;
-constexpr unsigned kAlertLabelTaken = 5174;
-constexpr unsigned kAlertLatexChild = 5037;
 constexpr unsigned kHeaderOpening = 4056;
 constexpr unsigned kDefaultParagraphTagText = 4208;
 constexpr int kFolderSection = 726;
@@ -147,7 +137,7 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
     if (!parts_) MakeContainers();
     AttachTagStore(tags);
     if (!filter.IsLoaded()) {
-        ShowAlert(1, kAlertFilterNotLoaded, filter.Path().GetFileName(false).GetText().c_str());
+        ShowAlert(1, alertid::kFilterNotLoaded, filter.Path().GetFileName(false).GetText().c_str());
         return false;
     }
     openMode_ = 2;
@@ -159,7 +149,7 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
     store_ = std::make_unique<KeyedTableStore>(pages_);
     if (!store_->Open(storePath.GetText(), 1, 2, true)) {
         store_.reset();
-        ShowAlert(1, kAlertStoreCannotOpen, storePath.DisplayText().c_str());
+        ShowAlert(1, alertid::kStoreCannotOpen, storePath.DisplayText().c_str());
         return false;
     }
     FileSpec settingsPath = filter.Path();
@@ -199,13 +189,13 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
                                   : 0};
     const int opened = filter.OpenFile(documentPath, settingsPath, kFilterRead, folder, "", "");
     if (opened == 0) {
-        ShowAlert(1, kAlertNotADocument, documentPath.DisplayText().c_str());
+        ShowAlert(1, alertid::kNotADocument, documentPath.DisplayText().c_str());
         int ignored = 0;
         filter.CloseFile(kFilterRead, &ignored);
         return false;
     }
     if (opened < 0) {
-        ShowAlert(1, kAlertCannotOpen, documentPath.DisplayText().c_str());
+        ShowAlert(1, alertid::kNoSuchFile, documentPath.DisplayText().c_str());
         return false;
     }
     parts_->SetStore(store_.get());
@@ -218,7 +208,7 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
         try {
             token = filter.GetToken();
         } catch (const std::exception&) {
-            ShowAlert(1, kAlertTokenFailed, count + 1);
+            ShowAlert(1, alertid::kReadingStopped, count + 1);
             break;
         }
         if (!token || token->code == kTokenEnd) break;
@@ -227,9 +217,9 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
         if (token->code == kTokenEmpty) continue;
         if (!token->text || !token->text->GetData()) {
             ShowAlert(1,
-                      token->code == kTokenUnreadable ? kAlertUnreadable
-                      : token->code == kTokenBadHead  ? kAlertBadHead
-                                                      : kAlertTokenFailed,
+                      token->code == kTokenUnreadable ? alertid::kPartUnreadable
+                      : token->code == kTokenBadHead  ? alertid::kBadHead
+                                                      : alertid::kReadingStopped,
                       count + 1);
             failed = true;
             break;
@@ -246,8 +236,11 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
         if (code == kTokenUnreadable || code == kTokenBadHead || code == kTokenTooLarge) {
             readInPart_ = true;
             failed = count == 0;
-            if (failed) ShowAlert(1, kAlertNothingReadable, documentPath.DisplayText().c_str());
-            else ShowAlert(1, code == kTokenUnreadable ? kAlertUnreadable : code == kTokenBadHead ? kAlertBadHead : kAlertTooLarge);
+            if (failed) ShowAlert(1, alertid::kNothingReadable, documentPath.DisplayText().c_str());
+            else
+                ShowAlert(1, code == kTokenUnreadable ? alertid::kPartUnreadable
+                             : code == kTokenBadHead  ? alertid::kBadHead
+                                                      : alertid::kTooLarge);
             break;
         }
         ++count;
@@ -261,8 +254,8 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
             // A part the database cannot name is a malformed token.
             readInPart_ = true;
             failed = count == 1;
-            if (failed) ShowAlert(1, kAlertNothingReadable, documentPath.DisplayText().c_str());
-            else ShowAlert(1, kAlertUnreadable);
+            if (failed) ShowAlert(1, alertid::kNothingReadable, documentPath.DisplayText().c_str());
+            else ShowAlert(1, alertid::kPartUnreadable);
             break;
         }
         if (partName != currentPart || !ref.IsSet()) {
@@ -317,7 +310,7 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
         properties_->LoadFromFilterInfo(info);
         TextString parent;
         if ((properties_->Flags() & kLatexChild) != 0 && properties_->GetSlotString(kParentSlot, parent) && !parent.IsEmpty())
-            ShowAlert(1, kAlertLatexChild, parent.Left(260).c_str());
+            ShowAlert(1, alertid::kLatexChild, parent.Left(260).c_str());
         if ((properties_->Flags() & kKeepCompanion) == 0) {
             if (!firstCompanion.GetText().IsEmpty() && FileExists(firstCompanion)) DeletePath(firstCompanion);
         } else if ((properties_->Flags() & (0x200u | kNoFrontMatter)) != 0) {
@@ -350,7 +343,7 @@ bool DocumentFileObject::ReadTokenIntoPart(const TokenRecord& token, const Eleme
     if (labels_) {
         for (const TokenMark& mark : token.marks) {
             const int answer = labels_->Add(mark.text, static_cast<std::uint32_t>(mark.kind), ref, true);
-            if (answer == LabelRegistry::kTaken) ShowAlert(2, kAlertLabelTaken, mark.text.c_str());
+            if (answer == LabelRegistry::kTaken) ShowAlert(2, alertid::kLabelTaken, mark.text.c_str());
         }
     }
     if (formFields_)

@@ -20,6 +20,7 @@
 #include "TokenText.h"
 #include "store/KeyedTableStore.h"
 #include "store/TableCursor.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -474,7 +475,6 @@ void DocumentFileObject::FillNavigationSlots(int handle, OptionSlots& slots, Tag
 namespace {
 
 constexpr unsigned kParagraphCharacter = 63189;
-constexpr unsigned kAlertUnreadableRecord = 5032;
 
 }  // namespace
 
@@ -520,7 +520,7 @@ bool DocumentFileObject::GetPartAsTeX(Document document, ByteBuffer& out)
     for (bool more = ref.MoveFirst(); more; more = ref.MoveNext()) {
         const std::uint32_t length = ParagraphToken(ref, buffer);
         if (length == 0) {
-            ShowAlert(1, kAlertUnreadableRecord);
+            ShowAlert(1, alertid::kUnreadableRecord);
             continue;
         }
         out.AppendText(opening.c_str());

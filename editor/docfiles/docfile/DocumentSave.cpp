@@ -23,12 +23,10 @@
 #include "platform/fs/FileSystem.h"
 #include "store/KeyedTableStore.h"
 #include "store/TableCursor.h"
+#include "AlertIds.h"
 
 namespace {
 
-constexpr unsigned kAlertSaveFilterNotLoaded = 5152;
-constexpr unsigned kAlertSaveCannotOpen = 5028;
-constexpr unsigned kAlertSaveFailed = 5020;
 constexpr unsigned kStatusNothingToSave = 4058;
 constexpr unsigned kStatusSaved = 4057;
 constexpr unsigned kStatusCopySaved = 4060;
@@ -254,12 +252,12 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
     if (kind != kSaveAlways && kind != kSaveCopy && (properties_->Flags() & kNoRewrite) != 0) return true;
     FilterLibrary filter(filterPath);
     if (!filter.IsLoaded()) {
-        ShowAlert(1, kAlertSaveFilterNotLoaded, -1, filterPath.DisplayText().c_str());
+        ShowAlert(1, alertid::kLibraryNotLoaded, -1, filterPath.DisplayText().c_str());
         return false;
     }
     FileSpec tempSpec;
     if (!MakeTempFileSpec(tempSpec, target.GetDirectory(), "lwz", "", false)) {
-        ShowAlert(1, kAlertSaveCannotOpen, filterPath.GetFileName(false).GetText().c_str(), target.GetText().c_str());
+        ShowAlert(1, alertid::kFilterCannotWrite, filterPath.GetFileName(false).GetText().c_str(), target.GetText().c_str());
         return false;
     }
     // From here every way out removes the temporary file unless it became
@@ -267,7 +265,7 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
     TempFile temp(tempSpec);
     const std::string targetNative = NativeOf(target);
     auto fail = [&](int type) {
-        ShowAlert(type, kAlertSaveFailed, target.DisplayText().c_str());
+        ShowAlert(type, alertid::kSaveFailed, target.DisplayText().c_str());
         return false;
     };
 
@@ -287,7 +285,7 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
     TextString folder;
     ReadSettingText(kFolderSection, kFolderKey, folder);
     if (filter.OpenFile(temp.Spec(), settingsPath, kFilterWrite, folder, "", "") <= 0) {
-        ShowAlert(1, kAlertSaveCannotOpen, filterPath.GetFileName(false).GetText().c_str(), target.GetText().c_str());
+        ShowAlert(1, alertid::kFilterCannotWrite, filterPath.GetFileName(false).GetText().c_str(), target.GetText().c_str());
         return false;
     }
 
@@ -352,12 +350,12 @@ bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileS
     if (!isExportCopy_ || !properties_) return false;
     FilterLibrary filter(filterPath);
     if (!filter.IsLoaded()) {
-        ShowAlert(1, kAlertSaveFilterNotLoaded, -1, filterPath.DisplayText().c_str());
+        ShowAlert(1, alertid::kLibraryNotLoaded, -1, filterPath.DisplayText().c_str());
         return false;
     }
     source.CopyPropertiesTo(*properties_);
     auto cannotOpen = [&]() {
-        ShowAlert(1, kAlertSaveCannotOpen, filterPath.GetFileName(false).GetText().c_str(), output.GetText().c_str());
+        ShowAlert(1, alertid::kFilterCannotWrite, filterPath.GetFileName(false).GetText().c_str(), output.GetText().c_str());
         return false;
     };
     // A read-only output stays as it is, as it would if it were opened
@@ -398,7 +396,7 @@ bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileS
     if (outValue) *outValue = value;
     const std::string outputNative = NativeOf(output);
     if (closed < 0 || !written || !SyncFile(temp.Native()) || !temp.RenameTo(outputNative)) {
-        ShowAlert(1, kAlertSaveFailed, output.DisplayText().c_str());
+        ShowAlert(1, alertid::kSaveFailed, output.DisplayText().c_str());
         return false;
     }
     SyncFolder(outputNative);

@@ -14,10 +14,6 @@
 #include "TextString.h"
 #include "platform/dynlib/DynLib.h"
 
-// Alerts of the form library.
-inline constexpr unsigned kAlertFormLibraryMissing = 5096;  // the library (%s) cannot be loaded
-inline constexpr unsigned kAlertFormLibraryBroken = 5128;  // the library or program (%s) cannot be used
-inline constexpr unsigned kAlertFormError = 5226;  // the form failed with code %d
 
 // The binding table: the library as loaded and its six functions.
 struct FormLibraryBinding {

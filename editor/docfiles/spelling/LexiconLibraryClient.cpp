@@ -7,6 +7,7 @@
 #include "AppAlerts.h"
 #include "TextConvert.h"
 #include "WordCase.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ bool LexiconLibraryClient::Load(const std::string& path)
     Unload();
     module_ = lwp::LoadLibraryPath(path);
     if (!module_) {
-        ShowAlert(2, kAlertLexiconLibraryMissing, 0, path.c_str());
+        ShowAlert(2, alertid::kLibraryNotLoaded, 0, path.c_str());
         return false;
     }
     return BindOrdinals();

@@ -16,7 +16,6 @@
 
 #include "platform/dynlib/DynLib.h"
 
-inline constexpr unsigned kAlertLexiconLibraryMissing = 5152;  // (error %d): %s
 
 class LexiconLibraryClient {
 public:

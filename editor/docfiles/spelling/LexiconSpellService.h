@@ -7,9 +7,6 @@
 #include "LexiconLibraryClient.h"
 #include "SpellChecker.h"
 
-inline constexpr unsigned kAlertLexiconFailed = 5083;  // (%d)
-inline constexpr unsigned kAlertLexiconEntry = 5084;  // setting %d of %s
-inline constexpr unsigned kAlertLexiconFile = 5085;  // file %s
 inline constexpr unsigned kLexiconLibraryFile = 4159;
 
 class LexiconSpellService : public SpellChecker {

@@ -3,6 +3,7 @@
 #include "AppAlerts.h"
 #include "TextConvert.h"
 #include "WordCase.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool GetSpellLanguageSetting(SpellSettings& settings, int entry, int field, std:
 {
     out.clear();
     if (entry < 1 || entry > kLanguages) {
-        ShowAlert(2, kAlertSpellLanguage, entry);
+        ShowAlert(2, alertid::kNoSuchSpellLanguage, entry);
         return false;
     }
     if (field >= 1 && field <= 5) {
@@ -131,12 +132,12 @@ void SpellChecker::RunPass(const AskFunction& ask)
     for (;;) {
         executor_->Step(action, record);
         if (record.status == SpellWordRecord::kNone) {
-            if (record.mode == 2 && (options_ & kWrapAtEnd) && ShowAlert(7, kAlertSpellWrap) == AlertAnswer::kYes) {
+            if (record.mode == 2 && (options_ & kWrapAtEnd) && ShowAlert(7, alertid::kSpellWrap) == AlertAnswer::kYes) {
                 record.mode = 3;
                 action = 2;
                 continue;
             }
-            if (record.mode == 3 && (options_ & kWrapSecond) && ShowAlert(7, kAlertSpellWrapSecond) == AlertAnswer::kYes) {
+            if (record.mode == 3 && (options_ & kWrapSecond) && ShowAlert(7, alertid::kSpellWrapSecond) == AlertAnswer::kYes) {
                 record.mode = 4;
                 action = 3;
                 continue;
@@ -250,8 +251,8 @@ bool SpellChecker::EndPass()
         executor_ = nullptr;
     }
     const int checked = static_cast<int>(wordsChecked_);
-    if (finalCount != 0) ShowAlert(2, kAlertSpellDoneCount, checked, changes_, finalCount);
-    else if (checked > kQuietPassWords) ShowAlert(2, kAlertSpellDone, checked, changes_);
+    if (finalCount != 0) ShowAlert(2, alertid::kSpellDoneCount, checked, changes_, finalCount);
+    else if (checked > kQuietPassWords) ShowAlert(2, alertid::kSpellDone, checked, changes_);
     else if (checked > 0) ShowProgress();
     changes_table_.reset();
     return true;
@@ -269,7 +270,7 @@ int SpellChecker::LanguageIndex(const std::string& name)
 bool SpellChecker::LoadLexiconLists(int entry)
 {
     if (entry < 1 || entry > kLanguages) {
-        ShowAlert(2, kAlertSpellLanguage, entry);
+        ShowAlert(2, alertid::kNoSuchSpellLanguage, entry);
         return false;
     }
     const bool read = GetSpellLanguageSetting(settings_, entry, 7, lexiconList_);

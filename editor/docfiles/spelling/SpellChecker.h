@@ -23,11 +23,6 @@ inline constexpr int kSpellSecondListKey = 929;
 inline constexpr int kSpellUserSection = 920;
 inline constexpr int kSpellUserListKey = 923;
 
-inline constexpr unsigned kAlertSpellLanguage = 5005;
-inline constexpr unsigned kAlertSpellDone = 5046;
-inline constexpr unsigned kAlertSpellDoneCount = 5047;
-inline constexpr unsigned kAlertSpellWrap = 5048;
-inline constexpr unsigned kAlertSpellWrapSecond = 5049;
 inline constexpr unsigned kSpellProgressText = 4089;
 
 // The settings database as the spelling languages read it.

@@ -4,6 +4,7 @@
 
 #include "AppAlerts.h"
 #include "TextConvert.h"
+#include "AlertIds.h"
 
 namespace fs = std::filesystem;
 
@@ -55,33 +56,33 @@ bool SpellCommand::CheckLexiconFiles()
         return false;
     };
     const int entry = CurrentLanguage();
-    if (!entry) return refuse(kAlertSpellNoLanguage);
+    if (!entry) return refuse(alertid::kSpellNoLanguage);
     std::string folder, kind, phonetic, core;
-    if (!Field(entry, 5, folder)) return refuse(kAlertSpellFolderMissing);
-    if (!Exists(folder)) return refuse(kAlertSpellFolderAbsent, folder);
-    if (!Field(entry, 2, kind)) return refuse(kAlertSpellKindMissing);
+    if (!Field(entry, 5, folder)) return refuse(alertid::kSpellFolderMissing);
+    if (!Exists(folder)) return refuse(alertid::kSpellFolderAbsent, folder);
+    if (!Field(entry, 2, kind)) return refuse(alertid::kSpellKindMissing);
     if (kind[0] == 'p') {
         std::string library;
         settings_.Read(kSpellSection, kSpellFolderKey, 0, library);
         library = InFolder(library, GetResText(kSpellLibraryName).str());
-        if (!Exists(library)) return refuse(kAlertSpellLibraryAbsent, library);
+        if (!Exists(library)) return refuse(alertid::kSpellLibraryAbsent, library);
     }
-    if (!Field(entry, 3, phonetic)) return refuse(kAlertSpellPhoneticMissing);
-    if (!Exists(InFolder(folder, phonetic))) return refuse(kAlertSpellPhoneticAbsent, InFolder(folder, phonetic));
-    if (!checker_.SelectLanguage(entry)) return refuse(kAlertSpellSelectFailed);
+    if (!Field(entry, 3, phonetic)) return refuse(alertid::kSpellPhoneticMissing);
+    if (!Exists(InFolder(folder, phonetic))) return refuse(alertid::kSpellPhoneticAbsent, InFolder(folder, phonetic));
+    if (!checker_.SelectLanguage(entry)) return refuse(alertid::kSpellSelectFailed);
     checker_.LoadLexiconLists(entry);
     std::string file, second;
     for (bool first = true; checker_.NextLexiconFiles(file, second); first = false) {
         if (Exists(InFolder(folder, file))) continue;
         if (first) {
             checker_.ClearLexiconLists();
-            return refuse(kAlertSpellFirstLexiconAbsent, InFolder(folder, file));
+            return refuse(alertid::kSpellFirstLexiconAbsent, InFolder(folder, file));
         }
-        refuse(kAlertSpellLexiconAbsent, InFolder(folder, file));
+        refuse(alertid::kSpellLexiconAbsent, InFolder(folder, file));
     }
     checker_.ClearLexiconLists();
-    if (!Field(entry, 4, core)) return refuse(kAlertSpellCoreMissing);
-    if (!Exists(InFolder(folder, core))) return refuse(kAlertSpellCoreAbsent, InFolder(folder, core));
+    if (!Field(entry, 4, core)) return refuse(alertid::kSpellCoreMissing);
+    if (!Exists(InFolder(folder, core))) return refuse(alertid::kSpellCoreAbsent, InFolder(folder, core));
     return true;
 }
 
@@ -101,18 +102,18 @@ SpellCommand::DocumentLanguage SpellCommand::FindDocumentLanguage(const std::opt
             // in the current one instead, which then becomes the document's.
             const int current = CurrentLanguage();
             if (!current) {
-                ShowAlert(1, kAlertSpellNoLanguage);
+                ShowAlert(1, alertid::kSpellNoLanguage);
                 return result;
             }
             std::string currentName;
             Field(current, 1, currentName);
-            if (ShowAlert(5, kAlertSpellOfferLanguage, name.c_str(), currentName.c_str()) != AlertAnswer::kOk) return result;
+            if (ShowAlert(5, alertid::kSpellOfferLanguage, name.c_str(), currentName.c_str()) != AlertAnswer::kOk) return result;
         }
         result.save = true;
     }
     result.entry = CurrentLanguage();
     if (!result.entry) {
-        ShowAlert(1, kAlertSpellNoLanguage);
+        ShowAlert(1, alertid::kSpellNoLanguage);
         result.save = false;
     }
     return result;
@@ -120,6 +121,6 @@ SpellCommand::DocumentLanguage SpellCommand::FindDocumentLanguage(const std::opt
 
 int SpellCommand::AnswerWord(SpellWordRecord& record, bool confirmOnly, const std::function<int(SpellWordRecord&)>& wordDialog)
 {
-    if (confirmOnly) return ShowAlert(5, kAlertSpellConfirmWord) == AlertAnswer::kOk ? SpellChecker::kIgnore : 0;
+    if (confirmOnly) return ShowAlert(5, alertid::kSpellConfirmWord) == AlertAnswer::kOk ? SpellChecker::kIgnore : 0;
     return wordDialog ? wordDialog(record) : 0;
 }

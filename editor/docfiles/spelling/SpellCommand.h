@@ -15,20 +15,6 @@
 
 inline constexpr int kSpellChoiceKey = 921;
 inline constexpr int kSpellOptionsKey = 922;
-inline constexpr unsigned kAlertSpellFolderMissing = 5002;
-inline constexpr unsigned kAlertSpellFolderAbsent = 5003;
-inline constexpr unsigned kAlertSpellNoLanguage = 5004;
-inline constexpr unsigned kAlertSpellKindMissing = 5006;
-inline constexpr unsigned kAlertSpellLibraryAbsent = 5007;
-inline constexpr unsigned kAlertSpellPhoneticMissing = 5008;
-inline constexpr unsigned kAlertSpellPhoneticAbsent = 5009;
-inline constexpr unsigned kAlertSpellSelectFailed = 5010;
-inline constexpr unsigned kAlertSpellFirstLexiconAbsent = 5011;
-inline constexpr unsigned kAlertSpellLexiconAbsent = 5012;
-inline constexpr unsigned kAlertSpellCoreMissing = 5013;
-inline constexpr unsigned kAlertSpellCoreAbsent = 5014;
-inline constexpr unsigned kAlertSpellOfferLanguage = 5082;
-inline constexpr unsigned kAlertSpellConfirmWord = 5110;
 inline constexpr unsigned kSpellLibraryName = 4159;
 
 class SpellCommand {

@@ -8,11 +8,10 @@
 #include "FileUtil.h"
 #include "TextConvert.h"
 #include "store/PagedStore.h"
+#include "AlertIds.h"
 
 namespace {
 
-constexpr unsigned kAlertCannotOpen = 5197;
-constexpr unsigned kAlertRecordTooLarge = 5199;
 constexpr int kAlertType = 1;
 // Descriptors a catalog record may hold; keeps the record buffer bounded.
 constexpr int kMaxFields = 4096;
@@ -97,7 +96,7 @@ bool KeyedTableStore::OpenDatabaseAndCheck()
     }
     if (!ok) {
         const TextString shown = pathText_;
-        ShowAlert(kAlertType, kAlertCannotOpen, shown.c_str());
+        ShowAlert(kAlertType, alertid::kStoreOlder, shown.c_str());
         Close();
     }
     return ok;
@@ -352,7 +351,7 @@ bool KeyedTableStore::WriteSystemRecord(const ByteBuffer& buffer, int kind, int 
 {
     if (!database_ || readOnly_ || kind < 2 || kind > 13) return false;
     if (buffer.GetLength() > kMaxRecordSize) {
-        ShowAlert(kAlertType, kAlertRecordTooLarge);
+        ShowAlert(kAlertType, alertid::kRecordTooLarge);
         return false;
     }
     char key[kKeyBuffer];

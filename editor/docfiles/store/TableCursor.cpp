@@ -6,10 +6,10 @@
 
 #include "AppAlerts.h"
 #include "store/PagedStore.h"
+#include "AlertIds.h"
 
 namespace {
 
-constexpr unsigned kAlertLongKey = 5045;
 constexpr std::size_t kMaxKey = kKeySlotSize - 1;
 
 enum class Sum { kOk, kCarry, kRefused };
@@ -67,7 +67,7 @@ bool HalveKey(const char* a, char* out)
 {
     if (!a || !out) return false;
     std::size_t n = strnlen(a, kKeySlotSize);
-    if (n > 508) ShowAlert(1, kAlertLongKey);
+    if (n > 508) ShowAlert(1, alertid::kLongKey);
     if (n > kMaxKey) return false;
     char half[kKeySlotSize];
     unsigned carry = 0;

@@ -16,19 +16,13 @@
 #include "ProfileFile.h"
 #include "TagPropertyStore.h"
 #include "TextConvert.h"
+#include "AlertIds.h"
 
 namespace {
 
 // User-interface strings.
 constexpr unsigned kFunctionKeySectionText = 1039;
 constexpr unsigned kDefaultFileText = 4101;
-constexpr int kErrorNoFile = 5051;
-constexpr int kWarnCannotRead = 5054;
-constexpr int kAskDefaultFolder = 5059;
-constexpr int kAskFallBack = 5205;
-constexpr int kAskOutsideFolder = 5208;
-constexpr int kAskSaveRepairs = 5260;
-constexpr int kWarnRepairsNotSaved = 5261;
 
 constexpr int kAlertError = 0;
 constexpr int kAlertWarning = 1;
@@ -123,7 +117,7 @@ bool TagPropertyStore::LoadStyleFile(StyleFileSlots& slots, bool force)
         bool fellBack = false;
         if (absolute || force) {
             if (!Usable(candidate)) {
-                if (ShowAlert(kAlertYesNo, kAskFallBack, shown(candidate).c_str()) != AlertAnswer::kYes) return declined();
+                if (ShowAlert(kAlertYesNo, alertid::kAskFallBack, shown(candidate).c_str()) != AlertAnswer::kYes) return declined();
                 candidate = defaultFile;
                 fellBack = true;
             }
@@ -143,13 +137,13 @@ bool TagPropertyStore::LoadStyleFile(StyleFileSlots& slots, bool force)
             const bool hasDefault = !defaultFile.IsEmpty() && candidate.FindText(defaultFile.c_str()) >= 0;
             if (inFolders) {
                 if (hasDefault) {
-                    if (ShowAlert(kAlertYesNo, kAskFallBack, shown(candidate).c_str()) != AlertAnswer::kYes) return declined();
+                    if (ShowAlert(kAlertYesNo, alertid::kAskFallBack, shown(candidate).c_str()) != AlertAnswer::kYes) return declined();
                     candidate = defaultFile;
                 }
             } else if (hasDefault) {
-                if (ShowAlert(kAlertYesNo, kAskDefaultFolder, shown(folder).c_str()) != AlertAnswer::kYes) return declined();
+                if (ShowAlert(kAlertYesNo, alertid::kAskDefaultFolder, shown(folder).c_str()) != AlertAnswer::kYes) return declined();
             } else {
-                const int answer = ShowAlert(kAlertYesNo, kAskOutsideFolder, shown(folder).c_str(), shown(candidate).c_str());
+                const int answer = ShowAlert(kAlertYesNo, alertid::kAskOutsideFolder, shown(folder).c_str(), shown(candidate).c_str());
                 slots.SetSlotText(StyleFileSlots::kTagFile, FileSpec(candidate).GetFileName(false).GetText());
                 if (answer != AlertAnswer::kYes) return declined();
             }
@@ -157,7 +151,7 @@ bool TagPropertyStore::LoadStyleFile(StyleFileSlots& slots, bool force)
         }
     }
     if (!Usable(candidate)) {
-        ShowAlert(kAlertError, kErrorNoFile, shown(candidate).c_str());
+        ShowAlert(kAlertError, alertid::kErrorNoFile, shown(candidate).c_str());
         UseBuiltInDefaults();
         return false;
     }
@@ -170,7 +164,7 @@ bool TagPropertyStore::ReadStyleFile(const FileSpec& file)
 {
     const TextString path = file.DisplayText();
     if (readTried_ || !fileName_.IsEmpty()) {
-        ShowAlert(kAlertWarning, kWarnCannotRead, path.c_str());
+        ShowAlert(kAlertWarning, alertid::kWarnCannotRead, path.c_str());
         return false;
     }
     readTried_ = true;  // a failed read is not tried again
@@ -178,7 +172,7 @@ bool TagPropertyStore::ReadStyleFile(const FileSpec& file)
     // written over it (a damaged file stays as it is), and the store holds
     // the built-in defaults.
     const auto unread = [&] {
-        ShowAlert(kAlertWarning, kWarnCannotRead, path.c_str());
+        ShowAlert(kAlertWarning, alertid::kWarnCannotRead, path.c_str());
         UseBuiltInDefaults();
         return false;
     };
@@ -406,9 +400,9 @@ bool TagPropertyStore::CheckTagReferences()
         repaired_.push_back(tag);
     }
     if (repaired_.empty()) return false;
-    if (ShowAlert(kAlertYesNo, kAskSaveRepairs) == AlertAnswer::kYes &&
+    if (ShowAlert(kAlertYesNo, alertid::kAskSaveRepairs) == AlertAnswer::kYes &&
         !SaveTagReferences(repaired_.data(), static_cast<int>(repaired_.size())))
-        ShowAlert(kAlertWarning, kWarnRepairsNotSaved);
+        ShowAlert(kAlertWarning, alertid::kWarnRepairsNotSaved);
     return true;
 }
 

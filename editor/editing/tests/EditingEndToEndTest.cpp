@@ -8,10 +8,14 @@
 #include <cstring>
 #include <functional>
 
+#include "AppAlerts.h"
+#include "AppResources.h"
 #include "EditingFixture.h"
 #include "math/MathNodeMakers.h"
 #include "PositionRunners.h"
 #include "TextNodeMakers.h"
+#include "AlertIds.h"
+#include "platform/res/Resources.h"
 
 using namespace editing_test;
 
@@ -349,8 +353,43 @@ TEST_F(EditingEndToEnd, KindsTheDocumentRefusesChangeNothing)
     }
     // The range across parts was refused with the alert naming text mode.
     bool alerted = false;
-    for (const auto& [type, id] : view.alerts.alerts) alerted |= id == kAlertAcrossParts;
+    for (const auto& [type, id] : view.alerts.alerts) alerted |= id == alertid::kAcrossParts;
     EXPECT_TRUE(alerted);
+}
+
+// The alert that refuses a change of mode over parts names the change in
+// words, as the program's strings have them.
+TEST_F(EditingEndToEnd, AModeChangeAcrossPartsIsRefusedNamingTheChange)
+{
+    auto module = lwp::LoadResourceModule("lwz550ENU");
+    ASSERT_NE(module, nullptr);
+    SetAppResourceHandle(module.get());
+    struct Texts : AppAlertSink {
+        std::vector<std::pair<unsigned, std::string>> shown;
+        int ShowAlert(int, unsigned id, const TextString& text) override
+        {
+            shown.emplace_back(id, text.str());
+            return 0;
+        }
+        void PostAlertString(int, unsigned, const TextString&) override {}
+    };
+    const struct {
+        int mode;
+        const char* named;
+    } cases[] = {{1, "Turning the selection into text"}, {2, "Turning the selection into mathematics"}};
+    for (const auto& c : cases) {
+        View view({"ab", "cd"});
+        Texts texts;
+        AppAlertSink* previous = SetAppAlertSink(&texts);
+        view.Select(0, 4);
+        EXPECT_FALSE(view.RunInt(30, c.mode));
+        SetAppAlertSink(previous);
+        EXPECT_EQ(view.file.AllText(), "ab\ncd");
+        ASSERT_EQ(texts.shown.size(), 1u) << c.mode;
+        EXPECT_EQ(texts.shown[0].first, alertid::kAcrossParts);
+        EXPECT_EQ(texts.shown[0].second.rfind(c.named, 0), 0u) << texts.shown[0].second;
+    }
+    SetAppResourceHandle(nullptr);
 }
 
 TEST_F(EditingEndToEnd, ARangeDragBlocksEverythingButPaintAndTheMouse)

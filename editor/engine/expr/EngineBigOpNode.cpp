@@ -11,6 +11,7 @@
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
 #include "AsciiText.h"
+#include "AlertIds.h"
 
 using namespace engine_expr;
 using namespace expr_text;
@@ -204,7 +205,7 @@ int EngineBigOpNode::ReadIntegrand(ComputeContext* context, DocNode& list, unsig
             SetVariable(std::move(copy));
         }
         if (!Variable()) {
-            ShowAlert(1, 5303);
+            ShowAlert(1, alertid::kNoVariable);
             translator.SetFailed(true);
         }
     }
@@ -226,7 +227,7 @@ int EngineBigOpNode::ReadSumOrLimit(ComputeContext* context, DocNode& list, unsi
         SetVariable(lower->TakeAt(1));
         lower->RemoveAt(1);
         if (lower->IsEmpty()) {
-            ShowAlert(1, 5314);
+            ShowAlert(1, alertid::kEmptyLowerLimit);
             translator.SetFailed(true);
             return result;
         }
@@ -485,7 +486,7 @@ void EngineBigOpNode::WriteLimitTail(ByteBuffer& out, MathTranslator& translator
     if (Present(Lower())) {
         Lower()->WriteEngineInput(out, translator, dialect);
     } else {
-        ShowAlert(1, 5314);
+        ShowAlert(1, alertid::kEmptyLowerLimit);
         translator.SetFailed(true);
     }
     if (side_ != kBothSides && bracket) {

@@ -10,6 +10,7 @@
 #include "EngineManager.h"
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
+#include "AlertIds.h"
 
 using namespace engine_expr;
 using expr_text::Put;
@@ -436,7 +437,7 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
             } else if (item.Kind() == kFunction) {
                 flags.definitionState = static_cast<const EngineFunctionNode&>(item).Category() == 2 ? 2 : 1;
             } else {
-                ShowAlert(1, 5317);
+                ShowAlert(1, alertid::kSelectionNotComputable);
                 translator.SetFailed(true);
                 return;
             }

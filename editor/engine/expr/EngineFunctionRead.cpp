@@ -17,6 +17,7 @@
 #include "MarkupText.h"
 #include "MathTranslator.h"
 #include "UnitNames.h"
+#include "AlertIds.h"
 
 using namespace engine_expr;
 using namespace expr_family;
@@ -418,7 +419,7 @@ int EngineFunctionNode::ReadEvaluationBar(ComputeContext* context, DocNode& list
     if (lowerNeeds || upperNeeds) {
         const EngineExprNode* variable = argument_->FindVariable(context, translator, nullptr);
         if (!variable) {
-            ShowAlert(1, 5317);
+            ShowAlert(1, alertid::kSelectionNotComputable);
         } else {
             for (EngineExprList* limit : {lowerNeeds ? operand2_.get() : nullptr, upperNeeds ? power_.get() : nullptr}) {
                 if (!limit) continue;

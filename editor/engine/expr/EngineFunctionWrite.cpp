@@ -14,6 +14,7 @@
 #include "MarkupText.h"
 #include "MathTranslator.h"
 #include "UnitNames.h"
+#include "AlertIds.h"
 
 using namespace engine_expr;
 using namespace expr_text;
@@ -187,7 +188,7 @@ void EngineFunctionNode::WriteMapleOrMupad(ByteBuffer& out, MathTranslator& tran
     }
     if (expr_family::IsUnsupportedFunction(code_)) {
         Put(out, "unknown");
-        ShowAlert(1, maple ? 5308 : 5309);
+        ShowAlert(1, maple ? alertid::kUnknownToMaple : alertid::kUnknownToMupad);
         translator.SetFailed(true);
         return;
     }
@@ -457,7 +458,7 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
     }
     if (expr_family::IsUnsupportedFunction(code_)) {
         Put(out, "unknown");
-        ShowAlert(1, 5308);
+        ShowAlert(1, alertid::kUnknownToMaple);
         translator.SetFailed(true);
         return;
     }
@@ -559,7 +560,7 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
     if (set) Put(out, "{");
     if (appliedVariable_ && command == 20076 && argument) translator.SetAppliedArgument(argument->Clone());
     if (!Empty(argument)) Write(out, argument, translator, d);
-    else if (category_ < 2 && command != 20100 && !MathTranslator::IsPlotCommand(command)) ShowAlert(1, 5295);
+    else if (category_ < 2 && command != 20100 && !MathTranslator::IsPlotCommand(command)) ShowAlert(1, alertid::kMissingArgument);
     if (set) Put(out, "}");
     if (!Empty(operand2_.get()) && (IsVectorProduct(code_) || IsNary(code_))) {
         Put(out, ",");

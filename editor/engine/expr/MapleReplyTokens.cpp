@@ -13,6 +13,7 @@
 #include "EngineWords.h"
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
+#include "AlertIds.h"
 
 using namespace engine_expr;
 
@@ -819,7 +820,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
         }
         if (result != 0) break;
     }
-    if (operandError || (result != 0 && topLevel)) ShowAlert(1, mupad ? 5305 : 5304);
+    if (operandError || (result != 0 && topLevel)) ShowAlert(1, mupad ? alertid::kMupadAnswerUnreadable : alertid::kEngineAnswerUnreadable);
     // The reply was not read: the translation fails, so that nothing of it
     // reaches the document after the alert said it could not be read.
     if (operandError) translator.SetFailed(true);

@@ -15,16 +15,13 @@
 #include "ResIdTable.h"
 #include "platform/dynlib/DynLib.h"
 #include "platform/standins/maple/MapleLibrary.h"
+#include "AlertIds.h"
 
 namespace {
 
 constexpr unsigned kSupportLibraryName = 4541;
 constexpr unsigned kStatusFormat = 5294;
 constexpr unsigned kBuiltinTexts = 10014;
-constexpr unsigned kAlertMissingFile = 5096;
-constexpr unsigned kAlertNoLibrary = 5200;
-constexpr unsigned kAlertKernelFailure = 5292;
-constexpr unsigned kAlertEngineError = 5290;
 
 // The process-wide state of the binding.
 struct Binding {
@@ -90,7 +87,7 @@ bool MapleEngine::Start(const TextString& libraryPath, const TextString&)
     const std::string path = lwp::MapLibraryName(libraryPath.str());
     lwp::LibraryHandle library = lwp::LoadLibraryPath(path);
     if (!library) {
-        ShowAlert(1, kAlertNoLibrary, path.c_str(), lwp::LastLibraryError().c_str());
+        ShowAlert(1, alertid::kNoLibrary, path.c_str(), lwp::LastLibraryError().c_str());
         return false;
     }
     Binding b;
@@ -109,7 +106,7 @@ bool MapleEngine::Start(const TextString& libraryPath, const TextString&)
         !b.plotRender || !b.plotFont) {
         const std::string why = lwp::LastLibraryError();
         lwp::FreeLibrary(library);
-        ShowAlert(1, kAlertNoLibrary, path.c_str(), why.c_str());
+        ShowAlert(1, alertid::kNoLibrary, path.c_str(), why.c_str());
         return false;
     }
     g_binding = b;
@@ -133,7 +130,7 @@ bool MapleEngine::Initialize(const TextString& libraryFolder, const TextString& 
     if (!FileReadable(header)) header = JoinPath(folder, "maple.lib");
     bool started = false;
     if (!FileReadable(header)) {
-        ShowAlert(1, kAlertMissingFile, header.c_str());
+        ShowAlert(1, alertid::kLibraryMissing, header.c_str());
     } else {
         // A release-5 library: bytes 2 to 4 "MVR", byte 5 the digit 5.
         char bytes[5] = {};
@@ -154,16 +151,16 @@ bool MapleEngine::Initialize(const TextString& libraryFolder, const TextString& 
                 started = true;
             } else {
                 // A failed start is always told, whatever the error level.
-                ShowAlert(1, kAlertEngineError, error[0] ? error : "the kernel did not start");
+                ShowAlert(1, alertid::kEngineError, error[0] ? error : "the kernel did not start");
             }
         } else {
-            ShowAlert(1, kAlertEngineError, (header + " is not a release-5 library header").c_str());
+            ShowAlert(1, alertid::kEngineError, (header + " is not a release-5 library header").c_str());
         }
     }
     if (!started) Unbind();
     const std::string support = JoinPath(supportFolder.str(), ResString(kSupportLibraryName));
     if (!FileReadable(support)) {
-        ShowAlert(1, kAlertMissingFile, support.c_str());
+        ShowAlert(1, alertid::kLibraryMissing, support.c_str());
         return false;
     }
     return started;
@@ -217,7 +214,7 @@ bool MapleEngine::OnInterruptQuery()
 
 void MapleEngine::KernelFailure()
 {
-    ShowAlert(1, kAlertKernelFailure);
+    ShowAlert(1, alertid::kKernelFailure);
     // The active document has the application stop the engine and start
     // it again (request 152 with the engine kind).
     QueueEngineEvent(1, true);
@@ -285,7 +282,7 @@ void MapleEngine::LoadSupportLibrary(const ComputeContext* context, const TextSt
     if (count == 0) count = 1;
     if (!libraryLoaded_) {
         const std::string path = JoinPath(supportFolder.str(), ResString(kSupportLibraryName));
-        if (!FileReadable(path)) ShowAlert(1, kAlertMissingFile, path.c_str());
+        if (!FileReadable(path)) ShowAlert(1, alertid::kLibraryMissing, path.c_str());
         else libraryLoaded_ = EvaluateText("read `" + path + "`", false);
     }
     for (int i = 0; i < count; ++i) LoadPackage(context ? context->NeedAt(i) : 0, nullptr);
@@ -379,5 +376,5 @@ void MapleEngine::ShowKernelStatus(bool asAlert)
     ByteBuffer buffer("gc()");
     EvaluateRaw(buffer, true);
     // "The computation engine answers: %s".
-    if (asAlert) ShowAlert(2, 5393, statusText_.c_str());
+    if (asAlert) ShowAlert(2, alertid::kEngineAnswer, statusText_.c_str());
 }

@@ -19,13 +19,11 @@
 #include "platform/standins/maple/PlotScene.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
+#include "AlertIds.h"
 
 namespace {
 
 constexpr int kSlots = 300;
-// "The computation engine reports an error: %s" (5041 is the message of
-// a program that has to close).
-constexpr unsigned kAlertMessage = 5290;
 constexpr int kPatternPeriod = 16;
 
 struct PlotRecord {
@@ -318,7 +316,7 @@ void FontTextEntry(void* record, long, long b, double x, double y, char* text, i
         try {
             found = bound.font(b, c, family, sizeof family, style, sizeof style, &draw) != 0;
         } catch (...) {
-            ShowAlert(1, kAlertMessage, "Maple kernel failure");
+            ShowAlert(1, alertid::kEngineError, "Maple kernel failure");
             return;
         }
         if (found && draw == 0) return;

@@ -9,13 +9,11 @@
 #include "EngineWrapper.h"
 #include "RequestRouting.h"
 #include "platform/standins/mupad/MupadKernel.h"
+#include "AlertIds.h"
 
 namespace {
 
 constexpr unsigned kSupportLibraryName = 4562;
-constexpr unsigned kAlertMissingFile = 5096;
-constexpr unsigned kAlertStartFailed = 5334;
-constexpr unsigned kAlertKernelFailure = 5335;
 constexpr int kEngineKind = 4;
 
 std::function<bool()>& InterruptTest()
@@ -108,7 +106,7 @@ bool MupadEngine::Start(const TextString&, const TextString& mupadFolder)
     std::string why;
     kernel_ = lw::mupad::Kernel::Get(handler_.get(), handler_->folder, &why);
     if (!kernel_) {
-        ShowAlert(1, kAlertStartFailed, why.c_str());
+        ShowAlert(1, alertid::kMupadStartFailed, why.c_str());
         return false;
     }
     kernel_->SetEventFunction(&EventEntry, this);
@@ -146,7 +144,7 @@ void MupadEngine::Shutdown()
 
 void MupadEngine::KernelFailure()
 {
-    ShowAlert(1, kAlertKernelFailure);
+    ShowAlert(1, alertid::kMupadKernelFailure);
     // The application stops the engine and starts it again (request 152
     // with the engine kind).
     QueueEngineEvent(kEngineKind, true);
@@ -193,7 +191,7 @@ void MupadEngine::LoadSupportLibrary(const ComputeContext* context, const TextSt
 {
     if (!libraryLoaded_) {
         const std::string path = JoinPath(supportFolder.str(), ResString(kSupportLibraryName));
-        if (!FileReadable(path)) ShowAlert(1, kAlertMissingFile, path.c_str());
+        if (!FileReadable(path)) ShowAlert(1, alertid::kLibraryMissing, path.c_str());
         else libraryLoaded_ = EvaluateText("fread(\"" + path + "\")", false);
     }
     const int count = context ? context->NeedCount() : 0;

@@ -20,11 +20,11 @@
 
 #include "AlertRecorder.h"
 #include "PlotViewerLink.h"
+#include "AlertIds.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-constexpr unsigned kAlertCannotStart = 5151;
 
 // Waits (at most 10 s) for the viewer to end by itself.
 bool EndsSoon(const PlotViewerLink& link)
@@ -103,7 +103,7 @@ TEST_F(PlotViewerLinkTest, AViewerThatIsMissingOrCannotShowTheFileChangesNothing
         EXPECT_FALSE(link.ActivateForEditing(picture_.string(), 2));
         EXPECT_FALSE(link.IsEditing());
         EXPECT_TRUE(link.IsGone());
-        EXPECT_EQ(alerts.ids, (std::vector<unsigned>{kAlertCannotStart, kAlertCannotStart}));
+        EXPECT_EQ(alerts.ids, (std::vector<unsigned>{alertid::kCannotStart, alertid::kCannotStart}));
         ASSERT_FALSE(alerts.texts.empty());
         EXPECT_NE(alerts.texts[0].find("no-such-viewer"), std::string::npos) << alerts.texts[0];
     }

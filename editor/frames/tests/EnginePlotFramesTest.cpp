@@ -51,12 +51,12 @@
 
 // Qt last: its keyword macros must not reach our headers.
 #include <QImage>
+#include "AlertIds.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned kAlertNoPlot = 5322;
 
 DocumentGraphics* gTable = nullptr;
 FrameGraphicsTable* TableOf(DocumentContext*) { return gTable; }
@@ -563,7 +563,7 @@ TEST_P(MaplePlotRedraw, ARedrawComputesThePlotAgainWithItsNewSettings)
     // stays.
     plot.SetMustRecompute(true);
     EXPECT_FALSE(RedrawEnginePlot(*engine, plot, sine.width, sine.height, sine.dpi, sine.picturePath, 1, "foo(q1x)"));
-    EXPECT_EQ(alerts.ids, std::vector<unsigned>{kAlertNoPlot});
+    EXPECT_EQ(alerts.ids, std::vector<unsigned>{alertid::kNoPlot});
     EXPECT_EQ(QImage(QString::fromStdString(sine.picturePath)), period);
 }
 
@@ -589,7 +589,7 @@ TEST_P(MaplePlotRedraw, AFailedRemakeKeepsThePicturesMaker)
 
     AlertRecorder alerts;
     EXPECT_FALSE(frame->RecomputeWithEngine());
-    EXPECT_EQ(alerts.ids, std::vector<unsigned>{kAlertNoPlot});
+    EXPECT_EQ(alerts.ids, std::vector<unsigned>{alertid::kNoPlot});
     EXPECT_EQ(plot.lastEngine, plotengine::kThird);
     EXPECT_EQ(QImage(QString::fromStdString(sine.picturePath)), before);
     EXPECT_NE(paragraph_test::NativeText(*list).find("lastEngine \"viewer\""), std::string::npos);
@@ -637,7 +637,7 @@ TEST_P(MaplePlotRedraw, APictureTheDiskLostIsMadeAgain)
     frame->Plot()->GetItem(1)->function = "f\\left( x\\right) ";  // never a number
     const std::string written = paragraph_test::NativeText(*list);
     EXPECT_FALSE(frame->RecomputeWithEngine());
-    EXPECT_EQ(alerts.ids, std::vector<unsigned>{kAlertNoPlot});
+    EXPECT_EQ(alerts.ids, std::vector<unsigned>{alertid::kNoPlot});
     EXPECT_FALSE(frame->RecomputeWithEngine());
     EXPECT_EQ(alerts.ids.size(), 1u) << "tried again without a change";
     EXPECT_EQ(paragraph_test::NativeText(*list), written);
@@ -1327,7 +1327,7 @@ TEST_P(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
         EXPECT_EQ(MakeEnginePlotFrame(*engine, request, 1), "");
         // Maple's command refuses boxes below one without a message.
         const bool silent = c.kind == EnginePlotKind::Boxes && GetParam() == 1;
-        EXPECT_EQ(alerts.ids, silent ? std::vector<unsigned>{} : std::vector<unsigned>{kAlertNoPlot});
+        EXPECT_EQ(alerts.ids, silent ? std::vector<unsigned>{} : std::vector<unsigned>{alertid::kNoPlot});
         EXPECT_FALSE(fs::exists(request.picturePath));
         EXPECT_FALSE(fs::exists(root_ / "plots"));
     }

@@ -8,6 +8,7 @@
 
 #include "AlertRecorder.h"
 #include "ScreenFontCache.h"
+#include "AlertIds.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST(ScreenFontCache, AFullSlotTableAlertsAndGivesNoFont)
         ASSERT_NE(cache.GetFont(dc.get(), Choice(cache, "Face " + std::to_string(i), 160), 1), 0) << i;
     EXPECT_TRUE(alerts.shown.empty());
     EXPECT_EQ(cache.GetFont(dc.get(), Choice(cache, "Face 32", 160), 1), 0);
-    EXPECT_EQ(alerts.shown, std::vector<unsigned>{ScreenFontCache::kAlertFaces});
+    EXPECT_EQ(alerts.shown, std::vector<unsigned>{alertid::kFontFacesFull});
     // Weights have sixteen slots.
     for (std::int16_t weight = 100; weight <= 1600; weight += 100) {
         FontChoice choice = Choice(cache, "Face 0", 160);
@@ -74,7 +75,7 @@ TEST(ScreenFontCache, AFullSlotTableAlertsAndGivesNoFont)
     FontChoice heavy = Choice(cache, "Face 0", 160);
     heavy.weight = 1700;
     EXPECT_EQ(cache.GetFont(dc.get(), heavy, 1), 0);
-    EXPECT_EQ(alerts.shown.back(), ScreenFontCache::kAlertWeights);
+    EXPECT_EQ(alerts.shown.back(), alertid::kFontWeightsFull);
 }
 
 TEST(ScreenFontCache, AFullCacheReplacesTheOnlyUnreferencedFontAndGivesNoneWhenAllAreHeld)

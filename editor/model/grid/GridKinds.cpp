@@ -24,10 +24,11 @@
 #include "text/ObjectText.h"
 #include "FontMetricIds.h"
 #include "TagPropertyIds.h"
+#include "AlertIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
-constexpr unsigned kAlertRowDropped = 5052;
 
 // A real-valued tag property (a factor, or a decimal text); the fallback
 // when the tags in force have none.
@@ -172,20 +173,8 @@ void MatrixNode::EmptyCellExtent(TextDrawState* state, Extent& out)
 
 namespace {
 
-constexpr std::int32_t kReqAlign = 1;
-constexpr std::int32_t kReqDeleteRight = 6;
-constexpr std::int32_t kReqDeleteLeft = 8;
-constexpr std::int32_t kReqModifyObject = 14;
-constexpr std::int32_t kReqPasteGrid = 21;
-constexpr std::int32_t kReqSplit = 26;
-constexpr std::int32_t kReqMoveUp = 33;
-constexpr std::int32_t kReqMoveDown = 34;
-constexpr std::int32_t kReqNextField = 43;
-constexpr std::int32_t kReqPreviousField = 44;
-constexpr std::int32_t kReqProperties = 45;
-constexpr std::int32_t kReqQueryObjectKind = 48;
+constexpr std::int32_t kReqAlign = req::ReqCode1;
 constexpr std::int32_t kDisplayPropertiesRequest = 70;
-constexpr std::int32_t kReqFillRange = 129;
 
 bool NamesType(const EngineRequest& request, std::int32_t type)
 {
@@ -235,9 +224,9 @@ std::uint16_t MatrixNode::ApplyRequestAt(EngineRequest& request, int where, Attr
     std::uint16_t answer = 0;
     const std::int32_t code = request.Code();
     switch (code) {
-    case kReqDeleteRight:
-    case kReqDeleteLeft: {
-        if (where == 3 || (code == kReqDeleteRight && where == 1) || (code == kReqDeleteLeft && where == 2)) {
+    case req::ReqDeleteRight:
+    case req::ReqDeleteLeft: {
+        if (where == 3 || (code == req::ReqDeleteRight && where == 1) || (code == req::ReqDeleteLeft && where == 2)) {
             std::unique_ptr<Element> out;
             AttrChain* caret = nullptr;
             answer = JoinCells(code, context, where == 3 ? position : nullptr, &out, &caret);
@@ -258,39 +247,39 @@ std::uint16_t MatrixNode::ApplyRequestAt(EngineRequest& request, int where, Attr
         }
         break;
     }
-    case kReqModifyObject:
+    case req::ReqModifyObject:
         answer = 1;
         if (NamesType(request, GridType()) && EditGrid(request, context, where == 3 ? position : nullptr, nullptr) == 1) changed = true;
         break;
-    case kReqSplit:
+    case req::ReqSplit:
         if (where == 3 && position) {
             answer = BreakLine(context, position);
             changed = answer != 0;
         }
         break;
-    case kReqMoveUp:
-    case kReqMoveDown:
-        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp, tagState) ? 1 : 0;
+    case req::ReqMoveUp:
+    case req::ReqMoveDown:
+        if (where == 3 && position) answer = MoveVertically(position, code == req::ReqMoveUp, tagState) ? 1 : 0;
         break;
-    case kReqProperties:
+    case req::ReqProperties:
         RouteProperties(*this, where == 3 ? position : nullptr, where == 3 ? position : nullptr, tagState);
         answer = 1;
         break;
-    case kReqQueryObjectKind:
+    case req::ReqQueryObjectKind:
         // Answered only from inside a cell; the grid describes itself either way.
         AddToRequest(request, 0, 0, 0);
         answer = where == 3 ? 1 : 0;
         break;
-    case kReqNextField:
-    case kReqPreviousField:
+    case req::ReqNextField:
+    case req::ReqPreviousField:
         if (where == 3 && position) {
-            const int index = NeighbourCell(position, code == kReqNextField);
+            const int index = NeighbourCell(position, code == req::ReqNextField);
             CellAt(index, true);
             PlacePosition(position, index, 1);
             answer = 1;
         }
         break;
-    case kReqFillRange: {
+    case req::ReqFillMatrix: {
         if (GridType() != 2) break;
         void* source = nullptr;
         auto* grid = request.GetPointer(3, source) ? dynamic_cast<GridNode*>(static_cast<Element*>(source)) : nullptr;
@@ -336,19 +325,19 @@ std::uint32_t MatrixNode::ApplyRequestToRange(EngineRequest& request, AttrChain*
             formats_.synchronised = false;
             return answer;
         }
-        if (code == kReqModifyObject && NamesType(request, GridType())) {
+        if (code == req::ReqModifyObject && NamesType(request, GridType())) {
             changed = EditGrid(request, context, start, end) == 1;
             answer = 1;
-        } else if (code == kReqProperties && RouteProperties(*this, start, end, tagState)) {
+        } else if (code == req::ReqProperties && RouteProperties(*this, start, end, tagState)) {
             answer = 1;
-        } else if (code == kReqQueryObjectKind) {
+        } else if (code == req::ReqQueryObjectKind) {
             AddToRequest(request, 0, 0, 0);
             answer = 1;
         }
     } else {
         CellRange range = RangeOfPositions(start, end);
         switch (code) {
-        case kReqProperties:
+        case req::ReqProperties:
             // A matrix asks for whole rows or columns; a table takes any.
             if (RouteProperties(*this, start, end, tagState)) answer = 1;
             break;
@@ -360,17 +349,17 @@ std::uint32_t MatrixNode::ApplyRequestToRange(EngineRequest& request, AttrChain*
             }
             break;
         }
-        case kReqModifyObject:
+        case req::ReqModifyObject:
             if (NamesType(request, GridType())) {
                 changed = EditGrid(request, context, start, end) == 1;
                 answer = 1;
             }
             break;
-        case kReqQueryObjectKind:
+        case req::ReqQueryObjectKind:
             AddToRequest(request, 0, 0, 0);
             answer = 1;
             break;
-        case kReqPasteGrid: {
+        case req::ReqPlacementTest: {
             std::int32_t only = 0;
             if (request.GetInteger(0, only) && only == 1) {
                 answer = 1;
@@ -581,7 +570,7 @@ std::uint16_t DisplayNode::ReadContent(DocumentContext* context, std::uint16_t, 
             const int first = row.Next();
             if (first == kTokCommand && row.Token().command == gridcode::kDroppedRow) {
                 // A row the display cannot hold: read, reported and dropped.
-                ShowAlert(1, kAlertRowDropped);
+                ShowAlert(1, alertid::kRowDropped);
                 TextString skipped;
                 for (int parts = 0; parts < 4 && objtext::ReadBracedArgument(*scanner, skipped, false); ++parts) {}
                 continue;
@@ -789,8 +778,8 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
             }
         }
         break;
-    case kReqDeleteRight:
-    case kReqDeleteLeft: {
+    case req::ReqDeleteRight:
+    case req::ReqDeleteLeft: {
         if (where != 3 || !cell || columnCount_ != 1) {
             if (where == 3) answer = 1;
             break;
@@ -800,12 +789,12 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
         const int row = cell->Range().firstRow;
         const bool atStart = inner && inner->Index() == 0 && !inner->Next();
         const bool atEnd = inner && content && inner->Index() >= content->ChildCount() && !inner->Next();
-        const bool join = cell->IsEmpty() || (code == kReqDeleteLeft && atStart && row > 0) ||
-                          (code == kReqDeleteRight && atEnd && row + 1 < rowCount_);
+        const bool join = cell->IsEmpty() || (code == req::ReqDeleteLeft && atStart && row > 0) ||
+                          (code == req::ReqDeleteRight && atEnd && row + 1 < rowCount_);
         answer = 1;
         if (!join || rowCount_ < 2) break;
         const int rowsBefore = rowCount_;
-        const int removed = code == kReqDeleteLeft ? row : row + 1;
+        const int removed = code == req::ReqDeleteLeft ? row : row + 1;
         std::unique_ptr<Element> out;
         AttrChain* caret = nullptr;
         const std::uint16_t joined = JoinCells(code, context, position, &out, &caret);
@@ -816,7 +805,7 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
             delete caret;
             AppendCellContent(math.get(), out.get(), context);
             *outPosition = new AttrChain(math.release(), at);
-            if (flags) *flags = code == kReqDeleteLeft ? 12 : 4;
+            if (flags) *flags = code == req::ReqDeleteLeft ? 12 : 4;
             answer = 32;
             changed = true;
             break;
@@ -833,7 +822,7 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
     case 18:
         if (where == 3) answer = 1;
         break;
-    case kReqSplit: {
+    case req::ReqSplit: {
         if (where != 3 || !cell) break;
         const int row = cell->Range().firstRow;
         const int rowsBefore = rowCount_;
@@ -846,7 +835,7 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
         }
         break;
     }
-    case kReqModifyObject: {
+    case req::ReqModifyObject: {
         IdPair pair;
         std::int32_t apply = 0;
         if (!request.GetPair(0, pair) || pair.First() != 14 || pair.Second() != 1) break;
@@ -860,24 +849,24 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
         }
         break;
     }
-    case kReqProperties:
+    case req::ReqProperties:
         if (where == 1 || where == 2) {
             if (std::unique_ptr<EngineRequest> made = MakeDisplayRequest(nullptr, nullptr)) RouteRequest(*made, true);
             answer = 1;
         }
         break;
-    case kReqMoveUp:
-    case kReqMoveDown:
-        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp, tagState) ? 1 : 0;
+    case req::ReqMoveUp:
+    case req::ReqMoveDown:
+        if (where == 3 && position) answer = MoveVertically(position, code == req::ReqMoveUp, tagState) ? 1 : 0;
         break;
-    case kReqNextField:
-    case kReqPreviousField:
+    case req::ReqNextField:
+    case req::ReqPreviousField:
         if (where != 3 || !cell) break;
         if (columnCount_ == 1) {
             ToggleNumbering(cell->Range().firstRow);
             changed = true;
         } else {
-            const int index = NeighbourCell(position, code == kReqNextField);
+            const int index = NeighbourCell(position, code == req::ReqNextField);
             PlacePosition(position, index, 1);
         }
         answer = 1;
@@ -1027,9 +1016,9 @@ std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int wh
     bool changed = false;
     std::uint16_t answer = 0;
     switch (code) {
-    case kReqDeleteRight:
-    case kReqDeleteLeft:
-        if ((code == kReqDeleteRight && where == 1) || (code == kReqDeleteLeft && where == 2) ||
+    case req::ReqDeleteRight:
+    case req::ReqDeleteLeft:
+        if ((code == req::ReqDeleteRight && where == 1) || (code == req::ReqDeleteLeft && where == 2) ||
             (where == 3 && (columnCount_ == 1 || rowCount_ == 1))) {
             std::unique_ptr<Element> out;
             AttrChain* caret = nullptr;
@@ -1060,20 +1049,20 @@ std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int wh
         answer = 1;
         break;
     }
-    case kReqSplit:
+    case req::ReqSplit:
         if (where == 3 && position) {
             answer = BreakLine(context, position, 0x7FFF, 0x7FFF);
             changed = answer != 0;
         }
         break;
-    case kReqMoveUp:
-    case kReqMoveDown:
-        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp, tagState) ? 1 : 0;
+    case req::ReqMoveUp:
+    case req::ReqMoveDown:
+        if (where == 3 && position) answer = MoveVertically(position, code == req::ReqMoveUp, tagState) ? 1 : 0;
         break;
-    case kReqNextField:
-    case kReqPreviousField:
+    case req::ReqNextField:
+    case req::ReqPreviousField:
         if (where == 3 && position) {
-            const int index = NeighbourCell(position, code == kReqNextField);
+            const int index = NeighbourCell(position, code == req::ReqNextField);
             CellAt(index, true);
             PlacePosition(position, index, 1);
             answer = 1;

@@ -17,16 +17,10 @@
 #include "math/MathParts.h"
 #include "text/ObjectText.h"
 #include "FontMetricIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
-constexpr std::int32_t kReqDeleteForward = 6;
-constexpr std::int32_t kReqDeleteBackward = 8;
-constexpr std::int32_t kReqInsert = 11;
-constexpr std::int32_t kReqChange = 14;
-constexpr std::int32_t kReqProperties = 45;
-constexpr std::int32_t kReqDescribe = 48;
-constexpr std::int32_t kReqDecorProperties = 88;
 constexpr std::int32_t kDecorStructure = 9;
 
 // The box of a decoration's mark over (or under) content of a width: the
@@ -217,15 +211,15 @@ std::uint16_t DecorNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
     const std::int32_t code = request.Code();
     IdPair pair;
     switch (code) {
-    case kReqDeleteForward:
-    case kReqDeleteBackward:
+    case req::ReqDeleteRight:
+    case req::ReqDeleteLeft:
         // A delete at a place inside that the content did not take stops
         // there; a delete that reaches the decoration from outside takes
         // it whole, which the container does (its removal is undoable).
         if (IsEmpty()) return 0;
         return where == 3 ? 1 : 0;
-    case kReqInsert: return (where == 3 && flags && (*flags & 8)) ? 1 : 0;
-    case kReqChange: {
+    case req::ReqInsertNode: return (where == 3 && flags && (*flags & 8)) ? 1 : 0;
+    case req::ReqModifyObject: {
         // Also from a place inside: Properties opens the dialog from inside
         // an empty decoration, and its answer comes back to the same place.
         if (!request.GetPair(0, pair) || !(pair == IdPair(kDecorStructure, 1))) return 0;
@@ -242,11 +236,11 @@ std::uint16_t DecorNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
         SetRecordValueTree(0, 0, true);
         return 1;
     }
-    case kReqProperties:
+    case req::ReqProperties:
         if (where == 1 || (where == 3 && !IsEmpty())) return 0;
         if (std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0)) RouteRequest(*made, true);
         return 1;
-    case kReqDescribe:
+    case req::ReqQueryObjectKind:
         if (where != 3) AddToRequest(request, 0, 0, 0);
         return 0;
     default: return 0;
@@ -255,7 +249,7 @@ std::uint16_t DecorNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
 
 std::unique_ptr<EngineRequest> DecorNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
 {
-    auto request = std::make_unique<EngineRequest>(kReqDecorProperties, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqDecorProperties, nullptr);
     request->SetInteger(0, 1);
     request->SetInteger(1, code_);
     request->SetInteger(2, above_ ? 1 : 0);

@@ -15,12 +15,10 @@
 #include "math/MathParts.h"
 #include "text/ObjectText.h"
 #include "FontMetricIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
-constexpr std::int32_t kReqApplySettings = 14;
-constexpr std::int32_t kReqProperties = 45;
-constexpr std::int32_t kReqOperatorProperties = 87;
 constexpr std::int32_t kOperatorStructure = 6;
 
 bool IsIntegral(char16_t c) { return (c >= 0x222B && c <= 0x222E) || c == 0xE070 || c == 0xE071; }
@@ -120,7 +118,7 @@ std::uint16_t OperatorNode::ApplyRequestAt(EngineRequest& request, int where, At
     std::uint16_t answer = 0;
     IdPair pair;
     switch (code) {
-    case kReqApplySettings:
+    case req::ReqModifyObject:
         if (where == 2 && request.GetPair(0, pair) && pair == IdPair(kOperatorStructure, 1)) {
             std::int32_t value = 0;
             if (request.GetInteger(1, value) && value > 0 && value <= 0xFFFF && value != character_) {
@@ -138,7 +136,7 @@ std::uint16_t OperatorNode::ApplyRequestAt(EngineRequest& request, int where, At
             answer = 1;
         }
         break;
-    case kReqProperties:
+    case req::ReqProperties:
         if (where == 2) {
             if (std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0)) RouteRequest(*made, true);
             answer = 1;
@@ -155,7 +153,7 @@ std::uint16_t OperatorNode::ApplyRequestAt(EngineRequest& request, int where, At
 
 std::unique_ptr<EngineRequest> OperatorNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
 {
-    auto request = std::make_unique<EngineRequest>(kReqOperatorProperties, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqOperatorProperties, nullptr);
     request->SetInteger(0, 1);
     request->SetInteger(1, character_);
     request->SetInteger(2, limits_);

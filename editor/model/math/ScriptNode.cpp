@@ -16,6 +16,7 @@
 #include "math/MathRequests.h"
 #include "math/PartPlaces.h"
 #include "FontMetricIds.h"
+#include "RequestCodes.h"
 
 // ---- PartPairNode ------------------------------------------------------------------------------------------
 
@@ -161,18 +162,7 @@ std::uint16_t PartPairNode::PassToPart(EngineRequest& request, AttrChain* positi
     return answer;
 }
 
-namespace {
-
-constexpr std::int32_t kReqDeleteForward = 6;
-constexpr std::int32_t kReqDeleteBackward = 8;
-constexpr std::int32_t kReqInsert = 11;
-constexpr std::int32_t kReqSwitchPart1 = 43;
-constexpr std::int32_t kReqSwitchPart2 = 44;
-constexpr std::int32_t kReqDescribe = 48;
-constexpr std::int32_t kReqMoveUp = 33;
-constexpr std::int32_t kReqMoveDown = 34;
-
-}  // namespace
+namespace {}  // namespace
 
 namespace {
 
@@ -195,8 +185,8 @@ std::uint16_t PartPairNode::ApplyPartRequest(EngineRequest& request, int where, 
 {
     std::uint16_t answer = 0;
     switch (request.Code()) {
-    case kReqDeleteForward:
-    case kReqDeleteBackward:
+    case req::ReqDeleteRight:
+    case req::ReqDeleteLeft:
         if (where == 3 && position) {
             // An empty part that a delete reaches goes; the caret stays
             // before the node.
@@ -212,7 +202,7 @@ std::uint16_t PartPairNode::ApplyPartRequest(EngineRequest& request, int where, 
             }
         }
         break;
-    case kReqInsert: {
+    case req::ReqInsertNode: {
         IdPair pair;
         if (where == 2 && request.GetPair(0, pair) && pair.Second() == 1 && (pair.First() == 0 || pair.First() == 1)) {
             // A subscript or superscript typed after the node goes into its
@@ -245,8 +235,8 @@ std::uint16_t PartPairNode::ApplyPartRequest(EngineRequest& request, int where, 
         }
         break;
     }
-    case kReqSwitchPart1:
-    case kReqSwitchPart2:
+    case req::ReqNextField:
+    case req::ReqPreviousField:
         if (where == 3 && position) {
             const int other = 3 - position->Index();
             if (!PeekChild(other)) changed = true;
@@ -257,12 +247,12 @@ std::uint16_t PartPairNode::ApplyPartRequest(EngineRequest& request, int where, 
             answer = 1;
         }
         break;
-    case kReqMoveUp:
-    case kReqMoveDown:
+    case req::ReqMoveUp:
+    case req::ReqMoveDown:
         // Up from the subscript, down from the superscript: into the other
         // script, at its end.
         if (where == 3 && position) {
-            const int to = request.Code() == kReqMoveUp ? 1 : 2;
+            const int to = request.Code() == req::ReqMoveUp ? 1 : 2;
             ListNode* part = to == 1 ? upper_.get() : lower_.get();
             if (position->Index() != to && part) {
                 position->DropNext();
@@ -272,7 +262,7 @@ std::uint16_t PartPairNode::ApplyPartRequest(EngineRequest& request, int where, 
             }
         }
         break;
-    case kReqDescribe:
+    case req::ReqQueryObjectKind:
         AddToRequest(request, 0, 0, 0);
         answer = where == 3 ? 1 : 0;
         break;
@@ -465,7 +455,7 @@ std::uint16_t ScriptNode::ApplyRequestAt(EngineRequest& request, int where, Attr
     bool changed = false;
     std::uint16_t answer = 0;
     const std::int32_t code = request.Code();
-    if ((code == kReqDeleteForward || code == kReqDeleteBackward) && where == 3 && position && PeekChild(position->Index())) {
+    if ((code == req::ReqDeleteRight || code == req::ReqDeleteLeft) && where == 3 && position && PeekChild(position->Index())) {
         // A delete in an empty script removes it and the caret goes to the
         // start of the other script; the last script, empty, is left to the
         // container, which removes the node.
@@ -480,10 +470,10 @@ std::uint16_t ScriptNode::ApplyRequestAt(EngineRequest& request, int where, Attr
                 position->SetIndex(3 - index);
                 position->SetNext(other->CreatePosition(1, 0, 0));
                 changed = true;
-                answer = code == kReqDeleteForward ? 5 : 3;
+                answer = code == req::ReqDeleteRight ? 5 : 3;
             }
         }
-    } else if (code == kReqInsert && where == 2 && mathparts::TypesPrime(request) && !(flags && (*flags & 1))) {
+    } else if (code == req::ReqInsertNode && where == 2 && mathparts::TypesPrime(request) && !(flags && (*flags & 1))) {
         // An apostrophe after the scripts: a prime at the end of the
         // superscript, made when missing.
         ListNode* upper = EnsurePart(1, context);

@@ -14,6 +14,7 @@
 #include "TextRun.h"
 #include "WordNode.h"
 #include "WordText.h"
+#include "AlertIds.h"
 
 using namespace doccontext_test;
 using namespace paragraph_test;
@@ -179,7 +180,7 @@ TEST_F(DocumentContextTest, UnreadableTextIsReadAgainInsideAGroup)
     // A group that never closes cannot be read.
     auto context = Load(Token("Body", {}, "ab {cd"));
     ASSERT_EQ(alerts.alerts.size(), 1u);
-    EXPECT_EQ(alerts.alerts[0], std::make_pair(2, DocumentContext::kAlertUnreadable));
+    EXPECT_EQ(alerts.alerts[0], std::make_pair(2, static_cast<int>(alertid::kTextUnreadable)));
     // The second reading went through the wrapped text: its opening group
     // was read on top of the two of the first reading.
     EXPECT_EQ(TestGroup::reads, 3);

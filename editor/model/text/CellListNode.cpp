@@ -7,15 +7,10 @@
 #include "EngineRequest.h"
 #include "RequestRouting.h"
 #include "TextDrawState.h"
+#include "RequestCodes.h"
 
 namespace {
 
-constexpr std::int32_t kReqTyped = 11;
-constexpr std::int32_t kReqInsert = 14;
-constexpr std::int32_t kReqPaste = 18;
-constexpr std::int32_t kReqProperties = 45;
-constexpr std::int32_t kReqDescribe = 48;
-constexpr std::int32_t kReqCellProperties = 81;
 
 bool AtStart(const AttrChain* p) { return p == nullptr || (p->Index() == 0 && p->Next() == nullptr); }
 
@@ -39,7 +34,7 @@ bool CellListNode::IsOpaque() const { return sealed_ != 0; }
 
 std::unique_ptr<EngineRequest> CellListNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
 {
-    auto request = std::make_unique<EngineRequest>(kReqCellProperties, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqGridCellProperties, nullptr);
     std::unique_ptr<Element> copy = Unsealed([&] { return Clone(context); });
     static_cast<CellListNode*>(copy.get())->sealed_ = 0;
     request->SetOwnedPointer(1, std::move(copy));
@@ -196,8 +191,8 @@ std::uint16_t CellListNode::ApplyRequestAt(EngineRequest& request, int where, At
     const std::int32_t code = request.Code();
     if (sealed_) {
         switch (code) {
-        case kReqTyped: return 1;
-        case kReqInsert: {
+        case req::ReqInsertNode: return 1;
+        case req::ReqModifyObject: {
             std::int32_t which = -1;
             if (kind_ == kKindTableCell && request.GetInteger(7, which) && (which == 0 || which == 1)) return 0;
             void* pointer = nullptr;
@@ -213,23 +208,23 @@ std::uint16_t CellListNode::ApplyRequestAt(EngineRequest& request, int where, At
             if (modified) *modified = true;
             return 1;
         }
-        case kReqPaste:
+        case req::ReqPaste:
             if (outPosition) {
                 Element** list = ListInSlot(outPosition);
                 delete *list;
                 *list = nullptr;
             }
             return 1;
-        case kReqProperties:
+        case req::ReqProperties:
             if (std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0)) RouteRequest(*made, true);
             return 1;
         default: return 0;
         }
     }
-    if (kind_ == kKindTableCell && code == kReqProperties && ListNode::PeekChildCount() == 0) return 0;
+    if (kind_ == kKindTableCell && code == req::ReqProperties && ListNode::PeekChildCount() == 0) return 0;
     const std::uint16_t answer = ListNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition,
                                                           flags);
-    if (kind_ == kKindTableCell && code == kReqProperties && answer == 0) return 1;
+    if (kind_ == kKindTableCell && code == req::ReqProperties && answer == 0) return 1;
     return answer;
 }
 
@@ -238,12 +233,12 @@ std::uint32_t CellListNode::ApplyRequestToRange(EngineRequest& request, AttrChai
                                                 std::uint32_t* flags)
 {
     const std::int32_t code = request.Code();
-    if (sealed_) return code == kReqTyped || code == kReqPaste ? 1 : 0;
-    if ((code == kReqProperties || code == kReqInsert || code == kReqDescribe) && AtStart(start) && end &&
+    if (sealed_) return code == req::ReqInsertNode || code == req::ReqPaste ? 1 : 0;
+    if ((code == req::ReqProperties || code == req::ReqModifyObject || code == req::ReqQueryObjectKind) && AtStart(start) && end &&
         end->Index() == ListNode::PeekChildCount() && end->Next() == nullptr)
         return 0;
     const std::uint32_t answer = ListNode::ApplyRequestToRange(request, start, end, style, tagState, context, modified, outPosition, flags);
-    if (code == kReqProperties && (answer & 0xFFFF) == 0) return 1;
+    if (code == req::ReqProperties && (answer & 0xFFFF) == 0) return 1;
     return answer;
 }
 

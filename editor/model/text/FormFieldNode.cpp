@@ -25,17 +25,13 @@
 #include "text/ObjectText.h"
 #include "FontMetricIds.h"
 #include "TagPropertyIds.h"
+#include "RequestCodes.h"
 
 using namespace formfield;
 
 namespace {
 
-constexpr std::int32_t kReqDeleteForward = 6;
-constexpr std::int32_t kReqDeleteBackward = 8;
-constexpr std::int32_t kReqInsertStructure = 14;
-constexpr std::int32_t kReqProperties = 45;
-constexpr std::int32_t kReqFieldProperties = 85;
-constexpr std::int32_t kReqClick = 121;
+constexpr std::int32_t kReqClick = req::ReqNodeAction121;
 constexpr std::int32_t kFieldStructure = 21;
 constexpr int kMaxShownField = 120;
 
@@ -412,7 +408,7 @@ bool FormFieldNode::SetFromRequest(EngineRequest& request, DocumentContext* cont
 std::unique_ptr<EngineRequest> FormFieldNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
 {
     if (!data_) return nullptr;
-    auto request = std::make_unique<EngineRequest>(kReqFieldProperties, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqFieldProperties, nullptr);
     request->SetPointer(0, data_.get());
     return request;
 }
@@ -442,17 +438,17 @@ std::uint16_t FormFieldNode::ApplyRequestAt(EngineRequest& request, int where, A
             if (flags) *flags = told == 4 ? 0x100 : 0x101;
             SetRecordValueTree(0, 0, true);
             answer = 1;
-        } else if (code == kReqProperties) {
+        } else if (code == req::ReqProperties) {
             std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0);
             if (made) RouteRequest(*made, true);
             answer = 1;
-        } else if (code == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == kFieldStructure && pair.Second() == 1) {
+        } else if (code == req::ReqModifyObject && request.GetPair(0, pair) && pair.First() == kFieldStructure && pair.Second() == 1) {
             SetFromRequest(request, context, tagState);
             SetRecordValueTree(0, 0, true);
             if (flags) *flags = 1;
             if (modified) *modified = true;
             answer = 1;
-        } else if (where == 3 && (code == kReqDeleteForward || code == kReqDeleteBackward)) {
+        } else if (where == 3 && (code == req::ReqDeleteRight || code == req::ReqDeleteLeft)) {
             answer = 1;
         }
     }

@@ -17,10 +17,10 @@
 #include "TextRun.h"
 #include "text/ObjectText.h"
 #include "FontMetricIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
-constexpr std::int32_t kReqInsertStructure = 14;
 constexpr std::int32_t kObjectStructure = 12;
 constexpr const char* kVertText = "\\TEXTsymbol{\\vert}";
 
@@ -389,7 +389,7 @@ std::uint16_t IndexEntryNode::ApplyRequestAt(EngineRequest& request, int where, 
 {
     IdPair pair;
     std::int32_t kind = 0;
-    if (request.Code() == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == kObjectStructure && pair.Second() == 1 &&
+    if (request.Code() == req::ReqModifyObject && request.GetPair(0, pair) && pair.First() == kObjectStructure && pair.Second() == 1 &&
         request.GetInteger(1, kind) && (kind == 7 || kind == 8)) {
         SetEntryFromRequest(context, request);
         SetRecordValueTree(0, 0, true);

@@ -16,20 +16,10 @@
 #include "math/MathParts.h"
 #include "text/ObjectText.h"
 #include "FontMetricIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
-constexpr std::int32_t kReqDeleteForward = 6;
-constexpr std::int32_t kReqDeleteBackward = 8;
-constexpr std::int32_t kReqInsert = 11;
-constexpr std::int32_t kReqInsertStructure = 14;
-constexpr std::int32_t kReqCaretUp = 33;
-constexpr std::int32_t kReqCaretDown = 34;
-constexpr std::int32_t kReqSwitchPartA = 43;
-constexpr std::int32_t kReqSwitchPartB = 44;
-constexpr std::int32_t kReqProperties = 45;
-constexpr std::int32_t kReqDescribe = 48;
-constexpr std::int32_t kReqLabelProperties = 89;
 constexpr std::int32_t kLabelStructure = 11;
 
 // The label's record: the base part's extent and the offsets of both parts.
@@ -182,15 +172,15 @@ std::uint16_t LabelNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
     std::uint16_t answer = 0;
     IdPair pair;
     switch (code) {
-    case kReqDeleteForward:
-    case kReqDeleteBackward:
+    case req::ReqDeleteRight:
+    case req::ReqDeleteLeft:
         // A delete that takes the structure itself is left to the container,
         // which removes it whole into its removal list (the out slot of a
         // delete carries that list, not a replacement); inside a part the
         // part has answered above.
         return 0;
-    case kReqInsert: answer = (where == 3 && flags) ? static_cast<std::uint16_t>(*flags & 8) : 0; break;
-    case kReqInsertStructure:
+    case req::ReqInsertNode: answer = (where == 3 && flags) ? static_cast<std::uint16_t>(*flags & 8) : 0; break;
+    case req::ReqModifyObject:
         // Beside the label or with the caret in one of its parts (a part
         // whose own objects did not take the request).
         if (where >= 1 && where <= 3 && request.GetPair(0, pair) && pair.First() == kLabelStructure && pair.Second() == 1) {
@@ -204,19 +194,19 @@ std::uint16_t LabelNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
             answer = 1;
         }
         break;
-    case kReqProperties:
+    case req::ReqProperties:
         if (where >= 1 && where <= 3) {
             std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0);
             if (made) RouteRequest(*made, true);
             answer = 1;
         }
         break;
-    case kReqDescribe:
+    case req::ReqQueryObjectKind:
         AddToRequest(request, 0, 0, 0);
         answer = where == 3 ? 1 : 0;
         break;
-    case kReqSwitchPartA:
-    case kReqSwitchPartB:
+    case req::ReqNextField:
+    case req::ReqPreviousField:
         // The caret goes to the other part.
         if (where == 3 && position && (position->Index() == 1 || position->Index() == 2)) {
             const int other = 3 - position->Index();
@@ -228,9 +218,9 @@ std::uint16_t LabelNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
             }
         }
         break;
-    case kReqCaretUp:
-    case kReqCaretDown:
-        if (where == 3 && position && tagState) answer = MoveCaretVertically(code == kReqCaretUp, position, tagState);
+    case req::ReqMoveUp:
+    case req::ReqMoveDown:
+        if (where == 3 && position && tagState) answer = MoveCaretVertically(code == req::ReqMoveUp, position, tagState);
         break;
     default: break;
     }
@@ -280,7 +270,7 @@ std::uint16_t LabelNode::MoveCaretVertically(bool up, AttrChain* position, TextD
 
 std::unique_ptr<EngineRequest> LabelNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
 {
-    auto request = std::make_unique<EngineRequest>(kReqLabelProperties, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqLabelProperties, nullptr);
     request->SetInteger(0, 1);
     request->SetInteger(1, labelKind_ - kKindLblOver);
     return request;

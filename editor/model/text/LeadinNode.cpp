@@ -17,27 +17,17 @@
 #include "TextRun.h"
 #include "UndoRecords.h"
 #include "TagPropertyIds.h"
+#include "AlertIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
 using namespace leadin;
 
 // Request codes.
-constexpr std::int32_t kReqDeleteBackward = 8;
-constexpr std::int32_t kReqInsert = 11;
-constexpr std::int32_t kReqApplySettings = 14;
-constexpr std::int32_t kReqPaste = 18;
-constexpr std::int32_t kReqNewParagraph = 26;
-constexpr std::int32_t kReqSplitParagraph = 28;
-constexpr std::int32_t kReqEditProperties = 45;
-constexpr std::int32_t kReqDescribe = 48;
-constexpr std::int32_t kReqLeadinSettings = 71;
-constexpr std::int32_t kReqLeadinTitle = 76;
+constexpr std::int32_t kReqSplitParagraph = req::ReqParagraphOp28;
 constexpr std::int32_t kLeadinStructure = 15;
 
-// Alerts of refused level changes.
-constexpr std::int32_t kAlertTitledLevel = 5026;
-constexpr std::int32_t kAlertTextKind = 5027;
 
 // Tag kinds and properties.
 constexpr std::int32_t kTagCounterTitle = 5;
@@ -381,7 +371,7 @@ LeadinNode::LeadinNode(DocumentContext* context, std::uint16_t argument, EngineR
         const TagRef* tag = TagAt(i);
         entries_[i]->code = (i == count - 1 && tag) ? LeadinCodeOf(*tag) : kOuterLevel;
     }
-    if (request && (request->Code() == kReqNewParagraph || request->Code() == kReqSplitParagraph)) AskForText(request);
+    if (request && (request->Code() == req::ReqSplit || request->Code() == kReqSplitParagraph)) AskForText(request);
 }
 
 LeadinNode::LeadinNode(const LeadinNode& other, DocumentContext* context)
@@ -418,7 +408,7 @@ void LeadinNode::AskForText(EngineRequest*)
     const int count = TagCount();
     if (count == 0) return;
     if (count == 1 && TagAt(0) && LeadinCodeOf(*TagAt(0)) == kTitledLevel) {
-        EngineRequest ask(kReqLeadinTitle, nullptr);
+        EngineRequest ask(req::ReqLeadinTitle, nullptr);
         ask.SetInteger(0, 1);
         ask.SetPointer(1, nullptr);
         ask.SetPointer(2, nullptr);
@@ -463,11 +453,11 @@ bool LeadinNode::HasContentLevels(int count) const
 
 std::unique_ptr<EngineRequest> LeadinNode::BuildRequest(DocumentContext* context) const
 {
-    auto request = std::make_unique<EngineRequest>(kReqLeadinSettings, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqLeadinSettings, nullptr);
     request->SetInteger(0, 1);
     const LeadinEntry* first = Entry(0);
     if (first && first->code == kTitledLevel) {
-        request->SetCode(kReqLeadinTitle);
+        request->SetCode(req::ReqLeadinTitle);
         request->SetTextString(1, first->text);
         if (first->content) request->SetOwnedPointer(2, CopyList(first->content.get(), context));
         return request;
@@ -524,11 +514,11 @@ bool LeadinNode::SetLevelsFromContext(DocumentContext* context, DocumentServices
     }
     const TagRef* last = TagAt(count - 1);
     if (entries_[0]->code == kTitledLevel) {
-        PostContextAlert(2, kAlertTitledLevel);
+        PostContextAlert(2, alertid::kTitledLevel);
         return false;
     }
     if (last && last->GetKind() == kTagTextCounter && count > 1) {
-        PostContextAlert(2, kAlertTextKind);
+        PostContextAlert(2, alertid::kTextKind);
         return false;
     }
     for (int i = 0; i < count - 1; ++i)
@@ -663,7 +653,7 @@ std::uint16_t LeadinNode::ApplyRequestAt(EngineRequest& request, int where, Attr
     if (context) context_ = context;
     const std::int32_t code = request.Code();
     switch (code) {
-    case kReqDeleteBackward: {
+    case req::ReqDeleteLeft: {
         if (where != 2) return 0;
         if (!shown_) return 3;
         shown_ = 0;
@@ -675,11 +665,11 @@ std::uint16_t LeadinNode::ApplyRequestAt(EngineRequest& request, int where, Attr
         if (modified) *modified = true;
         return 1;
     }
-    case kReqInsert:
-    case kReqPaste:
+    case req::ReqInsertNode:
+    case req::ReqPaste:
         // Nothing goes before the lead-in.
         return where == 1 ? 1 : 0;
-    case kReqApplySettings: {
+    case req::ReqModifyObject: {
         IdPair pair;
         if (!request.GetPair(0, pair) || pair != IdPair(kLeadinStructure, 1)) return 0;
         const int count = TagCount();
@@ -726,12 +716,12 @@ std::uint16_t LeadinNode::ApplyRequestAt(EngineRequest& request, int where, Attr
         if (flags) *flags = 32;
         return 1;
     }
-    case kReqEditProperties: {
+    case req::ReqProperties: {
         if (where != 2) return 0;
         if (std::unique_ptr<EngineRequest> settings = BuildRequest(context_)) RouteRequest(*settings, true);
         return 1;
     }
-    case kReqDescribe: return AddToRequest(request, 0, 0, 0) ? 1 : 0;
+    case req::ReqQueryObjectKind: return AddToRequest(request, 0, 0, 0) ? 1 : 0;
     default: return 0;
     }
 }

@@ -13,15 +13,10 @@
 #include "TextRun.h"
 #include "text/ObjectText.h"
 #include "FontMetricIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
-constexpr std::int32_t kReqDeleteForward = 6;
-constexpr std::int32_t kReqDeleteBackward = 8;
-constexpr std::int32_t kReqInsert = 11;
-constexpr std::int32_t kReqInsertStructure = 14;
-constexpr std::int32_t kReqPaste = 18;
-constexpr std::int32_t kReqProperties = 45;
 constexpr char16_t kAttachedFontCode = 0xF6C4;
 
 // The structure type of an insert request that edits a link of the kind.
@@ -165,13 +160,13 @@ std::uint16_t LinkNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
 {
     const std::int32_t code = request.Code();
     if (where == 2 || (where == 3 && Attached())) {
-        if (code == kReqProperties) {
+        if (code == req::ReqProperties) {
             std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0);
             if (made) RouteRequest(*made, true);
             return 1;
         }
         IdPair pair;
-        if (code == kReqInsertStructure && request.GetPair(0, pair) && pair.Second() == 1 && pair.First() == StructureTypeOf(Kind()) &&
+        if (code == req::ReqModifyObject && request.GetPair(0, pair) && pair.Second() == 1 && pair.First() == StructureTypeOf(Kind()) &&
             SetFromRequest(request, context, tagState)) {
             SetRecordValueTree(0, 0, true);
             if (modified) *modified = true;
@@ -180,8 +175,8 @@ std::uint16_t LinkNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
     }
     if (Attached()) {
         if (where != 3) return 0;
-        if (code == kReqInsert) return 1;
-        if (code == kReqPaste) {
+        if (code == req::ReqInsertNode) return 1;
+        if (code == req::ReqPaste) {
             if (outPosition) {
                 Element** list = ListInSlot(outPosition);
                 delete *list;
@@ -192,16 +187,16 @@ std::uint16_t LinkNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
         return 0;
     }
     std::uint16_t answer = ListNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
-    if (where == 3 && answer == 0 && (code == kReqDeleteForward || code == kReqDeleteBackward)) answer = 1;
+    if (where == 3 && answer == 0 && (code == req::ReqDeleteRight || code == req::ReqDeleteLeft)) answer = 1;
     // With the caret in the link's text, where nothing inside has a dialog
     // of its own: the link's dialog and its change.
-    if (where == 3 && answer == 0 && code == kReqProperties) {
+    if (where == 3 && answer == 0 && code == req::ReqProperties) {
         std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0);
         if (made) RouteRequest(*made, true);
         answer = 1;
     }
     IdPair pair;
-    if (where == 3 && answer == 0 && code == kReqInsertStructure && request.GetPair(0, pair) && pair.Second() == 1 &&
+    if (where == 3 && answer == 0 && code == req::ReqModifyObject && request.GetPair(0, pair) && pair.Second() == 1 &&
         pair.First() == StructureTypeOf(Kind()) && SetFromRequest(request, context, tagState)) {
         SetRecordValueTree(0, 0, true);
         if (modified) *modified = true;
@@ -216,21 +211,21 @@ std::uint32_t LinkNode::ApplyRequestToRange(EngineRequest& request, AttrChain* s
 {
     const std::int32_t code = request.Code();
     if (!start && !end) {
-        if (code == kReqProperties) {
+        if (code == req::ReqProperties) {
             std::unique_ptr<EngineRequest> made = MakeRequest(context, nullptr, 0, 0, 0);
             if (made) RouteRequest(*made, true);
             return 1;
         }
         IdPair pair;
-        if (code == kReqInsertStructure && request.GetPair(0, pair) && pair.Second() == 1 && pair.First() == 19 && Kind() == kKindTexLink &&
-            SetFromRequest(request, context, tagState)) {
+        if (code == req::ReqModifyObject && request.GetPair(0, pair) && pair.Second() == 1 && pair.First() == 19 &&
+            Kind() == kKindTexLink && SetFromRequest(request, context, tagState)) {
             SetRecordValueTree(0, 0, true);
             if (modified) *modified = true;
             return 1;
         }
     }
     if (!Attached()) return ListNode::ApplyRequestToRange(request, start, end, style, tagState, context, modified, outPosition, flags);
-    return (code == kReqInsert || code == kReqPaste) ? 1 : 0;
+    return (code == req::ReqInsertNode || code == req::ReqPaste) ? 1 : 0;
 }
 
 std::uint16_t LinkNode::AdjustRangeForRequest(EngineRequest& request, AttrChain** start, AttrChain** end)

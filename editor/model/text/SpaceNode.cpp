@@ -15,15 +15,12 @@
 #include "SpaceSpec.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
+#include "RequestCodes.h"
 
 namespace {
 
 // Request codes a space answers.
-constexpr std::int32_t kReqInsertNode = 11;
 constexpr std::int32_t kTagFlagBlankRuns = 0x200;
-constexpr std::int32_t kReqApplySettings = 14;
-constexpr std::int32_t kReqEditProperties = 45;
-constexpr std::int32_t kReqDescribe = 48;
 // The factory's structure type of a space.
 constexpr std::int32_t kSpaceStructure = 10;
 
@@ -892,7 +889,7 @@ std::uint16_t SpaceNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
 {
     IdPair pair;
     switch (request.Code()) {
-    case kReqInsertNode: {
+    case req::ReqInsertNode: {
         if (type_ != 0 || !request.GetPair(0, pair) || pair.First() != kSpaceStructure) return 0;
         // A tag with this flag lets plain blanks follow each other.
         if (context && context->ParagraphTagHasFlags(kTagFlagBlankRuns)) return 0;
@@ -900,7 +897,7 @@ std::uint16_t SpaceNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
         if (!request.GetInteger(1, inserted)) return 1;
         return (inserted == 0 && where != 1) ? 1 : 0;
     }
-    case kReqApplySettings:
+    case req::ReqModifyObject:
         if (where == 2 && request.GetPair(0, pair) && pair.First() == kSpaceStructure && pair.Second() == 1) {
             std::int32_t changes = 0;
             const std::uint16_t answer = ApplySpec(request, 0, &changes, 0, 0);
@@ -910,14 +907,14 @@ std::uint16_t SpaceNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
             return answer;
         }
         return 0;
-    case kReqEditProperties: {
+    case req::ReqProperties: {
         if (where != 2) return 0;
         std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0);
         if (!made) return 0;
         RouteRequest(*made, true);
         return 1;
     }
-    case kReqDescribe: return AddToRequest(request, 0, 0, 0) ? 1 : 0;
+    case req::ReqQueryObjectKind: return AddToRequest(request, 0, 0, 0) ? 1 : 0;
     default: return 0;
     }
 }

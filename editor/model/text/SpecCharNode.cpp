@@ -11,15 +11,11 @@
 #include "NodeFactory.h"
 #include "RequestRouting.h"
 #include "TextDrawState.h"
+#include "RequestCodes.h"
 
 namespace {
 
-constexpr std::int32_t kReqTyped = 11;
-constexpr std::int32_t kReqSettings = 14;
-constexpr std::int32_t kReqProperties = 45;
-constexpr std::int32_t kReqDescribe = 48;
-constexpr std::int32_t kReqProperties2 = 50;
-constexpr std::int32_t kReqCharProperties = 90;
+constexpr std::int32_t kReqProperties2 = req::ReqNodeAction50;
 constexpr std::int32_t kCharStructure = 8;
 constexpr std::int32_t kQuoteClass = 6;
 constexpr std::int32_t kNoClass = 8;
@@ -293,7 +289,7 @@ std::int32_t SpecCharNode::FindPattern(Element* pattern, std::int32_t, std::uint
 
 std::unique_ptr<EngineRequest> SpecCharNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
 {
-    auto request = std::make_unique<EngineRequest>(kReqCharProperties, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqSpecialCharProperties, nullptr);
     request->SetInteger(0, 1);
     if (codes_.empty()) {
         request->SetWideString(1, &code_, 1);
@@ -321,7 +317,7 @@ std::uint16_t SpecCharNode::ApplyRequestAt(EngineRequest& request, int where, At
     };
     IdPair pair;
     switch (request.Code()) {
-    case kReqTyped: {
+    case req::ReqInsertNode: {
         if (where != 1 && where != 2) return 0;
         if (InMath() && Current() != 0x2018) return 0;
         // The caller's style byte, when it gives one, must be the node's.
@@ -349,7 +345,7 @@ std::uint16_t SpecCharNode::ApplyRequestAt(EngineRequest& request, int where, At
         }
         return 0;
     }
-    case kReqSettings: {
+    case req::ReqModifyObject: {
         if (!request.GetPair(0, pair) || pair.Second() != 0) return 0;
         std::int32_t count = 0;
         char16_t text[kMaxCodes + 1] = {};
@@ -358,13 +354,13 @@ std::uint16_t SpecCharNode::ApplyRequestAt(EngineRequest& request, int where, At
         changed();
         return 1;
     }
-    case kReqProperties:
+    case req::ReqProperties:
     case kReqProperties2: {
         if (where == 0) return 0;
         if (std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0)) RouteRequest(*made, true);
         return 1;
     }
-    case kReqDescribe: return AddToRequest(request, 0, 0, 0) ? 1 : 0;
+    case req::ReqQueryObjectKind: return AddToRequest(request, 0, 0, 0) ? 1 : 0;
     default: return 0;
     }
 }

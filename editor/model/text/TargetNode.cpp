@@ -15,16 +15,12 @@
 #include "text/ObjectText.h"
 #include "text/LinkNode.h"
 #include "text/TexLinkNode.h"
+#include "RequestCodes.h"
 
 using namespace targetcode;
 
 namespace {
 
-constexpr std::int32_t kReqDeleteForward = 6;
-constexpr std::int32_t kReqDeleteBackward = 8;
-constexpr std::int32_t kReqInsertStructure = 14;
-constexpr std::int32_t kReqProperties = 45;
-constexpr std::int32_t kReqTargetProperties = 84;
 constexpr std::int32_t kTargetStructure = 23;
 constexpr std::int32_t kTargetNameClass = 1;
 
@@ -207,7 +203,7 @@ bool TargetNode::SetContentFrom(Element* list, DocumentContext* context)
 
 std::unique_ptr<EngineRequest> TargetNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
 {
-    auto request = std::make_unique<EngineRequest>(kReqTargetProperties, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqTargetProperties, nullptr);
     request->SetInteger(1, command_);
     request->SetTextString(2, KeyText());
     std::unique_ptr<ListNode> list = MakeListOfKind(kKindList, 1, context, nullptr);
@@ -230,13 +226,13 @@ std::uint16_t TargetNode::ApplyRequestAt(EngineRequest& request, int where, Attr
     // The target itself (a target without text also as the leaf before the
     // caret) answers Properties and takes its new settings.
     if (where == 2 || (where == 3 && Empty())) {
-        if (code == kReqProperties) {
+        if (code == req::ReqProperties) {
             std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0);
             if (made) RouteRequest(*made, true);
             return 1;
         }
         IdPair pair;
-        if (code == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == kTargetStructure && pair.Second() == 1) {
+        if (code == req::ReqModifyObject && request.GetPair(0, pair) && pair.First() == kTargetStructure && pair.Second() == 1) {
             SetFromRequest(request, context, 3);
             SetRecordValueTree(0, 0, true);
             if (modified) *modified = true;
@@ -245,16 +241,16 @@ std::uint16_t TargetNode::ApplyRequestAt(EngineRequest& request, int where, Attr
     }
     if (Empty()) return 0;
     std::uint16_t answer = ListNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
-    if (where == 3 && answer == 0 && (code == kReqDeleteForward || code == kReqDeleteBackward)) answer = 1;
+    if (where == 3 && answer == 0 && (code == req::ReqDeleteRight || code == req::ReqDeleteLeft)) answer = 1;
     // With the caret in the target's text, where nothing inside has a
     // dialog of its own: the target's dialog and its change.
-    if (where == 3 && answer == 0 && code == kReqProperties) {
+    if (where == 3 && answer == 0 && code == req::ReqProperties) {
         std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0);
         if (made) RouteRequest(*made, true);
         answer = 1;
     }
     IdPair pair;
-    if (where == 3 && answer == 0 && code == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == kTargetStructure &&
+    if (where == 3 && answer == 0 && code == req::ReqModifyObject && request.GetPair(0, pair) && pair.First() == kTargetStructure &&
         pair.Second() == 1) {
         SetFromRequest(request, context, 3);
         SetRecordValueTree(0, 0, true);
@@ -269,13 +265,13 @@ std::uint32_t TargetNode::ApplyRequestToRange(EngineRequest& request, AttrChain*
                                               std::uint32_t* flags)
 {
     if (!start && !end) {
-        if (request.Code() == kReqProperties) {
+        if (request.Code() == req::ReqProperties) {
             std::unique_ptr<EngineRequest> made = MakeRequest(context, nullptr, 0, 0, 0);
             if (made) RouteRequest(*made, true);
             return 1;
         }
         IdPair pair;
-        if (request.Code() == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == kTargetStructure && pair.Second() == 1) {
+        if (request.Code() == req::ReqModifyObject && request.GetPair(0, pair) && pair.First() == kTargetStructure && pair.Second() == 1) {
             SetFromRequest(request, context, 3);
             SetRecordValueTree(0, 0, true);
             if (modified) *modified = true;

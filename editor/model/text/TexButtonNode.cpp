@@ -29,18 +29,13 @@
 #include "text/ObjectText.h"
 #include "FontMetricIds.h"
 #include "TagPropertyIds.h"
+#include "RequestCodes.h"
 
 using namespace texobj;
 
 namespace {
 
-constexpr std::int32_t kReqDeleteForward = 6;
-constexpr std::int32_t kReqDeleteBackward = 8;
-constexpr std::int32_t kReqInsertStructure = 14;
-constexpr std::int32_t kReqProperties = 45;
-constexpr std::int32_t kReqDescribe = 48;
-constexpr std::int32_t kReqGoToTarget = 53;
-constexpr std::int32_t kReqClick = 121;
+constexpr std::int32_t kReqClick = req::ReqNodeAction121;
 constexpr std::int32_t kObjectStructure = 12;
 constexpr int kLabelTable = 60;
 // The frame of a button's label: mid grey.
@@ -1444,19 +1439,19 @@ std::uint16_t TexButtonNode::ApplyRequestAt(EngineRequest& request, int where, A
 {
     IdPair pair;
     switch (request.Code()) {
-    case kReqInsertStructure:
+    case req::ReqModifyObject:
         if (request.GetPair(0, pair) && pair.First() == kObjectStructure && pair.Second() == 1) {
             if (ApplyProperties(request, context) && modified) *modified = true;
             return 1;
         }
         return 0;
-    case kReqProperties: {
+    case req::ReqProperties: {
         std::unique_ptr<EngineRequest> made = MakeRequest(context, nullptr, 0, 0, 0);
         if (!made) return 0;
         RouteRequest(*made, true);
         return 1;
     }
-    case kReqDescribe: return AddToRequest(request, 0, 0, 0) ? 1 : 0;
+    case req::ReqQueryObjectKind: return AddToRequest(request, 0, 0, 0) ? 1 : 0;
     case kReqClick: {
         if (where != 1 && where != 2) return 0;
         std::uint32_t px = 0, py = 0;
@@ -1464,7 +1459,7 @@ std::uint16_t TexButtonNode::ApplyRequestAt(EngineRequest& request, int where, A
             !PointOnNode(DrawPoint{static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)}, tagState, nullptr))
             return 1;
         if (IsRefOrCitation(code_)) {
-            EngineRequest go(kReqGoToTarget, request.Context());
+            EngineRequest go(req::ReqGoToLink, request.Context());
             go.SetTextString(0, TextString());
             TextString key = body_;
             if (code_ == kCitation) {
@@ -1486,8 +1481,8 @@ std::uint16_t TexButtonNode::ApplyRequestAt(EngineRequest& request, int where, A
         }
         return 0;
     }
-    case kReqDeleteForward:
-    case kReqDeleteBackward:
+    case req::ReqDeleteRight:
+    case req::ReqDeleteLeft:
     default: return 0;
     }
 }

@@ -8,17 +8,13 @@
 #include "RequestRouting.h"
 #include "TextRun.h"
 #include "text/ObjectText.h"
+#include "RequestCodes.h"
 
 using namespace linkcode;
 
 namespace {
 
-constexpr std::int32_t kReqCaretDelete = 4;
-constexpr std::int32_t kReqDeleteForward = 6;
-constexpr std::int32_t kReqDeleteBackward = 8;
-constexpr std::int32_t kReqGoToTarget = 53;
-constexpr std::int32_t kReqTexLinkProperties = 82;
-constexpr std::int32_t kReqClick = 121;
+constexpr std::int32_t kReqClick = req::ReqNodeAction121;
 constexpr int kGoToLink = 61;
 
 TextString RequestText(EngineRequest& request, int slot)
@@ -68,7 +64,7 @@ std::uint16_t LinkClick(LinkNode& link, EngineRequest& request, TextDrawState* s
     if (request.GetWord(0, px) && request.GetWord(1, py) && state &&
         !link.PointOnNode(DrawPoint{static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)}, state, nullptr))
         return 1;
-    EngineRequest go(kReqGoToTarget, request.Context());
+    EngineRequest go(req::ReqGoToLink, request.Context());
     go.SetTextString(0, document);
     go.SetTextString(1, target);
     go.SetInteger(2, kGoToLink);
@@ -195,7 +191,7 @@ bool TexLinkNode::SetFromRequest(EngineRequest& request, DocumentContext* contex
 
 std::unique_ptr<EngineRequest> TexLinkNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
 {
-    auto request = std::make_unique<EngineRequest>(kReqTexLinkProperties, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqTexLinkProperties, nullptr);
     request->SetOwnedPointer(1, ContentCopy(context));
     request->SetTextString(2, url_);
     request->SetTextString(3, TargetKey());
@@ -210,6 +206,6 @@ std::uint16_t TexLinkNode::ApplyRequestAt(EngineRequest& request, int where, Att
     const std::int32_t code = request.Code();
     if (code == kReqClick) return LinkClick(*this, request, tagState, url_, TargetKey());
     std::uint16_t answer = LinkNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
-    if (answer == 1 && (code == kReqCaretDelete || code == kReqDeleteForward || code == kReqDeleteBackward) && IsEmpty()) answer = 0;
+    if (answer == 1 && (code == req::ReqCaretDelete || code == req::ReqDeleteRight || code == req::ReqDeleteLeft) && IsEmpty()) answer = 0;
     return answer;
 }

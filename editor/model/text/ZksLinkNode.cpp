@@ -8,14 +8,11 @@
 #include "TextRun.h"
 #include "text/ObjectText.h"
 #include "text/TexLinkNode.h"
+#include "RequestCodes.h"
 
 namespace {
 
-constexpr std::int32_t kReqCaretDelete = 4;
-constexpr std::int32_t kReqDeleteForward = 6;
-constexpr std::int32_t kReqDeleteBackward = 8;
-constexpr std::int32_t kReqZksLinkProperties = 83;
-constexpr std::int32_t kReqClick = 121;
+constexpr std::int32_t kReqClick = req::ReqNodeAction121;
 
 TextString RequestText(EngineRequest& request, int slot)
 {
@@ -138,7 +135,7 @@ bool ZksLinkNode::SetFromRequest(EngineRequest& request, DocumentContext* contex
 
 std::unique_ptr<EngineRequest> ZksLinkNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
 {
-    auto request = std::make_unique<EngineRequest>(kReqZksLinkProperties, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqZksLinkProperties, nullptr);
     request->SetOwnedPointer(1, ContentCopy(context));
     if (partList1_) request->SetOwnedPointer(2, partList1_->Clone(context));
     if (partList2_) request->SetOwnedPointer(3, partList2_->Clone(context));
@@ -154,7 +151,7 @@ std::uint16_t ZksLinkNode::ApplyRequestAt(EngineRequest& request, int where, Att
     const std::int32_t code = request.Code();
     if (code == kReqClick) return LinkClick(*this, request, tagState, targetDocument_, targetName_);
     std::uint16_t answer = LinkNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
-    if (answer == 1 && (code == kReqCaretDelete || code == kReqDeleteForward || code == kReqDeleteBackward) && IsEmpty()) answer = 0;
+    if (answer == 1 && (code == req::ReqCaretDelete || code == req::ReqDeleteRight || code == req::ReqDeleteLeft) && IsEmpty()) answer = 0;
     return answer;
 }
 

@@ -10,6 +10,7 @@
 
 #include "TextEntryDlg.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ CClassOptionPickerDlg::CClassOptionPickerDlg(QWidget* parent, lwp::ModuleHandle 
     : QDialog(parent), templates_(templates), name_(name), mode_(mode), optionText_(optionText)
 {
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(templates, kTemplate, layout)) {
+    if (afx::LoadDialogTemplate(templates, dialogid::kClassOptionPickerDlg, layout)) {
         setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
         resize(afx::BuildDialogControls(layout, this));
     }

@@ -15,8 +15,6 @@ class QLineEdit;
 
 class CClassOptionPickerDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6353;
-
     // descriptionFile: the option description file of the mode (the caller
     // finds it through the settings); empty or unreadable: no groups.
     CClassOptionPickerDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& name, int mode, const std::string& optionText,

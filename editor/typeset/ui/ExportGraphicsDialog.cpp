@@ -20,6 +20,7 @@
 #include "AppAlerts.h"
 #include "DialogControls.h"
 #include "NoticeDialog.h"
+#include "DialogIds.h"
 
 using typesetui::Control;
 
@@ -200,7 +201,7 @@ CExportGraphicsDlg::CExportGraphicsDlg(QWidget* parent, lwp::ModuleHandle templa
     : QDialog(parent), settings_(settings), templates_(templates), record_(record), enableDefault_(enableDefault),
       allTypes_(std::move(types))
 {
-    BuildFromTemplate(*this, templates, kTemplate);
+    BuildFromTemplate(*this, templates, dialogid::kExportGraphicsDlg);
     // The targets this export can take.
     std::vector<std::string> allowed;
     if (pdfOnly) {
@@ -482,7 +483,7 @@ CExportGraphicsNamingDlg::CExportGraphicsNamingDlg(QWidget* parent, lwp::ModuleH
                                                    std::function<int()> confirmFileNames)
     : QDialog(parent), allowFileNames_(allowFileNames), text_(std::move(text)), confirm_(std::move(confirmFileNames))
 {
-    BuildFromTemplate(*this, templates, kTemplate);
+    BuildFromTemplate(*this, templates, dialogid::kExportGraphicsNamingDlg);
     Group(this, {6079, 6080, 6081, 6082, 6083});
     if (!allowFileNames_) {
         Show(this, 6082, false);
@@ -520,7 +521,7 @@ CExportGraphicsModifySetsDlg::CExportGraphicsModifySetsDlg(QWidget* parent, lwp:
                                                            std::vector<ExportPictureType> types)
     : QDialog(parent), template_(entry), sets_(std::move(sets)), types_(std::move(types))
 {
-    BuildFromTemplate(*this, templates, kTemplate);
+    BuildFromTemplate(*this, templates, dialogid::kExportGraphicsModifySetsDlg);
     QListWidget* list = List(this, kSetList);
     QListWidget* others = List(this, kOtherTypes);
     QListWidget* members = List(this, kSetTypes);

@@ -86,7 +86,6 @@ struct ExportPictureType {
 
 class CExportGraphicsDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6458;
     // Alert ids: a folder name with a character a file name may not hold,
     // a type the pictures cannot be exported as.
     static constexpr unsigned kBadFolderName = 5270, kCannotExportAs = 5271;
@@ -138,7 +137,6 @@ private:
 // The template exported picture files are named by: five fixed ones.
 class CExportGraphicsNamingDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6487;
     static constexpr unsigned kNoticeCaption = 4696, kNoticeMessage = 5247;
     static const char* const kTemplates[5];
 
@@ -161,7 +159,6 @@ private:
 // and differ (without case); a name is checked as the name field is left.
 class CExportGraphicsModifySetsDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6488;
     // A set name refused: the text of a label of the template.
     static constexpr unsigned kNameAlert = 5272;
     enum Mode { kBrowse = 0, kModify = 1, kNew = 2 };

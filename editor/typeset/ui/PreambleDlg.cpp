@@ -11,6 +11,7 @@
 #include "MarkupText.h"
 #include "platform/afx/Afx.h"
 #include "platform/codepage/CodePage.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TextString ShownToPreamble(const QString& shown)
 CPreambleDlg::CPreambleDlg(QWidget* parent, lwp::ModuleHandle templates, TextString& preamble) : QDialog(parent), preamble_(preamble)
 {
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(templates, kTemplate, layout)) {
+    if (afx::LoadDialogTemplate(templates, dialogid::kPreambleDlg, layout)) {
         setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
         resize(afx::BuildDialogControls(layout, this));
     }

@@ -13,8 +13,6 @@ class QPlainTextEdit;
 
 class CPreambleDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6360;
-
     // preamble: the slot's text, replaced on OK (the caller then marks the
     // document's file as modified); untouched on Cancel.
     CPreambleDlg(QWidget* parent, lwp::ModuleHandle templates, TextString& preamble);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ ProcessRunnerDlg::ProcessRunnerDlg(QWidget* parent, lwp::ModuleHandle templates,
     : QDialog(parent), productName_(productName)
 {
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(templates, kTemplate, layout)) {
+    if (afx::LoadDialogTemplate(templates, dialogid::kProcessRunnerDlg, layout)) {
         setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
         resize(afx::BuildDialogControls(layout, this));
     }

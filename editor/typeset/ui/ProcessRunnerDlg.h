@@ -19,8 +19,6 @@ class QLineEdit;
 
 class ProcessRunnerDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6289;
-
     ProcessRunnerDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& productName);
 
     // The poll of one running series: shows the window, the run, handles

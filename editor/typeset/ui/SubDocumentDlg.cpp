@@ -17,6 +17,8 @@
 #include "NoticeDialog.h"
 #include "SubDocuments.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
+#include "AlertIds.h"
 
 namespace fs = std::filesystem;
 
@@ -61,7 +63,7 @@ CSubDocumentDlg::CSubDocumentDlg(QWidget* parent, lwp::ModuleHandle templates, c
     : QDialog(parent), master_(master), fileName_(fileName), exclude_(exclude)
 {
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(templates, kTemplate, layout)) {
+    if (afx::LoadDialogTemplate(templates, dialogid::kSubDocumentDlg, layout)) {
         resize(afx::BuildDialogControls(layout, this));
         // "|new field|edited field".
         const std::string& caption = layout.caption;
@@ -110,7 +112,7 @@ bool CSubDocumentDlg::ChooseFolder(const std::string& folder)
 {
     const std::string masterFolder = fs::path(master_).parent_path().string();
     if (Lower(folder).rfind(Lower(masterFolder), 0) != 0) {
-        ShowAlert(1, 5172, masterFolder.c_str());
+        ShowAlert(1, alertid::kSubDocumentOutsideFolder, masterFolder.c_str());
         return false;
     }
     folder_ = WithoutTrailingSeparator(folder);
@@ -157,7 +159,7 @@ void CSubDocumentDlg::accept()
     const std::string typed = files_->currentText().toStdString();
     if (!lw::typeset::SubDocumentName(typed, master_, fileName_)) {
         QApplication::beep();
-        if (!typed.empty()) ShowAlert(2, 5191);
+        if (!typed.empty()) ShowAlert(2, alertid::kBadSubDocumentName);
         files_->setFocus();
         return;
     }
@@ -175,16 +177,16 @@ void CSubDocumentDlg::accept()
         std::string link;
         bool numbered = false;
         if (!lw::typeset::ReadParentLink(path, link, numbered)) {
-            ShowAlert(1, 5118, path.c_str());
+            ShowAlert(1, alertid::kNotASubDocument, path.c_str());
             files_->setFocus();
             return;
         }
         if (!lw::typeset::IsSubDocumentOf(master_, path, otherMaster_)) {
-            ShowAlert(1, 5195, path.c_str());
+            ShowAlert(1, alertid::kSubDocumentMismatch, path.c_str());
             files_->setFocus();
             return;
         }
-        if (otherMaster_ && ShowAlert(7, 5173) != AlertAnswer::kYes) {
+        if (otherMaster_ && ShowAlert(7, alertid::kSubDocumentOfOther) != AlertAnswer::kYes) {
             files_->setFocus();
             return;
         }

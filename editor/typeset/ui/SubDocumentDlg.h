@@ -15,7 +15,6 @@ class QCheckBox;
 
 class CSubDocumentDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6343;
     // The notice of a name TeX cannot read.
     static constexpr unsigned kTexNameCaption = 4693, kTexNameMessage = 4692;
 

@@ -4,11 +4,12 @@
 #include <QPushButton>
 
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
 
 CTextEntryDlg::CTextEntryDlg(QWidget* parent, lwp::ModuleHandle templates) : QDialog(parent)
 {
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(templates, kTemplate, layout)) {
+    if (afx::LoadDialogTemplate(templates, dialogid::kTextEntryDlg, layout)) {
         setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
         resize(afx::BuildDialogControls(layout, this));
     }

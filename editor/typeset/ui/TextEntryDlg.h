@@ -12,7 +12,6 @@ class QLineEdit;
 
 class CTextEntryDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6473;
     static constexpr unsigned kEdit = 6039;
 
     CTextEntryDlg(QWidget* parent, lwp::ModuleHandle templates);

@@ -19,6 +19,7 @@
 #include "DialogControls.h"
 #include "platform/afx/Afx.h"
 #include "platform/proc/Process.h"
+#include "AlertIds.h"
 
 namespace fs = std::filesystem;
 using namespace lw::typeset;
@@ -329,10 +330,11 @@ void CTypesetChoicesDlg::accept()
     if (name == RecordName(CurrentRecord())) {
         StoreIntoCurrent(texts);
     } else if (TypesetPass* other = FindRecord(texts, 1u)) {
-        if (ShowAlert(7, 5139, kindName.c_str(), name.c_str()) != AlertAnswer::kYes) return;
+        if (ShowAlert(7, alertid::kReplaceNamedSettings, kindName.c_str(), name.c_str()) != AlertAnswer::kYes) return;
         SetCurrentRecord(other);
         StoreIntoCurrent(texts);
-    } else if (ShowAlert(7, 5144, kindName.c_str(), name.c_str(), kindName.c_str(), name.c_str()) == AlertAnswer::kYes) {
+    } else if (ShowAlert(7, alertid::kAddNamedSettings, kindName.c_str(), name.c_str(), kindName.c_str(), name.c_str()) ==
+               AlertAnswer::kYes) {
         if (list_) {
             TypesetPass& added = list_->Insert(list_->NextFreeId(), std::string());
             added.SetFields(texts, 0, true);
@@ -480,5 +482,5 @@ bool CTypesetChoicesPage::OnKillActive()
     if (!path.empty() && fs::is_regular_file(path, e)) return true;
     // A bare program name is run from the search path.
     if (!path.empty() && path.find('/') == std::string::npos && !lw::proc::FindProgram(path).empty()) return true;
-    return ShowAlert(3, 5142, UiText(KindNameId(kind_)).c_str(), path.c_str()) == AlertAnswer::kYes;
+    return ShowAlert(3, alertid::kProgramMissing, UiText(KindNameId(kind_)).c_str(), path.c_str()) == AlertAnswer::kYes;
 }

@@ -73,7 +73,6 @@ private:
 
 class CTypesetPrintChoicesDlg : public CTypesetChoicesDlg {
 public:
-    static constexpr unsigned kTemplate = 6470;
     CTypesetPrintChoicesDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& outputKind,
                             lw::typeset::PassSettings* settings)
         : CTypesetChoicesDlg(parent, templates, lw::typeset::kPrintPass, outputKind, settings)
@@ -82,7 +81,6 @@ public:
 
 class CTypesetPreviewChoicesDlg : public CTypesetChoicesDlg {
 public:
-    static constexpr unsigned kTemplate = 6471;
     CTypesetPreviewChoicesDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& outputKind,
                               lw::typeset::PassSettings* settings)
         : CTypesetChoicesDlg(parent, templates, lw::typeset::kPreviewPass, outputKind, settings)
@@ -91,7 +89,6 @@ public:
 
 class CTypesetFormatterChoicesDlg : public CTypesetChoicesDlg {
 public:
-    static constexpr unsigned kTemplate = 6469;
     CTypesetFormatterChoicesDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& outputKind,
                                 lw::typeset::PassSettings* settings)
         : CTypesetChoicesDlg(parent, templates, lw::typeset::kFormatterPass, outputKind, settings)

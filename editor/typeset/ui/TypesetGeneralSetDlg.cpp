@@ -18,6 +18,8 @@
 #include "TypesetStrings.h"
 #include "DialogControls.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
+#include "AlertIds.h"
 
 namespace fs = std::filesystem;
 using namespace lw::typeset;
@@ -55,7 +57,7 @@ CTypesetGeneralSetDlg::CTypesetGeneralSetDlg(QWidget* mainWindow, lwp::ModuleHan
     : QDialog(mainWindow), settings_(settings), folder_(programFolder), mainWindow_(mainWindow), templates_(templates)
 {
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(templates, kTemplate, layout)) {
+    if (afx::LoadDialogTemplate(templates, dialogid::kTypesetGeneralSetDlg, layout)) {
         resize(afx::BuildDialogControls(layout, this));
         setWindowTitle(QString::fromStdString(layout.caption));
     }
@@ -177,7 +179,7 @@ void CTypesetGeneralSetDlg::MirrorPair(unsigned sectionId, const std::string& fi
              profile.WriteString(section.c_str(), UiText(4381).c_str(), (second + "\\\\").c_str());
         ok = profile.Close() >= 0 && ok;
     }
-    if (!ok) ShowAlert(1, 5015, path.c_str());
+    if (!ok) ShowAlert(1, alertid::kPreviewerSettingsNotWritten, path.c_str());
 }
 
 void CTypesetGeneralSetDlg::accept()

@@ -20,8 +20,6 @@
 
 class CTypesetGeneralSetDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6489;
-
     // programFolder holds "ltxport.tpl" and "ltxport.dat"; mainWindow is
     // where the dialog's remembered offsets are measured from (may be null).
     CTypesetGeneralSetDlg(QWidget* mainWindow, lwp::ModuleHandle templates, lw::typeset::PassSettings& settings,

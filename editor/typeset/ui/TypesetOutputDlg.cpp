@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::string Part(const std::string& list, int index)
 CTypesetOutputDlg::CTypesetOutputDlg(bool pdf, QWidget* parent, lwp::ModuleHandle templates) : QDialog(parent), pdf_(pdf)
 {
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(templates, kTemplate, layout)) {
+    if (afx::LoadDialogTemplate(templates, dialogid::kTypesetOutputDlg, layout)) {
         captions_ = layout.caption;
         resize(afx::BuildDialogControls(layout, this));
     }

@@ -13,7 +13,6 @@ class QCheckBox;
 
 class CTypesetOutputDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6344;
     static constexpr unsigned kDocumentPath = 6038, kOutputPath = 6039;
     static constexpr unsigned kBibTeX = 6104, kMakeIndex = 6105;
     // The feature flags the writer reported for the last LaTeX file: a

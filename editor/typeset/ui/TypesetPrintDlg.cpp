@@ -14,6 +14,7 @@
 #include "TypesetStrings.h"
 #include "DialogControls.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
 
 using namespace lw::typeset;
 using namespace lwp::gdi;
@@ -43,7 +44,7 @@ CTypesetPrintDlg::CTypesetPrintDlg(QWidget* parent, lwp::ModuleHandle templates,
     : QDialog(parent), store_(store), printers_(std::move(printers))
 {
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(templates, kTemplate, layout)) {
+    if (afx::LoadDialogTemplate(templates, dialogid::kTypesetPrintDlg, layout)) {
         resize(afx::BuildDialogControls(layout, this));
         setWindowTitle(QString::fromStdString(layout.caption));
     }

@@ -23,8 +23,6 @@ class QComboBox;
 
 class CTypesetPrintDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6285;
-
     CTypesetPrintDlg(QWidget* parent, lwp::ModuleHandle templates, lwp::gdi::PrinterStore& store,
                      std::vector<lwp::gdi::PrinterDevice> printers);
 

@@ -9,6 +9,7 @@
 
 #include "DialogControls.h"
 #include "platform/afx/Afx.h"
+#include "DialogIds.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +38,7 @@ bool ViewerProcessWindows::FindVisible()
 ViewerWaitDlg::ViewerWaitDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& product) : QDialog(parent), product_(product)
 {
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(templates, kTemplate, layout)) {
+    if (afx::LoadDialogTemplate(templates, dialogid::kViewerWaitDlg, layout)) {
         resize(afx::BuildDialogControls(layout, this));
         setWindowTitle(QString::fromStdString(layout.caption));
     }

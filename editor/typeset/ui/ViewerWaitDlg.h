@@ -53,7 +53,6 @@ public:
 
 class ViewerWaitDlg : public QDialog {
 public:
-    static constexpr unsigned kTemplate = 6491;
     static constexpr int kPollMs = 400;
 
     ViewerWaitDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& product);

@@ -21,6 +21,7 @@
 #include "text/FormFieldNode.h"
 #include "text/ObjectNodeMakers.h"
 #include "text/TextNodeMakers.h"
+#include "AlertIds.h"
 
 namespace fs = std::filesystem;
 
@@ -310,12 +311,12 @@ TEST_F(FormFieldTableTest, SubmissionFailures)
         std::string alertText;
     };
     const Case cases[] = {
-        {"", "wyrcgi.dll", formfields::kAlertNoFormDefinition, ""},
-        {"<FORM ACTION=\"cgi_receiver\">", "wyrcgi.dll", formfields::kAlertFormDefinitionIncomplete, "<FORM ACTION=\"cgi_receiver\">"},
-        {"<FORM METHOD=POST>", "wyrcgi.dll", formfields::kAlertFormDefinitionIncomplete, "METHOD=POST"},
-        {"<FORM METHOD=GET ACTION=cgi_receiver>", "wyrcgi.dll", kAlertFormError, "12"},
-        {"<FORM METHOD=POST ACTION=no_such_program>", "wyrcgi.dll", kAlertFormLibraryMissing, "no_such_program"},
-        {"<FORM METHOD=POST ACTION=cgi_receiver>", "no_such_library.dll", kAlertFormLibraryMissing, "no_such_library"},
+        {"", "wyrcgi.dll", alertid::kNoFormDefinition, ""},
+        {"<FORM ACTION=\"cgi_receiver\">", "wyrcgi.dll", alertid::kFormDefinitionIncomplete, "<FORM ACTION=\"cgi_receiver\">"},
+        {"<FORM METHOD=POST>", "wyrcgi.dll", alertid::kFormDefinitionIncomplete, "METHOD=POST"},
+        {"<FORM METHOD=GET ACTION=cgi_receiver>", "wyrcgi.dll", alertid::kFormError, "12"},
+        {"<FORM METHOD=POST ACTION=no_such_program>", "wyrcgi.dll", alertid::kLibraryMissing, "no_such_program"},
+        {"<FORM METHOD=POST ACTION=cgi_receiver>", "no_such_library.dll", alertid::kLibraryMissing, "no_such_library"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.definition + " " + c.library);

@@ -12,6 +12,7 @@
 
 #include "AppAlerts.h"
 #include "FormLibrary.h"
+#include "AlertIds.h"
 
 namespace fs = std::filesystem;
 
@@ -71,9 +72,9 @@ TEST_F(FormLibraryTest, LoadBindsTheSixOrdinalsOrReports)
     const BindCase cases[] = {
         {kLibrary, 0},
         {kFolder + "/wyrcgi.dll", 0},  // the name documents and settings give
-        {kFolder + "/no_such_library.so", kAlertFormLibraryMissing},
-        {LW_DYNLIB_PLAINLIB, kAlertFormLibraryBroken},  // no ordinal table
-        {LW_DYNLIB_TESTLIB, kAlertFormLibraryBroken},  // ordinals 1 and 3 only
+        {kFolder + "/no_such_library.so", alertid::kLibraryMissing},
+        {LW_DYNLIB_PLAINLIB, alertid::kFormLibraryBroken},  // no ordinal table
+        {LW_DYNLIB_TESTLIB, alertid::kFormLibraryBroken},  // ordinals 1 and 3 only
     };
     for (const BindCase& c : cases) {
         SCOPED_TRACE(c.path);
@@ -146,11 +147,11 @@ TEST_F(FormLibraryTest, LibraryErrorsBecomeAlerts)
     std::ofstream(notExecutable) << "text\n";
     ::chmod(notExecutable.c_str(), 0644);
     const FailureCase cases[] = {
-        {"GET", "cgi_receiver", kAlertFormError, "12", true},
-        {"POST", "", kAlertFormError, "10", true},
-        {"POST", "http://example.org/form", kAlertFormError, "11", true},
-        {"POST", "no_such_program", kAlertFormLibraryMissing, kFolder + "/no_such_program", true},
-        {"POST", notExecutable, kAlertFormLibraryBroken, "", false},
+        {"GET", "cgi_receiver", alertid::kFormError, "12", true},
+        {"POST", "", alertid::kFormError, "10", true},
+        {"POST", "http://example.org/form", alertid::kFormError, "11", true},
+        {"POST", "no_such_program", alertid::kLibraryMissing, kFolder + "/no_such_program", true},
+        {"POST", notExecutable, alertid::kFormLibraryBroken, "", false},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.action);

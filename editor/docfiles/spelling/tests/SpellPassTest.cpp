@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include "AlertIds.h"
 
 namespace {
 
@@ -207,27 +208,27 @@ TEST(SpellPass, AnUnusableLexiconGivesItsAlertAndNothingIsChecked)
         std::function<void(SpellFolder&)> damage;
         unsigned alert;
     } cases[] = {
-        {"no library", [](SpellFolder& f) { fs::remove(f.dir / "lexspell.so"); }, kAlertLexiconLibraryMissing},
-        {"not a library", [](SpellFolder& f) { SpellFolder::Put(f.dir / "lexspell.so", "not a library"); }, kAlertLexiconLibraryMissing},
+        {"no library", [](SpellFolder& f) { fs::remove(f.dir / "lexspell.so"); }, alertid::kLibraryNotLoaded},
+        {"not a library", [](SpellFolder& f) { SpellFolder::Put(f.dir / "lexspell.so", "not a library"); }, alertid::kLibraryNotLoaded},
         {"a library without the entry points",
          [](SpellFolder& f) { fs::copy_file(LW_DYNLIB_PLAINLIB, f.dir / "lexspell.so", fs::copy_options::overwrite_existing); },
-         kAlertLexiconFailed},
-        {"missing core lexicon", [](SpellFolder& f) { fs::remove(f.dir / "en" / "words.core"); }, kAlertLexiconFile},
-        {"truncated lexicon", [](SpellFolder& f) { fs::resize_file(f.dir / "en" / "words.lex", 10); }, kAlertLexiconFile},
+         alertid::kLexiconFailed},
+        {"missing core lexicon", [](SpellFolder& f) { fs::remove(f.dir / "en" / "words.core"); }, alertid::kLexiconFile},
+        {"truncated lexicon", [](SpellFolder& f) { fs::resize_file(f.dir / "en" / "words.lex", 10); }, alertid::kLexiconFile},
         {"foreign phonetic file", [](SpellFolder& f) { SpellFolder::Put(f.dir / "en" / "words.phon", std::string(600, 'x')); },
-         kAlertLexiconFailed},
+         alertid::kLexiconFailed},
         {"damaged core lexicon", [](SpellFolder& f) { SpellFolder::Put(f.dir / "en" / "words.core", std::string(5000, '\x7f')); },
-         kAlertLexiconFile},
+         alertid::kLexiconFile},
         {"no core lexicon setting",
          [](SpellFolder& f) {
              f.settings.values[{kSpellSection, kSpellLanguageKey, 1}] = "English,p,words.phon,,x";
          },
-         kAlertLexiconEntry},
+         alertid::kLexiconEntry},
         {"no lexicon list",
          [](SpellFolder& f) {
              f.settings.values.erase({kSpellSection, kSpellLexiconsKey, 1});
          },
-         kAlertLexiconEntry},
+         alertid::kLexiconEntry},
     };
     for (const auto& c : cases) {
         SpellFolder folder;
@@ -252,9 +253,9 @@ TEST(SpellPass, TheEndOfTheRangeOffersTheStartAndTheCountsAreReported)
         std::vector<std::string> shown;
         std::vector<unsigned> alerts;
     } cases[] = {
-        {AlertAnswer::kNo, 2, {"hosue"}, {kAlertSpellWrap}},
-        {AlertAnswer::kYes, 2, {"hosue", "smal"}, {kAlertSpellWrap}},
-        {AlertAnswer::kYes, 10, {"hosue", "smal"}, {kAlertSpellWrap, kAlertSpellDone}},
+        {AlertAnswer::kNo, 2, {"hosue"}, {alertid::kSpellWrap}},
+        {AlertAnswer::kYes, 2, {"hosue", "smal"}, {alertid::kSpellWrap}},
+        {AlertAnswer::kYes, 10, {"hosue", "smal"}, {alertid::kSpellWrap, alertid::kSpellDone}},
     };
     for (const auto& c : cases) {
         RecordingAlerts alerts;
@@ -283,7 +284,7 @@ TEST(SpellPass, LanguageTableFields)
     RecordingAlerts alerts;
     std::string out;
     EXPECT_FALSE(GetSpellLanguageSetting(folder.settings, 29, 1, out));
-    ASSERT_EQ(alerts.ids, std::vector<unsigned>{kAlertSpellLanguage});
+    ASSERT_EQ(alerts.ids, std::vector<unsigned>{alertid::kNoSuchSpellLanguage});
     const struct {
         int entry, field;
         bool found;
