@@ -90,7 +90,7 @@ protected:
                 result = decoration->result();
             } else if (auto* brackets = dynamic_cast<CBracketsDlg*>(&dialog)) {
                 // Brackets: the right palette's cell, clicked.
-                templates_.push_back(CBracketsDlg::kTemplate);
+                templates_.push_back(dialogid::kBracketsDlg);
                 offered_ = {brackets->LeftIndex(), brackets->RightCell()};
                 if (answer && !answer->empty()) {
                     CBitmapGrid& palette = brackets->RightPalette();
@@ -563,7 +563,7 @@ TEST_F(ObjectDialogs, BracketsAreChangedInTheirPropertiesFromInsideAndUndone)
     templates_.clear();
     ASSERT_TRUE(Run(kProperties));
     QApplication::processEvents();
-    ASSERT_EQ(templates_, std::vector<unsigned>{CBracketsDlg::kTemplate});
+    ASSERT_EQ(templates_, std::vector<unsigned>{dialogid::kBracketsDlg});
     const std::string changed = MarkupText(*view);
     EXPECT_NE(changed.find("\\left( \\right]"), std::string::npos) << changed;
     ASSERT_TRUE(Run(kEditUndo));

@@ -389,7 +389,7 @@ TEST_F(PlotProperties, ASurfaceTakesItsCameraAndStyle)
     ASSERT_NE(sheet, nullptr);
     // A surface's page offers its style and mesh; the curve's controls
     // are hidden or grey.
-    EXPECT_EQ(sheet->Page(kItemsPage)->TemplateId(), CPlotItemsPage::kSpaceTemplate);
+    EXPECT_EQ(sheet->Page(kItemsPage)->TemplateId(), dialogid::kPlotItemsPageSpace);
     ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
     {
         QWidget* page = sheet->Page(kItemsPage);
