@@ -2341,7 +2341,7 @@ def scenario_object_kinds(desktop):
     # skip for the medium one, a new page for no line break, a rule 2pt wide,
     # an ordinary function, a thick bar, an arrow over for the bar over, a
     # brace for the closing parenthesis.
-    for part in ("x\\,", "x\\bigskip", "x\\newpage", "x\\rule{2pt}{12pt}", "\\func{argmax}", "\\QABOVE{1pt}{}{}", "\\overrightarrow{}",
+    for part in ("x\\,", "x\\bigskip", "x\\newpage", "x\\rule{2pt}{12pt}", "\\func{argmax}", "\\QABOVE{1pt}{}{}", "\\overleftarrow{}",
                  "\\left( \\right\\}"):
         check(part in text, "the saved file holds " + part + ":\n" + text)
     out = os.path.join(WORK, "typeset")
