@@ -573,7 +573,7 @@ TEST_P(EngineComputeTableTest, ANumericSolutionDefinesItsFunction)
     EngineManager& engine = EngineManager::Instance();
     View solve({"$y^{\\prime }=y,y(0)=1$"});
     ASSERT_TRUE(Compute(solve, 20075));
-    EXPECT_EQ(solve.file.AllText(), "$y^{\\QTO{TeX}{\\prime}}=y,y(0)=1$, the numeric solution is: $y$");
+    EXPECT_EQ(solve.file.AllText(), "$y^{\\QTO{prime}{\\prime}}=y,y(0)=1$, the numeric solution is: $y$");
     // The definition shows the function and the number of its procedure.
     EXPECT_EQ(engine.LookupName("q0y", 3, 0), 4);
     ASSERT_TRUE(engine.Definitions() && engine.Definitions()->count("q0y"));

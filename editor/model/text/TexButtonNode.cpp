@@ -780,7 +780,10 @@ std::uint16_t TexButtonNode::ReadContent(DocumentContext* context, std::uint16_t
             std::string_view word = body_.view();
             while (!word.empty() && word.front() == '\\') word.remove_prefix(1);
             while (!word.empty() && static_cast<unsigned char>(word.back()) <= ' ') word.remove_suffix(1);
-            name_ = word.empty() ? LabelText(kIdUnknownCommand) : TextString(word.data(), static_cast<int>(word.size()));
+            // Only a control word names itself: a kept character (an
+            // alignment tab) keeps the field's "TeX".
+            const bool named = !word.empty() && asciitext::IsLetter(word.front());
+            name_ = named ? TextString(word.data(), static_cast<int>(word.size())) : LabelText(kIdUnknownCommand);
         } else {
             const TextString name = objtext::CharacterName(token.command);
             if (name.IsEmpty()) {
