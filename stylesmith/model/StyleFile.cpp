@@ -1,5 +1,6 @@
 #include "StyleFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -156,6 +157,15 @@ void ReadStyleFile(StyleItemSet& set, std::string_view input)
         tokenizer.SkipBlanks();
         blockLine = tokenizer.Line();
         command = tokenizer.ReadCommand();
+    }
+    // A file without its style information is of an old format, but the
+    // style is written in today's: it gets the information that says so,
+    // or what is written would be read again as the old format and refused
+    // (a trailer's external file, a parameter of a later version).
+    if (std::none_of(set.begin(), set.end(), [](const CStyleItem* item) { return item->GetKind() == kKindStyleInfo; })) {
+        auto* info = new CStyleInfo("StyleInfo");
+        info->Version.Store(3.5);
+        set.DefineItem(info);
     }
     const double version = GetStyleFileVersion();
     if (version < 2.2 - 1e-9) set.DefineItem(new CTrailer("Trailer"));

@@ -102,14 +102,20 @@ TEST_F(StyleFileTest, WhatIsWrittenReadsBackTheSame)
         Replace(good, "\\RefPrefix{\\figureCount }", "\\RefPrefix{\\figureCount\xF2 x}"),
         Replace(good, "\\InitialValue{0}", "\\InitialValue{1234567}"),
         Replace(good, "\\HeadColor{R:0 G:0 B:0}", "\\HeadColor{R:0\\backslash G:0}"),
+        // No style information: an old format, converted (a trailer added)
+        // and written in today's, which must say so.
+        "\\Counter{\n   \\Name{stepsCount}\n   \\Mode{0}\n   \\ResetOn{Document}\n   \\Appearance{arabic}\n"
+        "   \\RefPrefix{\\stepsCount }\n   \\RefFont{BodyTextFont}\n   \\InitialValue{0}\n}\n",
     };
     for (const std::string& text : texts) {
         StyleItemSet first;
         SetCurrentStyle(&first);
+        SetStyleFileVersion(0);
         ReadStyleFile(first, text);
         const std::string written = WriteStyleText(first);
         StyleItemSet second;
         SetCurrentStyle(&second);
+        SetStyleFileVersion(0);
         ReadStyleFile(second, written);
         EXPECT_EQ(WriteStyleText(second), written);
         SetCurrentStyle(&style);
