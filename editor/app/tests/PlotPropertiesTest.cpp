@@ -127,6 +127,17 @@ protected:
         if (!host_test::StartEngine(engine_, kind)) return nullptr;
         return app_->ActiveView();
     }
+    // Saved, the program and its engine ended, the file opened again.
+    LumenwriteView* SaveAndReopen(const std::string& path, int kind)
+    {
+        if (!app_->MainFrame()->OnCommand(kFileSave)) {
+            ADD_FAILURE() << "the document was not saved";
+            return nullptr;
+        }
+        host_test::StopEngine(kind);
+        app_.reset();
+        return OpenWithEngine(path, kind);
+    }
     static void Settle()
     {
         for (int i = 0; i < 8; ++i) {
@@ -1143,10 +1154,7 @@ TEST_F(PlotProperties, AFreeTextIsDrawnAndSaved)
             return count;
         };
         EXPECT_GT(dark(redrawn), dark(old) + 50);
-        ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
-        host_test::StopEngine(engine);
-        app_.reset();
-        view = OpenWithEngine(path, engine);
+        view = SaveAndReopen(path, engine);
         ASSERT_NE(view, nullptr);
         sheet = OpenSheet(*view);
         ASSERT_NE(sheet, nullptr);
@@ -1344,10 +1352,7 @@ TEST_F(PlotProperties, EachLineStyleIsDrawnAsChosen)
             if (row == 2) dotted = drawn;
             // Dots leave more of the line out than dashes.
             if (row == 2) { EXPECT_LT(drawn, dashed); }
-            ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
-            host_test::StopEngine(engine);
-            app_.reset();
-            view = OpenWithEngine(path, engine);
+            view = SaveAndReopen(path, engine);
             ASSERT_NE(view, nullptr);
             EXPECT_NE(FrameText(*view).find(s.saved), std::string::npos);
             sheet = OpenSheet(*view);
@@ -1459,11 +1464,8 @@ TEST_F(PlotProperties, ASpaceCurveIsDrawnInItsOwnParameter)
             EXPECT_NE(dashed.find("linestyle 2;"), std::string::npos) << dashed;
             EXPECT_NE(PicturePath(dashed), PicturePath(frame));
             if (engine == 1) { EXPECT_LT(ColouredPixels(QImage(QString::fromStdString(PicturePath(dashed)))), solid * 9 / 10); }
-            ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
-            host_test::StopEngine(engine);
-            app_.reset();
             // Opened again, any change draws the curve again.
-            view = OpenWithEngine(path, engine);
+            view = SaveAndReopen(path, engine);
             ASSERT_NE(view, nullptr);
             sheet = OpenSheet(*view);
             ASSERT_NE(sheet, nullptr);
