@@ -244,6 +244,15 @@ bool IsBareControlWord(std::string_view body)
     return std::all_of(body.begin() + 1, body.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
 }
 
+// A symbol the reader knows (\textbackslash, \alpha): it takes no
+// argument, so a group after it is read back as the text it is.
+bool IsArgumentlessSymbol(std::string_view body)
+{
+    if (!IsBareControlWord(body)) return false;
+    const CommandCode code = SymbolCode(body.data(), static_cast<int>(body.size()));
+    return code == CommandClass::kPlainSymbol || code == CommandClass::kAmsSymbol;
+}
+
 // The control word that ends a text ("\foo" of "x\foo"), empty when the
 // text does not end in one.
 std::string_view LastControlWord(std::string_view body)
@@ -674,7 +683,9 @@ int ConvertText(const char* text, int length, int firstFlags)
                 // A command read without arguments that a group follows
                 // ("\scshape" and a style written as "{...}") would take the
                 // group as its argument when read back; the reader takes no
-                // argument across a line end, so the line ends after it.
+                // argument across a line end, so the line ends after it
+                // (not after a symbol, which takes none: the line end would
+                // only part "\textbackslash{[}" for the reader).
                 // The same holds after a kept command with arguments
                 // (an evaluation command with its options, and a group on
                 // the next line).
@@ -689,7 +700,7 @@ int ConvertText(const char* text, int length, int firstFlags)
                 int next = pos;
                 while (next < length && text[next] == ' ') ++next;
                 const bool bracketFollows = command && next < length && text[next] == '[';
-                const bool breakAfter = command && (GroupFollows(text, pos, length) || bracketFollows);
+                const bool breakAfter = command && ((GroupFollows(text, pos, length) && !IsArgumentlessSymbol(body)) || bracketFollows);
                 EndCommentLines(body);
                 const bool lines = body.find('\n') != std::string::npos;
                 // A \verb or an inline listing inside the command's text
