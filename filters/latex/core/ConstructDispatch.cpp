@@ -363,7 +363,12 @@ bool KeepShapeAroundVerbatim(ConstructStep& step, bool listFollows = false)
     // empty line) is inside the shape and stays.
     const bool goesOn = shape->paragraphStart >= 0 && shape->paragraphStart != reader.lastParagraphStart &&
                         *step.call.paragraphState == ParagraphHeader::kNone;
-    if (listFollows && goesOn) return false;
+    // A list after the shape's first paragraph (an empty line, or text of
+    // the paragraph before it): the paragraphs before keep the shape's tag
+    // and the shape goes on as the list's level; with the tag on the
+    // list's paragraphs the shape would end inside the list.
+    const bool firstParagraph = shape->paragraphStart < 0 || shape->paragraphStart == reader.lastParagraphStart;
+    const bool textGoesOn = listFollows && !firstParagraph && *step.call.paragraphState == ParagraphHeader::kWritten;
     // A font declaration made at the shape's start ("\footnotesize" on the
     // line before the listing) wrote the paragraph's header and opened its
     // tag, and nothing else was written: the listing takes no text tags,
@@ -375,7 +380,9 @@ bool KeepShapeAroundVerbatim(ConstructStep& step, bool listFollows = false)
     // "\\noindent" alone before the list or listing ("\\begin{quote}", a
     // comment line, "\\noindent") is kept as written in the same way.
     std::string keptText;
-    if (*step.call.paragraphState == ParagraphHeader::kWritten && at + 1 == scopes.Depth()) {
+    if (textGoesOn) {
+        // The paragraph before the list stays as it is, with its tag.
+    } else if (*step.call.paragraphState == ParagraphHeader::kWritten && at + 1 == scopes.Depth()) {
         const std::string_view written(step.Token().GetData(), static_cast<std::size_t>(step.TokenLength()));
         const std::size_t headerEnd = written.find('>', static_cast<std::size_t>(std::max(shape->value, 0)));
         std::string_view text = headerEnd == std::string_view::npos ? std::string_view() : written.substr(headerEnd + 1);
@@ -391,7 +398,10 @@ bool KeepShapeAroundVerbatim(ConstructStep& step, bool listFollows = false)
             rest.remove_prefix(close + 2 + static_cast<std::size_t>(count) + 1);
             while (rest.starts_with(' ')) rest.remove_prefix(1);
         }
-        if (rest != "\\noindent") return false;
+        // Before a list any text of the shape's first paragraph is kept
+        // so: the paragraph takes the level the list's items take (with
+        // the shape's tag it would end inside the list).
+        if (rest != "\\noindent" && !listFollows) return false;
         keptText = std::string(text) + " ";
         step.Token().SetLength(static_cast<std::uint32_t>(shape->value));
         step.TokenLength() = shape->value;
@@ -423,7 +433,8 @@ bool KeepShapeAroundVerbatim(ConstructStep& step, bool listFollows = false)
     reader.environments->Push(name.c_str());
     scopes.currentEnvironmentTag = reader.environments->Count() - 1;
     scopes.MarkListStart();
-    if (goesOn) return true;
+    if (listFollows && (goesOn || textGoesOn)) reader.listGoesOnInShape = true;
+    if (goesOn || textGoesOn) return true;
     // What stood before the shape (an empty line, a listing) is before
     // its level: the listing starts the level.
     reader.emptyLinesBefore = 0;
@@ -1964,8 +1975,19 @@ void ConstructStep::EnsureHeader() const
     ReaderScope* top = scopes.Top();
     const bool note = top != nullptr && top->kind == DispatchScope::kNoteLevel;
     if (note) Write("\\PARA{");
+    const int headerAt = *call.position;
     scopes.BeginParagraphToken(call.paragraphKind ? *call.paragraphKind : 3, *call.token, *call.position);
     *call.paragraphState = ParagraphHeader::kWritten;
+    if (reader.listGoesOnInShape && !note) {
+        // Right after the header, before the styles in force open (the
+        // item's marks go before it), as the saved file reads back.
+        const std::string_view written(call.token->GetData(), static_cast<std::size_t>(*call.position));
+        const std::size_t end = written.find('>', static_cast<std::size_t>(std::max(headerAt, 0)));
+        if (end != std::string_view::npos && call.token->Splice(static_cast<std::uint32_t>(end + 1), 0, kVerbatimGoesOnInShape.data(),
+                                                                static_cast<std::uint32_t>(kVerbatimGoesOnInShape.size())))
+            *call.position += static_cast<int>(kVerbatimGoesOnInShape.size());
+    }
+    reader.listGoesOnInShape = false;
     if (reader.continuesUnindented && !note) Write(kGoesOnAfterEnvironment);
     if (reader.continuesAsWritten && !note) Write(kGoesOnAsWritten);
     reader.continuesUnindented = false;

@@ -104,6 +104,11 @@ struct NativeReaderState {
     bool continuesUnindented = false;
     // The same for a paragraph that begins with a command (kGoesOnAsWritten).
     bool continuesAsWritten = false;
+    // A list in a shaping environment after the shape's first paragraph:
+    // the shape became the list's level, and the list's first paragraph
+    // says that the shape goes on from the paragraphs tagged with it
+    // (kVerbatimGoesOnInShape).
+    bool listGoesOnInShape = false;
     // A display-like environment (verbatim, center, quote, a tag
     // environment) ended its paragraph: the next paragraph goes on
     // unindented when no empty line came between.

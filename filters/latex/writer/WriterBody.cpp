@@ -202,9 +202,9 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn, bool
         ++k;
     }
     // The shape the paragraphs before were tagged with goes on as the
-    // listing's level: neither ended nor begun again.
+    // listing's (or the list's) level: neither ended nor begun again.
     bool joinsShape = false;
-    if (w.verbatimInShape && w.prevTag > 0 && k == S.size() && k + 1 == E.size() && E[k] == w.prevEnv && ClassifyTag(E[k]) == w.prevTag) {
+    if (w.verbatimInShape && w.prevTag > 0 && k == S.size() && k < E.size() && E[k] == w.prevEnv && ClassifyTag(E[k]) == w.prevTag) {
         S.push_back(E[k]);
         ++k;
         joinsShape = true;
@@ -454,6 +454,27 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
     w.verbatimStart = 0;
     w.verbatimInShape = false;
     w.verbatimArguments.clear();
+    // A list's first paragraph in a shape that goes on from the paragraphs
+    // tagged with it (as a listing's, below); the mark follows its item's
+    // marks and the styles the paragraph opens with.
+    std::string withoutShapeMark;
+    if (w.curTag != kVerbatimEnvironmentCode) {
+        const std::string_view text(body, static_cast<std::size_t>(length));
+        auto rest = [&](int at) { return text.substr(static_cast<std::size_t>(at)); };
+        int items = text.starts_with("\\QIT{") ? std::max(MatchGroup(body, 4, length) + 1, 0) : 0;
+        while (rest(items).starts_with("\\QTR{")) {
+            const int name = MatchGroup(body, items + 4, length);
+            if (name < 0 || name + 1 >= length || body[name + 1] != '{') break;
+            items = name + 2;
+        }
+        if (rest(items).starts_with(kVerbatimGoesOnInShape)) {
+            w.verbatimInShape = true;
+            withoutShapeMark = std::string(text.substr(0, static_cast<std::size_t>(items))) +
+                               std::string(text.substr(static_cast<std::size_t>(items) + kVerbatimGoesOnInShape.size()));
+            body = withoutShapeMark.c_str();
+            length = static_cast<int>(withoutShapeMark.size());
+        }
+    }
     if (w.curTag == kVerbatimEnvironmentCode) {
         std::string_view text(body, static_cast<std::size_t>(length));
         if (text.starts_with(kVerbatimGoesOnInShape)) {
