@@ -2610,7 +2610,8 @@ int TranslateSpan(SpanCall& call)
                 // Words right after a list's end, with no empty line
                 // between, go on unindented in TeX.
                 reader.continuesUnindented = reader.listJustEnded &&
-                                             ContinuesAsText(std::string_view(call.text + p, static_cast<std::size_t>(call.length - p)));
+                                             ContinuesAsTextAsRead(
+                                                 reader, std::string_view(call.text + p, static_cast<std::size_t>(call.length - p)));
                 // Comment lines first: the line after them decides.
                 if (reader.listJustEnded && call.text[p] == '%') reader.blockEndedParagraph = true;
                 reader.listJustEnded = false;

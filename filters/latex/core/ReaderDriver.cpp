@@ -217,6 +217,24 @@ filtercore::DocumentCode& DocumentCodeOf(NativeReaderState& reader)
     return reader.documentCode;
 }
 
+bool ContinuesAsTextAsRead(const NativeReaderState& reader, std::string_view line)
+{
+    // A macro may begin with another one: a few levels are followed.
+    for (int level = 0; level < 8; ++level) {
+        if (ContinuesAsText(line)) return true;
+        if (!reader.macros || !line.starts_with("\\")) return false;
+        std::size_t end = 1;
+        while (end < line.size() && std::isalpha(static_cast<unsigned char>(line[end]))) ++end;
+        if (end == 1) return false;
+        const auto* macro = dynamic_cast<const MacroRecord*>(
+            reader.macros->Dictionary().Find(line.data() + 1, static_cast<int>(end - 1), DictionaryKind::kMacro));
+        if (macro == nullptr || macro->body.IsEmpty()) return false;
+        line = macro->body.view();
+        while (!line.empty() && static_cast<unsigned char>(line.front()) < '!') line.remove_prefix(1);
+    }
+    return false;
+}
+
 namespace {
 
 // Whether a line that begins with a command goes on in the paragraph that
@@ -469,7 +487,7 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth)
             // note, a macro of the document's) as well: kept as it stood.
             if (afterBlock && skippedBlank <= 1 && start < scanner.Length()) {
                 const std::string_view line(scanner.Buffer() + start, static_cast<std::size_t>(scanner.Length() - start));
-                if (ContinuesAsText(line)) reader.continuesUnindented = true;
+                if (ContinuesAsTextAsRead(reader, line)) reader.continuesUnindented = true;
                 else if (!reader.verbatimBefore.empty() && GoesOnInTheParagraph(line)) reader.continuesAsWritten = true;
             }
             // Comment lines between are nothing to TeX: the first line
@@ -481,7 +499,7 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth)
             if (p < scanner.Length() && scanner.Buffer()[p] != '%') {
                 unindentAfterComments = false;
                 const std::string_view line(scanner.Buffer() + p, static_cast<std::size_t>(scanner.Length() - p));
-                if (ContinuesAsText(line)) {
+                if (ContinuesAsTextAsRead(reader, line)) {
                     reader.macros->CloseCommentBlock(buffer, position);
                     reader.macros->AppendTokenText("\\noindent ", 10, buffer, position, AppendMode::kVerbatim);
                 } else if (!reader.verbatimBefore.empty() && GoesOnInTheParagraph(line)) {

@@ -173,6 +173,11 @@ filtercore::DocumentCode& DocumentCodeOf(NativeReaderState& reader);
 // Makes the verbatim-like environments of the head's definitions and of
 // the document's own packages known to the reader, once the head is read.
 void LearnVerbatimEnvironments(NativeReaderState& reader);
+// Whether a line goes on as text (ContinuesAsText) as TeX reads it: a
+// macro of the document at its start counts by what its definition begins
+// with (\code{x} for \texttt{#1} is text), so that the line reads the same
+// whether the macro's call or its expansion is written.
+bool ContinuesAsTextAsRead(const NativeReaderState& reader, std::string_view line);
 
 // Builds the machinery of an opened reader (scanner with a line buffer of
 // lineBufferSize, dictionaries, scopes, classifier, base scope) and
