@@ -3,15 +3,11 @@
 // indexed), and saving and loading the record database of that document.
 //
 // The documents are made at start-up from the bodies of the real documents
-// in testdata/latex/real, repeated under one head: 5 MB and 200 KB. Set
-// LW_DOCFILE_BENCH_FILE to time the open and save of another document as
-// well (BM_OpenAndSaveGivenFile), and LW_DOCFILE_BENCH_FILTER to time
-// another build's latex.so (comparing two builds on one document).
+// in testdata/latex/real, repeated under one head: 5 MB and 200 KB.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -81,18 +77,11 @@ fs::path MakeDocument(std::size_t size, const std::string& name)
     return path;
 }
 
-// The latex filter timed: this build's, or the one LW_DOCFILE_BENCH_FILTER names.
-std::string LatexLibrary()
-{
-    const char* given = std::getenv("LW_DOCFILE_BENCH_FILTER");
-    return given != nullptr && *given ? std::string(given) : std::string(LW_RUNTIME_DIR) + "/latex.so";
-}
-
 struct Environment {
     QuietAlerts alerts;
     StyleSettings settings;
     PagedStore pages;
-    FilterLibrary latex{FileSpec(TextString(LatexLibrary().c_str()))};
+    FilterLibrary latex{FileSpec(TextString((std::string(LW_RUNTIME_DIR) + "/latex.so").c_str()))};
     Environment() { SetAppAlertSink(&alerts); }
 };
 
@@ -177,7 +166,7 @@ void BM_DatabaseSaveAndLoad200KB(benchmark::State& state)
 
 const FileSpec& LatexPath()
 {
-    static const FileSpec path(TextString(LatexLibrary().c_str()));
+    static const FileSpec path(TextString((std::string(LW_RUNTIME_DIR) + "/latex.so").c_str()));
     return path;
 }
 
@@ -232,39 +221,10 @@ void BM_OpenAndSave200KB(benchmark::State& state)
     fs::remove(target);
 }
 
-// The same round trip of the document LW_DOCFILE_BENCH_FILE names, saved
-// to a scratch file.
-void BM_OpenAndSaveGivenFile(benchmark::State& state)
-{
-    const char* given = std::getenv("LW_DOCFILE_BENCH_FILE");
-    if (given == nullptr || !fs::exists(given)) {
-        state.SkipWithError("LW_DOCFILE_BENCH_FILE not set");
-        return;
-    }
-    Environment& env = Env();
-    const fs::path document = given;
-    const fs::path store = Scratch("given.dbf");
-    const fs::path target = Scratch("given.out.tex");
-    const int identity = 0;
-    int value = 0;
-    for (auto _ : state) {
-        TagPropertyStore tags(TagStoreServices{&env.settings, nullptr});
-        DocumentFileObject file(env.pages, nullptr, false, nullptr);
-        if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) || !file.OpenPart(&identity, &tags, 0) ||
-            !file.Save(Spec(target), FileSpec(), FileSpec(), LatexPath(), 0, DocumentFileObject::kSaveAlways, &value, TextString())) {
-            state.SkipWithError("the round trip failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(document)));
-    fs::remove(target);
-}
-
 }  // namespace
 
 BENCHMARK(BM_Save5MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndSave200KB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenAndSaveGivenFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import5MB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Import200KB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DatabaseSaveAndLoad200KB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -1,10 +1,14 @@
 // The writer of the latex filter, through latex.so as the editor's save
 // drives it: writing the tokens of a 5 MB document (bytes per second of
-// token text), and a whole read and write of a 200 KB document.
+// token text), and a whole read and write of a 200 KB document. Set
+// LW_WRITER_BENCH_FILE to time the read and write of another document as
+// well (BM_ReadAndWriteGivenFile), and LW_WRITER_BENCH_FILTER to time
+// another build's latex.so (two builds compared on one document).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kLibrary = std::string(LW_RUNTIME_DIR) + "/latex.so";
+const std::string kLibrary = [] {
+    const char* given = std::getenv("LW_WRITER_BENCH_FILTER");
+    return given != nullptr && *given ? std::string(given) : std::string(LW_RUNTIME_DIR) + "/latex.so";
+}();
 const FileSpec kSettings(TextString((std::string(LW_RUNTIME_DIR) + "/latex.dat").c_str()));
 
 fs::path Scratch()
@@ -102,6 +109,38 @@ void BM_ReadAndWrite200KB(benchmark::State& state)
     lwp::FreeLibrary(filter.library);
 }
 BENCHMARK(BM_ReadAndWrite200KB)->Unit(benchmark::kMillisecond);
+
+// The document LW_WRITER_BENCH_FILE names, read and written again as
+// opening and saving it does (written to a scratch file).
+void BM_ReadAndWriteGivenFile(benchmark::State& state)
+{
+    const char* given = std::getenv("LW_WRITER_BENCH_FILE");
+    if (given == nullptr || !fs::exists(given)) {
+        state.SkipWithError("LW_WRITER_BENCH_FILE not set");
+        return;
+    }
+    tokendump::BoundFilter filter;
+    if (!tokendump::BindFilter(kLibrary, filter)) {
+        state.SkipWithError("latex.so not loaded");
+        return;
+    }
+    const fs::path source = given;
+    const fs::path out = Scratch() / "given.tex";
+    for (auto _ : state) {
+        roundtrip::Document doc;
+        if (!roundtrip::Read(filter, source, kSettings, doc)) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        if (!roundtrip::Write(filter, out, kSettings, doc).ok) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(source)));
+    lwp::FreeLibrary(filter.library);
+}
+BENCHMARK(BM_ReadAndWriteGivenFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
