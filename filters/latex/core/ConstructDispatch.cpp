@@ -770,6 +770,9 @@ int EndListLevel(ConstructStep& step, bool list)
 {
     NativeReaderState& reader = step.reader;
     ReaderScopes& scopes = *reader.scopes;
+    // A list that ends without a paragraph of its own leaves no shape
+    // going on to the paragraphs after it.
+    reader.listGoesOnInShape = false;
     std::string name = step.environmentName ? step.environmentName : "";
     if (name == "references") name = "thebibliography";
     step.Consume();
