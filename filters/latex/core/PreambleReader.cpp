@@ -642,7 +642,13 @@ int PreambleReader::ClassifyPreambleLine(char* text, int from, int& bufferEnd, P
 bool PreambleReader::Reposition(int position)
 {
     if (file_ == nullptr) return false;
-    const int at = SkipBlanks(scanner_.Buffer(), std::min(position, scanner_.Length()));
+    // Blanks after a command on its line are passed over; a position at a
+    // line's start keeps the line's indentation, as a line read afresh does
+    // (a comment line moved out of the head between a line ending in "%"
+    // and an indented line must not change how that line is kept).
+    position = std::min(position, scanner_.Length());
+    const char* text = scanner_.Buffer();
+    const int at = position > 0 && text[position - 1] == '\n' ? position : SkipBlanks(text, position);
     const std::int32_t offset = scanner_.FilePosition(at);
     scanner_.Reset(offset);
     return file_->Seek(offset) == 0;
