@@ -2289,9 +2289,14 @@ int KeepCommandAsWritten(ConstructStep& step)
         taken = listing;
     }
     if (taken > step.CommandEnd()) {
-        const char* text = step.Text() + step.CommandStart();
-        step.WriteText(std::string_view(text, static_cast<std::size_t>(taken - step.CommandStart())),
-                       listing > 0 ? AppendMode::kVerbatim : AppendMode::kBlanks);
+        const std::string_view text(step.Text() + step.CommandStart(), static_cast<std::size_t>(taken - step.CommandStart()));
+        if (listing > 0) {
+            // A listing's text is characters: a brace in it ("\lstinline|x{|")
+            // pairs with nothing, and taken as one it ended the kept field.
+            step.WriteText(MarkUnpairedBraces(text), AppendMode::kVerbatim);
+        } else {
+            step.WriteText(text, AppendMode::kBlanks);
+        }
         step.Write("}");
         step.ConsumeTo(taken);
         return SpanResult::kContinue;
