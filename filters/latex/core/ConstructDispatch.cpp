@@ -864,7 +864,7 @@ int ActionVerb(ConstructStep& step)
         // The document's own short verb prints its text its own way (its
         // blanks visible, as the specials made other): kept as written.
         step.Write("\\QTO{verb}{");
-        step.WriteText(std::string_view(t + p, static_cast<std::size_t>(close + 1 - p)), AppendMode::kVerbatim);
+        step.WriteText(MarkUnpairedBraces(std::string_view(t + p, static_cast<std::size_t>(close + 1 - p))), AppendMode::kVerbatim);
         step.Write("}");
         step.ConsumeTo(close + 1);
         return SpanResult::kContinue;
