@@ -2253,6 +2253,22 @@ int VariantNameEnd(const ConstructStep& step)
     return -1;
 }
 
+// The control sequence \string makes characters of ("\string\label" in a
+// manual, printing the name): it goes with \string, kept as written; read
+// on its own it was the command itself (a \label without its argument,
+// which took the text after it). One past its name, or -1.
+int StringifiedNameEnd(const ConstructStep& step)
+{
+    const char* text = step.Text();
+    const int n = step.call.length;
+    int p = step.CommandStart() + 7;
+    if (p + 1 >= n || text[p] != '\\') return -1;
+    ++p;
+    if (!IsLetter(text[p])) return p + 1;
+    while (p < n && IsLetter(text[p])) ++p;
+    return p;
+}
+
 int KeepCommandAsWritten(ConstructStep& step)
 {
     step.EnsureHeader();
@@ -2276,6 +2292,9 @@ int KeepCommandAsWritten(ConstructStep& step)
     } else if (taken >= 4 && std::string_view(step.Text() + taken - 4, 4) == "\\let") {
         // "\global\let": the prefix took the \let with it.
         if (const int let = LetAssignmentEnd(step, taken); let > 0) taken = let;
+    }
+    if (name == "\\string") {
+        if (const int named = StringifiedNameEnd(step); named > 0) taken = named;
     }
     if (taken < 0) taken = ParenthesisedKeyEnd(step);
     if (taken < 0) taken = VariantNameEnd(step);
