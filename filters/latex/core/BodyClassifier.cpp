@@ -398,6 +398,12 @@ bool FollowsUnknownControlWord(const char* text, int bufferEnd, const BodyComman
     while (p > 0 && IsLetter(text[p - 1])) --p;
     if (p == start || p < 1 || text[p - 1] != '\\' || (p >= 2 && text[p - 2] == '\\')) return false;
     if (KeywordCode(text + p - 1, start - p + 1, false, start - p + 1) != 0) return false;
+    // Nor does a character's command ("\\dag\\ddag", "\\S\\P", as the writer
+    // puts two such characters side by side): it prints its character.
+    const std::string_view previous(text + p - 1, static_cast<std::size_t>(start - p + 1));
+    if (SymbolCode(previous.data(), static_cast<int>(previous.size())) != 0 || PunctuationCommandCharacter(previous) != 0 ||
+        TextFormCharacter(previous) != 0)
+        return false;
     // The group delimiters take nothing after them.
     const std::string_view before(text + p, static_cast<std::size_t>(start - p));
     if (before == "bgroup" || before == "egroup" || before == "begingroup" || before == "endgroup") return false;

@@ -438,7 +438,10 @@ int CommandScanner::ScanGroup(char* text, int open, bool noRead, int kind, int& 
                         const char delimiter = text[q];
                         int r = q + 1;
                         while (r < bufferEnd && text[r] != delimiter && !IsLineEnd(text[r])) ++r;
-                        p = (r < bufferEnd && text[r] == delimiter) ? r + 1 : r;
+                        // With no closing delimiter on its line it is no
+                        // verbatim text ("\def\x{\verb|}", which TeX only
+                        // stores): its braces count as the group's.
+                        p = (r < bufferEnd && text[r] == delimiter) ? r + 1 : q;
                         continue;
                     }
                     p = q;

@@ -878,7 +878,7 @@ int ActionVerb(ConstructStep& step)
         // The document's own short verb prints its text its own way (its
         // blanks visible, as the specials made other): kept as written.
         step.Write("\\QTO{verb}{");
-        step.WriteText(std::string_view(t + p, static_cast<std::size_t>(close + 1 - p)), AppendMode::kVerbatim);
+        step.WriteText(MarkUnpairedBraces(std::string_view(t + p, static_cast<std::size_t>(close + 1 - p))), AppendMode::kVerbatim);
         step.Write("}");
         step.ConsumeTo(close + 1);
         return SpanResult::kContinue;
@@ -2278,6 +2278,22 @@ int VariantNameEnd(const ConstructStep& step)
     return -1;
 }
 
+// The control sequence \string makes characters of ("\string\label" in a
+// manual, printing the name): it goes with \string, kept as written; read
+// on its own it was the command itself (a \label without its argument,
+// which took the text after it). One past its name, or -1.
+int StringifiedNameEnd(const ConstructStep& step)
+{
+    const char* text = step.Text();
+    const int n = step.call.length;
+    int p = step.CommandStart() + 7;
+    if (p + 1 >= n || text[p] != '\\') return -1;
+    ++p;
+    if (!IsLetter(text[p])) return p + 1;
+    while (p < n && IsLetter(text[p])) ++p;
+    return p;
+}
+
 int KeepCommandAsWritten(ConstructStep& step)
 {
     step.EnsureHeader();
@@ -2302,6 +2318,9 @@ int KeepCommandAsWritten(ConstructStep& step)
         // "\global\let": the prefix took the \let with it.
         if (const int let = LetAssignmentEnd(step, taken); let > 0) taken = let;
     }
+    if (name == "\\string") {
+        if (const int named = StringifiedNameEnd(step); named > 0) taken = named;
+    }
     if (taken < 0) taken = ParenthesisedKeyEnd(step);
     if (taken < 0) taken = VariantNameEnd(step);
     int listing = -1;
@@ -2314,9 +2333,14 @@ int KeepCommandAsWritten(ConstructStep& step)
         taken = listing;
     }
     if (taken > step.CommandEnd()) {
-        const char* text = step.Text() + step.CommandStart();
-        step.WriteText(std::string_view(text, static_cast<std::size_t>(taken - step.CommandStart())),
-                       listing > 0 ? AppendMode::kVerbatim : AppendMode::kBlanks);
+        const std::string_view text(step.Text() + step.CommandStart(), static_cast<std::size_t>(taken - step.CommandStart()));
+        if (listing > 0) {
+            // A listing's text is characters: a brace in it ("\lstinline|x{|")
+            // pairs with nothing, and taken as one it ended the kept field.
+            step.WriteText(MarkUnpairedBraces(text), AppendMode::kVerbatim);
+        } else {
+            step.WriteText(text, AppendMode::kBlanks);
+        }
         step.Write("}");
         step.ConsumeTo(taken);
         return SpanResult::kContinue;

@@ -1,8 +1,11 @@
 // Front matter collection and fragment conversion.
 #include "FrontMatter.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "ByteBuffer.h"
@@ -249,6 +252,15 @@ bool FrontMatterCollector::SplitAuthors(const char* text, int length, std::strin
 }
 
 // ------------------------------------------------------------ items
+
+bool KernelTitleClass(std::string_view name)
+{
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front()))) name.remove_prefix(1);
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.remove_suffix(1);
+    static constexpr std::string_view kStandard[] = {"article", "report",   "book",     "amsart",  "amsbook",
+                                                     "amsproc", "scrartcl", "scrreprt", "scrbook", "memoir"};
+    return std::find(std::begin(kStandard), std::end(kStandard), name) != std::end(kStandard);
+}
 
 bool FrontMatterCollector::ConvertArgument(const char* text, const ArgumentExtent& extent, bool unbraceGroup, TextString& out)
 {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "CommandScanner.h"
 #include "TextString.h"
@@ -66,6 +67,12 @@ public:
     // which ends at the new length. False when a construct failed.
     virtual bool ReadFragment(const char* text, int length, int flags, ByteBuffer& token, int& position) = 0;
 };
+
+// Whether a class (its name, as the head's class line gives it) is one of
+// the standard classes, whose title is the kernel's until the document
+// gives one: their \maketitle stops without a \title, so the writer puts an
+// empty one before it, and an empty \title read back is that guard.
+bool KernelTitleClass(std::string_view className);
 
 class FrontMatterCollector {
 public:

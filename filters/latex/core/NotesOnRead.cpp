@@ -8,6 +8,7 @@
 
 #include "ConstructDispatch.h"
 #include "DocumentState.h"
+#include "EnvironmentStack.h"
 #include "FilterInfo.h"
 #include "FrontMatter.h"
 #include "PreambleReader.h"
@@ -208,6 +209,26 @@ int FrontMatterCodeOf(int action)
     }
 }
 
+// An empty \title (no short title) under a standard class, before any
+// other title: the writer's guard for a \maketitle of a document with no
+// title (the kernel's stops without one), which the writer puts back. Read
+// as a title it was an empty title paragraph the document never had.
+bool EmptyKernelTitle(ConstructStep& step)
+{
+    if (FirstOptional(step) >= 0) return false;
+    const int braced = LastBraced(step);
+    if (braced < 0) return false;
+    const std::string_view inside = step.ArgumentInside(braced);
+    if (inside.find_first_not_of(" \t\r\n") != std::string_view::npos) return false;
+    const NativeReaderState& reader = step.reader;
+    const char* className = reader.info ? reader.info->Text(32) : nullptr;
+    if (className == nullptr || !KernelTitleClass(className)) return false;
+    for (const TextNode* item = reader.frontMatterCollector->List(); item != nullptr; item = item->next) {
+        if (item->code == FrontMatterCode::kTitle) return false;
+    }
+    return true;
+}
+
 // 69-83: front-matter commands.
 int ActionFrontMatter(ConstructStep& step)
 {
@@ -229,6 +250,11 @@ int ActionFrontMatter(ConstructStep& step)
         return SpanResult::kContinue;
     }
     const int code = FrontMatterCodeOf(step.action);
+    if (code == FrontMatterCode::kTitle && EmptyKernelTitle(step)) {
+        step.Consume();
+        step.SkipBlanksAfter();
+        return SpanResult::kContinue;
+    }
     const int end = std::min(step.CommandEnd(), step.call.length - 1);
     const int next = reader.frontMatterCollector->AddFrontMatterItem(code, step.Text(), end, step.command.arguments);
     step.Consume();

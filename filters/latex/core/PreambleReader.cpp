@@ -243,10 +243,14 @@ bool IsMultibyteUtf8(TextFile& file)
 
 // The character the preamble makes a short \verb ("\MakeShortVerb{\|}",
 // on a line of its own that no "%" comments out), 0 for none; byHand says
-// that the preamble made it itself rather than through \MakeShortVerb.
-char PreambleShortVerb(TextFile& file, bool& byHand)
+// that the preamble made it itself rather than through \MakeShortVerb;
+// fromBody that the character is made active in the head (its own lines,
+// the \catcode line among them, hold the character as it was), so that it
+// is a short verb from the body on.
+char PreambleShortVerb(TextFile& file, bool& byHand, bool& fromBody)
 {
     byHand = false;
+    fromBody = false;
     constexpr int kLimit = 1 << 18;
     std::string head(kLimit, '\0');
     int count = 0;
@@ -265,7 +269,7 @@ char PreambleShortVerb(TextFile& file, bool& byHand)
     }
     if (found) return found;
     // The same made by hand: the character made active ("\catcode`\|=\active")
-    // and defined to read its text with the specials made other, as \verb
+    // and defined as \verb, or to read its text with the specials made other, as \verb
     // does ("\def|{\begingroup \let\do\@makeother \dospecials ...}").
     for (std::size_t at = head.find("\\catcode`"); at != std::string::npos; at = head.find("\\catcode`", at + 1)) {
         const std::size_t line = head.rfind('\n', at);
@@ -288,6 +292,10 @@ char PreambleShortVerb(TextFile& file, bool& byHand)
         if (def == std::string::npos) continue;
         const std::size_t end = head.find('\n', def);
         const std::string_view body(head.data() + def, (end == std::string::npos ? head.size() : end) - def);
+        // Defined as \verb itself with the character as its delimiter
+        // ("\def|{\verb|}"): \MakeShortVerb's short verb, text and all.
+        fromBody = true;
+        if (body.starts_with(definition + "\\verb" + c)) return c;
         if (body.find("\\dospecials") != std::string_view::npos || body.find("\\@makeother") != std::string_view::npos) {
             byHand = true;
             return c;
@@ -642,7 +650,13 @@ int PreambleReader::ClassifyPreambleLine(char* text, int from, int& bufferEnd, P
 bool PreambleReader::Reposition(int position)
 {
     if (file_ == nullptr) return false;
-    const int at = SkipBlanks(scanner_.Buffer(), std::min(position, scanner_.Length()));
+    // Blanks after a command on its line are passed over; a position at a
+    // line's start keeps the line's indentation, as a line read afresh does
+    // (a comment line moved out of the head between a line ending in "%"
+    // and an indented line must not change how that line is kept).
+    position = std::min(position, scanner_.Length());
+    const char* text = scanner_.Buffer();
+    const int at = position > 0 && text[position - 1] == '\n' ? position : SkipBlanks(text, position);
     const std::int32_t offset = scanner_.FilePosition(at);
     scanner_.Reset(offset);
     return file_->Seek(offset) == 0;
@@ -904,6 +918,7 @@ PreambleReader::Next PreambleReader::HandleCommand(PreambleCommand& command, int
         wholeLine();
         break;
     case kBeginDocument:
+        if (bodyShortVerb_ != 0) scanner_.SetShortVerb(bodyShortVerb_, bodyShortVerbByHand_);
         Reposition(consumed);
         result = EndOfHead(result);
         return Next::Return;
@@ -949,7 +964,15 @@ void PreambleReader::HandleClassLine(const PreambleCommand& command)
     }
     if (file_ != nullptr) {
         bool byHand = false;
-        if (const char c = PreambleShortVerb(*file_, byHand)) scanner_.SetShortVerb(c, byHand);
+        bool fromBody = false;
+        if (const char c = PreambleShortVerb(*file_, byHand, fromBody)) {
+            if (fromBody) {
+                bodyShortVerb_ = c;
+                bodyShortVerbByHand_ = byHand;
+            } else {
+                scanner_.SetShortVerb(c, byHand);
+            }
+        }
     }
     // LaTeX reads a document as UTF-8 unless it loads inputenc with another
     // encoding: a file that is UTF-8 throughout is read so from its class

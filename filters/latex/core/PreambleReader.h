@@ -205,6 +205,9 @@ private:
     // The next text stored in an accumulating slot goes on the line of the
     // text before it (a comment that ended that line).
     bool joinNext_ = false;
+    // A short verb the head makes with \catcode: in force from the body on.
+    char bodyShortVerb_ = 0;
+    bool bodyShortVerbByHand_ = false;
     // Keeps the deferred front matter as written, in its order, and the
     // rest of the head's front matter too (the class's own front matter).
     void KeepFrontMatterAsWritten();

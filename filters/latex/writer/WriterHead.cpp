@@ -14,6 +14,7 @@
 #include "DocumentKeys.h"
 #include "FilterFile.h"
 #include "FilterInfo.h"
+#include "FrontMatter.h"
 #include "InputEncoding.h"
 #include "KeywordTables.h"
 #include "TextString.h"
@@ -408,17 +409,12 @@ void TakeOutOption(std::string& classLine, const char* name)
 
 // Whether the class of a class line is one of the standard classes, whose
 // title is the kernel's until the document gives one.
-bool KernelTitleClass(const std::string& classLine)
+bool KernelTitleOfClassLine(const std::string& classLine)
 {
     std::size_t open = classLine.find('{', classLine.find(']') == std::string::npos ? 0 : classLine.find(']'));
     const std::size_t close = open == std::string::npos ? std::string::npos : classLine.find('}', open);
     if (close == std::string::npos) return true;
-    std::string name = classLine.substr(open + 1, close - open - 1);
-    name.erase(0, name.find_first_not_of(" \t\r\n"));
-    name.erase(name.find_last_not_of(" \t\r\n") + 1);
-    static constexpr std::string_view kStandard[] = {"article", "report",   "book",     "amsart",  "amsbook",
-                                                     "amsproc", "scrartcl", "scrreprt", "scrbook", "memoir"};
-    return std::find(std::begin(kStandard), std::end(kStandard), name) != std::end(kStandard);
+    return KernelTitleClass(std::string_view(classLine).substr(open + 1, close - open - 1));
 }
 
 // The options of a class line, blanks and comment lines left out.
@@ -711,14 +707,19 @@ int WriteHead(const FilterInfo* info)
         }
         DeclaredPackages(loaded);
         // A head that inputs a file of its own may give the title there.
+        // The editor's own macro package gives none.
+        std::string own = defs;
+        for (const std::string_view macros : {std::string_view("\\input{wyrlatex}"), std::string_view("\\input wyrlatex")}) {
+            for (std::size_t at = own.find(macros); at != std::string::npos; at = own.find(macros, at)) own.erase(at, macros.size());
+        }
         w.headTitle = HasControlWord(defs, "\\title") || HasControlWord(defs, "\\@title") || HasControlWord(defs, "\\maketitle") ||
-                      HasControlWord(defs, "\\input") || HasControlWord(defs, "\\include");
+                      HasControlWord(own, "\\input") || HasControlWord(defs, "\\include");
     }
     // Only the standard classes leave the title to the kernel, whose
     // \maketitle stops without one. A class of its own may set the title
     // from its own front matter (with the year and number of the issue in
     // it): an empty \title there would replace what it set.
-    if (!KernelTitleClass(w.savedClass)) w.headTitle = true;
+    if (!KernelTitleOfClassLine(w.savedClass)) w.headTitle = true;
     // 5. The package lines.
     if (w.latex2e && !packages.empty()) {
         if (packages.find("inputenc") != std::string::npos) SelectInputEncoding(packages.c_str(), 0);

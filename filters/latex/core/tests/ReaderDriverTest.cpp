@@ -307,10 +307,11 @@ TEST_F(ReaderDriverTest, ParagraphStructure)
          "a\\textperiodcentered{} b\\dag\\ c\\i{} $\\dag$",
          {kHeader + "a\\U{b7}{} b\\U{2020}\\ c\\U{131}{} $\\dag$"}},
         // "\\\\" right after a control word may be its argument: kept as
-        // written; elsewhere it is the line break.
+        // written (after \\string with it, as the name it prints);
+        // elsewhere it is the line break.
         {"row end after a control word",
          "(\\foo\\\\) and \\string\\\\ and a line\\\\\nNext \\\\[2pt] more `\\\\.",
-         {kHeader + "(\\QTO{foo}{\\foo}\\\\) and \\QTO{string}{\\string}\\\\ and a line\\newline Next "
+         {kHeader + "(\\QTO{foo}{\\foo}\\\\) and \\QTO{string}{\\string\\\\} and a line\\newline Next "
                     "\\newline{2pt} more `\\\\."}},
         // A control word without arguments right after an unknown one may
         // be its argument: kept as written (a manual's "\\cmd\\bibitem,").
