@@ -384,6 +384,10 @@ TEST(DocumentMacros, InstalledPackagesDefineWhatTheDocumentLoads)
         {"\\documentclass{article}", "\\usepackage{zed-csp}", "$\\Head s$", "$\\mathop{\\mathstrut{\\mathrm{head}}}\\nolimits s$"},
         {"\\documentclass{article}", "\\usepackage{zed-csp}\\newcommand{\\Head}{H}", "$\\Head s$", "$Hs$"},
         {"\\documentclass[compose]{exam-n}", "", "$\\SI{3}{\\metre}$", "$3\\,\\mathrm{m}$"},
+        // The class's own commands: a derivative that looks for a star and
+        // an optional order, and tests its order for emptiness.
+        {"\\documentclass{exam-n}", "", "$\\Diffl xt$", "$\\frac{\\mathrm{d}x}{\\mathrm{d}t}$"},
+        {"\\documentclass{exam-n}", "", "$\\Diffl[2]{x}{t}$", "$\\frac{{\\mathrm{d}}^{2}x}{\\mathrm{d}{t}^{2}}$"},
     };
     for (const auto& c : cases) {
         filtercore::InstalledPackageMacros installed;
