@@ -933,6 +933,17 @@ bool FormulaReaderKnows(std::string_view package)
     return false;
 }
 
+// The standard classes: what they define for formulas is the old font
+// switches (\cal, \rm, \bf) a formula reader knows; their code is read
+// only for the packages it loads.
+bool StandardClass(std::string_view name)
+{
+    for (const std::string_view standard : {"article", "report", "book", "letter", "proc", "slides", "minimal", "amsart", "amsbook",
+                                            "amsproc", "scrartcl", "scrreprt", "scrbook", "scrlttr2", "memoir"})
+        if (name == standard) return true;
+    return false;
+}
+
 std::string ReadTexFile(const std::string& path)
 {
     // A package is a few thousand lines at most; a file far larger is no
@@ -1023,6 +1034,7 @@ bool InstalledPackageMacros::Expand(std::string& text)
             if (const auto cls = found.find(className + ".cls"); cls != found.end()) {
                 classCode = ReadTexFile(cls->second);
                 for (std::string& name : PackagesLoaded(classCode, nullptr)) names.push_back(std::move(name));
+                if (StandardClass(className)) classCode.clear();
             }
         }
         // The style options of a LaTeX 2.09 class line are packages too.

@@ -386,6 +386,8 @@ TEST(DocumentMacros, InstalledPackagesDefineWhatTheDocumentLoads)
         {"\\documentclass[compose]{exam-n}", "", "$\\SI{3}{\\metre}$", "$3\\,\\mathrm{m}$"},
         // The class's own commands: a derivative that looks for a star and
         // an optional order, and tests its order for emptiness.
+        // A standard class's old font switches are the formula reader's own.
+        {"\\documentclass{article}", "\\usepackage{zed-csp}", "$\\Mut$", "${\\cal{M}}_{UT}$"},
         {"\\documentclass{exam-n}", "", "$\\Diffl xt$", "$\\frac{\\mathrm{d}x}{\\mathrm{d}t}$"},
         {"\\documentclass{exam-n}", "", "$\\Diffl[2]{x}{t}$", "$\\frac{{\\mathrm{d}}^{2}x}{\\mathrm{d}{t}^{2}}$"},
     };
