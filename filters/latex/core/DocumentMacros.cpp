@@ -739,6 +739,7 @@ constexpr PackageDefinitions kPackageDefinitions[] = {
     // beside it.
     {"proof",
      R"(\NewDocumentCommand\infer{s o m m}{\frac{\begin{matrix}#4\end{matrix}}{#3}\IfNoValueTF{#2}{}{\,{\scriptstyle #2}}}
+\NewDocumentCommand\deduce{o m m}{\begin{matrix}\begin{matrix}#3\end{matrix}\\\IfNoValueTF{#1}{}{#1\\}#2\end{matrix}}
 )"},
     // Derivatives as fractions: the operator upright d (a partial's the
     // partial sign), the order over it and on the variable, the point of

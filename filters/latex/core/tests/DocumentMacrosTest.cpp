@@ -278,7 +278,12 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
          "{traces}\\,\\llbracket P\\rrbracket {traces}$"},
         {"\\documentstyle[12pt,proof]{article}", "$\\infer[(\\to E)]{B}{A \\to B & \\infer*{A}{C}}$",
          "$\\frac{\\begin{matrix}A \\to B & \\frac{\\begin{matrix}C\\end{matrix}}{A}\\end{matrix}}{B}\\,{\\scriptstyle (\\to E)}$"},
+        {"\\usepackage{proof}", "$\\infer{A}{\\deduce[\\sum]{B}{C & D}}$",
+         "$\\frac{\\begin{matrix}\\begin{matrix}\\begin{matrix}C & D\\end{matrix}\\\\\\sum\\\\B\\end{matrix}\\end{matrix}}{A}$"},
         {"\\DeclareRobustCommand{\\vv}[1]{\\vec{#1}}", "$\\vv{x}$", "$\\vec{x}$"},
+        // One that looks for a star takes it, or goes on without it.
+        {"\\makeatletter\\def\\rate{\\@ifstar{\\mathrm{flat}}\\frac}\\makeatother", "$\\rate*{x} \\rate{a}{b} \\rate x$",
+         "$\\mathrm{flat}{x} \\frac{a}{b} \\frac x$"},
         // A command that looks at the next character takes its branch.
         {"\\makeatletter\\def\\then{\\@ifnextchar[{\\@then}{\\mathrel{\\rightarrow}}}\\makeatother", "$a \\then b \\then[t] c \\then$",
          "$a \\mathrel{\\rightarrow}b \\@then[t] c \\mathrel{\\rightarrow}$"},
