@@ -737,6 +737,10 @@ constexpr PackageDefinitions kPackageDefinitions[] = {
     // A proof tree's inference: the premises (separated by "&") in a row
     // over the rule's line, the conclusion under it, the rule's name
     // beside it.
+    // An exam class's marks for a part, set in the margin beside a
+    // display: after the formula here.
+    {"exam-n", R"(\NewDocumentCommand\partmarks{s o m}{\qquad[#3]}
+)"},
     {"proof",
      R"(\NewDocumentCommand\infer{s o m m}{\frac{\begin{matrix}#4\end{matrix}}{#3}\IfNoValueTF{#2}{}{\,{\scriptstyle #2}}}
 \NewDocumentCommand\deduce{o m m}{\begin{matrix}\begin{matrix}#3\end{matrix}\\\IfNoValueTF{#1}{}{#1\\}#2\end{matrix}}
@@ -1052,6 +1056,8 @@ bool InstalledPackageMacros::Expand(std::string& text)
             for (const PackageDefinitions& p : kPackageDefinitions)
                 if (p.package == name) known += std::string(p.definitions) + "\n";
         }
+        for (const PackageDefinitions& p : kPackageDefinitions)
+            if (p.package == className) known += std::string(p.definitions) + "\n";
         loads += "}\n";
         std::string packages;
         for (const auto& [file, path] : FindTexFiles(files)) packages += ReadTexFile(path) + "\n";

@@ -394,6 +394,7 @@ TEST(DocumentMacros, InstalledPackagesDefineWhatTheDocumentLoads)
         // A standard class's old font switches are the formula reader's own.
         {"\\documentclass{article}", "\\usepackage{zed-csp}", "$\\Mut$", "${\\cal{M}}_{UT}$"},
         {"\\documentclass{exam-n}", "", "$\\Diffl xt$", "$\\frac{\\mathrm{d}x}{\\mathrm{d}t}$"},
+        {"\\documentclass{exam-n}", "", "$x = 1 \\partmarks{2}$", "$x = 1 \\qquad[2]$"},
         {"\\documentclass{exam-n}", "", "$\\Diffl[2]{x}{t}$", "$\\frac{{\\mathrm{d}}^{2}x}{\\mathrm{d}{t}^{2}}$"},
     };
     for (const auto& c : cases) {
