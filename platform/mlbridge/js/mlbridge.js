@@ -65,6 +65,9 @@ const editorMacros = {
   // document: REVTeX's relations and the upright capital Greek of the
   // Palatino math fonts (their slanted-Greek option).
   alt: '\\lesssim', agt: '\\gtrsim',
+  // The white square brackets of stmaryrd (and the notation packages that
+  // define them alike: semantic brackets).
+  llbracket: '\\mathopen{\u27E6}', rrbracket: '\\mathclose{\u27E7}',
   // TeX's no-op, which a document's macros put in formulas (\relax before a
   // conditional, or ending a number): it sets nothing.
   relax: '',
