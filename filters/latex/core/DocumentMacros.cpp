@@ -312,7 +312,8 @@ bool DecideScratchTests(std::string& text)
     while (at != std::string::npos) {
         const std::string_view definer = WordAt(text, at);
         const std::size_t next = text.find('\\', at + (definer.empty() ? 2 : 1));
-        if (definer != "def" && definer != "edef") {
+        // Not \edef: what its body expands to only TeX can tell.
+        if (definer != "def") {
             at = next;
             continue;
         }
@@ -343,7 +344,9 @@ bool DecideScratchTests(std::string& text)
                 break;
             }
             const std::string_view other = SkipBlanks(text, ifx + 4) == use ? b : a;
-            if (other != command && other != "\\empty" && other != "\\@empty") onlyTests = false;
+            std::size_t elseAt = 0, fiAt = 0;
+            if ((other != command && other != "\\empty" && other != "\\@empty") || !BranchEnds(text, second, elseAt, fiAt))
+                onlyTests = false;
             tests.emplace_back(ifx, other == command || body.empty());
             use = second - 1;
         }
@@ -356,7 +359,7 @@ bool DecideScratchTests(std::string& text)
             std::size_t first = 0, second = 0, elseAt = 0, fiAt = 0;
             TokenAt(text, SkipBlanks(text, t->first + 4), first);
             TokenAt(text, first, second);
-            if (!BranchEnds(text, second, elseAt, fiAt)) return changed;
+            BranchEnds(text, second, elseAt, fiAt);  // found when the tests were gathered
             std::string branch;
             if (t->second) branch = text.substr(second, (elseAt == std::string::npos ? fiAt : elseAt) - second);
             else if (elseAt != std::string::npos) branch = text.substr(elseAt + 5, fiAt - elseAt - 5);

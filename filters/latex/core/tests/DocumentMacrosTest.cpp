@@ -281,6 +281,9 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
         {"\\usepackage{proof}", "$\\infer{A}{\\deduce[\\sum]{B}{C & D}}$",
          "$\\frac{\\begin{matrix}\\begin{matrix}\\begin{matrix}C & D\\end{matrix}\\\\\\sum\\\\B\\end{matrix}\\end{matrix}}{A}$"},
         {"\\DeclareRobustCommand{\\vv}[1]{\\vec{#1}}", "$\\vv{x}$", "$\\vec{x}$"},
+        // One that tests a scratch macro it defines for emptiness.
+        {"\\makeatletter\\def\\opt#1{\\def\\@tempa{#1}\\ifx\\@tempa\\empty\\alpha\\else\\beta_{#1}\\fi}\\makeatother",
+         "$\\opt{} + \\opt{n}$", "$\\alpha + \\beta_{n}$"},
         // One that looks for a star takes it, or goes on without it.
         {"\\makeatletter\\def\\rate{\\@ifstar{\\mathrm{flat}}\\frac}\\makeatother", "$\\rate*{x} \\rate{a}{b} \\rate x$",
          "$\\mathrm{flat}{x} \\frac{a}{b} \\frac x$"},
