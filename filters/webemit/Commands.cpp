@@ -134,12 +134,50 @@ void Translator::TranslateOperator(std::string_view name, const OutputText& limi
     ExpandTemplate(t, args, 2);
 }
 
+namespace {
+
+// Whether the template's text written so far ends inside a quoted value
+// of a tag's attribute (<a href="#).
+bool InsideAttribute(std::string_view written)
+{
+    const std::size_t open = written.rfind('<');
+    if (open == std::string_view::npos || written.find('>', open) != std::string_view::npos) return false;
+    return std::count(written.begin() + static_cast<std::ptrdiff_t>(open), written.end(), '"') % 2 == 1;
+}
+
+// An argument's raw text as an attribute's value: a label written with
+// commands the page translated (\ref{\name{a}{b}}) holds tags, which would
+// end the value; its words are what is left, blanks as in an anchor's id.
+std::string AttributeText(std::string_view raw)
+{
+    std::string text;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '<') {
+            const std::size_t close = raw.find('>', i);
+            if (close == std::string_view::npos) break;
+            i = close;
+        } else if (raw[i] == '"') {
+            text += "&quot;";
+        } else if (raw[i] == '>') {
+            text += "&gt;";
+        } else {
+            text += raw[i];
+        }
+    }
+    return HtmlId(text);
+}
+
+}  // namespace
+
 void Translator::ExpandTemplate(std::string_view t, const OutputText* const* args, int count)
 {
     if (!t.empty() && t.front() == '@') t.remove_prefix(1);
+    // The template's own text so far, to tell where an argument lands.
+    std::string written;
     for (;;) {
         const std::size_t d = t.find_first_of("#$@^");
         if (d == std::string_view::npos || d + 1 >= t.size()) break;
+        written.append(t.substr(0, d));
         const char sign = t[d];
         if (sign == '@') {
             current_->Write(t.substr(0, d));
@@ -165,7 +203,7 @@ void Translator::ExpandTemplate(std::string_view t, const OutputText* const* arg
             const std::string* number = st_.equationNumbers.LabelNumber(args[n - 1]->text);
             current_->Write(number ? EscapeHtml(*number) : args[n - 1]->text);
         } else if (!args[n - 1]->text.empty()) {
-            current_->Write(args[n - 1]->text);
+            current_->Write(InsideAttribute(written) ? AttributeText(args[n - 1]->text) : args[n - 1]->text);
         }
     }
     current_->Write(t);

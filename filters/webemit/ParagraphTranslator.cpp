@@ -278,6 +278,7 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     if (FileListOptions(state, token)) return std::string();
     std::string text(token);
     ExpandDocumentMacrosInText(text);
+    if (LoadsAmsrefs(state)) AmsrefsCitationsAsLatex(text);
     // An \xspace the expansion left in the text is set as a kept one is.
     constexpr std::string_view kXspace = "\\xspace", kKeptXspace = "\\QTO{xspace}{";
     for (std::size_t at = text.find(kXspace); at != std::string::npos; at = text.find(kXspace, at + 1)) {

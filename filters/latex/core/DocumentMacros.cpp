@@ -278,6 +278,102 @@ bool DecideNextCharacter(std::string& text, std::size_t at)
     return true;
 }
 
+// \@ifstar{yes}{no} at text[at]: a star next (blanks skipped) is taken
+// and yes follows, no otherwise. Decided where the text goes on; false,
+// unchanged, otherwise.
+bool DecideStar(std::string& text, std::size_t at)
+{
+    constexpr std::string_view kTest = "\\@ifstar";
+    if (text.compare(at, kTest.size(), kTest) != 0 || IsCommandLetter(at + kTest.size() < text.size() ? text[at + kTest.size()] : ' '))
+        return false;
+    std::size_t i = at + kTest.size();
+    std::string_view yes, no;
+    if (!GroupArgument(text, i, yes) || !GroupArgument(text, i, no)) return false;
+    const std::size_t next = SkipBlanks(text, i);
+    if (next >= text.size()) return false;
+    const bool star = text[next] == '*';
+    std::string branch(star ? yes : no);
+    const std::size_t after = star ? next + 1 : i;
+    // The branch's control word must not run into a letter after it.
+    if (after < text.size() && IsCommandLetter(text[after]) && EndsWithControlWord(branch)) branch += ' ';
+    text.replace(at, after - at, branch);
+    return true;
+}
+
+// A scratch macro a body defines only to test it (\def\@tempa{#2}
+// \ifx\@tempa\empty …\fi): when every later use of the name in the text
+// is an operand of \ifx, the definition prints nothing and each test is
+// decided by comparing what the two names hold (\empty and \@empty hold
+// nothing). Answers whether the text changed.
+bool DecideScratchTests(std::string& text)
+{
+    bool changed = false;
+    std::size_t at = text.find('\\');
+    while (at != std::string::npos) {
+        const std::string_view definer = WordAt(text, at);
+        const std::size_t next = text.find('\\', at + (definer.empty() ? 2 : 1));
+        // Not \edef: what its body expands to only TeX can tell.
+        if (definer != "def") {
+            at = next;
+            continue;
+        }
+        std::size_t i = SkipBlanks(text, at + 1 + definer.size());
+        const std::string name(WordAt(text, i));
+        i += 1 + name.size();
+        const std::size_t end = !name.empty() && i < text.size() && text[i] == '{' ? BraceGroupEnd(text, i) : std::string::npos;
+        if (end == std::string::npos) {
+            at = next;
+            continue;
+        }
+        const std::string body = text.substr(i + 1, end - i - 2);
+        const std::string command = "\\" + name;
+        // Each later use of the name: the \ifx it is an operand of, and
+        // whether that test holds.
+        std::vector<std::pair<std::size_t, bool>> tests;
+        bool onlyTests = body.find('#') == std::string::npos && !HoldsConditional(body);
+        for (std::size_t use = text.find(command, end); onlyTests && use != std::string::npos; use = text.find(command, use + 1)) {
+            if (WordAt(text, use) != name) continue;
+            const std::size_t ifx = text.rfind("\\ifx", use);
+            std::size_t first = 0, second = 0;
+            const std::string_view a = ifx == std::string::npos || WordAt(text, ifx) != "ifx"
+                                           ? std::string_view()
+                                           : TokenAt(text, SkipBlanks(text, ifx + 4), first);
+            const std::string_view b = a.empty() ? a : TokenAt(text, first, second);
+            if (b.empty() || (SkipBlanks(text, ifx + 4) != use && first != use)) {
+                onlyTests = false;
+                break;
+            }
+            const std::string_view other = SkipBlanks(text, ifx + 4) == use ? b : a;
+            std::size_t elseAt = 0, fiAt = 0;
+            if ((other != command && other != "\\empty" && other != "\\@empty") || !BranchEnds(text, second, elseAt, fiAt))
+                onlyTests = false;
+            tests.emplace_back(ifx, other == command || body.empty());
+            use = second - 1;
+        }
+        if (!onlyTests) {
+            at = next;
+            continue;
+        }
+        // From the last test to the first, so that the earlier positions hold.
+        for (auto t = tests.rbegin(); t != tests.rend(); ++t) {
+            std::size_t first = 0, second = 0, elseAt = 0, fiAt = 0;
+            TokenAt(text, SkipBlanks(text, t->first + 4), first);
+            TokenAt(text, first, second);
+            BranchEnds(text, second, elseAt, fiAt);  // found when the tests were gathered
+            std::string branch;
+            if (t->second) branch = text.substr(second, (elseAt == std::string::npos ? fiAt : elseAt) - second);
+            else if (elseAt != std::string::npos) branch = text.substr(elseAt + 5, fiAt - elseAt - 5);
+            // The line end after the test's last control word is no blank.
+            branch.erase(0, branch.find_first_not_of(" \t\r\n"));
+            text.replace(t->first, SkipBlanks(text, fiAt + 3) - t->first, branch);
+        }
+        text.erase(at, end - at);
+        changed = true;
+        at = text.find('\\', at);
+    }
+    return changed;
+}
+
 // Whether TeX text defines a macro (whose body runs later, not now).
 bool Defining(std::string_view text)
 {
@@ -644,8 +740,13 @@ constexpr PackageDefinitions kPackageDefinitions[] = {
     // A proof tree's inference: the premises (separated by "&") in a row
     // over the rule's line, the conclusion under it, the rule's name
     // beside it.
+    // An exam class's marks for a part, set in the margin beside a
+    // display: after the formula here.
+    {"exam-n", R"(\NewDocumentCommand\partmarks{s o m}{\qquad[#3]}
+)"},
     {"proof",
      R"(\NewDocumentCommand\infer{s o m m}{\frac{\begin{matrix}#4\end{matrix}}{#3}\IfNoValueTF{#2}{}{\,{\scriptstyle #2}}}
+\NewDocumentCommand\deduce{o m m}{\begin{matrix}\begin{matrix}#3\end{matrix}\\\IfNoValueTF{#1}{}{#1\\}#2\end{matrix}}
 )"},
     // Derivatives as fractions: the operator upright d (a partial's the
     // partial sign), the order over it and on the variable, the point of
@@ -830,6 +931,27 @@ DocumentMacros DocumentMacros::ForDocument(std::string_view preamble, std::strin
 
 namespace {
 
+// The packages whose commands a formula reader knows as its own (\frac,
+// \binom, \text, \boldsymbol...): their files' definitions are TeX's
+// internals (\Ustack, \@@over), which no reader takes.
+bool FormulaReaderKnows(std::string_view package)
+{
+    for (const std::string_view known : {"amsmath", "amssymb", "amsfonts", "amstext", "amsbsy", "amsopn", "amsgen", "amscd"})
+        if (package == known) return true;
+    return false;
+}
+
+// The standard classes: what they define for formulas is the old font
+// switches (\cal, \rm, \bf) a formula reader knows; their code is read
+// only for the packages it loads.
+bool StandardClass(std::string_view name)
+{
+    for (const std::string_view standard : {"article", "report", "book", "letter", "proc", "slides", "minimal", "amsart", "amsbook",
+                                            "amsproc", "scrartcl", "scrreprt", "scrbook", "scrlttr2", "memoir"})
+        if (name == standard) return true;
+    return false;
+}
+
 std::string ReadTexFile(const std::string& path)
 {
     // A package is a few thousand lines at most; a file far larger is no
@@ -912,11 +1034,16 @@ bool InstalledPackageMacros::Expand(std::string& text)
         std::vector<std::string> names = PackagesLoaded(preamble_, &own);
         // The packages the class loads count as the document's.
         const std::string className = ClassName(classLine_);
-        std::map<std::string, std::string> found;
+        // The class's own commands (a derivative it defines) come after
+        // the packages it loads.
+        std::string classCode;
         if (IsTexFileName(className)) {
-            found = FindTexFiles({className + ".cls"});
-            if (const auto cls = found.find(className + ".cls"); cls != found.end())
-                for (std::string& name : PackagesLoaded(ReadTexFile(cls->second), nullptr)) names.push_back(std::move(name));
+            const std::map<std::string, std::string> found = FindTexFiles({className + ".cls"});
+            if (const auto cls = found.find(className + ".cls"); cls != found.end()) {
+                classCode = ReadTexFile(cls->second);
+                for (std::string& name : PackagesLoaded(classCode, nullptr)) names.push_back(std::move(name));
+                if (StandardClass(className)) classCode.clear();
+            }
         }
         // The style options of a LaTeX 2.09 class line are packages too.
         for (std::string& name : PackagesLoaded(classLine_, nullptr)) names.push_back(std::move(name));
@@ -928,14 +1055,16 @@ bool InstalledPackageMacros::Expand(std::string& text)
         std::string known;
         for (const std::string& name : names) {
             loads += name + ",";
-            files.push_back(name + ".sty");
+            if (!FormulaReaderKnows(name)) files.push_back(name + ".sty");
             for (const PackageDefinitions& p : kPackageDefinitions)
                 if (p.package == name) known += std::string(p.definitions) + "\n";
         }
+        for (const PackageDefinitions& p : kPackageDefinitions)
+            if (p.package == className) known += std::string(p.definitions) + "\n";
         loads += "}\n";
         std::string packages;
         for (const auto& [file, path] : FindTexFiles(files)) packages += ReadTexFile(path) + "\n";
-        macros_ = DocumentMacros::ForDocument(loads + packages + known + preamble_, documentFolder_);
+        macros_ = DocumentMacros::ForDocument(loads + packages + classCode + "\n" + known + preamble_, documentFolder_);
     }
     const std::string before = text;
     return macros_.Expand(text, true) && text != before;
@@ -1792,6 +1921,7 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
         // A conditional of the body that its arguments decide (\ifx\relax#1\relax,
         // \IfNoValueTF{#2}) prints its branch; a body that defines does not
         // run its conditionals now.
+        if (HoldsConditional(replacement)) DecideScratchTests(replacement);
         if (HoldsConditional(replacement) && !Defining(replacement)) DecideConditionals(replacement, inMath);
         // A control word at the body's end must not run into a following letter.
         if (i < out.size() && IsCommandLetter(out[i]) && !replacement.empty() && EndsWithControlWord(replacement)) replacement += ' ';
@@ -1803,7 +1933,8 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
         if (out.size() > kMaxLength) return false;
         // A command that looks at what follows it (\then[t] or \then)
         // takes its branch now that the text after it is there.
-        DecideNextCharacter(out, at);
+        // So does one that looks for a star (\@ifstar).
+        if (!DecideNextCharacter(out, at)) DecideStar(out, at);
     }
     text = std::move(out);
     return true;

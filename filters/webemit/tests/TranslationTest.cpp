@@ -944,6 +944,27 @@ private:
     int number_ = 0;
 };
 
+TEST(HtmlTranslation, ALabelWrittenWithCommandsLinksByItsWords)
+{
+    // The label's commands become tags on the page; inside the link's
+    // address they would end it (the validator's "no space between
+    // attributes") and the link would reach nothing.
+    const struct {
+        const char* body;
+        const char* link;
+    } cases[] = {
+        {"see \\ref{\\name{part}{#1}} here", "<a href=\"#part#1\">"},
+        {"see \\pageref{\\textbf{bold one}} here", "<a href=\"#bold_one\">"},
+        {"see \\ref{plain} here", "<a href=\"#plain\">"},
+    };
+    for (const auto& c : cases) {
+        Export e;
+        const std::string html = e.Run(Token("Body Text", {}, c.body));
+        EXPECT_NE(html.find(c.link), std::string::npos) << html;
+        EXPECT_EQ(NestingFault(html), "") << html;
+    }
+}
+
 TEST(HtmlTranslation, ReferencesPrintTheEquationNumberAndLinkItsDisplay)
 {
     // Numbered first, all of them, as the writer does before it writes: a

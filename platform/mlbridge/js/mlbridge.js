@@ -65,6 +65,9 @@ const editorMacros = {
   // document: REVTeX's relations and the upright capital Greek of the
   // Palatino math fonts (their slanted-Greek option).
   alt: '\\lesssim', agt: '\\gtrsim',
+  // The white square brackets of stmaryrd (and the notation packages that
+  // define them alike: semantic brackets).
+  llbracket: '\\mathopen{\u27E6}', rrbracket: '\\mathclose{\u27E7}',
   // TeX's no-op, which a document's macros put in formulas (\relax before a
   // conditional, or ending a number): it sets nothing.
   relax: '',
@@ -246,18 +249,24 @@ function matrixLatex(text, i) {
     i = g[1];
   }
   const cells = [];
-  for (let n = 0; n < columns * rows; ++n) {
+  while (cells.length < columns * rows) {
     while (text[i] === ' ') ++i;
     if (!text.startsWith('\\CELL', i)) return null;
     i += 5;
+    // A cell spanning columns (\multicolumn, its count first among the
+    // options) stands in the first of them; MathJax has no spanning cell,
+    // so the others are left empty.
+    let span = 1;
     if (text[i] === '[') {
       const close = text.indexOf(']', i);
       if (close < 0) return null;
+      span = Math.max(1, parseInt(text.slice(i + 1, close).split(',')[0], 10) || 1);
       i = close + 1;
     }
     const g = groupAt(text, i);
     if (!g) return null;
     cells.push(nativeToLatex(g[0]));
+    for (let more = 1; more < span && cells.length % columns !== 0; ++more) cells.push('');
     i = g[1];
   }
   const lines = [];
@@ -271,6 +280,33 @@ function matrixLatex(text, i) {
   }
   const spec = environment === 'array' ? '{' + aligns.slice(0, columns).join('') + '}' : '';
   return ['\\begin{' + environment + '}' + spec + lines.join(' \\\\ ') + '\\end{' + environment + '}', i];
+}
+
+// A text box holding \verb (\hbox{\verb|a b|}): MathJax reads the box's
+// text without \verb, so each verbatim piece stands beside the box's
+// other text instead of in it. Other text comes back unchanged.
+function verbatimOutOfTextBox(latex) {
+  const box = /^\\(hbox|mbox|text|textrm|textnormal)\s*/.exec(latex);
+  const group = box && groupAt(latex, box[0].length);
+  if (!group || group[1] !== latex.length || !group[0].includes('\\verb')) return latex;
+  // Each piece of the box's text must be whole groups on its own.
+  const balanced = (t) => t.replace(/\\[{}]/g, '').split('{').length === t.replace(/\\[{}]/g, '').split('}').length;
+  let out = '';
+  let rest = group[0];
+  for (let verb = /\\verb(\*?)([^A-Za-z*\s])/.exec(rest); verb; verb = /\\verb(\*?)([^A-Za-z*\s])/.exec(rest)) {
+    const close = rest.indexOf(verb[2], verb.index + verb[0].length);
+    if (close < 0) return latex;
+    const before = rest.slice(0, verb.index);
+    if (!balanced(before)) return latex;
+    if (before) out += '\\' + box[1] + '{' + before + '}';
+    // \verb* shows its blanks (MathJax has no starred form).
+    const body = rest.slice(verb.index + verb[0].length, close);
+    out += '\\verb' + verb[2] + (verb[1] ? body.replace(/ /g, '\u2423') : body) + verb[2];
+    rest = rest.slice(close + 1);
+  }
+  if (!balanced(rest)) return latex;
+  if (rest) out += '\\' + box[1] + '{' + rest + '}';
+  return out;
 }
 
 // The editor's native markup in a formula rewritten as LaTeX; standard
@@ -333,7 +369,7 @@ function nativeToLatex(text) {
         continue;
       }
       if (parsed) {
-        out += nativeToLatex(parsed[0][1]);
+        out += verbatimOutOfTextBox(nativeToLatex(parsed[0][1]));
         i = parsed[1];
         continue;
       }

@@ -342,6 +342,7 @@ TEST_F(MlBridge, ClassCommandsAndKeptCommentsConvert)
         {"$x\\QTv{6}{\\a{|}!}y$", "<mtext mathvariant=\"monospace\">\\a{|}!</mtext>"},
         {"$\\QTvs{3}{a b}$", "<mtext mathvariant=\"monospace\">a&#x2423;b</mtext>"},
         {"$\\bm{x}$", "<mi mathvariant=\"bold-italic\">x</mi>"},
+        {"$\\llbracket P\\rrbracket$", "<mo stretchy=\"false\">&#x27E6;</mo></mrow><mi>P</mi>"},
         {"$\\nicefrac{1}{2}$",
          "<mrow><mn>1</mn></mrow></msup><mstyle scriptlevel=\"0\"><mspace width=\"-0.167em\"></mspace></mstyle><mrow><mo>/</mo></mrow>"},
         {"$\\begin{matrix}a\\\\\\hdotsfor[2]{3}\\end{matrix}$", "<mtd><mo>&#x22EF;</mo></mtd>"},
@@ -376,6 +377,29 @@ TEST_F(MlBridge, StackedScriptsAndTextCommandsInFormulasConvert)
         {"$x_{\\mbox{\\textsc{Max}\\ldots{\\itshape a}\\LaTeX}}$",
          "<mtext>Max</mtext><mtext>&#x2026;</mtext><mtext mathvariant=\"italic\">a</mtext>"
          "<mtext>LaTeX</mtext>"},
+    };
+    for (const auto& [tex, mathml] : cases) {
+        const std::string reply = One(tex);
+        EXPECT_EQ(reply.rfind("0:", 0), 0u) << reply;
+        EXPECT_NE(reply.find(mathml), std::string::npos) << reply;
+    }
+}
+
+// A table cell spanning columns (\multicolumn in an array) and a kept text
+// box holding verbatim text (\hbox{\verb|…|}) convert: the spanning cell's
+// text in its first column, the verbatim text as verbatim beside the box's
+// other words.
+TEST_F(MlBridge, SpanningCellsAndVerbatimInTextBoxesConvert)
+{
+    ASSERT_EQ(Start("1"), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"$\\MATRIX{2,2}{c}\\VR{,,l,,,}{,,l,,,}{,,,,,}\\HR{,,}\\CELL[2,1,,,,,c,,]{ab}\\CELL{x}\\CELL{y}$",
+         "<mtr><mtd><mi>a</mi><mi>b</mi></mtd><mtd></mtd></mtr><mtr><mtd><mi>x</mi></mtd><mtd><mi>y</mi></mtd></mtr>"},
+        {"$\\MATRIX{3,1}{c}\\CELL{u}\\CELL[2,1,,,,,c,,]{v}$", "<mtr><mtd><mi>u</mi></mtd><mtd><mi>v</mi></mtd><mtd></mtd></mtr>"},
+        {"$a\\QTO{hbox}{\\hbox{\\verb|b \\c|}}$", "<mi>a</mi><mtext mathvariant=\"monospace\">b&#xA0;\\c</mtext>"},
+        {"$\\QTO{mbox}{\\mbox{say \\verb!\\x! twice}}$",
+         "<mtext>say&#xA0;</mtext></mstyle><mtext mathvariant=\"monospace\">\\x</mtext><mstyle displaystyle=\"false\" "
+         "scriptlevel=\"0\"><mtext>&#xA0;twice</mtext>"},
     };
     for (const auto& [tex, mathml] : cases) {
         const std::string reply = One(tex);

@@ -278,7 +278,15 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
          "{traces}\\,\\llbracket P\\rrbracket {traces}$"},
         {"\\documentstyle[12pt,proof]{article}", "$\\infer[(\\to E)]{B}{A \\to B & \\infer*{A}{C}}$",
          "$\\frac{\\begin{matrix}A \\to B & \\frac{\\begin{matrix}C\\end{matrix}}{A}\\end{matrix}}{B}\\,{\\scriptstyle (\\to E)}$"},
+        {"\\usepackage{proof}", "$\\infer{A}{\\deduce[\\sum]{B}{C & D}}$",
+         "$\\frac{\\begin{matrix}\\begin{matrix}\\begin{matrix}C & D\\end{matrix}\\\\\\sum\\\\B\\end{matrix}\\end{matrix}}{A}$"},
         {"\\DeclareRobustCommand{\\vv}[1]{\\vec{#1}}", "$\\vv{x}$", "$\\vec{x}$"},
+        // One that tests a scratch macro it defines for emptiness.
+        {"\\makeatletter\\def\\opt#1{\\def\\@tempa{#1}\\ifx\\@tempa\\empty\\alpha\\else\\beta_{#1}\\fi}\\makeatother",
+         "$\\opt{} + \\opt{n}$", "$\\alpha + \\beta_{n}$"},
+        // One that looks for a star takes it, or goes on without it.
+        {"\\makeatletter\\def\\rate{\\@ifstar{\\mathrm{flat}}\\frac}\\makeatother", "$\\rate*{x} \\rate{a}{b} \\rate x$",
+         "$\\mathrm{flat}{x} \\frac{a}{b} \\frac x$"},
         // A command that looks at the next character takes its branch.
         {"\\makeatletter\\def\\then{\\@ifnextchar[{\\@then}{\\mathrel{\\rightarrow}}}\\makeatother", "$a \\then b \\then[t] c \\then$",
          "$a \\mathrel{\\rightarrow}b \\@then[t] c \\mathrel{\\rightarrow}$"},
@@ -384,6 +392,13 @@ TEST(DocumentMacros, InstalledPackagesDefineWhatTheDocumentLoads)
         {"\\documentclass{article}", "\\usepackage{zed-csp}", "$\\Head s$", "$\\mathop{\\mathstrut{\\mathrm{head}}}\\nolimits s$"},
         {"\\documentclass{article}", "\\usepackage{zed-csp}\\newcommand{\\Head}{H}", "$\\Head s$", "$Hs$"},
         {"\\documentclass[compose]{exam-n}", "", "$\\SI{3}{\\metre}$", "$3\\,\\mathrm{m}$"},
+        // The class's own commands: a derivative that looks for a star and
+        // an optional order, and tests its order for emptiness.
+        // A standard class's old font switches are the formula reader's own.
+        {"\\documentclass{article}", "\\usepackage{zed-csp}", "$\\Mut$", "${\\cal{M}}_{UT}$"},
+        {"\\documentclass{exam-n}", "", "$\\Diffl xt$", "$\\frac{\\mathrm{d}x}{\\mathrm{d}t}$"},
+        {"\\documentclass{exam-n}", "", "$x = 1 \\partmarks{2}$", "$x = 1 \\qquad[2]$"},
+        {"\\documentclass{exam-n}", "", "$\\Diffl[2]{x}{t}$", "$\\frac{{\\mathrm{d}}^{2}x}{\\mathrm{d}{t}^{2}}$"},
     };
     for (const auto& c : cases) {
         filtercore::InstalledPackageMacros installed;
