@@ -261,7 +261,31 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool Start(const std::string& script, Converter& converter)
+// The converter script, and the start-up snapshot made from it by the build
+// (mlbridge.blob beside it; empty when there is none). A process started
+// from the snapshot skips loading MathJax; one started from a snapshot of
+// another script or package refuses to run, and is started again without.
+struct Launch {
+    std::string script;
+    std::string snapshot;
+
+    // The arguments after the program's name.
+    std::vector<std::string> Arguments() const
+    {
+        if (snapshot.empty()) return {script};
+        return {"--snapshot-blob", snapshot, script};
+    }
+};
+
+std::string SnapshotBeside(const std::string& script)
+{
+    if (const char* s = std::getenv("LW_MLBRIDGE_SNAPSHOT"); s && std::strcmp(s, "0") == 0) return {};
+    const size_t slash = script.rfind('/');
+    const std::string blob = (slash == std::string::npos ? std::string() : script.substr(0, slash + 1)) + "mlbridge.blob";
+    return FileExists(blob) ? blob : std::string();
+}
+
+bool Start(const Launch& launch, Converter& converter)
 {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return false;
@@ -276,7 +300,10 @@ bool Start(const std::string& script, Converter& converter)
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const char* node = std::getenv("LW_NODE");
     if (!node || !*node) node = "node";
-    std::vector<char*> argv = {const_cast<char*>(node), const_cast<char*>(script.c_str()), nullptr};
+    const std::vector<std::string> arguments = launch.Arguments();
+    std::vector<char*> argv = {const_cast<char*>(node)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = -1;
     int rc = ::posix_spawnp(&pid, node, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -341,14 +368,19 @@ std::string SocketFolder()
 }
 
 // A server's socket name tells the script apart from any other build of it
-// (its path, size and time), so a changed converter is never served by an
-// old one still running.
-std::string SocketPath(const std::string& folder, const std::string& node, const std::string& script, size_t slot)
+// (its path, size and time, and those of its snapshot, which a changed
+// package renews), so a changed converter is never served by an old one
+// still running.
+std::string SocketPath(const std::string& folder, const std::string& node, const Launch& launch, size_t slot)
 {
-    struct stat st;
-    if (::stat(script.c_str(), &st) != 0) return {};
-    std::string what = node + '\n' + script + '\n' + std::to_string(st.st_size) + '\n' + std::to_string(st.st_mtim.tv_sec) + '.' +
-                       std::to_string(st.st_mtim.tv_nsec);
+    std::string what = node;
+    for (const std::string& file : {launch.script, launch.snapshot}) {
+        if (file.empty()) continue;
+        struct stat st;
+        if (::stat(file.c_str(), &st) != 0) return {};
+        what += '\n' + file + '\n' + std::to_string(st.st_size) + '\n' + std::to_string(st.st_mtim.tv_sec) + '.' +
+                std::to_string(st.st_mtim.tv_nsec);
+    }
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : what) h = (h ^ c) * 1099511628211ull;
     char name[64];
@@ -400,7 +432,7 @@ std::string FindProgram(const std::string& name)
 // Starts a server for each path, detached from the caller (its own session,
 // no terminal, no descriptor of the caller's but the one it reports on),
 // and waits until each listens or fails. The paths that now serve.
-std::vector<bool> StartServers(const std::string& node, const std::string& script, const std::vector<std::string>& paths)
+std::vector<bool> StartServers(const std::string& node, const Launch& launch, const std::vector<std::string>& paths)
 {
     std::vector<bool> up(paths.size(), false);
     const std::string program = FindProgram(node);
@@ -410,8 +442,11 @@ std::vector<bool> StartServers(const std::string& node, const std::string& scrip
     for (size_t i = 0; i < paths.size(); ++i) {
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) continue;
-        std::vector<char*> argv = {const_cast<char*>(program.c_str()),  const_cast<char*>(script.c_str()), const_cast<char*>("--serve"),
-                                   const_cast<char*>(paths[i].c_str()), const_cast<char*>(idle.c_str()),   nullptr};
+        std::vector<std::string> arguments = launch.Arguments();
+        arguments.insert(arguments.end(), {"--serve", paths[i], idle});
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         // Only calls that are safe between fork and exec in a process with
         // threads.
         const pid_t child = ::fork();
@@ -464,8 +499,9 @@ std::vector<bool> StartServers(const std::string& node, const std::string& scrip
 
 // Gives each of `count` converters a server, started where none serves,
 // or else a child process of its own. False when a converter could not be
-// had at all.
-bool StartAll(const std::string& script, std::vector<std::unique_ptr<Converter>>& workers, size_t count)
+// had at all. A server that does not start from the snapshot is started
+// again without it under the same name (it converts alike).
+bool StartAll(const Launch& launch, std::vector<std::unique_ptr<Converter>>& workers, size_t count)
 {
     for (size_t w = 0; w < count; ++w) workers.push_back(std::make_unique<Converter>());
     std::vector<std::string> paths(count);
@@ -476,19 +512,28 @@ bool StartAll(const std::string& script, std::vector<std::unique_ptr<Converter>>
         std::vector<std::string> missing;
         std::vector<size_t> slots;
         for (size_t w = 0; w < count && !folder.empty(); ++w) {
-            paths[w] = SocketPath(folder, node, script, w);
+            paths[w] = SocketPath(folder, node, launch, w);
             if (paths[w].empty() || Connect(paths[w], *workers[w])) continue;
             missing.push_back(paths[w]);
             slots.push_back(w);
         }
-        if (!missing.empty()) {
-            const std::vector<bool> up = StartServers(node, script, missing);
-            for (size_t i = 0; i < missing.size(); ++i)
-                if (up[i]) Connect(missing[i], *workers[slots[i]]);
+        const Launch plain{launch.script, {}};
+        for (const Launch* how : {&launch, &plain}) {
+            if (missing.empty() || (how == &plain && launch.snapshot.empty())) break;
+            const std::vector<bool> up = StartServers(node, *how, missing);
+            std::vector<std::string> still;
+            std::vector<size_t> stillSlots;
+            for (size_t i = 0; i < missing.size(); ++i) {
+                if (up[i] && Connect(missing[i], *workers[slots[i]])) continue;
+                still.push_back(missing[i]);
+                stillSlots.push_back(slots[i]);
+            }
+            missing.swap(still);
+            slots.swap(stillSlots);
         }
     }
     for (auto& worker : workers)
-        if (!worker->Running() && !Start(script, *worker)) return false;
+        if (!worker->Running() && !Start(launch, *worker)) return false;
     return true;
 }
 
@@ -847,10 +892,6 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
     }
     if (!FileExists(script)) return 2;
     g_requests = 0;
-    if (!StartAll(script, g_pool.workers, ProcessCount())) {
-        g_pool.Stop();
-        return 3;
-    }
     std::string body = prefix ? prefix : "";
     body += '\n';
     for (int i = 0; i < kOptionCount; ++i) {
@@ -862,8 +903,20 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
         body += text;
         body += '\n';
     }
-    // The processes load MathJax at the same time.
-    return g_pool.AskEach('O', body) ? 0 : 4;
+    // The processes load MathJax at the same time. A child process started
+    // from a snapshot it refuses ends before it answers: they are all
+    // started again without it.
+    const Launch launch{script, SnapshotBeside(script)};
+    const Launch plain{script, {}};
+    for (const Launch* how : {&launch, &plain}) {
+        if (how == &plain && launch.snapshot.empty()) break;
+        if (!StartAll(*how, g_pool.workers, ProcessCount())) {
+            g_pool.Stop();
+            return 3;
+        }
+        if (g_pool.AskEach('O', body)) return 0;
+    }
+    return 4;
 }
 
 extern "C" int ConvertInline(const char* tex, MathMLReplyFn reply, int) { return Convert('I', tex, reply); }
