@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -429,111 +430,132 @@ std::string FindProgram(const std::string& name)
     return {};
 }
 
-// Starts a server for each path, detached from the caller (its own session,
-// no terminal, no descriptor of the caller's but the one it reports on),
-// and waits until each listens or fails. The paths that now serve.
-std::vector<bool> StartServers(const std::string& node, const Launch& launch, const std::vector<std::string>& paths)
+// A server being started: the name it will listen on, and the pipe on
+// which it says "ready" once it listens.
+struct Starting {
+    std::string path;
+    int ready = -1;
+    bool fromSnapshot = false;
+};
+
+// Starts a server for `path`, detached from the caller (its own session,
+// no terminal, no descriptor of the caller's but the one it reports on).
+// The pipe it reports on, -1 when it could not be started.
+int StartServer(const std::string& program, const Launch& launch, const std::string& path)
 {
-    std::vector<bool> up(paths.size(), false);
-    const std::string program = FindProgram(node);
-    if (program.empty()) return up;
     const std::string idle = std::to_string(IdleSeconds());
-    std::vector<int> waits(paths.size(), -1);
-    for (size_t i = 0; i < paths.size(); ++i) {
-        int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0) continue;
-        std::vector<std::string> arguments = launch.Arguments();
-        arguments.insert(arguments.end(), {"--serve", paths[i], idle});
-        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        // Only calls that are safe between fork and exec in a process with
-        // threads.
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::setsid();
-            if (::fork() != 0) ::_exit(0);
-            const int none = ::open("/dev/null", O_RDWR);
-            if (none >= 0) {
-                ::dup2(none, 0);
-                ::dup2(none, 1);
-                ::dup2(none, 2);
-            }
-            if (ready[1] == 3) ::fcntl(3, F_SETFD, 0);
-            else ::dup2(ready[1], 3);
-            ::close_range(4, ~0u, 0);
-            if (::chdir("/") != 0) ::_exit(126);
-            ::execve(program.c_str(), argv.data(), environ);
-            ::_exit(127);
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
+    std::vector<std::string> arguments = launch.Arguments();
+    arguments.insert(arguments.end(), {"--serve", path, idle});
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // Only calls that are safe between fork and exec in a process with
+    // threads.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        if (::fork() != 0) ::_exit(0);
+        const int none = ::open("/dev/null", O_RDWR);
+        if (none >= 0) {
+            ::dup2(none, 0);
+            ::dup2(none, 1);
+            ::dup2(none, 2);
         }
-        ::close(ready[1]);
-        if (child < 0) {
-            ::close(ready[0]);
-            continue;
-        }
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-        waits[i] = ready[0];
+        if (ready[1] == 3) ::fcntl(3, F_SETFD, 0);
+        else ::dup2(ready[1], 3);
+        ::close_range(4, ~0u, 0);
+        if (::chdir("/") != 0) ::_exit(126);
+        ::execve(program.c_str(), argv.data(), environ);
+        ::_exit(127);
     }
-    // MathJax loads in every server at once.
-    for (size_t i = 0; i < paths.size(); ++i) {
-        if (waits[i] < 0) continue;
-        std::string said;
-        for (;;) {
-            pollfd p{waits[i], POLLIN, 0};
-            const int r = ::poll(&p, 1, kReplyTimeoutMs);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) break;
-            char buffer[16];
-            const ssize_t n = ::read(waits[i], buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            said.append(buffer, static_cast<size_t>(n));
-            if (said.find('\n') != std::string::npos) break;
-        }
-        ::close(waits[i]);
-        up[i] = said.rfind("ready", 0) == 0;
+    ::close(ready[1]);
+    if (child < 0) {
+        ::close(ready[0]);
+        return -1;
     }
-    return up;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    return ready[0];
 }
 
-// Gives each of `count` converters a server, started where none serves,
-// or else a child process of its own. False when a converter could not be
-// had at all. A server that does not start from the snapshot is started
-// again without it under the same name (it converts alike).
-bool StartAll(const Launch& launch, std::vector<std::unique_ptr<Converter>>& workers, size_t count)
+// What a starting server said within `waitMs`: 1 it listens, 0 nothing
+// yet, -1 it failed (ended without a word). Its pipe is closed once it has
+// said either.
+int Heard(Starting& server, int waitMs)
 {
-    for (size_t w = 0; w < count; ++w) workers.push_back(std::make_unique<Converter>());
-    std::vector<std::string> paths(count);
+    for (;;) {
+        pollfd p{server.ready, POLLIN, 0};
+        const int r = ::poll(&p, 1, waitMs);
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0) return 0;
+        char buffer[16] = {};
+        ssize_t n = r > 0 ? ::read(server.ready, buffer, sizeof buffer - 1) : -1;
+        if (n < 0 && errno == EINTR) continue;
+        ::close(server.ready);
+        server.ready = -1;
+        return n > 0 && std::strncmp(buffer, "ready", 5) == 0 ? 1 : -1;
+    }
+}
+
+// Gives `count` converters a server each, started where none serves, or
+// else a child process each. The caller waits only until one converter
+// runs: servers still starting are left in `starting`, to join later
+// (Pool::Join). A server that does not start from the snapshot is started
+// again without it under the same name (it converts alike). False when no
+// converter could be had at all.
+bool StartAll(const Launch& launch, std::vector<std::unique_ptr<Converter>>& workers, std::vector<Starting>& starting, size_t count)
+{
+    const Launch plain{launch.script, {}};
     if (ServersWanted()) {
         const char* nodeName = std::getenv("LW_NODE");
         const std::string node = nodeName && *nodeName ? nodeName : "node";
+        const std::string program = FindProgram(node);
         const std::string folder = SocketFolder();
-        std::vector<std::string> missing;
-        std::vector<size_t> slots;
-        for (size_t w = 0; w < count && !folder.empty(); ++w) {
-            paths[w] = SocketPath(folder, node, launch, w);
-            if (paths[w].empty() || Connect(paths[w], *workers[w])) continue;
-            missing.push_back(paths[w]);
-            slots.push_back(w);
-        }
-        const Launch plain{launch.script, {}};
-        for (const Launch* how : {&launch, &plain}) {
-            if (missing.empty() || (how == &plain && launch.snapshot.empty())) break;
-            const std::vector<bool> up = StartServers(node, *how, missing);
-            std::vector<std::string> still;
-            std::vector<size_t> stillSlots;
-            for (size_t i = 0; i < missing.size(); ++i) {
-                if (up[i] && Connect(missing[i], *workers[slots[i]])) continue;
-                still.push_back(missing[i]);
-                stillSlots.push_back(slots[i]);
+        for (size_t w = 0; w < count && !folder.empty() && !program.empty(); ++w) {
+            const std::string path = SocketPath(folder, node, launch, w);
+            if (path.empty()) continue;
+            auto worker = std::make_unique<Converter>();
+            if (Connect(path, *worker)) {
+                workers.push_back(std::move(worker));
+                continue;
             }
-            missing.swap(still);
-            slots.swap(stillSlots);
+            Starting server{path, StartServer(program, launch, path), !launch.snapshot.empty()};
+            if (server.ready >= 0) starting.push_back(server);
         }
+        // MathJax loads in every new server at once; the first one up serves.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
+        while (workers.empty() && !starting.empty()) {
+            std::vector<pollfd> p;
+            for (const Starting& server : starting) p.push_back({server.ready, POLLIN, 0});
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            if (left <= 0) break;
+            if (::poll(p.data(), p.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
+            for (size_t i = starting.size(); i-- > 0;) {
+                if (!p[i].revents) continue;
+                Starting& server = starting[i];
+                const int said = Heard(server, 0);
+                if (said == 0) continue;
+                auto worker = std::make_unique<Converter>();
+                if (said > 0 && Connect(server.path, *worker)) workers.push_back(std::move(worker));
+                else if (said < 0 && server.fromSnapshot) {
+                    server.ready = StartServer(program, plain, server.path);
+                    server.fromSnapshot = false;
+                    if (server.ready >= 0) continue;
+                }
+                starting.erase(starting.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+        if (!workers.empty()) return true;
+        for (Starting& server : starting)
+            if (server.ready >= 0) ::close(server.ready);
+        starting.clear();
     }
-    for (auto& worker : workers)
-        if (!worker->Running() && !Start(launch, *worker)) return false;
+    for (size_t w = 0; w < count; ++w) {
+        workers.push_back(std::make_unique<Converter>());
+        if (!Start(launch, *workers.back())) return false;
+    }
     return true;
 }
 
@@ -636,6 +658,15 @@ using Replies = std::vector<std::pair<int, std::string>>;
 // Work handed over while the last is still running waits for a later hand.
 struct Pool {
     std::vector<std::unique_ptr<Converter>> workers;
+    // Servers still starting when the run began, and what every process has
+    // been sent that changes its state (set-up, packages, definitions), in
+    // order: a server that is up later is sent the same and joins, in the
+    // state the others are in. Started again without the snapshot when it
+    // refused it (`program`, `script`).
+    std::vector<Starting> starting;
+    std::vector<std::pair<char, std::string>> replay;
+    std::string program;
+    std::string script;
     std::unordered_map<std::string, Replies> known;
     size_t knownBytes = 0;
     bool hidden = false;
@@ -683,10 +714,48 @@ struct Pool {
     {
         JoinAhead();
         aheadFailed = false;
+        DropStarting();
+        replay.clear();
         workers.clear();
         Forget();
         DropAheadLabels();
         hidden = false;
+    }
+
+    // The servers still starting serve later runs, not this one.
+    void DropStarting()
+    {
+        for (Starting& server : starting)
+            if (server.ready >= 0) ::close(server.ready);
+        starting.clear();
+    }
+
+    // Servers that are up now join, after being sent what the others were
+    // sent; one that fails to join is left out. Only while no work is ahead
+    // and no formula's effects are hidden.
+    void Join()
+    {
+        if (hidden || !ahead.empty() || !Running()) {
+            if (hidden) DropStarting();
+            return;
+        }
+        for (size_t i = starting.size(); i-- > 0;) {
+            Starting& server = starting[i];
+            const int said = Heard(server, 0);
+            if (said == 0) continue;
+            if (said < 0 && server.fromSnapshot && !program.empty()) {
+                server.ready = StartServer(program, Launch{script, {}}, server.path);
+                server.fromSnapshot = false;
+                if (server.ready >= 0) continue;
+            }
+            if (said > 0) {
+                auto worker = std::make_unique<Converter>();
+                bool ok = Connect(server.path, *worker);
+                for (size_t r = 0; ok && r < replay.size(); ++r) ok = worker->Request(replay[r].first, replay[r].second, nullptr);
+                if (ok) workers.push_back(std::move(worker));
+            }
+            starting.erase(starting.begin() + static_cast<std::ptrdiff_t>(i));
+        }
     }
 
     bool Busy()
@@ -795,6 +864,7 @@ struct Pool {
         if (effect == Effect::kHidden) {
             hidden = true;
             workers.resize(1);
+            DropStarting();
         }
     }
 };
@@ -832,6 +902,7 @@ int Convert(char kind, const char* tex, MathMLReplyFn reply)
         }
     }
     g_pool.Settle();
+    g_pool.Join();
     if (!g_pool.Running()) return 1;
     if (effect == Effect::kLabels) {
         Replies replies;
@@ -860,6 +931,7 @@ int Convert(char kind, const char* tex, MathMLReplyFn reply)
                               });
                           });
     if (!ok) return 1;
+    if (effect == Effect::kShared) g_pool.replay.emplace_back(kind, tex);
     if (effect != Effect::kNone) g_pool.Changed(effect);
     if (remember) g_pool.Remember(key, replies);
     if (reply)
@@ -910,11 +982,17 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
     const Launch plain{script, {}};
     for (const Launch* how : {&launch, &plain}) {
         if (how == &plain && launch.snapshot.empty()) break;
-        if (!StartAll(*how, g_pool.workers, ProcessCount())) {
+        if (!StartAll(*how, g_pool.workers, g_pool.starting, ProcessCount())) {
             g_pool.Stop();
             return 3;
         }
-        if (g_pool.AskEach('O', body)) return 0;
+        if (g_pool.AskEach('O', body)) {
+            g_pool.replay.emplace_back('O', body);
+            const char* node = std::getenv("LW_NODE");
+            g_pool.program = FindProgram(node && *node ? node : "node");
+            g_pool.script = script;
+            return 0;
+        }
     }
     return 4;
 }
@@ -926,10 +1004,13 @@ extern "C" int ConvertDisplay(const char* tex, MathMLReplyFn reply, int) { retur
 extern "C" int UsePackages(const char* names)
 {
     g_pool.Settle();
+    g_pool.Join();
     if (!g_pool.Running()) return 1;
     g_pool.Forget();
     g_pool.DropAheadLabels();
-    return g_pool.AskEach('P', names ? names : "") ? 0 : 1;
+    if (!g_pool.AskEach('P', names ? names : "")) return 1;
+    g_pool.replay.emplace_back('P', names ? names : "");
+    return 0;
 }
 
 namespace {
@@ -1008,6 +1089,7 @@ bool ShareOut(int begin, int end, const char* const* texts, const std::vector<ch
     for (int i = begin; i < end; ++i) {
         const size_t at = static_cast<size_t>(i);
         if (copyOf[at] >= 0) answers[at] = answers[static_cast<size_t>(copyOf[at])];
+        if (effects[at] == Effect::kShared) g_pool.replay.emplace_back(kinds[at], texts[i]);
     }
     if (defined) g_pool.Changed(Effect::kShared);
     for (int i : lastEpoch) g_pool.Remember(Key(kinds[static_cast<size_t>(i)], texts[i]), answers[static_cast<size_t>(i)]);
@@ -1046,6 +1128,7 @@ extern "C" int ConvertMany(int count, const char* const* texts, const int* displ
         answers.assign(n, Replies());
     }
     g_pool.Settle();
+    g_pool.Join();
     if (!g_pool.Running()) return 1;
     if (g_pool.hidden) hiddenAt = 0;
     if (hiddenAt > 0 && !ShareOut(0, hiddenAt, texts, kinds, effects, answers)) return 1;
@@ -1077,6 +1160,7 @@ extern "C" int ConvertAhead(int count, const char* const* texts, const int* disp
     // formulas come again with its next hand, or are asked for in their turn.
     if (!g_pool.ahead.empty() && g_pool.Busy()) return 0;
     g_pool.Settle();
+    g_pool.Join();
     if (!g_pool.Running()) return 1;
     if (count <= 0 || !texts || g_pool.hidden) return 0;
     // Up to the first formula that defines a command: those after it are
