@@ -730,18 +730,19 @@ struct Pool {
         starting.clear();
     }
 
-    // Servers that are up now join, after being sent what the others were
-    // sent; one that fails to join is left out. Only while no work is ahead
-    // and no formula's effects are hidden.
-    void Join()
+    // The servers still starting that are up (waiting up to `waitMs` for
+    // the first word of any), each sent what the other processes were sent,
+    // in `up`; one that fails on the way is left out, one that refused the
+    // snapshot is started again without it. False when none is starting.
+    bool JoinUp(int waitMs, std::vector<std::unique_ptr<Converter>>& up)
     {
-        if (hidden || !ahead.empty() || !Running()) {
-            if (hidden) DropStarting();
-            return;
-        }
+        if (starting.empty()) return false;
+        std::vector<pollfd> p;
+        for (const Starting& server : starting) p.push_back({server.ready, POLLIN, 0});
+        if (::poll(p.data(), p.size(), waitMs) <= 0) return true;
         for (size_t i = starting.size(); i-- > 0;) {
             Starting& server = starting[i];
-            const int said = Heard(server, 0);
+            const int said = p[i].revents ? Heard(server, 0) : 0;
             if (said == 0) continue;
             if (said < 0 && server.fromSnapshot && !program.empty()) {
                 server.ready = StartServer(program, Launch{script, {}}, server.path);
@@ -752,10 +753,22 @@ struct Pool {
                 auto worker = std::make_unique<Converter>();
                 bool ok = Connect(server.path, *worker);
                 for (size_t r = 0; ok && r < replay.size(); ++r) ok = worker->Request(replay[r].first, replay[r].second, nullptr);
-                if (ok) workers.push_back(std::move(worker));
+                if (ok) up.push_back(std::move(worker));
             }
             starting.erase(starting.begin() + static_cast<std::ptrdiff_t>(i));
         }
+        return true;
+    }
+
+    // Between requests: the servers that are up now join. Only while no
+    // work is ahead and no formula's effects are hidden.
+    void Join()
+    {
+        if (hidden) DropStarting();
+        if (hidden || !ahead.empty() || !Running()) return;
+        std::vector<std::unique_ptr<Converter>> up;
+        JoinUp(0, up);
+        for (auto& worker : up) workers.push_back(std::move(worker));
     }
 
     bool Busy()
@@ -870,22 +883,6 @@ struct Pool {
 };
 
 Pool g_pool;
-
-// Shares formulas out among n processes, each to the one with the fewest
-// bytes so far (the first one starts with firstBytes): every process starts
-// at the front of the document, so the first answers come first.
-std::vector<std::vector<size_t>> Interleave(const std::vector<std::string>& keys, size_t n, size_t firstBytes)
-{
-    std::vector<std::vector<size_t>> share(n);
-    std::vector<size_t> bytes(n, 0);
-    bytes[0] = firstBytes;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const size_t s = static_cast<size_t>(std::min_element(bytes.begin(), bytes.end()) - bytes.begin());
-        share[s].push_back(i);
-        bytes[s] += keys[i].size();
-    }
-    return share;
-}
 
 std::string Key(char kind, const char* tex) { return std::string(1, kind) + (tex ? tex : ""); }
 
@@ -1154,6 +1151,103 @@ extern "C" int ConvertMany(int count, const char* const* texts, const int* displ
 // Initialize (a formula sent to every process counts once for each).
 extern "C" long RequestsSent() { return g_requests.load(); }
 
+namespace {
+
+// Formulas handed over ahead, taken in parts by the processes' threads.
+struct AheadJob {
+    static constexpr size_t kPart = 8;
+    std::vector<std::string> keys;
+    size_t next = 0;  // under g_pool.mutex
+
+    // The next part: [begin, end) of keys, empty once all are taken.
+    std::pair<size_t, size_t> Take()
+    {
+        std::lock_guard<std::mutex> lock(g_pool.mutex);
+        const size_t begin = next;
+        next = std::min(keys.size(), next + kPart);
+        return {begin, next};
+    }
+    bool Taken()
+    {
+        std::lock_guard<std::mutex> lock(g_pool.mutex);
+        return next >= keys.size();
+    }
+};
+
+// One process's work ahead: its formulas with labels (aheadLabels from
+// labelFrom on), then parts of the job until none is left. Each answer is
+// remembered as it comes.
+void RunAhead(Converter& converter, AheadJob& job, size_t labelFrom, size_t labels)
+{
+    bool ok = true;
+    if (labels > 0) {
+        // aheadLabels keeps its size while work is ahead.
+        std::vector<const char*> t;
+        std::vector<int> d;
+        for (size_t i = 0; i < labels; ++i) {
+            const std::string& key = g_pool.aheadLabels[labelFrom + i].key;
+            t.push_back(key.c_str() + 1);
+            d.push_back(key[0] == 'D');
+        }
+        Replies replies;
+        ok = converter.RequestMany(
+            static_cast<int>(t.size()), t.data(), d.data(), [&](int, int code, const char* text) { replies.emplace_back(code, text); },
+            [&](int index) {
+                std::lock_guard<std::mutex> lock(g_pool.mutex);
+                g_pool.aheadLabels[labelFrom + static_cast<size_t>(index)].replies = std::move(replies);
+                replies.clear();
+                g_pool.answered.notify_all();
+            });
+    }
+    for (auto part = job.Take(); ok && part.first < part.second; part = job.Take()) {
+        // The request's texts and kinds: the key without its kind letter.
+        std::vector<const char*> t;
+        std::vector<int> d;
+        for (size_t i = part.first; i < part.second; ++i) {
+            t.push_back(job.keys[i].c_str() + 1);
+            d.push_back(job.keys[i][0] == 'D');
+        }
+        Replies replies;
+        ok = converter.RequestMany(
+            static_cast<int>(t.size()), t.data(), d.data(), [&](int, int code, const char* text) { replies.emplace_back(code, text); },
+            [&](int index) {
+                std::lock_guard<std::mutex> lock(g_pool.mutex);
+                g_pool.Remember(job.keys[part.first + static_cast<size_t>(index)], replies);
+                replies.clear();
+                g_pool.answered.notify_all();
+            });
+    }
+    std::lock_guard<std::mutex> lock(g_pool.mutex);
+    if (!ok) g_pool.aheadFailed = true;
+    --g_pool.aheadRunning;
+    g_pool.answered.notify_all();
+}
+
+// While parts of the job are left, servers still starting that come up
+// join the pool and take parts. Meanwhile this thread alone touches
+// `starting` and adds to `workers`; the caller touches neither before the
+// work ahead has ended.
+void JoinAhead(AheadJob& job)
+{
+    std::vector<std::thread> joined;
+    while (!job.Taken()) {
+        std::vector<std::unique_ptr<Converter>> up;
+        if (!g_pool.JoinUp(20, up)) break;
+        for (auto& worker : up) {
+            Converter* converter = worker.get();
+            {
+                std::lock_guard<std::mutex> lock(g_pool.mutex);
+                ++g_pool.aheadRunning;
+                g_pool.workers.push_back(std::move(worker));
+            }
+            joined.emplace_back([converter, &job] { RunAhead(*converter, job, 0, 0); });
+        }
+    }
+    for (auto& t : joined) t.join();
+}
+
+}  // namespace
+
 extern "C" int ConvertAhead(int count, const char* const* texts, const int* display)
 {
     // While the work handed over last is running the caller goes on: these
@@ -1187,50 +1281,24 @@ extern "C" int ConvertAhead(int count, const char* const* texts, const int* disp
     bool sameHead = g_pool.labelsTaken == 0 && labels.size() >= ahead.size();
     for (size_t i = 0; sameHead && i < ahead.size(); ++i) sameHead = ahead[i].key == labels[i];
     if (!sameHead) labelFrom = labels.size();
-    size_t labelBytes = 0;
-    for (size_t i = labelFrom; i < labels.size(); ++i) {
-        labelBytes += labels[i].size();
-        ahead.push_back({labels[i], Replies()});
-    }
+    for (size_t i = labelFrom; i < labels.size(); ++i) ahead.push_back({labels[i], Replies()});
     const size_t labelCount = labels.size() - labelFrom;
     if (keys.empty() && labelCount == 0) return 0;
-    const auto share = Interleave(keys, g_pool.Active(), labelBytes);
+    // The formulas go out from the front of the document in small parts, to
+    // whichever process is free: the first one takes the formulas with
+    // labels first. Servers still starting join as they come up (after being
+    // sent what the others were) and take parts too.
+    auto job = std::make_shared<AheadJob>();
+    job->keys = std::move(keys);
     g_pool.aheadKeys = seen;
     g_pool.aheadRunning = 0;
-    for (size_t w = 0; w < share.size(); ++w) {
+    const size_t present = g_pool.Active();
+    for (size_t w = 0; w < present; ++w) {
         const size_t myLabels = w == 0 ? labelCount : 0;
-        if (share[w].empty() && myLabels == 0) continue;
         ++g_pool.aheadRunning;
-        g_pool.ahead.emplace_back([w, keys, mine = share[w], labelFrom, myLabels] {
-            // The request's texts and kinds: the key without its kind letter.
-            std::vector<const char*> t;
-            std::vector<int> d;
-            for (size_t i : mine) {
-                t.push_back(keys[i].c_str() + 1);
-                d.push_back(keys[i][0] == 'D');
-            }
-            // aheadLabels keeps its size while work is ahead.
-            for (size_t i = 0; i < myLabels; ++i) {
-                const std::string& key = g_pool.aheadLabels[labelFrom + i].key;
-                t.push_back(key.c_str() + 1);
-                d.push_back(key[0] == 'D');
-            }
-            Replies replies;
-            const bool ok = g_pool.workers[w]->RequestMany(
-                static_cast<int>(t.size()), t.data(), d.data(), [&](int, int code, const char* text) { replies.emplace_back(code, text); },
-                [&](int index) {
-                    std::lock_guard<std::mutex> lock(g_pool.mutex);
-                    const size_t at = static_cast<size_t>(index);
-                    if (at < mine.size()) g_pool.Remember(keys[mine[at]], replies);
-                    else g_pool.aheadLabels[labelFrom + at - mine.size()].replies = std::move(replies);
-                    replies.clear();
-                    g_pool.answered.notify_all();
-                });
-            std::lock_guard<std::mutex> lock(g_pool.mutex);
-            if (!ok) g_pool.aheadFailed = true;
-            --g_pool.aheadRunning;
-            g_pool.answered.notify_all();
-        });
+        g_pool.ahead.emplace_back(
+            [converter = g_pool.workers[w].get(), job, labelFrom, myLabels] { RunAhead(*converter, *job, labelFrom, myLabels); });
     }
+    if (!g_pool.starting.empty() && job->keys.size() > AheadJob::kPart) g_pool.ahead.emplace_back([job] { JoinAhead(*job); });
     return 0;
 }

@@ -514,12 +514,13 @@ TEST_F(MlBridge, ServersUpLaterJoinWithTheDefinitionsMadeBefore)
     const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
     const std::string gate = ::testing::TempDir() + "mlbridge-gate-" + std::to_string(::getpid());
     std::filesystem::remove(gate);
-    const std::string script = ScriptCopy(dir_, "mlbridge-late",
-                                          "if (/-[1-9]\\.sock$/.test(process.argv[process.argv.indexOf('--serve') + 1] || '')) {\n"
-                                          "  while (!require('fs').existsSync(process.env.LW_TEST_GATE)) {\n"
-                                          "    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 50);\n"
-                                          "  }\n"
-                                          "}\n");
+    // The servers of slots 1 and 2 wait for the gate file before they load.
+    const std::string preamble = "if (/-[1-9]\\.sock$/.test(process.argv[process.argv.indexOf('--serve') + 1] || '')) {\n"
+                                 "  while (!require('fs').existsSync(process.env.LW_TEST_GATE)) {\n"
+                                 "    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 50);\n"
+                                 "  }\n"
+                                 "}\n";
+    const std::string script = ScriptCopy(dir_, "mlbridge-late", preamble);
     ASSERT_FALSE(script.empty());
     setenv("LW_MLBRIDGE_SCRIPT", script.c_str(), 1);
     setenv("LW_TEST_GATE", gate.c_str(), 1);
@@ -539,8 +540,33 @@ TEST_F(MlBridge, ServersUpLaterJoinWithTheDefinitionsMadeBefore)
     formulas.insert(formulas.end(), later.begin(), later.end());
     answers.insert(answers.end(), laterAnswers.begin(), laterAnswers.end());
     EXPECT_EQ(answers, Alone(formulas));
+
+    // Handed over ahead while two servers are still starting: they join the
+    // work as they come up (each is sent the definition on joining) before
+    // anything is asked for, and every answer is the one alone.
+    std::filesystem::remove(gate);
+    // A script of another name: servers of their own, started now.
+    const std::string second = ScriptCopy(dir_, "mlbridge-late-ahead", preamble);
+    ASSERT_FALSE(second.empty());
+    setenv("LW_MLBRIDGE_SCRIPT", second.c_str(), 1);
+    ASSERT_EQ(Start("3", ""), 0);
+    formulas = {"$\\newcommand{\\lwsq}[1]{#1^2}$", "$\\lwsq{a}$"};
+    answers = Many(formulas, formulas.size());
+    ASSERT_EQ(sent_(), 2) << "more than one process served before the others were up";
+    for (int i = 0; i < 1000; ++i) later.push_back("$\\lwsq{y_{" + std::to_string(i) + "}} + \\frac{" + std::to_string(i) + "}{b}$");
+    std::ofstream(gate) << "open\n";
+    ASSERT_EQ(Ahead(later), 0);
+    const long all = 2 + 2 + static_cast<long>(later.size());
+    for (int i = 0; i < 600 && sent_() < all; ++i) ::usleep(100000);
+    EXPECT_EQ(sent_(), all) << "the servers that came up did not join the work ahead";
+    const std::vector<std::string> aheadAnswers = Many(later, later.size());
+    EXPECT_EQ(sent_(), all);
+    formulas.insert(formulas.end(), later.begin(), later.end());
+    answers.insert(answers.end(), aheadAnswers.begin(), aheadAnswers.end());
+    EXPECT_EQ(answers, Alone(formulas));
     std::filesystem::remove(gate);
     std::filesystem::remove_all(std::filesystem::path(script).parent_path());
+    std::filesystem::remove_all(std::filesystem::path(second).parent_path());
 }
 
 // A start-up snapshot made from another script, or cut short, is not used:
