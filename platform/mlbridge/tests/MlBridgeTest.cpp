@@ -596,15 +596,18 @@ TEST_F(MlBridge, AStaleOrBrokenSnapshotFallsBackToThePlainStart)
 
 // The build's snapshot is the converter as it stands: started from it, the
 // converter answers a run of requests byte for byte as the plain start. A
-// Node.js that can make snapshots must have made one.
+// build after the package was installed, with a Node.js that can make
+// snapshots, must have made one.
 TEST_F(MlBridge, TheBuildsSnapshotAnswersAsThePlainStart)
 {
     const std::string js = dir_ + "/mlbridge-js/";
     const std::string blob = js + "mlbridge.blob";
     if (!std::filesystem::exists(blob)) {
         const int canMake = std::system("node -e \"process.exit(require('v8').startupSnapshot ? 0 : 1)\"");
-        ASSERT_NE(canMake, 0) << "Node.js makes snapshots, but the build made none";
-        GTEST_SKIP() << "this Node.js makes no start-up snapshots";
+        const bool builtSince = std::filesystem::last_write_time(dir_ + "/mlbridge.so") >
+                                std::filesystem::last_write_time(js + "node_modules/.package-lock.json");
+        ASSERT_FALSE(canMake == 0 && builtSince) << "Node.js makes snapshots, but the build made none";
+        GTEST_SKIP() << "no start-up snapshot: this Node.js makes none, or the package was installed after the last build";
     }
     const std::string requests = ::testing::TempDir() + "mlbridge-requests-" + std::to_string(::getpid());
     {
