@@ -83,6 +83,8 @@ ours() {
     XDG_RUNTIME_DIR=$work/sockets XDG_CONFIG_HOME=$work/config LW_MLBRIDGE_IDLE=30 \
         "$driver" --export webemit --mathml --styles "$work/styles" --keep "$work/out" "$work/$1.tex"
 }
+# The figures are wall seconds: the load the machine had goes with them.
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-10s %8s %12s %12s\n' document pandoc "ours cold" "ours warm"
 for doc in one hundred; do
     p=$(seconds pandoc -s --mathml "$work/$doc.tex" -o "$work/$doc.pandoc.html")
@@ -91,3 +93,4 @@ for doc in one hundred; do
     w=$(seconds ours "$doc")
     printf '%-10s %8s %12s %12s\n' "$doc" "$p" "$c" "$w"
 done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -261,7 +262,31 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool Start(const std::string& script, Converter& converter)
+// The converter script, and the start-up snapshot made from it by the build
+// (mlbridge.blob beside it; empty when there is none). A process started
+// from the snapshot skips loading MathJax; one started from a snapshot of
+// another script or package refuses to run, and is started again without.
+struct Launch {
+    std::string script;
+    std::string snapshot;
+
+    // The arguments after the program's name.
+    std::vector<std::string> Arguments() const
+    {
+        if (snapshot.empty()) return {script};
+        return {"--snapshot-blob", snapshot, script};
+    }
+};
+
+std::string SnapshotBeside(const std::string& script)
+{
+    if (const char* s = std::getenv("LW_MLBRIDGE_SNAPSHOT"); s && std::strcmp(s, "0") == 0) return {};
+    const size_t slash = script.rfind('/');
+    const std::string blob = (slash == std::string::npos ? std::string() : script.substr(0, slash + 1)) + "mlbridge.blob";
+    return FileExists(blob) ? blob : std::string();
+}
+
+bool Start(const Launch& launch, Converter& converter)
 {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return false;
@@ -276,7 +301,10 @@ bool Start(const std::string& script, Converter& converter)
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const char* node = std::getenv("LW_NODE");
     if (!node || !*node) node = "node";
-    std::vector<char*> argv = {const_cast<char*>(node), const_cast<char*>(script.c_str()), nullptr};
+    const std::vector<std::string> arguments = launch.Arguments();
+    std::vector<char*> argv = {const_cast<char*>(node)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = -1;
     int rc = ::posix_spawnp(&pid, node, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -341,14 +369,19 @@ std::string SocketFolder()
 }
 
 // A server's socket name tells the script apart from any other build of it
-// (its path, size and time), so a changed converter is never served by an
-// old one still running.
-std::string SocketPath(const std::string& folder, const std::string& node, const std::string& script, size_t slot)
+// (its path, size and time, and those of its snapshot, which a changed
+// package renews), so a changed converter is never served by an old one
+// still running.
+std::string SocketPath(const std::string& folder, const std::string& node, const Launch& launch, size_t slot)
 {
-    struct stat st;
-    if (::stat(script.c_str(), &st) != 0) return {};
-    std::string what = node + '\n' + script + '\n' + std::to_string(st.st_size) + '\n' + std::to_string(st.st_mtim.tv_sec) + '.' +
-                       std::to_string(st.st_mtim.tv_nsec);
+    std::string what = node;
+    for (const std::string& file : {launch.script, launch.snapshot}) {
+        if (file.empty()) continue;
+        struct stat st;
+        if (::stat(file.c_str(), &st) != 0) return {};
+        what += '\n' + file + '\n' + std::to_string(st.st_size) + '\n' + std::to_string(st.st_mtim.tv_sec) + '.' +
+                std::to_string(st.st_mtim.tv_nsec);
+    }
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : what) h = (h ^ c) * 1099511628211ull;
     char name[64];
@@ -397,98 +430,132 @@ std::string FindProgram(const std::string& name)
     return {};
 }
 
-// Starts a server for each path, detached from the caller (its own session,
-// no terminal, no descriptor of the caller's but the one it reports on),
-// and waits until each listens or fails. The paths that now serve.
-std::vector<bool> StartServers(const std::string& node, const std::string& script, const std::vector<std::string>& paths)
+// A server being started: the name it will listen on, and the pipe on
+// which it says "ready" once it listens.
+struct Starting {
+    std::string path;
+    int ready = -1;
+    bool fromSnapshot = false;
+};
+
+// Starts a server for `path`, detached from the caller (its own session,
+// no terminal, no descriptor of the caller's but the one it reports on).
+// The pipe it reports on, -1 when it could not be started.
+int StartServer(const std::string& program, const Launch& launch, const std::string& path)
 {
-    std::vector<bool> up(paths.size(), false);
-    const std::string program = FindProgram(node);
-    if (program.empty()) return up;
     const std::string idle = std::to_string(IdleSeconds());
-    std::vector<int> waits(paths.size(), -1);
-    for (size_t i = 0; i < paths.size(); ++i) {
-        int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0) continue;
-        std::vector<char*> argv = {const_cast<char*>(program.c_str()),  const_cast<char*>(script.c_str()), const_cast<char*>("--serve"),
-                                   const_cast<char*>(paths[i].c_str()), const_cast<char*>(idle.c_str()),   nullptr};
-        // Only calls that are safe between fork and exec in a process with
-        // threads.
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::setsid();
-            if (::fork() != 0) ::_exit(0);
-            const int none = ::open("/dev/null", O_RDWR);
-            if (none >= 0) {
-                ::dup2(none, 0);
-                ::dup2(none, 1);
-                ::dup2(none, 2);
-            }
-            if (ready[1] == 3) ::fcntl(3, F_SETFD, 0);
-            else ::dup2(ready[1], 3);
-            ::close_range(4, ~0u, 0);
-            if (::chdir("/") != 0) ::_exit(126);
-            ::execve(program.c_str(), argv.data(), environ);
-            ::_exit(127);
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
+    std::vector<std::string> arguments = launch.Arguments();
+    arguments.insert(arguments.end(), {"--serve", path, idle});
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // Only calls that are safe between fork and exec in a process with
+    // threads.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        if (::fork() != 0) ::_exit(0);
+        const int none = ::open("/dev/null", O_RDWR);
+        if (none >= 0) {
+            ::dup2(none, 0);
+            ::dup2(none, 1);
+            ::dup2(none, 2);
         }
-        ::close(ready[1]);
-        if (child < 0) {
-            ::close(ready[0]);
-            continue;
-        }
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-        waits[i] = ready[0];
+        if (ready[1] == 3) ::fcntl(3, F_SETFD, 0);
+        else ::dup2(ready[1], 3);
+        ::close_range(4, ~0u, 0);
+        if (::chdir("/") != 0) ::_exit(126);
+        ::execve(program.c_str(), argv.data(), environ);
+        ::_exit(127);
     }
-    // MathJax loads in every server at once.
-    for (size_t i = 0; i < paths.size(); ++i) {
-        if (waits[i] < 0) continue;
-        std::string said;
-        for (;;) {
-            pollfd p{waits[i], POLLIN, 0};
-            const int r = ::poll(&p, 1, kReplyTimeoutMs);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) break;
-            char buffer[16];
-            const ssize_t n = ::read(waits[i], buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            said.append(buffer, static_cast<size_t>(n));
-            if (said.find('\n') != std::string::npos) break;
-        }
-        ::close(waits[i]);
-        up[i] = said.rfind("ready", 0) == 0;
+    ::close(ready[1]);
+    if (child < 0) {
+        ::close(ready[0]);
+        return -1;
     }
-    return up;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    return ready[0];
 }
 
-// Gives each of `count` converters a server, started where none serves,
-// or else a child process of its own. False when a converter could not be
-// had at all.
-bool StartAll(const std::string& script, std::vector<std::unique_ptr<Converter>>& workers, size_t count)
+// What a starting server said within `waitMs`: 1 it listens, 0 nothing
+// yet, -1 it failed (ended without a word). Its pipe is closed once it has
+// said either.
+int Heard(Starting& server, int waitMs)
 {
-    for (size_t w = 0; w < count; ++w) workers.push_back(std::make_unique<Converter>());
-    std::vector<std::string> paths(count);
+    for (;;) {
+        pollfd p{server.ready, POLLIN, 0};
+        const int r = ::poll(&p, 1, waitMs);
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0) return 0;
+        char buffer[16] = {};
+        ssize_t n = r > 0 ? ::read(server.ready, buffer, sizeof buffer - 1) : -1;
+        if (n < 0 && errno == EINTR) continue;
+        ::close(server.ready);
+        server.ready = -1;
+        return n > 0 && std::strncmp(buffer, "ready", 5) == 0 ? 1 : -1;
+    }
+}
+
+// Gives `count` converters a server each, started where none serves, or
+// else a child process each. The caller waits only until one converter
+// runs: servers still starting are left in `starting`, to join later
+// (Pool::Join). A server that does not start from the snapshot is started
+// again without it under the same name (it converts alike). False when no
+// converter could be had at all.
+bool StartAll(const Launch& launch, std::vector<std::unique_ptr<Converter>>& workers, std::vector<Starting>& starting, size_t count)
+{
+    const Launch plain{launch.script, {}};
     if (ServersWanted()) {
         const char* nodeName = std::getenv("LW_NODE");
         const std::string node = nodeName && *nodeName ? nodeName : "node";
+        const std::string program = FindProgram(node);
         const std::string folder = SocketFolder();
-        std::vector<std::string> missing;
-        std::vector<size_t> slots;
-        for (size_t w = 0; w < count && !folder.empty(); ++w) {
-            paths[w] = SocketPath(folder, node, script, w);
-            if (paths[w].empty() || Connect(paths[w], *workers[w])) continue;
-            missing.push_back(paths[w]);
-            slots.push_back(w);
+        for (size_t w = 0; w < count && !folder.empty() && !program.empty(); ++w) {
+            const std::string path = SocketPath(folder, node, launch, w);
+            if (path.empty()) continue;
+            auto worker = std::make_unique<Converter>();
+            if (Connect(path, *worker)) {
+                workers.push_back(std::move(worker));
+                continue;
+            }
+            Starting server{path, StartServer(program, launch, path), !launch.snapshot.empty()};
+            if (server.ready >= 0) starting.push_back(server);
         }
-        if (!missing.empty()) {
-            const std::vector<bool> up = StartServers(node, script, missing);
-            for (size_t i = 0; i < missing.size(); ++i)
-                if (up[i]) Connect(missing[i], *workers[slots[i]]);
+        // MathJax loads in every new server at once; the first one up serves.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
+        while (workers.empty() && !starting.empty()) {
+            std::vector<pollfd> p;
+            for (const Starting& server : starting) p.push_back({server.ready, POLLIN, 0});
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            if (left <= 0) break;
+            if (::poll(p.data(), p.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
+            for (size_t i = starting.size(); i-- > 0;) {
+                if (!p[i].revents) continue;
+                Starting& server = starting[i];
+                const int said = Heard(server, 0);
+                if (said == 0) continue;
+                auto worker = std::make_unique<Converter>();
+                if (said > 0 && Connect(server.path, *worker)) workers.push_back(std::move(worker));
+                else if (said < 0 && server.fromSnapshot) {
+                    server.ready = StartServer(program, plain, server.path);
+                    server.fromSnapshot = false;
+                    if (server.ready >= 0) continue;
+                }
+                starting.erase(starting.begin() + static_cast<std::ptrdiff_t>(i));
+            }
         }
+        if (!workers.empty()) return true;
+        for (Starting& server : starting)
+            if (server.ready >= 0) ::close(server.ready);
+        starting.clear();
     }
-    for (auto& worker : workers)
-        if (!worker->Running() && !Start(script, *worker)) return false;
+    for (size_t w = 0; w < count; ++w) {
+        workers.push_back(std::make_unique<Converter>());
+        if (!Start(launch, *workers.back())) return false;
+    }
     return true;
 }
 
@@ -591,6 +658,15 @@ using Replies = std::vector<std::pair<int, std::string>>;
 // Work handed over while the last is still running waits for a later hand.
 struct Pool {
     std::vector<std::unique_ptr<Converter>> workers;
+    // Servers still starting when the run began, and what every process has
+    // been sent that changes its state (set-up, packages, definitions), in
+    // order: a server that is up later is sent the same and joins, in the
+    // state the others are in. Started again without the snapshot when it
+    // refused it (`program`, `script`).
+    std::vector<Starting> starting;
+    std::vector<std::pair<char, std::string>> replay;
+    std::string program;
+    std::string script;
     std::unordered_map<std::string, Replies> known;
     size_t knownBytes = 0;
     bool hidden = false;
@@ -638,10 +714,61 @@ struct Pool {
     {
         JoinAhead();
         aheadFailed = false;
+        DropStarting();
+        replay.clear();
         workers.clear();
         Forget();
         DropAheadLabels();
         hidden = false;
+    }
+
+    // The servers still starting serve later runs, not this one.
+    void DropStarting()
+    {
+        for (Starting& server : starting)
+            if (server.ready >= 0) ::close(server.ready);
+        starting.clear();
+    }
+
+    // The servers still starting that are up (waiting up to `waitMs` for
+    // the first word of any), each sent what the other processes were sent,
+    // in `up`; one that fails on the way is left out, one that refused the
+    // snapshot is started again without it. False when none is starting.
+    bool JoinUp(int waitMs, std::vector<std::unique_ptr<Converter>>& up)
+    {
+        if (starting.empty()) return false;
+        std::vector<pollfd> p;
+        for (const Starting& server : starting) p.push_back({server.ready, POLLIN, 0});
+        if (::poll(p.data(), p.size(), waitMs) <= 0) return true;
+        for (size_t i = starting.size(); i-- > 0;) {
+            Starting& server = starting[i];
+            const int said = p[i].revents ? Heard(server, 0) : 0;
+            if (said == 0) continue;
+            if (said < 0 && server.fromSnapshot && !program.empty()) {
+                server.ready = StartServer(program, Launch{script, {}}, server.path);
+                server.fromSnapshot = false;
+                if (server.ready >= 0) continue;
+            }
+            if (said > 0) {
+                auto worker = std::make_unique<Converter>();
+                bool ok = Connect(server.path, *worker);
+                for (size_t r = 0; ok && r < replay.size(); ++r) ok = worker->Request(replay[r].first, replay[r].second, nullptr);
+                if (ok) up.push_back(std::move(worker));
+            }
+            starting.erase(starting.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        return true;
+    }
+
+    // Between requests: the servers that are up now join. Only while no
+    // work is ahead and no formula's effects are hidden.
+    void Join()
+    {
+        if (hidden) DropStarting();
+        if (hidden || !ahead.empty() || !Running()) return;
+        std::vector<std::unique_ptr<Converter>> up;
+        JoinUp(0, up);
+        for (auto& worker : up) workers.push_back(std::move(worker));
     }
 
     bool Busy()
@@ -750,27 +877,12 @@ struct Pool {
         if (effect == Effect::kHidden) {
             hidden = true;
             workers.resize(1);
+            DropStarting();
         }
     }
 };
 
 Pool g_pool;
-
-// Shares formulas out among n processes, each to the one with the fewest
-// bytes so far (the first one starts with firstBytes): every process starts
-// at the front of the document, so the first answers come first.
-std::vector<std::vector<size_t>> Interleave(const std::vector<std::string>& keys, size_t n, size_t firstBytes)
-{
-    std::vector<std::vector<size_t>> share(n);
-    std::vector<size_t> bytes(n, 0);
-    bytes[0] = firstBytes;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const size_t s = static_cast<size_t>(std::min_element(bytes.begin(), bytes.end()) - bytes.begin());
-        share[s].push_back(i);
-        bytes[s] += keys[i].size();
-    }
-    return share;
-}
 
 std::string Key(char kind, const char* tex) { return std::string(1, kind) + (tex ? tex : ""); }
 
@@ -787,6 +899,7 @@ int Convert(char kind, const char* tex, MathMLReplyFn reply)
         }
     }
     g_pool.Settle();
+    g_pool.Join();
     if (!g_pool.Running()) return 1;
     if (effect == Effect::kLabels) {
         Replies replies;
@@ -815,6 +928,7 @@ int Convert(char kind, const char* tex, MathMLReplyFn reply)
                               });
                           });
     if (!ok) return 1;
+    if (effect == Effect::kShared) g_pool.replay.emplace_back(kind, tex);
     if (effect != Effect::kNone) g_pool.Changed(effect);
     if (remember) g_pool.Remember(key, replies);
     if (reply)
@@ -847,10 +961,6 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
     }
     if (!FileExists(script)) return 2;
     g_requests = 0;
-    if (!StartAll(script, g_pool.workers, ProcessCount())) {
-        g_pool.Stop();
-        return 3;
-    }
     std::string body = prefix ? prefix : "";
     body += '\n';
     for (int i = 0; i < kOptionCount; ++i) {
@@ -862,8 +972,26 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
         body += text;
         body += '\n';
     }
-    // The processes load MathJax at the same time.
-    return g_pool.AskEach('O', body) ? 0 : 4;
+    // The processes load MathJax at the same time. A child process started
+    // from a snapshot it refuses ends before it answers: they are all
+    // started again without it.
+    const Launch launch{script, SnapshotBeside(script)};
+    const Launch plain{script, {}};
+    for (const Launch* how : {&launch, &plain}) {
+        if (how == &plain && launch.snapshot.empty()) break;
+        if (!StartAll(*how, g_pool.workers, g_pool.starting, ProcessCount())) {
+            g_pool.Stop();
+            return 3;
+        }
+        if (g_pool.AskEach('O', body)) {
+            g_pool.replay.emplace_back('O', body);
+            const char* node = std::getenv("LW_NODE");
+            g_pool.program = FindProgram(node && *node ? node : "node");
+            g_pool.script = script;
+            return 0;
+        }
+    }
+    return 4;
 }
 
 extern "C" int ConvertInline(const char* tex, MathMLReplyFn reply, int) { return Convert('I', tex, reply); }
@@ -873,10 +1001,13 @@ extern "C" int ConvertDisplay(const char* tex, MathMLReplyFn reply, int) { retur
 extern "C" int UsePackages(const char* names)
 {
     g_pool.Settle();
+    g_pool.Join();
     if (!g_pool.Running()) return 1;
     g_pool.Forget();
     g_pool.DropAheadLabels();
-    return g_pool.AskEach('P', names ? names : "") ? 0 : 1;
+    if (!g_pool.AskEach('P', names ? names : "")) return 1;
+    g_pool.replay.emplace_back('P', names ? names : "");
+    return 0;
 }
 
 namespace {
@@ -955,6 +1086,7 @@ bool ShareOut(int begin, int end, const char* const* texts, const std::vector<ch
     for (int i = begin; i < end; ++i) {
         const size_t at = static_cast<size_t>(i);
         if (copyOf[at] >= 0) answers[at] = answers[static_cast<size_t>(copyOf[at])];
+        if (effects[at] == Effect::kShared) g_pool.replay.emplace_back(kinds[at], texts[i]);
     }
     if (defined) g_pool.Changed(Effect::kShared);
     for (int i : lastEpoch) g_pool.Remember(Key(kinds[static_cast<size_t>(i)], texts[i]), answers[static_cast<size_t>(i)]);
@@ -993,6 +1125,7 @@ extern "C" int ConvertMany(int count, const char* const* texts, const int* displ
         answers.assign(n, Replies());
     }
     g_pool.Settle();
+    g_pool.Join();
     if (!g_pool.Running()) return 1;
     if (g_pool.hidden) hiddenAt = 0;
     if (hiddenAt > 0 && !ShareOut(0, hiddenAt, texts, kinds, effects, answers)) return 1;
@@ -1018,12 +1151,110 @@ extern "C" int ConvertMany(int count, const char* const* texts, const int* displ
 // Initialize (a formula sent to every process counts once for each).
 extern "C" long RequestsSent() { return g_requests.load(); }
 
+namespace {
+
+// Formulas handed over ahead, taken in parts by the processes' threads.
+struct AheadJob {
+    static constexpr size_t kPart = 8;
+    std::vector<std::string> keys;
+    size_t next = 0;  // under g_pool.mutex
+
+    // The next part: [begin, end) of keys, empty once all are taken.
+    std::pair<size_t, size_t> Take()
+    {
+        std::lock_guard<std::mutex> lock(g_pool.mutex);
+        const size_t begin = next;
+        next = std::min(keys.size(), next + kPart);
+        return {begin, next};
+    }
+    bool Taken()
+    {
+        std::lock_guard<std::mutex> lock(g_pool.mutex);
+        return next >= keys.size();
+    }
+};
+
+// One process's work ahead: its formulas with labels (aheadLabels from
+// labelFrom on), then parts of the job until none is left. Each answer is
+// remembered as it comes.
+void RunAhead(Converter& converter, AheadJob& job, size_t labelFrom, size_t labels)
+{
+    bool ok = true;
+    if (labels > 0) {
+        // aheadLabels keeps its size while work is ahead.
+        std::vector<const char*> t;
+        std::vector<int> d;
+        for (size_t i = 0; i < labels; ++i) {
+            const std::string& key = g_pool.aheadLabels[labelFrom + i].key;
+            t.push_back(key.c_str() + 1);
+            d.push_back(key[0] == 'D');
+        }
+        Replies replies;
+        ok = converter.RequestMany(
+            static_cast<int>(t.size()), t.data(), d.data(), [&](int, int code, const char* text) { replies.emplace_back(code, text); },
+            [&](int index) {
+                std::lock_guard<std::mutex> lock(g_pool.mutex);
+                g_pool.aheadLabels[labelFrom + static_cast<size_t>(index)].replies = std::move(replies);
+                replies.clear();
+                g_pool.answered.notify_all();
+            });
+    }
+    for (auto part = job.Take(); ok && part.first < part.second; part = job.Take()) {
+        // The request's texts and kinds: the key without its kind letter.
+        std::vector<const char*> t;
+        std::vector<int> d;
+        for (size_t i = part.first; i < part.second; ++i) {
+            t.push_back(job.keys[i].c_str() + 1);
+            d.push_back(job.keys[i][0] == 'D');
+        }
+        Replies replies;
+        ok = converter.RequestMany(
+            static_cast<int>(t.size()), t.data(), d.data(), [&](int, int code, const char* text) { replies.emplace_back(code, text); },
+            [&](int index) {
+                std::lock_guard<std::mutex> lock(g_pool.mutex);
+                g_pool.Remember(job.keys[part.first + static_cast<size_t>(index)], replies);
+                replies.clear();
+                g_pool.answered.notify_all();
+            });
+    }
+    std::lock_guard<std::mutex> lock(g_pool.mutex);
+    if (!ok) g_pool.aheadFailed = true;
+    --g_pool.aheadRunning;
+    g_pool.answered.notify_all();
+}
+
+// While parts of the job are left, servers still starting that come up
+// join the pool and take parts. Meanwhile this thread alone touches
+// `starting` and adds to `workers`; the caller touches neither before the
+// work ahead has ended.
+void JoinAhead(AheadJob& job)
+{
+    std::vector<std::thread> joined;
+    while (!job.Taken()) {
+        std::vector<std::unique_ptr<Converter>> up;
+        if (!g_pool.JoinUp(20, up)) break;
+        for (auto& worker : up) {
+            Converter* converter = worker.get();
+            {
+                std::lock_guard<std::mutex> lock(g_pool.mutex);
+                ++g_pool.aheadRunning;
+                g_pool.workers.push_back(std::move(worker));
+            }
+            joined.emplace_back([converter, &job] { RunAhead(*converter, job, 0, 0); });
+        }
+    }
+    for (auto& t : joined) t.join();
+}
+
+}  // namespace
+
 extern "C" int ConvertAhead(int count, const char* const* texts, const int* display)
 {
     // While the work handed over last is running the caller goes on: these
     // formulas come again with its next hand, or are asked for in their turn.
     if (!g_pool.ahead.empty() && g_pool.Busy()) return 0;
     g_pool.Settle();
+    g_pool.Join();
     if (!g_pool.Running()) return 1;
     if (count <= 0 || !texts || g_pool.hidden) return 0;
     // Up to the first formula that defines a command: those after it are
@@ -1050,50 +1281,24 @@ extern "C" int ConvertAhead(int count, const char* const* texts, const int* disp
     bool sameHead = g_pool.labelsTaken == 0 && labels.size() >= ahead.size();
     for (size_t i = 0; sameHead && i < ahead.size(); ++i) sameHead = ahead[i].key == labels[i];
     if (!sameHead) labelFrom = labels.size();
-    size_t labelBytes = 0;
-    for (size_t i = labelFrom; i < labels.size(); ++i) {
-        labelBytes += labels[i].size();
-        ahead.push_back({labels[i], Replies()});
-    }
+    for (size_t i = labelFrom; i < labels.size(); ++i) ahead.push_back({labels[i], Replies()});
     const size_t labelCount = labels.size() - labelFrom;
     if (keys.empty() && labelCount == 0) return 0;
-    const auto share = Interleave(keys, g_pool.Active(), labelBytes);
+    // The formulas go out from the front of the document in small parts, to
+    // whichever process is free: the first one takes the formulas with
+    // labels first. Servers still starting join as they come up (after being
+    // sent what the others were) and take parts too.
+    auto job = std::make_shared<AheadJob>();
+    job->keys = std::move(keys);
     g_pool.aheadKeys = seen;
     g_pool.aheadRunning = 0;
-    for (size_t w = 0; w < share.size(); ++w) {
+    const size_t present = g_pool.Active();
+    for (size_t w = 0; w < present; ++w) {
         const size_t myLabels = w == 0 ? labelCount : 0;
-        if (share[w].empty() && myLabels == 0) continue;
         ++g_pool.aheadRunning;
-        g_pool.ahead.emplace_back([w, keys, mine = share[w], labelFrom, myLabels] {
-            // The request's texts and kinds: the key without its kind letter.
-            std::vector<const char*> t;
-            std::vector<int> d;
-            for (size_t i : mine) {
-                t.push_back(keys[i].c_str() + 1);
-                d.push_back(keys[i][0] == 'D');
-            }
-            // aheadLabels keeps its size while work is ahead.
-            for (size_t i = 0; i < myLabels; ++i) {
-                const std::string& key = g_pool.aheadLabels[labelFrom + i].key;
-                t.push_back(key.c_str() + 1);
-                d.push_back(key[0] == 'D');
-            }
-            Replies replies;
-            const bool ok = g_pool.workers[w]->RequestMany(
-                static_cast<int>(t.size()), t.data(), d.data(), [&](int, int code, const char* text) { replies.emplace_back(code, text); },
-                [&](int index) {
-                    std::lock_guard<std::mutex> lock(g_pool.mutex);
-                    const size_t at = static_cast<size_t>(index);
-                    if (at < mine.size()) g_pool.Remember(keys[mine[at]], replies);
-                    else g_pool.aheadLabels[labelFrom + at - mine.size()].replies = std::move(replies);
-                    replies.clear();
-                    g_pool.answered.notify_all();
-                });
-            std::lock_guard<std::mutex> lock(g_pool.mutex);
-            if (!ok) g_pool.aheadFailed = true;
-            --g_pool.aheadRunning;
-            g_pool.answered.notify_all();
-        });
+        g_pool.ahead.emplace_back(
+            [converter = g_pool.workers[w].get(), job, labelFrom, myLabels] { RunAhead(*converter, *job, labelFrom, myLabels); });
     }
+    if (!g_pool.starting.empty() && job->keys.size() > AheadJob::kPart) g_pool.ahead.emplace_back([job] { JoinAhead(*job); });
     return 0;
 }

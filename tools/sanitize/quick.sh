@@ -31,6 +31,8 @@ cmake --build "$dir" -j"$jobs" --target lw_sanitize_quick
 # The HTML export's formulas go through MathJax, installed beside the
 # converter as build.sh does (without it those tests would skip).
 (cd "$dir/bin/mlbridge-js" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+# The converter's start-up snapshot is made from the package just installed.
+cmake --build "$dir" --target mlbridge_snapshot >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 LW_RESOURCE_DIR=$(cd "$dir/bin" && pwd)

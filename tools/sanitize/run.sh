@@ -28,6 +28,9 @@ if command -v npm >/dev/null 2>&1; then
     (cd "$dir/bin/$package" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
       echo "warning: npm could not install $dir/bin/$package; the tests that use it skip or fail" >&2
   done
+  # The converter's start-up snapshot is made from the package just
+  # installed.
+  cmake --build "$dir" --target mlbridge_snapshot >/dev/null
 else
   echo "warning: npm is missing: MathJax and html-validate cannot be installed; the tests that use them skip or fail" >&2
 fi

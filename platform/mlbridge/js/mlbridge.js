@@ -10,20 +10,82 @@
 //   reply:    any number of "R <code> <length>\n" + bytes, then "E\n".
 // Code 0 carries MathML; code 1000 carries a message that is not MathML.
 'use strict';
+//
+// Start-up: a fresh Node process spends most of its start compiling and
+// setting up MathJax's modules. The build makes a start-up snapshot of the
+// process at the point where it is ready to convert (make-snapshot.sh:
+// node --build-snapshot on this script); a process started from it with
+// `node --snapshot-blob mlbridge.blob mlbridge.js ...` skips that work.
+// The snapshot holds the texts of this script and of the installed package
+// list it was made from: started for any other, it refuses (exit 6) and
+// its starter starts the plain way.
+
+// True while the build makes the snapshot: modules then come through
+// loadModule below, as Node's own loader is not part of a snapshot.
+const building = (() => {
+  try {
+    return require('v8').startupSnapshot.isBuildingSnapshot();
+  } catch (e) {
+    return false;
+  }
+})();
+
+// A loader for the package's CommonJS modules, from the node_modules folder
+// beside this script: each file once, by a path relative to the requiring
+// file or to node_modules; Node's built-in modules come from Node.
+function moduleLoader(root) {
+  const fs = require('fs');
+  const path = require('path');
+  const loaded = new Map();
+  function loadFile(file) {
+    if (loaded.has(file)) return loaded.get(file).exports;
+    const module = {exports: {}};
+    loaded.set(file, module);
+    const dir = path.dirname(file);
+    const body = fs.readFileSync(file, 'utf8') + '\n//# sourceURL=' + file;
+    const run = new Function('exports', 'require', 'module', '__filename', '__dirname', body);
+    run.call(module.exports, module.exports, (name) => resolve(name, dir), module, file, dir);
+    return module.exports;
+  }
+  function resolve(name, dir) {
+    let file;
+    if (name.startsWith('./') || name.startsWith('../')) file = path.resolve(dir, name);
+    else if (name.includes('/') && !name.startsWith('node:')) file = path.join(root, 'node_modules', name);
+    else return require(name);
+    if (!file.endsWith('.js')) file += '.js';
+    return loadFile(file);
+  }
+  return (name) => resolve(name, root);
+}
+const loadModule = building ? moduleLoader(__dirname) : require;
+
+// What a snapshot was made from: this script's text and the list of the
+// packages installed beside it.
+function madeFrom(script) {
+  const fs = require('fs');
+  const path = require('path');
+  try {
+    return fs.readFileSync(script, 'latin1') + '\0' +
+           fs.readFileSync(path.join(path.dirname(script), 'node_modules', '.package-lock.json'), 'latin1');
+  } catch (e) {
+    return null;
+  }
+}
+const snapshotOf = building ? madeFrom(__filename) : null;
 
 let mathjax, TeX, liteAdaptor, RegisterHTMLHandler, AllPackages, SerializedMmlVisitor, STATE;
 let Configuration, CommandMap, TextMacrosMethods;
 try {
-  ({mathjax} = require('mathjax-full/js/mathjax.js'));
-  ({TeX} = require('mathjax-full/js/input/tex.js'));
-  ({liteAdaptor} = require('mathjax-full/js/adaptors/liteAdaptor.js'));
-  ({RegisterHTMLHandler} = require('mathjax-full/js/handlers/html.js'));
-  ({AllPackages} = require('mathjax-full/js/input/tex/AllPackages.js'));
-  ({SerializedMmlVisitor} = require('mathjax-full/js/core/MmlTree/SerializedMmlVisitor.js'));
-  ({STATE} = require('mathjax-full/js/core/MathItem.js'));
-  ({Configuration} = require('mathjax-full/js/input/tex/Configuration.js'));
-  ({CommandMap} = require('mathjax-full/js/input/tex/SymbolMap.js'));
-  ({TextMacrosMethods} = require('mathjax-full/js/input/tex/textmacros/TextMacrosMethods.js'));
+  ({mathjax} = loadModule('mathjax-full/js/mathjax.js'));
+  ({TeX} = loadModule('mathjax-full/js/input/tex.js'));
+  ({liteAdaptor} = loadModule('mathjax-full/js/adaptors/liteAdaptor.js'));
+  ({RegisterHTMLHandler} = loadModule('mathjax-full/js/handlers/html.js'));
+  ({AllPackages} = loadModule('mathjax-full/js/input/tex/AllPackages.js'));
+  ({SerializedMmlVisitor} = loadModule('mathjax-full/js/core/MmlTree/SerializedMmlVisitor.js'));
+  ({STATE} = loadModule('mathjax-full/js/core/MathItem.js'));
+  ({Configuration} = loadModule('mathjax-full/js/input/tex/Configuration.js'));
+  ({CommandMap} = loadModule('mathjax-full/js/input/tex/SymbolMap.js'));
+  ({TextMacrosMethods} = loadModule('mathjax-full/js/input/tex/textmacros/TextMacrosMethods.js'));
 } catch (e) {
   process.stderr.write('mlbridge: the MathJax package is not installed: ' + e.message + '\n');
   process.exit(3);
@@ -39,7 +101,7 @@ const onRequest = {physics: 'physics', bussproofs: 'bussproofs'};
 for (const name of new Set(Object.values(onRequest))) {
   const file = name === 'physics' ? 'physics/PhysicsConfiguration.js' : 'bussproofs/BussproofsConfiguration.js';
   try {
-    require('mathjax-full/js/input/tex/' + file);
+    loadModule('mathjax-full/js/input/tex/' + file);
   } catch (e) {
     delete onRequest[name];
   }
@@ -637,7 +699,7 @@ function serve(path, idleSeconds) {
 
 const defaultSession = new Session();
 
-if (require.main === module) {
+function main() {
   const at = process.argv.indexOf('--serve');
   if (at >= 0) {
     serve(process.argv[at + 1], Number(process.argv[at + 2]) || 300);
@@ -650,6 +712,22 @@ if (require.main === module) {
     });
     process.stdin.on('end', () => process.exit(0));
   }
+}
+
+if (building) {
+  // The first caller's document is made now, into the snapshot.
+  prepareSpare();
+  require('v8').startupSnapshot.setDeserializeMainFunction(() => {
+    // Started from the snapshot: the script named first must be the one it
+    // was made from, with the same packages installed.
+    if (!snapshotOf || madeFrom(process.argv[1] || '') !== snapshotOf) {
+      process.stderr.write('mlbridge: the start-up snapshot was made from another converter\n');
+      process.exit(6);
+    }
+    main();
+  });
+} else if (require.main === module) {
+  main();
 } else {
   // Required as a module (the benchmark's MathJax-alone baseline): the same
   // conversion, without the pipe.

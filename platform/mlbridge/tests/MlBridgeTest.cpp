@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ protected:
     {
         unsetenv("LW_MLBRIDGE_PROCESSES");
         unsetenv("LW_MLBRIDGE_SCRIPT");
+        unsetenv("LW_MLBRIDGE_SERVER");
+        unsetenv("LW_TEST_GATE");
         if (!savedRuntime_.empty()) setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
         else if (ownRuntime_) unsetenv("XDG_RUNTIME_DIR");
         if (ownRuntime_) unsetenv("LW_MLBRIDGE_IDLE");
@@ -105,7 +108,7 @@ protected:
     // afresh, in order, in one process.
     std::vector<std::string> Alone(const std::vector<std::string>& formulas)
     {
-        const std::string list = ::testing::TempDir() + "mlbridge_formulas.txt";
+        const std::string list = ::testing::TempDir() + "mlbridge_formulas-" + std::to_string(::getpid()) + ".txt";
         {
             std::ofstream out(list);
             for (const std::string& f : formulas) out << (IsDisplay(f) ? "D " : "") << f << "\n";
@@ -285,6 +288,8 @@ TEST_F(MlBridge, OnlyDefinitionsGoToEveryProcess)
         if (i % 10 == 5) formulas.push_back("\\begin{align}a_{" + std::to_string(i) + "}\\label{e" + std::to_string(i) + "}\\end{align}");
     }
     formulas.push_back("$x_{3}$");  // a repeat
+    // Child processes: all three run from the start (servers may join later).
+    setenv("LW_MLBRIDGE_SERVER", "0", 1);
     ASSERT_EQ(Start("3", ""), 0);
     const std::vector<std::string> once = Many(formulas, formulas.size());
     EXPECT_EQ(sent_(), 30 + 3);
@@ -418,6 +423,18 @@ std::vector<std::filesystem::path> Sockets(const std::string& folder)
     return found;
 }
 
+// The sockets of the folder once there are `count` of them (30 seconds at
+// most).
+std::vector<std::filesystem::path> SocketsWhen(const std::string& folder, std::size_t count)
+{
+    std::vector<std::filesystem::path> found = Sockets(folder);
+    for (int i = 0; i < 300 && found.size() < count; ++i) {
+        ::usleep(100000);
+        found = Sockets(folder);
+    }
+    return found;
+}
+
 bool Answers(const std::filesystem::path& socketPath)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -438,7 +455,8 @@ TEST_F(MlBridge, ServersOutliveTheRunAndKeepRunsApart)
     ASSERT_EQ(Start("2", ""), 0);
     EXPECT_NE(One("$\\newcommand{\\lwfoo}{y}$").find("0:"), std::string::npos);
     EXPECT_NE(One("$\\lwfoo$").find("<mml:mi>y</mml:mi>"), std::string::npos) << g_reply;
-    const auto sockets = Sockets(folder);
+    // The run went on with the first server up; the second comes up meanwhile.
+    const auto sockets = SocketsWhen(folder, 2);
     ASSERT_EQ(sockets.size(), 2u);
     struct stat before;
     ASSERT_EQ(::stat(sockets[0].c_str(), &before), 0);
@@ -492,6 +510,153 @@ TEST_F(MlBridge, ADyingProcessFailsTheRest)
     EXPECT_NE(inline_("$d$", &Collect, 0), 0);
     EXPECT_NE(ahead_(4, texts, display), 0);
     std::filesystem::remove(script);
+}
+
+// A copy of the converter script in a folder of its own, beside the
+// installed package, with `preamble` run first.
+std::string ScriptCopy(const std::string& dir, const std::string& name, const std::string& preamble)
+{
+    const std::string folder = ::testing::TempDir() + name + "-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directory_symlink(dir + "/mlbridge-js/node_modules", folder + "/node_modules");
+    std::ifstream in(dir + "/mlbridge-js/mlbridge.js");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string strict = "'use strict';\n";
+    const std::size_t at = text.find(strict);
+    if (at == std::string::npos) return {};
+    text.insert(at + strict.size(), preamble);
+    std::ofstream(folder + "/mlbridge.js") << text;
+    return folder + "/mlbridge.js";
+}
+
+// Servers that come up after the run has begun join it in the state the
+// first one is in: a command defined before they joined is known to them.
+// The servers of every slot but the first wait here for a gate file.
+TEST_F(MlBridge, ServersUpLaterJoinWithTheDefinitionsMadeBefore)
+{
+    const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
+    const std::string gate = ::testing::TempDir() + "mlbridge-gate-" + std::to_string(::getpid());
+    std::filesystem::remove(gate);
+    // The servers of slots 1 and 2 wait for the gate file before they load.
+    const std::string preamble = "if (/-[1-9]\\.sock$/.test(process.argv[process.argv.indexOf('--serve') + 1] || '')) {\n"
+                                 "  while (!require('fs').existsSync(process.env.LW_TEST_GATE)) {\n"
+                                 "    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 50);\n"
+                                 "  }\n"
+                                 "}\n";
+    const std::string script = ScriptCopy(dir_, "mlbridge-late", preamble);
+    ASSERT_FALSE(script.empty());
+    setenv("LW_MLBRIDGE_SCRIPT", script.c_str(), 1);
+    setenv("LW_TEST_GATE", gate.c_str(), 1);
+    ASSERT_EQ(Start("3", ""), 0);
+    std::vector<std::string> formulas = {"$\\newcommand{\\lwsq}[1]{#1^2}$", "$\\lwsq{a}$"};
+    std::vector<std::string> answers = Many(formulas, formulas.size());
+    EXPECT_EQ(sent_(), 2) << "more than one process served before the others were up";
+
+    std::ofstream(gate) << "open\n";
+    ASSERT_EQ(SocketsWhen(folder, 3).size(), 3u);
+    std::vector<std::string> later;
+    for (int i = 0; i < 12; ++i) later.push_back("$\\lwsq{x_{" + std::to_string(i) + "}}$");
+    const std::vector<std::string> laterAnswers = Many(later, later.size());
+    // The two that joined were sent the definition; each later formula went
+    // to one process.
+    EXPECT_EQ(sent_(), 2 + 2 + 12);
+    formulas.insert(formulas.end(), later.begin(), later.end());
+    answers.insert(answers.end(), laterAnswers.begin(), laterAnswers.end());
+    EXPECT_EQ(answers, Alone(formulas));
+
+    // Handed over ahead while two servers are still starting: they join the
+    // work as they come up (each is sent the definition on joining) before
+    // anything is asked for, and every answer is the one alone.
+    std::filesystem::remove(gate);
+    // A script of another name: servers of their own, started now.
+    const std::string second = ScriptCopy(dir_, "mlbridge-late-ahead", preamble);
+    ASSERT_FALSE(second.empty());
+    setenv("LW_MLBRIDGE_SCRIPT", second.c_str(), 1);
+    ASSERT_EQ(Start("3", ""), 0);
+    formulas = {"$\\newcommand{\\lwsq}[1]{#1^2}$", "$\\lwsq{a}$"};
+    answers = Many(formulas, formulas.size());
+    ASSERT_EQ(sent_(), 2) << "more than one process served before the others were up";
+    for (int i = 0; i < 1000; ++i) later.push_back("$\\lwsq{y_{" + std::to_string(i) + "}} + \\frac{" + std::to_string(i) + "}{b}$");
+    std::ofstream(gate) << "open\n";
+    ASSERT_EQ(Ahead(later), 0);
+    const long all = 2 + 2 + static_cast<long>(later.size());
+    for (int i = 0; i < 600 && sent_() < all; ++i) ::usleep(100000);
+    EXPECT_EQ(sent_(), all) << "the servers that came up did not join the work ahead";
+    const std::vector<std::string> aheadAnswers = Many(later, later.size());
+    EXPECT_EQ(sent_(), all);
+    formulas.insert(formulas.end(), later.begin(), later.end());
+    answers.insert(answers.end(), aheadAnswers.begin(), aheadAnswers.end());
+    EXPECT_EQ(answers, Alone(formulas));
+    std::filesystem::remove(gate);
+    std::filesystem::remove_all(std::filesystem::path(script).parent_path());
+    std::filesystem::remove_all(std::filesystem::path(second).parent_path());
+}
+
+// A start-up snapshot made from another script, or cut short, is not used:
+// the converter starts the plain way and answers, as a server and as a
+// child process.
+TEST_F(MlBridge, AStaleOrBrokenSnapshotFallsBackToThePlainStart)
+{
+    const std::string blob = dir_ + "/mlbridge-js/mlbridge.blob";
+    if (!std::filesystem::exists(blob)) GTEST_SKIP() << "the build made no start-up snapshot (see TheBuildsSnapshot...)";
+    OwnRuntimeFolder();
+    const std::string script = ScriptCopy(dir_, "mlbridge-stale", "// changed after the snapshot was made\n");
+    ASSERT_FALSE(script.empty());
+    const std::string copy = std::filesystem::path(script).parent_path() / "mlbridge.blob";
+    setenv("LW_MLBRIDGE_SCRIPT", script.c_str(), 1);
+    for (const bool cut : {false, true}) {
+        std::filesystem::copy_file(blob, copy, std::filesystem::copy_options::overwrite_existing);
+        if (cut) std::filesystem::resize_file(copy, 4096);
+        for (const char* server : {"1", "0"}) {
+            SCOPED_TRACE(std::string(cut ? "cut short, " : "stale, ") + (server[0] == '1' ? "server" : "child process"));
+            setenv("LW_MLBRIDGE_SERVER", server, 1);
+            ASSERT_EQ(Start("2", ""), 0);
+            EXPECT_EQ(One("$x^2$"), "0:<mml:msup><mml:mi>x</mml:mi><mml:mn>2</mml:mn></mml:msup>|");
+        }
+    }
+    std::filesystem::remove_all(std::filesystem::path(script).parent_path());
+}
+
+// The build's snapshot is the converter as it stands: started from it, the
+// converter answers a run of requests byte for byte as the plain start. A
+// build after the package was installed, with a Node.js that can make
+// snapshots, must have made one.
+TEST_F(MlBridge, TheBuildsSnapshotAnswersAsThePlainStart)
+{
+    const std::string js = dir_ + "/mlbridge-js/";
+    const std::string blob = js + "mlbridge.blob";
+    if (!std::filesystem::exists(blob)) {
+        const int canMake = std::system("node -e \"process.exit(require('v8').startupSnapshot ? 0 : 1)\"");
+        const bool builtSince = std::filesystem::last_write_time(dir_ + "/mlbridge.so") >
+                                std::filesystem::last_write_time(js + "node_modules/.package-lock.json");
+        ASSERT_FALSE(canMake == 0 && builtSince) << "Node.js makes snapshots, but the build made none";
+        GTEST_SKIP() << "no start-up snapshot: this Node.js makes none, or the package was installed after the last build";
+    }
+    const std::string requests = ::testing::TempDir() + "mlbridge-requests-" + std::to_string(::getpid());
+    {
+        std::ofstream out(requests, std::ios::binary);
+        auto request = [&](char kind, const std::string& body) { out << kind << ' ' << body.size() << '\n' << body; };
+        request('O', "mml:\n" + std::string(20, '\n'));
+        request('P', "amsmath,physics");
+        request('I', "$x^2+\\frac{a}{b}$");
+        request('D', "\\begin{align}\\dv{f}{t} &= \\abs{v}\\label{a}\\end{align}");
+        request('I', "$\\newcommand{\\lwsq}[1]{#1^2}\\lwsq{y}$");
+        request('I', "$\\lwsq{z} + \\eqref{a} + \\frac{a$");
+    }
+    auto run = [&](const std::string& start) {
+        std::string out;
+        FILE* pipe = popen(("node " + start + "'" + js + "mlbridge.js' < '" + requests + "'").c_str(), "r");
+        EXPECT_NE(pipe, nullptr);
+        if (!pipe) return out;
+        for (int c = std::fgetc(pipe); c != EOF; c = std::fgetc(pipe)) out += static_cast<char>(c);
+        EXPECT_EQ(pclose(pipe), 0) << start;
+        return out;
+    };
+    const std::string plain = run("");
+    EXPECT_NE(plain.find("<mml:mfrac>"), std::string::npos) << plain;
+    EXPECT_EQ(run("--snapshot-blob '" + blob + "' "), plain);
+    std::filesystem::remove(requests);
 }
 
 }  // namespace
