@@ -587,6 +587,32 @@ TEST_F(PlotProperties, ATagsNewFontDrawsThePlotsOfTheTagAgain)
     EXPECT_NE(saved.find("filename 'sine-plot1.png'"), std::string::npos) << saved;
 }
 
+// A plot that stood in no paragraph when its tag's font changed (deleted
+// before, brought back by Undo after) takes the font as it is shown again.
+TEST_F(PlotProperties, APlotBroughtBackByUndoTakesTheTagsNewFont)
+{
+    const std::string path = PlotWithHeader();
+    LumenwriteView* view = OpenWithMaple(path);
+    ASSERT_NE(view, nullptr);
+    const std::string picture = PicturePath(ReadFile(path));
+    ASSERT_FALSE(picture.empty());
+    view->show();
+    Settle();
+    const QImage opened(QString::fromStdString(picture));
+    ASSERT_FALSE(opened.isNull());
+    EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
+    QTest::keyClick(view, Qt::Key_Delete);
+    Settle();
+    ASSERT_EQ(FrameText(*view), "");
+
+    ChangeTagFont(*view, "DejaVu Sans", "8", picture);
+    EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kEditUndo));
+    view->repaint();
+    Settle();
+    EXPECT_NE(FrameText(*view).find("\"DejaVu Sans,8,"), std::string::npos) << FrameText(*view);
+    EXPECT_GT(HeaderInk(QImage(QString::fromStdString(picture))), HeaderInk(opened)) << "drawn again with its header";
+}
+
 // With no engine running, a tag's new font is taken by the plot's texts
 // and saved, without a message; the picture stays as it was until an
 // engine runs, which then draws it with the font.
