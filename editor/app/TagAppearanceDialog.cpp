@@ -625,6 +625,7 @@ void CTagNameDlg::accept()
 void RedrawWithTags(LumenwriteDoc& document)
 {
     // The plots take their tags' fonts as they are laid out again.
+    PlotFrameNode::TagsChanged(document.Tags());
     if (document.File()) document.File()->NotifyOpenParagraphs(PlotFrameNode::kNoticeTagFont, nullptr);
     for (LumenwriteView* view : document.Views()) view->RelayoutForNewLook();
 }

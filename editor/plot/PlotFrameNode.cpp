@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <utility>
+#include <vector>
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -38,13 +40,31 @@
 namespace {
 constexpr unsigned kAnsiCodePage = 1252;
 constexpr std::int32_t kPlotTypeKey = 50;
+// How often each document's tags changed while the program runs.
+std::vector<std::pair<const TagProperties*, std::uint32_t>> gTagChanges;
+std::uint32_t TagChangesOf(const TagProperties* tags)
+{
+    for (const auto& [changed, count] : gTagChanges)
+        if (changed == tags) return count;
+    return 0;
+}
 }  // namespace
+
+void PlotFrameNode::TagsChanged(const TagProperties* tags)
+{
+    for (auto& [changed, count] : gTagChanges)
+        if (changed == tags) {
+            ++count;
+            return;
+        }
+    gTagChanges.emplace_back(tags, 1);
+}
 
 PlotFrameNode::PlotFrameNode(std::uint16_t style) : FrameNode(kKindGeoSpace, style) { RegisterEnginePlotDrivers(); }
 
 PlotFrameNode::PlotFrameNode(const PlotFrameNode& other, DocumentContext* context)
     : FrameNode(other, context), plot_(other.plot_ ? std::make_unique<PlotObject>(*other.plot_) : nullptr), valid_(other.valid_),
-      unheldFileKeys_(other.unheldFileKeys_)
+      tagChangesSeen_(other.tagChangesSeen_), unheldFileKeys_(other.unheldFileKeys_)
 {
     if (plot_) plot_->ForgetEngine();
 }
@@ -287,8 +307,11 @@ void PlotFrameNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::ui
                                 void* extra)
 {
     FrameNode::PlaceOnLine(key, drawState, style, extent, line, extra);
-    if (!tagFontCheck_ || !drawState || !drawState->Tags()) return;
+    if (!drawState || !drawState->Tags()) return;
+    const std::uint32_t changes = TagChangesOf(drawState->Tags());
+    if (!tagFontCheck_ && tagChangesSeen_ >= changes) return;
     tagFontCheck_ = false;
+    tagChangesSeen_ = changes;
     // Without a program to send the notice, the plot is drawn again as any
     // plot that must be computed again.
     if (!ApplyTagPlotFont(*drawState) || !Services().redrawTagFontPlots || !QCoreApplication::instance()) return;

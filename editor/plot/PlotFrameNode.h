@@ -19,6 +19,7 @@
 #include "PlotObject.h"
 
 class DocumentCommandTarget;
+class TagProperties;
 
 class PlotFrameNode : public FrameNode {
 public:
@@ -84,6 +85,10 @@ public:
     static constexpr std::int32_t kNoticeTagFont = 10;
     // The notice that draws again a plot that took its tag's new font.
     static constexpr std::int32_t kNoticeTagFontRedraw = 11;
+    // Told of every change of a document's tags: a plot of those tags that
+    // stood in no open paragraph then (deleted and brought back by Undo, on
+    // the clipboard) takes its tag's font at its next layout too.
+    static void TagsChanged(const TagProperties* tags);
     void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
                      void* extra) override;
 
@@ -134,6 +139,9 @@ private:
     // took the new font, until it is drawn again.
     bool tagFontCheck_ = false;
     bool tagFontRedraw_ = false;
+    // The changes of its tags this plot has taken its font after (a copy
+    // keeps its original's).
+    std::uint32_t tagChangesSeen_ = 0;
     // The picture keys as read, written back when no graphics object took
     // them (no graphics table, a picture that is not there).
     std::string unheldFileKeys_;

@@ -343,7 +343,15 @@ std::int32_t DrawFacade::MeasuredMetric(DeviceMetricsList& record, int font, int
     switch (id) {
     case 19: value = m.ascent; break;
     case 20: value = m.descent; break;
-    case 21: value = m.leading; break;
+    case 21:
+        // The overhang: how far the ink of the font's printable characters
+        // reaches past their advance (a slanted face leans past it).
+        value = 0;
+        for (char16_t c = u'!'; c <= u'~'; ++c) {
+            const lwp::GlyphInk ink = dc.MeasureGlyph(font, c);
+            value = std::max(value, ink.right - ink.advance);
+        }
+        break;
     case 22: value = (m.ascent + m.descent) / 2; break;
     case 23: value = (m.ascent + m.descent) / 16; break;
     case 25: value = width(u'\u00B6'); break;

@@ -234,6 +234,61 @@ protected:
         return false;
     }
 
+    // A sine plotted and saved, whose plot has a header that follows the
+    // default font; the program and its engine ended. The document's path.
+    std::string PlotWithHeader()
+    {
+        const std::string path = WriteDocument("sine.tex", "$\\sin x$\n");
+        LumenwriteView* view = OpenWithMaple(path);
+        if (!view) return {};
+        Plot(*view);
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+        std::string text = ReadFile(path);
+        const std::size_t block = text.find("plot_snapshots");
+        EXPECT_NE(block, std::string::npos) << text;
+        if (block == std::string::npos) return {};
+        text.insert(text.find(';', block) + 1, "plotText \"HEADER TEXT\";plotTextPosition \"header\";");
+        app_.reset();
+        host_test::StopMaple();
+        WriteFile(path, text);
+        return path;
+    }
+    // The tag at the caret takes a face and a size in the tag appearance
+    // dialog, whose OK is asked to apply it to the document; the window
+    // lays the document out again and paints. The picture file then.
+    QImage ChangeTagFont(LumenwriteView& view, const char* face, const char* size, const std::string& picture)
+    {
+        int step = 0;
+        answer_ = [&](QDialog& d) -> int {
+            if (auto* dialog = dynamic_cast<CTagAppearanceDlg*>(&d)) {
+                ++step;
+                EXPECT_TRUE(dialog->ChooseProperty(tagappearance::kPropertyFont));
+                dialog->Button(6071)->click();
+                answers_ = {1};
+                dialog->Button(1)->click();
+                return dialog->result();
+            }
+            if (auto* font = dynamic_cast<CTagFontDlg*>(&d)) {
+                ++step;
+                // The tag's own face and size (Body Text had the defaults').
+                for (int row = 0; row < font->CheckList()->count(); ++row) font->CheckList()->item(row)->setCheckState(Qt::Checked);
+                const int at = font->FaceBox()->findText(face);
+                EXPECT_GE(at, 0) << face;
+                font->FaceBox()->setCurrentIndex(at);
+                font->SizeEdit()->setText(size);
+                font->accept();
+                return font->result();
+            }
+            return 2;
+        };
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(kTagAppearance));
+        answer_ = nullptr;
+        EXPECT_EQ(step, 2);
+        view.repaint();
+        Settle();
+        return QImage(QString::fromStdString(picture));
+    }
+
     ProgramSettings engine_;
     // What the author does in the dialogs the pages open (when set).
     std::function<int(QDialog&)> answer_;
@@ -504,20 +559,8 @@ int HeaderInk(const QImage& image)
 // the change, not inside the window's paint.
 TEST_F(PlotProperties, ATagsNewFontDrawsThePlotsOfTheTagAgain)
 {
-    std::string path = WriteDocument("sine.tex", "$\\sin x$\n");
+    const std::string path = PlotWithHeader();
     LumenwriteView* view = OpenWithMaple(path);
-    ASSERT_NE(view, nullptr);
-    Plot(*view);
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
-    // The plot gets a header that follows the default font.
-    std::string text = ReadFile(path);
-    const std::size_t block = text.find("plot_snapshots");
-    ASSERT_NE(block, std::string::npos) << text;
-    text.insert(text.find(';', block) + 1, "plotText \"HEADER TEXT\";plotTextPosition \"header\";");
-    app_.reset();
-    host_test::StopMaple();
-    WriteFile(path, text);
-    view = OpenWithMaple(path);
     ASSERT_NE(view, nullptr);
     const std::string picture = PicturePath(FrameText(*view));
     ASSERT_FALSE(picture.empty()) << FrameText(*view);
@@ -527,52 +570,79 @@ TEST_F(PlotProperties, ATagsNewFontDrawsThePlotsOfTheTagAgain)
     ASSERT_FALSE(opened.isNull());
     EXPECT_FALSE(view->GetDocument().IsModified()) << "opening changes no plot";
 
-    // The tag at the caret (the frame's) takes a size and a face in the
-    // tag appearance dialog; OK is asked to apply it to the document.
-    const auto changeFont = [&](const char* face, const char* size) {
-        int step = 0;
-        answer_ = [&](QDialog& d) -> int {
-            if (auto* dialog = dynamic_cast<CTagAppearanceDlg*>(&d)) {
-                ++step;
-                EXPECT_TRUE(dialog->ChooseProperty(tagappearance::kPropertyFont));
-                dialog->Button(6071)->click();
-                answers_ = {1};
-                dialog->Button(1)->click();
-                return dialog->result();
-            }
-            if (auto* font = dynamic_cast<CTagFontDlg*>(&d)) {
-                ++step;
-                // The tag's own face and size (Body Text had the defaults').
-                for (int row = 0; row < font->CheckList()->count(); ++row) font->CheckList()->item(row)->setCheckState(Qt::Checked);
-                const int at = font->FaceBox()->findText(face);
-                EXPECT_GE(at, 0) << face;
-                font->FaceBox()->setCurrentIndex(at);
-                font->SizeEdit()->setText(size);
-                font->accept();
-                return font->result();
-            }
-            return 2;
-        };
-        EXPECT_TRUE(app_->MainFrame()->OnCommand(kTagAppearance));
-        answer_ = nullptr;
-        EXPECT_EQ(step, 2);
-        // The window lays the document out again and paints; the plot is
-        // drawn after that.
-        view->repaint();
-        Settle();
-        return QImage(QString::fromStdString(picture));
-    };
-    const QImage small = changeFont("DejaVu Sans", "8");
+    const QImage small = ChangeTagFont(*view, "DejaVu Sans", "8", picture);
     ASSERT_FALSE(small.isNull());
     EXPECT_NE(small, opened) << "drawn again";
     EXPECT_GT(HeaderInk(small), HeaderInk(opened)) << "with its header";
     EXPECT_NE(FrameText(*view).find("\"DejaVu Sans,8,"), std::string::npos) << FrameText(*view);
     EXPECT_TRUE(view->GetDocument().IsModified());
 
-    const QImage large = changeFont("DejaVu Serif", "24");
+    const QImage large = ChangeTagFont(*view, "DejaVu Serif", "24", picture);
     EXPECT_GT(HeaderInk(large), HeaderInk(small) * 2) << HeaderInk(small);
     EXPECT_NE(FrameText(*view).find("\"DejaVu Serif,24,"), std::string::npos) << FrameText(*view);
     // Saved with the new font, the picture named as before.
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+    const std::string saved = ReadFile(path);
+    EXPECT_NE(saved.find("\"DejaVu Serif,24,"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("filename 'sine-plot1.png'"), std::string::npos) << saved;
+}
+
+// A plot that stood in no paragraph when its tag's font changed (deleted
+// before, brought back by Undo after) takes the font as it is shown again.
+TEST_F(PlotProperties, APlotBroughtBackByUndoTakesTheTagsNewFont)
+{
+    const std::string path = PlotWithHeader();
+    LumenwriteView* view = OpenWithMaple(path);
+    ASSERT_NE(view, nullptr);
+    const std::string picture = PicturePath(ReadFile(path));
+    ASSERT_FALSE(picture.empty());
+    view->show();
+    Settle();
+    const QImage opened(QString::fromStdString(picture));
+    ASSERT_FALSE(opened.isNull());
+    EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
+    QTest::keyClick(view, Qt::Key_Delete);
+    Settle();
+    ASSERT_EQ(FrameText(*view), "");
+
+    ChangeTagFont(*view, "DejaVu Sans", "8", picture);
+    EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kEditUndo));
+    view->repaint();
+    Settle();
+    EXPECT_NE(FrameText(*view).find("\"DejaVu Sans,8,"), std::string::npos) << FrameText(*view);
+    EXPECT_GT(HeaderInk(QImage(QString::fromStdString(picture))), HeaderInk(opened)) << "drawn again with its header";
+}
+
+// With no engine running, a tag's new font is taken by the plot's texts
+// and saved, without a message; the picture stays as it was until an
+// engine runs, which then draws it with the font.
+TEST_F(PlotProperties, ATagsNewFontWithNoEngineRunningWaitsForTheEngine)
+{
+    const std::string path = PlotWithHeader();
+    ASSERT_TRUE(Start({path}));
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    const std::string picture = PicturePath(FrameText(*view));
+    ASSERT_FALSE(picture.empty()) << FrameText(*view);
+    view->show();
+    Settle();
+    const std::string before = ReadFile(picture);
+    const QImage opened(QString::fromStdString(picture));
+    ASSERT_FALSE(opened.isNull());
+
+    shown_.clear();
+    ChangeTagFont(*view, "DejaVu Serif", "24", picture);
+    // Only the dialog's question whether to apply the change.
+    EXPECT_EQ(shown_.size(), 1u) << shown_.back();
+    EXPECT_EQ(ReadFile(picture), before) << "the picture stays";
+    EXPECT_NE(FrameText(*view).find("\"DejaVu Serif,24,"), std::string::npos) << FrameText(*view);
+    EXPECT_TRUE(view->GetDocument().IsModified());
+
+    engine_.program = app_->Settings();
+    ASSERT_TRUE(host_test::StartEngine(engine_, 1));
+    view->repaint();
+    Settle();
+    EXPECT_GT(HeaderInk(QImage(QString::fromStdString(picture))), HeaderInk(opened)) << "drawn by the engine";
     ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
     const std::string saved = ReadFile(path);
     EXPECT_NE(saved.find("\"DejaVu Serif,24,"), std::string::npos) << saved;

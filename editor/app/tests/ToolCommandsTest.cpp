@@ -441,6 +441,28 @@ TEST_F(ToolCommands, HelpSearchOpensTheChosenTopicAndRemembersItsKeyword)
     EXPECT_EQ(search, "matrix");
 }
 
+// Request 122 starts the program it names with its argument text; a
+// program that is not there is told (alert 5151) and the request refused.
+TEST_F(ToolCommands, TheLaunchRequestStartsItsProgramOrSaysWhyNot)
+{
+    ASSERT_TRUE(Start({}));
+    const std::string mark = documents_ + "/launched";
+    EngineRequest launch(122, nullptr);
+    launch.SetTextString(0, TextString("/usr/bin/touch"));
+    launch.SetTextString(1, TextString(mark.c_str()));
+    EXPECT_TRUE(app_->ExecuteRequest(1, launch));
+    for (int i = 0; i < 200 && !std::filesystem::exists(mark); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(mark));
+
+    shown_.clear();
+    EngineRequest missing(122, nullptr);
+    missing.SetTextString(0, TextString((documents_ + "/no-such-program").c_str()));
+    EXPECT_FALSE(app_->ExecuteRequest(1, missing));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_[0].find("no-such-program\" cannot be started: "), std::string::npos) << shown_[0];
+}
+
 TEST_F(ToolCommands, TheExitRequestEndsTheProgramAsFileExitDoes)
 {
     ASSERT_TRUE(Start({}));

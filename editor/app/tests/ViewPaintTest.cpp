@@ -590,6 +590,28 @@ TEST_F(ViewPaint, OtherNamesOfCharactersAndSizedDelimitersShowWhatTheyMean)
     }
 }
 
+// An empty delimiter (\left. or \right.) shows where it stands as a
+// dotted bar beside its content; before, it drew nothing and took no room.
+TEST_F(ViewPaint, AnEmptyDelimiterShowsAsADottedBar)
+{
+    const std::string path = documents_ + "/empty-delimiter.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
+                           "$\\left. \\frac{a}{b} \\right.$\n\n$\\frac{a}{b}$\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 400);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "empty-delimiter");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    ASSERT_EQ(bands.size(), 2u);
+    const InkBox fenced = InkIn(image, bands[0]);
+    const InkBox bare = InkIn(image, bands[1]);
+    ASSERT_GT(bare.width, 0);
+    // A bar on each side, as tall as the fraction.
+    EXPECT_GT(fenced.width, bare.width + 4) << fenced.width;
+    EXPECT_GE(fenced.height, bare.height - 1) << fenced.height;
+}
+
 // Pixels darker than mid-grey in a band: the ink of text drawn in black.
 
 TEST_F(ViewPaint, TeXThatPrintsNothingIsQuietAndCitationsReadAsOnThePage)

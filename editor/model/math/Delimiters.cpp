@@ -152,6 +152,15 @@ void Strokes(TextDrawState* state, char16_t code, std::int32_t x0, std::int32_t 
     }
 }
 
+// The empty delimiter (\left. or \right.) shows where it stands as a
+// dotted bar on the screen, unless the view's display flag 0x2 hides such
+// helpers; a printed page or a picture has none.
+constexpr std::uint32_t kHideHelpers = 0x2;
+bool ShowsEmptyDelimiter(TextDrawState* state)
+{
+    return state && state->Facade() && !state->IsPrintDevice() && (state->DeviceDisplayFlags() & kHideHelpers) == 0;
+}
+
 // The decorations of the limit names: a bar (0xE099) or an arrow to the
 // left (0xE09A) or to the right (0xE09B) across the width, as the view's
 // stretchy glyphs draw the same codes.
@@ -173,6 +182,10 @@ Extent Measure(TextDrawState* state, char16_t code, const Extent& cover)
     const char16_t glyph = GlyphOf(code);
     DrawExtent g{0, 0, 0};
     if (glyph && state) state->CharExtent(glyph, g);
+    if (code == kNone && ShowsEmptyDelimiter(state)) {
+        DrawExtent box{cover.height, cover.depth, 0};
+        if (state->Facade()->MeasureStretchy(state->Key(), state->Font(), code, box)) return {box.height, box.depth, box.width};
+    }
     if (code == kNone || !glyph) return {cover.height, cover.depth, 0};
     const std::int32_t total = g.height + g.depth;
     const std::int32_t need = cover.height + cover.depth;
@@ -190,7 +203,12 @@ Extent Measure(TextDrawState* state, char16_t code, const Extent& cover)
 
 void Draw(TextDrawState* state, char16_t code, std::int32_t x, std::int32_t centreY, std::int32_t half, std::int32_t width)
 {
-    if (!state || !state->Facade() || code == kNone) return;
+    if (!state || !state->Facade()) return;
+    if (code == kNone) {
+        if (ShowsEmptyDelimiter(state))
+            state->Facade()->DrawStretchy(state->Key(), state->Font(), code, {x, centreY}, DrawExtent{half, half, width});
+        return;
+    }
     const std::int32_t t = std::max<std::int32_t>(mathparts::FontMetric(state, fontmetric::kRuleThickness), 1);
     if (IsDecoration(code)) {
         const std::int32_t y = centreY;

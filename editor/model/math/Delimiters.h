@@ -30,7 +30,9 @@ char16_t GlyphOf(char16_t code);
 
 // The extent of the delimiter that covers the box: the glyph's own when it
 // is at least as tall as height + depth, else the box's height and depth
-// with a width that grows a little with the stretch.
+// with a width that grows a little with the stretch. The empty delimiter
+// (kNone) has the box's height and depth and the width of the dotted bar
+// that shows it on the screen, none where it is hidden or printed.
 Extent Measure(TextDrawState* state, char16_t code, const Extent& cover);
 
 // Draws the delimiter in the column [x, x + width] centred on centreY

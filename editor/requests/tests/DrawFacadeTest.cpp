@@ -151,6 +151,12 @@ TEST_F(DrawFacadeTest, FontMetricsByIdFollowTheReferenceCharacters)
         {-1, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(facade.FontMetric(kScreen, font, c.id), c.expected) << "id " << c.id;
+    // The overhang, not the leading: the ink of an italic f reaches past
+    // its advance, and the metric takes at least that.
+    const int italic = facade.SelectFont(kScreen, "DejaVu Serif", 1, 400, 40);
+    const lwp::GlyphInk f = dc->MeasureGlyph(italic, u'f');
+    ASSERT_GT(f.right, f.advance);
+    EXPECT_GE(facade.FontMetric(kScreen, italic, 21), f.right - f.advance);
 
     // Mathematics parameters are fractions of ascent + descent.
     view.mathParameter = 0x8000;

@@ -4,6 +4,8 @@
 // over formulas, and the caret moving into and out of scripts and parts.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "AttrChain.h"
 #include "DocumentContext.h"
 #include "DocumentContextFixture.h"
@@ -12,6 +14,7 @@
 #include "IntegerEngine.h"
 #include "ListNodeLayout.h"
 #include "StructureTestNames.h"
+#include "math/Delimiters.h"
 #include "math/FenceNode.h"
 #include "math/FormulaNode.h"
 #include "math/FractionNode.h"
@@ -791,6 +794,45 @@ public:
     }
     std::uint32_t displayFlags = 0;
 };
+
+// The fixed device with a stretchy form of every delimiter (7 wide), whose
+// drawing is recorded.
+class StretchyFacade : public FramingFacade {
+public:
+    bool MeasureStretchy(DeviceKey, int, char16_t, DrawExtent& box) override
+    {
+        box.width = 7;
+        return true;
+    }
+    bool DrawStretchy(DeviceKey, int, char16_t code, DrawPoint, const DrawExtent&) override
+    {
+        drawn.push_back(code);
+        return true;
+    }
+    std::vector<char16_t> drawn;
+};
+
+// An empty delimiter takes the room of its dotted bar and draws it, unless
+// the device's display flag 0x2 hides it: then it has no width and draws
+// nothing.
+TEST_F(StructureLayout, AnEmptyDelimiterIsShownUnlessTheDeviceHidesIt)
+{
+    StretchyFacade facade;
+    FixedTagProperties tags;
+    TextDrawState state{&tags, &facade, FixedMetricsDevice::kKey};
+    for (const std::uint32_t flags : {0u, 2u}) {
+        SCOPED_TRACE(flags);
+        facade.displayFlags = flags;
+        facade.drawn.clear();
+        const Extent cover{20, 5, 0};
+        const Extent box = mathdelim::Measure(&state, mathdelim::kNone, cover);
+        EXPECT_EQ(box.width, flags ? 0 : 7);
+        EXPECT_EQ(box.height, 20);
+        EXPECT_EQ(box.depth, 5);
+        mathdelim::Draw(&state, mathdelim::kNone, 0, 40, 12, box.width);
+        EXPECT_EQ(facade.drawn, flags ? std::vector<char16_t>{} : std::vector<char16_t>{mathdelim::kNone});
+    }
+}
 
 TEST_F(StructureLayout, FormulasComputeThroughTheRunningEngine)
 {
