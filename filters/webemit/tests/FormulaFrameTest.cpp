@@ -231,10 +231,9 @@ TEST_F(MathMLTest, TheDocumentsOwnCommandsAreKnown)
     AddDocumentMacros("\\newcommand{\\pets}{a,b}");
     const std::string both = Into([&] { ConvertMath(body, 0, static_cast<int>(body.size()) - 1, false, ""); }).text;
     EXPECT_EQ(both.find("tex-source"), std::string::npos) << both;
-    // The next export (another document, the same converter) knows none of them.
-    MathServices next = CurrentMathServices();
-    next.macros = {};
-    SetMathServices(std::move(next));
+    // The next export (another document, the same converter) knows none of
+    // them: each export defines its own document's commands.
+    DefineDocumentMacros("");
     EXPECT_NE(convert().find("tex-source"), std::string::npos);
 }
 
