@@ -137,7 +137,7 @@ int AppendPartText(int kind, const EditPosition* from, const EditPosition* to, P
     }
     if (part.GetLength() + 3 >= kCopyLimit) return 3;
     if (buffer.GetLength() + part.GetLength() + 3 > 0x8fffe) {
-        ShowAlert(0, alertid::kCopyTooLarge, 575);
+        ShowAlert(AlertError, alertid::kCopyTooLarge, 575);
         return 2;
     }
     buffer.Append("\n\t\n", 3);
@@ -173,7 +173,7 @@ bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& reque
             drop.SeekPart(rest);
             drop.DropPartIfEmpty(rest);
         }
-        PostAlertString(0, alertid::kCannotSplit);
+        PostAlertString(AlertError, alertid::kCannotSplit);
         return false;
     }
     // 2. Each token is read into a part after the last one. Pasted where
@@ -243,7 +243,7 @@ bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& reque
         if (!drop.DropPartIfEmpty(rest)) ++made;
     }
     drawState->SetDirty(false);
-    if (failed) ShowAlert(0, alertid::kPastedPartUnreadable);
+    if (failed) ShowAlert(AlertError, alertid::kPastedPartUnreadable);
     return true;
 }
 
@@ -257,7 +257,7 @@ bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, Tex
         std::int32_t noSplit = 0;
         request.GetInteger(1, noSplit);
         if (noSplit) {
-            PostAlertString(0, alertid::kCannotSplit);
+            PostAlertString(AlertError, alertid::kCannotSplit);
             return false;
         }
         std::int32_t made = 0;

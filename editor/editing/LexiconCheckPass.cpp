@@ -78,7 +78,7 @@ bool CheckPassDriver::Entry(int language, int field, TextString& out) const
 bool CheckPassDriver::BeginEntryLists(int language)
 {
     if (language < 1 || language > 28) {
-        ShowAlert(0, alertid::kNoSuchSpellLanguage, language);
+        ShowAlert(AlertError, alertid::kNoSuchSpellLanguage, language);
         return false;
     }
     TextString keys, labels;
@@ -252,7 +252,7 @@ bool LexiconCheckPass::OpenLanguage(int language)
         if (!Load(1)) return false;
     }
     if (!lexicon_) {
-        ShowAlert(0, alertid::kLexiconFailed, 0xFFFF);
+        ShowAlert(AlertError, alertid::kLexiconFailed, 0xFFFF);
         return false;
     }
     TextString name;
@@ -261,12 +261,12 @@ bool LexiconCheckPass::OpenLanguage(int language)
     const int fields[3] = {3, 4, 6};
     for (int i = 0; i < 3; ++i) {
         if (!Entry(language, fields[i], texts[i])) {
-            ShowAlert(0, alertid::kLexiconEntry, fields[i], name.c_str());
+            ShowAlert(AlertError, alertid::kLexiconEntry, fields[i], name.c_str());
             return false;
         }
     }
     if (!BeginEntryLists(language)) {
-        ShowAlert(0, alertid::kLexiconEntry, 7, name.c_str());
+        ShowAlert(AlertError, alertid::kLexiconEntry, 7, name.c_str());
         return false;
     }
     std::vector<TextString> keys;
@@ -285,13 +285,13 @@ bool LexiconCheckPass::OpenLanguage(int language)
                                  : answer == 4 ? texts[1]
                                  : answer == 5 ? (keys.empty() ? TextString() : keys[0])
                                                : texts[2];
-        if (file.GetLength() == 0) ShowAlert(0, alertid::kLexiconFailed, 778);
-        else ShowAlert(0, alertid::kLexiconFile, file.c_str());
+        if (file.GetLength() == 0) ShowAlert(AlertError, alertid::kLexiconFailed, 778);
+        else ShowAlert(AlertError, alertid::kLexiconFile, file.c_str());
         return false;
     }
     case 2:
-    case 3: ShowAlert(0, alertid::kLexiconFailed, answer); return false;
-    default: ShowAlert(0, alertid::kLexiconEntry, 3, name.c_str()); return false;
+    case 3: ShowAlert(AlertError, alertid::kLexiconFailed, answer); return false;
+    default: ShowAlert(AlertError, alertid::kLexiconEntry, 3, name.c_str()); return false;
     }
 }
 

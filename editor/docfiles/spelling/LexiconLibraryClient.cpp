@@ -129,7 +129,7 @@ bool LexiconLibraryClient::Load(const std::string& path)
     Unload();
     module_ = lwp::LoadLibraryPath(path);
     if (!module_) {
-        ShowAlert(2, alertid::kLibraryNotLoaded, 0, path.c_str());
+        ShowAlert(AlertInfo, alertid::kLibraryNotLoaded, 0, path.c_str());
         return false;
     }
     return BindOrdinals();
