@@ -1,6 +1,7 @@
 #include "LexiconSpellService.h"
 
 #include "AppAlerts.h"
+#include "editor/editing/LexiconStages.h"
 #include "TextConvert.h"
 #include "AlertIds.h"
 
@@ -56,21 +57,21 @@ bool LexiconSpellService::OpenLanguage(int entry)
 
     const int step = library_.OpenLanguage(entry, LanguageFolder(), phonetic, core, lexicons, userList);
     switch (step) {
-    case 0: coreFile_ = core; return true;
-    case 1:
-    case 4:
-    case 5:
-    case 6: {
-        const std::string& text = step == 1          ? phonetic
-                                  : step == 4        ? core
-                                  : step == 6        ? userList
-                                  : lexicons.empty() ? std::string()
-                                                     : lexicons[0];
+    case lexiconstage::kOpened: coreFile_ = core; return true;
+    case lexiconstage::kPhoneticFile:
+    case lexiconstage::kCoreLexicon:
+    case lexiconstage::kFirstLexicon:
+    case lexiconstage::kUserList: {
+        const std::string& text = step == lexiconstage::kPhoneticFile  ? phonetic
+                                  : step == lexiconstage::kCoreLexicon ? core
+                                  : step == lexiconstage::kUserList    ? userList
+                                  : lexicons.empty()                   ? std::string()
+                                                                       : lexicons[0];
         if (text.empty()) ShowAlert(AlertError, alertid::kLexiconFailed, 778);
         else ShowAlert(AlertError, alertid::kLexiconFile, (LanguageFolder() + text).c_str());
         return false;
     }
-    case 7: ShowAlert(AlertError, alertid::kLexiconEntry, 3, name.c_str()); return false;
+    case lexiconstage::kSearchPath: ShowAlert(AlertError, alertid::kLexiconEntry, 3, name.c_str()); return false;
     default: ShowAlert(AlertError, alertid::kLexiconFailed, step); return false;
     }
 }
