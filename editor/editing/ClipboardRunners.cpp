@@ -14,6 +14,7 @@
 #include "ListNode.h"
 #include "MarkupText.h"
 #include "ParagraphPart.h"
+#include "RequestCodes.h"
 #include "RequestRouting.h"
 #include "RunnerSupport.h"
 #include "AlertIds.h"
@@ -85,14 +86,14 @@ bool GetPasteText(EngineRequest& request, ByteBuffer& buffer, bool& isFile)
     std::int32_t source = 0;
     request.GetInteger(3, source);
     switch (source & 7) {
-    case 0: break;
-    case 1: {
+    case req::paste::kFromClipboard: break;
+    case req::paste::kFromText: {
         TextString text;
         if (!request.GetTextString(4, text)) return false;
         buffer.Append(text.c_str(), static_cast<std::uint32_t>(text.GetLength()));
         return true;
     }
-    case 3: {
+    case req::paste::kFromBytes: {
         std::int32_t count = 0;
         if (!request.GetInteger(7, count) || count <= 0 || request.SlotSize(4) < count) return false;
         std::string bytes(static_cast<std::size_t>(count), '\0');
