@@ -6,20 +6,31 @@
 // (a message box, a status line, a log in tests); this module only formats
 // and hands over.
 //
-// Alert types: 0 error; 1 warning; 3 warning with Yes and No; 4 the same
-// with No as the default; 5 question with OK and Cancel; 6 the same with
-// Cancel as the default; 7 question with Yes and No; 8 the same with No as
-// the default; 9 question with Yes, No and Cancel; 10 and 11 the same with
-// the second and third button as the default; 12 question with Retry and
-// Cancel; any other type (2 among them) information.
-//
-// Answers of the types with a choice (3 to 12): 1 OK, 2 Yes, 3 No,
-// 4 Retry, 0 Cancel. Types without a choice answer 0.
+// Answers of the types with a choice (AlertWarnYesNo to AlertRetryCancel):
+// 1 OK, 2 Yes, 3 No, 4 Retry, 0 Cancel. Types without a choice answer 0.
 #pragma once
 
 #include <type_traits>
 
 #include "TextString.h"
+
+// Alert types: what the box shows (its icon and caption) and the buttons it
+// offers.
+enum AlertType : unsigned {
+    AlertError = 0,  // an error: OK
+    AlertWarning = 1,  // a warning: OK
+    AlertInfo = 2,  // information: OK (also any type above AlertRetryCancel)
+    AlertWarnYesNo = 3,  // a warning asking Yes or No
+    AlertWarnYesNoDefNo = 4,  // the same, No the default button
+    AlertOkCancel = 5,  // a question: OK or Cancel
+    AlertOkCancelDefCancel = 6,  // the same, Cancel the default button
+    AlertAskYesNo = 7,  // a question: Yes or No
+    AlertAskYesNoDefNo = 8,  // the same, No the default button
+    AlertYesNoCancel = 9,  // a question: Yes, No or Cancel
+    AlertYesNoCancelDefNo = 10,  // the same, No the default button
+    AlertYesNoCancelDefCancel = 11,  // the same, Cancel the default button
+    AlertRetryCancel = 12,  // a question: Retry or Cancel
+};
 
 namespace AlertAnswer {
 inline constexpr int kCancel = 0;

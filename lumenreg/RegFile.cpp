@@ -163,6 +163,12 @@ int ReadRegFile(const char* fileName, bool checkMode)
             entry = freshEntry();
             rc = ParseFileLine(entry, line);
         }
+        if (rc == kParseBadKey) {
+            // A damaged key line ends the key before it: its values are not
+            // written into that key.
+            haveKey = false;
+            rc = LWX_ERR_BAD_FORMAT;
+        }
         if (rc == LWX_OK && entry.kind == LWX_KIND_KEY) {
             if (!firstKeySeen) {
                 firstKeySeen = true;

@@ -346,6 +346,7 @@ int ParseFileLine(RegistryEntry& entry, std::string_view line)
         entry.data = std::move(value.data);
         return LWX_OK;
     case lwp::regtext::LineKind::kContinues: return kParseContinues;
+    case lwp::regtext::LineKind::kBadKey: return kParseBadKey;
     case lwp::regtext::LineKind::kBad: break;
     }
     return LWX_ERR_BAD_FORMAT;

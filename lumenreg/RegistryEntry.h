@@ -56,9 +56,12 @@ int FormatFileText(const RegistryEntry& entry, std::string& text);
 
 // What ParseFileLine answers when the value goes on on the next line.
 inline constexpr int kParseContinues = 3;
+// What ParseFileLine answers for a damaged key line: a bad line, and the
+// values after it belong to no key that was read (not to the key before).
+inline constexpr int kParseBadKey = 4;
 // Parses one line (or several joined ones) of a registry file into an entry
-// that already holds the current key: 0, LWX_ERR_BAD_FORMAT, or
-// kParseContinues.
+// that already holds the current key: 0, LWX_ERR_BAD_FORMAT, kParseContinues
+// or kParseBadKey.
 int ParseFileLine(RegistryEntry& entry, std::string_view line);
 
 // Writes the entry into the registry: opens or creates its key and, for a

@@ -42,8 +42,8 @@ TEST_F(AppAlertsTest, TheSinkGetsTheFormattedTextAndGivesTheAnswer)
 {
     AnsweringSink sink(AlertAnswer::kYes);
     EXPECT_EQ(SetAppAlertSink(&sink), nullptr);
-    EXPECT_EQ(ShowAlert(7, 5197, "/data/doc.wrk"), AlertAnswer::kYes);
-    PostAlertString(2, 5040);
+    EXPECT_EQ(ShowAlert(AlertAskYesNo, 5197, "/data/doc.wrk"), AlertAnswer::kYes);
+    PostAlertString(AlertInfo, 5040);
     ASSERT_EQ(sink.seen.size(), 2u);
     EXPECT_EQ(sink.seen[0].type, 7);
     EXPECT_EQ(sink.seen[0].id, 5197u);
@@ -73,7 +73,7 @@ TEST_F(AppAlertsTest, WithoutASinkTheTextGoesToStandardErrorAndTheAnswerIsZero)
         EXPECT_NE(written.find(c.expected), std::string::npos) << written;
     }
     ::testing::internal::CaptureStderr();
-    PostAlertString(2, 5040);
+    PostAlertString(AlertInfo, 5040);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 

@@ -21,23 +21,6 @@
 class EngineRequest;
 class QWidget;
 
-// Alert types.
-enum AlertType : unsigned {
-    AlertError = 0,
-    AlertWarning = 1,
-    AlertInfo = 2,
-    AlertWarnYesNo = 3,
-    AlertWarnYesNoDefNo = 4,
-    AlertOkCancel = 5,
-    AlertOkCancelDefCancel = 6,
-    AlertAskYesNo = 7,
-    AlertAskYesNoDefNo = 8,
-    AlertYesNoCancel = 9,
-    AlertYesNoCancelDefNo = 10,
-    AlertYesNoCancelDefCancel = 11,
-    AlertRetryCancel = 12,
-};
-
 // Answers: 0 none (no choice, Cancel, Abort, Ignore, or queued), 1 OK,
 // 2 Yes, 3 No, 4 Retry.
 using AlertAnswerCode = std::uint8_t;

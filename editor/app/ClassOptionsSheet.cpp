@@ -207,8 +207,6 @@ std::string PackageListPath(IniDbase* settings)
 namespace {
 
 using classsheet::PackageItem;
-
-constexpr int kAlertWarning = 1;
 constexpr std::uint32_t kFlagClassLine = DocumentProperties::kFlagClassLine;
 
 template <typename T> T* Item(QWidget* parent, unsigned id) { return qobject_cast<T*>(afx::GetDlgItem(parent, id)); }
@@ -252,7 +250,7 @@ void ReportUnbalanced(const std::string& text)
     const std::size_t from = at <= 0 || begin == std::string::npos ? 0 : begin + 1;
     std::string line = text.substr(from, text.find_first_of("\r\n", from) - from);
     if (line.size() > 80) line = line.substr(0, 77) + "...";
-    ShowAlert(kAlertWarning, alertid::kUnbalanced, line.c_str());
+    ShowAlert(AlertWarning, alertid::kUnbalanced, line.c_str());
 }
 
 // The option description files of classes and of packages lie beside the

@@ -886,7 +886,7 @@ void LumenwriteApp::CreateServices()
     graphics_->SetFailureHook([](std::uint16_t message, const ConversionArgumentSource& arguments) {
         TextString text;
         ShellAlertSink* sink = GetShellAlertSink();
-        if (sink && LoadResText(text, message)) sink->QueueAlert(2, FormatConversionMessage(text, arguments));
+        if (sink && LoadResText(text, message)) sink->QueueAlert(AlertInfo, FormatConversionMessage(text, arguments));
     });
     // Every document keeps its graphics table over the service.
     InstallDocumentGraphics(graphics_.get());

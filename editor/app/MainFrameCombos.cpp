@@ -402,7 +402,7 @@ void CMainFrame::OnOpenAsQuiz()
     quiz.replace_extension(".qiz");
     std::error_code error;
     if (std::filesystem::exists(quiz, error) && access(quiz.c_str(), W_OK) != 0) {
-        ShowAlert(1, alertid::kQuizNotWritable, quiz.string().c_str());
+        ShowAlert(AlertWarning, alertid::kQuizNotWritable, quiz.string().c_str());
         return;
     }
     if (document->SaveCopyTo(FileSpec(TextString(quiz.string().c_str())))) app->OpenDocumentFile(quiz.string());

@@ -215,7 +215,7 @@ void CTagKeysDlg::CaptureChanged()
     const int code = text.empty() ? -1 : KeyCode(text);
     if (code >= 0 && IsReservedKey(code)) {
         // Alt+F4 closes windows: refused without a word.
-        if (code != Code(kAlt, 4)) ShowAlert(1, alertid::kReservedKey);
+        if (code != Code(kAlt, 4)) ShowAlert(AlertWarning, alertid::kReservedKey);
         capture_->clear();
         return;
     }
@@ -240,14 +240,15 @@ int CTagKeysDlg::CheckTagFile()
     // A style without a file of its own keeps its keys with the document.
     if (file.IsEmpty() || CheckFileAccess(file, kAccessWrite) == kPathOk) return kGoAhead;
     if (CheckFileAccess(file, 0) != kPathOk) {
-        ShowAlert(2, alertid::kScreenTagFileMissing, file.DisplayText().c_str());
+        ShowAlert(AlertInfo, alertid::kScreenTagFileMissing, file.DisplayText().c_str());
         return kRefused;
     }
     if (!IsFolderWritable(file, true)) {
-        ShowAlert(2, alertid::kReadOnlyFolder, file.GetFileName(false).GetText().c_str(), file.GetDirectory().DisplayText().c_str());
+        ShowAlert(AlertInfo, alertid::kReadOnlyFolder, file.GetFileName(false).GetText().c_str(),
+                  file.GetDirectory().DisplayText().c_str());
         return kRefused;
     }
-    if (ShowAlert(7, alertid::kReadOnlyAsk, file.DisplayText().c_str()) != AlertAnswer::kYes) return kRefused;
+    if (ShowAlert(AlertAskYesNo, alertid::kReadOnlyAsk, file.DisplayText().c_str()) != AlertAnswer::kYes) return kRefused;
     CChoiceDlg choice(this);
     if (RunViewModal(choice) != QDialog::Accepted) return kRefused;
     SetFileWritable(file, kAccessWrite);

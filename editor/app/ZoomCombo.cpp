@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kAlertInformation = 2;
-
 QString ItemText(int percent)
 {
     char text[32];
@@ -91,7 +89,7 @@ void CZoomCombo::TakeTypedZoom()
         const int shown = currentZoom_ ? currentZoom_() : 0;
         if (shown > 0) SetZoomText(shown);
         else setEditText(QString());
-        ShowAlert(kAlertInformation, alertid::kOutOfRange, kMinimum, kMaximum);
+        ShowAlert(AlertInfo, alertid::kOutOfRange, kMinimum, kMaximum);
         return;
     }
     if (setZoom_) setZoom_(percent);

@@ -276,7 +276,7 @@ int CColorCombo::FindExact(const std::string& text) const
 bool CColorCombo::SetColourEntry(const std::string& name, std::uint32_t value, bool select)
 {
     if (SameIgnoringCase(name, TransparentColourName())) {
-        ShowAlert(1, alertid::kTransparentName, TransparentColourName().c_str());
+        ShowAlert(AlertWarning, alertid::kTransparentName, TransparentColourName().c_str());
         return false;
     }
     std::string text = name;

@@ -147,7 +147,7 @@ bool CheckComboTextIsNew(QComboBox& combo, const std::string& candidate)
     const QString text = candidate.empty() ? combo.currentText() : QString::fromStdString(candidate);
     for (int i = 0; i < combo.count(); ++i) {
         if (combo.itemText(i) != text) continue;
-        ShowAlert(1, alertid::kNameUsed, text.toStdString().c_str());
+        ShowAlert(AlertWarning, alertid::kNameUsed, text.toStdString().c_str());
         combo.setFocus();
         return false;
     }

@@ -119,7 +119,7 @@ bool CNamedColorDlg::OnColorOK()
         return true;
     };
     if (SameIgnoringCase(name, TransparentColourName())) {
-        ShowAlert(1, alertid::kTransparentName, name.c_str());
+        ShowAlert(AlertWarning, alertid::kTransparentName, name.c_str());
         return refuse();
     }
     if (name != defaultName_) {
@@ -130,7 +130,7 @@ bool CNamedColorDlg::OnColorOK()
                 return false;
             }
             if (!ColourTable::IsUnnamedName(entry->second) &&
-                ShowAlert(7, alertid::kColourAlreadyNamed, entry->second.c_str()) != AlertAnswer::kYes)
+                ShowAlert(AlertAskYesNo, alertid::kColourAlreadyNamed, entry->second.c_str()) != AlertAnswer::kYes)
                 name = entry->second;
         }
         for (const auto& [value, entryName] : colours_) {
@@ -139,7 +139,7 @@ bool CNamedColorDlg::OnColorOK()
                 combo_->SelectColour(colour_);
                 return false;
             }
-            if (ShowAlert(7, alertid::kColourNameTaken, name.c_str()) != AlertAnswer::kYes) return refuse();
+            if (ShowAlert(AlertAskYesNo, alertid::kColourNameTaken, name.c_str()) != AlertAnswer::kYes) return refuse();
             break;
         }
     }

@@ -60,7 +60,8 @@ void ReportMeasureOutOfRange(QWidget* dialog, unsigned controlId, const CSpinEdi
     const unsigned nameId = UnitNameStringId(unit);
     const std::string name = nameId != 0 ? GetResText(nameId).str() : std::string();
     const std::string label = ControlText(dialog, controlId);
-    ShowFieldAlert(dialog, [&] { ShowAlert(1, alertid::kFieldValueRange, label.c_str(), minText.c_str(), maxText.c_str(), name.c_str()); });
+    ShowFieldAlert(
+        dialog, [&] { ShowAlert(AlertWarning, alertid::kFieldValueRange, label.c_str(), minText.c_str(), maxText.c_str(), name.c_str()); });
 }
 
 void ReportNumberOutOfRange(QWidget* dialog, unsigned controlId, const CSpinEdit& spin)
@@ -69,7 +70,7 @@ void ReportNumberOutOfRange(QWidget* dialog, unsigned controlId, const CSpinEdit
     spin.GetRange(&min, &max);
     const std::string label = ControlText(dialog, controlId);
     ShowFieldAlert(dialog, [&] {
-        ShowAlert(1, alertid::kFieldIntegerRange, label.c_str(), static_cast<int>(static_cast<std::int16_t>(min)),
+        ShowAlert(AlertWarning, alertid::kFieldIntegerRange, label.c_str(), static_cast<int>(static_cast<std::int16_t>(min)),
                   static_cast<int>(static_cast<std::int16_t>(max)));
     });
 }
@@ -77,13 +78,13 @@ void ReportNumberOutOfRange(QWidget* dialog, unsigned controlId, const CSpinEdit
 void ReportInvalidCharacters(QWidget* dialog, unsigned controlId)
 {
     const std::string label = ControlText(dialog, controlId);
-    ShowFieldAlert(dialog, [&] { ShowAlert(1, alertid::kFieldNotNumeric, label.c_str()); });
+    ShowFieldAlert(dialog, [&] { ShowAlert(AlertWarning, alertid::kFieldNotNumeric, label.c_str()); });
 }
 
 void ReportNotWholeNumber(QWidget* dialog, unsigned controlId)
 {
     const std::string label = ControlText(dialog, controlId);
-    ShowFieldAlert(dialog, [&] { ShowAlert(1, alertid::kFieldNotWhole, label.c_str()); });
+    ShowFieldAlert(dialog, [&] { ShowAlert(AlertWarning, alertid::kFieldNotWhole, label.c_str()); });
 }
 
 // ---- The arrows ---------------------------------------------------------------------

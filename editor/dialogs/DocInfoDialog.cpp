@@ -29,9 +29,6 @@
 
 namespace {
 
-constexpr int kAlertWarning = 1;
-constexpr int kAlertInfo = 2;
-
 // Slots of the document information.
 constexpr int kSlotHeadText = 0;
 constexpr int kSlotDescription = 9;
@@ -182,7 +179,7 @@ private:
     {
         QLineEdit* title = Item<QLineEdit>(this, 6044);
         if (!title || title->text().isEmpty() || IsPlainLinkText(Utf8(title->text()), false)) return true;
-        ShowAlert(kAlertInfo, alertid::kBadLinkText);
+        ShowAlert(AlertInfo, alertid::kBadLinkText);
         title->setFocus();
         return false;
     }
@@ -214,7 +211,7 @@ public:
             return c == '%' || c == '{' || c == '}' || (byte >= 1 && byte < 32 && byte != 13);
         });
         if (plain) return true;
-        ShowAlert(kAlertInfo, alertid::kBadDescription);
+        ShowAlert(AlertInfo, alertid::kBadDescription);
         edit->setFocus();
         return false;
     }
@@ -286,7 +283,7 @@ public:
         const int percent = Percent();
         if (percent >= 50 && percent <= 400) return true;
         // The numeric fields' out-of-range alert: field, lowest, highest, unit.
-        ShowAlert(kAlertInfo, alertid::kFieldValueRange, "Magnification", "50", "400", "%");
+        ShowAlert(AlertInfo, alertid::kFieldValueRange, "Magnification", "50", "400", "%");
         combo_->setFocus();
         return false;
     }
@@ -460,11 +457,11 @@ public:
         const std::string checked = QString::fromUtf8(address.substr(0, address.find('#')).c_str()).trimmed().toUtf8().toStdString();
         const std::string file = std::filesystem::path(checked).filename().string();
         if (file.empty() || file.find_first_of("|\"<>:*?") != std::string::npos) {
-            ShowAlert(kAlertWarning, alertid::kBadLinkFile);
+            ShowAlert(AlertWarning, alertid::kBadLinkFile);
             return false;
         }
         if (!IsPlainLinkText(checked, false)) {
-            ShowAlert(kAlertInfo, alertid::kBadLinkText);
+            ShowAlert(AlertInfo, alertid::kBadLinkText);
             return false;
         }
         const QString row = QString::fromUtf8((prefix + address).c_str());

@@ -166,16 +166,16 @@ void CFormFieldDlg::accept()
     }
     if (name.empty()) return;
     if (!IsFieldText(name)) {
-        ShowAlert(1, alertid::kBadLinkText);
+        ShowAlert(AlertWarning, alertid::kBadLinkText);
         name_->setFocus();
         return;
     }
     if (shownType_ == 3) {
-        ShowAlert(1, alertid::kTypeNotSupported);
+        ShowAlert(AlertWarning, alertid::kTypeNotSupported);
         return;
     }
     const auto refuseText = [this] {
-        ShowAlert(1, alertid::kBadLinkText);
+        ShowAlert(AlertWarning, alertid::kBadLinkText);
         value_->selectAll();
         value_->setFocus();
     };
@@ -184,14 +184,14 @@ void CFormFieldDlg::accept()
         if (!IsFieldText(values_.picture)) return refuseText();
         std::error_code error;
         if (!std::filesystem::is_regular_file(values_.picture, error)) {
-            ShowAlert(1, alertid::kNoPicture, values_.picture.c_str());
+            ShowAlert(AlertWarning, alertid::kNoPicture, values_.picture.c_str());
             return;
         }
         std::string extension = std::filesystem::path(values_.picture).extension().string();
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (extension != ".bmp" && extension != ".dib") {
-            ShowAlert(1, alertid::kNotBitmap);
+            ShowAlert(AlertWarning, alertid::kNotBitmap);
             return;
         }
     } else if (shownType_ == 6) {

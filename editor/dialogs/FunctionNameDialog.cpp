@@ -261,13 +261,13 @@ bool CFunctionDlg::AddSubstitution(const std::string& name, int kind)
 {
     const std::string text = "$\\" + WordOfKind(kind) + "{" + name + "}$";
     if (text.size() < 3 || text.size() > kLongestSubstitution) {
-        ShowAlert(1, alertid::kMathTooLong, static_cast<int>(kLongestSubstitution));
+        ShowAlert(AlertWarning, alertid::kMathTooLong, static_cast<int>(kLongestSubstitution));
         return false;
     }
     if (!setup_.addSubstitution) return false;
     const unsigned alert = setup_.addSubstitution(name, text);
     if (alert != 0) {
-        ShowAlert(1, alert, name.c_str());
+        ShowAlert(AlertWarning, alert, name.c_str());
         return false;
     }
     return true;

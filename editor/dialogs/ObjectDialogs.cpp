@@ -684,7 +684,7 @@ void CTexButtonNameDlg::accept()
     const std::string typed = Trimmed(combo_->currentText().toStdString());
     if ((mode_ == 1 || (mode_ == 6 && typed != opening_)) && !CheckComboTextIsNew(*combo_, typed)) return;
     if (!IsPlainName(typed)) {
-        ShowAlert(1, alertid::kBadName, typed.c_str());
+        ShowAlert(AlertWarning, alertid::kBadName, typed.c_str());
         combo_->setFocus();
         return;
     }
@@ -746,7 +746,7 @@ void CTexButtonRefDlg::accept()
     // The name goes as typed: blanks around it are the author's.
     const std::string typed = combo_->currentText().toStdString();
     if (!IsPlainName(typed)) {
-        ShowAlert(1, alertid::kBadName, typed.c_str());
+        ShowAlert(AlertWarning, alertid::kBadName, typed.c_str());
         combo_->setFocus();
         return;
     }

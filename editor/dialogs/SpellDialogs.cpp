@@ -334,7 +334,7 @@ void CSpellWordDlg::Change(int result)
 {
     // A change the author is asked to confirm: for "here only" a refusal
     // keeps the dialog open; "everywhere" goes on regardless.
-    if (confirm_ && ShowAlert(5, alertid::kConfirmChange) == AlertAnswer::kCancel && result == SpellChecker::kChange) {
+    if (confirm_ && ShowAlert(AlertOkCancel, alertid::kConfirmChange) == AlertAnswer::kCancel && result == SpellChecker::kChange) {
         activateWindow();
         return;
     }

@@ -35,7 +35,7 @@ bool CSplashDlg::OnInitDialog(const std::string& programFolder)
     const std::string path = programFolder + lwp::BundleFileName(name);
     std::unique_ptr<lwp::ResModule> library = name.empty() ? nullptr : lwp::LoadResourceModuleFile(path);
     if (!library) {
-        ShowAlert(1, alertid::kNoLibrary, path.c_str(), std::strerror(errno ? errno : ENOENT));
+        ShowAlert(AlertWarning, alertid::kNoLibrary, path.c_str(), std::strerror(errno ? errno : ENOENT));
         return false;
     }
     bitmap_ = afx::LoadBitmapResource(library.get(), kBitmap);

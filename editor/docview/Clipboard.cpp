@@ -18,8 +18,6 @@
 #include "AlertIds.h"
 
 namespace {
-
-constexpr int kAlertWarning = 1;
 constexpr const char* kTextFormat = "text/plain";
 
 // Whether this program believes it holds the clipboard open, and what it
@@ -196,7 +194,7 @@ bool ClipboardReader::GetClipboardDocument(ByteBuffer& out, int& kind, bool comp
         asText = convertText_ && (requested == kClipboardText || requested == kClipboardUnicodeText);
     }
     if (kind == 0) {
-        ShowAlert(kAlertWarning, alertid::kNothingToPaste);
+        ShowAlert(AlertWarning, alertid::kNothingToPaste);
         return false;
     }
     const bool isWide = kind == kClipboardUnicodeText;
@@ -223,7 +221,7 @@ bool ClipboardReader::GetClipboardDocument(ByteBuffer& out, int& kind, bool comp
     }
     if (!tooLarge) return true;
     out.SetLength(0);
-    if (complain) ShowAlert(kAlertWarning, alertid::kClipboardTooLarge);
+    if (complain) ShowAlert(AlertWarning, alertid::kClipboardTooLarge);
     return false;
 }
 

@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr int kAlertInfo = 1;
-
 QString Q(const std::string& text) { return QString::fromUtf8(text.c_str()); }
 std::string S(const QString& text) { return text.toUtf8().toStdString(); }
 
@@ -177,7 +175,7 @@ bool ComputeDialog::ReadNumber(QLineEdit* field, int low, int high, unsigned lab
         value = static_cast<int>(number);
         return true;
     }
-    ShowAlert(kAlertInfo, alertid::kBadNumber, low, high, TemplateText(labelId).c_str());
+    ShowAlert(AlertWarning, alertid::kBadNumber, low, high, TemplateText(labelId).c_str());
     if (field) {
         field->setFocus();
         field->selectAll();
@@ -187,7 +185,7 @@ bool ComputeDialog::ReadNumber(QLineEdit* field, int low, int high, unsigned lab
 
 void ComputeDialog::Refuse(QWidget* field, unsigned labelId)
 {
-    ShowAlert(kAlertInfo, alertid::kBadValue, TemplateText(labelId).substr(0, 63).c_str());
+    ShowAlert(AlertWarning, alertid::kBadValue, TemplateText(labelId).substr(0, 63).c_str());
     if (!field) return;
     field->setFocus();
     if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
@@ -974,7 +972,7 @@ bool EngineNameDialog::Confirm()
     if (source_ == FileSource()) {
         const FileSpec& chosen = file_->ReadFromWindow();
         if (chosen.GetText().IsEmpty() || CheckFileAccess(chosen, 0) != kPathOk) {
-            ShowAlert(2, alertid::kLibraryMissing, Control<QLineEdit>(kFile)->text().toStdString().c_str());
+            ShowAlert(AlertInfo, alertid::kLibraryMissing, Control<QLineEdit>(kFile)->text().toStdString().c_str());
             return false;
         }
         file = chosen.GetText().str();
@@ -985,15 +983,15 @@ bool EngineNameDialog::Confirm()
     const std::string engineName = S(Control<QLineEdit>(kEngineName)->text().trimmed());
     std::string name;
     if (const int alert = CheckDefinitionHead(head, engineName, &name)) {
-        if (alert == alertid::kNotAName) ShowAlert(1, alert, name.c_str());
-        else ShowAlert(1, alert);
+        if (alert == alertid::kNotAName) ShowAlert(AlertWarning, alert, name.c_str());
+        else ShowAlert(AlertWarning, alert);
         Control<QLineEdit>(kField)->setFocus();
         return false;
     }
     auto* sendContext = static_cast<DocumentCommandTarget*>(sender_.context);
     if (!EngineManager::Instance().DefineEngineName("$" + head + "$", engineName, library.empty() ? nullptr : library.c_str(),
                                                     file.empty() ? nullptr : file.c_str(), DocumentNumberOf(sendContext))) {
-        ShowAlert(1, alertid::kNotAName, name.c_str());
+        ShowAlert(AlertWarning, alertid::kNotAName, name.c_str());
         return false;
     }
     // The binding is the engine's from now on: the definitions list shows

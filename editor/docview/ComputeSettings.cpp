@@ -110,7 +110,6 @@ namespace {
 
 constexpr int kSection = 953;
 constexpr int kEngineKey = 954;
-constexpr int kAlertInfo = 1;
 
 int Setting(int section, int key, int fallback = 0) { return ReadInt(section, key, fallback); }
 
@@ -250,7 +249,7 @@ bool CDefVarsPage::OnKillActive()
         char text[160];
         std::snprintf(text, sizeof text, format.find("%d") != std::string::npos ? format.c_str() : "%d", limit_);
         warnOnce_ = false;
-        ShowAlert(kAlertInfo, alertid::kBadValue, text);
+        ShowAlert(AlertWarning, alertid::kBadValue, text);
         return false;
     }
     second_->ParseText();
@@ -259,7 +258,7 @@ bool CDefVarsPage::OnKillActive()
         return false;
     }
     if (first < second) {
-        ShowAlert(kAlertInfo, alertid::kBadValue, ControlText(this, kOrderText, 100).c_str());
+        ShowAlert(AlertWarning, alertid::kBadValue, ControlText(this, kOrderText, 100).c_str());
         second_->FocusAndSelect();
         return false;
     }

@@ -27,10 +27,6 @@ namespace {
 
 constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 
-constexpr int kAlertWarning = 1;
-constexpr int kAlertOkCancel = 5;
-constexpr int kAlertAskYesNo = 7;
-
 // Settings of the export options.
 constexpr int kDviGraphics = 769;
 constexpr int kPortableLatex = 751;
@@ -248,12 +244,12 @@ bool LumenwriteDoc::SaveAndWrap(const FileSpec& wrappedTarget, const FileSpec& f
 {
     const std::string shown = NativeText(wrappedTarget);
     if (!IsFolderWritable(wrappedTarget, true)) {
-        ShowAlert(kAlertWarning, alertid::kSaveFolderNotWritable, shown.c_str());
+        ShowAlert(AlertWarning, alertid::kSaveFolderNotWritable, shown.c_str());
         return false;
     }
     bool keepReadOnly = false;
     if (FileExists(wrappedTarget) && !TestFileAttributes(wrappedTarget, 2)) {
-        const int answer = ShowAlert(kAlertOkCancel, alertid::kReadOnlyAsk, shown.c_str());
+        const int answer = ShowAlert(AlertOkCancel, alertid::kReadOnlyAsk, shown.c_str());
         if (answer != AlertAnswer::kOk && answer != AlertAnswer::kYes) return false;
         // The choice: keep it read-only, or make it writable.
         const int choice = AskReadOnlyChoice();
@@ -282,7 +278,7 @@ bool LumenwriteDoc::SaveAsWrapped(const FileSpec& wrapped, const DocumentFormat&
         return false;
     };
     if (!IsFolderWritable(wrapped, true)) {
-        ShowAlert(kAlertWarning, alertid::kSaveFolderNotWritable, shown.c_str());
+        ShowAlert(AlertWarning, alertid::kSaveFolderNotWritable, shown.c_str());
         return fail();
     }
     bool keepReadOnly = readOnlyMode_ == 2;
@@ -295,7 +291,7 @@ bool LumenwriteDoc::SaveAsWrapped(const FileSpec& wrapped, const DocumentFormat&
     const FileSpec current = before.externalPath.IsEmpty() ? before.path : before.externalPath;
     const bool texExisted = FileExists(tex);
     if (texExisted && !same(tex, current)) {
-        if (ShowAlert(kAlertAskYesNo, alertid::kReplaceTexQuestion, shown.c_str(), NativeText(tex).c_str()) != AlertAnswer::kYes)
+        if (ShowAlert(AlertAskYesNo, alertid::kReplaceTexQuestion, shown.c_str(), NativeText(tex).c_str()) != AlertAnswer::kYes)
             return fail();
         SetFileWritable(tex, kAccessWrite);
     }

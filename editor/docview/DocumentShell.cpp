@@ -18,7 +18,6 @@ namespace {
 constexpr int kFolderProgram = 10002;
 constexpr int kFolderFilters = 10004;
 constexpr int kFolderTemporary = 10007;
-constexpr int kAlertWarning = 1;
 constexpr int kSlotCreated = 10;
 constexpr int kSlotDocumentShell = 78;
 // Settings: the shells folder.
@@ -34,7 +33,7 @@ FileSpec CopyShellToTemp(const FileSpec& shell, const FileSpec& tempFolder)
     if (!shell.IsEmpty() && FileExists(shell) && !IsDirectory(shell) && CopyFileTo(shell, copy)) {
         SetFileWritable(copy, kAccessWrite);
     } else {
-        ShowAlert(kAlertWarning, alertid::kNoSuchFile, NativePath(shell).c_str());
+        ShowAlert(AlertWarning, alertid::kNoSuchFile, NativePath(shell).c_str());
     }
     return copy;
 }

@@ -42,7 +42,6 @@ constexpr unsigned kFirstEdit = 6038, kFirstArrows = 6211, kFirstLabel = 6178, k
 constexpr unsigned kNaturalRadio = 6078, kFitRadio = 6079, kOtherRadio = 6080, kKeepAspect = 6104;
 constexpr unsigned kUnitList = 6136, kFileName = 6046, kNaturalWidth = 6011, kNaturalHeight = 6012;
 constexpr unsigned kFirstUnitName = 4152, kUnknownSize = 4052;
-constexpr int kAlertWarning = 1, kAlertInfo = 2;
 constexpr std::int32_t kCropLimit = 31680;
 constexpr std::int32_t kAspectBit = 4;
 constexpr std::uint16_t kLengthInput = 3;  // a minus sign and a decimal point may be typed
@@ -399,7 +398,7 @@ bool CPictPropPage::CheckFileName()
     FrameProperties& frame = *record_.frame;
     std::string name = file->text().trimmed().toStdString().substr(0, kFileNameLimit);
     if (name.find_first_of("#$%{}\"") != std::string::npos) {
-        ShowAlert(kAlertInfo, alertid::kBadFileName);
+        ShowAlert(AlertInfo, alertid::kBadFileName);
         file->setFocus();
         return false;
     }
@@ -408,7 +407,7 @@ bool CPictPropPage::CheckFileName()
         // Another kind of file is another picture: the name changes, the
         // extension stays.
         file->setFocus();
-        ShowAlert(kAlertInfo, alertid::kPictureExtensionKept, kept.c_str());
+        ShowAlert(AlertInfo, alertid::kPictureExtensionKept, kept.c_str());
         const std::string extension = ExtensionOf(name);
         name = name.substr(0, name.size() - extension.size()) + kept;
         file->setText(QString::fromUtf8(name.c_str()));
@@ -421,7 +420,7 @@ bool CPictPropPage::CheckFileName()
         if (path.is_relative() && !folder_.empty()) path = std::filesystem::path(folder_) / path;
         std::error_code error;
         if (!std::filesystem::is_regular_file(path, error)) {
-            ShowAlert(kAlertWarning, alertid::kNoPictureFile, path.string().c_str());
+            ShowAlert(AlertWarning, alertid::kNoPictureFile, path.string().c_str());
             file->setText(QString::fromUtf8(ShownFileName(frame, folder_).c_str()));
             file->setModified(false);
             file->setFocus();

@@ -111,7 +111,7 @@ bool Readable(const std::string& path)
     std::error_code error;
     std::ifstream in(path, std::ios::binary);
     if (in && std::filesystem::is_regular_file(path, error)) return true;
-    ShowAlert(1, alertid::kCannotRead, path.c_str());
+    ShowAlert(AlertWarning, alertid::kCannotRead, path.c_str());
     return false;
 }
 
@@ -196,7 +196,7 @@ void LumenwriteView::SaveFragmentCommand()
     const std::string markup = SelectionMarkup();
     if (markup.empty()) return;
     if (!viewfiles::WriteWhole(choice.path, choice.path + ".lwtmp", markup)) {
-        ShowAlert(1, alertid::kCannotWrite, choice.path.c_str());
+        ShowAlert(AlertWarning, alertid::kCannotWrite, choice.path.c_str());
         return;
     }
     WriteText(setting::kFragmentSave, setting::kFragmentSaveFolder, FolderOf(choice.path));
@@ -239,7 +239,7 @@ void LumenwriteView::InsertPictureCommand()
     const std::string extension = ExtensionOf(choice.path);
     const FileType* chosen = types->FindEntry(TextString(extension.c_str()), 5, -1);
     if (!chosen) {
-        ShowAlert(1, alertid::kUnknownPictureType, extension.c_str());
+        ShowAlert(AlertWarning, alertid::kUnknownPictureType, extension.c_str());
         return;
     }
     if (!Readable(choice.path)) return;

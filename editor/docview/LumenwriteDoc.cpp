@@ -50,13 +50,7 @@ constexpr int kFolderFilters = 10004;
 constexpr int kFolderTemporary = 10007;
 constexpr int kFolderDocuments = 10003;
 
-// Alerts (types as AppAlerts.h numbers them).
-constexpr int kAlertWarning = 1;
-constexpr int kAlertInfo = 2;
-constexpr int kAlertWarnYesNo = 3;
-constexpr int kAlertOkCancel = 5;
-constexpr int kAlertAskYesNo = 7;
-constexpr int kAlertYesNoCancel = 9;
+// The notice of a code page the program cannot read.
 constexpr unsigned kBadCodePageCaption = 4719, kBadCodePage = 4720;
 
 // Strings.
@@ -301,7 +295,7 @@ bool LumenwriteDoc::LoadContent(const FileSpec& source, const FileSpec& working,
     const std::uint32_t freeKb = GetFreeDiskSpaceKB(working);
     const FileSpec root = working.GetRoot();
     if (gLowSpaceWarning && freeKb < 100) {
-        gLowSpaceWarning = ShowAlert(kAlertWarnYesNo, alertid::kLowSpace, root.DisplayText().c_str(), freeKb) == AlertAnswer::kYes;
+        gLowSpaceWarning = ShowAlert(AlertWarnYesNo, alertid::kLowSpace, root.DisplayText().c_str(), freeKb) == AlertAnswer::kYes;
     }
     if (!source.IsUrl() && FileExists(source)) {
         const std::int32_t size = GetFileSizeOf(source);
@@ -311,7 +305,7 @@ bool LumenwriteDoc::LoadContent(const FileSpec& source, const FileSpec& working,
             if (freeKb < needed) {
                 TextString drive = root.GetText();
                 if (drive.GetLength() > 1 && drive[drive.GetLength() - 1] == '/') drive = drive.Left(drive.GetLength() - 1);
-                if (ShowAlert(kAlertWarnYesNo, alertid::kTooLittleSpace, drive.c_str(), freeKb, needed) == AlertAnswer::kNo) return false;
+                if (ShowAlert(AlertWarnYesNo, alertid::kTooLittleSpace, drive.c_str(), freeKb, needed) == AlertAnswer::kNo) return false;
             }
         }
     }
@@ -631,7 +625,7 @@ bool LumenwriteDoc::OnSaveDocument(const TextString* path)
     if (!FileExists(file) || (TestFileAttributes(file, 2) && IsFolderWritable(file, true))) {
         saved = SaveDocumentTo(file, BackupPreference(), changed ? kSaveNewName : kSaveSameName);
     } else if (!IsFolderWritable(file, true)) {
-        ShowAlert(kAlertInfo, alertid::kSaveFolderNotWritable, target.c_str());
+        ShowAlert(AlertInfo, alertid::kSaveFolderNotWritable, target.c_str());
         return false;
     } else {
         saved = SaveAfterReadOnlyChoice(file, changed ? kSaveNewName : kSaveSameName);
@@ -766,7 +760,7 @@ bool LumenwriteDoc::DoSave(const TextString* path)
             return false;
         }
         if (readInPart_ && !isUntitled_ && SamePath(pathName_, target)) {
-            ShowAlert(kAlertWarning, alertid::kReadInPartTarget, NativePath(FileSpec(target)).c_str());
+            ShowAlert(AlertWarning, alertid::kReadInPartTarget, NativePath(FileSpec(target)).c_str());
             format_ = kept;
             return false;
         }
@@ -835,7 +829,7 @@ bool LumenwriteDoc::SaveModified()
     } else if (mode != 0) {
         return true;
     } else if (!isUntitled_ && latexOnRequest && !modified) {
-        if (ShowAlert(kAlertAskYesNo, alertid::kLatexOnRequestQuestion, "Lumenwrite") == AlertAnswer::kYes)
+        if (ShowAlert(AlertAskYesNo, alertid::kLatexOnRequestQuestion, "Lumenwrite") == AlertAnswer::kYes)
             documentFile_->RewriteDocumentFile(format_.path, companionA_, FileSpec(SaveFilterPath()), TextString());
         return true;
     } else if (!isUntitled_ && latexOnRequest) {
@@ -851,7 +845,7 @@ bool LumenwriteDoc::SaveModified()
             documentFile_->RewriteDocumentFile(format_.path, companionA_, FileSpec(SaveFilterPath()), TextString());
         return saved;
     } else {
-        const int answer = ShowAlert(kAlertYesNoCancel, alertid::kSaveQuestion, name.c_str());
+        const int answer = ShowAlert(AlertYesNoCancel, alertid::kSaveQuestion, name.c_str());
         if (answer == AlertAnswer::kNo) return true;
         if (answer != AlertAnswer::kYes) return false;
         save = true;
@@ -954,7 +948,7 @@ void LumenwriteDoc::CheckWorkingDiskSpace()
     if (!gLowSpaceWarning || workingPath_.IsEmpty()) return;
     const std::uint32_t freeKb = GetFreeDiskSpaceKB(workingPath_);
     if (freeKb < 100)
-        gLowSpaceWarning = ShowAlert(kAlertWarnYesNo, alertid::kLowSpace, workingPath_.GetRoot().DisplayText().c_str(), freeKb) ==
+        gLowSpaceWarning = ShowAlert(AlertWarnYesNo, alertid::kLowSpace, workingPath_.GetRoot().DisplayText().c_str(), freeKb) ==
                            AlertAnswer::kYes;
 }
 
@@ -1173,11 +1167,11 @@ bool LumenwriteDoc::OnFileSave()
     if (!format_.externalPath.IsEmpty() && IsWrappedName(FileSpec(pathName_))) return SaveAndWrap(FileSpec(pathName_), file);
     const TextString shown = NativePath(file);
     if (!IsFolderWritable(file, true)) {
-        ShowAlert(kAlertWarning, alertid::kSaveFolderNotWritable, shown.c_str());
+        ShowAlert(AlertWarning, alertid::kSaveFolderNotWritable, shown.c_str());
         return false;
     }
     if (!FileExists(file) || TestFileAttributes(file, 2)) return SaveDocumentTo(file, BackupPreference(), kSaveSameName);
-    if (ShowAlert(kAlertOkCancel, alertid::kReadOnlyAsk, shown.c_str()) != AlertAnswer::kOk) return false;
+    if (ShowAlert(AlertOkCancel, alertid::kReadOnlyAsk, shown.c_str()) != AlertAnswer::kOk) return false;
     return SaveAfterReadOnlyChoice(file, kSaveSameName);
 }
 

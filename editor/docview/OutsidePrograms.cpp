@@ -86,13 +86,13 @@ RunResult Run(const ProgramSetting& program, const std::vector<std::string>& arg
     std::unique_ptr<lw::proc::Process> process = lw::proc::Process::Start(start, &error);
     RunResult result = RunResult::kEnded;
     if (!process) {
-        ShowAlert(2, alertid::kCannotStart, configured.c_str(), std::strerror(error));
+        ShowAlert(AlertInfo, alertid::kCannotStart, configured.c_str(), std::strerror(error));
         result = RunResult::kNotStarted;
     } else {
         int seconds = 30;
         if (!settings || !settings->GetInt(setting::kFiles, setting::kFilesProgramWaitSeconds, seconds, kRead)) seconds = 30;
         if (!process->Wait((seconds + 1) * 1000)) {
-            ShowAlert(1, alertid::kStillRunning, BaseName(configured).c_str());
+            ShowAlert(AlertWarning, alertid::kStillRunning, BaseName(configured).c_str());
             if (leaveRunning) process->Detach();
             result = RunResult::kStillRunning;
         }
@@ -108,16 +108,17 @@ bool ConvertRtfToTex(std::string& path)
     const std::string tex = (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot)) + ".tex";
     const std::string configured = ProgramOf(kRtfConverter);
     if (configured.empty()) {
-        ShowAlert(2, alertid::kCannotStart, "The RTF converter", "no program is set up for it");
+        ShowAlert(AlertInfo, alertid::kCannotStart, "The RTF converter", "no program is set up for it");
         return false;
     }
-    if (access(tex.c_str(), F_OK) == 0 && ShowAlert(7, alertid::kAskReplaceFile, tex.c_str()) != AlertAnswer::kYes) return false;
+    if (access(tex.c_str(), F_OK) == 0 && ShowAlert(AlertAskYesNo, alertid::kAskReplaceFile, tex.c_str()) != AlertAnswer::kYes)
+        return false;
     // What the converter did is judged by the file: one written since it
     // started, or none (whatever its exit status says).
     const std::time_t start = std::time(nullptr) - 1;
     if (Run(kRtfConverter, {path}, true) != RunResult::kEnded) return false;
     if (!ModifiedSince(tex, start)) {
-        ShowAlert(2, alertid::kWroteNothing, BaseName(configured).c_str(), tex.c_str());
+        ShowAlert(AlertInfo, alertid::kWroteNothing, BaseName(configured).c_str(), tex.c_str());
         return false;
     }
     path = tex;

@@ -46,8 +46,6 @@
 #include "DialogIds.h"
 
 namespace {
-
-constexpr int kAlertInfo = 1;
 // What the plot pages report in the frame's block: an attribute of the
 // plot changed.
 constexpr std::uint16_t kPlotChanged = FrameProperties::kPictureChanged;
@@ -80,7 +78,7 @@ void SetText(QWidget* page, unsigned id, const std::string& text)
 
 void Refuse(QWidget* page, unsigned labelId, unsigned field)
 {
-    ShowAlert(kAlertInfo, alertid::kBadValue, Text(page, labelId).c_str());
+    ShowAlert(AlertWarning, alertid::kBadValue, Text(page, labelId).c_str());
     if (auto* edit = Item<QLineEdit>(page, field)) {
         edit->selectAll();
         edit->setFocus();

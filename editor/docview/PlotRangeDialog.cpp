@@ -32,7 +32,6 @@
 namespace {
 
 constexpr int kSection = 1180;
-constexpr int kAlertInfo = 1;
 constexpr int kWholeNumber = 5;  // the spin edit's unit of whole numbers
 constexpr int kNumberTenths = 6;  // the spin edit's unit of numbers with a decimal
 
@@ -78,7 +77,7 @@ void StoreSlotString(DocumentProperties* properties, int slot, const std::string
         properties->SetSlot(slot, text.c_str(), static_cast<int>(text.size()), DocumentProperties::kKindText, true);
 }
 
-void Alert(QWidget* parent, unsigned labelId) { ShowAlert(kAlertInfo, alertid::kBadValue, WindowText(parent, labelId).c_str()); }
+void Alert(QWidget* parent, unsigned labelId) { ShowAlert(AlertWarning, alertid::kBadValue, WindowText(parent, labelId).c_str()); }
 
 }  // namespace
 

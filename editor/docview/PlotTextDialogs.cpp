@@ -36,8 +36,6 @@ using dlgitem::Check;
 using dlgitem::Checked;
 using dlgitem::Item;
 
-constexpr int kAlertInfo = 1;
-
 std::string Text(QWidget* dialog, unsigned id)
 {
     QWidget* w = afx::GetDlgItem(dialog, id);
@@ -55,7 +53,7 @@ void SetText(QWidget* dialog, unsigned id, const std::string& text)
 // selected for another try.
 void Refuse(QWidget* dialog, unsigned labelId, unsigned field)
 {
-    ShowAlert(kAlertInfo, alertid::kBadValue, Text(dialog, labelId).c_str());
+    ShowAlert(AlertWarning, alertid::kBadValue, Text(dialog, labelId).c_str());
     if (auto* edit = Item<QLineEdit>(dialog, field)) {
         edit->selectAll();
         edit->setFocus();
@@ -247,7 +245,7 @@ void CPlotLabelsFontDlg::accept()
 {
     PlotFont probe;
     if (!StoreFont(probe)) {
-        ShowAlert(kAlertInfo, alertid::kBadValue, Text(this, kSizeName).c_str());
+        ShowAlert(AlertWarning, alertid::kBadValue, Text(this, kSizeName).c_str());
         size_->setFocus();
         if (QLineEdit* edit = size_->lineEdit()) edit->selectAll();
         return;

@@ -189,7 +189,7 @@ void LumenwriteView::PlaceSubDocument(const SubDocumentSpec& spec, bool update, 
         std::ofstream created(path, std::ios::binary);
         created << line;
     } else if (update && !ReplaceParentLine(path, line)) {
-        ShowAlert(2, alertid::kSubDocumentReadOnly, path.c_str());
+        ShowAlert(AlertInfo, alertid::kSubDocumentReadOnly, path.c_str());
         return;
     }
     EngineRequest request(editing ? 14 : 11, document_.CommandTarget());

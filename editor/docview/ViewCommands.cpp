@@ -531,7 +531,7 @@ void LumenwriteView::NotifyDocumentChanged()
 bool LumenwriteView::PrepareDialogFrame(bool force)
 {
     if (!force && !MayChange()) {
-        ShowAlert(1, alertid::kReadOnly, document_.GetDocumentPath(true).c_str());
+        ShowAlert(AlertWarning, alertid::kReadOnly, document_.GetDocumentPath(true).c_str());
         return false;
     }
     if (frame_ && frame_->isMinimized()) frame_->showNormal();
@@ -559,7 +559,7 @@ bool LumenwriteView::RefuseReadOnly(unsigned id)
     if (!ChangesDocument(id) || MayChange()) return false;
     // Undo and Redo only replay edits the user made in this document.
     if (id == kEditUndo || id == kEditRedo) return false;
-    ShowAlert(1, alertid::kReadOnly, document_.GetDocumentPath(true).c_str());
+    ShowAlert(AlertWarning, alertid::kReadOnly, document_.GetDocumentPath(true).c_str());
     return true;
 }
 
@@ -964,7 +964,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
     if (IsUnitProperties(request)) {
         DocumentHost* host = GetDocumentHost();
         if (!host || !host->HasDialog6462()) return false;
-        if (!MayChange()) ShowAlert(1, alertid::kReadOnly, document_.GetDocumentPath(true).c_str());
+        if (!MayChange()) ShowAlert(AlertWarning, alertid::kReadOnly, document_.GetDocumentPath(true).c_str());
         else host->ShowDialog6462(&request);
         return true;
     }
@@ -982,7 +982,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
     if (code == req::ReqFrameProperties) {
         // A frame's sheet (a plot frame's is the computation's).
         if (!MayChange()) {
-            ShowAlert(1, alertid::kReadOnly, document_.GetDocumentPath(true).c_str());
+            ShowAlert(AlertWarning, alertid::kReadOnly, document_.GetDocumentPath(true).c_str());
             return true;
         }
         return OpenFramePropertiesSheet(*this, request);
@@ -995,7 +995,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
     if (!IsEditDialogCode(request)) return false;
     // Every one of them ends in a change of the document.
     if (!MayChange()) {
-        ShowAlert(1, alertid::kReadOnly, document_.GetDocumentPath(true).c_str());
+        ShowAlert(AlertWarning, alertid::kReadOnly, document_.GetDocumentPath(true).c_str());
         return true;
     }
     switch (code) {
@@ -1070,7 +1070,7 @@ void LumenwriteView::InsertLinesDialog(bool rows)
     const int limit = rows ? ReadInt(setting::kEditing, setting::kEditingMaxMatrixRows, 10)
                            : ReadInt(setting::kEditing, setting::kEditingMaxMatrixColumns, 10);
     if (count >= limit) {
-        ShowAlert(2, rows ? alertid::kTooManyRows : alertid::kTooManyColumns, std::to_string(count).c_str());
+        ShowAlert(AlertInfo, rows ? alertid::kTooManyRows : alertid::kTooManyColumns, std::to_string(count).c_str());
         return;
     }
     CInsertRowsColsDlg dialog(this, rows, grid, limit - count);
@@ -1484,7 +1484,8 @@ void LumenwriteView::RunUserTool(int tool)
     // shell's message; nothing else changes.
     const bool found = !QStandardPaths::findExecutable(program).isEmpty();
     if (!found || !QProcess::startDetached(program, arguments))
-        ShowAlert(1, alertid::kShellFailed, program.toUtf8().constData(), found ? "the program did not start" : std::strerror(ENOENT));
+        ShowAlert(AlertWarning, alertid::kShellFailed, program.toUtf8().constData(),
+                  found ? "the program did not start" : std::strerror(ENOENT));
 }
 
 // Fit a curve to the selected data: the method (a line with or without a

@@ -147,7 +147,7 @@ void SavePictureCommand(LumenwriteView& view)
     const std::string extension = LowerExtension(choice.path);
     const PictureType* type = PictureTypeOf(extension);
     if (!type) {
-        ShowAlert(1, alertid::kUnknownPictureType, extension.c_str());
+        ShowAlert(AlertWarning, alertid::kUnknownPictureType, extension.c_str());
         return;
     }
     viewfiles::WriteText(1013, 1016, type->extension);

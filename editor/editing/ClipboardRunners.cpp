@@ -14,6 +14,7 @@
 #include "ListNode.h"
 #include "MarkupText.h"
 #include "ParagraphPart.h"
+#include "RequestCodes.h"
 #include "RequestRouting.h"
 #include "RunnerSupport.h"
 #include "AlertIds.h"
@@ -85,14 +86,14 @@ bool GetPasteText(EngineRequest& request, ByteBuffer& buffer, bool& isFile)
     std::int32_t source = 0;
     request.GetInteger(3, source);
     switch (source & 7) {
-    case 0: break;
-    case 1: {
+    case req::paste::kFromClipboard: break;
+    case req::paste::kFromText: {
         TextString text;
         if (!request.GetTextString(4, text)) return false;
         buffer.Append(text.c_str(), static_cast<std::uint32_t>(text.GetLength()));
         return true;
     }
-    case 3: {
+    case req::paste::kFromBytes: {
         std::int32_t count = 0;
         if (!request.GetInteger(7, count) || count <= 0 || request.SlotSize(4) < count) return false;
         std::string bytes(static_cast<std::size_t>(count), '\0');
@@ -137,7 +138,7 @@ int AppendPartText(int kind, const EditPosition* from, const EditPosition* to, P
     }
     if (part.GetLength() + 3 >= kCopyLimit) return 3;
     if (buffer.GetLength() + part.GetLength() + 3 > 0x8fffe) {
-        ShowAlert(0, alertid::kCopyTooLarge, 575);
+        ShowAlert(AlertError, alertid::kCopyTooLarge, 575);
         return 2;
     }
     buffer.Append("\n\t\n", 3);
@@ -173,7 +174,7 @@ bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& reque
             drop.SeekPart(rest);
             drop.DropPartIfEmpty(rest);
         }
-        PostAlertString(0, alertid::kCannotSplit);
+        PostAlertString(AlertError, alertid::kCannotSplit);
         return false;
     }
     // 2. Each token is read into a part after the last one. Pasted where
@@ -243,7 +244,7 @@ bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& reque
         if (!drop.DropPartIfEmpty(rest)) ++made;
     }
     drawState->SetDirty(false);
-    if (failed) ShowAlert(0, alertid::kPastedPartUnreadable);
+    if (failed) ShowAlert(AlertError, alertid::kPastedPartUnreadable);
     return true;
 }
 
@@ -257,7 +258,7 @@ bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, Tex
         std::int32_t noSplit = 0;
         request.GetInteger(1, noSplit);
         if (noSplit) {
-            PostAlertString(0, alertid::kCannotSplit);
+            PostAlertString(AlertError, alertid::kCannotSplit);
             return false;
         }
         std::int32_t made = 0;

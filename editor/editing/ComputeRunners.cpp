@@ -7,6 +7,7 @@
 
 #include "AppAlerts.h"
 #include "CommandTarget.h"
+#include "ComputeOperations.h"
 #include "DocumentContext.h"
 #include "EditDisplay.h"
 #include "EngineManager.h"
@@ -47,20 +48,20 @@ void ClassifyPlacement(const EngineRequest& request, int& placement, bool& inPla
     case req::ReqCompute:
         switch (command) {
         case 20058:
-        case 20069:
-        case 20070:
-        case 20071:
-        case 20072:
-        case 20073:
-        case 20074:
-        case 20075:
-        case 20076:
+        case compute::kCheckEquality:
+        case compute::kSolveExact:
+        case compute::kSolveInteger:
+        case compute::kSolveNumeric:
+        case compute::kSolveODEExact:
+        case compute::kSolveODELaplace:
+        case compute::kSolveODENumeric:
+        case compute::kSolveODESeries:
         case 20077:
-        case 20078:
-        case 20082:
-        case 20083:
-        case 20164:
-        case 20170:
+        case compute::kSolveRecursion:
+        case compute::kNewDefinition:
+        case compute::kUndefine:
+        case compute::kPlot2DImplicit:
+        case compute::kPlot3DImplicit:
         case 20177: placement = 1; return;
         default: placement = 2; return;
         }
@@ -82,19 +83,19 @@ namespace {
 // the reply asks nothing or the command has no dialog for it.
 std::int32_t AskingCode(const std::string& reply, std::int32_t command)
 {
-    if (reply == "needarea") return command == 20094 ? req::ReqAskAreaBounds : 0;
-    if (reply == "needint") return command == 20094 ? req::ReqAskIntegralRule : 0;
-    if (reply == "needsubstatus") return command == 20082 ? req::ReqAskSubstitution : 0;
-    if (reply == "needconstrainedvars") return command == 20093 ? req::ReqAskExtremaVariables : 0;
+    if (reply == "needarea") return command == compute::kApproximateIntegral ? req::ReqAskAreaBounds : 0;
+    if (reply == "needint") return command == compute::kApproximateIntegral ? req::ReqAskIntegralRule : 0;
+    if (reply == "needsubstatus") return command == compute::kNewDefinition ? req::ReqAskSubstitution : 0;
+    if (reply == "needconstrainedvars") return command == compute::kExtrema ? req::ReqAskExtremaVariables : 0;
     if (reply != "needvars") return 0;
     switch (command) {
-    case 20070: return req::ReqAskSolveVariables;
-    case 20093: return req::ReqAskExtremaVariables;
-    case 20073:
-    case 20074:
-    case 20075:
-    case 20076: return req::ReqAskODEVariables;
-    case 20144: return req::ReqAskComputeVariables;
+    case compute::kSolveExact: return req::ReqAskSolveVariables;
+    case compute::kExtrema: return req::ReqAskExtremaVariables;
+    case compute::kSolveODEExact:
+    case compute::kSolveODELaplace:
+    case compute::kSolveODENumeric:
+    case compute::kSolveODESeries: return req::ReqAskODEVariables;
+    case compute::kWronskian: return req::ReqAskComputeVariables;
     default: return req::ReqAskVariables;
     }
 }

@@ -6,18 +6,18 @@
 #include "EditCommand.h"
 #include "editor/requests/SettingKeys.h"
 
-namespace {
-
-std::int32_t Factor(int unitType)
+std::int32_t frameunit::TwipsPerUnit(int unitType)
 {
     switch (unitType) {
-    case 1: return 1440;
-    case 2: return 567;
-    case 3: return 240;
-    case 4: return 20;
+    case kTypeInch: return 1440;
+    case kTypeCentimetre: return 567;
+    case kTypePica: return 240;
+    case kTypePoint: return 20;
     default: return 1;
     }
 }
+
+namespace {
 
 struct Letter {
     char letter;
@@ -45,7 +45,7 @@ bool ReadText(CommandSettings* settings, int section, int key, std::string& out)
 
 std::string FormatMeasure(std::int32_t twips, int unitType)
 {
-    const std::int64_t f = Factor(unitType);
+    const std::int64_t f = frameunit::TwipsPerUnit(unitType);
     const std::int64_t v = twips < 0 ? -static_cast<std::int64_t>(twips) : twips;
     std::int64_t whole = v / f;
     const std::int64_t scaled = (v % f) * 100;
@@ -89,7 +89,7 @@ std::int32_t ParseMeasure(const std::string& text, int unitType)
     }
     if (wholeDigits == 0 && fractionDigits == 0) return failed;
     if (point && fractionDigits == 0) return failed;
-    const std::int64_t f = Factor(unitType);
+    const std::int64_t f = frameunit::TwipsPerUnit(unitType);
     const std::int64_t value = f * whole + (f * hundredths + 50) / 100;
     if (value >= 31681) return failed;
     return static_cast<std::int32_t>(negative ? -value : value);

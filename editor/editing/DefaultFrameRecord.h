@@ -11,9 +11,12 @@
 // Unit codes: also the ids of the strings naming the units.
 namespace frameunit {
 constexpr std::uint16_t kInch = 4152, kCentimetre = 4153, kPica = 4154, kPoint = 4155;
-// The unit type of the measure functions: 1 inch, 2 cm, 3 pica, 4 point,
-// anything else plain numbers.
+// The unit types of the measure functions and of the editor commands'
+// dimension texts; any other type is plain numbers.
+enum Type : int { kTypeInch = 1, kTypeCentimetre = 2, kTypePica = 3, kTypePoint = 4 };
 inline int TypeOf(std::uint16_t code) { return (code & 0xFF) - 55; }
+// Twips in one unit of a type (1 for plain numbers).
+std::int32_t TwipsPerUnit(int unitType);
 }  // namespace frameunit
 
 // A length in twips as a measure number in the unit type: whole units, a

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "CommandKinds.h"
+#include "ComputeOperations.h"
 #include "CommandTarget.h"
 #include "DocumentContext.h"
 #include "EngineManager.h"
@@ -78,25 +79,10 @@ void SetMatrixLimits(int rows, int columns)
 
 // ---- Dimensions and the default frame record ----------------------------------------------------
 
-namespace {
-
-int TwipsPerUnit(int units)
-{
-    switch (units) {
-    case 1: return 1440;
-    case 2: return 567;
-    case 3: return 240;
-    case 4: return 20;
-    default: return 1;
-    }
-}
-
-}  // namespace
-
 std::int32_t DimensionTextToTwips(const char* text, int units)
 {
     if (!text) return 0;
-    const double value = std::strtod(text, nullptr) * TwipsPerUnit(units);
+    const double value = std::strtod(text, nullptr) * frameunit::TwipsPerUnit(units);
     if (value >= 31681.0) return 31681;
     return static_cast<std::int32_t>(std::lround(value));
 }
@@ -105,7 +91,7 @@ TextString TwipsToDimensionText(std::int32_t twips, int units)
 {
     static const char* const names[] = {"", "in", "cm", "pc", "pt"};
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f%s", static_cast<double>(twips) / TwipsPerUnit(units),
+    std::snprintf(buffer, sizeof buffer, "%.2f%s", static_cast<double>(twips) / frameunit::TwipsPerUnit(units),
                   units >= 1 && units <= 4 ? names[units] : "");
     return TextString(buffer);
 }
@@ -179,7 +165,7 @@ std::int32_t FlagFamilyId(int kind)
     case cmd::CmdCombineLogs: return 20052;
     case cmd::CmdCombinePowers: return 20053;
     case cmd::CmdCombineTrigFuncs: return 20055;
-    case cmd::CmdSolveInteger: return 20071;
+    case cmd::CmdSolveInteger: return compute::kSolveInteger;
     case cmd::CmdColumnBasis: return 20019;
     case cmd::CmdDefiniteTests: return 20021;
     case cmd::CmdFFGauss: return 20022;
@@ -193,8 +179,8 @@ std::int32_t FlagFamilyId(int kind)
     case cmd::CmdFactor: return 20005;
     case cmd::CmdCompute20004: return 20004;
     case cmd::CmdRewrite: return 20006;
-    case cmd::CmdSolveNumeric: return 20072;
-    case cmd::CmdSolveRecursion: return 20078;
+    case cmd::CmdSolveNumeric: return compute::kSolveNumeric;
+    case cmd::CmdSolveRecursion: return compute::kSolveRecursion;
     case cmd::CmdAdjugate: return 20010;
     case cmd::CmdConcatenate: return 20035;
     case cmd::CmdConditionNo: return 20020;
@@ -231,11 +217,11 @@ bool OptionalExpression(int kind, std::int32_t& code, std::int32_t& id)
     switch (kind) {
     case cmd::CmdSolveODELaplace:
         code = 146;
-        id = 20074;
+        id = compute::kSolveODELaplace;
         return true;
     case cmd::CmdSolveODESeries:
         code = 146;
-        id = 20076;
+        id = compute::kSolveODESeries;
         return true;
     case cmd::CmdMinpoly:
         code = 145;
@@ -243,15 +229,15 @@ bool OptionalExpression(int kind, std::int32_t& code, std::int32_t& id)
         return true;
     case cmd::CmdSolveExact:
         code = 143;
-        id = 20070;
+        id = compute::kSolveExact;
         return true;
     case cmd::CmdSolveODEExact:
         code = 146;
-        id = 20073;
+        id = compute::kSolveODEExact;
         return true;
     case cmd::CmdSolveODENumeric:
         code = 146;
-        id = 20075;
+        id = compute::kSolveODENumeric;
         return true;
     case cmd::CmdCharpoly:
         code = 145;
@@ -319,7 +305,7 @@ bool AlwaysExpression(int kind, std::int32_t& code, std::int32_t& id)
         return true;
     case cmd::CmdWronskian:
         code = 128;
-        id = 20144;
+        id = compute::kWronskian;
         return true;
     case cmd::CmdScalarPotential:
         code = 128;
@@ -335,11 +321,11 @@ bool PlainComputation(int kind, DocumentCommandTarget* context)
     switch (kind) {
     case cmd::CmdComputeWithoutEngine: Send(req::ReqSendMathString, context, {{4, 20181}, {0, 1}, {2, 1}}); return true;
     case cmd::CmdSendMathString: Send(req::ReqSendMathString, context, {{4, 20000}, {0, 1}, {2, 1}, {8, 0}}); return true;
-    case cmd::CmdNewDefinition: Send(req::ReqCompute, context, {{4, 20082}}); return true;
-    case cmd::CmdUndefine: Send(req::ReqCompute, context, {{4, 20083}}); return true;
+    case cmd::CmdNewDefinition: Send(req::ReqCompute, context, {{4, compute::kNewDefinition}}); return true;
+    case cmd::CmdUndefine: Send(req::ReqCompute, context, {{4, compute::kUndefine}}); return true;
     case cmd::CmdSaveDefinitions: Send(req::ReqSaveDefinitions, context, {{4, 20086}}); return true;
-    case cmd::CmdRestoreDefinitions: Send(req::ReqRestoreDefinitions, context, {{4, 20082}}); return true;
-    case cmd::CmdCheckEquality: Send(req::ReqCompute, context, {{4, 20069}}); return true;
+    case cmd::CmdRestoreDefinitions: Send(req::ReqRestoreDefinitions, context, {{4, compute::kNewDefinition}}); return true;
+    case cmd::CmdCheckEquality: Send(req::ReqCompute, context, {{4, compute::kCheckEquality}}); return true;
     case cmd::CmdClearDefinitions: Send(req::ReqClearDefinitions, context, {{4, 20087}}); return true;
     case cmd::CmdMean: Send(req::ReqCompute, context, {{4, 20111}}); return true;
     case cmd::CmdMedian: Send(req::ReqCompute, context, {{4, 20112}}); return true;
@@ -495,11 +481,11 @@ bool KindCommand::CheckList()
         if (!ListSize(2)) return false;
         const int value = i(1);
         switch (i(0)) {
-        case 1: return InRange(value, 1, 1000);
-        case 2:
-        case 3: return InRange(value, 1, 1000) && value <= engineValues_[0];
-        case 4: return InRange(value, 1, 100);
-        case 5: return InRange(value, 0, 3);
+        case cmd::enginesetting::kComputeDigits: return InRange(value, 1, 1000);
+        case cmd::enginesetting::kDisplayDigits:
+        case cmd::enginesetting::kPlainNumberLimit: return InRange(value, 1, 1000) && value <= engineValues_[0];
+        case cmd::enginesetting::kMessageLevel: return InRange(value, 1, 100);
+        case cmd::enginesetting::kErrorReport: return InRange(value, 0, 3);
         default: return false;
         }
     }
@@ -520,23 +506,24 @@ bool KindCommand::CheckList()
     }
     case cmd::CmdRandomNumber: {
         if (!ListSize(4) || !InRange(i(0), 1, 1000) || !InRange(i(1), 0, 11) || !IsNumberText(Entry(2).c_str())) return false;
-        const int distribution = i(1);
-        const bool secondEmpty = distribution == 3 || distribution == 4 || distribution == 8 || distribution == 9;
+        const int kind = i(1);
+        using namespace cmd::distribution;
+        const bool secondEmpty = kind == kChiSquare || kind == kExponential || kind == kPoisson || kind == kStudentT;
         if (secondEmpty ? Entry(3).GetLength() != 0 : !IsNumberText(Entry(3).c_str())) return false;
         const double p1 = RealValue(Entry(2)), p2 = RealValue(Entry(3));
-        switch (distribution) {
-        case 0:
-        case 6:
-        case 11: return p1 > 0 && p2 > 0;
-        case 1: return IsWhole(Entry(2)) && p1 >= 0 && p2 >= 0 && p2 <= 1;
-        case 2:
-        case 7: return p2 > 0;
-        case 3: return p1 > 0;
-        case 4: return true;
-        case 5: return IsWhole(Entry(2)) && IsWhole(Entry(3)) && p1 > 0 && p2 > 0;
-        case 8:
-        case 9: return IsWhole(Entry(2)) && p1 > 0;
-        case 10: return p2 > p1;
+        switch (kind) {
+        case kBeta:
+        case kGamma:
+        case kWeibull: return p1 > 0 && p2 > 0;
+        case kBinomial: return IsWhole(Entry(2)) && p1 >= 0 && p2 >= 0 && p2 <= 1;
+        case kCauchy:
+        case kNormal: return p2 > 0;
+        case kChiSquare: return p1 > 0;
+        case kExponential: return true;
+        case kFRatio: return IsWhole(Entry(2)) && IsWhole(Entry(3)) && p1 > 0 && p2 > 0;
+        case kPoisson:
+        case kStudentT: return IsWhole(Entry(2)) && p1 > 0;
+        case kUniform: return p2 > p1;
         default: return false;
         }
     }
@@ -699,7 +686,8 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
     case cmd::CmdExtendObjectRight:
     case cmd::CmdExtendStartOfLine:
     case cmd::CmdExtendEndOfLine: {
-        static const int movements[] = {1, 2, 3, 6, 11, 12, 9, 10};
+        static const int movements[] = {req::caret::kLeft,       req::caret::kRight,       req::caret::kUp,        req::caret::kDown,
+                                        req::caret::kObjectLeft, req::caret::kObjectRight, req::caret::kLineStart, req::caret::kLineEnd};
         Send(req::ReqExtend, context, {{0, movements[k - 43]}});
         return;
     }
@@ -992,31 +980,31 @@ void KindCommand::ExecuteSettings(DocumentCommandTarget*)
         const int index = ToInt(Entry(0));
         const int value = ToInt(Entry(1));
         switch (index) {
-        case 1:
+        case cmd::enginesetting::kComputeDigits:
             WriteSetting(setting::kMaple, setting::kMapleDigits, value);
             engine.SetEngineOption(8, value);
             break;
-        case 2:
+        case cmd::enginesetting::kDisplayDigits:
             WriteSetting(setting::kEngines, setting::kEnginesSignificantDigits, value);
             engine.SetOption(2, value);
             break;
-        case 3:
+        case cmd::enginesetting::kPlainNumberLimit:
             WriteSetting(setting::kEngines, setting::kEnginesPlainNumberLimit, value);
             engine.SetOption(3, value);
             break;
-        case 4:
+        case cmd::enginesetting::kMessageLevel:
             WriteSetting(setting::kMaple, setting::kMapleMessageLevel, value);
             engine.SetEngineOption(9, value);
             break;
-        case 5:
+        case cmd::enginesetting::kErrorReport:
             WriteSetting(setting::kMaple, setting::kMapleErrorReport, value);
             engine.SetEngineOption(13, value);
             break;
-        case 6:
+        case cmd::enginesetting::kWarnings:
             WriteSetting(setting::kMaple, setting::kMapleWarnings, value);
             engine.SetEngineOption(14, value);
             break;
-        case 7:
+        case cmd::enginesetting::kLogFlags:
             WriteSetting(setting::kMaple, setting::kMapleLogFlags, value);
             engine.SetEngineOption(15, value);
             break;

@@ -32,8 +32,8 @@ inline CommandSettings* GetCommandSettings() { return Services().commandSettings
 // The application's matrix limits (10 each until start-up sets them).
 void SetMatrixLimits(int rows, int columns);
 
-// Text of a dimension to twips in a units index (1 inches, 2 centimetres,
-// 3 picas, 4 points), rounded; and back.
+// Text of a dimension to twips in a unit type (frameunit::Type of
+// DefaultFrameRecord.h), rounded; and back.
 std::int32_t DimensionTextToTwips(const char* text, int units);
 TextString TwipsToDimensionText(std::int32_t twips, int units);
 

@@ -397,14 +397,14 @@ const EditController::Route* EditController::RouteOf(std::int32_t code)
         {ReqGetContent, "AT", atCaret},
         {ReqQueryObject, "AT", atCaret},
         {ReqGetPart, "AT", atCaret},
-        {ReqMoveRight, "MoveCaret", [](C& c, R&) { return c.MoveCaret(2); }},
-        {ReqMoveLeft, "MoveCaret", [](C& c, R&) { return c.MoveCaret(1); }},
-        {ReqMoveUp, "MoveCaret", [](C& c, R&) { return c.MoveCaret(3); }},
-        {ReqMoveDown, "MoveCaret", [](C& c, R&) { return c.MoveCaret(6); }},
-        {ReqStartOfLine, "MoveCaret", [](C& c, R&) { return c.MoveCaret(9); }},
-        {ReqEndOfLine, "MoveCaret", [](C& c, R&) { return c.MoveCaret(10); }},
-        {ReqMoveObjectLeft, "MoveCaret", [](C& c, R&) { return c.MoveCaret(11); }},
-        {ReqMoveObjectRight, "MoveCaret", [](C& c, R&) { return c.MoveCaret(12); }},
+        {ReqMoveRight, "MoveCaret", [](C& c, R&) { return c.MoveCaret(req::caret::kRight); }},
+        {ReqMoveLeft, "MoveCaret", [](C& c, R&) { return c.MoveCaret(req::caret::kLeft); }},
+        {ReqMoveUp, "MoveCaret", [](C& c, R&) { return c.MoveCaret(req::caret::kUp); }},
+        {ReqMoveDown, "MoveCaret", [](C& c, R&) { return c.MoveCaret(req::caret::kDown); }},
+        {ReqStartOfLine, "MoveCaret", [](C& c, R&) { return c.MoveCaret(req::caret::kLineStart); }},
+        {ReqEndOfLine, "MoveCaret", [](C& c, R&) { return c.MoveCaret(req::caret::kLineEnd); }},
+        {ReqMoveObjectLeft, "MoveCaret", [](C& c, R&) { return c.MoveCaret(req::caret::kObjectLeft); }},
+        {ReqMoveObjectRight, "MoveCaret", [](C& c, R&) { return c.MoveCaret(req::caret::kObjectRight); }},
         {ReqExtend, "ExtendRange",
          [](C& c, R& r) {
              std::int32_t movement = 0;
@@ -503,40 +503,40 @@ bool EditController::MoveByCommand(int movement, EditPosition& position)
     TextDrawState* drawState = display_->DrawState();
     if (display_->Layout()) {
         switch (movement) {
-        case 1: return display_->StepLeft(position, false, false);
-        case 11: return display_->StepLeft(position, true, false);
-        case 2: return display_->StepRight(position, false, false);
-        case 12: return display_->StepRight(position, true, false);
-        case 3: return display_->LineUp(position, desiredX_) || display_->ToLineEdge(false, position);
-        case 6: return display_->LineDown(position, desiredX_) || display_->ToLineEdge(true, position);
-        case 9: return display_->ToLineEdge(false, position);
-        case 10: return display_->ToLineEdge(true, position);
+        case req::caret::kLeft: return display_->StepLeft(position, false, false);
+        case req::caret::kObjectLeft: return display_->StepLeft(position, true, false);
+        case req::caret::kRight: return display_->StepRight(position, false, false);
+        case req::caret::kObjectRight: return display_->StepRight(position, true, false);
+        case req::caret::kUp: return display_->LineUp(position, desiredX_) || display_->ToLineEdge(false, position);
+        case req::caret::kDown: return display_->LineDown(position, desiredX_) || display_->ToLineEdge(true, position);
+        case req::caret::kLineStart: return display_->ToLineEdge(false, position);
+        case req::caret::kLineEnd: return display_->ToLineEdge(true, position);
         default: return false;
         }
     }
     // Without a layout the caret moves through the parts themselves.
     bool atEdge = false;
     switch (movement) {
-    case 1:
-    case 11: {
-        if (position.StepBackward(drawState, atEdge, movement == 11, false)) return true;
+    case req::caret::kLeft:
+    case req::caret::kObjectLeft: {
+        if (position.StepBackward(drawState, atEdge, movement == req::caret::kObjectLeft, false)) return true;
         EditPosition moved(position);
         if (!moved.MoveToAdjacentPart(false)) return false;
         position = moved;
         return true;
     }
-    case 2:
-    case 12: {
-        if (position.StepForward(drawState, atEdge, movement == 12, false)) return true;
+    case req::caret::kRight:
+    case req::caret::kObjectRight: {
+        if (position.StepForward(drawState, atEdge, movement == req::caret::kObjectRight, false)) return true;
         EditPosition moved(position);
         if (!moved.MoveToAdjacentPart(true)) return false;
         position = moved;
         return true;
     }
-    case 3: return position.StepUp(drawState);
-    case 6: return position.StepDown(drawState);
-    case 9: return position.MoveToPartEdge(true);
-    case 10: return position.MoveToPartEdge(false);
+    case req::caret::kUp: return position.StepUp(drawState);
+    case req::caret::kDown: return position.StepDown(drawState);
+    case req::caret::kLineStart: return position.MoveToPartEdge(true);
+    case req::caret::kLineEnd: return position.MoveToPartEdge(false);
     default: return false;
     }
 }
@@ -547,16 +547,18 @@ bool EditController::MoveCaret(int movement)
     bool moved = false;
     if (otherEnd_) {
         OrderEnds();
-        if (movement == 2 || movement == 6 || movement == 10 || movement == 12) std::swap(caret_, otherEnd_);
+        if (movement == req::caret::kRight || movement == req::caret::kDown || movement == req::caret::kLineEnd ||
+            movement == req::caret::kObjectRight)
+            std::swap(caret_, otherEnd_);
         DropRange();
-        moved = movement == 1 || movement == 2;
+        moved = movement == req::caret::kLeft || movement == req::caret::kRight;
     }
     if (!moved) moved = MoveByCommand(movement, *caret_);
-    updateDesiredX_ = !(movement == 3 || movement == 6);
+    updateDesiredX_ = !(movement == req::caret::kUp || movement == req::caret::kDown);
     --moveNesting_;
     if (moved) {
         display_->DrawState()->ClearAfterCaretMove();
-        if (movement == 9 || movement == 10) TypeTextBesideFormula();
+        if (movement == req::caret::kLineStart || movement == req::caret::kLineEnd) TypeTextBesideFormula();
     }
     return moved;
 }
@@ -578,7 +580,7 @@ bool EditController::ExtendRange(int movement)
         ApplyRangeRule();
         return false;
     }
-    if (movement != 3 && movement != 6) {
+    if (movement != req::caret::kUp && movement != req::caret::kDown) {
         DrawPoint point;
         DrawExtent box;
         if (display_->PositionBox(working, point, box)) desiredX_ = point.x;
@@ -839,9 +841,9 @@ bool EditController::Scroll(EngineRequest& request)
     request.GetInteger(0, bar);
     request.GetInteger(1, action);
     request.GetInteger(2, position);
-    if (action != 4) {
-        if (action == 9) action = 2;
-        if (action == 10) action = 3;
+    if (action != kScrollToPosition) {
+        if (action == 9) action = kScrollPageUp;
+        if (action == 10) action = kScrollPageDown;
         display_->ScrollBy(bar, action, 0);
         if (bar == 1) {
             DropRange();
@@ -849,7 +851,7 @@ bool EditController::Scroll(EngineRequest& request)
         }
         return true;
     }
-    if (bar != 1) return display_->ScrollBy(bar, 4, position);
+    if (bar != 1) return display_->ScrollBy(bar, kScrollToPosition, position);
     BeginWaitCursor();
     if (position != static_cast<std::int32_t>(scrollPos_)) {
         if (position >= 0x7fff) {
@@ -861,7 +863,7 @@ bool EditController::Scroll(EngineRequest& request)
             display_->LineSpan(first, last, count);
             const std::uint32_t line = count > 0 ? static_cast<std::uint32_t>(count - 1) * static_cast<std::uint32_t>(position) / 0x7fffu
                                                  : 0;
-            display_->ScrollBy(1, 4, static_cast<std::int32_t>(line));
+            display_->ScrollBy(1, kScrollToPosition, static_cast<std::int32_t>(line));
         }
     }
     EndWaitCursor();
@@ -875,7 +877,7 @@ bool EditController::Page(EngineRequest& request)
     request.GetInteger(1, extend);
     if (extend == 1) {
         if (!otherEnd_) otherEnd_ = std::make_unique<EditPosition>(*caret_);
-        display_->ScrollBy(1, down ? 3 : 2, 0);
+        display_->ScrollBy(1, down ? kScrollPageDown : kScrollPageUp, 0);
         EditPosition moved(*otherEnd_);
         if (!display_->IsInLayout(moved) && display_->FirstVisiblePosition(moved)) display_->ToLineEdge(true, moved);
         *otherEnd_ = moved;
@@ -883,7 +885,7 @@ bool EditController::Page(EngineRequest& request)
         return true;
     }
     DropRange();
-    const bool scrolled = display_->ScrollBy(1, down ? 3 : 2, 0);
+    const bool scrolled = display_->ScrollBy(1, down ? kScrollPageDown : kScrollPageUp, 0);
     CaretIntoView();
     desiredX_ = 0;
     return scrolled;
@@ -1183,7 +1185,7 @@ bool EditController::BeginFind(EngineRequest& request)
     void* record = nullptr;
     request.GetPointer(2, record);
     auto* find = static_cast<FindRecord*>(record);
-    const int kind = find ? (find->mode == 1 ? 1 : find->mode == 3 ? 2 : 0) : 0;
+    const int kind = find ? (find->mode == FindRecord::kModeFind ? 1 : find->mode == FindRecord::kModeReplaceAll ? 2 : 0) : 0;
     if (kind == 0 && otherEnd_) {
         // The search runs within the range: its end is the limit.
         OrderEnds();
@@ -1250,7 +1252,7 @@ bool EditController::FindReplaceStep(EngineRequest& request)
 
     // Mode 0 ends the sequence: caret and range go where the steps left
     // them for the end.
-    if (record->mode == 0) {
+    if (record->mode == FindRecord::kModeEnd) {
         if (!record->started) return false;
         findOrigin_.reset();
         findPos_.reset();
@@ -1312,7 +1314,7 @@ bool EditController::FindReplaceStep(EngineRequest& request)
         }
     }
 
-    if (record->mode == 3) {
+    if (record->mode == FindRecord::kModeReplaceAll) {
         // A replace all leaves no selection behind: one that stood when it
         // went on from an occurrence (after a confirmation) holds a place
         // the replacements have moved.
@@ -1324,9 +1326,9 @@ bool EditController::FindReplaceStep(EngineRequest& request)
     ApplyRangeRule();
 
     switch (record->mode) {
-    case 1: record->savedOtherEnd = otherEnd_ ? std::make_unique<EditPosition>(*otherEnd_) : nullptr; break;
-    case 2:
-    case 3: record->savedCaret = std::make_unique<EditPosition>(*caret_); break;
+    case FindRecord::kModeFind: record->savedOtherEnd = otherEnd_ ? std::make_unique<EditPosition>(*otherEnd_) : nullptr; break;
+    case FindRecord::kModeReplace:
+    case FindRecord::kModeReplaceAll: record->savedCaret = std::make_unique<EditPosition>(*caret_); break;
     default:
         if (record->savedCaret)
             caret_->Set(caret_->Cursor(), record->savedCaret->Part(), record->savedCaret->Key(), record->savedCaret->Handle());
@@ -1336,7 +1338,8 @@ bool EditController::FindReplaceStep(EngineRequest& request)
     }
     // Replace all from the edge where the search begins covered the whole
     // document: the sequence is finished.
-    if (record->mode == 3 && findOrigin_ && findOrigin_->IsAtDocumentEdge(forward)) record->mode = 4;
+    if (record->mode == FindRecord::kModeReplaceAll && findOrigin_ && findOrigin_->IsAtDocumentEdge(forward))
+        record->mode = FindRecord::kModeReplaceAllDone;
     updateDesiredX_ = true;
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "CommandTarget.h"
 #include "DocumentContext.h"
+#include "DrawFacade.h"
 #include "ParagraphPart.h"
 #include "EditPosition.h"
 #include "ViewLayout.h"
@@ -228,11 +229,11 @@ bool EditDisplay::ScrollBy(int axis, int kind, std::int32_t value)
     PartCursor cursor(document_, view_, tags_);
     bool changed = false;
     switch (kind) {
-    case 0: changed = layout_->ScrollBack(&drawState_, &cursor, 2); break;
-    case 1: changed = layout_->ScrollForward(&drawState_, &cursor, 2); break;
-    case 2: changed = layout_->ScrollBack(&drawState_, &cursor, 4); break;
-    case 3: changed = layout_->ScrollForward(&drawState_, &cursor, 4); break;
-    case 4: {
+    case kScrollLineUp: changed = layout_->ScrollBack(&drawState_, &cursor, 2); break;
+    case kScrollLineDown: changed = layout_->ScrollForward(&drawState_, &cursor, 2); break;
+    case kScrollPageUp: changed = layout_->ScrollBack(&drawState_, &cursor, 4); break;
+    case kScrollPageDown: changed = layout_->ScrollForward(&drawState_, &cursor, 4); break;
+    case kScrollToPosition: {
         const int before = layout_->FirstVisible();
         const int lines = layout_->LineCount();
         changed = layout_->ScrollToPosition(&drawState_, &cursor, value) || layout_->FirstVisible() != before ||

@@ -68,7 +68,7 @@ bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawSta
     request.GetInteger(5, flags);
     request.SetInteger(9, 0);
     if (path.GetLength() == 0 || !IsPlainFileName(filterName)) {
-        ShowAlert(0, alertid::kFilterCannotWrite, filterName.c_str(), path.c_str());
+        ShowAlert(AlertError, alertid::kFilterCannotWrite, filterName.c_str(), path.c_str());
         return false;
     }
     TextString filterPath = GetAppFolderPath(kFilterFolder);
@@ -81,7 +81,7 @@ bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawSta
     // read leaves the document as it was.
     std::unique_ptr<InsertTokenSource> source = document->OpenInsertSource(path.c_str(), filterPath.c_str());
     if (!source) {
-        ShowAlert(0, alertid::kFilterCannotWrite, filterName.c_str(), path.c_str());
+        ShowAlert(AlertError, alertid::kFilterCannotWrite, filterName.c_str(), path.c_str());
         return false;
     }
 
@@ -113,9 +113,9 @@ bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawSta
         if (code == kTokenEmpty) continue;
         if (code != kTokenBadHead && code != kTokenTooLarge && !LooksLikeToken(text, length)) code = kTokenMalformed;
         if (code == kTokenMalformed || code == kTokenBadHead || code == kTokenTooLarge) {
-            ShowAlert(0, code == kTokenMalformed ? alertid::kPartUnreadable
-                         : code == kTokenBadHead ? alertid::kBadHead
-                                                 : alertid::kTooLarge);
+            ShowAlert(AlertError, code == kTokenMalformed ? alertid::kPartUnreadable
+                                  : code == kTokenBadHead ? alertid::kBadHead
+                                                          : alertid::kTooLarge);
             break;
         }
         PartCursor after(*at.Cursor());
@@ -124,7 +124,7 @@ bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawSta
         if (!part) break;
         if (!document->ReadTokenInto(part, text, length, tags)) {
             DropPart(at, part);
-            ShowAlert(0, alertid::kReadingStopped, count);
+            ShowAlert(AlertError, alertid::kReadingStopped, count);
             break;
         }
         if (!continuation) ++count;

@@ -78,7 +78,7 @@ bool CheckPassDriver::Entry(int language, int field, TextString& out) const
 bool CheckPassDriver::BeginEntryLists(int language)
 {
     if (language < 1 || language > 28) {
-        ShowAlert(0, alertid::kNoSuchSpellLanguage, language);
+        ShowAlert(AlertError, alertid::kNoSuchSpellLanguage, language);
         return false;
     }
     TextString keys, labels;
@@ -141,13 +141,17 @@ int LexiconCodePage(int language)
 
 int LexiconCheckPass::CharSetOf() const
 {
-    switch (CodePageOf()) {
-    case 1251: return 204;
-    case 1250: return 238;
-    case 1253: return 161;
-    case 1254: return 162;
-    default: return 0;
-    }
+    // The font character set of each code page a lexicon language uses;
+    // the Western one (1252) is set 0.
+    struct CharSet {
+        int codePage;
+        int charSet;
+    };
+    static constexpr CharSet kCharSets[] = {
+        {1250, 238} /* Central European */, {1251, 204} /* Cyrillic */, {1253, 161} /* Greek */, {1254, 162} /* Turkish */};
+    for (const CharSet& entry : kCharSets)
+        if (entry.codePage == CodePageOf()) return entry.charSet;
+    return 0;
 }
 
 bool LexiconCheckPass::ToLibraryForm(const std::u16string& word, std::string& out) const
@@ -252,7 +256,7 @@ bool LexiconCheckPass::OpenLanguage(int language)
         if (!Load(1)) return false;
     }
     if (!lexicon_) {
-        ShowAlert(0, alertid::kLexiconFailed, 0xFFFF);
+        ShowAlert(AlertError, alertid::kLexiconFailed, 0xFFFF);
         return false;
     }
     TextString name;
@@ -261,12 +265,12 @@ bool LexiconCheckPass::OpenLanguage(int language)
     const int fields[3] = {3, 4, 6};
     for (int i = 0; i < 3; ++i) {
         if (!Entry(language, fields[i], texts[i])) {
-            ShowAlert(0, alertid::kLexiconEntry, fields[i], name.c_str());
+            ShowAlert(AlertError, alertid::kLexiconEntry, fields[i], name.c_str());
             return false;
         }
     }
     if (!BeginEntryLists(language)) {
-        ShowAlert(0, alertid::kLexiconEntry, 7, name.c_str());
+        ShowAlert(AlertError, alertid::kLexiconEntry, 7, name.c_str());
         return false;
     }
     std::vector<TextString> keys;
@@ -276,22 +280,22 @@ bool LexiconCheckPass::OpenLanguage(int language)
     SetLanguage(static_cast<std::uint16_t>(language));
     const int answer = lexicon_->OpenLanguage(language, Folder(), texts[0], texts[1], keys, texts[2]);
     switch (answer) {
-    case 0: return true;
-    case 1:
-    case 4:
-    case 5:
-    case 6: {
-        const TextString& file = answer == 1   ? texts[0]
-                                 : answer == 4 ? texts[1]
-                                 : answer == 5 ? (keys.empty() ? TextString() : keys[0])
-                                               : texts[2];
-        if (file.GetLength() == 0) ShowAlert(0, alertid::kLexiconFailed, 778);
-        else ShowAlert(0, alertid::kLexiconFile, file.c_str());
+    case lexiconstage::kOpened: return true;
+    case lexiconstage::kPhoneticFile:
+    case lexiconstage::kCoreLexicon:
+    case lexiconstage::kFirstLexicon:
+    case lexiconstage::kUserList: {
+        const TextString& file = answer == lexiconstage::kPhoneticFile   ? texts[0]
+                                 : answer == lexiconstage::kCoreLexicon  ? texts[1]
+                                 : answer == lexiconstage::kFirstLexicon ? (keys.empty() ? TextString() : keys[0])
+                                                                         : texts[2];
+        if (file.GetLength() == 0) ShowAlert(AlertError, alertid::kLexiconFailed, 778);
+        else ShowAlert(AlertError, alertid::kLexiconFile, file.c_str());
         return false;
     }
-    case 2:
-    case 3: ShowAlert(0, alertid::kLexiconFailed, answer); return false;
-    default: ShowAlert(0, alertid::kLexiconEntry, 3, name.c_str()); return false;
+    case lexiconstage::kMemoryPool:
+    case lexiconstage::kWordCache: ShowAlert(AlertError, alertid::kLexiconFailed, answer); return false;
+    default: ShowAlert(AlertError, alertid::kLexiconEntry, 3, name.c_str()); return false;
     }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "EditorServices.h"
+#include "LexiconStages.h"
 #include "ByteBuffer.h"
 #include "TextString.h"
 
@@ -43,7 +44,8 @@ class LexiconLibrary {
 public:
     virtual ~LexiconLibrary();
     virtual bool IsLoaded() = 0;
-    // 0 done (or the language already set up), else the failing stage 1-7.
+    // lexiconstage::kOpened (also for the language already set up), else
+    // the stage that failed.
     virtual int OpenLanguage(int language, const TextString& folder, const TextString& phonetic, const TextString& core,
                              const std::vector<TextString>& lexicons, const TextString& userList) = 0;
     // The value of an entry key for a lexicon file.

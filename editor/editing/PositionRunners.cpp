@@ -469,7 +469,7 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
                 // The alert's text names the refused change with a string
                 // of its own (the alert takes it for its %s).
                 const TextString change = GetResText(mode == 1 ? alertid::kTurnIntoText : alertid::kTurnIntoMathematics);
-                ShowAlert(0, alertid::kAcrossParts, change.c_str());
+                ShowAlert(AlertError, alertid::kAcrossParts, change.c_str());
                 return false;
             }
             return false;

@@ -465,7 +465,7 @@ bool CopyRange(EditPosition& start, EditPosition& end, EngineRequest& request)
         }
     }
     if (buffer.GetLength() >= kCopyLimit) {
-        ShowAlert(0, alertid::kCopyTooLarge, 575);
+        ShowAlert(AlertError, alertid::kCopyTooLarge, 575);
         return false;
     }
     std::int32_t format = 0;

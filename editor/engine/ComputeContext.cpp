@@ -274,7 +274,7 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         // The unknowns to solve for: names only, sent as a set after the
         // equations (never read as one of them).
         if (!AreNames(Between(six))) {
-            ShowAlert(1, alertid::kVariableNotAName);
+            ShowAlert(AlertWarning, alertid::kVariableNotAName);
             failed_ = true;
             return;
         }
@@ -284,7 +284,7 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         // The variable must be one name.
         std::unique_ptr<EngineExprList> list = ReadDocumentMath(Between(six));
         if (!list || list->ChildCount() != 1 || (list->ChildAt(1)->Kind() != kChar && list->ChildAt(1)->Kind() != 18)) {
-            ShowAlert(1, alertid::kSelectionNotComputable);
+            ShowAlert(AlertWarning, alertid::kSelectionNotComputable);
             failed_ = true;
             return;
         }
@@ -297,7 +297,7 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         // selection plays no part): names only, or nothing changes.
         source = Between(source).substr(0, 31);
         if (commandId_ == 20145 && !AreNames(source)) {
-            ShowAlert(1, alertid::kVariableNotAName);
+            ShowAlert(AlertWarning, alertid::kVariableNotAName);
             failed_ = true;
             return;
         }
@@ -314,7 +314,7 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         source.clear();
         ownMathematics_ = true;
         if (fillKind_ < 0 || fillKind_ > 5 || fillRows_ < 1 || fillColumns_ < 1 || (fillKind_ >= 3 && fill_.empty())) {
-            ShowAlert(1, alertid::kSelectionNotComputable);
+            ShowAlert(AlertWarning, alertid::kSelectionNotComputable);
             failed_ = true;
             return;
         }
@@ -335,7 +335,7 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
             return !text.empty() && end && *end == '\0';
         };
         if (fillKind_ < 0 || fillKind_ > 11 || fillRows_ < 1 || !number(text1_) || (!text2_.empty() && !number(text2_))) {
-            ShowAlert(1, alertid::kSelectionNotComputable);
+            ShowAlert(AlertWarning, alertid::kSelectionNotComputable);
             failed_ = true;
             return;
         }
@@ -360,7 +360,7 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         };
         const bool ranged = !text1_.empty() || !text2_.empty();
         if (fillRows_ < 1 || fillColumns_ < 1 || fillKind_ < 1 || fillKind_ > 4 || (ranged && (!number(text1_) || !number(text2_)))) {
-            ShowAlert(1, alertid::kSelectionNotComputable);
+            ShowAlert(AlertWarning, alertid::kSelectionNotComputable);
             failed_ = true;
             return;
         }
@@ -463,7 +463,7 @@ void ComputeContext::CountVariables()
             // The names as the author typed them, without the set's braces.
             const EngineExprList* inside = static_cast<const EngineFenceNode*>(chosen)->Part(1);
             const std::string typed = WriteExpr(inside ? static_cast<const EngineExprNode&>(*inside) : *chosen, translator, kDialectTeX);
-            ShowAlert(1, alertid::kUnknownNotInEquations, typed.c_str());
+            ShowAlert(AlertWarning, alertid::kUnknownNotInEquations, typed.c_str());
             failed_ = true;
             tree_.reset();
             return;

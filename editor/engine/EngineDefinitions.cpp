@@ -204,8 +204,8 @@ int EngineManager::SaveDefinitions(DocumentSlots& properties, std::uint16_t docu
 bool EngineManager::SaveOnClose(std::uint16_t document, const TextString& title, DocumentSlots& properties)
 {
     const std::int32_t option = DocumentOption(1, &properties);
-    if (option == 2 ||
-        (option == 1 && HasDefinitions(document) && ShowAlert(7, alertid::kKeepDefinitions, title.c_str()) == AlertAnswer::kYes)) {
+    if (option == 2 || (option == 1 && HasDefinitions(document) &&
+                        ShowAlert(AlertAskYesNo, alertid::kKeepDefinitions, title.c_str()) == AlertAnswer::kYes)) {
         SaveDefinitions(properties, document);
         return true;
     }
@@ -217,7 +217,7 @@ bool EngineManager::DefinitionsForSave(TextString& out, std::uint16_t document)
     const std::int32_t option = options_[1];
     if (!definitions_ && !IsRunning()) return false;
     if (option == 1) {
-        if (!HasDefinitions(document) || ShowAlert(7, alertid::kKeepDefinitions) != AlertAnswer::kYes) return false;
+        if (!HasDefinitions(document) || ShowAlert(AlertAskYesNo, alertid::kKeepDefinitions) != AlertAnswer::kYes) return false;
     } else if (option != 2) {
         return false;
     }
@@ -247,7 +247,7 @@ bool EngineManager::RestoreOnOpen(const TextString& title, const DocumentSlots& 
     if (!haveDefinitions && !haveBindings) return false;
     const std::int32_t option = DocumentOption(0, &properties);
     if (option == 1) {
-        if (ShowAlert(7, alertid::kRestoreDefinitions, title.c_str()) != AlertAnswer::kYes) return false;
+        if (ShowAlert(AlertAskYesNo, alertid::kRestoreDefinitions, title.c_str()) != AlertAnswer::kYes) return false;
     } else if (option != 2) {
         return false;
     }

@@ -287,7 +287,7 @@ void EngineWrapper::LogMessage(const TextString& text, unsigned alertId)
     if (level == kLevelBeep) std::fputc('\a', stderr);
     if (text.IsEmpty()) return;
     if (level == kLevelAlert) {
-        ShowAlert(1, alertId, text.c_str());
+        ShowAlert(AlertWarning, alertId, text.c_str());
     } else if (level != kLevelSilent) {
         std::string shown = EngineBase::ResString(alertId);
         const std::size_t at = shown.find("%s");
@@ -326,7 +326,7 @@ void EngineWrapper::LogReply(const TextString& text)
     // 2 its first 1000 bytes in an alert box, any other value not at all.
     const std::int32_t show = Option(14);
     if (show == 1 && !text.IsEmpty()) ShowStatusText("%s", Lead(text.str(), 100).c_str());
-    if (show == 2 && !text.IsEmpty()) ShowAlert(2, alertid::kEngineAnswer, Lead(text.str(), 1000).c_str());
+    if (show == 2 && !text.IsEmpty()) ShowAlert(AlertInfo, alertid::kEngineAnswer, Lead(text.str(), 1000).c_str());
     const std::int32_t bits = Option(15);
     if (transcript_ && (bits & 2)) Append(((bits & 8) ? TimeStamp() : std::string()) + text.str() + "\n");
 }

@@ -77,7 +77,7 @@ void RemoveEqual(EngineExprList* list, const EngineExprNode& node)
 void MathTranslator::AddVariable(const EngineExprNode& node)
 {
     if (!IsName(node)) {
-        ShowAlert(1, alertid::kSelectionNotComputable);
+        ShowAlert(AlertWarning, alertid::kSelectionNotComputable);
         failed_ = true;
         return;
     }
@@ -92,7 +92,7 @@ void MathTranslator::AddVariable(const EngineExprNode& node)
 bool MathTranslator::AddTarget(const EngineExprNode& node)
 {
     if (node.Kind() != engine_expr::kChar && node.Kind() != 18) {
-        ShowAlert(1, alertid::kVariableNotAName);
+        ShowAlert(AlertWarning, alertid::kVariableNotAName);
         failed_ = true;
         return false;
     }
@@ -106,7 +106,7 @@ bool MathTranslator::AddTarget(const EngineExprNode& node)
         return true;
     }
     if (!targets_->ChildAt(1)->IsEqual(node)) {
-        ShowAlert(1, alertid::kOneVariableOnly);
+        ShowAlert(AlertWarning, alertid::kOneVariableOnly);
         failed_ = true;
         return false;
     }

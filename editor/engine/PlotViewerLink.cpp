@@ -121,7 +121,7 @@ bool PlotViewerLink::Start(const std::string& file)
     int error = 0;
     process_ = lw::proc::Process::Start(options, &error);
     if (!process_) {
-        ShowAlert(1, alertid::kCannotStart, program_.c_str(), std::strerror(error ? error : ENOENT));
+        ShowAlert(AlertWarning, alertid::kCannotStart, program_.c_str(), std::strerror(error ? error : ENOENT));
         return false;
     }
     file_ = file;

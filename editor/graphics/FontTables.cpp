@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kWarning = 1;
-
 // Big-endian reading that stops at the end instead of running past it.
 class Reader {
 public:
@@ -254,14 +252,14 @@ void CharacterCoverage::Load(IniDbase* settings, const std::string& programFolde
     const std::string path = SettingFile(settings, 649, programFolder, named);
     std::vector<std::uint8_t> bytes;
     if (path.empty()) {
-        ShowAlert(kWarning, alertid::kNoCoverageFile);
+        ShowAlert(AlertWarning, alertid::kNoCoverageFile);
     } else if (!ReadWholeFile(path, bytes)) {
-        ShowAlert(kWarning, alertid::kCoverageUnreadable, named.c_str());
+        ShowAlert(AlertWarning, alertid::kCoverageUnreadable, named.c_str());
     } else {
         Reader in(bytes.data(), bytes.size());
         std::uint32_t version = 0;
         if (!in.Long(version) || version != 1) {
-            ShowAlert(kWarning, alertid::kCoverageVersion);
+            ShowAlert(AlertWarning, alertid::kCoverageVersion);
         } else {
             Clear();
             version_ = 1;
@@ -297,8 +295,8 @@ void FontTables::ReadMetricsFile()
     TextString named;
     const std::string path = SettingFile(settings_, 645, programFolder_, named);
     std::vector<std::uint8_t> bytes;
-    if (path.empty()) ShowAlert(kWarning, alertid::kNoFontMetricsFile);
-    else if (!ReadWholeFile(path, bytes)) ShowAlert(kWarning, alertid::kFontMetricsUnreadable, named.c_str());
+    if (path.empty()) ShowAlert(AlertWarning, alertid::kNoFontMetricsFile);
+    else if (!ReadWholeFile(path, bytes)) ShowAlert(AlertWarning, alertid::kFontMetricsUnreadable, named.c_str());
     else ReadMetricsBytes(bytes);
 }
 
@@ -351,8 +349,8 @@ void FontTables::ReadMapFile()
     TextString named;
     const std::string path = SettingFile(settings_, 646, programFolder_, named);
     std::vector<std::uint8_t> bytes;
-    if (path.empty()) ShowAlert(kWarning, alertid::kNoCharacterMapFile);
-    else if (!ReadWholeFile(path, bytes)) ShowAlert(kWarning, alertid::kCharacterMapUnreadable, named.c_str());
+    if (path.empty()) ShowAlert(AlertWarning, alertid::kNoCharacterMapFile);
+    else if (!ReadWholeFile(path, bytes)) ShowAlert(AlertWarning, alertid::kCharacterMapUnreadable, named.c_str());
     else ReadMapBytes(bytes);
 }
 

@@ -31,8 +31,6 @@
 #include "AlertIds.h"
 
 namespace {
-
-constexpr int kAlertWarning = 1;
 // The largest stretched copy kept for drawing on a screen (a 4K screen).
 constexpr std::int64_t kDisplayPixels = std::int64_t{3840} * 2160;
 
@@ -152,7 +150,7 @@ std::int32_t GraphicsService::PasteFromClipboard(lwp::DeviceContext* dc, bool sc
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
     const QImage image = data ? OfferedImage(*data) : QImage();
     if (image.isNull()) {
-        ShowAlert(kAlertWarning, alertid::kNothingToPaste);
+        ShowAlert(AlertWarning, alertid::kNothingToPaste);
         return 0;
     }
     return ImportFromMemory(dc, &image, 0, 3, 0, screen);
@@ -164,7 +162,7 @@ std::string GraphicsService::SaveClipboardPicture(const FileSpec& folder)
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
     const QImage image = data ? OfferedImage(*data) : QImage();
     if (image.isNull()) {
-        ShowAlert(kAlertWarning, alertid::kNothingToPaste);
+        ShowAlert(AlertWarning, alertid::kNothingToPaste);
         return {};
     }
     // The pixels go into a file of their own: a document's pictures are

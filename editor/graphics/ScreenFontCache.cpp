@@ -105,7 +105,7 @@ int ScreenFontCache::GetFont(lwp::DeviceContext* dc, const FontChoice& choice, i
     bool assigned = false;
     // A full slot table shows its alert, and there is no font.
     const auto full = [](int slot, unsigned alert) {
-        if (slot < 0) ShowAlert(1, alert);
+        if (slot < 0) ShowAlert(AlertWarning, alert);
         return slot < 0;
     };
     const int face = Slot<const char*, kFaceSlots>(faceSlots_, choice.face ? choice.face : kNoFace, nullptr, assigned);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AppAlerts.h"
 #include "ByteBuffer.h"
 #include "EngineRequest.h"
 #include "MarkupText.h"
@@ -373,7 +374,7 @@ std::int32_t DocumentContext::LoadContent(std::int32_t, ByteBuffer* buffer, std:
                 length = static_cast<std::uint32_t>(lines.size());
             }
             if (ReadRoot(text, length, tags) == kReadMalformed) {
-                PostContextAlert(2, alertid::kTextUnreadable);
+                PostContextAlert(AlertInfo, alertid::kTextUnreadable);
                 // The first reading is kept aside: when the wrapped text
                 // cannot be read either, the paragraph keeps what the first
                 // reading got before the fault instead of losing it.

@@ -451,7 +451,7 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
             const int depth = position->Depth();
             if (pair.Second() == 0) {
                 if (depth + 1 > kMaxInsertDepth) {
-                    ShowAlert(1, alertid::kTooDeep);
+                    ShowAlert(AlertWarning, alertid::kTooDeep);
                     return false;
                 }
             } else if (pair.First() == 14) {
@@ -465,7 +465,7 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
                 result = true;
                 break;
             } else if (depth + 2 >= kMaxInsertDepth) {
-                ShowAlert(1, alertid::kTooDeep);
+                ShowAlert(AlertWarning, alertid::kTooDeep);
                 return false;
             }
         }
@@ -710,7 +710,7 @@ bool DocumentContext::TypeOverRange(RequestRun& run, AttrChain* start, AttrChain
     }
 
     if (path == Path::Wrap && root_->RangeDepth(start, end) + 2 >= kMaxWrapDepth) {
-        ShowAlert(1, alertid::kTooDeep);
+        ShowAlert(AlertWarning, alertid::kTooDeep);
         path = Path::Nothing;
         result = false;
     } else if (path != Path::Nothing) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AppAlerts.h"
 #include "OptionSlots.h"
 #include "TagPropertyIds.h"
 #include "AlertIds.h"
@@ -61,7 +62,7 @@ EditContext::~EditContext() = default;
 
 void EditContext::PostAlert(std::int32_t stringId) const
 {
-    if (ContextAlertSink* sink = Services().contextAlerts) sink->PostAlertString(2, stringId);
+    if (ContextAlertSink* sink = Services().contextAlerts) sink->PostAlertString(AlertInfo, stringId);
 }
 
 void EditContext::FreeTextTags()

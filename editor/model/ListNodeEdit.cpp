@@ -690,7 +690,7 @@ std::uint16_t ListNode::InsertFromRequest(EditCall& call, int index)
     if (call.where == 3 && hasPair && pair.Second() == 1 && pair.First() == kStructureSecondGrid) {
         if (kind_ == kKindTagdRun || kind_ == kKindMath) return 0;
         if (kind_ != kKindPara && !IsParagraphKind()) {
-            PostAlertString(2, kind_ == kKindDisplayed ? alertid::kCannotPasteInPart : alertid::kCannotInsertHere);
+            PostAlertString(AlertInfo, kind_ == kKindDisplayed ? alertid::kCannotPasteInPart : alertid::kCannotInsertHere);
             return kHandled;
         }
     }
@@ -868,7 +868,7 @@ std::uint16_t ListNode::PasteHere(EditCall& call, int index)
         if (kind_ == kKindTagdRun && !FitToTaggedRun(*this, list, context)) return 0;
         if (kind_ != kKindPara && list->ContainsMatch(NodeMatcher(kKindDisplay), true)) {
             if (IsGroupKind()) return 0;
-            PostAlertString(2, kind_ == kKindDisplayed ? alertid::kCannotPasteInPart : alertid::kCannotInsertHere);
+            PostAlertString(AlertInfo, kind_ == kKindDisplayed ? alertid::kCannotPasteInPart : alertid::kCannotInsertHere);
             list->Destroy(1);
             *slot = nullptr;
             return kHandled;

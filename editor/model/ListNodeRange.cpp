@@ -292,7 +292,7 @@ bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
     if (!from || !to || !content || !*content) return false;
     Element* list = *content;
     auto refuse = [&](std::int32_t alert) {
-        if (alert) PostAlertString(2, alert);
+        if (alert) PostAlertString(AlertInfo, alert);
         DestroyNode(list);
         *content = nullptr;
         return true;
@@ -739,7 +739,7 @@ std::int32_t ListNode::ReplaceMatch(AttrChain* from, AttrChain* to, Element* pat
         return 0;
     }
     if (IsPartListKind() && HoldsDisplay(repl.get())) {
-        PostAlertString(2, DisplayAlertFor(*this));
+        PostAlertString(AlertInfo, DisplayAlertFor(*this));
         return 2;  // the refused replacement is destroyed with repl
     }
 

@@ -64,7 +64,7 @@ std::unique_ptr<ListNode> DocumentContext::ReadPasteList(const char* text, std::
     }
     TextRun reader(text, static_cast<int>(length), drawState ? drawState->Tags() : nullptr);
     if (list->ReadContent(this, 1, &reader) == kReadMalformed) {
-        ShowAlert(2, static_cast<unsigned>(alertid::kTextUnreadable));
+        ShowAlert(AlertInfo, static_cast<unsigned>(alertid::kTextUnreadable));
         return nullptr;
     }
     if (request) request->SetInteger(kArgConsumed, reader.Position());
@@ -196,7 +196,7 @@ std::unique_ptr<ListNode> DocumentContext::BuildPasteList(int caret, EngineReque
 
     // 4. Nesting limit.
     if (!PasteDepthAllowed(*list, *position)) {
-        ShowAlert(1, static_cast<unsigned>(alertid::kTooDeep));
+        ShowAlert(AlertWarning, static_cast<unsigned>(alertid::kTooDeep));
         return nullptr;
     }
 

@@ -350,7 +350,7 @@ bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& w
             std::string text = i == 1 ? engineText : std::string();
             const PlotItem* item = plot.GetItem(i);
             if (text.empty() && (!item || !TranslatePlotItem(item->function, plot.plotType, number, text))) {
-                ShowAlert(1, alertid::kNoPlot);
+                ShowAlert(AlertWarning, alertid::kNoPlot);
                 return false;
             }
             // A point list (an item without variable) goes as one
@@ -361,7 +361,7 @@ bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& w
             if (plot.plotType == 13) {
                 std::string radius = i == 1 ? radiusText : std::string();
                 if (radius.empty() && (!item || !TranslatePlotItem(item->radius, plot.plotType, number, radius))) {
-                    ShowAlert(1, alertid::kNoPlot);
+                    ShowAlert(AlertWarning, alertid::kNoPlot);
                     return false;
                 }
                 items.radii.push_back(std::move(radius));
@@ -382,7 +382,7 @@ bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& w
     engine.DisposePlot(handle);
     plot.SetEngineHandle(plotengine::kFirst, -1);
     if (!saved) {
-        ShowAlert(1, alertid::kLibraryMissing, picturePath.c_str());
+        ShowAlert(AlertWarning, alertid::kLibraryMissing, picturePath.c_str());
         return false;
     }
     return true;
@@ -437,7 +437,7 @@ bool DrawMupadPlot(EngineBase& engine, PlotObject& plot, EnginePlotKind kind, co
     const std::array<std::string, 4> axes = plot.axisNames;
     const std::array<PlotNode, 4> axisNodes = plot.variableNodes;
     if (!PrepareMupadPlotItem(engine, plot, 1, records[0], expression, "q" + std::to_string(static_cast<std::uint16_t>(number)))) {
-        ShowAlert(1, alertid::kNoPlot);
+        ShowAlert(AlertWarning, alertid::kNoPlot);
         return false;
     }
     if (expression != engineText) {
@@ -458,7 +458,7 @@ bool DrawMupadPlot(EngineBase& engine, PlotObject& plot, EnginePlotKind kind, co
         plot.variableNodes = axisNodes;
     }
     if (!target.empty() && !SafeKernelPath(target)) {
-        ShowAlert(1, alertid::kLibraryMissing, target.c_str());
+        ShowAlert(AlertWarning, alertid::kLibraryMissing, target.c_str());
         return false;
     }
     const PlotSpecFrame frame{static_cast<int>(Inches(width) * 2540 + 0.5), static_cast<int>(Inches(height) * 2540 + 0.5), true};
@@ -473,7 +473,7 @@ bool DrawMupadPlot(EngineBase& engine, PlotObject& plot, EnginePlotKind kind, co
     if (!target.empty() && !direct) {
         if (!MoveFileInto(plotFile, target)) {
             std::filesystem::remove(plotFile, ec);
-            ShowAlert(1, alertid::kLibraryMissing, target.c_str());
+            ShowAlert(AlertWarning, alertid::kLibraryMissing, target.c_str());
             return false;
         }
         plotFile = target;
@@ -484,7 +484,7 @@ bool DrawMupadPlot(EngineBase& engine, PlotObject& plot, EnginePlotKind kind, co
     });
     if (target.empty()) std::filesystem::remove(plotFile, ec);
     if (!saved) {
-        ShowAlert(1, alertid::kLibraryMissing, picturePath.c_str());
+        ShowAlert(AlertWarning, alertid::kLibraryMissing, picturePath.c_str());
         return false;
     }
     return true;
@@ -514,13 +514,13 @@ bool MakeMupadSnapshot(EngineBase& engine, PlotObject& plot, const EnginePlotReq
 {
     std::string engineText = request.engineText;
     if (engineText.empty() && !TranslatePlotItem(request.expressionTex, plot.plotType, number, engineText)) {
-        ShowAlert(1, alertid::kNoPlot);
+        ShowAlert(AlertWarning, alertid::kNoPlot);
         return false;
     }
     std::string radiusText = request.radiusText;
     if (request.kind == EnginePlotKind::Tube && radiusText.empty() &&
         !TranslatePlotItem(request.radiusTex, plot.plotType, number, radiusText)) {
-        ShowAlert(1, alertid::kNoPlot);
+        ShowAlert(AlertWarning, alertid::kNoPlot);
         return false;
     }
     // The plot file stays beside the picture; the document's store takes
@@ -565,13 +565,13 @@ bool RedrawMupadPlot(EngineBase& engine, PlotObject& plot, const std::string& wi
     const PlotItem* item = plot.GetItem(1);
     std::string engineText;
     if (!session || !item || !TranslatePlotItem(item->function, plot.plotType, number, engineText)) {
-        ShowAlert(1, alertid::kNoPlot);
+        ShowAlert(AlertWarning, alertid::kNoPlot);
         return false;
     }
     const EnginePlotKind kind = KindOfPlot(plot);
     std::string radiusText;
     if (kind == EnginePlotKind::Tube && !TranslatePlotItem(item->radius, plot.plotType, number, radiusText)) {
-        ShowAlert(1, alertid::kNoPlot);
+        ShowAlert(AlertWarning, alertid::kNoPlot);
         return false;
     }
     // A plot that must be computed again gets a new handle; the session
@@ -587,7 +587,7 @@ bool RedrawMupadPlot(EngineBase& engine, PlotObject& plot, const std::string& wi
     const std::string target = session->PlotFileTarget(plot, nullptr, nullptr, plot.engineChanged, false, copied);
     if (copied || session->IsViewerStale(handle)) session->ReleaseViewer(handle);
     if (target.empty()) {
-        ShowAlert(1, alertid::kNoPlot);
+        ShowAlert(AlertWarning, alertid::kNoPlot);
         return false;
     }
     const bool drawn = DrawMupadPlot(engine, plot, kind, engineText, radiusText, width, height, dpi, picturePath, number, target,
@@ -713,7 +713,7 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
     EngineBase* engine = wrapper ? wrapper->Engine() : nullptr;
     const int running = manager.EngineKind();
     if (!EnginePlotKindOf(command, kind) || !engine || (running != plotengine::kFirst && running != plotengine::kThird)) {
-        ShowAlert(1, alertid::kNoPlot);
+        ShowAlert(AlertWarning, alertid::kNoPlot);
         return {};
     }
     EnginePlotRequest request;
@@ -723,7 +723,7 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
     while (!expression.empty() && (expression.front() == '$' || expression.front() == ' ')) expression.erase(0, 1);
     while (!expression.empty() && (expression.back() == '$' || expression.back() == ' ')) expression.pop_back();
     if (expression.empty()) {
-        ShowAlert(1, alertid::kNothingToPlot);
+        ShowAlert(AlertWarning, alertid::kNothingToPlot);
         return {};
     }
     request.expressionTex = expression;
@@ -785,7 +785,7 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
         break;
     }
     if (request.picturePath.empty()) {
-        ShowAlert(1, alertid::kLibraryMissing, folder.string().c_str());
+        ShowAlert(AlertWarning, alertid::kLibraryMissing, folder.string().c_str());
         return {};
     }
     // A MuPAD plot's file is the document's store's from the start.

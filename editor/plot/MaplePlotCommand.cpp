@@ -580,7 +580,7 @@ void RenderMaplePlot(EngineBase& engine, PlotObject& plot, const MaplePlotItems&
         plot.SetEngineHandle(kMapleKind, -1);
     }
     if (plot.GetEngineHandle(kMapleKind) < 0) {
-        ShowAlert(1, alertid::kNoPlot);
+        ShowAlert(AlertWarning, alertid::kNoPlot);
         plot.engineMarker = PlotObject::kEngineFailed;
     } else {
         plot.engineMarker = PlotObject::kEngineBuilt;

@@ -160,7 +160,7 @@ bool ParseMupadPlotRanges(PlotObject& plot, int item, const std::string& reply, 
     int slots = 0;
     for (int k = 0; k < 4; ++k) slots += (mask >> k) & 1u;
     if (n > slots) {
-        ShowAlert(1, alertid::kTooManyVariables);
+        ShowAlert(AlertWarning, alertid::kTooManyVariables);
         return false;
     }
     record = parsed.Record();

@@ -609,7 +609,7 @@ bool RenderMupadPlot(EngineBase& engine, PlotObject& plot, const std::vector<Plo
     plot.engineMarker = ok ? 1234 : 4321;
     if (!ok) {
         file.clear();
-        ShowAlert(1, alertid::kNoPlot);
+        ShowAlert(AlertWarning, alertid::kNoPlot);
     }
     return ok;
 }

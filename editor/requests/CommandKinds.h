@@ -222,4 +222,37 @@ enum Kind : int {
     CmdUserSetup = 217,
 };
 
+// The first entry of CmdEngineSetting's list: which engine setting its
+// second entry sets.
+namespace enginesetting {
+enum Index : int {
+    kComputeDigits = 1,
+    kDisplayDigits = 2,
+    kPlainNumberLimit = 3,
+    kMessageLevel = 4,
+    kErrorReport = 5,
+    kWarnings = 6,
+    kLogFlags = 7,
+};
+}  // namespace enginesetting
+
+// The second entry of CmdRandomNumber's list (also the random numbers
+// dialog's list index): the distribution the numbers are drawn from.
+namespace distribution {
+enum Kind : int {
+    kBeta = 0,
+    kBinomial = 1,
+    kCauchy = 2,
+    kChiSquare = 3,
+    kExponential = 4,
+    kFRatio = 5,
+    kGamma = 6,
+    kNormal = 7,
+    kPoisson = 8,
+    kStudentT = 9,
+    kUniform = 10,
+    kWeibull = 11,
+};
+}  // namespace distribution
+
 }  // namespace cmd

@@ -42,9 +42,13 @@ private:
 // see it. The executor's own record (which keeps the rest of the sequence)
 // derives from it; a find/replace request carries it in pointer slot 2.
 struct FindRecord {
-    // 0 ends the sequence, 1 find, 2 replace, 3 replace all, 4 replace all
-    // finished.
-    std::int32_t mode = 0;
+    // What the next step does.
+    static constexpr std::int32_t kModeEnd = 0;  // ends the sequence
+    static constexpr std::int32_t kModeFind = 1;
+    static constexpr std::int32_t kModeReplace = 2;
+    static constexpr std::int32_t kModeReplaceAll = 3;
+    static constexpr std::int32_t kModeReplaceAllDone = 4;  // a replace all that reached its end
+    std::int32_t mode = kModeEnd;
 };
 
 // Slot type codes.

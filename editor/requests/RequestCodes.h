@@ -180,6 +180,31 @@ enum Code : std::int32_t {
     ReqLeaveMath = 154,  // the document context leaves mathematics at the insertion point
 };
 
+// Argument 0 of ReqExtend: where the moving end of the range goes (the
+// caret's own moves take the same numbers).
+namespace caret {
+enum Movement : int {
+    kLeft = 1,
+    kRight = 2,
+    kUp = 3,
+    kDown = 6,
+    kLineStart = 9,
+    kLineEnd = 10,
+    kObjectLeft = 11,
+    kObjectRight = 12,
+};
+}  // namespace caret
+
+// Argument 3 of ReqPaste (its low three bits): where the pasted text comes
+// from. Any other value pastes a file.
+namespace paste {
+enum Source : int {
+    kFromClipboard = 0,
+    kFromText = 1,  // the text in argument 4
+    kFromBytes = 3,  // argument 7 bytes of argument 4
+};
+}  // namespace paste
+
 // The computation requests: each runs over the range and then applies the
 // executor's common range rule.
 constexpr bool IsComputeRequest(std::int32_t code)

@@ -187,7 +187,7 @@ bool TypesetCommands::Print(bool pdf, int set)
     TypesetPass* driver = drivers.Find(remembered);
     if (driver == nullptr || driver->OutputKind() != kind) driver = drivers.FirstOfOutputKind(kind);
     if (driver == nullptr) {
-        ShowAlert(1, TypesetAlert::kNoPrintDriver, kind.c_str());
+        ShowAlert(AlertWarning, TypesetAlert::kNoPrintDriver, kind.c_str());
         return false;
     }
     TypesetResult result;
@@ -252,9 +252,11 @@ bool TypesetCommands::RunToolPasses(unsigned runs, const std::string& commandLin
     switch (report.end) {
     case RunEnd::kFinished: return true;
     case RunEnd::kCancelled: return false;
-    case RunEnd::kStartFailed: ShowAlert(2, TypesetAlert::kCannotStart, commandLine.c_str(), std::strerror(report.error)); return false;
-    case RunEnd::kTimedOut: ShowAlert(1, TypesetAlert::kTimeLimit, title.c_str(), host_.timeLimitMs / 1000); return false;
-    case RunEnd::kKilled: ShowAlert(1, TypesetAlert::kPassKilled, title.c_str(), report.signal); return false;
+    case RunEnd::kStartFailed:
+        ShowAlert(AlertInfo, TypesetAlert::kCannotStart, commandLine.c_str(), std::strerror(report.error));
+        return false;
+    case RunEnd::kTimedOut: ShowAlert(AlertWarning, TypesetAlert::kTimeLimit, title.c_str(), host_.timeLimitMs / 1000); return false;
+    case RunEnd::kKilled: ShowAlert(AlertWarning, TypesetAlert::kPassKilled, title.c_str(), report.signal); return false;
     }
     return false;
 }
@@ -269,7 +271,7 @@ bool TypesetCommands::ReportTexErrors(const std::string& typesetFile)
     const TexError error = FirstTexErrorOfFile(WithExtension(typesetFile, ".log"));
     lastTexError_ = error.found ? error.message : std::string();
     if (!error.found) return false;
-    ShowAlert(1, TypesetAlert::kTexError, error.line, typesetFile.c_str(), error.message.c_str());
+    ShowAlert(AlertWarning, TypesetAlert::kTexError, error.line, typesetFile.c_str(), error.message.c_str());
     return true;
 }
 
@@ -362,7 +364,7 @@ bool TypesetCommands::PrepareTypeset(TypesetJob& job, TypesetResult& result, boo
         if (result.upToDate && inFolder && !compile) {
             const unsigned id = (docFlags & DocFlag::kHasParent) ? TypesetAlert::kUpToDateParent : TypesetAlert::kUpToDate;
             const char* kind = pdf ? "PDF" : "DVI";
-            if (ShowAlert(7, id, kind, typesetFile.c_str(), kind) == AlertAnswer::kNo) {
+            if (ShowAlert(AlertAskYesNo, id, kind, typesetFile.c_str(), kind) == AlertAnswer::kNo) {
                 result.upToDate = false;
                 mustWrite = true;
                 copyBack = true;
@@ -381,7 +383,7 @@ bool TypesetCommands::PrepareTypeset(TypesetJob& job, TypesetResult& result, boo
 
     if (!result.upToDate && probeOutput) {
         while (Exists(outputFile) && ::access(outputFile.c_str(), W_OK) == 0 && !TakesNewTime(outputFile)) {
-            if (ShowAlert(12, TypesetAlert::kOutputHeldOpen, outputFile.c_str()) != AlertAnswer::kRetry) return false;
+            if (ShowAlert(AlertRetryCancel, TypesetAlert::kOutputHeldOpen, outputFile.c_str()) != AlertAnswer::kRetry) return false;
         }
     }
 
@@ -556,11 +558,11 @@ bool TypesetCommands::TypesetAndLaunch(TypesetJob& job, TypesetResult& result, i
             return true;
         }
         if (!Exists(result.outputFile)) {
-            ShowAlert(1, TypesetAlert::kOutputMissing, extNoDot.c_str());
+            ShowAlert(AlertWarning, TypesetAlert::kOutputMissing, extNoDot.c_str());
             return false;
         }
         if (!CopyFile(result.outputFile, target)) {
-            ShowAlert(1, TypesetAlert::kCopyFailed, result.outputFile.c_str(), target.c_str());
+            ShowAlert(AlertWarning, TypesetAlert::kCopyFailed, result.outputFile.c_str(), target.c_str());
             return false;
         }
         for (const std::string& ext : ExtensionList(4356)) {
@@ -606,7 +608,7 @@ bool TypesetCommands::TypesetAndLaunch(TypesetJob& job, TypesetResult& result, i
             result.outputFile = WithExtension(document_.PathName(), outputExtension);
         }
         if (!Exists(result.outputFile)) {
-            ShowAlert(1, TypesetAlert::kOutputMissing, extNoDot.c_str());
+            ShowAlert(AlertWarning, TypesetAlert::kOutputMissing, extNoDot.c_str());
             return finish(false);
         }
         if (job.launcher) {
@@ -622,13 +624,13 @@ bool TypesetCommands::TypesetAndLaunch(TypesetJob& job, TypesetResult& result, i
             std::string line;
             job.launcher->BuildCommandLine(&view, line);
             const int error = host_.launch(SplitCommandLine(line), folder);
-            if (error != 0) ShowAlert(2, TypesetAlert::kCannotStart, line.c_str(), std::strerror(error));
+            if (error != 0) ShowAlert(AlertInfo, TypesetAlert::kCannotStart, line.c_str(), std::strerror(error));
         }
         ok = true;
         if (!copyBack) return finish(ok);
     } else if (compile) {
         if (!Exists(result.outputFile)) {
-            ShowAlert(1, TypesetAlert::kOutputMissing, extNoDot.c_str());
+            ShowAlert(AlertWarning, TypesetAlert::kOutputMissing, extNoDot.c_str());
             return finish(false);
         }
         const std::string base = fs::path(result.typesetFile).stem().string();

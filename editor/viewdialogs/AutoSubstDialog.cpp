@@ -293,10 +293,10 @@ bool CAutoSubstDlg::AddPending()
     const std::string content = ViewText();
     if (!content.empty()) {
         if (content.size() > static_cast<std::size_t>(kLongestReplacement)) {
-            ShowAlert(2, alertid::kMathTooLong, kLongestReplacement);
+            ShowAlert(AlertInfo, alertid::kMathTooLong, kLongestReplacement);
             accept_ = false;
         } else if (content.size() < 2 || content.front() != '$' || content.back() != '$') {
-            ShowAlert(2, alertid::kNotMathematics);
+            ShowAlert(AlertInfo, alertid::kNotMathematics);
             accept_ = false;
         } else {
             const int match = FindExact(name);

@@ -39,7 +39,6 @@
 namespace {
 
 constexpr int kReadChoice = RegistryStore::kHiveUserThenMachine, kWriteChoice = RegistryStore::kHiveUser;
-constexpr int kAlertInformation = 2;
 constexpr int kWholeNumberUnit = 5;
 
 // What the browser offers when the settings name nothing: the entry types
@@ -332,7 +331,7 @@ void CBibTeXObjectDlg::accept()
     const std::string text = SelectionText();
     if (text.empty()) return;
     if (text.size() + 1 > kTextLimit) {
-        ShowAlert(kAlertInformation, alertid::kBibNamesTooLong);
+        ShowAlert(AlertInfo, alertid::kBibNamesTooLong);
         return;
     }
     text_ = text;
@@ -711,7 +710,7 @@ std::unique_ptr<EngineRequest> CBibTeXCitationDlg::MakeRequest()
         bib::WriteSetting(settings_, kSection, kLastDatabaseKey, databases_->selectedItems().front()->text().toStdString());
     const std::string key = Trimmed(keyEdit_->text().toStdString());
     if (!IsValidKey(key)) {
-        ShowAlert(kAlertInformation, alertid::kBadLinkText);
+        ShowAlert(AlertInfo, alertid::kBadLinkText);
         keyEdit_->setFocus();
         return nullptr;
     }

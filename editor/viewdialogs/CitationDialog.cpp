@@ -24,7 +24,6 @@
 namespace {
 
 constexpr unsigned kKeyLabel = 6020, kRemarkLabel = 6021;
-constexpr int kAlertInformation = 2;
 
 std::string Trimmed(const std::string& text)
 {
@@ -130,7 +129,7 @@ std::unique_ptr<EngineRequest> CCitationDlg::MakeRequest()
     if (!owner) return nullptr;
     const std::string key = Trimmed(combo_->currentText().toStdString());
     if (!IsPlainName(key)) {
-        ShowAlert(kAlertInformation, alertid::kBadLinkText);
+        ShowAlert(AlertInfo, alertid::kBadLinkText);
         combo_->setFocus();
         return nullptr;
     }

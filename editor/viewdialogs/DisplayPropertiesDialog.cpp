@@ -33,8 +33,6 @@
 #include "DialogIds.h"
 
 namespace {
-
-constexpr int kAlertInformation = 2;
 constexpr std::size_t kKeyLimit = 127;
 // The most space below a row: 22 inches.
 constexpr int kMaxSpaceTwips = 31680;
@@ -431,7 +429,7 @@ bool CDisplayPropertiesDlg::ApplyRow(int row)
                 if (!CheckComboTextIsNew(*labelCombo_, trimmed)) return false;
                 if (!IsPlainName(trimmed)) {
                     QApplication::beep();
-                    ShowAlert(kAlertInformation, alertid::kBadLabel);
+                    ShowAlert(AlertInfo, alertid::kBadLabel);
                     labelCombo_->setFocus();
                     return false;
                 }
@@ -504,7 +502,7 @@ std::unique_ptr<EngineRequest> CDisplayPropertiesDlg::MakeRequest()
         const std::string name = Trimmed(keyCombo_->currentText().toStdString()).substr(0, kKeyLimit);
         if (!name.empty() && !IsPlainName(name)) {
             QApplication::beep();
-            ShowAlert(kAlertInformation, alertid::kBadDisplayKey);
+            ShowAlert(AlertInfo, alertid::kBadDisplayKey);
             keyCombo_->setFocus();
             return nullptr;
         }

@@ -289,7 +289,7 @@ bool CDlgView::OnInitDialog()
         if (!slot) continue;
         LumenwriteDoc* document = Factory() && ownerDocument_ ? Factory()(*ownerDocument_, slot->kind, slot->content) : nullptr;
         if (!document) {
-            ShowAlert(1, alertid::kNoView);
+            ShowAlert(AlertWarning, alertid::kNoView);
             return false;
         }
         slot->document = document;

@@ -21,8 +21,6 @@
 #include "RequestCodes.h"
 
 namespace {
-
-constexpr int kAlertInformation = 2, kAskYesNo = 7, kAskYesNoDefaultNo = 8;
 // Requests to the views: select everything, show the range found, go to
 // the document's start, and hand over the paragraph at the caret.
 constexpr std::int32_t kFindRequest = 23;
@@ -237,9 +235,12 @@ void CFindDlg::EndSequence()
     foundShown_ = false;
 }
 
-bool CFindDlg::Ask(unsigned id, bool defaultNo) { return ShowAlert(defaultNo ? kAskYesNoDefaultNo : kAskYesNo, id) == AlertAnswer::kYes; }
+bool CFindDlg::Ask(unsigned id, bool defaultNo)
+{
+    return ShowAlert(defaultNo ? AlertAskYesNoDefNo : AlertAskYesNo, id) == AlertAnswer::kYes;
+}
 
-void CFindDlg::Tell(unsigned id, int first, int second) { ShowAlert(kAlertInformation, id, first, second); }
+void CFindDlg::Tell(unsigned id, int first, int second) { ShowAlert(AlertInfo, id, first, second); }
 
 void CFindDlg::Search(std::int32_t mode)
 {

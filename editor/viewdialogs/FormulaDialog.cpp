@@ -25,7 +25,6 @@
 namespace {
 
 constexpr unsigned kKindCaption = 6020, kMathCaption = 6021;
-constexpr int kAlertInformation = 1;
 // The list's entries in the order of their values 1-5.
 constexpr std::int32_t kComputations[] = {20001, 20002, 20004, 20005, 20003};
 // What the view answers for its selection: a copy of it in pointer 0.
@@ -129,7 +128,7 @@ void CFormulaDlg::OnOK()
     if (!content) return;
     // A formula is mathematics within a line: a display cannot be one.
     if (content->RangeContainsKind(kKindDisplay, nullptr, nullptr, true)) {
-        ShowAlert(kAlertInformation, alertid::kCannotInsertHere);
+        ShowAlert(AlertWarning, alertid::kCannotInsertHere);
         return;
     }
     const std::int32_t code = ChosenComputation();

@@ -37,7 +37,6 @@ constexpr unsigned kFormBoxes[CIndexEntryDlg::kLevels] = {CIndexEntryDlg::kPrima
                                                           CIndexEntryDlg::kTertiaryForm};
 constexpr unsigned kStyleRadios[3] = {CIndexEntryDlg::kUpright, CIndexEntryDlg::kBold, CIndexEntryDlg::kItalic};
 constexpr unsigned kReferenceGroup = 6150;
-constexpr int kAlertInformation = 2;
 
 using asciitext::IsHexDigit;
 
@@ -323,7 +322,7 @@ bool CIndexEntryDlg::LevelTeX(unsigned level, std::string& text)
     }
     char16_t refused = 0;
     if (ToTeXText(typed, forbidden_, text, refused)) return true;
-    ShowAlert(kAlertInformation, alertid::kIndexEntryForbidden, forbidden_.c_str());
+    ShowAlert(AlertInfo, alertid::kIndexEntryForbidden, forbidden_.c_str());
     levels_[level]->setFocus();
     return false;
 }

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr unsigned kNameCaption = 6020, kContentCaption = 6021;
-constexpr int kAlertInformation = 2;
 
 }  // namespace
 
@@ -84,7 +83,7 @@ std::unique_ptr<EngineRequest> CLeadinDlg::MakeRequest()
 {
     const std::string title = name_->currentText().toStdString();
     if (!IsTitle(title)) {
-        ShowAlert(kAlertInformation, alertid::kNotPlain);
+        ShowAlert(AlertInfo, alertid::kNotPlain);
         name_->setFocus();
         return nullptr;
     }

@@ -27,7 +27,6 @@ namespace {
 constexpr unsigned kNameCaption = 6020, kKindCaption = 6021, kTextCaption = 6022;
 // The kinds' names and the values they stand for.
 constexpr unsigned kPlainTargetText = 4703, kDefinedTargetText = 4705;
-constexpr int kAlertInformation = 2;
 
 std::string Trimmed(const std::string& text)
 {
@@ -130,7 +129,7 @@ std::unique_ptr<EngineRequest> CTargetDlg::MakeRequest()
     if (!name.empty() && name != opening_) {
         FillNames();
         if (name_->findText(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) {
-            ShowAlert(kAlertInformation, alertid::kNameUsed, name.c_str());
+            ShowAlert(AlertInfo, alertid::kNameUsed, name.c_str());
             name_->setFocus();
             return nullptr;
         }

@@ -132,6 +132,15 @@ TEST_F(RegFile, BadLinesAreSkippedAndTheLastLineGivesTheResult)
     }
 }
 
+TEST_F(RegFile, ValuesAfterADamagedKeyLineAreNotWrittenIntoTheKeyBefore)
+{
+    const std::string file = WriteText("damaged.reg", "REGEDIT4\n\n[" + kUserProduct + "\\K]\n\"Good\"=\"x\"\n[" + kUserProduct +
+                                                          "\\L\n\"After\"=\"y\"\n");
+    EXPECT_EQ(LWXLoadRegFile(file.c_str()), LWX_ERR_KEY_NOT_FOUND);
+    EXPECT_EQ(Get(RegRootCurrentUser(), kProductKey + "\\K", "Good").Text(), "x");
+    EXPECT_EQ(Get(RegRootCurrentUser(), kProductKey + "\\K", "After").type, 0xFFFFFFFFu);
+}
+
 TEST_F(RegFile, ValuesBeforeAnyKeyLineAreNotWritten)
 {
     const std::string file = WriteText("nokey.reg", "REGEDIT4\n\"Loose\"=\"x\"\n");

@@ -223,7 +223,6 @@ TEST(FileLine, RefusesMalformedLines)
         "\"N\"=hex(123456789):41",
         "\"N\"=word:1",
         "\"N\"=42",
-        "[no closing bracket",
     };
     for (const char* line : bad) {
         RegistryEntry e;
@@ -231,6 +230,10 @@ TEST(FileLine, RefusesMalformedLines)
         EXPECT_EQ(ParseFileLine(e, line), LWX_ERR_BAD_FORMAT) << line;
         EXPECT_EQ(e.valueName, "kept") << line;
     }
+    RegistryEntry e;
+    e.valueName = "kept";
+    EXPECT_EQ(ParseFileLine(e, "[no closing bracket"), kParseBadKey);
+    EXPECT_EQ(e.valueName, "kept");
 }
 
 TEST(FileLine, AsksForContinuationWhereAByteIsExpected)

@@ -99,7 +99,7 @@ LineKind ParseLine(std::string_view line, std::string& keyPath, ValueLine& value
     if (p >= line.size()) return LineKind::kBad;
     if (line[p] == '[') {
         const std::size_t close = line.rfind(']');
-        if (close == std::string_view::npos || close < p) return LineKind::kBad;
+        if (close == std::string_view::npos || close < p) return LineKind::kBadKey;
         keyPath.assign(line.substr(p + 1, close - p - 1));
         return LineKind::kKey;
     }

@@ -21,6 +21,7 @@ enum class LineKind {
     kKey,  // "[path]": keyPath is the text between "[" and the last "]"
     kValue,  // a value line: value is filled
     kContinues,  // a value that goes on on the next line (JoinContinued)
+    kBadKey,  // "[" without a closing "]": a damaged key line, which ends the key before it
     kBad,  // anything else: the header line, empty lines, damaged values
 };
 

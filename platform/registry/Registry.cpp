@@ -225,8 +225,7 @@ bool ParseHive(const std::string& text, int hive, Node& root)
             regtext::JoinContinued(line, lines[++i]);
             kind = regtext::ParseLine(line, keyPath, read);
         }
-        const std::size_t lead = line.find_first_not_of(" \t");
-        if (kind == regtext::LineKind::kKey || (lead != std::string::npos && line[lead] == '[')) {
+        if (kind == regtext::LineKind::kKey || kind == regtext::LineKind::kBadKey) {
             // A damaged key line ends the key before it too: its values
             // belong to no key that was read.
             current = nullptr;

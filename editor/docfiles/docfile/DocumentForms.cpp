@@ -414,7 +414,7 @@ bool FormFieldTable::SubmitForm(const ElementRef* paragraph, const DrawPoint* cl
 
     const TextString definition = document_.FormDefinition();
     if (definition.IsEmpty()) {
-        ShowAlert(2, alertid::kNoFormDefinition);
+        ShowAlert(AlertInfo, alertid::kNoFormDefinition);
         return false;
     }
     AttributeList attributes;
@@ -422,7 +422,7 @@ bool FormFieldTable::SubmitForm(const ElementRef* paragraph, const DrawPoint* cl
     const TextString method = attributes.Find("METHOD");
     const TextString action = attributes.Find("ACTION");
     if (method.IsEmpty() || action.IsEmpty()) {
-        ShowAlert(2, alertid::kFormDefinitionIncomplete, definition.c_str());
+        ShowAlert(AlertInfo, alertid::kFormDefinitionIncomplete, definition.c_str());
         return false;
     }
     if (paragraph) document_.CommandPart(*paragraph, kCommandBeforeSubmit);

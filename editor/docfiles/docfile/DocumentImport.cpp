@@ -137,7 +137,7 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
     if (!parts_) MakeContainers();
     AttachTagStore(tags);
     if (!filter.IsLoaded()) {
-        ShowAlert(1, alertid::kFilterNotLoaded, filter.Path().GetFileName(false).GetText().c_str());
+        ShowAlert(AlertWarning, alertid::kFilterNotLoaded, filter.Path().GetFileName(false).GetText().c_str());
         return false;
     }
     openMode_ = 2;
@@ -149,7 +149,7 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
     store_ = std::make_unique<KeyedTableStore>(pages_);
     if (!store_->Open(storePath.GetText(), 1, 2, true)) {
         store_.reset();
-        ShowAlert(1, alertid::kStoreCannotOpen, storePath.DisplayText().c_str());
+        ShowAlert(AlertWarning, alertid::kStoreCannotOpen, storePath.DisplayText().c_str());
         return false;
     }
     FileSpec settingsPath = filter.Path();
@@ -189,13 +189,13 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
                                   : 0};
     const int opened = filter.OpenFile(documentPath, settingsPath, kFilterRead, folder, "", "");
     if (opened == 0) {
-        ShowAlert(1, alertid::kNotADocument, documentPath.DisplayText().c_str());
+        ShowAlert(AlertWarning, alertid::kNotADocument, documentPath.DisplayText().c_str());
         int ignored = 0;
         filter.CloseFile(kFilterRead, &ignored);
         return false;
     }
     if (opened < 0) {
-        ShowAlert(1, alertid::kNoSuchFile, documentPath.DisplayText().c_str());
+        ShowAlert(AlertWarning, alertid::kNoSuchFile, documentPath.DisplayText().c_str());
         return false;
     }
     parts_->SetStore(store_.get());
@@ -208,7 +208,7 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
         try {
             token = filter.GetToken();
         } catch (const std::exception&) {
-            ShowAlert(1, alertid::kReadingStopped, count + 1);
+            ShowAlert(AlertWarning, alertid::kReadingStopped, count + 1);
             break;
         }
         if (!token || token->code == kTokenEnd) break;
@@ -216,7 +216,7 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
         // its text is looked at, so that it never ends the reading.
         if (token->code == kTokenEmpty) continue;
         if (!token->text || !token->text->GetData()) {
-            ShowAlert(1,
+            ShowAlert(AlertWarning,
                       token->code == kTokenUnreadable ? alertid::kPartUnreadable
                       : token->code == kTokenBadHead  ? alertid::kBadHead
                                                       : alertid::kReadingStopped,
@@ -236,11 +236,11 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
         if (code == kTokenUnreadable || code == kTokenBadHead || code == kTokenTooLarge) {
             readInPart_ = true;
             failed = count == 0;
-            if (failed) ShowAlert(1, alertid::kNothingReadable, documentPath.DisplayText().c_str());
+            if (failed) ShowAlert(AlertWarning, alertid::kNothingReadable, documentPath.DisplayText().c_str());
             else
-                ShowAlert(1, code == kTokenUnreadable ? alertid::kPartUnreadable
-                             : code == kTokenBadHead  ? alertid::kBadHead
-                                                      : alertid::kTooLarge);
+                ShowAlert(AlertWarning, code == kTokenUnreadable ? alertid::kPartUnreadable
+                                        : code == kTokenBadHead  ? alertid::kBadHead
+                                                                 : alertid::kTooLarge);
             break;
         }
         ++count;
@@ -254,8 +254,8 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
             // A part the database cannot name is a malformed token.
             readInPart_ = true;
             failed = count == 1;
-            if (failed) ShowAlert(1, alertid::kNothingReadable, documentPath.DisplayText().c_str());
-            else ShowAlert(1, alertid::kPartUnreadable);
+            if (failed) ShowAlert(AlertWarning, alertid::kNothingReadable, documentPath.DisplayText().c_str());
+            else ShowAlert(AlertWarning, alertid::kPartUnreadable);
             break;
         }
         if (partName != currentPart || !ref.IsSet()) {
@@ -310,7 +310,7 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
         properties_->LoadFromFilterInfo(info);
         TextString parent;
         if ((properties_->Flags() & kLatexChild) != 0 && properties_->GetSlotString(kParentSlot, parent) && !parent.IsEmpty())
-            ShowAlert(1, alertid::kLatexChild, parent.Left(260).c_str());
+            ShowAlert(AlertWarning, alertid::kLatexChild, parent.Left(260).c_str());
         if ((properties_->Flags() & kKeepCompanion) == 0) {
             if (!firstCompanion.GetText().IsEmpty() && FileExists(firstCompanion)) DeletePath(firstCompanion);
         } else if ((properties_->Flags() & (0x200u | kNoFrontMatter)) != 0) {
@@ -343,7 +343,7 @@ bool DocumentFileObject::ReadTokenIntoPart(const TokenRecord& token, const Eleme
     if (labels_) {
         for (const TokenMark& mark : token.marks) {
             const int answer = labels_->Add(mark.text, static_cast<std::uint32_t>(mark.kind), ref, true);
-            if (answer == LabelRegistry::kTaken) ShowAlert(2, alertid::kLabelTaken, mark.text.c_str());
+            if (answer == LabelRegistry::kTaken) ShowAlert(AlertInfo, alertid::kLabelTaken, mark.text.c_str());
         }
     }
     if (formFields_)

@@ -520,7 +520,7 @@ bool DocumentFileObject::GetPartAsTeX(Document document, ByteBuffer& out)
     for (bool more = ref.MoveFirst(); more; more = ref.MoveNext()) {
         const std::uint32_t length = ParagraphToken(ref, buffer);
         if (length == 0) {
-            ShowAlert(1, alertid::kUnreadableRecord);
+            ShowAlert(AlertWarning, alertid::kUnreadableRecord);
             continue;
         }
         out.AppendText(opening.c_str());

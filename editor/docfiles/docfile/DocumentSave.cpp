@@ -252,12 +252,12 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
     if (kind != kSaveAlways && kind != kSaveCopy && (properties_->Flags() & kNoRewrite) != 0) return true;
     FilterLibrary filter(filterPath);
     if (!filter.IsLoaded()) {
-        ShowAlert(1, alertid::kLibraryNotLoaded, -1, filterPath.DisplayText().c_str());
+        ShowAlert(AlertWarning, alertid::kLibraryNotLoaded, -1, filterPath.DisplayText().c_str());
         return false;
     }
     FileSpec tempSpec;
     if (!MakeTempFileSpec(tempSpec, target.GetDirectory(), "lwz", "", false)) {
-        ShowAlert(1, alertid::kFilterCannotWrite, filterPath.GetFileName(false).GetText().c_str(), target.GetText().c_str());
+        ShowAlert(AlertWarning, alertid::kFilterCannotWrite, filterPath.GetFileName(false).GetText().c_str(), target.GetText().c_str());
         return false;
     }
     // From here every way out removes the temporary file unless it became
@@ -285,7 +285,7 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
     TextString folder;
     ReadSettingText(kFolderSection, kFolderKey, folder);
     if (filter.OpenFile(temp.Spec(), settingsPath, kFilterWrite, folder, "", "") <= 0) {
-        ShowAlert(1, alertid::kFilterCannotWrite, filterPath.GetFileName(false).GetText().c_str(), target.GetText().c_str());
+        ShowAlert(AlertWarning, alertid::kFilterCannotWrite, filterPath.GetFileName(false).GetText().c_str(), target.GetText().c_str());
         return false;
     }
 
@@ -304,7 +304,7 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
     const int closed = filter.CloseFile(kFilterWrite, &value);
     if (exportPictures) graphics_->EndFilterWrite(options);
     if (outValue) *outValue = value;
-    if (closed < 0 || !written || !SyncFile(temp.Native())) return fail(1);
+    if (closed < 0 || !written || !SyncFile(temp.Native())) return fail(AlertWarning);
     properties_->SetSlot(kFeatureSlot, nullptr, value & 0xFFFF, DocumentProperties::kKindValue, false);
 
     // A code page: the document converts the written file into a second
@@ -314,7 +314,7 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
         if (MakeTempFileSpec(convertedSpec, target.GetDirectory(), "lwz", "", false)) {
             TempFile converted(convertedSpec);
             if (callbacks_->ConvertCodePage(codePage, temp.Spec(), converted.Spec()) && FileExists(converted.Spec())) {
-                if (!SyncFile(converted.Native())) return fail(1);
+                if (!SyncFile(converted.Native())) return fail(AlertWarning);
                 converted.Forget();
                 temp.Replace(convertedSpec);
             }
@@ -331,12 +331,12 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
                 SetFileWritable(backup, 1);
                 ::unlink(backupNative.c_str());
             }
-            if (::link(targetNative.c_str(), backupNative.c_str()) != 0 && !CopyFileTo(target, backup)) return fail(2);
+            if (::link(targetNative.c_str(), backupNative.c_str()) != 0 && !CopyFileTo(target, backup)) return fail(AlertInfo);
         }
     }
     // rename replaces the target in one step: there is no moment without
     // a document file.
-    if (!temp.RenameTo(targetNative)) return fail(2);
+    if (!temp.RenameTo(targetNative)) return fail(AlertInfo);
     SyncFolder(targetNative);
     if (kind != kSaveCopy) inSync_ = true;
     if (kind != 0) Status(docfile::UiString(kind == kSaveCopy ? kStatusCopySaved : kStatusSaved));
@@ -350,12 +350,12 @@ bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileS
     if (!isExportCopy_ || !properties_) return false;
     FilterLibrary filter(filterPath);
     if (!filter.IsLoaded()) {
-        ShowAlert(1, alertid::kLibraryNotLoaded, -1, filterPath.DisplayText().c_str());
+        ShowAlert(AlertWarning, alertid::kLibraryNotLoaded, -1, filterPath.DisplayText().c_str());
         return false;
     }
     source.CopyPropertiesTo(*properties_);
     auto cannotOpen = [&]() {
-        ShowAlert(1, alertid::kFilterCannotWrite, filterPath.GetFileName(false).GetText().c_str(), output.GetText().c_str());
+        ShowAlert(AlertWarning, alertid::kFilterCannotWrite, filterPath.GetFileName(false).GetText().c_str(), output.GetText().c_str());
         return false;
     };
     // A read-only output stays as it is, as it would if it were opened
@@ -396,7 +396,7 @@ bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileS
     if (outValue) *outValue = value;
     const std::string outputNative = NativeOf(output);
     if (closed < 0 || !written || !SyncFile(temp.Native()) || !temp.RenameTo(outputNative)) {
-        ShowAlert(1, alertid::kSaveFailed, output.DisplayText().c_str());
+        ShowAlert(AlertWarning, alertid::kSaveFailed, output.DisplayText().c_str());
         return false;
     }
     SyncFolder(outputNative);

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int kQuestionYesNo = 7;
-
 // An entry of the label records needs its name, its reference text and
 // this much beside.
 constexpr std::uint32_t kLabelEntrySlack = 15;
@@ -144,7 +142,7 @@ bool DocumentFileObject::ReadLabelRecords(const ByteBuffer& buffer)
         TextString kind;
         if (!ReadElementRef(buffer, at, kStoreVersion, element) || !ReadZ(buffer, at, kind)) break;
         const int answer = labels_->Add(name, static_cast<std::uint32_t>(std::strtoul(kind.c_str(), nullptr, 10)), element, true);
-        if (answer == LabelRegistry::kTaken) ShowAlert(2, alertid::kLabelTaken, name.c_str());
+        if (answer == LabelRegistry::kTaken) ShowAlert(AlertInfo, alertid::kLabelTaken, name.c_str());
     }
     return true;
 }
@@ -162,7 +160,7 @@ bool DocumentFileObject::FlushOpenParagraphs(int kind, Document document)
         if (context->IsDiscarded() || !context->TimeStampFlag() || IsReadOnly()) continue;
         const std::uint32_t length = ParagraphToken(ref, buffer);
         if (kind != 0 && length > kRecordBuffer) {
-            ShowAlert(1, alertid::kParagraphTooLargeToStore, kRecordBuffer, counter, length);
+            ShowAlert(AlertWarning, alertid::kParagraphTooLargeToStore, kRecordBuffer, counter, length);
             continue;
         }
         buffer.SetLength(length);
@@ -262,7 +260,7 @@ int DocumentFileObject::LoadFromStore(const FileSpec& path, const FileSpec& docu
     const bool writable = access != 1;
     if (!store_->Open(path.GetText(), 1, writable ? 2 : 1, true)) {
         store_.reset();
-        ShowAlert(1, alertid::kStoreCannotOpen, displayName.c_str());
+        ShowAlert(AlertWarning, alertid::kStoreCannotOpen, displayName.c_str());
         return kNotOpened;
     }
     ByteBuffer buffer;
@@ -274,7 +272,7 @@ int DocumentFileObject::LoadFromStore(const FileSpec& path, const FileSpec& docu
     if (version != kStoreVersion) {
         store_->Close();
         store_.reset();
-        ShowAlert(1, version < kStoreVersion ? alertid::kStoreOlder : alertid::kStoreNewer, displayName.c_str());
+        ShowAlert(AlertWarning, version < kStoreVersion ? alertid::kStoreOlder : alertid::kStoreNewer, displayName.c_str());
         return kNotOpened;
     }
     parts_->SetStore(store_.get());
@@ -420,7 +418,7 @@ int DocumentFileObject::CheckEmergencyCopy(const FileSpec& documentPath, const F
     const FileSpec emergency = WithExtension(documentPath, ".dmp");
     const FileSpec& base = (!firstCompanion.GetText().IsEmpty() && FileExists(firstCompanion)) ? firstCompanion : documentPath;
     if (!FileExists(emergency) || (FileExists(base) && CompareFileModTimes(emergency, base) < 0)) return kNotOpened;
-    if (ShowAlert(kQuestionYesNo, alertid::kUseEmergencyCopy, documentPath.DisplayText().c_str()) != AlertAnswer::kYes) return kNotOpened;
+    if (ShowAlert(AlertAskYesNo, alertid::kUseEmergencyCopy, documentPath.DisplayText().c_str()) != AlertAnswer::kYes) return kNotOpened;
     // The document is replaced only when its previous version is kept.
     if (FileExists(documentPath) && !CopyFileWhole(documentPath, WithExtension(documentPath, ".bak"))) return kNotOpened;
     if (!CopyFileWhole(emergency, documentPath)) return kNotOpened;
@@ -435,7 +433,7 @@ int DocumentFileObject::CheckBackupStore(const FileSpec& documentPath, const Fil
     if (firstCompanion.GetText().IsEmpty() || secondCompanion.GetText().IsEmpty()) return kNotOpened;
     const FileSpec& base = FileExists(firstCompanion) ? firstCompanion : documentPath;
     if (!FileExists(secondCompanion) || (FileExists(base) && CompareFileModTimes(secondCompanion, base) < 0)) return kNotOpened;
-    if (ShowAlert(kQuestionYesNo, alertid::kUseBackupStore, secondCompanion.DisplayText().c_str()) != AlertAnswer::kYes) return kNotOpened;
+    if (ShowAlert(AlertAskYesNo, alertid::kUseBackupStore, secondCompanion.DisplayText().c_str()) != AlertAnswer::kYes) return kNotOpened;
     if (FileExists(firstCompanion)) DeletePath(firstCompanion);
     if (!MoveFileTo(secondCompanion, firstCompanion)) return kNotOpened;
     return OpenFromCompanion(documentPath, firstCompanion, storePath, tags);

@@ -25,7 +25,7 @@ bool BindOrdinalDll(const TextString& path, FormLibraryBinding& table)
     const std::optional<std::string> native = lwp::ToNativePath(table.libraryName);
     table.module = native ? lwp::LoadLibraryPath(*native) : nullptr;
     if (table.module == nullptr) {
-        ShowAlert(1, alertid::kLibraryMissing, table.libraryName);
+        ShowAlert(AlertWarning, alertid::kLibraryMissing, table.libraryName);
         return true;
     }
     lwp::LibraryProc* const slots[] = {&table.startForm, &table.putPair,      &table.process,
@@ -34,7 +34,7 @@ bool BindOrdinalDll(const TextString& path, FormLibraryBinding& table)
         *slots[ordinal - 1] = lwp::GetProcByOrdinal(table.module, ordinal);
     for (lwp::LibraryProc* slot : slots) {
         if (*slot == nullptr) {
-            ShowAlert(1, alertid::kFormLibraryBroken, table.libraryName);
+            ShowAlert(AlertWarning, alertid::kFormLibraryBroken, table.libraryName);
             UnbindOrdinalDll(table);
             return true;
         }
@@ -102,8 +102,8 @@ void FormLibrary::ReportError(int kind)
     const char* text = As<CGIGetErrorStrProc>(binding_->getErrorText)(kind);
     // The text is printed through a "%s" of the alert, never as a format.
     switch (code) {
-    case CGI_ERR_START: ShowAlert(1, alertid::kFormLibraryBroken, text ? text : ""); break;
-    case CGI_ERR_NO_PROGRAM: ShowAlert(1, alertid::kLibraryMissing, text ? text : ""); break;
+    case CGI_ERR_START: ShowAlert(AlertWarning, alertid::kFormLibraryBroken, text ? text : ""); break;
+    case CGI_ERR_NO_PROGRAM: ShowAlert(AlertWarning, alertid::kLibraryMissing, text ? text : ""); break;
     case 1:
     case 2:
     case 3:
@@ -113,7 +113,7 @@ void FormLibrary::ReportError(int kind)
     case 7:
     case 10:
     case 11:
-    case 12: ShowAlert(1, alertid::kFormError, code); break;
+    case 12: ShowAlert(AlertWarning, alertid::kFormError, code); break;
     default: break;
     }
 }

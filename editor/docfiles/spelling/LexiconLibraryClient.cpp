@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "AppAlerts.h"
+#include "editor/editing/LexiconStages.h"
 #include "TextConvert.h"
 #include "WordCase.h"
 #include "AlertIds.h"
@@ -129,7 +130,7 @@ bool LexiconLibraryClient::Load(const std::string& path)
     Unload();
     module_ = lwp::LoadLibraryPath(path);
     if (!module_) {
-        ShowAlert(2, alertid::kLibraryNotLoaded, 0, path.c_str());
+        ShowAlert(AlertInfo, alertid::kLibraryNotLoaded, 0, path.c_str());
         return false;
     }
     return BindOrdinals();
@@ -164,40 +165,40 @@ int LexiconLibraryClient::Language() const { return state_ ? state_->language : 
 int LexiconLibraryClient::OpenLanguage(int language, const std::string& folder, const std::string& phonetic, const std::string& core,
                                        const std::vector<std::string>& lexicons, const std::string& userList)
 {
-    if (!state_ || !state_->MemAlloc) return 1;
+    if (!state_ || !state_->MemAlloc) return lexiconstage::kMemoryPool;
     State& s = *state_;
     const auto wanted = static_cast<std::uint16_t>(language);
-    if (wanted == s.language && wanted != 0) return 0;
+    if (wanted == s.language && wanted != 0) return lexiconstage::kOpened;
     s.Close();
 
     s.pool = s.MemAlloc(10, 100);
-    if (!s.pool) return 1;
+    if (!s.pool) return lexiconstage::kMemoryPool;
     s.phonetic = s.PhonAlloc(Join(folder, phonetic).c_str(), 0, &s.errorWord);
     if (!s.phonetic) {
         s.Close();
-        return 2;
+        return lexiconstage::kPhoneticFile;
     }
     s.cache = s.CacheAlloc(8192, 1, 0);
     if (!s.cache) {
         s.Close();
-        return 3;
+        return lexiconstage::kWordCache;
     }
     s.core = s.CoreLexAlloc(Join(folder, core).c_str(), 0, &s.errorWord);
     if (!s.core) {
         s.Close();
-        return 4;
+        return lexiconstage::kCoreLexicon;
     }
     for (const std::string& file : lexicons) {
         void* lexicon = s.LexOpen(Join(folder, file).c_str(), 0, s.pool, s.phonetic, &s.errorWord);
         if (!lexicon && s.lexicons.empty()) {
             s.Close();
-            return 5;
+            return lexiconstage::kFirstLexicon;
         }
         if (lexicon) s.lexicons.push_back(lexicon);
     }
     if (s.lexicons.empty()) {
         s.Close();
-        return 5;
+        return lexiconstage::kFirstLexicon;
     }
     // A name with a folder of its own stands as it is; a bare one lives in
     // the language's folder.
@@ -207,12 +208,12 @@ int LexiconLibraryClient::OpenLanguage(int language, const std::string& folder, 
     s.userList = s.ClamOpen(listPath.c_str(), create, s.pool, s.phonetic, &s.errorWord);
     if (!s.userList) {
         s.Close();
-        return 6;
+        return lexiconstage::kUserList;
     }
     s.searchPath = s.SearchPathAlloc(static_cast<int>(lexicons.size()) + 3);
     if (!s.searchPath) {
         s.Close();
-        return 7;
+        return lexiconstage::kSearchPath;
     }
     int position = 0;
     s.SearchPathAdd(s.core, position++, 31, s.searchPath);
@@ -221,7 +222,7 @@ int LexiconLibraryClient::OpenLanguage(int language, const std::string& folder, 
     s.IsWordInit(s.searchPath, 29, language, s.verify);
     s.CorrectInit(s.searchPath, 3, language, s.correct);
     s.language = wanted;
-    return 0;
+    return lexiconstage::kOpened;
 }
 
 int LexiconLibraryClient::ToEngineText(const std::u16string& word, std::string& out) const

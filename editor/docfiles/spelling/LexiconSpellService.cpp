@@ -1,6 +1,7 @@
 #include "LexiconSpellService.h"
 
 #include "AppAlerts.h"
+#include "editor/editing/LexiconStages.h"
 #include "TextConvert.h"
 #include "AlertIds.h"
 
@@ -30,7 +31,7 @@ bool LexiconSpellService::OpenLanguage(int entry)
     std::string engine;
     if (GetSpellLanguageSetting(Settings(), entry, 2, engine) && engine[0] != 'p' && engine[0] != 'P') return false;
     if (!LoadLibrary()) {
-        ShowAlert(0, alertid::kLexiconFailed, kNoLexicon);
+        ShowAlert(AlertError, alertid::kLexiconFailed, kNoLexicon);
         return false;
     }
     std::string name, phonetic, core, userList;
@@ -41,12 +42,12 @@ bool LexiconSpellService::OpenLanguage(int entry)
     } needed[] = {{3, &phonetic}, {4, &core}, {6, &userList}};
     for (const auto& item : needed) {
         if (!GetSpellLanguageSetting(Settings(), entry, item.field, *item.text) || item.text->empty()) {
-            ShowAlert(0, alertid::kLexiconEntry, item.field, name.c_str());
+            ShowAlert(AlertError, alertid::kLexiconEntry, item.field, name.c_str());
             return false;
         }
     }
     if (!LoadLexiconLists(entry)) {
-        ShowAlert(0, alertid::kLexiconEntry, 7, name.c_str());
+        ShowAlert(AlertError, alertid::kLexiconEntry, 7, name.c_str());
         return false;
     }
     std::vector<std::string> lexicons;
@@ -56,22 +57,22 @@ bool LexiconSpellService::OpenLanguage(int entry)
 
     const int step = library_.OpenLanguage(entry, LanguageFolder(), phonetic, core, lexicons, userList);
     switch (step) {
-    case 0: coreFile_ = core; return true;
-    case 1:
-    case 4:
-    case 5:
-    case 6: {
-        const std::string& text = step == 1          ? phonetic
-                                  : step == 4        ? core
-                                  : step == 6        ? userList
-                                  : lexicons.empty() ? std::string()
-                                                     : lexicons[0];
-        if (text.empty()) ShowAlert(0, alertid::kLexiconFailed, 778);
-        else ShowAlert(0, alertid::kLexiconFile, (LanguageFolder() + text).c_str());
+    case lexiconstage::kOpened: coreFile_ = core; return true;
+    case lexiconstage::kPhoneticFile:
+    case lexiconstage::kCoreLexicon:
+    case lexiconstage::kFirstLexicon:
+    case lexiconstage::kUserList: {
+        const std::string& text = step == lexiconstage::kPhoneticFile  ? phonetic
+                                  : step == lexiconstage::kCoreLexicon ? core
+                                  : step == lexiconstage::kUserList    ? userList
+                                  : lexicons.empty()                   ? std::string()
+                                                                       : lexicons[0];
+        if (text.empty()) ShowAlert(AlertError, alertid::kLexiconFailed, 778);
+        else ShowAlert(AlertError, alertid::kLexiconFile, (LanguageFolder() + text).c_str());
         return false;
     }
-    case 7: ShowAlert(0, alertid::kLexiconEntry, 3, name.c_str()); return false;
-    default: ShowAlert(0, alertid::kLexiconFailed, step); return false;
+    case lexiconstage::kSearchPath: ShowAlert(AlertError, alertid::kLexiconEntry, 3, name.c_str()); return false;
+    default: ShowAlert(AlertError, alertid::kLexiconFailed, step); return false;
     }
 }
 

@@ -52,7 +52,7 @@ bool GetSpellLanguageSetting(SpellSettings& settings, int entry, int field, std:
 {
     out.clear();
     if (entry < 1 || entry > kLanguages) {
-        ShowAlert(2, alertid::kNoSuchSpellLanguage, entry);
+        ShowAlert(AlertInfo, alertid::kNoSuchSpellLanguage, entry);
         return false;
     }
     if (field >= 1 && field <= 5) {
@@ -132,12 +132,12 @@ void SpellChecker::RunPass(const AskFunction& ask)
     for (;;) {
         executor_->Step(action, record);
         if (record.status == SpellWordRecord::kNone) {
-            if (record.mode == 2 && (options_ & kWrapAtEnd) && ShowAlert(7, alertid::kSpellWrap) == AlertAnswer::kYes) {
+            if (record.mode == 2 && (options_ & kWrapAtEnd) && ShowAlert(AlertAskYesNo, alertid::kSpellWrap) == AlertAnswer::kYes) {
                 record.mode = 3;
                 action = 2;
                 continue;
             }
-            if (record.mode == 3 && (options_ & kWrapSecond) && ShowAlert(7, alertid::kSpellWrapSecond) == AlertAnswer::kYes) {
+            if (record.mode == 3 && (options_ & kWrapSecond) && ShowAlert(AlertAskYesNo, alertid::kSpellWrapSecond) == AlertAnswer::kYes) {
                 record.mode = 4;
                 action = 3;
                 continue;
@@ -238,7 +238,7 @@ bool SpellChecker::CheckWord(SpellWordRecord& record)
 void SpellChecker::ShowProgress()
 {
     if (AppAlertSink* sink = GetAppAlertSink())
-        sink->PostAlertString(2, kSpellProgressText, FormatText(messageText_.c_str(), static_cast<int>(wordsChecked_)));
+        sink->PostAlertString(AlertInfo, kSpellProgressText, FormatText(messageText_.c_str(), static_cast<int>(wordsChecked_)));
 }
 
 bool SpellChecker::EndPass()
@@ -251,8 +251,8 @@ bool SpellChecker::EndPass()
         executor_ = nullptr;
     }
     const int checked = static_cast<int>(wordsChecked_);
-    if (finalCount != 0) ShowAlert(2, alertid::kSpellDoneCount, checked, changes_, finalCount);
-    else if (checked > kQuietPassWords) ShowAlert(2, alertid::kSpellDone, checked, changes_);
+    if (finalCount != 0) ShowAlert(AlertInfo, alertid::kSpellDoneCount, checked, changes_, finalCount);
+    else if (checked > kQuietPassWords) ShowAlert(AlertInfo, alertid::kSpellDone, checked, changes_);
     else if (checked > 0) ShowProgress();
     changes_table_.reset();
     return true;
@@ -270,7 +270,7 @@ int SpellChecker::LanguageIndex(const std::string& name)
 bool SpellChecker::LoadLexiconLists(int entry)
 {
     if (entry < 1 || entry > kLanguages) {
-        ShowAlert(2, alertid::kNoSuchSpellLanguage, entry);
+        ShowAlert(AlertInfo, alertid::kNoSuchSpellLanguage, entry);
         return false;
     }
     const bool read = GetSpellLanguageSetting(settings_, entry, 7, lexiconList_);

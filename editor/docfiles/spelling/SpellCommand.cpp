@@ -51,8 +51,8 @@ bool SpellCommand::CheckLexiconFiles()
 {
     // Each piece that is missing ends the command with its alert.
     auto refuse = [](unsigned alert, const std::string& path = {}) {
-        if (path.empty()) ShowAlert(1, alert);
-        else ShowAlert(1, alert, path.c_str());
+        if (path.empty()) ShowAlert(AlertWarning, alert);
+        else ShowAlert(AlertWarning, alert, path.c_str());
         return false;
     };
     const int entry = CurrentLanguage();
@@ -102,18 +102,19 @@ SpellCommand::DocumentLanguage SpellCommand::FindDocumentLanguage(const std::opt
             // in the current one instead, which then becomes the document's.
             const int current = CurrentLanguage();
             if (!current) {
-                ShowAlert(1, alertid::kSpellNoLanguage);
+                ShowAlert(AlertWarning, alertid::kSpellNoLanguage);
                 return result;
             }
             std::string currentName;
             Field(current, 1, currentName);
-            if (ShowAlert(5, alertid::kSpellOfferLanguage, name.c_str(), currentName.c_str()) != AlertAnswer::kOk) return result;
+            if (ShowAlert(AlertOkCancel, alertid::kSpellOfferLanguage, name.c_str(), currentName.c_str()) != AlertAnswer::kOk)
+                return result;
         }
         result.save = true;
     }
     result.entry = CurrentLanguage();
     if (!result.entry) {
-        ShowAlert(1, alertid::kSpellNoLanguage);
+        ShowAlert(AlertWarning, alertid::kSpellNoLanguage);
         result.save = false;
     }
     return result;
@@ -121,6 +122,6 @@ SpellCommand::DocumentLanguage SpellCommand::FindDocumentLanguage(const std::opt
 
 int SpellCommand::AnswerWord(SpellWordRecord& record, bool confirmOnly, const std::function<int(SpellWordRecord&)>& wordDialog)
 {
-    if (confirmOnly) return ShowAlert(5, alertid::kSpellConfirmWord) == AlertAnswer::kOk ? SpellChecker::kIgnore : 0;
+    if (confirmOnly) return ShowAlert(AlertOkCancel, alertid::kSpellConfirmWord) == AlertAnswer::kOk ? SpellChecker::kIgnore : 0;
     return wordDialog ? wordDialog(record) : 0;
 }

@@ -11,8 +11,6 @@
 #include "AlertIds.h"
 
 namespace {
-
-constexpr int kAlertType = 1;
 // Descriptors a catalog record may hold; keeps the record buffer bounded.
 constexpr int kMaxFields = 4096;
 constexpr std::uint32_t kCatalogBufferSize = 6 + 8 * kMaxFields;
@@ -96,7 +94,7 @@ bool KeyedTableStore::OpenDatabaseAndCheck()
     }
     if (!ok) {
         const TextString shown = pathText_;
-        ShowAlert(kAlertType, alertid::kStoreOlder, shown.c_str());
+        ShowAlert(AlertWarning, alertid::kStoreOlder, shown.c_str());
         Close();
     }
     return ok;
@@ -351,7 +349,7 @@ bool KeyedTableStore::WriteSystemRecord(const ByteBuffer& buffer, int kind, int 
 {
     if (!database_ || readOnly_ || kind < 2 || kind > 13) return false;
     if (buffer.GetLength() > kMaxRecordSize) {
-        ShowAlert(kAlertType, alertid::kRecordTooLarge);
+        ShowAlert(AlertWarning, alertid::kRecordTooLarge);
         return false;
     }
     char key[kKeyBuffer];

@@ -67,7 +67,7 @@ bool HalveKey(const char* a, char* out)
 {
     if (!a || !out) return false;
     std::size_t n = strnlen(a, kKeySlotSize);
-    if (n > 508) ShowAlert(1, alertid::kLongKey);
+    if (n > 508) ShowAlert(AlertWarning, alertid::kLongKey);
     if (n > kMaxKey) return false;
     char half[kKeySlotSize];
     unsigned carry = 0;

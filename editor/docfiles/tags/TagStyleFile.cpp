@@ -24,10 +24,6 @@ namespace {
 constexpr unsigned kFunctionKeySectionText = 1039;
 constexpr unsigned kDefaultFileText = 4101;
 
-constexpr int kAlertError = 0;
-constexpr int kAlertWarning = 1;
-constexpr int kAlertYesNo = 7;
-
 // Key ids in the order the dictionary is built.
 constexpr int kKeyRanges[][2] = {{5763, 5764}, {5550, 5556}, {5559, 5632}, {5633, 5739}, {5740, 5755}, {5756, 5760}};
 
@@ -117,7 +113,7 @@ bool TagPropertyStore::LoadStyleFile(StyleFileSlots& slots, bool force)
         bool fellBack = false;
         if (absolute || force) {
             if (!Usable(candidate)) {
-                if (ShowAlert(kAlertYesNo, alertid::kAskFallBack, shown(candidate).c_str()) != AlertAnswer::kYes) return declined();
+                if (ShowAlert(AlertAskYesNo, alertid::kAskFallBack, shown(candidate).c_str()) != AlertAnswer::kYes) return declined();
                 candidate = defaultFile;
                 fellBack = true;
             }
@@ -137,13 +133,13 @@ bool TagPropertyStore::LoadStyleFile(StyleFileSlots& slots, bool force)
             const bool hasDefault = !defaultFile.IsEmpty() && candidate.FindText(defaultFile.c_str()) >= 0;
             if (inFolders) {
                 if (hasDefault) {
-                    if (ShowAlert(kAlertYesNo, alertid::kAskFallBack, shown(candidate).c_str()) != AlertAnswer::kYes) return declined();
+                    if (ShowAlert(AlertAskYesNo, alertid::kAskFallBack, shown(candidate).c_str()) != AlertAnswer::kYes) return declined();
                     candidate = defaultFile;
                 }
             } else if (hasDefault) {
-                if (ShowAlert(kAlertYesNo, alertid::kAskDefaultFolder, shown(folder).c_str()) != AlertAnswer::kYes) return declined();
+                if (ShowAlert(AlertAskYesNo, alertid::kAskDefaultFolder, shown(folder).c_str()) != AlertAnswer::kYes) return declined();
             } else {
-                const int answer = ShowAlert(kAlertYesNo, alertid::kAskOutsideFolder, shown(folder).c_str(), shown(candidate).c_str());
+                const int answer = ShowAlert(AlertAskYesNo, alertid::kAskOutsideFolder, shown(folder).c_str(), shown(candidate).c_str());
                 slots.SetSlotText(StyleFileSlots::kTagFile, FileSpec(candidate).GetFileName(false).GetText());
                 if (answer != AlertAnswer::kYes) return declined();
             }
@@ -151,7 +147,7 @@ bool TagPropertyStore::LoadStyleFile(StyleFileSlots& slots, bool force)
         }
     }
     if (!Usable(candidate)) {
-        ShowAlert(kAlertError, alertid::kErrorNoFile, shown(candidate).c_str());
+        ShowAlert(AlertError, alertid::kErrorNoFile, shown(candidate).c_str());
         UseBuiltInDefaults();
         return false;
     }
@@ -164,7 +160,7 @@ bool TagPropertyStore::ReadStyleFile(const FileSpec& file)
 {
     const TextString path = file.DisplayText();
     if (readTried_ || !fileName_.IsEmpty()) {
-        ShowAlert(kAlertWarning, alertid::kWarnCannotRead, path.c_str());
+        ShowAlert(AlertWarning, alertid::kWarnCannotRead, path.c_str());
         return false;
     }
     readTried_ = true;  // a failed read is not tried again
@@ -172,7 +168,7 @@ bool TagPropertyStore::ReadStyleFile(const FileSpec& file)
     // written over it (a damaged file stays as it is), and the store holds
     // the built-in defaults.
     const auto unread = [&] {
-        ShowAlert(kAlertWarning, alertid::kWarnCannotRead, path.c_str());
+        ShowAlert(AlertWarning, alertid::kWarnCannotRead, path.c_str());
         UseBuiltInDefaults();
         return false;
     };
@@ -400,9 +396,9 @@ bool TagPropertyStore::CheckTagReferences()
         repaired_.push_back(tag);
     }
     if (repaired_.empty()) return false;
-    if (ShowAlert(kAlertYesNo, alertid::kAskSaveRepairs) == AlertAnswer::kYes &&
+    if (ShowAlert(AlertAskYesNo, alertid::kAskSaveRepairs) == AlertAnswer::kYes &&
         !SaveTagReferences(repaired_.data(), static_cast<int>(repaired_.size())))
-        ShowAlert(kAlertWarning, alertid::kWarnRepairsNotSaved);
+        ShowAlert(AlertWarning, alertid::kWarnRepairsNotSaved);
     return true;
 }
 

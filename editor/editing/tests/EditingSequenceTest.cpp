@@ -4,9 +4,11 @@
 // whole sequence undoes to the original bytes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "EditingFixture.h"
+#include "RequestCodes.h"
 #include "TextNodeMakers.h"
 #include "math/MathNodeMakers.h"
 
@@ -37,26 +39,28 @@ TEST_P(EditingSequenceTest, RandomEditsStayConsistent)
     const std::string original = view.file.AllText();
     // The clipboard starts with text of two parts.
     view.Select(12, 8);
-    ASSERT_TRUE(view.Run(41));
+    ASSERT_TRUE(view.Run(req::ReqCopy));
     std::mt19937 random(static_cast<unsigned>(GetParam()));
+    // The steps a sequence draws from; the last two (a split and a delete
+    // that can join paragraphs) are drawn only by the structural seeds.
+    const std::function<void()> steps[] = {
+        [&] { view.Type(u"q"); },
+        [&] { view.Type(u"xy z"); },
+        [&] { view.Run(req::ReqDeleteLeft); },
+        [&] { view.Run(random() % 2 ? req::ReqMoveRight : req::ReqMoveLeft); },
+        [&] { view.RunInt(req::ReqExtend, random() % 2 ? req::caret::kRight : req::caret::kLeft); },
+        [&] { view.Run(req::ReqCut); },
+        [&] { view.Run(req::ReqPaste); },
+        [&] { view.RunInt(req::ReqSetMathMode, 2); },
+        [&] { view.Run(req::ReqUndo); },
+        [&] { view.RunInt(req::ReqUndo, EditController::kRedo); },
+        [&] { view.Run(req::ReqCopy); },
+        [&] { view.RunInt(req::ReqDocumentEdge, random() % 2 ? 1 : 2); },
+        [&] { view.Run(req::ReqSplit); },
+        [&] { view.Run(req::ReqDeleteRight); },
+    };
     for (int step = 0; step < 300; ++step) {
-        const int pick = static_cast<int>(random() % (structural ? 14 : 12));
-        switch (pick) {
-        case 0: view.Type(u"q"); break;
-        case 1: view.Type(u"xy z"); break;
-        case 2: view.Run(8); break;
-        case 3: view.Run(random() % 2 ? 31 : 32); break;
-        case 4: view.RunInt(39, random() % 2 ? 2 : 1); break;
-        case 5: view.Run(3); break;
-        case 6: view.Run(18); break;
-        case 7: view.RunInt(30, 2); break;
-        case 8: view.Run(12); break;
-        case 9: view.RunInt(12, EditController::kRedo); break;
-        case 10: view.Run(41); break;
-        case 11: view.RunInt(67, random() % 2 ? 1 : 2); break;
-        case 12: view.Run(26); break;
-        default: view.Run(6); break;
-        }
+        steps[random() % (structural ? 14 : 12)]();
         ASSERT_TRUE(CaretInDocument(view)) << "step " << step;
         ASSERT_GE(view.file.PartCount(), 1);
         view.file.AllText();
@@ -64,7 +68,7 @@ TEST_P(EditingSequenceTest, RandomEditsStayConsistent)
     if (!structural) {
         // Within the paragraphs every edit is recorded: undo takes the
         // document back to where it began.
-        for (int guard = 0; guard < 2000 && view.Run(12); ++guard) {}
+        for (int guard = 0; guard < 2000 && view.Run(req::ReqUndo); ++guard) {}
         EXPECT_EQ(view.file.AllText(), original);
     }
 }

@@ -150,9 +150,11 @@ TEST_F(LexiconCheckPassTest, EachFailingStageGivesItsAlert)
         unsigned alert;
     };
     const Case cases[] = {
-        {"missing core file text", 4, 0, 5084}, {"missing key list", 7, 0, 5084},
-        {"phonetic file fails", 0, 1, 5085},    {"stage 2", 0, 2, 5083},
-        {"first lexicon fails", 0, 5, 5085},    {"stage 7", 0, 7, 5084},
+        {"missing core file text", 4, lexiconstage::kOpened, 5084},    {"missing key list", 7, lexiconstage::kOpened, 5084},
+        {"no memory pool", 0, lexiconstage::kMemoryPool, 5083},        {"phonetic file fails", 0, lexiconstage::kPhoneticFile, 5085},
+        {"no word cache", 0, lexiconstage::kWordCache, 5083},          {"core lexicon fails", 0, lexiconstage::kCoreLexicon, 5085},
+        {"first lexicon fails", 0, lexiconstage::kFirstLexicon, 5085}, {"user list fails", 0, lexiconstage::kUserList, 5085},
+        {"no search path", 0, lexiconstage::kSearchPath, 5084},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

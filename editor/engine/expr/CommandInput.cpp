@@ -196,7 +196,7 @@ bool WriteDefinition(const EngineExprList& list, ByteBuffer& out, MathTranslator
     }
     const std::string name = DefinedName(list.ChildAt(1));
     if (name.empty() || !IsChar(list.ChildAt(2), u'=') || list.ChildCount() < 3) {
-        ShowAlert(1, alertid::kSelectionNotComputable);
+        ShowAlert(AlertWarning, alertid::kSelectionNotComputable);
         translator.SetFailed(true);
         return true;
     }
@@ -275,7 +275,7 @@ bool WriteUndefine(const EngineExprList& list, MathTranslator& translator)
     const std::string name = DefinedName(first);
     EngineManager* manager = translator.Manager();
     if (name.empty() || !manager || !manager->Forget(TextString(name.c_str()), translator.Document())) {
-        ShowAlert(1, alertid::kSelectionNotComputable);
+        ShowAlert(AlertWarning, alertid::kSelectionNotComputable);
         translator.SetFailed(true);
     }
     return true;
@@ -308,7 +308,7 @@ bool WriteMatrixEquation(const EngineExprList& list, ByteBuffer& out, MathTransl
         a = list.ChildAt(1);
         b = list.ChildAt(4);
     } else {
-        ShowAlert(1, alertid::kSelectionNotComputable);
+        ShowAlert(AlertWarning, alertid::kSelectionNotComputable);
         translator.SetFailed(true);
         return true;
     }
@@ -533,7 +533,7 @@ bool WriteUserFunctions(const EngineExprList& list, ByteBuffer& out, MathTransla
     const EngineExprNode& first = *list.ChildAt(1);
     const int number = EngineExprList::LookupFunctionNumber(first, translator, dialect);
     if (number == 0) {
-        ShowAlert(1, alertid::kNotAUserFunction);
+        ShowAlert(AlertWarning, alertid::kNotAUserFunction);
         translator.SetFailed(true);
         return true;
     }
@@ -694,7 +694,7 @@ bool WriteBracketCommand(const EngineExprList& list, ByteBuffer& out, MathTransl
     case 20156:
         // A relation split at a defined name: the name alone.
         if (translator.Flag().splitRelations) {
-            if (EngineExprList::ClassifyName(*list.ChildAt(1), translator) == 0) ShowAlert(1, alertid::kNotADefinedName);
+            if (EngineExprList::ClassifyName(*list.ChildAt(1), translator) == 0) ShowAlert(AlertWarning, alertid::kNotADefinedName);
             list.ChildAt(1)->WriteEngineInput(out, translator, d);
             return true;
         }

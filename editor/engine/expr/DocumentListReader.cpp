@@ -94,7 +94,7 @@ struct ReadingDepth {
 // Fails the translation with a message and sends the reading to the end.
 void Fail(MathTranslator& translator, unsigned message, unsigned& position, unsigned n)
 {
-    ShowAlert(1, message);
+    ShowAlert(AlertWarning, message);
     translator.SetFailed(true);
     position = n + 1;
 }

@@ -205,7 +205,7 @@ int EngineBigOpNode::ReadIntegrand(ComputeContext* context, DocNode& list, unsig
             SetVariable(std::move(copy));
         }
         if (!Variable()) {
-            ShowAlert(1, alertid::kNoVariable);
+            ShowAlert(AlertWarning, alertid::kNoVariable);
             translator.SetFailed(true);
         }
     }
@@ -227,7 +227,7 @@ int EngineBigOpNode::ReadSumOrLimit(ComputeContext* context, DocNode& list, unsi
         SetVariable(lower->TakeAt(1));
         lower->RemoveAt(1);
         if (lower->IsEmpty()) {
-            ShowAlert(1, alertid::kEmptyLowerLimit);
+            ShowAlert(AlertWarning, alertid::kEmptyLowerLimit);
             translator.SetFailed(true);
             return result;
         }
@@ -486,7 +486,7 @@ void EngineBigOpNode::WriteLimitTail(ByteBuffer& out, MathTranslator& translator
     if (Present(Lower())) {
         Lower()->WriteEngineInput(out, translator, dialect);
     } else {
-        ShowAlert(1, alertid::kEmptyLowerLimit);
+        ShowAlert(AlertWarning, alertid::kEmptyLowerLimit);
         translator.SetFailed(true);
     }
     if (side_ != kBothSides && bracket) {

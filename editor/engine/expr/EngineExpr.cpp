@@ -437,7 +437,7 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
             } else if (item.Kind() == kFunction) {
                 flags.definitionState = static_cast<const EngineFunctionNode&>(item).Category() == 2 ? 2 : 1;
             } else {
-                ShowAlert(1, alertid::kSelectionNotComputable);
+                ShowAlert(AlertWarning, alertid::kSelectionNotComputable);
                 translator.SetFailed(true);
                 return;
             }

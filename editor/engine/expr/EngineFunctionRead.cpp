@@ -419,7 +419,7 @@ int EngineFunctionNode::ReadEvaluationBar(ComputeContext* context, DocNode& list
     if (lowerNeeds || upperNeeds) {
         const EngineExprNode* variable = argument_->FindVariable(context, translator, nullptr);
         if (!variable) {
-            ShowAlert(1, alertid::kSelectionNotComputable);
+            ShowAlert(AlertWarning, alertid::kSelectionNotComputable);
         } else {
             for (EngineExprList* limit : {lowerNeeds ? operand2_.get() : nullptr, upperNeeds ? power_.get() : nullptr}) {
                 if (!limit) continue;

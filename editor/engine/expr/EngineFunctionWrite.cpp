@@ -188,7 +188,7 @@ void EngineFunctionNode::WriteMapleOrMupad(ByteBuffer& out, MathTranslator& tran
     }
     if (expr_family::IsUnsupportedFunction(code_)) {
         Put(out, "unknown");
-        ShowAlert(1, maple ? alertid::kUnknownToMaple : alertid::kUnknownToMupad);
+        ShowAlert(AlertWarning, maple ? alertid::kUnknownToMaple : alertid::kUnknownToMupad);
         translator.SetFailed(true);
         return;
     }
@@ -458,7 +458,7 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
     }
     if (expr_family::IsUnsupportedFunction(code_)) {
         Put(out, "unknown");
-        ShowAlert(1, alertid::kUnknownToMaple);
+        ShowAlert(AlertWarning, alertid::kUnknownToMaple);
         translator.SetFailed(true);
         return;
     }
@@ -560,7 +560,8 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
     if (set) Put(out, "{");
     if (appliedVariable_ && command == 20076 && argument) translator.SetAppliedArgument(argument->Clone());
     if (!Empty(argument)) Write(out, argument, translator, d);
-    else if (category_ < 2 && command != 20100 && !MathTranslator::IsPlotCommand(command)) ShowAlert(1, alertid::kMissingArgument);
+    else if (category_ < 2 && command != 20100 && !MathTranslator::IsPlotCommand(command))
+        ShowAlert(AlertWarning, alertid::kMissingArgument);
     if (set) Put(out, "}");
     if (!Empty(operand2_.get()) && (IsVectorProduct(code_) || IsNary(code_))) {
         Put(out, ",");

@@ -820,7 +820,8 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
         }
         if (result != 0) break;
     }
-    if (operandError || (result != 0 && topLevel)) ShowAlert(1, mupad ? alertid::kMupadAnswerUnreadable : alertid::kEngineAnswerUnreadable);
+    if (operandError || (result != 0 && topLevel))
+        ShowAlert(AlertWarning, mupad ? alertid::kMupadAnswerUnreadable : alertid::kEngineAnswerUnreadable);
     // The reply was not read: the translation fails, so that nothing of it
     // reaches the document after the alert said it could not be read.
     if (operandError) translator.SetFailed(true);

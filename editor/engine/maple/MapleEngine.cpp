@@ -87,7 +87,7 @@ bool MapleEngine::Start(const TextString& libraryPath, const TextString&)
     const std::string path = lwp::MapLibraryName(libraryPath.str());
     lwp::LibraryHandle library = lwp::LoadLibraryPath(path);
     if (!library) {
-        ShowAlert(1, alertid::kNoLibrary, path.c_str(), lwp::LastLibraryError().c_str());
+        ShowAlert(AlertWarning, alertid::kNoLibrary, path.c_str(), lwp::LastLibraryError().c_str());
         return false;
     }
     Binding b;
@@ -106,7 +106,7 @@ bool MapleEngine::Start(const TextString& libraryPath, const TextString&)
         !b.plotRender || !b.plotFont) {
         const std::string why = lwp::LastLibraryError();
         lwp::FreeLibrary(library);
-        ShowAlert(1, alertid::kNoLibrary, path.c_str(), why.c_str());
+        ShowAlert(AlertWarning, alertid::kNoLibrary, path.c_str(), why.c_str());
         return false;
     }
     g_binding = b;
@@ -130,7 +130,7 @@ bool MapleEngine::Initialize(const TextString& libraryFolder, const TextString& 
     if (!FileReadable(header)) header = JoinPath(folder, "maple.lib");
     bool started = false;
     if (!FileReadable(header)) {
-        ShowAlert(1, alertid::kLibraryMissing, header.c_str());
+        ShowAlert(AlertWarning, alertid::kLibraryMissing, header.c_str());
     } else {
         // A release-5 library: bytes 2 to 4 "MVR", byte 5 the digit 5.
         char bytes[5] = {};
@@ -151,16 +151,16 @@ bool MapleEngine::Initialize(const TextString& libraryFolder, const TextString& 
                 started = true;
             } else {
                 // A failed start is always told, whatever the error level.
-                ShowAlert(1, alertid::kEngineError, error[0] ? error : "the kernel did not start");
+                ShowAlert(AlertWarning, alertid::kEngineError, error[0] ? error : "the kernel did not start");
             }
         } else {
-            ShowAlert(1, alertid::kEngineError, (header + " is not a release-5 library header").c_str());
+            ShowAlert(AlertWarning, alertid::kEngineError, (header + " is not a release-5 library header").c_str());
         }
     }
     if (!started) Unbind();
     const std::string support = JoinPath(supportFolder.str(), ResString(kSupportLibraryName));
     if (!FileReadable(support)) {
-        ShowAlert(1, alertid::kLibraryMissing, support.c_str());
+        ShowAlert(AlertWarning, alertid::kLibraryMissing, support.c_str());
         return false;
     }
     return started;
@@ -214,7 +214,7 @@ bool MapleEngine::OnInterruptQuery()
 
 void MapleEngine::KernelFailure()
 {
-    ShowAlert(1, alertid::kKernelFailure);
+    ShowAlert(AlertWarning, alertid::kKernelFailure);
     // The active document has the application stop the engine and start
     // it again (request 152 with the engine kind).
     QueueEngineEvent(1, true);
@@ -282,7 +282,7 @@ void MapleEngine::LoadSupportLibrary(const ComputeContext* context, const TextSt
     if (count == 0) count = 1;
     if (!libraryLoaded_) {
         const std::string path = JoinPath(supportFolder.str(), ResString(kSupportLibraryName));
-        if (!FileReadable(path)) ShowAlert(1, alertid::kLibraryMissing, path.c_str());
+        if (!FileReadable(path)) ShowAlert(AlertWarning, alertid::kLibraryMissing, path.c_str());
         else libraryLoaded_ = EvaluateText("read `" + path + "`", false);
     }
     for (int i = 0; i < count; ++i) LoadPackage(context ? context->NeedAt(i) : 0, nullptr);
@@ -376,5 +376,5 @@ void MapleEngine::ShowKernelStatus(bool asAlert)
     ByteBuffer buffer("gc()");
     EvaluateRaw(buffer, true);
     // "The computation engine answers: %s".
-    if (asAlert) ShowAlert(2, alertid::kEngineAnswer, statusText_.c_str());
+    if (asAlert) ShowAlert(AlertInfo, alertid::kEngineAnswer, statusText_.c_str());
 }

@@ -316,7 +316,7 @@ void FontTextEntry(void* record, long, long b, double x, double y, char* text, i
         try {
             found = bound.font(b, c, family, sizeof family, style, sizeof style, &draw) != 0;
         } catch (...) {
-            ShowAlert(1, alertid::kEngineError, "Maple kernel failure");
+            ShowAlert(AlertWarning, alertid::kEngineError, "Maple kernel failure");
             return;
         }
         if (found && draw == 0) return;

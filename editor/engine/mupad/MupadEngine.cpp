@@ -106,7 +106,7 @@ bool MupadEngine::Start(const TextString&, const TextString& mupadFolder)
     std::string why;
     kernel_ = lw::mupad::Kernel::Get(handler_.get(), handler_->folder, &why);
     if (!kernel_) {
-        ShowAlert(1, alertid::kMupadStartFailed, why.c_str());
+        ShowAlert(AlertWarning, alertid::kMupadStartFailed, why.c_str());
         return false;
     }
     kernel_->SetEventFunction(&EventEntry, this);
@@ -144,7 +144,7 @@ void MupadEngine::Shutdown()
 
 void MupadEngine::KernelFailure()
 {
-    ShowAlert(1, alertid::kMupadKernelFailure);
+    ShowAlert(AlertWarning, alertid::kMupadKernelFailure);
     // The application stops the engine and starts it again (request 152
     // with the engine kind).
     QueueEngineEvent(kEngineKind, true);
@@ -191,7 +191,7 @@ void MupadEngine::LoadSupportLibrary(const ComputeContext* context, const TextSt
 {
     if (!libraryLoaded_) {
         const std::string path = JoinPath(supportFolder.str(), ResString(kSupportLibraryName));
-        if (!FileReadable(path)) ShowAlert(1, alertid::kLibraryMissing, path.c_str());
+        if (!FileReadable(path)) ShowAlert(AlertWarning, alertid::kLibraryMissing, path.c_str());
         else libraryLoaded_ = EvaluateText("fread(\"" + path + "\")", false);
     }
     const int count = context ? context->NeedCount() : 0;

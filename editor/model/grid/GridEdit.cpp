@@ -714,7 +714,7 @@ std::uint16_t GridNode::BreakLine(DocumentContext* context, AttrChain* caret, in
         // column, each within its limit.
         const bool columns = columnCount_ != 1;
         if (columns ? columnCount_ >= maxColumns : rowCount_ >= maxRows) {
-            ShowAlert(2, alertid::kMatrixTooLarge, maxRows, maxColumns);
+            ShowAlert(AlertInfo, alertid::kMatrixTooLarge, maxRows, maxColumns);
             return 0;
         }
         std::unique_ptr<Element> head, tail;

@@ -570,7 +570,7 @@ std::uint16_t DisplayNode::ReadContent(DocumentContext* context, std::uint16_t, 
             const int first = row.Next();
             if (first == kTokCommand && row.Token().command == gridcode::kDroppedRow) {
                 // A row the display cannot hold: read, reported and dropped.
-                ShowAlert(1, alertid::kRowDropped);
+                ShowAlert(AlertWarning, alertid::kRowDropped);
                 TextString skipped;
                 for (int parts = 0; parts < 4 && objtext::ReadBracedArgument(*scanner, skipped, false); ++parts) {}
                 continue;

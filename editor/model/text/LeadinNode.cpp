@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "AppAlerts.h"
 #include "ByteBuffer.h"
 #include "DocumentContext.h"
 #include "DrawFacade.h"
@@ -514,11 +515,11 @@ bool LeadinNode::SetLevelsFromContext(DocumentContext* context, DocumentServices
     }
     const TagRef* last = TagAt(count - 1);
     if (entries_[0]->code == kTitledLevel) {
-        PostContextAlert(2, alertid::kTitledLevel);
+        PostContextAlert(AlertInfo, alertid::kTitledLevel);
         return false;
     }
     if (last && last->GetKind() == kTagTextCounter && count > 1) {
-        PostContextAlert(2, alertid::kTextKind);
+        PostContextAlert(AlertInfo, alertid::kTextKind);
         return false;
     }
     for (int i = 0; i < count - 1; ++i)

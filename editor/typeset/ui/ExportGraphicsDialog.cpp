@@ -424,7 +424,7 @@ bool CExportGraphicsDlg::Exportable(const std::string& extension) const
 bool CExportGraphicsDlg::ValidateType(const std::string& extension, QWidget* focus)
 {
     if (Exportable(extension)) return true;
-    ShowAlert(1, kCannotExportAs, extension.empty() ? "?" : extension.c_str());
+    ShowAlert(AlertWarning, kCannotExportAs, extension.empty() ? "?" : extension.c_str());
     ShowValues();
     if (focus) focus->setFocus();
     return false;
@@ -436,7 +436,7 @@ void CExportGraphicsDlg::accept()
     shown_ = CurrentRule();
     using R = ExportGraphicsRecord;
     if (record_.Has(R::kFolder) && record_.folder.find_first_of(kFolderForbidden) != std::string::npos) {
-        ShowAlert(1, kBadFolderName, record_.folder.c_str());
+        ShowAlert(AlertWarning, kBadFolderName, record_.folder.c_str());
         if (QWidget* folder = afx::GetDlgItem(this, kFolderEdit)) folder->setFocus();
         return;
     }
@@ -764,7 +764,7 @@ bool CExportGraphicsModifySetsDlg::NameLeft()
                 refused = kNameTakenText;
     if (refused != 0) {
         auto* label = Control<QLabel>(this, refused);
-        ShowAlert(1, kNameAlert, label ? label->text().toUtf8().constData() : "");
+        ShowAlert(AlertWarning, kNameAlert, label ? label->text().toUtf8().constData() : "");
         field->selectAll();
         field->setFocus();
         checking_ = false;

@@ -112,7 +112,7 @@ bool CSubDocumentDlg::ChooseFolder(const std::string& folder)
 {
     const std::string masterFolder = fs::path(master_).parent_path().string();
     if (Lower(folder).rfind(Lower(masterFolder), 0) != 0) {
-        ShowAlert(1, alertid::kSubDocumentOutsideFolder, masterFolder.c_str());
+        ShowAlert(AlertWarning, alertid::kSubDocumentOutsideFolder, masterFolder.c_str());
         return false;
     }
     folder_ = WithoutTrailingSeparator(folder);
@@ -159,7 +159,7 @@ void CSubDocumentDlg::accept()
     const std::string typed = files_->currentText().toStdString();
     if (!lw::typeset::SubDocumentName(typed, master_, fileName_)) {
         QApplication::beep();
-        if (!typed.empty()) ShowAlert(2, alertid::kBadSubDocumentName);
+        if (!typed.empty()) ShowAlert(AlertInfo, alertid::kBadSubDocumentName);
         files_->setFocus();
         return;
     }
@@ -177,16 +177,16 @@ void CSubDocumentDlg::accept()
         std::string link;
         bool numbered = false;
         if (!lw::typeset::ReadParentLink(path, link, numbered)) {
-            ShowAlert(1, alertid::kNotASubDocument, path.c_str());
+            ShowAlert(AlertWarning, alertid::kNotASubDocument, path.c_str());
             files_->setFocus();
             return;
         }
         if (!lw::typeset::IsSubDocumentOf(master_, path, otherMaster_)) {
-            ShowAlert(1, alertid::kSubDocumentMismatch, path.c_str());
+            ShowAlert(AlertWarning, alertid::kSubDocumentMismatch, path.c_str());
             files_->setFocus();
             return;
         }
-        if (otherMaster_ && ShowAlert(7, alertid::kSubDocumentOfOther) != AlertAnswer::kYes) {
+        if (otherMaster_ && ShowAlert(AlertAskYesNo, alertid::kSubDocumentOfOther) != AlertAnswer::kYes) {
             files_->setFocus();
             return;
         }

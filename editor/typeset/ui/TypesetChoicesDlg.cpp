@@ -330,10 +330,10 @@ void CTypesetChoicesDlg::accept()
     if (name == RecordName(CurrentRecord())) {
         StoreIntoCurrent(texts);
     } else if (TypesetPass* other = FindRecord(texts, 1u)) {
-        if (ShowAlert(7, alertid::kReplaceNamedSettings, kindName.c_str(), name.c_str()) != AlertAnswer::kYes) return;
+        if (ShowAlert(AlertAskYesNo, alertid::kReplaceNamedSettings, kindName.c_str(), name.c_str()) != AlertAnswer::kYes) return;
         SetCurrentRecord(other);
         StoreIntoCurrent(texts);
-    } else if (ShowAlert(7, alertid::kAddNamedSettings, kindName.c_str(), name.c_str(), kindName.c_str(), name.c_str()) ==
+    } else if (ShowAlert(AlertAskYesNo, alertid::kAddNamedSettings, kindName.c_str(), name.c_str(), kindName.c_str(), name.c_str()) ==
                AlertAnswer::kYes) {
         if (list_) {
             TypesetPass& added = list_->Insert(list_->NextFreeId(), std::string());
@@ -482,5 +482,5 @@ bool CTypesetChoicesPage::OnKillActive()
     if (!path.empty() && fs::is_regular_file(path, e)) return true;
     // A bare program name is run from the search path.
     if (!path.empty() && path.find('/') == std::string::npos && !lw::proc::FindProgram(path).empty()) return true;
-    return ShowAlert(3, alertid::kProgramMissing, UiText(KindNameId(kind_)).c_str(), path.c_str()) == AlertAnswer::kYes;
+    return ShowAlert(AlertWarnYesNo, alertid::kProgramMissing, UiText(KindNameId(kind_)).c_str(), path.c_str()) == AlertAnswer::kYes;
 }

@@ -179,7 +179,7 @@ void CTypesetGeneralSetDlg::MirrorPair(unsigned sectionId, const std::string& fi
              profile.WriteString(section.c_str(), UiText(4381).c_str(), (second + "\\\\").c_str());
         ok = profile.Close() >= 0 && ok;
     }
-    if (!ok) ShowAlert(1, alertid::kPreviewerSettingsNotWritten, path.c_str());
+    if (!ok) ShowAlert(AlertWarning, alertid::kPreviewerSettingsNotWritten, path.c_str());
 }
 
 void CTypesetGeneralSetDlg::accept()

@@ -59,7 +59,6 @@ TEST(RegText, BadLinesAreRefusedAndChangeNothing)
         "REGEDIT4",
         "garbage",
         "N=\"x\"",
-        "[no closing bracket",
         "\"unclosed=\"x\"",
         "\"N\"",
         "\"N\"\"x\"",
@@ -99,6 +98,11 @@ TEST(RegText, BadLinesAreRefusedAndChangeNothing)
         EXPECT_EQ(value.type, 9u) << line;
         EXPECT_EQ(value.data, Bytes{9}) << line;
     }
+    // A damaged key line has a kind of its own: readers end the key before it.
+    std::string key = "kept";
+    lwp::regtext::ValueLine value;
+    EXPECT_EQ(lwp::regtext::ParseLine("[no closing bracket", key, value), LineKind::kBadKey);
+    EXPECT_EQ(key, "kept");
 }
 
 TEST(RegText, KeyLinesAndContinuedValues)

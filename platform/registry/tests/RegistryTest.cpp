@@ -277,13 +277,15 @@ TEST_F(RegistryTest, MalformedLinesAreSkippedAndTheRestIsRead)
                "garbage line\n"
                "\"hex\"=hex:01,,02\n"
                "\"cont\"=hex:01,02,\\\n  03\n"
+               "[HKEY_CURRENT_USER\\Damaged\n\"after\"=\"no\"\n"
                "[HKEY_LOCAL_MACHINE\\Other]\n\"m\"=\"no\"\n";
     }
     Restart();
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyEx(RegRootCurrentUser(), "K", 0, KEY_READ, &key), ERROR_SUCCESS);
     EXPECT_EQ(GetText(key, "good"), "yes");
-    for (const char* missing : {"unclosed", "badword", "toolong", "hex"}) {
+    // "after" follows a damaged key line: it belongs to no key.
+    for (const char* missing : {"unclosed", "badword", "toolong", "hex", "after"}) {
         std::uint32_t size = 0;
         EXPECT_EQ(RegQueryValueEx(key, missing, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND) << missing;
     }

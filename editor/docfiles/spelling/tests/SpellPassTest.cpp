@@ -216,7 +216,7 @@ TEST(SpellPass, AnUnusableLexiconGivesItsAlertAndNothingIsChecked)
         {"missing core lexicon", [](SpellFolder& f) { fs::remove(f.dir / "en" / "words.core"); }, alertid::kLexiconFile},
         {"truncated lexicon", [](SpellFolder& f) { fs::resize_file(f.dir / "en" / "words.lex", 10); }, alertid::kLexiconFile},
         {"foreign phonetic file", [](SpellFolder& f) { SpellFolder::Put(f.dir / "en" / "words.phon", std::string(600, 'x')); },
-         alertid::kLexiconFailed},
+         alertid::kLexiconFile},
         {"damaged core lexicon", [](SpellFolder& f) { SpellFolder::Put(f.dir / "en" / "words.core", std::string(5000, '\x7f')); },
          alertid::kLexiconFile},
         {"no core lexicon setting",
