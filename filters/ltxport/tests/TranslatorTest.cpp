@@ -279,6 +279,18 @@ TEST(PortableTranslation, BibliographyWidth)
         EXPECT_NE(first.find(w.begin), std::string::npos) << first;
         EXPECT_NE(first.find(w.label.empty() ? "\\bibitem {k0}" : "\\bibitem[" + w.label + "]{k0}"), std::string::npos) << first;
     }
+    // The label goes to the auxiliary file: a command in it (a citation
+    // package's, whose robustness is unknown) is protected, once.
+    {
+        Export p;
+        const std::string out = p.Paragraph(
+            Token("Body Text", "\\QIT{\\QBI{\\QTO{citeauthoryear}{\\citeauthoryear{A}{B}{2013}}}{k}}Ref", " et=\"thebibliography\""));
+        EXPECT_NE(out.find("\\bibitem[\\protect\\citeauthoryear{A}{B}{2013}]{k}"), std::string::npos) << out;
+        const std::string again = p.Paragraph(
+            Token("Body Text", "\\QIT{\\QBI{\\protect \\QTR{it}{x}\\\\y}{k2}}Ref", " et=\"thebibliography\""));
+        EXPECT_EQ(again.find("\\protect\\protect"), std::string::npos) << again;
+        EXPECT_NE(again.find("\\\\y"), std::string::npos) << again;
+    }
     // The document's own widest label takes the field; the rest of its
     // environment text stays before the first item.
     Export e;
