@@ -531,6 +531,9 @@ TEST(PortableTranslation, GraphicsFrames)
     const std::string floating = e.Body("\\FRAME{fhtF}{2in}{1in}{0in}{\\Qcb{Cap}}{\\Qlb{f1}}{p.eps}" + special("p.eps"));
     EXPECT_NE(floating.find("\\begin{figure}[th]"), std::string::npos) << floating;
     EXPECT_EQ(floating.find("natwidth"), std::string::npos) << floating;
+    // The float package's placement stays, alone.
+    const std::string here = e.Body("\\FRAME{fH   xF}{2in}{1in}{0in}{\\Qcb{Cap}}{}{p.eps}" + special("p.eps"));
+    EXPECT_NE(here.find("\\begin{figure}[H]"), std::string::npos) << here;
     // With a PDF variant the choice is made when the document is typeset.
     e.state.options.exportFrame = [](int, bool, const std::string&, ltxport::FrameFiles& files) {
         files.dviFile = "doc__0.EPS";
