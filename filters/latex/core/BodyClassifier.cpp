@@ -398,6 +398,12 @@ bool FollowsUnknownControlWord(const char* text, int bufferEnd, const BodyComman
     while (p > 0 && IsLetter(text[p - 1])) --p;
     if (p == start || p < 1 || text[p - 1] != '\\' || (p >= 2 && text[p - 2] == '\\')) return false;
     if (KeywordCode(text + p - 1, start - p + 1, false, start - p + 1) != 0) return false;
+    // Nor does a symbol, or a command the reader reads as its character
+    // ("\\dots\\verb|x|": the dots, then the verbatim text).
+    const std::string_view word(text + p - 1, static_cast<std::size_t>(start - p + 1));
+    if (SymbolCode(word.data(), static_cast<int>(word.size())) != 0 || PunctuationCommandCharacter(word) != 0 ||
+        TextFormCharacter(word) != 0)
+        return false;
     // The group delimiters take nothing after them.
     const std::string_view before(text + p, static_cast<std::size_t>(start - p));
     if (before == "bgroup" || before == "egroup" || before == "begingroup" || before == "endgroup") return false;

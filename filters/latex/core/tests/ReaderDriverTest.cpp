@@ -707,6 +707,20 @@ TEST_F(ReaderDriverTest, TheBlanksAfterACallWithoutArgumentsAreTeXsToSkip)
     }
 }
 
+// \MakeShortVerb names its character in braces or not, as a control symbol
+// or as itself: each makes the character a \verb of its own. A \verb after
+// a symbol (\dots) is the symbol's neighbour, not its argument.
+TEST_F(ReaderDriverTest, ShortVerbsInEveryFormOfTheirDeclaration)
+{
+    for (const char* declaration : {"\\MakeShortVerb{\\|}", "\\MakeShortVerb\\|", "\\MakeShortVerb |", "\\MakeShortVerb*\\|"}) {
+        SCOPED_TRACE(declaration);
+        const ReadResult result = ReadFile(std::string("\\documentclass{article}\n\\usepackage{shortvrb}\n") + declaration +
+                                           "\n\\begin{document}\nQuotes |\"|\\dots|\"| and \\dots\\verb+\\rm+.\n\\end{document}\n");
+        EXPECT_EQ(result.finalCode, kTokenEnd);
+        EXPECT_EQ(Texts(result), std::vector<std::string>{kHeader + "Quotes \\QTv{1}{\"}\\dots\\QTv{1}{\"} and \\dots\\QTv{3}{\\rm}."});
+    }
+}
+
 TEST_F(ReaderDriverTest, DocumentKindsAndEndings)
 {
     EXPECT_EQ(ReadFile("%WYRDATA{LaTeXparent=main.tex}\nText.\n").kind, kDocumentChild);
