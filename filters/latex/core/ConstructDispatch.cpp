@@ -2300,11 +2300,8 @@ int KeepCommandAsWritten(ConstructStep& step)
         taken = listing;
     }
     if (taken > step.CommandEnd()) {
-        const std::string_view text(step.Text() + step.CommandStart(), static_cast<std::size_t>(taken - step.CommandStart()));
-        // A listing's code may hold a brace without its pair
-        // (\lstinline!\overbrace{!): marked, so that it does not close the
-        // kept command's group, as in an environment kept as written.
-        step.WriteText(listing > 0 ? MarkUnpairedBraces(text) : std::string(text),
+        const char* text = step.Text() + step.CommandStart();
+        step.WriteText(std::string_view(text, static_cast<std::size_t>(taken - step.CommandStart())),
                        listing > 0 ? AppendMode::kVerbatim : AppendMode::kBlanks);
         step.Write("}");
         step.ConsumeTo(taken);

@@ -259,12 +259,6 @@ TEST_F(ReaderDriverTest, ParagraphStructure)
          "\\begin{foo}\n\\a{%\n\\end{foo}\n\\begin{foo}\n}\\b\n\\end{foo} after",
          {kHeader + "\\QTO{foo}{\\begin{foo}\r\n\\a\\QOB{}%\r\n\\end{foo}\r\n} "
                     "\\QTO{foo}{\\begin{foo}\r\n\\QCB{}\\b\r\n\\end{foo}} after"}},
-        // So in an inline listing's code: its brace would close the kept
-        // command's group.
-        {"inline listings with braces that do not pair",
-         "\\lstinline!\\over{!x\\lstinline!}! \\lstinline[language=TeX]|{a}| b",
-         {kHeader + "\\QTO{lstinline}{\\lstinline!\\over\\QOB{}!}x\\QTO{lstinline}{\\lstinline!\\QCB{}!} "
-                    "\\QTO{lstinline}{\\lstinline[language=TeX]|{a}|} b"}},
         // A list with no empty line before it goes on from the paragraph:
         // the paragraph ends in a lone comment sign, joined to comment
         // lines that end it, and one already there is not doubled.
