@@ -3,6 +3,7 @@
 // every construct translator uses.
 #include <algorithm>
 
+#include "AsciiText.h"
 #include "DocumentKeys.h"
 #include "FrontMatterPlugin.h"
 #include "LineLayout.h"
@@ -80,13 +81,43 @@ bool IsListEnvironment(std::string_view name, std::string_view preamble)
            IsOwnList(name, preamble);
 }
 
+// A bibliography item's label is written to the auxiliary file: a
+// command in it that is not robust (a citation package's \citeauthoryear)
+// breaks there unless \protect stands before it, as the author wrote it.
+// Whether a command is robust is not known here, and \protect does no harm
+// before one that is.
+OutputText ProtectedLabel(const OutputText& label)
+{
+    OutputText out = label;
+    std::string& text = out.text;
+    constexpr std::string_view kProtect = "\\protect";
+    for (std::size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < text.size() && asciitext::IsLetter(text[end])) ++end;
+        if (end == at + 1) {
+            ++at;  // a control symbol ("\\" too) is no command to protect
+            continue;
+        }
+        std::string_view before = std::string_view(text).substr(0, at);
+        while (!before.empty() && before.back() == ' ') before.remove_suffix(1);
+        const bool protectedAlready = std::string_view(text).substr(at, end - at) == kProtect || before.ends_with(kProtect);
+        if (!protectedAlready) {
+            text.insert(at, kProtect);
+            end += kProtect.size();
+        }
+        at = end - 1;
+    }
+    return out;
+}
+
 void WriteBibliographyItem(Translator& t, const writerframe::ParagraphItem& item)
 {
     OutputText& cur = t.Cur();
     cur.WriteControlWord("bibitem");
     ++t.st_.bibliographyItems;
     if (!item.label.text.empty()) {
-        t.WriteOptional(&item.label, true);
+        const OutputText label = ProtectedLabel(item.label);
+        t.WriteOptional(&label, true);
         t.st_.longestBibliographyLabel = std::max(t.st_.longestBibliographyLabel, static_cast<int>(item.label.text.size()));
     } else {
         cur.AddSeparatorSpace();

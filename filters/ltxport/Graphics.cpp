@@ -119,15 +119,18 @@ void ParseFrameArguments(Translator::FrameRecord& f, std::string_view kind, std:
     f.showBottom = has('U');
     f.framed = has('X');
     f.noPicture = has('w');
-    // A float across both columns (figure*) and the "!" that lets LaTeX
-    // set a float where its limits would not: without them the float
-    // lands elsewhere and the text around it moves.
+    // A float across both columns (figure*), the "!" that lets LaTeX set
+    // a float where its limits would not and the float package's "H":
+    // without them the float lands elsewhere and the text around it moves.
     f.spanning = has('*');
     f.placement.clear();
     if (f.floating) {
         if (has('!')) f.placement += '!';
         for (char c : std::string_view("ptbh"))
             if (has(c)) f.placement += c;
+        // The float package's "here and nowhere else": alone, as the
+        // package wants it.
+        if (has('H')) f.placement = "H";
     }
     f.width = width;
     f.height = height;

@@ -368,4 +368,24 @@ bool CloseOpenGroups(std::string& text)
     return true;
 }
 
+const std::vector<std::string_view>& InternalMarkupCommands()
+{
+    static const std::vector<std::string_view> kNames = {
+        // formulas and their rows and cells
+        "EQN", "RD", "CELL", "RDSKIP", "MALIGN", "MULTICELL", "MATRIX",
+        // kept commands, verbatim text, comment blocks and the export's own marks
+        "QTO", "QTR", "QTv", "QTvs", "QTV", "QTVs", "QTSN", "QCOM", "QEXP", "QIT", "QLWaside",
+        // citations, child documents, buttons and notes
+        "QCITE", "QNOCITE", "QBIBTEX", "QSubDoc", "TeXButton", "HTMLButton", "CustomNote", "QQfnmark", "QQfntext", "QQQ",
+        // frames, tables and links
+        "FRAME", "TABLE", "HYPERLINK", "HYPERDEF", "HYPERREF", "HYPERTARGET", "HREFTOLABEL", "ZKSHYPERREF"};
+    return kNames;
+}
+
+bool IsInternalMarkupCommand(std::string_view name)
+{
+    const std::vector<std::string_view>& names = InternalMarkupCommands();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 }  // namespace filtercore

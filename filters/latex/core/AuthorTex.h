@@ -5,8 +5,18 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace filtercore {
+
+// The control words (without the backslash) of the editor's own markup:
+// the reader writes them into paragraphs and the native writer takes them
+// apart again (with the marks the exporters put around text while they
+// work). A file written for another program (an export) holds none of
+// them; tools/internal-markup-check.py reads this list
+// (native-markup-names).
+const std::vector<std::string_view>& InternalMarkupCommands();
+bool IsInternalMarkupCommand(std::string_view name);
 
 // The formula's text with the editor's markup taken apart: a kept command
 // (\QTO{name}{text}) and an expansion mark (\QEXP{text}) become their text,

@@ -399,7 +399,8 @@ bool FollowsUnknownControlWord(const char* text, int bufferEnd, const BodyComman
     if (p == start || p < 1 || text[p - 1] != '\\' || (p >= 2 && text[p - 2] == '\\')) return false;
     if (KeywordCode(text + p - 1, start - p + 1, false, start - p + 1) != 0) return false;
     // Nor does a character's command ("\\dag\\ddag", "\\S\\P", as the writer
-    // puts two such characters side by side): it prints its character.
+    // puts two such characters side by side, or "\\dots\\verb|x|": the dots,
+    // then the verbatim text): it prints its character.
     const std::string_view previous(text + p - 1, static_cast<std::size_t>(start - p + 1));
     if (SymbolCode(previous.data(), static_cast<int>(previous.size())) != 0 || PunctuationCommandCharacter(previous) != 0 ||
         TextFormCharacter(previous) != 0)

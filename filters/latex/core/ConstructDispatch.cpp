@@ -1247,6 +1247,17 @@ int ActionFont(ConstructStep& step)
     step.Write("\\QTR{");
     step.Write(name);
     step.Write("}{");
+    // "{\tt" that ends its line: TeX skips the line end and the next
+    // line's indentation ("{\tt" then "  bp}" sets "bp").
+    if (step.action == 21) {
+        int p = *step.call.start;
+        while (p < step.call.length && (step.Text()[p] == ' ' || step.Text()[p] == '\t')) ++p;
+        if (p < step.call.length && step.Text()[p] == '\r') ++p;
+        if (p + 1 == step.call.length && step.Text()[p] == '\n') {
+            step.ConsumeTo(p + 1);
+            reader.macros->SkipNextLinesIndent();
+        }
+    }
     return SpanResult::kContinue;
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "AuthorTex.h"
 #include "DocumentKeys.h"
 #include "MacroReader.h"
 #include "ShortEquations.h"
@@ -43,6 +44,19 @@ bool EndsWithControlWord(std::string_view text)
     std::size_t slashes = 0;
     while (i > slashes && text[i - 1 - slashes] == '\\') ++slashes;
     return slashes % 2 == 1;
+}
+
+// Does an argument end in a control word of the editor's own markup
+// (\QCOM of a comment block whose count and text follow it)? Such an
+// argument takes the block apart: TeX would read the pieces, and the
+// block's name would reach the export as text.
+bool EndsInEditorBlockName(std::string_view argument)
+{
+    while (!argument.empty() && std::isspace(static_cast<unsigned char>(argument.back()))) argument.remove_suffix(1);
+    if (!EndsWithControlWord(argument)) return false;
+    std::size_t i = argument.size();
+    while (i > 0 && IsCommandLetter(argument[i - 1])) --i;
+    return IsInternalMarkupCommand(argument.substr(i));
 }
 
 // The "]" that closes the bracket at text[open], braces counted; npos
@@ -1895,6 +1909,9 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
             first = macro.arguments;
         }
         for (int k = first; k < macro.arguments && complete; ++k) complete = ReadArgument(out, i, arguments[k]);
+        // The editor's blocks are never a macro's argument: the call stays
+        // as written.
+        for (int k = 0; k < macro.arguments && complete; ++k) complete = !EndsInEditorBlockName(arguments[k]);
         if (!complete) {
             at += 1 + name.size();
             continue;

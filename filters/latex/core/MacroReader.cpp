@@ -1,6 +1,8 @@
 // The macro reader: definitions, expansion and comment blocks.
 #include "MacroReader.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -620,6 +622,13 @@ void MacroReader::AppendTokenText(const char* text, int length, ByteBuffer& toke
 {
     if (text == nullptr) length = 0;
     if (length < 0) length = static_cast<int>(std::strlen(text));
+    if (std::exchange(skipIndent_, false) && mode == AppendMode::kBlanks) {
+        int blanks = 0;
+        while (blanks < length && (text[blanks] == ' ' || text[blanks] == '\t')) ++blanks;
+        text += blanks;
+        length -= blanks;
+        if (length == 0) return;
+    }
     if (commentStart_ >= 0 && (mode == AppendMode::kBlanks || mode == AppendMode::kLines)) {
         // An open block ended its line: blanks that start the next line
         // are nothing to TeX, and an indented comment line after them

@@ -142,6 +142,10 @@ public:
     bool ReopenCommentBlock(ByteBuffer& token, int& position);
     // Forgets an open block without touching the token (a new token begins).
     void ClearCommentBlock() { commentStart_ = -1; }
+    // The line end that ended a control word was taken with it: the
+    // blanks that start the next line are TeX's to skip, not the text's
+    // (the next text appended drops them).
+    void SkipNextLinesIndent() { skipIndent_ = true; }
     bool CommentBlockOpen() const { return commentStart_ >= 0; }
 
     // --- Reader state ------------------------------------------------------------
@@ -159,6 +163,7 @@ private:
     CommandScanner& scanner_;
     ReaderDictionary& dictionary_;
     int commentStart_ = -1;  // token position of an open "\QCOM{" block
+    bool skipIndent_ = false;
     // The last block closed: the token it is in and where it begins and
     // ends (after its closing brace).
     const ByteBuffer* closedCommentToken_ = nullptr;

@@ -242,6 +242,7 @@ bool IsMultibyteUtf8(TextFile& file)
 }
 
 // The character the preamble makes a short \verb ("\MakeShortVerb{\|}",
+// "\MakeShortVerb\|",
 // on a line of its own that no "%" comments out), 0 for none; byHand says
 // that the preamble made it itself rather than through \MakeShortVerb;
 // fromBody that the character is made active in the head (its own lines,
@@ -265,7 +266,16 @@ char PreambleShortVerb(TextFile& file, bool& byHand, bool& fromBody)
         if (head.find('%', from) < at) continue;
         std::size_t p = at + 14;
         if (p < head.size() && head[p] == '*') ++p;
-        if (p + 3 < head.size() && head[p] == '{' && head[p + 1] == '\\' && head[p + 3] == '}') found = head[p + 2];
+        // The character as a control symbol, in braces or not ("\\MakeShortVerb\\|"),
+        // or as itself ("\\MakeShortVerb\"").
+        while (p < head.size() && head[p] == ' ') ++p;
+        const bool braced = p < head.size() && head[p] == '{';
+        if (braced) ++p;
+        if (p < head.size() && head[p] == '\\') ++p;
+        if (p >= head.size() || std::isalnum(static_cast<unsigned char>(head[p])) || static_cast<unsigned char>(head[p]) <= ' ' ||
+            static_cast<unsigned char>(head[p]) >= 0x80 || std::string_view("{}%").find(head[p]) != std::string_view::npos)
+            continue;
+        if (!braced || (p + 1 < head.size() && head[p + 1] == '}')) found = head[p];
     }
     if (found) return found;
     // The same made by hand: the character made active ("\catcode`\|=\active")

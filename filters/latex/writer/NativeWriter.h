@@ -74,14 +74,6 @@ int EditorMacroCode(const char* text, int length);
 // null when the code has none.
 const char* MacroExpansionEntry(int code);
 
-// ------------------------------------------------------- internal markup
-// The control words (without the backslash) of the editor's own markup:
-// the reader writes them into paragraphs and this writer takes them apart
-// again (with the marks the exporters put around text while they work). A
-// file written for another program (an export) holds none of them;
-// tools/internal-markup-check.sh reads this list (native-markup-names).
-const std::vector<std::string_view>& InternalMarkupCommands();
-
 // ------------------------------------------------------------ graphics
 // The plain LaTeX that places a \FRAME graphic (its markup from "\FRAME"
 // to the eighth argument's closing brace) whose picture was exported to

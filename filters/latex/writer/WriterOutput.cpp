@@ -629,18 +629,3 @@ const char* MacroExpansionEntry(int code)
     }
     return nullptr;
 }
-
-
-const std::vector<std::string_view>& InternalMarkupCommands()
-{
-    static const std::vector<std::string_view> kNames = {
-        // formulas and their rows and cells
-        "EQN", "RD", "CELL", "RDSKIP", "MALIGN", "MULTICELL", "MATRIX",
-        // kept commands, verbatim text, comment blocks and the export's own marks
-        "QTO", "QTR", "QTv", "QTvs", "QTV", "QTVs", "QTSN", "QCOM", "QEXP", "QIT", "QLWaside",
-        // citations, child documents, buttons and notes
-        "QCITE", "QNOCITE", "QBIBTEX", "QSubDoc", "TeXButton", "HTMLButton", "CustomNote", "QQfnmark", "QQfntext", "QQQ",
-        // frames, tables and links
-        "FRAME", "TABLE", "HYPERLINK", "HYPERDEF", "HYPERREF", "HYPERTARGET", "HREFTOLABEL", "ZKSHYPERREF"};
-    return kNames;
-}

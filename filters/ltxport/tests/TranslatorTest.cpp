@@ -279,6 +279,18 @@ TEST(PortableTranslation, BibliographyWidth)
         EXPECT_NE(first.find(w.begin), std::string::npos) << first;
         EXPECT_NE(first.find(w.label.empty() ? "\\bibitem {k0}" : "\\bibitem[" + w.label + "]{k0}"), std::string::npos) << first;
     }
+    // The label goes to the auxiliary file: a command in it (a citation
+    // package's, whose robustness is unknown) is protected, once.
+    {
+        Export p;
+        const std::string out = p.Paragraph(
+            Token("Body Text", "\\QIT{\\QBI{\\QTO{citeauthoryear}{\\citeauthoryear{A}{B}{2013}}}{k}}Ref", " et=\"thebibliography\""));
+        EXPECT_NE(out.find("\\bibitem[\\protect\\citeauthoryear{A}{B}{2013}]{k}"), std::string::npos) << out;
+        const std::string again = p.Paragraph(
+            Token("Body Text", "\\QIT{\\QBI{\\protect \\QTR{it}{x}\\\\y}{k2}}Ref", " et=\"thebibliography\""));
+        EXPECT_EQ(again.find("\\protect\\protect"), std::string::npos) << again;
+        EXPECT_NE(again.find("\\\\y"), std::string::npos) << again;
+    }
     // The document's own widest label takes the field; the rest of its
     // environment text stays before the first item.
     Export e;
@@ -519,6 +531,9 @@ TEST(PortableTranslation, GraphicsFrames)
     const std::string floating = e.Body("\\FRAME{fhtF}{2in}{1in}{0in}{\\Qcb{Cap}}{\\Qlb{f1}}{p.eps}" + special("p.eps"));
     EXPECT_NE(floating.find("\\begin{figure}[th]"), std::string::npos) << floating;
     EXPECT_EQ(floating.find("natwidth"), std::string::npos) << floating;
+    // The float package's placement stays, alone.
+    const std::string here = e.Body("\\FRAME{fH   xF}{2in}{1in}{0in}{\\Qcb{Cap}}{}{p.eps}" + special("p.eps"));
+    EXPECT_NE(here.find("\\begin{figure}[H]"), std::string::npos) << here;
     // With a PDF variant the choice is made when the document is typeset.
     e.state.options.exportFrame = [](int, bool, const std::string&, ltxport::FrameFiles& files) {
         files.dviFile = "doc__0.EPS";

@@ -348,6 +348,17 @@ TEST(HtmlTranslation, PrintedCommandNamesAreShownAsTheirCharacters)
     Export e;
     DefineDocumentMacros(preamble, (folder / "elsewhere").string());
     EXPECT_EQ(e.Run(Token("Body Text", {}, "\\QTO{cmd}{\\cmd}\\QTO{bibitem}{\\bibitem,}")).find("\\bibitem</code>"), std::string::npos);
+    // A manual's \cmd that reads its argument after a group of its own: a
+    // definition the reader kept after it is set aside as a comment block,
+    // which is never taken apart as the argument.
+    std::ofstream(folder / "names.sty") << "\\def\\cmd{\\begingroup\\catcode`\\@=11 \\cmd@a}\n"
+                                           "\\long\\def\\cmd@a#1{\\endgroup{\\ttfamily\\string#1}}\n";
+    Export g;
+    DefineDocumentMacros(preamble, folder.string());
+    const std::string html = g.Run(Token("Body Text", {}, "Juliet \\QTO{cmd}{\\cmd\\let\\relax k}ilo."));
+    EXPECT_EQ(html.find("QCOM"), std::string::npos) << html;
+    EXPECT_NE(html.find("Juliet"), std::string::npos) << html;
+    EXPECT_NE(html.find("ilo."), std::string::npos) << html;
     std::filesystem::remove_all(folder);
 }
 

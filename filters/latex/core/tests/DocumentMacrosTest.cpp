@@ -64,6 +64,10 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
          "$\\left\\lvert z\\right\\rvert \\left\\lvert\\\\z\\right\\rvert \\left\\lvert1\\right\\rvert$"},
         // The name \string makes characters of is not run.
         {"\\string\\bare \\string \\vect{x} \\bare", "\\string\\bare \\string \\vect{x} B"},
+        // The editor's block is no argument: taking its name alone would
+        // take it apart. Whole in a group, it is one.
+        {"\\swap\\QCOM{00002}{%x}y \\bare", "\\swap\\QCOM{00002}{%x}y B"},
+        {"\\vect{\\QTv{1}{a}} \\vect\\QTv{1}{b} \\upto\\QTR.{x}", "\\mathbf{\\QTv{1}{a}} \\vect\\QTv{1}{b} \\upto\\QTR.{x}"},
     };
     for (const auto& c : cases) {
         std::string text = c.in;

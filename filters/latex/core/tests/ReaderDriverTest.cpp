@@ -245,6 +245,11 @@ TEST_F(ReaderDriverTest, ParagraphStructure)
         {"bold", "\\bold{x y}", {kHeader + "\\QTR{bf}{x y}"}},
         {"declaration open at the end of the document", "\\small Last", {kHeader + "\\small Last"}},
         {"declaration inside a group is a run", "{\\small Last}", {kHeader + "\\QTR{small}{Last}"}},
+        // TeX skips the line end after the declaration's name with the
+        // next line's indentation.
+        {"declaration that ends its line",
+         "big points ({\\tt\n  bp}), {\\em\tword} and {\\bf\n\nnext}",
+         {kHeader + "big points (\\QTR{tt}{bp}), \\QTR{em}{word} and", kHeader + "\\QTR{bf}{next}"}},
         {"unknown environment nested in itself",
          "\\begin{foo}\na \\begin{foo} b \\end{foo} c\n\\end{foo}",
          {kHeader + "\\QTO{foo}{\\begin{foo}\r\na \\begin{foo} b \\end{foo} c\r\n\\end{foo}\r\n}"}},
@@ -340,7 +345,7 @@ TEST_F(ReaderDriverTest, ParagraphStructure)
           "\\QTO{centering}{\\centering}\\QTR{small}{ The table's own text.}}}"}},
         {"caption before the declarations of a float",
          "\\begin{table}\n\\caption{C}\n\\centering\\small\nT\n\\end{table}",
-         {kHeader + "\\FRAME{f    xT }{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader + "\\QTO{centering}{\\centering}\\QTR{small}{ T}}}"}},
+         {kHeader + "\\FRAME{f    xT }{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader + "\\QTO{centering}{\\centering}\\QTR{small}{T}}}"}},
         {"caption after a group of a float",
          "\\begin{table}\n\\centering{\\small T}\n\\caption{C}\n\\end{table}",
          {kHeader + "\\FRAME{f    xT }{}{}{}{\\Qcb{C}}{}{}{\\PARA{" + kHeader + "\\QTO{centering}{\\centering}\\QTR{small}{T}}}"}},
@@ -699,6 +704,20 @@ TEST_F(ReaderDriverTest, TheBlanksAfterACallWithoutArgumentsAreTeXsToSkip)
         std::vector<std::string> expected;
         for (const std::string& text : c.texts) expected.push_back(kHeader + text);
         EXPECT_EQ(Texts(result), expected);
+    }
+}
+
+// \MakeShortVerb names its character in braces or not, as a control symbol
+// or as itself: each makes the character a \verb of its own. A \verb after
+// a symbol (\dots) is the symbol's neighbour, not its argument.
+TEST_F(ReaderDriverTest, ShortVerbsInEveryFormOfTheirDeclaration)
+{
+    for (const char* declaration : {"\\MakeShortVerb{\\|}", "\\MakeShortVerb\\|", "\\MakeShortVerb |", "\\MakeShortVerb*\\|"}) {
+        SCOPED_TRACE(declaration);
+        const ReadResult result = ReadFile(std::string("\\documentclass{article}\n\\usepackage{shortvrb}\n") + declaration +
+                                           "\n\\begin{document}\nQuotes |\"|\\dots|\"| and \\dots\\verb+\\rm+.\n\\end{document}\n");
+        EXPECT_EQ(result.finalCode, kTokenEnd);
+        EXPECT_EQ(Texts(result), std::vector<std::string>{kHeader + "Quotes \\QTv{1}{\"}\\dots\\QTv{1}{\"} and \\dots\\QTv{3}{\\rm}."});
     }
 }
 
