@@ -9,6 +9,7 @@
 #include "ByteBuffer.h"
 #include "CommandTable.h"
 #include "DocumentKeys.h"
+#include "FontCommands.h"
 #include "DocumentMacros.h"
 #include "FileSpec.h"
 #include "FilterFile.h"
@@ -181,6 +182,9 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
     // changes behind.
     const ExportState before = state;
     std::string expanded(text);
+    // An inline listing's characters are written as they stand (a "%" or
+    // a lone brace in it is no TeX of the paragraph's).
+    KeptInlineListingsAsVerbatim(expanded);
     writerframe::PrepareParagraph(expanded);
     JoinNamedIndexEntries(expanded);
     writerframe::OutputText fragment;
