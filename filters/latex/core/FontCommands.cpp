@@ -755,7 +755,7 @@ std::optional<std::string_view> InlineListingBody(std::string_view name, std::st
 
 }  // namespace
 
-void KeptInlineListingsAsVerbatim(std::string& text)
+void KeptInlineListingsAsVerbatim(std::string& text, KeptListings which)
 {
     for (const std::string_view name : {std::string_view("lstinline"), std::string_view("verb")}) {
         const std::string opening = "\\QTO{" + std::string(name) + "}{";
@@ -764,7 +764,7 @@ void KeptInlineListingsAsVerbatim(std::string& text)
             if (end == std::string::npos) continue;
             const std::string_view kept = std::string_view(text).substr(at + opening.size(), end - 1 - at - opening.size());
             const auto body = InlineListingBody(name, kept);
-            if (!body) continue;
+            if (!body || (which == KeptListings::kWithCommentSign && body->find('%') == std::string_view::npos)) continue;
             const std::string restored = RestoreUnpairedBraces(*body);
             const std::string block = "\\QTv{" + std::to_string(restored.size()) + "}{" + restored + "}";
             text.replace(at, end - at, block);

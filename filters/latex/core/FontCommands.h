@@ -73,7 +73,11 @@ std::string RestoreUnpairedBraces(std::string_view text);
 // verbatim text \QTv{N}{x{}, its marked braces the braces they stand for:
 // an export shows the listing's characters as written, never reads them
 // as TeX (a "%" in it is no comment, a lone brace opens no group).
-void KeptInlineListingsAsVerbatim(std::string& text);
+// kWithCommentSign takes only the listings whose text holds a "%": a
+// writer that carries kept text as written, restoring its marked braces,
+// cannot carry that sign inside it.
+enum class KeptListings { kAll, kWithCommentSign };
+void KeptInlineListingsAsVerbatim(std::string& text, KeptListings which = KeptListings::kAll);
 
 // The low 16 bits of the hexadecimal number in the text.
 std::uint16_t HexCode(const char* text, int length);

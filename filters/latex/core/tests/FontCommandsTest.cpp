@@ -309,6 +309,10 @@ TEST(FontCommands, KeptInlineListingsAsVerbatim)
         KeptInlineListingsAsVerbatim(converted);
         EXPECT_EQ(converted, verbatim) << text;
     }
+    // Only a listing with a comment sign, when asked for those.
+    std::string text = "\\QTO{lstinline}{\\lstinline!x\\QOB{}!} \\QTO{lstinline}{\\lstinline!5%!}";
+    KeptInlineListingsAsVerbatim(text, KeptListings::kWithCommentSign);
+    EXPECT_EQ(text, "\\QTO{lstinline}{\\lstinline!x\\QOB{}!} \\QTv{2}{5%}");
 }
 
 TEST(FontCommands, HexCodes)
