@@ -9,6 +9,7 @@
 #include "ByteBuffer.h"
 #include "CommandTable.h"
 #include "DocumentKeys.h"
+#include "FontCommands.h"
 #include "DocumentMacros.h"
 #include "FileSpec.h"
 #include "FilterFile.h"
@@ -181,6 +182,11 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
     // changes behind.
     const ExportState before = state;
     std::string expanded(text);
+    // An inline listing is written as it stands, its marked braces as the
+    // braces; one whose text holds a "%" is written as verbatim text of
+    // its characters: kept as written, the sign would be read as a comment
+    // running over the rest of the paragraph's line.
+    KeptInlineListingsAsVerbatim(expanded, KeptListings::kWithCommentSign);
     writerframe::PrepareParagraph(expanded);
     JoinNamedIndexEntries(expanded);
     writerframe::OutputText fragment;

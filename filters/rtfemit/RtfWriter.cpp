@@ -14,6 +14,7 @@
 #include "FrontMatter.h"
 #include "FileSpec.h"
 #include "FileUtil.h"
+#include "FontCommands.h"
 #include "FilterInfo.h"
 #include "OutputFile.h"
 #include "Parser.h"
@@ -708,6 +709,8 @@ int RtfPutToken(ByteBuffer* token, int, int)
             // form the command table reads; the tree points into this copy
             // only while the paragraph is added.
             std::string full(text);
+            // An inline listing is its characters, not TeX read from them.
+            KeptInlineListingsAsVerbatim(full);
             filtercore::ExpandShortEquations(full);
             filtercore::KeptDisplaysAsEquations(full);
             // A table the reader kept as written is set as a table.

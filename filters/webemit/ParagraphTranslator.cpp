@@ -8,6 +8,7 @@
 
 #include "AuthorTex.h"
 #include "DocumentKeys.h"
+#include "FontCommands.h"
 #include "MathOutput.h"
 #include "ParagraphPreparation.h"
 #include "KeptTables.h"
@@ -277,6 +278,8 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
 {
     if (FileListOptions(state, token)) return std::string();
     std::string text(token);
+    // An inline listing shows its characters, not TeX read from them.
+    KeptInlineListingsAsVerbatim(text);
     ExpandDocumentMacrosInText(text);
     if (LoadsAmsrefs(state)) AmsrefsCitationsAsLatex(text);
     // An \xspace the expansion left in the text is set as a kept one is.

@@ -375,6 +375,8 @@ const std::vector<std::string_view>& InternalMarkupCommands()
         "EQN", "RD", "CELL", "RDSKIP", "MALIGN", "MULTICELL", "MATRIX",
         // kept commands, verbatim text, comment blocks and the export's own marks
         "QTO", "QTR", "QTv", "QTvs", "QTV", "QTVs", "QTSN", "QCOM", "QEXP", "QIT", "QLWaside",
+        // a brace of kept text that pairs with nothing
+        "QOB", "QCB",
         // citations, child documents, buttons and notes
         "QCITE", "QNOCITE", "QBIBTEX", "QSubDoc", "TeXButton", "HTMLButton", "CustomNote", "QQfnmark", "QQfntext", "QQQ",
         // frames, tables and links

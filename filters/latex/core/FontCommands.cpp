@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <optional>
+#include <string>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -711,6 +713,64 @@ std::string RestoreUnpairedBraces(std::string_view text)
         out.push_back(text[i++]);
     }
     return out;
+}
+
+namespace {
+
+// The end (past its closing brace) of the kept field whose opening brace
+// is text[open]; npos when it does not close. The reader marks a listing's
+// lone braces, so the field's own braces pair.
+std::size_t KeptFieldEnd(std::string_view text, std::size_t open)
+{
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '{') ++depth;
+        else if (text[i] == '}' && --depth == 0) return i + 1;
+    }
+    return std::string_view::npos;
+}
+
+// The listing's characters in a kept field's text: those between the
+// delimiters after \lstinline and its options, or, for a short verb, after
+// the field's first character. None when the text is not that shape.
+std::optional<std::string_view> InlineListingBody(std::string_view name, std::string_view kept)
+{
+    std::size_t p = 0;
+    if (name == "lstinline") {
+        constexpr std::string_view kCommand = "\\lstinline";
+        if (!kept.starts_with(kCommand)) return std::nullopt;
+        p = kCommand.size();
+        if (p < kept.size() && kept[p] == '[') {
+            const std::size_t close = kept.find(']', p);
+            if (close == std::string_view::npos) return std::nullopt;
+            p = close + 1;
+        }
+    }
+    if (p + 2 > kept.size()) return std::nullopt;
+    const char closing = kept[p] == '{' ? '}' : kept[p];
+    if (kept.back() != closing) return std::nullopt;
+    return kept.substr(p + 1, kept.size() - p - 2);
+}
+
+}  // namespace
+
+void KeptInlineListingsAsVerbatim(std::string& text, KeptListings which)
+{
+    for (const std::string_view name : {std::string_view("lstinline"), std::string_view("verb")}) {
+        const std::string opening = "\\QTO{" + std::string(name) + "}{";
+        for (std::size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+            const std::size_t end = KeptFieldEnd(text, at + opening.size() - 1);
+            if (end == std::string::npos) continue;
+            const std::string_view kept = std::string_view(text).substr(at + opening.size(), end - 1 - at - opening.size());
+            const auto body = InlineListingBody(name, kept);
+            if (!body || (which == KeptListings::kWithCommentSign && body->find('%') == std::string_view::npos)) continue;
+            const std::string restored = RestoreUnpairedBraces(*body);
+            const std::string block = "\\QTv{" + std::to_string(restored.size()) + "}{" + restored + "}";
+            text.replace(at, end - at, block);
+            at += block.size() - 1;
+        }
+    }
 }
 
 std::uint16_t HexCode(const char* text, int length)

@@ -68,5 +68,16 @@ void ConvertTextEscapes(int direction, const char* text, int length, ByteBuffer&
 std::string MarkUnpairedBraces(std::string_view text);
 std::string RestoreUnpairedBraces(std::string_view text);
 
+// Each inline listing the reader kept as written (\QTO{lstinline}{\lstinline!x{!},
+// a document's own short verb \QTO{verb}{|x{|}) becomes the editor's
+// verbatim text \QTv{N}{x{}, its marked braces the braces they stand for:
+// an export shows the listing's characters as written, never reads them
+// as TeX (a "%" in it is no comment, a lone brace opens no group).
+// kWithCommentSign takes only the listings whose text holds a "%": a
+// writer that carries kept text as written, restoring its marked braces,
+// cannot carry that sign inside it.
+enum class KeptListings { kAll, kWithCommentSign };
+void KeptInlineListingsAsVerbatim(std::string& text, KeptListings which = KeptListings::kAll);
+
 // The low 16 bits of the hexadecimal number in the text.
 std::uint16_t HexCode(const char* text, int length);

@@ -287,6 +287,34 @@ TEST(FontCommands, UnpairedBraces)
     }
 }
 
+// A kept inline listing becomes verbatim text of its characters as
+// written; kept text of any other shape stays as it is.
+TEST(FontCommands, KeptInlineListingsAsVerbatim)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"a \\QTO{lstinline}{\\lstinline!x\\QOB{}!} b", "a \\QTv{2}{x{} b"},
+        {"\\QTO{lstinline}{\\lstinline!\\QCB{}!}\\QTO{lstinline}{\\lstinline|50%|}", "\\QTv{1}{}}\\QTv{3}{50%}"},
+        {"\\QTO{lstinline}{\\lstinline[language=C]+a\\QCB{}\\QOB{}b+}", "\\QTv{4}{a}{b}"},
+        {"\\QTO{lstinline}{\\lstinline{f(x)}}", "\\QTv{4}{f(x)}"},
+        {"\\QTO{verb}{|\\QOB{}\\x|} c", "\\QTv{3}{{\\x} c"},
+        {"\\QTO{foo}{\\QTO{lstinline}{\\lstinline!\\QCB{}!}}", "\\QTO{foo}{\\QTv{1}{}}}"},
+        // not a listing's shape, or not closed: unchanged
+        {"\\QTO{lstinline}{\\lstinline!x}", "\\QTO{lstinline}{\\lstinline!x}"},
+        {"\\QTO{lstinline}{\\lstinline!x!", "\\QTO{lstinline}{\\lstinline!x!"},
+        {"\\QTO{lstinlines}{\\lstinline!x!}", "\\QTO{lstinlines}{\\lstinline!x!}"},
+        {"\\QTO{verb}{}", "\\QTO{verb}{}"},
+    };
+    for (const auto& [text, verbatim] : cases) {
+        std::string converted = text;
+        KeptInlineListingsAsVerbatim(converted);
+        EXPECT_EQ(converted, verbatim) << text;
+    }
+    // Only a listing with a comment sign, when asked for those.
+    std::string text = "\\QTO{lstinline}{\\lstinline!x\\QOB{}!} \\QTO{lstinline}{\\lstinline!5%!}";
+    KeptInlineListingsAsVerbatim(text, KeptListings::kWithCommentSign);
+    EXPECT_EQ(text, "\\QTO{lstinline}{\\lstinline!x\\QOB{}!} \\QTv{2}{5%}");
+}
+
 TEST(FontCommands, HexCodes)
 {
     EXPECT_EQ(HexCode("e9", 2), 0xE9);
