@@ -26,12 +26,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kTestData = fs::path(__FILE__).parent_path().parent_path() / "testdata";
+// An absolute path: the filter hands the screen-tag file it finds back as
+// the document's own, and a relative one (the source path as the compiler
+// saw it, relative to the build folder) is then read as relative to the
+// style folder, which the tag store questions and the benchmark declines.
+const fs::path kTestData = fs::absolute(LW_TESTDATA_DIR);
 
+// Questions are declined; the last one, or the last warning or error, is
+// kept so that a benchmark that stops can say why.
 class QuietAlerts : public AppAlertSink {
 public:
-    int ShowAlert(int, unsigned, const TextString&) override { return AlertAnswer::kNo; }
+    int ShowAlert(int type, unsigned id, const TextString& text) override
+    {
+        if (type != AlertInfo) last = std::to_string(id) + ": " + text.str();
+        return AlertAnswer::kNo;
+    }
     void PostAlertString(int, unsigned, const TextString&) override {}
+    std::string last;
 };
 
 class StyleSettings : public TagStoreSettings {
@@ -91,6 +102,14 @@ Environment& Env()
     return environment;
 }
 
+// Stops the benchmark with the failure and the alert that explains it.
+void Fail(benchmark::State& state, const std::string& what)
+{
+    std::string& last = Env().alerts.last;
+    state.SkipWithError((last.empty() ? what : what + " (alert " + last + ")").c_str());
+    last.clear();
+}
+
 FileSpec Spec(const fs::path& path) { return FileSpec(TextString(path.string().c_str())); }
 
 void Import(benchmark::State& state, std::size_t size, const char* name)
@@ -108,7 +127,7 @@ void Import(benchmark::State& state, std::size_t size, const char* name)
         TagPropertyStore tags(TagStoreServices{&env.settings, nullptr});
         DocumentFileObject file(env.pages, nullptr, false, nullptr);
         if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) || !file.OpenPart(&identity, &tags, 0)) {
-            state.SkipWithError("the document does not open");
+            Fail(state, "the document does not open");
             break;
         }
         paragraphs = file.FindPart("MAIN")->RecordCount(0);
@@ -134,7 +153,7 @@ void BM_DatabaseSaveAndLoad200KB(benchmark::State& state)
     DocumentFileObject file(env.pages, nullptr, false, nullptr);
     const int identity = 0;
     if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) || !file.OpenPart(&identity, &tags, 0)) {
-        state.SkipWithError("the document does not open");
+        Fail(state, "the document does not open");
         return;
     }
     const bool save = state.range(0) == 0;
@@ -144,7 +163,7 @@ void BM_DatabaseSaveAndLoad200KB(benchmark::State& state)
             file.Labels()->SetChanged(true);
             file.Outline()->SetChanged(true);
             if (!file.CopyStoreTo(3, &identity, &tags, Spec(companion), false)) {
-                state.SkipWithError("the database is not saved");
+                Fail(state, "the database is not saved");
                 break;
             }
         } else {
@@ -154,7 +173,7 @@ void BM_DatabaseSaveAndLoad200KB(benchmark::State& state)
             TagPropertyStore tags2(TagStoreServices{&env.settings, nullptr});
             DocumentFileObject again(env.pages, nullptr, false, nullptr);
             if (again.OpenFromCompanion(FileSpec(), Spec(companion), Spec(reopened), &tags2) != DocumentFileObject::kOpenedFromStore) {
-                state.SkipWithError("the database does not open");
+                Fail(state, "the database does not open");
                 break;
             }
         }
@@ -182,13 +201,13 @@ void BM_Save5MB(benchmark::State& state)
     DocumentFileObject file(env.pages, nullptr, false, nullptr);
     const int identity = 0;
     if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) || !file.OpenPart(&identity, &tags, 0)) {
-        state.SkipWithError("the document does not open");
+        Fail(state, "the document does not open");
         return;
     }
     int value = 0;
     for (auto _ : state) {
         if (!file.Save(Spec(target), FileSpec(), FileSpec(), LatexPath(), 0, DocumentFileObject::kSaveAlways, &value, TextString())) {
-            state.SkipWithError("the save failed");
+            Fail(state, "the save failed");
             break;
         }
     }
@@ -213,7 +232,7 @@ void BM_OpenAndSave200KB(benchmark::State& state)
         DocumentFileObject file(env.pages, nullptr, false, nullptr);
         if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) || !file.OpenPart(&identity, &tags, 0) ||
             !file.Save(Spec(target), FileSpec(), FileSpec(), LatexPath(), 0, DocumentFileObject::kSaveAlways, &value, TextString())) {
-            state.SkipWithError("the round trip failed");
+            Fail(state, "the round trip failed");
             break;
         }
     }
