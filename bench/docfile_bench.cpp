@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "AppAlerts.h"
 #include "DocumentFileObject.h"
@@ -110,6 +111,20 @@ void Fail(benchmark::State& state, const std::string& what)
     last.clear();
 }
 
+// The files a benchmark makes, removed on every way out, after the
+// document objects that still hold them are gone (declared before them).
+struct ScratchFiles {
+    std::vector<fs::path> paths;
+    ~ScratchFiles()
+    {
+        std::error_code ignored;
+        for (const fs::path& path : paths) {
+            fs::remove(path, ignored);
+            fs::remove(path.string() + ".tmp", ignored);
+        }
+    }
+};
+
 FileSpec Spec(const fs::path& path) { return FileSpec(TextString(path.string().c_str())); }
 
 void Import(benchmark::State& state, std::size_t size, const char* name)
@@ -121,6 +136,7 @@ void Import(benchmark::State& state, std::size_t size, const char* name)
     }
     const fs::path document = MakeDocument(size, name);
     const fs::path store = Scratch(std::string(name) + ".dbf");
+    const ScratchFiles scratch{{document, store}};
     const int identity = 0;
     int paragraphs = 0;
     for (auto _ : state) {
@@ -134,7 +150,6 @@ void Import(benchmark::State& state, std::size_t size, const char* name)
     }
     state.counters["paragraphs"] = paragraphs;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(document)));
-    fs::remove(document);
 }
 
 void BM_Import5MB(benchmark::State& state) { Import(state, 5u << 20, "5mb.tex"); }
@@ -149,6 +164,7 @@ void BM_DatabaseSaveAndLoad200KB(benchmark::State& state)
     const fs::path store = Scratch("db.dbf");
     const fs::path companion = Scratch("db.lwd");
     const fs::path reopened = Scratch("db2.dbf");
+    const ScratchFiles scratch{{document, store, companion, reopened}};
     TagPropertyStore tags(TagStoreServices{&env.settings, nullptr});
     DocumentFileObject file(env.pages, nullptr, false, nullptr);
     const int identity = 0;
@@ -179,8 +195,6 @@ void BM_DatabaseSaveAndLoad200KB(benchmark::State& state)
         }
     }
     state.SetLabel(save ? "save" : "load");
-    fs::remove(document);
-    fs::remove(companion);
 }
 
 const FileSpec& LatexPath()
@@ -197,6 +211,7 @@ void BM_Save5MB(benchmark::State& state)
     const fs::path document = MakeDocument(5u << 20, "save5.tex");
     const fs::path store = Scratch("save5.dbf");
     const fs::path target = Scratch("save5.out.tex");
+    const ScratchFiles scratch{{document, store, target}};
     TagPropertyStore tags(TagStoreServices{&env.settings, nullptr});
     DocumentFileObject file(env.pages, nullptr, false, nullptr);
     const int identity = 0;
@@ -213,8 +228,6 @@ void BM_Save5MB(benchmark::State& state)
     }
     if (fs::exists(target))
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(target)));
-    fs::remove(document);
-    fs::remove(target);
 }
 
 // The whole round trip of a 200 KB document: opened through the import,
@@ -225,6 +238,7 @@ void BM_OpenAndSave200KB(benchmark::State& state)
     const fs::path document = MakeDocument(200u << 10, "rt200.tex");
     const fs::path store = Scratch("rt200.dbf");
     const fs::path target = Scratch("rt200.out.tex");
+    const ScratchFiles scratch{{document, store, target}};
     const int identity = 0;
     int value = 0;
     for (auto _ : state) {
@@ -236,8 +250,6 @@ void BM_OpenAndSave200KB(benchmark::State& state)
             break;
         }
     }
-    fs::remove(document);
-    fs::remove(target);
 }
 
 }  // namespace
