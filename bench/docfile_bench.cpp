@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "AppAlerts.h"
 #include "DocumentFileObject.h"
@@ -26,12 +27,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kTestData = fs::path(__FILE__).parent_path().parent_path() / "testdata";
+// An absolute path: the filter hands the screen-tag file it finds back as
+// the document's own, and a relative one (the source path as the compiler
+// saw it, relative to the build folder) is then read as relative to the
+// style folder, which the tag store questions and the benchmark declines.
+const fs::path kTestData = fs::absolute(LW_TESTDATA_DIR);
 
+// Questions are declined; the last one, or the last warning or error, is
+// kept so that a benchmark that stops can say why.
 class QuietAlerts : public AppAlertSink {
 public:
-    int ShowAlert(int, unsigned, const TextString&) override { return AlertAnswer::kNo; }
+    int ShowAlert(int type, unsigned id, const TextString& text) override
+    {
+        if (type != AlertInfo) last = std::to_string(id) + ": " + text.str();
+        return AlertAnswer::kNo;
+    }
     void PostAlertString(int, unsigned, const TextString&) override {}
+    std::string last;
 };
 
 class StyleSettings : public TagStoreSettings {
@@ -91,6 +103,28 @@ Environment& Env()
     return environment;
 }
 
+// Stops the benchmark with the failure and the alert that explains it.
+void Fail(benchmark::State& state, const std::string& what)
+{
+    std::string& last = Env().alerts.last;
+    state.SkipWithError((last.empty() ? what : what + " (alert " + last + ")").c_str());
+    last.clear();
+}
+
+// The files a benchmark makes, removed on every way out, after the
+// document objects that still hold them are gone (declared before them).
+struct ScratchFiles {
+    std::vector<fs::path> paths;
+    ~ScratchFiles()
+    {
+        std::error_code ignored;
+        for (const fs::path& path : paths) {
+            fs::remove(path, ignored);
+            fs::remove(path.string() + ".tmp", ignored);
+        }
+    }
+};
+
 FileSpec Spec(const fs::path& path) { return FileSpec(TextString(path.string().c_str())); }
 
 void Import(benchmark::State& state, std::size_t size, const char* name)
@@ -102,20 +136,20 @@ void Import(benchmark::State& state, std::size_t size, const char* name)
     }
     const fs::path document = MakeDocument(size, name);
     const fs::path store = Scratch(std::string(name) + ".dbf");
+    const ScratchFiles scratch{{document, store}};
     const int identity = 0;
     int paragraphs = 0;
     for (auto _ : state) {
         TagPropertyStore tags(TagStoreServices{&env.settings, nullptr});
         DocumentFileObject file(env.pages, nullptr, false, nullptr);
         if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) || !file.OpenPart(&identity, &tags, 0)) {
-            state.SkipWithError("the document does not open");
+            Fail(state, "the document does not open");
             break;
         }
         paragraphs = file.FindPart("MAIN")->RecordCount(0);
     }
     state.counters["paragraphs"] = paragraphs;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(document)));
-    fs::remove(document);
 }
 
 void BM_Import5MB(benchmark::State& state) { Import(state, 5u << 20, "5mb.tex"); }
@@ -130,11 +164,12 @@ void BM_DatabaseSaveAndLoad200KB(benchmark::State& state)
     const fs::path store = Scratch("db.dbf");
     const fs::path companion = Scratch("db.lwd");
     const fs::path reopened = Scratch("db2.dbf");
+    const ScratchFiles scratch{{document, store, companion, reopened}};
     TagPropertyStore tags(TagStoreServices{&env.settings, nullptr});
     DocumentFileObject file(env.pages, nullptr, false, nullptr);
     const int identity = 0;
     if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) || !file.OpenPart(&identity, &tags, 0)) {
-        state.SkipWithError("the document does not open");
+        Fail(state, "the document does not open");
         return;
     }
     const bool save = state.range(0) == 0;
@@ -144,7 +179,7 @@ void BM_DatabaseSaveAndLoad200KB(benchmark::State& state)
             file.Labels()->SetChanged(true);
             file.Outline()->SetChanged(true);
             if (!file.CopyStoreTo(3, &identity, &tags, Spec(companion), false)) {
-                state.SkipWithError("the database is not saved");
+                Fail(state, "the database is not saved");
                 break;
             }
         } else {
@@ -154,14 +189,12 @@ void BM_DatabaseSaveAndLoad200KB(benchmark::State& state)
             TagPropertyStore tags2(TagStoreServices{&env.settings, nullptr});
             DocumentFileObject again(env.pages, nullptr, false, nullptr);
             if (again.OpenFromCompanion(FileSpec(), Spec(companion), Spec(reopened), &tags2) != DocumentFileObject::kOpenedFromStore) {
-                state.SkipWithError("the database does not open");
+                Fail(state, "the database does not open");
                 break;
             }
         }
     }
     state.SetLabel(save ? "save" : "load");
-    fs::remove(document);
-    fs::remove(companion);
 }
 
 const FileSpec& LatexPath()
@@ -178,24 +211,23 @@ void BM_Save5MB(benchmark::State& state)
     const fs::path document = MakeDocument(5u << 20, "save5.tex");
     const fs::path store = Scratch("save5.dbf");
     const fs::path target = Scratch("save5.out.tex");
+    const ScratchFiles scratch{{document, store, target}};
     TagPropertyStore tags(TagStoreServices{&env.settings, nullptr});
     DocumentFileObject file(env.pages, nullptr, false, nullptr);
     const int identity = 0;
     if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) || !file.OpenPart(&identity, &tags, 0)) {
-        state.SkipWithError("the document does not open");
+        Fail(state, "the document does not open");
         return;
     }
     int value = 0;
     for (auto _ : state) {
         if (!file.Save(Spec(target), FileSpec(), FileSpec(), LatexPath(), 0, DocumentFileObject::kSaveAlways, &value, TextString())) {
-            state.SkipWithError("the save failed");
+            Fail(state, "the save failed");
             break;
         }
     }
     if (fs::exists(target))
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(target)));
-    fs::remove(document);
-    fs::remove(target);
 }
 
 // The whole round trip of a 200 KB document: opened through the import,
@@ -206,6 +238,7 @@ void BM_OpenAndSave200KB(benchmark::State& state)
     const fs::path document = MakeDocument(200u << 10, "rt200.tex");
     const fs::path store = Scratch("rt200.dbf");
     const fs::path target = Scratch("rt200.out.tex");
+    const ScratchFiles scratch{{document, store, target}};
     const int identity = 0;
     int value = 0;
     for (auto _ : state) {
@@ -213,12 +246,10 @@ void BM_OpenAndSave200KB(benchmark::State& state)
         DocumentFileObject file(env.pages, nullptr, false, nullptr);
         if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) || !file.OpenPart(&identity, &tags, 0) ||
             !file.Save(Spec(target), FileSpec(), FileSpec(), LatexPath(), 0, DocumentFileObject::kSaveAlways, &value, TextString())) {
-            state.SkipWithError("the round trip failed");
+            Fail(state, "the round trip failed");
             break;
         }
     }
-    fs::remove(document);
-    fs::remove(target);
 }
 
 }  // namespace
