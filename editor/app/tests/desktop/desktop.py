@@ -1249,6 +1249,19 @@ def click_in(desktop, window, x, y):
     desktop.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y), "click", "1"])
 
 
+def ok_plot_sheet(desktop, sheet, box, name):
+    """OK on a plot's properties sheet (box: its geometry), then the page
+    once the plot is drawn again, kept under name."""
+    click_in(desktop, sheet, box[2] - 137, box[3] - 22)
+    closes(desktop, sheet, "the plot's properties")
+    time.sleep(3)
+    desktop.focus()
+    desktop.key("ctrl+End")
+    after = desktop.settled()
+    desktop.keep(after, name)
+    return after
+
+
 def scenario_small_dialogs(desktop):
     """The palette and number dialogs from their menu items, with the mouse
     and the keys: Insert > Decoration (a cell clicked, OK inserts it; Escape
@@ -1706,13 +1719,7 @@ def scenario_plot_properties(desktop):
     closes(desktop, ranges, "the item's ranges")
     keep_window(desktop, sheet, "plot-sheet-items-changed")
     box = desktop.geometry(sheet)
-    click_in(desktop, sheet, box[2] - 137, box[3] - 22)
-    closes(desktop, sheet, "the plot's properties")
-    time.sleep(3)
-    desktop.focus()
-    desktop.key("ctrl+End")
-    after = desktop.settled()
-    desktop.keep(after, "plot-after-properties")
+    after = ok_plot_sheet(desktop, sheet, box, "plot-after-properties")
     check(changed_beyond_caret(before, after), "the plot is drawn again with its new colour and range")
     desktop.focus()
     desktop.menu_command("alt+e", "u")
@@ -1767,13 +1774,7 @@ def scenario_plot_items_axes(desktop):
     time.sleep(0.3)
     keep_window(desktop, sheet, "plot-axes-page-changed")
     box = desktop.geometry(sheet)
-    click_in(desktop, sheet, box[2] - 137, box[3] - 22)
-    closes(desktop, sheet, "the plot's properties")
-    time.sleep(3)
-    desktop.focus()
-    desktop.key("ctrl+End")
-    after = desktop.settled()
-    desktop.keep(after, "plot-after-axes")
+    after = ok_plot_sheet(desktop, sheet, box, "plot-after-axes")
     picture = (left + 6, top + 2, right - 2, bottom - 2)
     check(changed_beyond_caret(desktop.cut(before, picture), desktop.cut(after, picture)),
           "the plot is drawn again with its second curve, label and tick marks")
@@ -1797,13 +1798,7 @@ def scenario_plot_line_style(desktop):
     desktop.key("Return")
     time.sleep(0.3)
     box = keep_window(desktop, sheet, "plot-items-dashed")
-    click_in(desktop, sheet, box[2] - 137, box[3] - 22)
-    closes(desktop, sheet, "the plot's properties")
-    time.sleep(3)
-    desktop.focus()
-    desktop.key("ctrl+End")
-    after = desktop.settled()
-    desktop.keep(after, "plot-after-dashed")
+    after = ok_plot_sheet(desktop, sheet, box, "plot-after-dashed")
     picture = (left + 6, top + 2, right - 2, bottom - 2)
 
     def coloured(image):
@@ -1851,13 +1846,7 @@ def scenario_plot_view_camera(desktop):
     desktop.key("Return")
     time.sleep(0.3)
     keep_window(desktop, sheet, "plot-view-page-changed")
-    click_in(desktop, sheet, box[2] - 137, box[3] - 22)
-    closes(desktop, sheet, "the plot's properties")
-    time.sleep(3)
-    desktop.focus()
-    desktop.key("ctrl+End")
-    after = desktop.settled()
-    desktop.keep(after, "plot-after-camera")
+    after = ok_plot_sheet(desktop, sheet, box, "plot-after-camera")
     picture = (left + 6, top + 2, right - 2, bottom - 2)
     check(changed_beyond_caret(desktop.cut(before, picture), desktop.cut(after, picture)),
           "the surface is drawn again from the new camera")
@@ -1874,13 +1863,7 @@ def scenario_plot_grid_lines(desktop):
     desktop.key("alt+g")
     time.sleep(0.3)
     box = keep_window(desktop, sheet, "plot-axes-grid-lines")
-    click_in(desktop, sheet, box[2] - 137, box[3] - 22)
-    closes(desktop, sheet, "the plot's properties")
-    time.sleep(3)
-    desktop.focus()
-    desktop.key("ctrl+End")
-    after = desktop.settled()
-    desktop.keep(after, "plot-after-grid-lines")
+    after = ok_plot_sheet(desktop, sheet, box, "plot-after-grid-lines")
     picture = (left + 6, top + 2, right - 2, bottom - 2)
 
     def grey(image):
@@ -1924,13 +1907,7 @@ def scenario_plot_texts(desktop):
     desktop.wait_focus(dialog, "the plot texts dialog again")
     desktop.key("Return")
     closes(desktop, dialog, "the plot texts dialog")
-    click_in(desktop, sheet, box[2] - 137, box[3] - 22)
-    closes(desktop, sheet, "the plot's properties")
-    time.sleep(3)
-    desktop.focus()
-    desktop.key("ctrl+End")
-    after = desktop.settled()
-    desktop.keep(after, "plot-after-texts")
+    after = ok_plot_sheet(desktop, sheet, box, "plot-after-texts")
     # The upper half of the frame and a little above it (the document may
     # sit a few pixels higher once the sheet has gone): the axes' labels
     # there are dark before and after, the header's ink is new.
