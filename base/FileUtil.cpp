@@ -533,24 +533,6 @@ bool FindFreeFileName(FileSpec& out, const FileSpec& folder, const TextString& p
     return false;
 }
 
-bool ReserveFreeFileName(FileSpec& out, const FileSpec& folder, const TextString& prefix, const TextString& extension)
-{
-    struct Held {
-        bool refused = false;
-    } held;
-    // The filter runs on a name seen free; making the file there is the
-    // step that decides, and a folder that refuses ends the search.
-    const FreeNameFilter reserve = [](const FileSpec& candidate, void* data) {
-        Held& state = *static_cast<Held*>(data);
-        if (state.refused) return false;
-        bool exists = false;
-        if (ReserveNewFile(candidate, &exists)) return true;
-        state.refused = !exists;
-        return false;
-    };
-    return FindFreeFileName(out, folder, prefix, extension, reserve, &held) && !held.refused;
-}
-
 bool NoFileWithBaseName(const FileSpec& candidate)
 {
     DirScan scan;
@@ -575,10 +557,47 @@ bool IsByProductExtension(const std::string& extension)
 
 }  // namespace
 
+namespace {
+
+// A candidate seen free is made as an empty file in the same step: of two
+// programs that look for a name in one folder at once, only one gets it,
+// and the other goes on to the next number. A folder that refuses to make
+// the file ends the search.
+struct Reservation {
+    FreeNameFilter also = nullptr;
+    bool refused = false;
+};
+
+bool ReserveCandidate(const FileSpec& candidate, void* data)
+{
+    Reservation& state = *static_cast<Reservation*>(data);
+    if (state.refused) return false;
+    if (state.also != nullptr && !state.also(candidate, nullptr)) return false;
+    bool exists = false;
+    if (ReserveNewFile(candidate, &exists)) return true;
+    state.refused = !exists;
+    return false;
+}
+
+bool FindAndReserve(FileSpec& out, const FileSpec& folder, const TextString& prefix, const TextString& extension, FreeNameFilter also)
+{
+    Reservation state;
+    state.also = also;
+    if (FindFreeFileName(out, folder, prefix, extension, ReserveCandidate, &state) && !state.refused) return true;
+    out.Clear();
+    return false;
+}
+
+}  // namespace
+
+bool ReserveFreeFileName(FileSpec& out, const FileSpec& folder, const TextString& prefix, const TextString& extension)
+{
+    return FindAndReserve(out, folder, prefix, extension, nullptr);
+}
+
 bool MakeTempFileSpec(FileSpec& out, const FileSpec& folder, const TextString& prefix, const TextString& extension, bool wholeFamily)
 {
-    return FindFreeFileName(out, folder, prefix.Left(std::min(4, prefix.GetLength())), extension, wholeFamily ? NoFamilyFilter : nullptr,
-                            nullptr);
+    return FindAndReserve(out, folder, prefix.Left(std::min(4, prefix.GetLength())), extension, wholeFamily ? NoFamilyFilter : nullptr);
 }
 
 void DeleteTeXByProducts(const FileSpec& folder, const TextString& documentName)

@@ -131,9 +131,10 @@ bool FindFreeFileName(FileSpec& out, const FileSpec& folder, const TextString& p
 // (ReserveNewFile): for working files that two programs may look for at
 // once.
 bool ReserveFreeFileName(FileSpec& out, const FileSpec& folder, const TextString& prefix, const TextString& extension);
-// FindFreeFileName with at most 4 characters of the prefix; with
-// wholeFamily a name is refused when a file of that name with any
-// extension exists.
+// ReserveFreeFileName with at most 4 characters of the prefix: the
+// temporary file is made (empty) before the name is handed out, so the
+// caller writes over it and removes it on every way out. With wholeFamily
+// a name is refused when a file of that name with any extension exists.
 bool MakeTempFileSpec(FileSpec& out, const FileSpec& folder, const TextString& prefix, const TextString& extension, bool wholeFamily);
 // True when no file has the candidate's name with any extension.
 bool NoFileWithBaseName(const FileSpec& candidate);

@@ -539,13 +539,19 @@ TEST_F(FileUtilTest, FreeAndTemporaryNames)
     EXPECT_EQ(out.GetText(), Spec("tmp0003.tex").GetText());
     EXPECT_EQ(g_filterCalls, 3);  // never asked about the name that exists
 
+    // A temporary name is held by its (empty) file from the moment it is
+    // handed out: the next search goes on to the next number.
     ASSERT_TRUE(MakeTempFileSpec(out, Spec(""), TextString("document"), TextString(".tex"), false));
     EXPECT_EQ(out.GetText(), Spec("docu0000.tex").GetText());
-    Write("docu0000.aux", "x");
+    EXPECT_TRUE(FileExists(out));
+    EXPECT_EQ(GetFileSizeOf(out), 0);
+    Write("docu0001.aux", "x");
     ASSERT_TRUE(MakeTempFileSpec(out, Spec(""), TextString("document"), TextString(".tex"), false));
-    EXPECT_EQ(out.GetText(), Spec("docu0000.tex").GetText());
-    ASSERT_TRUE(MakeTempFileSpec(out, Spec(""), TextString("document"), TextString(".tex"), true));
     EXPECT_EQ(out.GetText(), Spec("docu0001.tex").GetText());
+    Write("docu0002.aux", "x");
+    ASSERT_TRUE(MakeTempFileSpec(out, Spec(""), TextString("document"), TextString(".tex"), true));
+    EXPECT_EQ(out.GetText(), Spec("docu0003.tex").GetText());
+    EXPECT_FALSE(FileExists(Spec("docu0002.tex")));
     ASSERT_TRUE(MakeTempFileSpec(out, Spec(""), TextString("ab"), TextString(".t"), false));
     EXPECT_EQ(out.GetText(), Spec("ab0000.t").GetText());
 
@@ -565,8 +571,8 @@ TEST_F(FileUtilTest, FreeAndTemporaryNames)
     EXPECT_FALSE(EmptyExistingFile(Spec("missing.aaa")));
     EXPECT_FALSE(FileExists(Spec("missing.aaa")));
 
-    EXPECT_FALSE(NoFileWithBaseName(Spec("docu0000.tex")));
-    EXPECT_TRUE(NoFileWithBaseName(Spec("docu0001.tex")));
+    EXPECT_FALSE(NoFileWithBaseName(Spec("docu0002.tex")));
+    EXPECT_TRUE(NoFileWithBaseName(Spec("docu0004.tex")));
 }
 
 TEST_F(FileUtilTest, DeleteTeXByProducts)

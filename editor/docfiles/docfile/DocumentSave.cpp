@@ -308,12 +308,14 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
     properties_->SetSlot(kFeatureSlot, nullptr, value & 0xFFFF, DocumentProperties::kKindValue, false);
 
     // A code page: the document converts the written file into a second
-    // one, which is used only when the conversion answers true.
+    // one, which is used only when the conversion answers true and wrote
+    // something (the second file exists, empty, before the conversion
+    // starts; a written document file is never empty).
     if (!codePage.IsEmpty() && callbacks_) {
         FileSpec convertedSpec;
         if (MakeTempFileSpec(convertedSpec, target.GetDirectory(), "lwz", "", false)) {
             TempFile converted(convertedSpec);
-            if (callbacks_->ConvertCodePage(codePage, temp.Spec(), converted.Spec()) && FileExists(converted.Spec())) {
+            if (callbacks_->ConvertCodePage(codePage, temp.Spec(), converted.Spec()) && GetFileSizeOf(converted.Spec()) > 0) {
                 if (!SyncFile(converted.Native())) return fail(AlertWarning);
                 converted.Forget();
                 temp.Replace(convertedSpec);

@@ -29,6 +29,8 @@ public:
             WriteAll(fs::path(NativeOf(target)), "half");
             return false;
         }
+        // A converter that answers done without writing anything.
+        if (claimWithoutWriting) return true;
         mbconvert::Settings settings;
         settings.codePage = std::atoi(codePage.c_str());
         if (settings.codePage <= 0 || !lwp::IsValidCodePage(static_cast<unsigned>(settings.codePage))) return false;
@@ -42,6 +44,7 @@ public:
     }
     int conversions = 0;
     bool failAfterWriting = false;
+    bool claimWithoutWriting = false;
 };
 
 class DocumentExportTest : public DocumentFileFixture {
@@ -304,6 +307,14 @@ TEST_F(DocumentExportTest, FailedConversionSavesTheFilterOutput)
     ASSERT_TRUE(SaveTo(*open->file, dir / "broken.tex", DocumentFileObject::kSaveAlways, "1252"));
     EXPECT_EQ(callbacks.conversions, 2);
     EXPECT_EQ(ReadAll(dir / "broken.tex"), ReadAll(dir / "plain.tex"));
+    EXPECT_TRUE(Leftovers().empty());
+    // A conversion that answered true and wrote nothing: its empty file
+    // is not the document.
+    callbacks.failAfterWriting = false;
+    callbacks.claimWithoutWriting = true;
+    ASSERT_TRUE(SaveTo(*open->file, dir / "unwritten.tex", DocumentFileObject::kSaveAlways, "1252"));
+    EXPECT_EQ(callbacks.conversions, 3);
+    EXPECT_EQ(ReadAll(dir / "unwritten.tex"), ReadAll(dir / "plain.tex"));
     EXPECT_TRUE(Leftovers().empty());
 }
 

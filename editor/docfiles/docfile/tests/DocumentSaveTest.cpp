@@ -167,6 +167,50 @@ TEST_F(DocumentSaveTest, WriteFailingPartWayLeavesThePreviousFile)
     EXPECT_TRUE(Leftovers().empty());
 }
 
+TEST_F(DocumentSaveTest, TwoProgramsSavingIntoOneFolderAtOnceEachKeepTheirOwnFile)
+{
+    // Each program saves its own document again and again into the same
+    // folder while the other does the same: every save goes through and
+    // its file holds that program's document, never the other's or a mix.
+    constexpr int kRounds = 150;
+    auto ownRounds = [&](OpenDocument& open, const fs::path& target, const fs::path& reference) {
+        const std::string expected = ReadAll(reference);
+        for (int round = 0; round < kRounds; ++round) {
+            if (!SaveTo(open, target)) return 2;
+            if (ReadAll(target) != expected) return 3;
+        }
+        return 0;
+    };
+    auto mine = Open(kTestData / "latex" / "golden" / "math.tex", "mine.dbf");
+    ASSERT_TRUE(mine->loaded);
+    ASSERT_TRUE(SaveTo(*mine, dir / "mine-once.tex"));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto theirs = Open(kTestData / "latex" / "golden" / "structure.tex", "theirs.dbf");
+        const bool opened = theirs->loaded && SaveTo(*theirs, dir / "theirs-once.tex");
+        const char go = opened ? 'y' : 'n';
+        if (::write(ready[1], &go, 1) != 1 || !opened) ::_exit(1);
+        ::_exit(ownRounds(*theirs, dir / "theirs.tex", dir / "theirs-once.tex"));
+    }
+    ::close(ready[1]);
+    char go = 0;
+    const bool started = ::read(ready[0], &go, 1) == 1 && go == 'y';
+    ::close(ready[0]);
+    const int mineResult = started ? ownRounds(*mine, dir / "mine.tex", dir / "mine-once.tex") : 0;
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other program: 1: not opened; 2: a save failed; 3: its file held something else";
+    EXPECT_EQ(mineResult, 0) << "2: a save failed; 3: the file held something else";
+    EXPECT_NE(ReadAll(dir / "mine-once.tex"), ReadAll(dir / "theirs-once.tex"));
+    EXPECT_TRUE(Leftovers().empty());
+}
+
 }  // namespace
 
 namespace {
