@@ -91,11 +91,15 @@ bool LumenwriteApp::ConvertQuizFile(const std::string& path)
 void LumenwriteApp::WriteConvertedText(const TextString& text)
 {
     FileSpec file;
-    if (!FindFreeFileName(file, FileSpec(TextString(tempFolder_.c_str())), TextString("tmp"), TextString(".tex"), nullptr, nullptr)) return;
+    if (!ReserveFreeFileName(file, FileSpec(TextString(tempFolder_.c_str())), TextString("tmp"), TextString(".tex"))) return;
     {
         std::ofstream out(NativePath(file).c_str(), std::ios::binary);
         out.write(text.c_str(), text.GetLength());
-        if (!out) return;
+        out.close();
+        if (!out) {
+            DeletePath(file);
+            return;
+        }
     }
     handOverFile_ = NativePath(file).c_str();
     // Opened when the main loop is free, as a temporary file.

@@ -29,10 +29,12 @@ constexpr int kShellFolder = 734;
 FileSpec CopyShellToTemp(const FileSpec& shell, const FileSpec& tempFolder)
 {
     FileSpec copy;
-    if (!FindFreeFileName(copy, tempFolder, TextString("lwzt"), TextString(".tex"), nullptr, nullptr)) return FileSpec();
+    if (!ReserveFreeFileName(copy, tempFolder, TextString("lwzt"), TextString(".tex"))) return FileSpec();
     if (!shell.IsEmpty() && FileExists(shell) && !IsDirectory(shell) && CopyFileTo(shell, copy)) {
         SetFileWritable(copy, kAccessWrite);
     } else {
+        // The held name goes: the document opens nothing in its place.
+        DeletePath(copy);
         ShowAlert(AlertWarning, alertid::kNoSuchFile, NativePath(shell).c_str());
     }
     return copy;

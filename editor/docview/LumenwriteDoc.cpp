@@ -254,12 +254,11 @@ bool LumenwriteDoc::OnOpenDocument(const TextString& requested)
     // as an empty document that is saved under the file's name.
     FileSpec emptyStart;
     if (!source.IsUrl() && FileExists(source) && !IsDirectory(source) && GetFileSizeOf(source) == 0 &&
-        FindFreeFileName(emptyStart, Folder(kFolderTemporary), TextString("lwzt"), TextString(".tex"), nullptr, nullptr)) {
+        ReserveFreeFileName(emptyStart, Folder(kFolderTemporary), TextString("lwzt"), TextString(".tex"))) {
         std::FILE* start = std::fopen(NativePath(emptyStart).c_str(), "wb");
-        if (start) {
-            std::fputs("\\documentclass{article}\n\\begin{document}\n\n\\end{document}\n", start);
-            std::fclose(start);
-        } else {
+        const bool written = start && std::fputs("\\documentclass{article}\n\\begin{document}\n\n\\end{document}\n", start) >= 0;
+        if ((start && std::fclose(start) != 0) || !written) {
+            DeletePath(emptyStart);
             emptyStart.Clear();
         }
     }

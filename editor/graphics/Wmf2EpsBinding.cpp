@@ -92,14 +92,20 @@ bool Wmf2EpsBinding::ExportFile(const std::string& source, const std::string& ta
     if (fs::exists(copy, error)) {
         FileSpec free;
         const std::string folderText = folder.empty() ? std::string("./") : folder.string() + "/";
-        if (!FindFreeFileName(free, FileSpec(TextString(folderText.c_str())), TextString(targetPath.stem().string().c_str()),
-                              TextString(extension.c_str()), nullptr, nullptr))
+        if (!ReserveFreeFileName(free, FileSpec(TextString(folderText.c_str())), TextString(targetPath.stem().string().c_str()),
+                                 TextString(extension.c_str())))
             return false;
         const std::optional<std::string> native = lwp::ToNativePath(free.GetText().str());
-        if (!native) return false;
+        if (!native) {
+            DeletePath(free);
+            return false;
+        }
         copy = *native;
     }
-    if (!CopyFileTo(FileSpec(TextString(source.c_str())), FileSpec(TextString(copy.string().c_str())))) return false;
+    if (!CopyFileTo(FileSpec(TextString(source.c_str())), FileSpec(TextString(copy.string().c_str())))) {
+        DeletePath(FileSpec(TextString(copy.string().c_str())));
+        return false;
+    }
     RunConverter(copy.string());
     DeletePath(FileSpec(TextString(copy.string().c_str())));
     fs::path made = copy;

@@ -512,12 +512,18 @@ bool MupadPlotSession::MakeSnapshot(const PlotObject& plot, const std::string& p
     PlotViewerLink* link = AcquireLiveLink(plot, picture);
     FileSpec file;
     bool made = false;
-    if (link && FindFreeFileName(file, FileSpec(TextString(folder.c_str())), TextString(("tmpSnap" + std::to_string(handle)).c_str()),
-                                 TextString(".png"), nullptr, nullptr)) {
+    // The name is held by its (empty) file until the picture replaces it:
+    // a picture is there when the file is no longer empty.
+    if (link && ReserveFreeFileName(file, FileSpec(TextString(folder.c_str())), TextString(("tmpSnap" + std::to_string(handle)).c_str()),
+                                    TextString(".png"))) {
         const std::string path = file.DisplayText().str();
         std::error_code ec;
+        auto written = [&] {
+            const std::uintmax_t size = fs::file_size(path, ec);
+            return !ec && size > 0;
+        };
         for (int attempt = 0; attempt < 3 && !made; ++attempt)
-            made = link->ExportSnapshot(path, frame.exportValue, frame.dpi, PlotViewerLink::ExportQuality(path, 0)) && fs::exists(path, ec);
+            made = link->ExportSnapshot(path, frame.exportValue, frame.dpi, PlotViewerLink::ExportQuality(path, 0)) && written();
         if (!made) {
             // The viewer could not export its view: the plot's own file
             // drawn at the frame's size in its place.
@@ -537,6 +543,7 @@ bool MupadPlotSession::MakeSnapshot(const PlotObject& plot, const std::string& p
             made = made && !ec;
             if (!made) fs::remove(part, ec);
         }
+        if (!made) fs::remove(path, ec);
         if (made) *frame.snapshot = path;
         link->SendViewCalls(item->view, item->dimension, item->animated, PlotViewState::kAll);
     }
