@@ -47,7 +47,7 @@ void ClassifyPlacement(const EngineRequest& request, int& placement, bool& inPla
     case req::ReqPlot:
     case req::ReqCompute:
         switch (command) {
-        case 20058:
+        case compute::kExpressionDialogFirst:
         case compute::kCheckEquality:
         case compute::kSolveExact:
         case compute::kSolveInteger:
@@ -56,13 +56,13 @@ void ClassifyPlacement(const EngineRequest& request, int& placement, bool& inPla
         case compute::kSolveODELaplace:
         case compute::kSolveODENumeric:
         case compute::kSolveODESeries:
-        case 20077:
+        case compute::kSolvePDE:
         case compute::kSolveRecursion:
         case compute::kNewDefinition:
         case compute::kUndefine:
         case compute::kPlot2DImplicit:
         case compute::kPlot3DImplicit:
-        case 20177: placement = 1; return;
+        case compute::kPlot2DInequality: placement = 1; return;
         default: placement = 2; return;
         }
     case req::ReqImplicitDiff:
@@ -71,7 +71,7 @@ void ClassifyPlacement(const EngineRequest& request, int& placement, bool& inPla
     case req::ReqSolveODE:
     case req::ReqCompute147:
     case req::ReqCompute164: placement = 1; return;
-    case req::ReqCompute139: placement = command == 20058 ? 1 : 2; return;
+    case req::ReqCompute139: placement = command == compute::kExpressionDialogFirst ? 1 : 2; return;
     default: placement = 2; return;
     }
 }

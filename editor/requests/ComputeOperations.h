@@ -9,6 +9,11 @@
 namespace compute {
 
 enum Operation : std::int32_t {
+    // The two operations of the expression dialog: the selection and, in
+    // brackets after it, the expression typed in the dialog (the dialog
+    // starts with the first).
+    kExpressionDialogFirst = 20058,
+    kExpressionDialogSecond = 20059,
     kCheckEquality = 20069,
     kSolveExact = 20070,
     kSolveInteger = 20071,
@@ -17,6 +22,9 @@ enum Operation : std::int32_t {
     kSolveODELaplace = 20074,
     kSolveODENumeric = 20075,
     kSolveODESeries = 20076,
+    // A partial differential equation: every variable of a derivative's
+    // denominator is an independent variable.
+    kSolvePDE = 20077,
     kSolveRecursion = 20078,
     kNewDefinition = 20082,
     kUndefine = 20083,
@@ -25,6 +33,9 @@ enum Operation : std::int32_t {
     kWronskian = 20144,
     kPlot2DImplicit = 20164,
     kPlot3DImplicit = 20170,
+    // The plane plot of an inequality, the plot after the implicit one in
+    // the plot commands.
+    kPlot2DInequality = 20177,
 };
 
 }  // namespace compute
