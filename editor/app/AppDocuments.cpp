@@ -37,6 +37,7 @@
 #include "LumenwriteView.h"
 #include "MainFrame.h"
 #include "RecentFileList.h"
+#include "StringIds.h"
 #include "TextConvert.h"
 #include "ViewDialogs.h"
 #include "settings/IniDbase.h"
@@ -438,7 +439,7 @@ bool LumenwriteApp::PrepareOpen(const std::string& path, FileTypeList* types, in
         settings_->GetString(setting::kInsertFileType, setting::kInsertFileTypeSaveType, wanted, kRead);
         const FileType* entry = types && !wanted.IsEmpty() ? FileTypes(kOpenSaveTypes)->FindEntry(wanted, 1, -1) : nullptr;
         if (entry) entry->GetField(2, pendingFormat_.readFilter);
-        else pendingFormat_.readFilter = GetResText(4156);
+        else pendingFormat_.readFilter = GetResText(stringid::kDefaultNativeFilter);
         pendingFormat_.flags |= DocumentFormat::kChosenInSaveAs;
         return true;
     }

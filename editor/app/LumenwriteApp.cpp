@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 
 #include "Automation.h"
+#include "StringIds.h"
 
 #include "EngineManager.h"
 #include "DefaultFrameRecord.h"
@@ -336,8 +337,8 @@ bool LumenwriteApp::InitInstance()
         std::abort();
     });
     {
-        TextString path = FormatResText(5168, "\x01");
-        TextString argument = GetResText(5167);
+        TextString path = FormatResText(alertid::kErrorReportFile, "\x01");
+        TextString argument = GetResText(alertid::kErrorReportWritten);
         argument.Append(path);
         const TextString message = FormatResText(5041, argument.c_str());
         std::snprintf(gCrashMessage, sizeof gCrashMessage, "%s", message.c_str());
@@ -379,7 +380,7 @@ bool LumenwriteApp::InitInstance()
     Step(StartStep::kPageCache);
 
     // 18. The data folder.
-    dataFolder_ = WithSeparator(installationFolder_ + GetResText(4362).c_str());
+    dataFolder_ = WithSeparator(installationFolder_ + GetResText(stringid::kDataSubfolder).c_str());
     Step(StartStep::kDataFolder);
 
     // 19. Link history.
@@ -1019,7 +1020,7 @@ void LumenwriteApp::ReadEditingOptions()
 void LumenwriteApp::LoadSecondaryResources()
 {
     secondary_.reset();
-    const TextString name = GetResText(4160);
+    const TextString name = GetResText(stringid::kDialogResourceLibrary);
     secondary_ = lwp::LoadResourceModule(name.c_str());
     if (!secondary_) {
         const std::string path = programFolder_ + lwp::BundleFileName(name.c_str());
@@ -1106,8 +1107,8 @@ void LumenwriteApp::EmergencySave()
     savingAllMode_ = 2;
     if (saveAllModified) saveAllModified();
     DestroyShellAlertSink();
-    TextString argument = GetResText(5167);
-    argument.Append(FormatResText(5168, lwp::CrashReportFile()));
+    TextString argument = GetResText(alertid::kErrorReportWritten);
+    argument.Append(FormatResText(alertid::kErrorReportFile, lwp::CrashReportFile()));
     ShowAlert(AlertWarning, alertid::kSeriousError, argument.c_str());
 }
 

@@ -1,6 +1,7 @@
 // The main frame: its bars, their default arrangement, and the saving and
 // restoring of the arrangement and of the window position.
 #include "MainFrame.h"
+#include "StringIds.h"
 #include "ZoomCombo.h"
 
 #include <QComboBox>
@@ -223,7 +224,7 @@ bool CMainFrame::Create(bool minimized)
 
 bool CMainFrame::CreateBars()
 {
-    const TextString engine2 = GetResText(4600);
+    const TextString engine2 = GetResText(stringid::kSecondEngineBarTitle);
     for (const BarSpec& spec : BarTable()) {
         if (spec.id == 8027 && engine2.IsEmpty()) continue;
         afx::CControlBar* bar = nullptr;

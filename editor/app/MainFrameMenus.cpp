@@ -24,6 +24,7 @@
 #include "MainFrame.h"
 #include "OptionSlots.h"
 #include "RegistryEntry.h"
+#include "StringIds.h"
 #include "TextConvert.h"
 #include "ViewCommands.h"
 #include "ViewFiles.h"
@@ -133,7 +134,7 @@ void CMainFrame::OnInitMenu(QMenuBar* bar)
     if (!fileAPresent_) remove(6586);
     if (!fileBPresent_) remove(6585);
     if (QAction* about = FindCommandAction(kAboutCommand)) {
-        const TextString format = GetResText(4605);
+        const TextString format = GetResText(stringid::kAboutMenuFormat);
         about->setText(QString::fromUtf8(FormatText(format.c_str(), kProductName).c_str()));
     }
 }
@@ -173,7 +174,7 @@ void CMainFrame::OnInitMenuPopup(QMenu* popup, int index, bool systemMenu)
                     if (LumenwriteView* view = app->ActiveView()) slots.SetValue(1, std::max(view->LastChangeKind(), 0));
                     const unsigned name = viewcmd::UndoKindName(slots.Value(1));
                     const TextString what = name ? GetResText(name) : TextString();
-                    const TextString format = GetResText(6670);
+                    const TextString format = GetResText(stringid::kUndoMenuFormat);
                     undo->setText(QString::fromUtf8(FormatText(format.c_str(), what.c_str()).c_str()));
                 }
             }

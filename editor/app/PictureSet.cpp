@@ -3,6 +3,7 @@
 #include "BitmapHolder.h"
 #include "DateStamp.h"
 #include "DrawFacade.h"
+#include "StringIds.h"
 #include "TextConvert.h"
 #include "TextDrawState.h"
 
@@ -167,7 +168,7 @@ int PictureSet::AppendNames(std::string& out) const
 {
     const std::size_t before = out.size();
     if (!name_.IsEmpty()) {
-        out += GetResText(4006).str();
+        out += GetResText(stringid::kAttachedFontWord).str();
         out += name_.str();
     } else {
         for (std::size_t i = 0; i < handles_.size(); ++i) {

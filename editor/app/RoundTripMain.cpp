@@ -50,6 +50,7 @@
 #include "ProgramMarkup.h"
 #include "ProgramServices.h"
 #include "ResIdTable.h"
+#include "StringIds.h"
 #include "TagStoreHost.h"
 #include "TextConvert.h"
 #include "platform/res/Resources.h"
@@ -125,7 +126,7 @@ private:
 LumenwriteDoc* OpenDocument(DocumentTemplate& documents, RoundTripHost& host, const fs::path& path)
 {
     host.format_.Clear();
-    host.format_.readFilter = GetResText(4156);
+    host.format_.readFilter = GetResText(stringid::kDefaultNativeFilter);
     host.format_.path = FileSpec(TextString(path.string().c_str()));
     LumenwriteDoc* document = documents.OpenDocumentFile(TextString(path.string().c_str()), false);
     host.format_.Clear();

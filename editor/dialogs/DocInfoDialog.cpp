@@ -1,6 +1,7 @@
 #include "DocInfoDialog.h"
 
 #include "FileNameField.h"
+#include "StringIds.h"
 #include "UnitCombos.h"
 
 #include <QCheckBox>
@@ -534,8 +535,8 @@ private:
     std::string AskLinkFile()
     {
         // String 4344: "description|patterns|..." pairs.
-        const QStringList filters = NameFiltersFromText(GetResText(4344).c_str());
-        QFileDialog dialog(this, QString::fromUtf8(GetResText(4345).c_str()));
+        const QStringList filters = NameFiltersFromText(GetResText(stringid::kLinkTargetFilter).c_str());
+        QFileDialog dialog(this, QString::fromUtf8(GetResText(stringid::kLinkToCaption).c_str()));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setNameFilters(filters);
         if (filterIndex_ >= 0 && filterIndex_ < filters.size()) dialog.selectNameFilter(filters[filterIndex_]);

@@ -8,6 +8,7 @@
 
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "StringIds.h"
 #include "TextConvert.h"
 #include "platform/afx/Afx.h"
 #include "DialogIds.h"
@@ -31,7 +32,7 @@ bool CSplashDlg::CreateSplash(QWidget* parent, lwp::ModuleHandle templates, cons
 
 bool CSplashDlg::OnInitDialog(const std::string& programFolder)
 {
-    const std::string name = GetResText(4161).str();
+    const std::string name = GetResText(stringid::kArtResourceLibrary).str();
     const std::string path = programFolder + lwp::BundleFileName(name);
     std::unique_ptr<lwp::ResModule> library = name.empty() ? nullptr : lwp::LoadResourceModuleFile(path);
     if (!library) {

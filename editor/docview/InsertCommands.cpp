@@ -19,6 +19,7 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "OutsidePrograms.h"
+#include "StringIds.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "ViewFiles.h"
@@ -209,7 +210,7 @@ void LumenwriteView::InsertPictureCommand()
     // Without any picture type configured the dialog still opens (on all
     // pictures); the chosen file's type is then told as unknown.
     if (!types) return;
-    const std::string allPictures = GetResText(4359).c_str();
+    const std::string allPictures = GetResText(stringid::kAllPicturesFilter).c_str();
     const std::string remembered = ReadText(setting::kInsertPicture, setting::kInsertPictureLastType);
     int id = 0;
     const FileType* type = nullptr;

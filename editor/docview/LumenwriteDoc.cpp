@@ -29,6 +29,7 @@
 #include "LumenwriteView.h"
 #include "RequestAdapter.h"
 #include "RequestCodes.h"
+#include "StringIds.h"
 #include "TagPropertyStore.h"
 #include "TagStoreBindings.h"
 #include "TextConvert.h"
@@ -56,7 +57,6 @@ constexpr unsigned kBadCodePageCaption = 4719, kBadCodePage = 4720;
 // Strings.
 constexpr unsigned kCompanionAExtension = 4226;
 constexpr unsigned kCompanionBExtension = 4255;
-constexpr unsigned kDefaultNativeFilter = 4156;
 constexpr unsigned kLoadingStatus = 4214;
 
 // Property slots.
@@ -370,7 +370,7 @@ void LumenwriteDoc::ChooseSaveFilter(FilterLibrary& filter)
         const FileType* entry = types && !format_.saveFilter.IsEmpty() ? types->FindEntry(format_.saveFilter, 2, -1) : nullptr;
         TextString kinds;
         if (entry) entry->GetField(3, kinds);
-        if (!entry || kinds.Find('S') >= 0) format_.saveFilter = GetResText(kDefaultNativeFilter);
+        if (!entry || kinds.Find('S') >= 0) format_.saveFilter = GetResText(stringid::kDefaultNativeFilter);
         return;
     }
     format_.saveFilter.Empty();
@@ -550,7 +550,7 @@ TextString LumenwriteDoc::SaveFilterPath()
         FileTypeList* types = Host().SaveTypes();
         const FileType* entry = types && !wanted.IsEmpty() ? types->FindEntry(wanted, 1, -1) : nullptr;
         if (entry) entry->GetField(2, name);
-        if (name.IsEmpty()) name = GetResText(kDefaultNativeFilter);
+        if (name.IsEmpty()) name = GetResText(stringid::kDefaultNativeFilter);
     }
     FileSpec path = Folder(kFolderFilters);
     path.AppendPath(FileSpec(name));
@@ -1101,8 +1101,8 @@ int LumenwriteDoc::ListKeys(ByteBuffer& list, const TextString& key)
 
 IniKey LumenwriteDoc::SessionKey(int n, int section)
 {
-    // String 616 is the prefix of the numbered entries.
-    TextString name = GetResText(616);
+    // The prefix of the numbered entries.
+    TextString name = GetResText(stringid::kSessionEntryPrefix);
     name.Append(IntToText(n));
     IniKey key(section, 0);
     key.SetPart(IniKey::kKey, name.c_str(), -1);

@@ -15,6 +15,7 @@
 #include "LatexParent.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
+#include "StringIds.h"
 #include "SubDocumentFiles.h"
 #include "TextConvert.h"
 #include "ViewCommands.h"
@@ -71,7 +72,7 @@ std::string Ancestor(std::string folder, int levels)
 std::string SubDocumentSpec::Path() const
 {
     std::string path = WithSlash(folder) + name;
-    std::string extension = GetResText(4352).c_str();
+    std::string extension = GetResText(stringid::kDocumentExtension).c_str();
     if (extension.empty()) extension = ".tex";
     if ((path.size() < extension.size() || path.compare(path.size() - extension.size(), extension.size(), extension) != 0))
         path += extension;

@@ -36,6 +36,7 @@
 #include "PlotFrameNode.h"
 #include "PositionRunners.h"
 #include "RequestRouting.h"
+#include "StringIds.h"
 #include "TagPropertyStore.h"
 #include "text/FormFieldNode.h"
 #include "TextConvert.h"
@@ -1251,10 +1252,10 @@ void LumenwriteView::ApplyTagByName(const TextString& name, int kind)
         request.SetInteger(0, 4);
         request.SetTextString(1, name);
         counted = 1;
-    } else if (name == GetResText(4047)) {
+    } else if (name == GetResText(stringid::kNoEnvironmentEntry)) {
         request.SetCode(22);
         counted = 6;
-    } else if (name == GetResText(4046)) {
+    } else if (name == GetResText(stringid::kNoTextTagEntry)) {
         request.SetCode(30);
         request.SetInteger(0, 8);
         counted = 1;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "AlertIds.h"
 #include "CommandTarget.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
@@ -257,13 +258,13 @@ lwp::Metafile DrawMetafile(const LayoutSource& source, LumenwriteDoc& document, 
     if (cropToInk) rect = InkRectangle(layout, width, rect);
     const int step = PictureRecordingStep(rect.Width(), rect.Height(), kind == lwp::MetafileKind::Windows);
     if (step < 1) {
-        error = GetResText(5243).c_str();
+        error = GetResText(alertid::kPictureTooLarge).c_str();
         return lwp::Metafile{};
     }
     lwp::MetafileRecorder recorder(kind, rect.Width(), rect.Height(), lwp::kLogicalPerInch, step * kPictureScreenDpi);
     std::unique_ptr<lwp::DeviceContext> picture = lwp::DeviceContext::CreateOnVectorDevice(&recorder, rect.Width(), rect.Height());
     if (!picture) {
-        error = GetResText(5244).c_str();
+        error = GetResText(alertid::kPictureMetafileFailed).c_str();
         return lwp::Metafile{};
     }
     picture->SetWindowOrigin({rect.left, rect.top});
@@ -275,10 +276,10 @@ lwp::Metafile DrawMetafile(const LayoutSource& source, LumenwriteDoc& document, 
     }
     lwp::Metafile metafile = recorder.Finish();
     if (!metafile.Valid()) {
-        error = GetResText(5244).c_str();
+        error = GetResText(alertid::kPictureMetafileFailed).c_str();
         return metafile;
     }
-    if (step < kCoarsePictureStep) warning = GetResText(5242).c_str();
+    if (step < kCoarsePictureStep) warning = GetResText(alertid::kPictureMadeSmaller).c_str();
     const lwp::LPoint recorded = recorder.RecordedSize();
     units = {recorded.x, recorded.y, step * kPictureScreenDpi};
     return metafile;
@@ -319,7 +320,7 @@ std::unique_ptr<lwp::DeviceContext> DrawPicture(const LayoutSource& source, Lume
     std::unique_ptr<lwp::DeviceContext> picture =
         w * h > kMaxPicturePixels ? nullptr : lwp::DeviceContext::CreateRaster(static_cast<int>(w), static_cast<int>(h), pictureDpi);
     if (!picture) {
-        error = GetResText(5243).c_str();
+        error = GetResText(alertid::kPictureTooLarge).c_str();
         return nullptr;
     }
     // The content's top left lands inside the margins.

@@ -15,6 +15,7 @@
 #include "CountedBlocks.h"
 #include "OptionSlots.h"
 #include "RequestRouting.h"
+#include "StringIds.h"
 #include "TexDimension.h"
 #include "TextDrawState.h"
 
@@ -1332,7 +1333,6 @@ void Element::MarkRange(MarkRangeBlock& block)
 namespace {
 
 constexpr char16_t kAttachedFontChar = 0xF6C4;
-constexpr unsigned kAttachedFontWordId = 4006;
 
 std::function<std::unique_ptr<FontHandleSet>(const TextString&)>& FontMaker()
 {
@@ -1340,13 +1340,13 @@ std::function<std::unique_ptr<FontHandleSet>(const TextString&)>& FontMaker()
     return maker;
 }
 
-// The control word that introduces an attached font: the text of string
-// resource 4006 when the resources have it, else the TeX form the writer
+// The control word that introduces an attached font: the text of its string
+// when the resources have it, else the TeX form the writer
 // gives the character.
 TextString AttachedFontWord()
 {
     char buffer[64] = {};
-    const int n = LoadResString(GetAppResourceHandle(), kAttachedFontWordId, buffer, sizeof buffer);
+    const int n = LoadResString(GetAppResourceHandle(), stringid::kAttachedFontWord, buffer, sizeof buffer);
     if (n > 0) return TextString(buffer, n);
     ByteBuffer out;
     AppendCharTeX(out, kAttachedFontChar);

@@ -2,6 +2,7 @@
 // document-wide values.
 #include "TagPropertyStore.h"
 
+#include "StringIds.h"
 #include "TagRefs.h"
 
 #include <cmath>
@@ -24,8 +25,6 @@ constexpr unsigned kDocFlagWordsText = 4073;
 constexpr unsigned kPresetZeroText = 4211;
 constexpr unsigned kPresetUnsetText = 4212;
 constexpr unsigned kPresetOneText = 4213;
-constexpr unsigned kLeadingTextEntry = 4046;
-constexpr unsigned kLeadingEnvironmentEntry = 4047;
 
 constexpr std::size_t kPoolStart = 2048;
 
@@ -514,7 +513,7 @@ int TagPropertyStore::CollectTagNames(const int* kinds, bool leadingEntries, con
         if (skipKind && skipKind(kind)) continue;
         if ((kind == 1 || kind == kKindEnvironment) && leadingEntries) {
             TextString lead;
-            LoadResText(lead, kind == 1 ? kLeadingTextEntry : kLeadingEnvironmentEntry);
+            LoadResText(lead, kind == 1 ? stringid::kNoTextTagEntry : stringid::kNoEnvironmentEntry);
             names.AppendTextZ(lead.c_str());
             ids.push_back(0);
             ++entries;

@@ -6,6 +6,7 @@
 #include "EngineNodes.h"
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
+#include "StringIds.h"
 #include "TextConvert.h"
 
 using namespace engine_expr;
@@ -177,7 +178,7 @@ bool WriteOpening(const EngineExprList& list, ByteBuffer& out, MathTranslator& t
     case 20179: Put(out, " : $"); return true;
     case 20180:
         Put(out, " : ");
-        Put(out, GetResText(4443).str());
+        Put(out, GetResText(stringid::kNothingKnownResult).str());
         closing = false;
         return true;
     case 20182: Put(out, "$"); return true;
@@ -300,6 +301,6 @@ void WriteResultText(const EngineExprList& list, ByteBuffer& out, MathTranslator
         Put(out, " $");
         Put(out, TeXOf(*constants.ChildAt(j), translator));
     }
-    if (list.IsEmpty() && translator.Command() != 20180) Put(out, GetResText(4385).str());
+    if (list.IsEmpty() && translator.Command() != 20180) Put(out, GetResText(stringid::kEmptyResult).str());
     if (closing) Put(out, " $");
 }

@@ -1,6 +1,6 @@
-// The names the code gives dialog templates and alert strings: every named
-// id is in the resource bundles the program loads, and no number has two
-// names.
+// The names the code gives dialog templates, alert strings and other
+// strings: every named id is in the resource bundles the program loads, and
+// no number has two names.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +12,7 @@
 
 #include "AlertIds.h"
 #include "DialogIds.h"
+#include "StringIds.h"
 #include "platform/res/Resources.h"
 
 namespace {
@@ -81,6 +82,20 @@ TEST(ResourceIds, EveryNamedAlertHasItsString)
     EXPECT_EQ(Missing(entries, {main.get()}, lwp::kResTypeString), "");
     EXPECT_EQ(Shared(entries), "");
     EXPECT_EQ(alertid::kCannotInsertHere, 5021u);
+}
+
+TEST(ResourceIds, EveryNamedStringHasItsStringAndNoNumberIsBothAnAlertAndAString)
+{
+    auto main = lwp::LoadResourceModule("lwz550ENU");
+    ASSERT_NE(main, nullptr);
+    const std::vector<NamedId> entries = Entries("StringIds.h");
+    ASSERT_FALSE(entries.empty());
+    // The two strings the program reads only when a bundle has them.
+    EXPECT_EQ(Missing(entries, {main.get()}, lwp::kResTypeString), " kAttachedFontWord=4006 kSecondEngineBarTitle=4600");
+    std::vector<NamedId> both = Entries("AlertIds.h");
+    both.insert(both.end(), entries.begin(), entries.end());
+    EXPECT_EQ(Shared(both), "");
+    EXPECT_EQ(stringid::kDefaultNativeFilter, 4156u);
 }
 
 }  // namespace
