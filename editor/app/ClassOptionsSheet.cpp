@@ -14,6 +14,7 @@
 
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "AsciiText.h"
 #include "ClassOptionPickerDlg.h"
 #include "DocumentClassSpec.h"
 #include "DocumentProperties.h"
@@ -90,11 +91,7 @@ std::size_t ReadGroup(const std::string& text, std::size_t start, std::string& c
     return std::string::npos;
 }
 
-std::string Lower(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+std::string Lower(std::string text) { return asciitext::Lowered(std::move(text)); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include <fstream>
 
+#include "AsciiText.h"
 #include "DialogHelpers.h"
 #include "settings/IniDbase.h"
 #include "settings/IniKey.h"
@@ -52,12 +53,7 @@ std::vector<std::string> StoredLocations(IniDbase& settings)
     return stored;
 }
 
-std::string Trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+std::string Trimmed(const std::string& text) { return asciitext::Trimmed(text, " \t"); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "AsciiText.h"
 #include "BarDialogs.h"
 #include "EngineRequest.h"
 #include "RequestCodes.h"
@@ -21,13 +22,7 @@ namespace {
 QString Q(const std::string& text) { return QString::fromUtf8(text.c_str()); }
 std::string S(const QString& text) { return text.toUtf8().toStdString(); }
 
-std::string Trim(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const std::size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
+std::string Trim(const std::string& text) { return asciitext::Trimmed(text, " \t"); }
 
 // The two texts of "x,y", trimmed; both empty without a comma.
 void SplitPoint(const std::string& text, std::string& x, std::string& y)

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "AppAlerts.h"
+#include "AsciiText.h"
 #include "TagPropertyStore.h"
 #include "TextConvert.h"
 #include "TypedValue.h"
@@ -436,13 +437,7 @@ constexpr std::pair<int, unsigned> kCaptionComponents[] = {{1, 4282},  {2, 4283}
                                                            {11, 4291}, {12, 4292}, {13, 4285}, {14, 4286}};
 constexpr unsigned kCaptionKinds[] = {0, 4296, 4296, 4297, 4298, 4299, 4299, 4299, 4299, 4300, 0, 0, 4301};
 
-TextString Trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return TextString();
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return TextString(std::string(text.substr(first, last - first + 1)).c_str());
-}
+TextString Trimmed(std::string_view text) { return TextString(asciitext::Trimmed(text).c_str()); }
 
 // A format whose "%s" take the arguments in turn: the texts come from the
 // resources and the names from the author, so no other conversion is read.

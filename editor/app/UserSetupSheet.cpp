@@ -15,6 +15,7 @@
 #include "AlertSink.h"
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "AsciiText.h"
 #include "DialogHelpers.h"
 #include "ColourCombo.h"
 #include "ComputeSettings.h"
@@ -81,11 +82,7 @@ bool ValidSpin(QWidget* page, CSpinEdit* spin, unsigned label)
     return false;
 }
 
-std::string Lower(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+std::string Lower(std::string text) { return asciitext::Lowered(std::move(text)); }
 
 // The settings of the interface language, which the program reads when it
 // loads its interface bundle.

@@ -1,6 +1,7 @@
 #include "FormFieldDialog.h"
 
 #include "AppAlerts.h"
+#include "AsciiText.h"
 #include "DialogHelpers.h"
 #include "SpinEdit.h"
 #include "TextConvert.h"
@@ -187,9 +188,7 @@ void CFormFieldDlg::accept()
             ShowAlert(AlertWarning, alertid::kNoPicture, values_.picture.c_str());
             return;
         }
-        std::string extension = std::filesystem::path(values_.picture).extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string extension = asciitext::Lowered(std::filesystem::path(values_.picture).extension().string());
         if (extension != ".bmp" && extension != ".dib") {
             ShowAlert(AlertWarning, alertid::kNotBitmap);
             return;

@@ -2,6 +2,7 @@
 
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "AsciiText.h"
 #include "BitmapGrid.h"
 #include "DelimiterDialogs.h"
 #include "DialogHelpers.h"
@@ -646,12 +647,7 @@ void CTexButtonDlg::accept()
 namespace {
 
 
-std::string Trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+std::string Trimmed(const std::string& text) { return asciitext::Trimmed(text, " \t"); }
 
 }  // namespace
 

@@ -24,12 +24,7 @@ std::string TrimmedEnd(std::string text)
     return text;
 }
 
-std::string Trimmed(const std::string& text)
-{
-    std::size_t first = 0;
-    while (first < text.size() && IsBlank(text[first])) ++first;
-    return TrimmedEnd(text.substr(first));
-}
+std::string Trimmed(const std::string& text) { return asciitext::Trimmed(text); }
 
 // The key after '{' at `at`: up to the first character at or below the
 // blank or a comma.

@@ -21,6 +21,7 @@
 
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "AsciiText.h"
 #include "AutoSubstDialog.h"
 #include "DialogHelpers.h"
 #include "DocumentProperties.h"
@@ -74,13 +75,7 @@ std::string Join(const std::vector<std::string>& items)
     return text;
 }
 
-std::string Trimmed(const std::string& text)
-{
-    std::size_t first = 0, last = text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
-    return text.substr(first, last - first);
-}
+std::string Trimmed(const std::string& text) { return asciitext::Trimmed(text, asciitext::kWhiteSpace); }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b)
 {

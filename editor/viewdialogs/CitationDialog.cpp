@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "AppAlerts.h"
+#include "AsciiText.h"
 #include "AutoSubstDialog.h"
 #include "DialogHelpers.h"
 #include "EngineRequest.h"
@@ -25,13 +26,7 @@ namespace {
 
 constexpr unsigned kKeyLabel = 6020, kRemarkLabel = 6021;
 
-std::string Trimmed(const std::string& text)
-{
-    std::size_t first = 0, last = text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
-    return text.substr(first, last - first);
-}
+std::string Trimmed(const std::string& text) { return asciitext::Trimmed(text, asciitext::kWhiteSpace); }
 
 
 }  // namespace

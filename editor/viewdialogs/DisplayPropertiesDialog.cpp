@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "AppAlerts.h"
+#include "AsciiText.h"
 #include "AutoSubstDialog.h"
 #include "CitationDialog.h"
 #include "DialogHelpers.h"
@@ -39,13 +40,7 @@ constexpr int kMaxSpaceTwips = 31680;
 // The unit index of whole numbers in a spin edit.
 constexpr int kWholeNumberUnit = 5;
 
-std::string Trimmed(const std::string& text)
-{
-    std::size_t first = 0, last = text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
-    return text.substr(first, last - first);
-}
+std::string Trimmed(const std::string& text) { return asciitext::Trimmed(text, asciitext::kWhiteSpace); }
 
 int ModeOf(const DisplayRow& row) { return std::clamp(std::atoi(row.numbering.c_str()), 0, 3); }
 

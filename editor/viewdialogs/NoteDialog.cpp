@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "AsciiText.h"
 #include "DialogHelpers.h"
 #include "EngineRequest.h"
 #include "LumenwriteDoc.h"
@@ -28,12 +29,7 @@ constexpr int kWholeNumbers = 5;  // the spin edit's unit of plain whole numbers
 constexpr unsigned kKindCaption = 6020, kTextCaption = 6021;
 constexpr std::size_t kTitleLimit = 77;
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+std::string Lower(std::string text) { return asciitext::Lowered(std::move(text)); }
 
 std::string StringText(unsigned id) { return GetResText(id).c_str(); }
 

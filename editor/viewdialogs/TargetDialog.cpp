@@ -12,6 +12,7 @@
 
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "AsciiText.h"
 #include "DialogHelpers.h"
 #include "EngineRequest.h"
 #include "LumenwriteDoc.h"
@@ -28,12 +29,7 @@ constexpr unsigned kNameCaption = 6020, kKindCaption = 6021, kTextCaption = 6022
 // The kinds' names and the values they stand for.
 constexpr unsigned kPlainTargetText = 4703, kDefinedTargetText = 4705;
 
-std::string Trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+std::string Trimmed(const std::string& text) { return asciitext::Trimmed(text, " \t"); }
 
 
 }  // namespace

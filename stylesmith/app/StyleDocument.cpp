@@ -4,6 +4,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "AsciiText.h"
 #include "CstWriter.h"
 #include "StyleSettings.h"
 #include "base/FileSpec.h"
@@ -15,13 +16,7 @@ std::string g_pendingType, g_pendingDescription;
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-std::string LowerCased(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
+std::string LowerCased(std::string text) { return asciitext::Lowered(std::move(text)); }
 
 
 }  // namespace

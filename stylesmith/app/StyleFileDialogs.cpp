@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "AsciiText.h"
 #include "PropertySheet.h"
 #include "StyleBase.h"
 #include "StyleFile.h"
@@ -62,13 +63,7 @@ int FindExact(const QListWidget* list, const QString& text)
 
 bool PathExists(const std::string& path) { return !path.empty() && ::access(path.c_str(), F_OK) == 0; }
 
-std::string Trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return std::string();
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
+std::string Trimmed(const std::string& text) { return asciitext::Trimmed(text); }
 
 CStyleInfo* StyleInfo()
 {

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <utility>
 
+#include "AsciiText.h"
 #include "StyleBase.h"
 #include "StyleItem.h"
 #include "StyleItems.h"
@@ -346,12 +347,7 @@ std::string PlaceNameOf(int place)
     return box.substr(0, last) + " " + kPlaces[place].button + box.substr(last);
 }
 
-std::string Trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \r\n");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \r\n") - first + 1);
-}
+std::string Trimmed(const std::string& text) { return asciitext::Trimmed(text, " \r\n"); }
 
 std::string ListText(const CCompListParam& p)
 {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "AppAlerts.h"
+#include "AsciiText.h"
 #include "DialogControls.h"
 #include "NoticeDialog.h"
 #include "DialogIds.h"
@@ -47,13 +48,7 @@ std::vector<std::string> Split(const std::string& text, char separator)
     }
 }
 
-std::string Trim(std::string text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-    std::size_t start = 0;
-    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
-    return text.substr(start);
-}
+std::string Trim(const std::string& text) { return asciitext::Trimmed(text, asciitext::kWhiteSpace); }
 
 bool SameNoCase(const std::string& a, const std::string& b)
 {

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "AppAlerts.h"
+#include "AsciiText.h"
 #include "NoticeDialog.h"
 #include "SubDocuments.h"
 #include "platform/afx/Afx.h"
@@ -35,11 +36,7 @@ void SetLabel(QWidget* parent, unsigned id, const std::string& text)
     if (auto* label = qobject_cast<QLabel*>(afx::GetDlgItem(parent, id))) label->setText(QString::fromStdString(text));
 }
 
-std::string Lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string Lower(std::string s) { return asciitext::Lowered(std::move(s)); }
 
 std::string WithoutTrailingSeparator(std::string folder)
 {

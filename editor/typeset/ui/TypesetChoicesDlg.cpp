@@ -1,5 +1,6 @@
 #include "TypesetChoicesDlg.h"
 
+#include "AsciiText.h"
 #include "FileNameField.h"
 
 #include <QApplication>
@@ -74,7 +75,7 @@ CTypesetChoicesDlg::CTypesetChoicesDlg(QWidget* parent, lwp::ModuleHandle templa
                                        PassSettings* settings)
     : QDialog(parent), kind_(kind), settings_(settings), working_(MakePass(kind, 0))
 {
-    for (char c : outputKind) outputKind_ += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    outputKind_ += asciitext::Lowered(outputKind);
     afx::DialogTemplate layout;
     if (afx::LoadDialogTemplate(templates, DialogTemplateOf(kind), layout)) {
         resize(afx::BuildDialogControls(layout, this));
@@ -353,7 +354,7 @@ CTypesetChoicesPage::CTypesetChoicesPage(QWidget* parent, lwp::ModuleHandle temp
                                          PassSettings* settings)
     : QWidget(parent), templates_(templates), kind_(kind), settings_(settings)
 {
-    for (char c : outputKind) outputKind_ += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    outputKind_ += asciitext::Lowered(outputKind);
     afx::DialogTemplate layout;
     // The controls are placed at fixed points: the page is never smaller
     // than its template, or the sheet shrinks around empty tabs.

@@ -11,6 +11,7 @@
 
 #include <cctype>
 
+#include "AsciiText.h"
 #include "TypesetStrings.h"
 #include "DialogControls.h"
 #include "platform/afx/Afx.h"
@@ -24,11 +25,7 @@ namespace {
 constexpr int kPrinterOptions = PassOption::kLandscape | PassOption::kCollate | PassOption::kCopies;
 constexpr int kFileOptions = PassOption::kOutputFile | PassOption::kFilePort;
 
-std::string Lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string Lower(std::string s) { return asciitext::Lowered(std::move(s)); }
 
 // A record whose device mode is its own copy.
 PrinterRecord DeepCopy(const PrinterRecord& record)
