@@ -26,6 +26,23 @@ constexpr int kTheEndSec = writerframe::tok::THEEND_SEC;
 constexpr int kTheEnd = writerframe::tok::THEEND;
 }  // namespace Kind
 
+// The productions whose reduction changes what the lexer reads next, by the
+// rule of Paragraph.y that hands over the number (R(n)); the numbers are the
+// translator's too, so they stay as the grammar writes them.
+namespace Production {
+constexpr int kAttribute = 11;  // attribute: IDENT = "value" of the header
+constexpr int kParaStart = 37;  // paraStart: before a nested paragraph's header
+constexpr int kSpecialStart = 45;  // specialStart: before a frame's keys
+constexpr int kVerbatimCount = 63;  // verbatimCount: the count of a kept text
+constexpr int kNestedStart = 148;  // nestedStart
+constexpr int kNestedEnd = 149;  // nestedEnd
+constexpr int kRawCommandCount = 218;  // rawCommandCount: the count of a raw command's text
+constexpr int kVerbatimCharsNone = 219;  // verbatimChars: empty
+constexpr int kVerbatimCharsMore = 220;  // verbatimChars: one more character
+constexpr int kUrlStart = 234;  // urlStart
+constexpr int kUrlEnd = 235;  // urlEnd
+}  // namespace Production
+
 // Tag kinds: 0 plain, 1 sectioning, 2 verbatim, 3 environment; a tag not
 // in the table is plain.
 int TagKind(std::string_view tag);

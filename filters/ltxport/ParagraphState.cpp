@@ -51,7 +51,7 @@ int ParseState::Reduced(int production, const Span& span, int& lookahead, const 
     // that comes next.
     lookahead_ = lookahead == Kind::kLetter && lexer_.BlankRun() ? Kind::kSpace : lookahead;
     switch (production) {
-    case 11: {
+    case Production::kAttribute: {
         std::string_view attribute = Text(span);
         const auto eq = attribute.find('=');
         const std::string_view name = attribute.substr(0, eq);
@@ -65,20 +65,20 @@ int ParseState::Reduced(int production, const Span& span, int& lookahead, const 
         }
         break;
     }
-    case 37:
+    case Production::kParaStart:
         lexer_.ReplaceList(kStart);
         suppress_ = true;
         break;
-    case 45: lexer_.ReplaceList(kFrameKeys); break;
-    case 63:
-    case 218: lexer_.StartVerbatim(Text(span)); break;
+    case Production::kSpecialStart: lexer_.ReplaceList(kFrameKeys); break;
+    case Production::kVerbatimCount:
+    case Production::kRawCommandCount: lexer_.StartVerbatim(Text(span)); break;
     // Each step counts the lookahead, a character of the kept text.
-    case 219:
-    case 220: lexer_.CountVerbatimCharacter(); break;
-    case 148: lexer_.PushList(kNested); break;
-    case 149: lexer_.PopList(); break;
-    case 234: lexer_.ReplaceList(kAddress); break;
-    case 235: lexer_.ReplaceList(kBody); break;
+    case Production::kVerbatimCharsNone:
+    case Production::kVerbatimCharsMore: lexer_.CountVerbatimCharacter(); break;
+    case Production::kNestedStart: lexer_.PushList(kNested); break;
+    case Production::kNestedEnd: lexer_.PopList(); break;
+    case Production::kUrlStart: lexer_.ReplaceList(kAddress); break;
+    case Production::kUrlEnd: lexer_.ReplaceList(kBody); break;
     default: break;
     }
     if (!sink_) return -1;

@@ -25,6 +25,25 @@ constexpr int kLetter = writerframe::tok::LETTER;
 constexpr int kTheEnd = writerframe::tok::THEEND;
 }  // namespace Kind
 
+// The productions whose reduction changes what the lexer reads next, by the
+// rule of Paragraph.y that hands over the number (R(n)); the numbers are the
+// translator's too, so they stay as the grammar writes them.
+namespace Production {
+constexpr int kParaStart = 46;  // paraStart: before a nested paragraph's header
+constexpr int kSpecialStart = 53;  // specialStart: before a frame's keys
+constexpr int kVerbatimCount = 71;  // verbatimCount: the count of a kept text
+constexpr int kBibTeX = 108;  // the QBIBTEX command with its two arguments
+constexpr int kNestedStart = 156;  // nestedStart
+constexpr int kNestedEnd = 157;  // nestedEnd
+constexpr int kRawCommandCount = 225;  // rawCommandCount: the count of a raw command's text
+constexpr int kVerbatimCharsNone = 226;  // verbatimChars: empty
+constexpr int kVerbatimCharsMore = 227;  // verbatimChars: one more character
+constexpr int kRawArg = 236;  // rawArg
+constexpr int kLinkArg = 237;  // linkArg
+constexpr int kRawStart = 238;  // rawStart
+constexpr int kRawEnd = 239;  // rawEnd
+}  // namespace Production
+
 // The name of a token kind, for diagnostics ("SSLexTokenNotFound" for an
 // unknown number).
 inline const char* TokenName(int kind) { return writerframe::ParagraphTokenName(kind); }

@@ -30,23 +30,23 @@ int ParseState::Reduced(int production, const Span& span, int& lookahead, const 
     using namespace writerframe::lexlist;
     (void)lookahead;
     switch (production) {
-    case 46:
+    case Production::kParaStart:
         // The nested paragraph begins with its own header.
         lexer_.ReplaceList(kStart);
         break;
-    case 53: lexer_.ReplaceList(kFrameKeys); break;
-    case 71:
-    case 225: lexer_.StartVerbatim(Text(span)); break;
+    case Production::kSpecialStart: lexer_.ReplaceList(kFrameKeys); break;
+    case Production::kVerbatimCount:
+    case Production::kRawCommandCount: lexer_.StartVerbatim(Text(span)); break;
     // Each step counts the lookahead, a character of the kept text.
-    case 226:
-    case 227: lexer_.CountVerbatimCharacter(); break;
-    case 108: lexer_.AddCommandFlags(writerframe::CommandFlag::kBibliography); break;
-    case 156: lexer_.PushList(kNested); break;
-    case 157: lexer_.PopList(); break;
-    case 238: lexer_.SetRawArgument(true); break;
-    case 236:
-    case 237:
-    case 239: lexer_.SetRawArgument(false); break;
+    case Production::kVerbatimCharsNone:
+    case Production::kVerbatimCharsMore: lexer_.CountVerbatimCharacter(); break;
+    case Production::kBibTeX: lexer_.AddCommandFlags(writerframe::CommandFlag::kBibliography); break;
+    case Production::kNestedStart: lexer_.PushList(kNested); break;
+    case Production::kNestedEnd: lexer_.PopList(); break;
+    case Production::kRawStart: lexer_.SetRawArgument(true); break;
+    case Production::kRawArg:
+    case Production::kLinkArg:
+    case Production::kRawEnd: lexer_.SetRawArgument(false); break;
     default: break;
     }
     if (!sink_) return -1;
