@@ -14,6 +14,7 @@
 
 #include "AlertSink.h"
 #include "AppAlerts.h"
+#include "AsciiText.h"
 #include "ChildFrame.h"
 #include "DateStamp.h"
 #include "DocumentCommands.h"
@@ -91,9 +92,7 @@ std::string Extension(const std::string& path)
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
-    std::string extension = path.substr(dot);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
+    return asciitext::Lowered(path.substr(dot));
 }
 
 // " as .tex" and the other kind extensions at the end of a requested name.
@@ -103,8 +102,7 @@ bool SplitKindExtension(const std::string& name, std::string& base, std::string&
     for (const char* kind : kKinds) {
         const std::string suffix = std::string(" as ") + kind;
         if (name.size() <= suffix.size()) continue;
-        std::string tail = name.substr(name.size() - suffix.size());
-        for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string tail = asciitext::Lowered(name.substr(name.size() - suffix.size()));
         if (tail == suffix) {
             base = name.substr(0, name.size() - suffix.size());
             extension = kind;

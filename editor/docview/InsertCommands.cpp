@@ -67,9 +67,7 @@ std::string ExtensionOf(const std::string& path)
     const std::size_t slash = path.rfind('/');
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string extension = path.substr(dot);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
+    return asciitext::Lowered(path.substr(dot));
 }
 
 using asciitext::Lowered;
