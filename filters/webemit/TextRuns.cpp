@@ -618,6 +618,14 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // only once the paragraph is written (SetXspaceBlanks).
     if (name == "xspace") {
         current_->Write(std::string(kXspaceMark));
+        // \xspace takes no argument: a group the reader kept with it
+        // (\xspace {\dots text}) is text TeX sets after it.
+        constexpr std::string_view kName = "\\xspace";
+        const std::size_t at = latex.find(kName);
+        if (at != std::string::npos) {
+            const std::string rest = latex.substr(at + kName.size());
+            if (rest.find_first_not_of(" \t\r\n") != std::string::npos) current_->Write(TranslateLatex(rest, false));
+        }
         return;
     }
     bool xspace = false;
