@@ -245,17 +245,19 @@ int ActionPar(ConstructStep& step)
 int KeepClassOwnHeading(ConstructStep& step)
 {
     if (!IsHeadingCode(step.code)) return -1;
-    std::string_view command = step.Name();
+    // The name as written, a star included (the class's command reads it).
+    std::string_view written = step.Name();
+    while (!written.empty() && (written.back() == ' ' || written.back() == '\t')) written.remove_suffix(1);
+    std::string_view command = written;
     while (!command.empty() && (command.back() == '*' || command.back() == ' ' || command.back() == '\t')) command.remove_suffix(1);
     if (!DocumentCodeOf(step.reader).DefinesOtherThanHeading(command)) return -1;
-    const int nameEnd = step.CommandStart() + static_cast<int>(command.size());
     step.EnsureHeader();
     step.Write("\\QTO{");
     step.Write(command.substr(1));
     step.Write("}{");
-    step.Write(command);
+    step.Write(written);
     step.Write("}");
-    step.ConsumeTo(nameEnd);
+    step.ConsumeTo(step.CommandStart() + static_cast<int>(written.size()));
     return SpanResult::kContinue;
 }
 
