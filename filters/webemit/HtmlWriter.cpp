@@ -73,6 +73,10 @@ struct WriterState {
     std::vector<std::string> mathmlSettings;
     writerframe::CommandMap commands;
     bool tableRead = false;
+    // The code TeX reads before the document's body (its class's and
+    // packages'): a heading command of the table that the class makes
+    // something else is the class's, not the table's.
+    filtercore::DocumentCode documentCode;
     ExportState translation;
     // The paragraphs, numbered, until the close: a reference to a later
     // equation prints its number too; and the lists LaTeX makes from the
@@ -285,6 +289,8 @@ int WriteHtmlHead(FilterInfo* info)
         DefineDocumentMacros(w.translation.packageLines + "\n" + w.translation.preambleData, folder, w.translation.classLine);
         w.translation.packageVerbatimNames = filtercore::OwnPackageVerbatimNames(
             w.translation.packageLines + "\n" + w.translation.preambleData, folder);
+        w.documentCode.Reset(w.translation.packageLines + "\n" + w.translation.preambleData, w.translation.classLine, folder);
+        w.documentCode.Prefetch();
     }
     const char* classLine = info->Text(FilterInfo::kClassLine);
     w.translation.equationNumbers.Begin(classLine ? classLine : "", w.translation.preambleData);
@@ -309,6 +315,16 @@ void SetUpGrammars(WriterState& w)
     if (auto path = lwp::ToNativePath(w.settingsPath)) writerframe::ReadCommandTableFile(*path, w.commands);
     if (const auto added = writerframe::AddedCommandTable(w.translation.preamble, w.baseFolder))
         if (auto path = lwp::ToNativePath(*added)) writerframe::ReadCommandTableFile(*path, w.commands);
+    // A heading command the document's class or packages define as
+    // something else (an exam class's \part, which numbers a question's
+    // part) is theirs: the table's heading would take the words after it
+    // as a title.
+    if (!w.documentCode.IsReset()) return;
+    for (auto it = w.commands.begin(); it != w.commands.end();) {
+        if (it->second && it->second->kind == writerframe::CommandKind::kSectioning && w.documentCode.DefinesOtherThanHeading(it->first))
+            it = w.commands.erase(it);
+        else ++it;
+    }
 }
 
 }  // namespace

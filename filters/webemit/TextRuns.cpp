@@ -435,6 +435,27 @@ void KeptTexAsEditorBlocks(std::string& latex)
             if (close != std::string_view::npos) at = close;
             continue;
         }
+        // listings' inline listing is shown as \verb's text is: its
+        // options first ([language=C]), its text between two signs or in
+        // braces.
+        constexpr std::string_view kListing = "\\lstinline";
+        if (latex.compare(at, kListing.size(), kListing) == 0 &&
+            !(at + kListing.size() < latex.size() && asciitext::IsLetter(latex[at + kListing.size()]))) {
+            std::size_t p = at + kListing.size();
+            if (p < latex.size() && latex[p] == '[') {
+                const std::size_t options = latex.find(']', p);
+                if (options == std::string::npos) continue;
+                p = options + 1;
+            }
+            if (p >= latex.size() || asciitext::IsLetter(latex[p]) || latex[p] == ' ' || latex[p] == '\n' || latex[p] == '\r') continue;
+            const std::size_t close = latex[p] == '{' ? GroupEnd(latex, p) : latex.find(latex[p], p + 1);
+            if (close == std::string::npos || latex.find('\n', p + 1) < close) continue;
+            const std::string body = RestoreUnpairedBraces(std::string_view(latex).substr(p + 1, close - p - 1));
+            const std::string block = "\\QTv{" + std::to_string(body.size()) + "}{" + body + "}";
+            latex.replace(at, close + 1 - at, block);
+            at += block.size() - 1;
+            continue;
+        }
         if (latex.compare(at, kVerb.size(), kVerb) != 0) {
             ++at;  // an escaped character ("\\" or "\%") is no command
             continue;
@@ -618,6 +639,14 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // only once the paragraph is written (SetXspaceBlanks).
     if (name == "xspace") {
         current_->Write(std::string(kXspaceMark));
+        // \xspace takes no argument: a group the reader kept with it
+        // (\xspace {\dots text}) is text TeX sets after it.
+        constexpr std::string_view kName = "\\xspace";
+        const std::size_t at = latex.find(kName);
+        if (at != std::string::npos) {
+            const std::string rest = latex.substr(at + kName.size());
+            if (rest.find_first_not_of(" \t\r\n") != std::string::npos) current_->Write(TranslateLatex(rest, false));
+        }
         return;
     }
     bool xspace = false;

@@ -263,9 +263,10 @@ void AmsrefsCitationsAsLatex(std::string& text);
 // \makebox[2cm][l]) out of kept LaTeX, and the boxes that only store
 // their text (\savebox, \sbox): none of them sets text.
 void DropBoxDimensions(std::string& latex);
-// Each \\verb|text| of kept LaTeX as the editor's verbatim block
-// (\\QTv{n}{text}): its text is shown as written, never read as commands
-// (\\hbox{\\verb|\\bibliography|} names the command, it lists nothing).
+// Each \\verb|text| (and listings' \\lstinline|text|) of kept LaTeX as the
+// editor's verbatim block (\\QTv{n}{text}): its text is shown as written,
+// never read as commands (\\hbox{\\verb|\\bibliography|} names the
+// command, it lists nothing).
 // Each comment (to its line's end) as the editor's comment block
 // (\\QCOM{n}{%text}): TeX does not read it, nor does the page show it as
 // text; a \\verb in it stays the comment's text.

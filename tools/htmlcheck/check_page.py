@@ -241,6 +241,10 @@ INLINE_ELEMENTS = {"span", "a", "em", "strong", "b", "i", "u", "s", "small", "bi
 EQUATION_NUMBER = re.compile(r"\((\d+(\.\d+)*[a-z]?|[ivxlc]+)\)")
 
 
+class Glued(str):
+    """A page's word that a hyphen joins to the formula before it."""
+
+
 class Page(html.parser.HTMLParser):
     """The page's text outside pre and math (and the text of its math
     elements apart), its math elements, pictures and rejected formulas."""
@@ -264,7 +268,13 @@ class Page(html.parser.HTMLParser):
 
     def end_run(self, tag):
         if tag not in INLINE_ELEMENTS:
-            self.items.extend(words(self.run))
+            found = words(self.run)
+            # A word joined to the formula before it by a hyphen ("$s$-cobordisms"):
+            # the original's text gives it as one word with the formula's letters.
+            if found and self.items and isinstance(self.items[-1], collections.Counter) and \
+                    re.match(r"-[^\W\d_]", self.run):
+                found[0] = Glued(found[0])
+            self.items.extend(found)
             self.run = ""
 
     def close(self):
@@ -401,6 +411,10 @@ def advance(items, state, word):
             bag = left if left is not None else item
             if not letters - bag:
                 return (index, bag - letters)
+            glued = items[index + 1] if index + 1 < len(items) else None
+            if isinstance(glued, Glued) and len(word) > len(glued) and word.endswith(glued) and \
+                    not collections.Counter(word[:-len(glued)]) - bag:
+                return (index + 2, None)
         index += 1
         left = None
     return None

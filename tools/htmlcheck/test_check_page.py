@@ -45,6 +45,11 @@ class WordsInOrder(unittest.TestCase):
             ("AMSLaTeX logo", "<p>AMS-<span class=\"QTO:LaTeX\">La<em>TeX</em></span> logo</p>", "", None),
             ("AMS LaTeX", "<p>AMS</p><p>LaTeX</p>", "", None),
             ("ab", "<p>a<math><mi>b</mi></math></p>", "", "ab"),
+            # A hyphen joins a formula and a word: pdftotext gives one word
+            # of the formula's letters and the word (hyphens dropped).
+            ("use scobordisms then", "<p>use <math><mi>s</mi></math>-cobordisms then</p>", "", None),
+            ("use scobordisms", "<p>use <math><mi>s</mi></math> cobordisms</p>", "", "scobordisms"),
+            ("use tcobordisms", "<p>use <math><mi>s</mi></math>-cobordisms</p>", "", "tcobordisms"),
             # TeX's \hbar: an h under a bar accent.
             ("such as h\u0304 The end", "<p>such as <math><mi>&#x210F;</mi></math>. The end</p>", "", None),
             # Notes at the foot of each page, between its text and the next page's.

@@ -269,6 +269,8 @@ bool EnvironmentName(const char* text, const ArgumentExtent* arguments, TextStri
 
 }  // namespace
 
+bool IsHeadingCode(int code) { return IsSectioning(code); }
+
 BodyClassifier::BodyClassifier(CommandScanner& scanner, DocumentState& document, FrontMatterCollector* frontMatter)
     : scanner_(scanner), document_(document), frontMatter_(frontMatter)
 {}

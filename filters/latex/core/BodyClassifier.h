@@ -197,6 +197,10 @@ struct BodyCommand : ClassifiedCommand {
     TextString environmentName;
 };
 
+// Whether a scanner code is one of LaTeX's headings (\part to
+// \subparagraph, starred or not).
+bool IsHeadingCode(int code);
+
 class BodyClassifier final : public CommandClassifier {
 public:
     // frontMatter may be null (no items are noted then).

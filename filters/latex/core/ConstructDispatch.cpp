@@ -237,9 +237,34 @@ int ActionPar(ConstructStep& step)
     return state != ParagraphHeader::kNone ? SpanResult::kParagraphEnds : SpanResult::kContinue;
 }
 
+// A heading command that the document's class or a package makes
+// something else (an exam class's \part, which numbers a question's part)
+// prints what they make it print: the command is theirs, its name kept as
+// written; its arguments are theirs too, so what follows is read as text.
+// -1 for a heading of LaTeX's.
+int KeepClassOwnHeading(ConstructStep& step)
+{
+    if (!IsHeadingCode(step.code)) return -1;
+    // The name as written, a star included (the class's command reads it).
+    std::string_view written = step.Name();
+    while (!written.empty() && (written.back() == ' ' || written.back() == '\t')) written.remove_suffix(1);
+    std::string_view command = written;
+    while (!command.empty() && (command.back() == '*' || command.back() == ' ' || command.back() == '\t')) command.remove_suffix(1);
+    if (!DocumentCodeOf(step.reader).DefinesOtherThanHeading(command)) return -1;
+    step.EnsureHeader();
+    step.Write("\\QTO{");
+    step.Write(command.substr(1));
+    step.Write("}{");
+    step.Write(written);
+    step.Write("}");
+    step.ConsumeTo(step.CommandStart() + static_cast<int>(written.size()));
+    return SpanResult::kContinue;
+}
+
 // 4: sectioning commands.
 int ActionHeading(ConstructStep& step)
 {
+    if (const int kept = KeepClassOwnHeading(step); kept >= 0) return kept;
     if (step.call.ArgumentMode() || step.reader.scopes->nesting > 0) {
         if (*step.call.paragraphState == ParagraphHeader::kNone) {
             step.reader.scopes->BeginParagraphToken(3, step.Token(), step.TokenLength());
@@ -2307,6 +2332,7 @@ int StringifiedNameEnd(const ConstructStep& step)
 
 int KeepCommandAsWritten(ConstructStep& step)
 {
+    if (const int kept = KeepClassOwnHeading(step); kept >= 0) return kept;
     step.EnsureHeader();
     const std::string_view name = step.Name();
     // A backslash that ends a line is TeX's control space, as "\ " is.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -1116,6 +1117,7 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     reset_ = true;
     read_ = false;
     files_.clear();
+    headings_.clear();
 }
 
 namespace {
@@ -1327,6 +1329,141 @@ bool DocumentCode::Redefines(std::string_view command)
             return true;
     }
     return false;
+}
+
+namespace {
+
+// A definition of a command in one of the files: where its name ends and
+// the word that defines it.
+struct DefinitionSite {
+    const std::string* code = nullptr;
+    std::size_t nameEnd = 0;
+    std::string_view definer;
+};
+
+// The command's last definition outside other definitions' bodies, the
+// files read in order (as TeX reads them); none when no file defines it.
+std::optional<DefinitionSite> LastDefinition(const std::vector<std::string>& files, std::string_view command)
+{
+    std::optional<DefinitionSite> last;
+    for (const std::string& code : files) {
+        AnyOccurrence(code, command, [&](std::size_t at, std::size_t end) {
+            const std::string_view word = WordBefore(code, at);
+            if (IsDefiningWord(word) && !InsideDefinitionBody(code, at)) last = DefinitionSite{&code, end, word};
+            return false;
+        });
+    }
+    return last;
+}
+
+// The body of the definition whose name ends at site.nameEnd: the group
+// after the parameter text (\def), the argument count and default
+// (\newcommand) or the argument specification (\NewDocumentCommand); the
+// target of a \let. None when it cannot be told.
+std::optional<std::string_view> DefinitionBody(const DefinitionSite& site)
+{
+    const std::string_view code = *site.code;
+    std::size_t i = site.nameEnd;
+    if (site.definer == "\\let") {
+        while (i < code.size() && (code[i] == ' ' || code[i] == '=' || code[i] == '}')) ++i;
+        const std::string_view target = WordAt(code, i);
+        return code.substr(i, target.empty() ? std::min<std::size_t>(2, code.size() - i) : target.size() + 1);
+    }
+    if (site.definer == "\\def" || site.definer == "\\gdef" || site.definer == "\\edef" || site.definer == "\\xdef") {
+        i = code.find('{', i);
+    } else {
+        const bool document = site.definer.find("Document") != std::string_view::npos;
+        for (;;) {
+            while (i < code.size() &&
+                   (code[i] == ' ' || code[i] == '\t' || code[i] == '\r' || code[i] == '\n' || code[i] == '}' || code[i] == '%'))
+                ++i;
+            if (i < code.size() && code[i] == '[') {
+                const std::size_t close = BracketEnd(code, i);
+                if (close == std::string_view::npos) return std::nullopt;
+                i = close + 1;
+                continue;
+            }
+            break;
+        }
+        if (document && i < code.size() && code[i] == '{') {
+            i = BraceGroupEnd(code, i);
+            if (i == std::string_view::npos) return std::nullopt;
+            i = SkipBlanks(code, i);
+        }
+    }
+    if (i == std::string_view::npos || i >= code.size() || code[i] != '{') return std::nullopt;
+    const std::size_t end = BraceGroupEnd(code, i);
+    if (end == std::string_view::npos) return std::nullopt;
+    return code.substr(i + 1, end - i - 2);
+}
+
+// The names the files save the command's meaning under (\let\old@part\part,
+// \LetLtxMacro, \NewCommandCopy), wherever they do it.
+std::vector<std::string> SavedCopies(const std::vector<std::string>& files, std::string_view command)
+{
+    std::vector<std::string> copies;
+    for (const std::string& code : files) {
+        AnyOccurrence(code, command, [&](std::size_t at, std::size_t) {
+            std::size_t i = at;
+            while (i > 0 && (code[i - 1] == ' ' || code[i - 1] == '=' || code[i - 1] == '{' || code[i - 1] == '}')) --i;
+            std::size_t start = i;
+            while (start > 0 && IsCommandLetter(code[start - 1])) --start;
+            if (start == 0 || start == i || code[start - 1] != '\\') return false;
+            const std::string_view copy = std::string_view(code).substr(start - 1, i - start + 1);
+            const std::string_view word = WordBefore(code, start - 1);
+            if ((word == "\\let" || word == "\\LetLtxMacro" || word == "\\NewCommandCopy") && copy != command) copies.emplace_back(copy);
+            return false;
+        });
+    }
+    return copies;
+}
+
+// Whether a definition's body makes a heading: it starts one through
+// LaTeX's sectioning code or another heading command, calls a saved copy,
+// or calls a command of the files whose own definition does (a few levels
+// deep).
+bool MakesHeading(const std::vector<std::string>& files, std::string_view body, const std::vector<std::string>& copies,
+                  std::vector<std::string>& seen, int depth)
+{
+    static constexpr std::string_view kHeadingWords[] = {
+        "\\@startsection", "\\secdef", "\\@dblarg", "\\@sect",   "\\@ssect",     "\\@part",         "\\@spart",    "\\@chapter",
+        "\\@schapter",     "\\part",   "\\chapter", "\\section", "\\subsection", "\\subsubsection", "\\paragraph", "\\subparagraph"};
+    for (std::size_t at = body.find('\\'); at != std::string_view::npos; at = body.find('\\', at + 1)) {
+        const std::string_view name = WordAt(body, at);
+        if (name.empty()) {
+            ++at;
+            continue;
+        }
+        const std::string_view word = body.substr(at, name.size() + 1);
+        if (std::find(std::begin(kHeadingWords), std::end(kHeadingWords), word) != std::end(kHeadingWords) ||
+            std::find(copies.begin(), copies.end(), word) != copies.end())
+            return true;
+        if (depth <= 0 || std::find(seen.begin(), seen.end(), word) != seen.end()) continue;
+        seen.emplace_back(word);
+        if (const auto site = LastDefinition(files, word))
+            if (const auto inner = DefinitionBody(*site); inner && MakesHeading(files, *inner, copies, seen, depth - 1)) return true;
+        at += name.size();
+    }
+    return false;
+}
+
+}  // namespace
+
+bool DocumentCode::DefinesOtherThanHeading(std::string_view command)
+{
+    if (command.size() < 2 || command[0] != '\\') return false;
+    Read();
+    if (const auto known = headings_.find(command); known != headings_.end()) return known->second;
+    bool other = false;
+    // A definition that cannot be read is left to the heading it was.
+    if (const auto site = LastDefinition(files_, command))
+        if (const auto body = DefinitionBody(*site)) {
+            std::vector<std::string> seen{std::string(command)};
+            constexpr int kLevels = 3;
+            other = !MakesHeading(files_, *body, SavedCopies(files_, command), seen, kLevels);
+        }
+    headings_.emplace(command, other);
+    return other;
 }
 
 bool DocumentCode::EnvironmentDropsLineEnds(std::string_view name)

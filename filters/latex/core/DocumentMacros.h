@@ -144,6 +144,14 @@ public:
     // Whether some file defines the command ("\(", "\foo") anew: \def,
     // \let, \renewcommand, \DeclareRobustCommand... of it.
     bool Redefines(std::string_view command);
+    // Whether the last definition of a heading command ("\part") that TeX
+    // reads before the body (the class's, a package's, the head's) makes
+    // it something other than a heading: an exam class's \part that
+    // numbers a question's part. A definition that starts a heading
+    // (\@startsection, \secdef), calls a copy of the command saved before
+    // it (a package adding to the heading), or calls a command of the files
+    // that does, is a heading's. False when no file defines it.
+    bool DefinesOtherThanHeading(std::string_view command);
     // Whether the file that defines the environment makes TeX read lines
     // without their ends (\endlinechar set to -1 or another value than a
     // line end's): the line that holds the environment's \end is read so
@@ -156,6 +164,7 @@ private:
     bool reset_ = false;
     bool read_ = false;
     std::vector<std::string> files_;  // each file's code, the head last
+    std::map<std::string, bool, std::less<>> headings_;  // DefinesOtherThanHeading's answers
     std::future<std::vector<std::string>> pending_;
 };
 

@@ -108,6 +108,10 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\QTO{hbox}{\\hbox{\\verb*+a<b+ \\QTv{6}{\\verb+}}}",
          "<span class=\"QTO:hbox\"><span class=\"group\"><code class=\"verb\">a&lt;b</code> <code "
          "class=\"verb\">\\verb+</code></span></span>"},
+        // listings' inline listing in kept LaTeX (amsart's keywords): its
+        // text as \verb's is, with or without options, between signs or braces.
+        {"\\QTO{hbox}{\\hbox{\\lstinline[language=C]!a<b! \\lstinline{f(y)}}}",
+         "<span class=\"QTO:hbox\"><span class=\"group\"><code class=\"verb\">a&lt;b</code> <code class=\"verb\">f(y)</code></span></span>"},
         {"\\QTvs{3}{a&b}", "<code class=\"verb\">a&amp;b</code>"},
         {"a^b_{c}", "a<sup>b</sup><sub>c</sub>"},
         {"\\U{3B1}", "&#x3B1;"},

@@ -74,7 +74,7 @@ function madeFrom(script) {
 const snapshotOf = building ? madeFrom(__filename) : null;
 
 let mathjax, TeX, liteAdaptor, RegisterHTMLHandler, AllPackages, SerializedMmlVisitor, STATE;
-let Configuration, CommandMap, TextMacrosMethods;
+let Configuration, CommandMap, CharacterMap, ParseMethods, TextMacrosMethods;
 try {
   ({mathjax} = loadModule('mathjax-full/js/mathjax.js'));
   ({TeX} = loadModule('mathjax-full/js/input/tex.js'));
@@ -84,7 +84,8 @@ try {
   ({SerializedMmlVisitor} = loadModule('mathjax-full/js/core/MmlTree/SerializedMmlVisitor.js'));
   ({STATE} = loadModule('mathjax-full/js/core/MathItem.js'));
   ({Configuration} = loadModule('mathjax-full/js/input/tex/Configuration.js'));
-  ({CommandMap} = loadModule('mathjax-full/js/input/tex/SymbolMap.js'));
+  ({CommandMap, CharacterMap} = loadModule('mathjax-full/js/input/tex/SymbolMap.js'));
+  ParseMethods = loadModule('mathjax-full/js/input/tex/ParseMethods.js').default;
   ({TextMacrosMethods} = loadModule('mathjax-full/js/input/tex/textmacros/TextMacrosMethods.js'));
 } catch (e) {
   process.stderr.write('mlbridge: the MathJax package is not installed: ' + e.message + '\n');
@@ -212,6 +213,12 @@ const textModeMacros = {
 new CommandMap('lw-text-macros', textModeMacros, TextMacrosMethods);
 Configuration.create('lw-text', {handler: {macro: ['lw-text-macros']}});
 const textPackages = ['text-base', 'textcomp', 'lw-text'];
+
+// TeX's \backslash in a formula is the reverse solidus (U+005C), as its
+// \left\backslash is; MathJax sets the set minus (U+2216), which is
+// \setminus's sign. Found before MathJax's own symbols.
+new CharacterMap('lw-symbols', ParseMethods.mathchar0mi, {backslash: ['\\', {mathvariant: 'normal'}]});
+Configuration.create('lw-symbols', {handler: {macro: ['lw-symbols']}, priority: 1});
 
 // Tagged runs inside formulas: the math font of the tag, or the text as it
 // stands.
@@ -491,7 +498,7 @@ function nativeToLatex(text) {
 }
 
 function newDocument(extra) {
-  const tex = new TeX({packages: basePackages.concat(extra), macros: editorMacros,
+  const tex = new TeX({packages: ['lw-symbols'].concat(basePackages, extra), macros: editorMacros,
                        textmacros: {packages: textPackages},
                        formatError: (jax, err) => jax.formatError(err)});
   return mathjax.document('', {InputJax: tex});

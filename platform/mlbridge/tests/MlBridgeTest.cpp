@@ -348,6 +348,9 @@ TEST_F(MlBridge, ClassCommandsAndKeptCommentsConvert)
         {"$\\QTvs{3}{a b}$", "<mtext mathvariant=\"monospace\">a&#x2423;b</mtext>"},
         {"$\\bm{x}$", "<mi mathvariant=\"bold-italic\">x</mi>"},
         {"$\\llbracket P\\rrbracket$", "<mo stretchy=\"false\">&#x27E6;</mo></mrow><mi>P</mi>"},
+        // TeX's \backslash is the reverse solidus; the set minus is \setminus's
+        {"$A\\backslash B$", "<mi>A</mi><mi mathvariant=\"normal\">\\</mi><mi>B</mi>"},
+        {"$A\\setminus B$", "<mi>A</mi><mo>&#x2216;</mo><mi>B</mi>"},
         {"$\\nicefrac{1}{2}$",
          "<mrow><mn>1</mn></mrow></msup><mstyle scriptlevel=\"0\"><mspace width=\"-0.167em\"></mspace></mstyle><mrow><mo>/</mo></mrow>"},
         {"$\\begin{matrix}a\\\\\\hdotsfor[2]{3}\\end{matrix}$", "<mtd><mo>&#x22EF;</mo></mtd>"},

@@ -483,4 +483,47 @@ TEST(DocumentCode, RedefinedCommandsAndEnvironmentsWithoutLineEnds)
     std::filesystem::remove_all(folder);
 }
 
+// A heading command that a class or package makes something else is theirs
+// (an exam class's \part numbers a question's part); one that still makes
+// a heading, itself or through a saved copy or another command, stays
+// LaTeX's. The class here is one beside the document.
+TEST(DocumentCode, HeadingsAClassMakesSomethingElse)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "heading-class";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "quiz.cls") << "\\LoadClass{article}\n\\newcounter{qpart}\n"
+                                          "\\renewcommand\\part[1][]{\\par\\refstepcounter{qpart}\\noindent\\qlabel}\n"
+                                          "\\newcommand\\qlabel{(\\alph{qpart})\\ }\n"
+                                          "\\def\\answer{\\let\\section\\relax}\n";
+    const struct {
+        const char* classLine;
+        const char* head;
+        const char* command;
+        bool other;
+    } cases[] = {
+        {"\\documentclass{quiz}", "", "\\part", true},
+        {"\\documentclass{quiz}", "", "\\section", false},  // only inside \answer's body
+        {"\\documentclass{quiz}", "\\renewcommand\\part{\\@startsection{part}{0}{0pt}{1ex}{1ex}{\\bfseries}}", "\\part", false},
+        {"", "", "\\section", false},  // nobody defines it
+        {"", "\\renewcommand\\section[1]{\\textbf{#1}}", "\\section", true},
+        {"", "\\renewcommand{\\section}{}", "\\section", true},
+        {"", "\\let\\section\\relax", "\\section", true},
+        {"", "\\RenewDocumentCommand\\section{s o m}{\\textbf{#3}}", "\\section", true},
+        {"", "\\def\\section{\\@startsection{section}{1}{0pt}{1ex}{1ex}{\\bfseries}}", "\\section", false},
+        {"", "\\def\\part{\\secdef\\@part\\@spart}", "\\part", false},
+        // A package adding to the heading calls the copy it saved.
+        {"", "\\let\\oldsection\\section\n\\renewcommand\\section{\\clearpage\\oldsection}", "\\section", false},
+        // Through a command of its own that makes the heading.
+        {"", "\\renewcommand\\section{\\mysect}\\newcommand\\mysect{\\@startsection{section}{1}{0pt}{1ex}{1ex}{}}", "\\section", false},
+        {"", "\\renewcommand\\section{\\mylead}\\newcommand\\mylead{\\par\\noindent}", "\\section", true},
+        {"", "\\renewcommand\\chapter{\\section}", "\\chapter", false},
+    };
+    for (const auto& c : cases) {
+        filtercore::DocumentCode code;
+        code.Reset(c.head, c.classLine, folder.string());
+        EXPECT_EQ(code.DefinesOtherThanHeading(c.command), c.other) << c.classLine << " " << c.head << " " << c.command;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
