@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -684,6 +685,12 @@ struct Pool {
     std::vector<std::pair<char, std::string>> replay;
     std::string program;
     std::string script;
+    // How the servers were started and named, and the slots given one so
+    // far, for those a long job adds (Grow); only when they are servers.
+    std::string nodeName;
+    Launch launch;
+    size_t slots = 0;
+    bool servers = false;
     std::unordered_map<std::string, Replies> known;
     size_t knownBytes = 0;
     bool hidden = false;
@@ -742,6 +749,8 @@ struct Pool {
         DropAheadLabels();
         hidden = false;
         pristine = true;
+        servers = false;
+        slots = 0;
     }
 
     // The servers still starting serve later runs, not this one.
@@ -780,6 +789,28 @@ struct Pool {
             starting.erase(starting.begin() + static_cast<std::ptrdiff_t>(i));
         }
         return true;
+    }
+
+    // Gives a long job more processes: each slot past those in use, up to
+    // `most`, gets its server; one already up joins at once (sent what the
+    // others were), the others are left starting and join as they come up.
+    void Grow(size_t most)
+    {
+        if (!servers || hidden || program.empty()) return;
+        const std::string folder = SocketFolder();
+        for (; slots < most && !folder.empty(); ++slots) {
+            const std::string path = SocketPath(folder, nodeName, launch, slots);
+            if (path.empty()) continue;
+            auto worker = std::make_unique<Converter>();
+            if (Connect(path, *worker)) {
+                bool ok = true;
+                for (size_t r = 0; ok && r < replay.size(); ++r) ok = worker->Request(replay[r].first, replay[r].second, nullptr);
+                if (ok) workers.push_back(std::move(worker));
+                continue;
+            }
+            Starting server{path, StartServer(program, launch, path), !launch.snapshot.empty()};
+            if (server.ready >= 0) starting.push_back(server);
+        }
     }
 
     // Between requests: the servers that are up now join. Only while no
@@ -1008,17 +1039,25 @@ int Convert(char kind, const char* tex, MathMLReplyFn reply)
     return 0;
 }
 
-// The number of converter processes: LW_MLBRIDGE_PROCESSES when set, else
-// up to three, not more than the machine has processors.
-size_t ProcessCount()
+// The most converter processes: LW_MLBRIDGE_PROCESSES when set, else one
+// for each processor this process may run on but one (the caller's own
+// work goes on meanwhile), at least two where there are two, at most six.
+size_t MostProcesses()
 {
     if (const char* s = std::getenv("LW_MLBRIDGE_PROCESSES"); s && *s) {
         const long n = std::strtol(s, nullptr, 10);
         if (n >= 1 && n <= 16) return static_cast<size_t>(n);
     }
-    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return cpus >= 3 ? 3 : cpus >= 2 ? 2 : 1;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    long cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (cpus < 1) cpus = 1;
+    return static_cast<size_t>(std::max(std::min(cpus, 2L), std::min(cpus - 1, 6L)));
 }
+
+// The processes a run starts with: up to three. Others join a long job
+// (Pool::Grow).
+size_t ProcessCount() { return std::min<size_t>(3, MostProcesses()); }
 
 }  // namespace
 
@@ -1058,8 +1097,12 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
         if (g_pool.AskEach('O', body)) {
             g_pool.replay.emplace_back('O', body);
             const char* node = std::getenv("LW_NODE");
-            g_pool.program = FindProgram(node && *node ? node : "node");
+            g_pool.nodeName = node && *node ? node : "node";
+            g_pool.program = FindProgram(g_pool.nodeName);
             g_pool.script = script;
+            g_pool.launch = *how;
+            g_pool.slots = ProcessCount();
+            g_pool.servers = g_pool.workers[0]->connected;
             return 0;
         }
     }
@@ -1330,6 +1373,10 @@ void JoinAhead(AheadJob& job)
 
 }  // namespace
 
+// A job handed over ahead with at least this many formulas for each process
+// in use is long enough to keep more processes busy.
+constexpr size_t kGrowPerProcess = 64;
+
 extern "C" int ConvertAhead(int count, const char* const* texts, const int* display)
 {
     // While the work handed over last is running the caller goes on: these
@@ -1371,6 +1418,8 @@ extern "C" int ConvertAhead(int count, const char* const* texts, const int* disp
     // whichever process is free: the first one takes the formulas with
     // labels first. Servers still starting join as they come up (after being
     // sent what the others were) and take parts too.
+    // A long job gets more processes.
+    if (keys.size() >= kGrowPerProcess * g_pool.Active()) g_pool.Grow(MostProcesses());
     auto job = std::make_shared<AheadJob>();
     job->keys = std::move(keys);
     job->storable = g_pool.pristine;

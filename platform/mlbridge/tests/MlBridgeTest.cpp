@@ -524,6 +524,27 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
     EXPECT_EQ(sent_(), 1);
 }
 
+// A long job handed over ahead gets more processes than a run starts with:
+// the slots past the first three get servers, which join the work as they
+// come up; every answer is still the one of a single process.
+TEST_F(MlBridge, ALongJobGetsMoreProcesses)
+{
+    const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
+    ASSERT_EQ(Start("5", ""), 0);
+    ASSERT_EQ(SocketsWhen(folder, 3).size(), 3u);
+    ASSERT_EQ(Start("5", ""), 0);
+    const std::vector<std::string> few = {"$a_{1}$", "$a_{2}$"};
+    EXPECT_EQ(Ahead(few), 0);
+    EXPECT_EQ(Many(few, few.size()), Alone(few));
+    EXPECT_EQ(Sockets(folder).size(), 3u) << "a short job started more processes";
+    std::vector<std::string> formulas;
+    for (int i = 0; i < 3 * 64 + 100; ++i) formulas.push_back("$b_{" + std::to_string(i) + "} + \\sqrt{" + std::to_string(i) + "}$");
+    EXPECT_EQ(Ahead(formulas), 0);
+    EXPECT_EQ(Many(formulas, formulas.size()), Alone(formulas));
+    EXPECT_EQ(sent_(), static_cast<long>(few.size() + formulas.size()));
+    EXPECT_EQ(SocketsWhen(folder, 5).size(), 5u);
+}
+
 // A folder for the sockets that others may enter is not used: the
 // converters are child processes then, and they still answer.
 TEST_F(MlBridge, AnOpenSocketFolderIsNotUsed)
