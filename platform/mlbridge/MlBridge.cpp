@@ -1140,6 +1140,22 @@ namespace {
 bool ShareOut(int begin, int end, const char* const* texts, const std::vector<char>& kinds, const std::vector<Effect>& effects,
               std::vector<Replies>& answers)
 {
+    if (g_pool.pristine) {
+        // What the processes' stores hold of the formulas before the batch's
+        // first definition is remembered, and not converted again.
+        std::vector<std::string> unknown;
+        std::unordered_set<std::string> seen;
+        for (int i = begin; i < end && effects[static_cast<size_t>(i)] != Effect::kShared; ++i) {
+            std::string key = Key(kinds[static_cast<size_t>(i)], texts[i]);
+            if (effects[static_cast<size_t>(i)] == Effect::kNone && !g_pool.known.count(key) && seen.insert(key).second)
+                unknown.push_back(std::move(key));
+        }
+        g_pool.AskStores(unknown);
+        if (!g_pool.Running()) {
+            g_pool.Stop();
+            return false;
+        }
+    }
     const size_t processes = g_pool.Active();
     std::vector<std::vector<int>> sequence(processes);
     std::vector<size_t> bytes(processes, 0);

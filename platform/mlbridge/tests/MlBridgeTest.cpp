@@ -501,6 +501,10 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
     ASSERT_EQ(Start("2", ""), 0);
     EXPECT_EQ(run(formulas), first);
     EXPECT_EQ(sent_(), 0) << "a formula the last run converted was converted again";
+    // Asked for in their turn, without being handed over ahead.
+    ASSERT_EQ(Start("2", ""), 0);
+    EXPECT_EQ(Many(formulas, 5), first);
+    EXPECT_EQ(sent_(), 0) << "a formula the last run converted was converted again";
 
     // Packages of the document's own.
     ASSERT_EQ(Start("2", ""), 0);
