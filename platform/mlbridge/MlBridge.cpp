@@ -793,8 +793,9 @@ struct Pool {
 
     // Gives a long job more processes: each slot past those in use, up to
     // `most`, gets its server; one already up joins at once (sent what the
-    // others were), the others are left starting and join as they come up.
-    void Grow(size_t most)
+    // others were), the others are started (when `start`) and join as they
+    // come up. Without `start` it stops at the first slot with no server up.
+    void Grow(size_t most, bool start)
     {
         if (!servers || hidden || program.empty()) return;
         const std::string folder = SocketFolder();
@@ -808,6 +809,7 @@ struct Pool {
                 if (ok) workers.push_back(std::move(worker));
                 continue;
             }
+            if (!start) break;
             Starting server{path, StartServer(program, launch, path), !launch.snapshot.empty()};
             if (server.ready >= 0) starting.push_back(server);
         }
@@ -1428,14 +1430,17 @@ extern "C" int ConvertAhead(int count, const char* const* texts, const int* disp
     if (!sameHead) labelFrom = labels.size();
     for (size_t i = labelFrom; i < labels.size(); ++i) ahead.push_back({labels[i], Replies()});
     const size_t labelCount = labels.size() - labelFrom;
+    // A long job gets more processes: those up already join before the
+    // stores are asked (they keep what they converted in earlier runs);
+    // others are started only for what no store holds.
+    if (keys.size() >= kGrowPerProcess * g_pool.Active()) g_pool.Grow(MostProcesses(), false);
     g_pool.AskStores(keys);
     if (keys.empty() && labelCount == 0) return 0;
+    if (keys.size() >= kGrowPerProcess * g_pool.Active()) g_pool.Grow(MostProcesses(), true);
     // The formulas go out from the front of the document in small parts, to
     // whichever process is free: the first one takes the formulas with
     // labels first. Servers still starting join as they come up (after being
     // sent what the others were) and take parts too.
-    // A long job gets more processes.
-    if (keys.size() >= kGrowPerProcess * g_pool.Active()) g_pool.Grow(MostProcesses());
     auto job = std::make_shared<AheadJob>();
     job->keys = std::move(keys);
     job->storable = g_pool.pristine;

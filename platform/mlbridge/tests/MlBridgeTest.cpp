@@ -530,7 +530,8 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
 
 // A long job handed over ahead gets more processes than a run starts with:
 // the slots past the first three get servers, which join the work as they
-// come up; every answer is still the one of a single process.
+// come up; every answer is still the one of a single process. Once up they
+// join the next long job at once, stores and all.
 TEST_F(MlBridge, ALongJobGetsMoreProcesses)
 {
     const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
@@ -546,7 +547,19 @@ TEST_F(MlBridge, ALongJobGetsMoreProcesses)
     EXPECT_EQ(Ahead(formulas), 0);
     EXPECT_EQ(Many(formulas, formulas.size()), Alone(formulas));
     EXPECT_EQ(sent_(), static_cast<long>(few.size() + formulas.size()));
-    EXPECT_EQ(SocketsWhen(folder, 5).size(), 5u);
+    ASSERT_EQ(SocketsWhen(folder, 5).size(), 5u);
+    // The next long job is shared by all five; the one after it, the same
+    // again, is taken whole from their stores.
+    std::vector<std::string> again;
+    for (int i = 0; i < 3 * 64 + 8; ++i) again.push_back("$c_{" + std::to_string(i) + "}$");
+    ASSERT_EQ(Start("5", ""), 0);
+    EXPECT_EQ(Ahead(again), 0);
+    const std::vector<std::string> shared = Many(again, again.size());
+    EXPECT_EQ(sent_(), static_cast<long>(again.size()));
+    ASSERT_EQ(Start("5", ""), 0);
+    EXPECT_EQ(Ahead(again), 0);
+    EXPECT_EQ(Many(again, again.size()), shared);
+    EXPECT_EQ(sent_(), 0) << "the stores of the processes a long job added were not asked";
 }
 
 // A folder for the sockets that others may enter is not used: the
