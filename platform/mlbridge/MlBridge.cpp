@@ -1295,7 +1295,12 @@ namespace {
 
 // Formulas handed over ahead, taken in parts by the processes' threads.
 struct AheadJob {
+    // Parts are a quarter of each process's share of what is left, between
+    // these sizes: few round trips while much is left (a process waits for
+    // its next part between two), small parts towards the end, so that the
+    // processes finish together.
     static constexpr size_t kPart = 8;
+    static constexpr size_t kLargestPart = 64;
     std::vector<std::string> keys;
     // The run had defined nothing when the job was handed over: its
     // formulas may be answered from the processes' stores.
@@ -1307,7 +1312,8 @@ struct AheadJob {
     {
         std::lock_guard<std::mutex> lock(g_pool.mutex);
         const size_t begin = next;
-        next = std::min(keys.size(), next + kPart);
+        const size_t share = (keys.size() - begin) / (4 * std::max<size_t>(1, g_pool.workers.size()));
+        next = std::min(keys.size(), begin + std::clamp(share, kPart, kLargestPart));
         return {begin, next};
     }
     bool Taken()
