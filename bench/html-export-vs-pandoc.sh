@@ -4,7 +4,11 @@
 # (made here: sections of prose with inline and displayed formulas).
 # Prints the wall seconds of: pandoc; the editor's export with a cold
 # formula converter (a fresh socket folder: the converter server starts);
-# the same again with the server warm. The editor's figure is
+# the same again with the server warm (it keeps the answers of the run
+# before, so this is the time of exporting a document again); for the
+# hundred pages also a document of the same size whose formulas the warm
+# server has not converted before (the time of a first export with the
+# converter running). The editor's figure is
 # build/bin/docroundtrip --export webemit --mathml: it opens the document
 # through the editor's document class and writes the page, as the Export
 # command does.
@@ -65,16 +69,20 @@ if [ "${1:-}" = --corpus ] && [ -d "${2:-}" ]; then
 fi
 one=${1:-$here/testdata/export-classes/checked/package-derivatives.tex}
 cp "$one" "$work/one.tex"
-python3 - "$work/hundred.tex" <<'PY'
+# The hundred pages; "new" has the same text with other numbers in its
+# formulas.
+python3 - "$work/hundred.tex" "$work/new.tex" <<'PY'
 import sys
-parts = []
-for i in range(1, 401):
-    parts.append("\\section{Part %d}\nThe quantity $x_{%d}^2 + \\frac{a}{b}$ grows as\n"
-                 "\\begin{equation}\n\\int_0^{%d} f(t)\\,dt = \\sum_{k=1}^{n} \\frac{k^2}{%d}\n\\end{equation}\n"
-                 "while the words of this paragraph go on for a while to fill the page with text that reads "
-                 "as prose, line after line, with a formula $\\sqrt{y+%d}$ in between.\n" % (i, i, i, i, i))
-open(sys.argv[1], "w").write("\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
-                             + "\n".join(parts) + "\\end{document}\n")
+for name, offset in ((sys.argv[1], 0), (sys.argv[2], 100000)):
+    parts = []
+    for j in range(1, 401):
+        i = j + offset
+        parts.append("\\section{Part %d}\nThe quantity $x_{%d}^2 + \\frac{a}{b}$ grows as\n"
+                     "\\begin{equation}\n\\int_0^{%d} f(t)\\,dt = \\sum_{k=1}^{n} \\frac{k^2}{%d}\n\\end{equation}\n"
+                     "while the words of this paragraph go on for a while to fill the page with text that reads "
+                     "as prose, line after line, with a formula $\\sqrt{y+%d}$ in between.\n" % (j, i, i, i, i))
+    open(name, "w").write("\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
+                          + "\n".join(parts) + "\\end{document}\n")
 PY
 cp -R "$build/bin/styles" "$work/styles"
 mkdir -p "$work/out" "$work/sockets"
@@ -85,12 +93,14 @@ ours() {
 }
 # The figures are wall seconds: the load the machine had goes with them.
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-10s %8s %12s %12s\n' document pandoc "ours cold" "ours warm"
+printf '%-10s %8s %12s %12s %12s\n' document pandoc "ours cold" "ours warm" "warm, new"
 for doc in one hundred; do
     p=$(seconds pandoc -s --mathml "$work/$doc.tex" -o "$work/$doc.pandoc.html")
     rm -rf "$work/sockets/lumenwrite"
     c=$(seconds ours "$doc")
     w=$(seconds ours "$doc")
-    printf '%-10s %8s %12s %12s\n' "$doc" "$p" "$c" "$w"
+    n=-
+    [ "$doc" = hundred ] && n=$(seconds ours new)
+    printf '%-10s %8s %12s %12s %12s\n' "$doc" "$p" "$c" "$w" "$n"
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -10,12 +10,23 @@ HtmlConfig::HtmlConfig(std::string configPath, const std::string& exportDescript
     : path_(std::move(configPath)), prefix_(exportDescription + " ")
 {}
 
+HtmlConfig::~HtmlConfig() = default;
+
+const std::vector<ProfileSection>* HtmlConfig::Sections() const
+{
+    std::call_once(read_, [this] {
+        auto sections = std::make_unique<std::vector<ProfileSection>>();
+        if (ReadProfileSections(path_, *sections)) sections_ = std::move(sections);
+    });
+    return sections_.get();
+}
+
 bool HtmlConfig::ReadSection(const std::string& fixedName, std::string& out) const
 {
-    std::vector<ProfileSection> sections;
-    if (!ReadProfileSections(path_, sections)) return false;
+    const std::vector<ProfileSection>* sections = Sections();
+    if (!sections) return false;
     const std::string name = prefix_ + fixedName;
-    for (const ProfileSection& s : sections) {
+    for (const ProfileSection& s : *sections) {
         if (s.name != name) continue;
         for (const std::string& line : s.lines) out += line + "\r\n";
         return true;
@@ -33,9 +44,8 @@ std::string HtmlConfig::Section(const std::string& fixedName) const
 SpecificTranslations HtmlConfig::LoadSpecificTranslations() const
 {
     SpecificTranslations map;
-    std::vector<ProfileSection> sections;
-    if (ReadProfileSections(path_, sections)) {
-        for (const ProfileSection& s : sections) {
+    if (const std::vector<ProfileSection>* sections = Sections()) {
+        for (const ProfileSection& s : *sections) {
             if (s.name != prefix_ + "SPECIFIC TRANSLATIONS") continue;
             for (const std::string& line : s.lines) {
                 std::string key, value;

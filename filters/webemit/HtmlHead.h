@@ -4,19 +4,27 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace webemit {
+
+struct ProfileSection;
 
 using SpecificTranslations = std::map<std::string, std::string>;
 
 // Sections of "webemit.cfg", looked up as the export-type description, one
 // blank and the section's fixed name; the first section of a name counts.
+// The file is read once, at the first question: one export reads one
+// state of it however many sections it asks for.
 class HtmlConfig {
 public:
     // configPath: the configuration file (it need not exist).
     HtmlConfig(std::string configPath, const std::string& exportDescription);
+    ~HtmlConfig();
 
     // The section's lines, each followed by CR LF; false when the file or
     // the section is missing (out unchanged).
@@ -27,8 +35,13 @@ public:
     const std::string& Prefix() const { return prefix_; }
 
 private:
+    // The file's sections, or null when it cannot be read.
+    const std::vector<ProfileSection>* Sections() const;
+
     std::string path_;
     std::string prefix_;
+    mutable std::once_flag read_;
+    mutable std::unique_ptr<std::vector<ProfileSection>> sections_;
 };
 
 std::string EscapeHtml(const std::string& text);

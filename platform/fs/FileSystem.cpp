@@ -1,6 +1,7 @@
 #include "platform/fs/FileSystem.h"
 
 #include <dirent.h>
+#include <time.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 
 namespace lwp {
 
@@ -188,21 +190,84 @@ bool NativeBase(const PathParts& parts, std::string* base)
     return false;
 }
 
+// The names of a folder by their lower-case form, each standing for the
+// first name in byte order that has it; kept with the folder's identity
+// and times as they were before it was listed.
+struct FolderNames {
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+    std::unordered_map<std::string, std::string> byLowerName;
+};
+
+// The folders listed for lookups ignoring case, per process: a program
+// asks again and again for names that do not exist (a missing plug-in in
+// its own folder), and listing a large folder for each of those would be
+// most of its start. A folder whose identity or times differ from those
+// of its listing is listed again.
+std::mutex g_listingMutex;
+std::unordered_map<std::string, FolderNames> g_listings;
+constexpr std::size_t kMaxListedFolders = 64;
+constexpr std::size_t kMaxListedNames = 20000;
+// A folder whose entries changed this shortly before it was listed may
+// change again without its modification time moving on (file systems
+// keep coarse times, some only to two seconds): its listing is not kept.
+// Any change of its entries after that moves the time.
+constexpr long long kSettledNanoseconds = 2'000'000'000LL;
+
+bool SameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+long long Nanoseconds(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+
+bool SameFolderState(const FolderNames& names, const struct stat& info)
+{
+    return names.device == info.st_dev && names.inode == info.st_ino && SameTime(names.modified, info.st_mtim) &&
+           SameTime(names.changed, info.st_ctim);
+}
+
 // The entry of a folder whose name matches a name ignoring ASCII case;
 // the first in byte order when several do.
 bool FindNameNoCase(const std::string& dir, const std::string& name, std::string* found)
 {
-    DIR* stream = opendir(dir.c_str());
-    if (stream == nullptr) return false;
-    bool any = false;
-    while (struct dirent* entry = readdir(stream)) {
-        const std::string candidate(entry->d_name);
-        if (EqualNoCase(candidate, name) && (!any || candidate < *found)) {
-            *found = candidate;
-            any = true;
+    struct stat info;
+    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    const std::string key = LowerAscii(name);
+    auto answer = [&](const FolderNames& names) {
+        const auto it = names.byLowerName.find(key);
+        if (it == names.byLowerName.end()) return false;
+        *found = it->second;
+        return true;
+    };
+    {
+        std::lock_guard<std::mutex> lock(g_listingMutex);
+        const auto it = g_listings.find(dir);
+        if (it != g_listings.end()) {
+            if (SameFolderState(it->second, info)) return answer(it->second);
+            g_listings.erase(it);
         }
     }
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    DIR* stream = opendir(dir.c_str());
+    if (stream == nullptr) return false;
+    FolderNames names;
+    names.device = info.st_dev;
+    names.inode = info.st_ino;
+    names.modified = info.st_mtim;
+    names.changed = info.st_ctim;
+    while (struct dirent* entry = readdir(stream)) {
+        std::string candidate(entry->d_name);
+        auto [it, added] = names.byLowerName.try_emplace(LowerAscii(candidate), candidate);
+        if (!added && candidate < it->second) it->second = std::move(candidate);
+    }
     closedir(stream);
+    const bool any = answer(names);
+    if (Nanoseconds(now) - Nanoseconds(info.st_mtim) > kSettledNanoseconds && names.byLowerName.size() <= kMaxListedNames) {
+        std::lock_guard<std::mutex> lock(g_listingMutex);
+        if (g_listings.size() >= kMaxListedFolders) g_listings.clear();
+        g_listings[dir] = std::move(names);
+    }
     return any;
 }
 

@@ -31,7 +31,9 @@ namespace lwp {
 //   ".." are resolved by name, as the Windows full-path rules do;
 // - when a component does not exist under its exact name, a directory
 //   entry that matches it ignoring ASCII case is used instead (the first in
-//   byte order when several do). A trailing separator is kept.
+//   byte order when several do). A folder's listing is kept for such
+//   lookups while the folder stays as it was (same identity and times).
+//   A trailing separator is kept.
 std::optional<std::string> ToNativePath(const std::string& path);
 
 // The native folder that stands for a drive letter (either case): the

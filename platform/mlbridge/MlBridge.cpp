@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -42,6 +43,21 @@ constexpr int kOptionCount = 20;
 // Formulas sent to the processes since the last Initialize: every process
 // counts, so a formula sent to three counts three times.
 std::atomic<long> g_requests{0};
+
+// The kind of a formula in a request: bits of these.
+constexpr int kDisplay = 1;
+// Its answer depends on the set-up and packages alone: the process may
+// answer it from its store of such answers, kept across its callers.
+constexpr int kStorable = 2;
+
+char KindLetter(int kind)
+{
+    if (kind & kStorable) return kind & kDisplay ? 'd' : 'i';
+    return kind & kDisplay ? 'D' : 'I';
+}
+
+// The reply code that ends one formula's replies to a store query.
+constexpr int kEntryEnd = 2000;
 
 struct Converter {
     pid_t pid = -1;
@@ -152,7 +168,9 @@ struct Converter {
     // that the converter never waits for the next formula: the round trip
     // of each formula is gone. False when the converter broke down.
     // complete, when given, hears of each formula once its replies are in.
-    bool RequestMany(int count, const char* const* texts, const int* display, const std::function<void(int, int, const char*)>& reply,
+    // kinds[i]: kDisplay for a display formula, kStorable for one the
+    // process may answer from its store (and keep there).
+    bool RequestMany(int count, const char* const* texts, const int* kinds, const std::function<void(int, int, const char*)>& reply,
                      const std::function<void(int)>& complete = nullptr)
     {
         if (!Running()) return false;
@@ -160,7 +178,7 @@ struct Converter {
         std::string out;
         for (int i = 0; i < count; ++i) {
             std::string body = texts[i] ? texts[i] : "";
-            out += std::string(1, display && display[i] ? 'D' : 'I') + ' ' + std::to_string(body.size()) + '\n';
+            out += std::string(1, KindLetter(kinds ? kinds[i] : 0)) + ' ' + std::to_string(body.size()) + '\n';
             out += body;
         }
         int flags = ::fcntl(toChild, F_GETFL);
@@ -220,7 +238,7 @@ struct Converter {
     bool Send(char kind, const std::string& body)
     {
         if (!Running()) return false;
-        if (kind == 'I' || kind == 'D') ++g_requests;
+        if (kind == 'I' || kind == 'D' || kind == 'i' || kind == 'd') ++g_requests;
         std::string header = std::string(1, kind) + ' ' + std::to_string(body.size()) + '\n';
         if (!WriteAll(header + body)) {
             Stop();
@@ -667,9 +685,19 @@ struct Pool {
     std::vector<std::pair<char, std::string>> replay;
     std::string program;
     std::string script;
+    // How the servers were started and named, and the slots given one so
+    // far, for those a long job adds (Grow); only when they are servers.
+    std::string nodeName;
+    Launch launch;
+    size_t slots = 0;
+    bool servers = false;
     std::unordered_map<std::string, Replies> known;
     size_t knownBytes = 0;
     bool hidden = false;
+    // No formula of the run has defined a command yet: a formula without
+    // effects is answered by the set-up and packages alone, so the
+    // processes may answer it from their stores.
+    bool pristine = true;
 
     std::vector<std::thread> ahead;
     std::unordered_set<std::string> aheadKeys;  // written before the threads start
@@ -720,6 +748,9 @@ struct Pool {
         Forget();
         DropAheadLabels();
         hidden = false;
+        pristine = true;
+        servers = false;
+        slots = 0;
     }
 
     // The servers still starting serve later runs, not this one.
@@ -758,6 +789,30 @@ struct Pool {
             starting.erase(starting.begin() + static_cast<std::ptrdiff_t>(i));
         }
         return true;
+    }
+
+    // Gives a long job more processes: each slot past those in use, up to
+    // `most`, gets its server; one already up joins at once (sent what the
+    // others were), the others are started (when `start`) and join as they
+    // come up. Without `start` it stops at the first slot with no server up.
+    void Grow(size_t most, bool start)
+    {
+        if (!servers || hidden || program.empty()) return;
+        const std::string folder = SocketFolder();
+        for (; slots < most && !folder.empty(); ++slots) {
+            const std::string path = SocketPath(folder, nodeName, launch, slots);
+            if (path.empty()) continue;
+            auto worker = std::make_unique<Converter>();
+            if (Connect(path, *worker)) {
+                bool ok = true;
+                for (size_t r = 0; ok && r < replay.size(); ++r) ok = worker->Request(replay[r].first, replay[r].second, nullptr);
+                if (ok) workers.push_back(std::move(worker));
+                continue;
+            }
+            if (!start) break;
+            Starting server{path, StartServer(program, launch, path), !launch.snapshot.empty()};
+            if (server.ready >= 0) starting.push_back(server);
+        }
     }
 
     // Between requests: the servers that are up now join. Only while no
@@ -859,6 +914,54 @@ struct Pool {
         return ok;
     }
 
+    // Asks every process's store about the formulas (keys: the kind letter,
+    // then the TeX) before any is converted: a server keeps the answers of
+    // its earlier runs, and which process converted a formula then was left
+    // to chance. Those stored anywhere are remembered and taken out of
+    // `keys`. A process that breaks down meanwhile is stopped and answers
+    // nothing; the work handed to it fails in its turn.
+    void AskStores(std::vector<std::string>& keys)
+    {
+        if (!pristine || hidden || keys.empty()) return;
+        std::string body;
+        for (const std::string& key : keys) {
+            body += key[0];
+            body += ' ' + std::to_string(key.size() - 1) + '\n';
+            body.append(key, 1, std::string::npos);
+        }
+        const size_t count = Active();
+        std::vector<char> asked(count, 0);
+        std::vector<char> stored(keys.size(), 0);
+        // All are asked before any answer is read: they look at the same time.
+        for (size_t w = 0; w < count; ++w) asked[w] = workers[w]->Send('Q', body);
+        for (size_t w = 0; w < count; ++w) {
+            if (!asked[w]) continue;
+            std::vector<std::pair<size_t, Replies>> found;
+            size_t entry = 0;
+            Replies replies;
+            const bool ok = workers[w]->Receive([&](int code, const char* text) {
+                if (code != kEntryEnd) {
+                    replies.emplace_back(code, text);
+                    return;
+                }
+                if (!replies.empty()) found.emplace_back(entry, std::move(replies));
+                replies.clear();
+                ++entry;
+            });
+            // A reply that does not answer every formula asked about is not used.
+            if (!ok || entry != keys.size()) continue;
+            for (auto& [i, r] : found) {
+                if (stored[i]) continue;
+                stored[i] = 1;
+                Remember(keys[i], r);
+            }
+        }
+        std::vector<std::string> left;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (!stored[i]) left.push_back(std::move(keys[i]));
+        keys = std::move(left);
+    }
+
     void Remember(const std::string& key, const Replies& replies)
     {
         for (const auto& r : replies) knownBytes += r.second.size();
@@ -874,6 +977,7 @@ struct Pool {
         if (effect == Effect::kNone || effect == Effect::kLabels) return;
         Forget();
         DropAheadLabels();
+        pristine = false;
         if (effect == Effect::kHidden) {
             hidden = true;
             workers.resize(1);
@@ -919,8 +1023,9 @@ int Convert(char kind, const char* tex, MathMLReplyFn reply)
         }
     }
     Replies replies;
+    const char letter = KindLetter((kind == 'D' ? kDisplay : 0) | (remember && g_pool.pristine ? kStorable : 0));
     const bool ok = effect == Effect::kNone || effect == Effect::kLabels
-                        ? g_pool.workers[0]->Request(kind, tex, [&](int code, const char* text) { replies.emplace_back(code, text); }) ||
+                        ? g_pool.workers[0]->Request(letter, tex, [&](int code, const char* text) { replies.emplace_back(code, text); }) ||
                               (g_pool.Stop(), false)
                         : g_pool.OnEach([&](Converter& c, size_t w) {
                               return c.Request(kind, tex, [&, w](int code, const char* text) {
@@ -936,17 +1041,25 @@ int Convert(char kind, const char* tex, MathMLReplyFn reply)
     return 0;
 }
 
-// The number of converter processes: LW_MLBRIDGE_PROCESSES when set, else
-// up to three, not more than the machine has processors.
-size_t ProcessCount()
+// The most converter processes: LW_MLBRIDGE_PROCESSES when set, else one
+// for each processor this process may run on but one (the caller's own
+// work goes on meanwhile), at least two where there are two, at most six.
+size_t MostProcesses()
 {
     if (const char* s = std::getenv("LW_MLBRIDGE_PROCESSES"); s && *s) {
         const long n = std::strtol(s, nullptr, 10);
         if (n >= 1 && n <= 16) return static_cast<size_t>(n);
     }
-    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return cpus >= 3 ? 3 : cpus >= 2 ? 2 : 1;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    long cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (cpus < 1) cpus = 1;
+    return static_cast<size_t>(std::max(std::min(cpus, 2L), std::min(cpus - 1, 6L)));
 }
+
+// The processes a run starts with: up to three. Others join a long job
+// (Pool::Grow).
+size_t ProcessCount() { return std::min<size_t>(3, MostProcesses()); }
 
 }  // namespace
 
@@ -986,8 +1099,12 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
         if (g_pool.AskEach('O', body)) {
             g_pool.replay.emplace_back('O', body);
             const char* node = std::getenv("LW_NODE");
-            g_pool.program = FindProgram(node && *node ? node : "node");
+            g_pool.nodeName = node && *node ? node : "node";
+            g_pool.program = FindProgram(g_pool.nodeName);
             g_pool.script = script;
+            g_pool.launch = *how;
+            g_pool.slots = ProcessCount();
+            g_pool.servers = g_pool.workers[0]->connected;
             return 0;
         }
     }
@@ -1025,6 +1142,22 @@ namespace {
 bool ShareOut(int begin, int end, const char* const* texts, const std::vector<char>& kinds, const std::vector<Effect>& effects,
               std::vector<Replies>& answers)
 {
+    if (g_pool.pristine) {
+        // What the processes' stores hold of the formulas before the batch's
+        // first definition is remembered, and not converted again.
+        std::vector<std::string> unknown;
+        std::unordered_set<std::string> seen;
+        for (int i = begin; i < end && effects[static_cast<size_t>(i)] != Effect::kShared; ++i) {
+            std::string key = Key(kinds[static_cast<size_t>(i)], texts[i]);
+            if (effects[static_cast<size_t>(i)] == Effect::kNone && !g_pool.known.count(key) && seen.insert(key).second)
+                unknown.push_back(std::move(key));
+        }
+        g_pool.AskStores(unknown);
+        if (!g_pool.Running()) {
+            g_pool.Stop();
+            return false;
+        }
+    }
     const size_t processes = g_pool.Active();
     std::vector<std::vector<int>> sequence(processes);
     std::vector<size_t> bytes(processes, 0);
@@ -1032,6 +1165,9 @@ bool ShareOut(int begin, int end, const char* const* texts, const std::vector<ch
     std::unordered_map<std::string, int> first;  // of the formulas since the last definition
     std::vector<int> lastEpoch;  // converted since the batch's last definition
     bool defined = false;
+    // Formulas without effects before the batch's first definition, in a run
+    // that has defined nothing, may be answered from the processes' stores.
+    std::vector<char> storable(answers.size(), 0);
     for (int i = begin; i < end; ++i) {
         const size_t at = static_cast<size_t>(i);
         if (effects[at] == Effect::kLabels) {
@@ -1061,6 +1197,7 @@ bool ShareOut(int begin, int end, const char* const* texts, const std::vector<ch
             continue;
         }
         const size_t s = static_cast<size_t>(std::min_element(bytes.begin(), bytes.end()) - bytes.begin());
+        storable[at] = !defined && g_pool.pristine;
         sequence[s].push_back(i);
         bytes[s] += key.size();
         lastEpoch.push_back(i);
@@ -1073,8 +1210,9 @@ bool ShareOut(int begin, int end, const char* const* texts, const std::vector<ch
             std::vector<const char*> t;
             std::vector<int> d;
             for (int i : mine) {
+                const size_t at = static_cast<size_t>(i);
                 t.push_back(texts[i]);
-                d.push_back(kinds[static_cast<size_t>(i)] == 'D');
+                d.push_back((kinds[at] == 'D' ? kDisplay : 0) | (storable[at] ? kStorable : 0));
             }
             return c.RequestMany(static_cast<int>(t.size()), t.data(), d.data(), [&, w](int index, int code, const char* text) {
                 const size_t at = static_cast<size_t>(mine[static_cast<size_t>(index)]);
@@ -1133,8 +1271,10 @@ extern "C" int ConvertMany(int count, const char* const* texts, const int* displ
         // From a formula whose effects cannot be seen on, the first process
         // alone takes the rest in order, unremembered.
         g_pool.Changed(Effect::kHidden);
+        std::vector<int> tail;
+        for (int i = hiddenAt; i < count; ++i) tail.push_back(kinds[static_cast<size_t>(i)] == 'D' ? kDisplay : 0);
         const bool ok = g_pool.workers[0]->RequestMany(
-            count - hiddenAt, texts + hiddenAt, display ? display + hiddenAt : nullptr,
+            count - hiddenAt, texts + hiddenAt, tail.data(),
             [&](int index, int code, const char* text) { answers[static_cast<size_t>(hiddenAt + index)].emplace_back(code, text); });
         if (!ok) {
             g_pool.Stop();
@@ -1155,8 +1295,16 @@ namespace {
 
 // Formulas handed over ahead, taken in parts by the processes' threads.
 struct AheadJob {
+    // Parts are a quarter of each process's share of what is left, between
+    // these sizes: few round trips while much is left (a process waits for
+    // its next part between two), small parts towards the end, so that the
+    // processes finish together.
     static constexpr size_t kPart = 8;
+    static constexpr size_t kLargestPart = 64;
     std::vector<std::string> keys;
+    // The run had defined nothing when the job was handed over: its
+    // formulas may be answered from the processes' stores.
+    bool storable = false;
     size_t next = 0;  // under g_pool.mutex
 
     // The next part: [begin, end) of keys, empty once all are taken.
@@ -1164,7 +1312,8 @@ struct AheadJob {
     {
         std::lock_guard<std::mutex> lock(g_pool.mutex);
         const size_t begin = next;
-        next = std::min(keys.size(), next + kPart);
+        const size_t share = (keys.size() - begin) / (4 * std::max<size_t>(1, g_pool.workers.size()));
+        next = std::min(keys.size(), begin + std::clamp(share, kPart, kLargestPart));
         return {begin, next};
     }
     bool Taken()
@@ -1187,7 +1336,7 @@ void RunAhead(Converter& converter, AheadJob& job, size_t labelFrom, size_t labe
         for (size_t i = 0; i < labels; ++i) {
             const std::string& key = g_pool.aheadLabels[labelFrom + i].key;
             t.push_back(key.c_str() + 1);
-            d.push_back(key[0] == 'D');
+            d.push_back(key[0] == 'D' ? kDisplay : 0);
         }
         Replies replies;
         ok = converter.RequestMany(
@@ -1205,7 +1354,7 @@ void RunAhead(Converter& converter, AheadJob& job, size_t labelFrom, size_t labe
         std::vector<int> d;
         for (size_t i = part.first; i < part.second; ++i) {
             t.push_back(job.keys[i].c_str() + 1);
-            d.push_back(job.keys[i][0] == 'D');
+            d.push_back((job.keys[i][0] == 'D' ? kDisplay : 0) | (job.storable ? kStorable : 0));
         }
         Replies replies;
         ok = converter.RequestMany(
@@ -1248,6 +1397,10 @@ void JoinAhead(AheadJob& job)
 
 }  // namespace
 
+// A job handed over ahead with at least this many formulas for each process
+// in use is long enough to keep more processes busy.
+constexpr size_t kGrowPerProcess = 64;
+
 extern "C" int ConvertAhead(int count, const char* const* texts, const int* display)
 {
     // While the work handed over last is running the caller goes on: these
@@ -1283,13 +1436,20 @@ extern "C" int ConvertAhead(int count, const char* const* texts, const int* disp
     if (!sameHead) labelFrom = labels.size();
     for (size_t i = labelFrom; i < labels.size(); ++i) ahead.push_back({labels[i], Replies()});
     const size_t labelCount = labels.size() - labelFrom;
+    // A long job gets more processes: those up already join before the
+    // stores are asked (they keep what they converted in earlier runs);
+    // others are started only for what no store holds.
+    if (keys.size() >= kGrowPerProcess * g_pool.Active()) g_pool.Grow(MostProcesses(), false);
+    g_pool.AskStores(keys);
     if (keys.empty() && labelCount == 0) return 0;
+    if (keys.size() >= kGrowPerProcess * g_pool.Active()) g_pool.Grow(MostProcesses(), true);
     // The formulas go out from the front of the document in small parts, to
     // whichever process is free: the first one takes the formulas with
     // labels first. Servers still starting join as they come up (after being
     // sent what the others were) and take parts too.
     auto job = std::make_shared<AheadJob>();
     job->keys = std::move(keys);
+    job->storable = g_pool.pristine;
     g_pool.aheadKeys = seen;
     g_pool.aheadRunning = 0;
     const size_t present = g_pool.Active();

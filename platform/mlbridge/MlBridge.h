@@ -4,11 +4,16 @@
 // its own folder ("mlbridge.dll", here mlbridge.so). The conversion itself
 // is done by MathJax in Node.js processes, started by Initialize and fed
 // over pipes (mlbridge-js/mlbridge.js beside the library): up to three, so
-// that a batch of formulas (ConvertMany) is shared out among them
-// (LW_MLBRIDGE_PROCESSES sets the number). Answers are remembered for the
+// that a batch of formulas (ConvertMany) is shared out among them, and for a
+// long job handed over ahead one for each processor but one, up to six
+// (LW_MLBRIDGE_PROCESSES sets the most). Answers are remembered for the
 // run: a formula met again is not converted again, until the set-up, the
-// packages or a defined command change. Only formulas that define commands
-// go to every process; those with labels or tags all go to the first one.
+// packages or a defined command change. The processes are servers that
+// outlive the run and keep the answers that depend on the set-up and
+// packages alone, so a later run (the same document exported again) is
+// answered from them while it has defined no command. Only formulas that
+// define commands go to every process; those with labels or tags all go to
+// the first one.
 #pragma once
 
 #ifdef __cplusplus
@@ -36,7 +41,8 @@ typedef int (*MathMLIndexedReplyFn)(int index, int code, const char* text);
 int ConvertMany(int count, const char* const* texts, const int* display, MathMLIndexedReplyFn reply);
 
 // Hands over formulas, in the order they will be asked for, to be
-// converted meanwhile: it returns at once, and a later ConvertMany,
+// converted meanwhile: it returns once the processes have said which of
+// them they hold from earlier runs (one round trip), and a later ConvertMany,
 // ConvertInline or ConvertDisplay of one of them waits only for its own
 // answer. Formulas from the first one that defines a command on are left
 // to their turn. While formulas handed over before are still being

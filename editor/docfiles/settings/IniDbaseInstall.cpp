@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 
 #include "FileUtil.h"
 #include "AsciiText.h"
@@ -49,6 +50,21 @@ void AppendLine(TextString& content, const TextString& line)
     content.Append(line);
     const char last = line.IsEmpty() ? '\0' : line[line.GetLength() - 1];
     if (last != '\n' && last != '\r') content.AppendText("\r\n");
+}
+
+// Whether the file exists and holds exactly the given bytes.
+bool HoldsExactly(const FileSpec& file, const TextString& content)
+{
+    lwp::FileHandle in = lwp::CreateFile(file.GetText().str(), lwp::GENERIC_READ, lwp::FILE_SHARE_READ | lwp::FILE_SHARE_WRITE,
+                                         lwp::OPEN_EXISTING);
+    if (in == nullptr) return false;
+    bool same = lwp::GetFileSize(in) == content.GetLength();
+    std::string bytes(same ? static_cast<std::size_t>(content.GetLength()) : 0u, '\0');
+    std::uint32_t done = 0;
+    if (same && !bytes.empty())
+        same = lwp::ReadFile(in, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &done) && done == bytes.size();
+    lwp::CloseHandle(in);
+    return same && std::string_view(bytes) == content.view();
 }
 
 }  // namespace
@@ -274,6 +290,10 @@ bool IniDbase::ExportInstallationFile(const FileSpec& file, bool create)
 bool IniDbase::WriteFileAtomically(const FileSpec& file, const TextString& content)
 {
     if (file.IsEmpty() || file.IsUrl()) return false;
+    // A file that already holds these bytes is left alone: a start that
+    // changes nothing does not touch it (its time is the server stamp
+    // other installations compare).
+    if (HoldsExactly(file, content)) return true;
     const FileSpec temp(TextString::ConcatText(file.GetText(), FormatText(".%d.tmp", static_cast<int>(getpid()))));
     bool written = false;
     {

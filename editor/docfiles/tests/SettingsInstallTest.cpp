@@ -86,6 +86,37 @@ TEST_F(SettingsInstallTest, AFileWithoutAnInstallationSectionIsImportedAgainNext
     EXPECT_EQ(ReadFile("prog.ins"), "\r\n[General]\nCount=8\n\r\n[Vars]\nINS_A=1\r\n");
 }
 
+TEST_F(SettingsInstallTest, AStartThatChangesNothingLeavesTheFileAlone)
+{
+    auto db = OpenDone();
+    // As the program's own file stands after a start: no "Installation"
+    // section, so it is imported and rewritten at every start.
+    const std::string text = "\r\n[General]\r\nCount=8\r\n\r\n[Vars]\r\nINS_A=1\r\n";
+    WriteFile("prog.ins", text);
+    struct utimbuf times {
+        1600000000, 1600000000
+    };
+    ASSERT_EQ(utime(PathOf("prog.ins").c_str(), &times), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(PathOf("prog.ins").c_str(), &before), 0);
+    db->ImportInstallationFiles(false);
+    EXPECT_EQ(Get(User(), "General", "Count"), "8");
+    EXPECT_EQ(ReadFile("prog.ins"), text);
+    struct stat after {};
+    ASSERT_EQ(stat(PathOf("prog.ins").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtime, 1600000000);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // not replaced by a copy either
+
+    // A file whose rewritten form differs (the blank line before its
+    // header) is still written.
+    WriteFile("prog.ins", "[General]\r\nCount=9\r\n");
+    ASSERT_EQ(utime(PathOf("prog.ins").c_str(), &times), 0);
+    db->ImportInstallationFiles(false);
+    EXPECT_EQ(ReadFile("prog.ins"), "\r\n[General]\r\nCount=9\r\n");
+    ASSERT_EQ(stat(PathOf("prog.ins").c_str(), &after), 0);
+    EXPECT_NE(after.st_mtime, 1600000000);
+}
+
 TEST_F(SettingsInstallTest, ANamedFileMergesTheServerFileOncePerChange)
 {
     auto db = OpenDone("mine.ins");

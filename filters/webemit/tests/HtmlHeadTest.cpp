@@ -43,6 +43,24 @@ TEST(HtmlConfig, SectionsAreReadWithTheExportPrefix)
     EXPECT_EQ(missing.LoadSpecificTranslations().size(), 2u);
 }
 
+TEST(HtmlConfig, OneExportReadsOneStateOfTheFile)
+{
+    const std::string path = WriteConfig("[HTML FILEHEADER]\nfirst\n");
+    const HtmlConfig config(path, "HTML");
+    EXPECT_EQ(config.Section("FILEHEADER"), "first\r\n");
+    // Changed or removed while the export runs: the export goes on with
+    // what it read, its head and end from the same file.
+    std::ofstream(path, std::ios::binary) << "[HTML FILEHEADER]\nsecond\n[HTML ADDTOEND]\nend\n";
+    EXPECT_EQ(config.Section("FILEHEADER"), "first\r\n");
+    std::filesystem::remove(path);
+    std::string end;
+    EXPECT_FALSE(config.ReadSection("ADDTOEND", end));
+    // The next export reads the file as it is then.
+    const std::string again = WriteConfig("[HTML FILEHEADER]\nsecond\n");
+    EXPECT_EQ(HtmlConfig(again, "HTML").Section("FILEHEADER"), "second\r\n");
+    std::filesystem::remove(again);
+}
+
 TEST(HtmlHead, MetaLinesTitleAndBodyStart)
 {
     std::map<int, std::string> slots = {{0, "A <note> & more"}, {9, "two\r\nlines"}, {76, "Less < & \"quoted\""}};

@@ -151,6 +151,50 @@ TEST_F(FsTest, CaseInsensitiveFallbackComponentByComponent)
     lwp::CloseHandle(file);
 }
 
+TEST_F(FsTest, NamesIgnoringCaseFollowTheFolderAsItChanges)
+{
+    fs::create_directories(Path("Prog"));
+    Write("Prog/Tool.dat", "x");
+    const auto native = [&](const std::string& name) { return lwp::ToNativePath(Path(name)).value_or(""); };
+    // A folder whose entries changed long ago: its listing may be kept
+    // between lookups.
+    const struct timespec old[2] = {{1600000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("Prog").c_str(), old, 0), 0);
+    EXPECT_EQ(native("prog/TOOL.DAT"), Path("Prog/Tool.dat"));
+    EXPECT_EQ(native("prog/new.dat"), Path("Prog/new.dat"));  // missing: as written
+
+    // Made after those lookups: found by its own name and by another case.
+    Write("Prog/New.DAT", "y");
+    EXPECT_EQ(native("prog/new.dat"), Path("Prog/New.DAT"));
+    EXPECT_EQ(lwp::GetFileAttributes(Win("PROG\\NEW.dat")), lwp::FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(native("Prog/New.DAT"), Path("Prog/New.DAT"));
+
+    // Still so when the folder's time is set back to what it was.
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("Prog").c_str(), old, 0), 0);
+    EXPECT_EQ(native("PROG/tool.dat"), Path("Prog/Tool.dat"));
+    Write("Prog/later.TXT", "z");
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("Prog").c_str(), old, 0), 0);
+    EXPECT_EQ(native("prog/LATER.txt"), Path("Prog/later.TXT"));
+    // A name removed, or renamed to another case, is looked up again.
+    fs::rename(Path("Prog/Tool.dat"), Path("Prog/TOOL.dat"));
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("Prog").c_str(), old, 0), 0);
+    EXPECT_EQ(native("prog/tool.dat"), Path("Prog/TOOL.dat"));
+    fs::remove(Path("Prog/TOOL.dat"));
+    EXPECT_EQ(native("prog/tool.dat"), Path("Prog/tool.dat"));
+    EXPECT_EQ(lwp::GetFileAttributes(Path("prog/tool.dat")), lwp::INVALID_FILE_ATTRIBUTES);
+
+    // A folder replaced by another of the same name and times.
+    fs::create_directories(Path("Other"));
+    Write("Other/Only.dat", "w");
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("Other").c_str(), old, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("Prog").c_str(), old, 0), 0);
+    EXPECT_EQ(native("prog/later.txt"), Path("Prog/later.TXT"));
+    fs::rename(Path("Prog"), Path("Gone"));
+    fs::rename(Path("Other"), Path("Prog"));
+    EXPECT_EQ(native("prog/only.dat"), Path("Prog/Only.dat"));
+    EXPECT_EQ(native("prog/new.dat"), Path("Prog/new.dat"));
+}
+
 TEST_F(FsTest, FullLongAndShortPathNames)
 {
     char cwd[4096];

@@ -6,8 +6,16 @@
 //             "O" (options: the prefix, then the option texts, each ended
 //             by a line feed), "P" (the LaTeX packages the document loads,
 //             comma-separated), "I" (an inline formula) or "D" (a display
-//             formula). Formulas are UTF-8.
-//   reply:    any number of "R <code> <length>\n" + bytes, then "E\n".
+//             formula). Formulas are UTF-8. "i" and "d" are formulas whose
+//             answer depends on nothing but the set-up and packages (they
+//             define, label and read nothing, and none before them in the
+//             session defined anything): they are answered from the
+//             process's store of such answers when it holds one, and their
+//             answer is kept there. "Q" asks the store alone about formulas,
+//             given one after another as "<I or D> <length>\n" + bytes.
+//   reply:    any number of "R <code> <length>\n" + bytes, then "E\n". To
+//             "Q": for each formula in order, its stored replies (none when
+//             the store lacks it), then "R 2000 0\n".
 // Code 0 carries MathML; code 1000 carries a message that is not MathML.
 'use strict';
 //
@@ -504,6 +512,26 @@ function newDocument(extra) {
   return mathjax.document('', {InputJax: tex});
 }
 
+// Answers of formulas that depend on nothing but the set-up and packages,
+// kept for every caller of the process (a server's next run asks for most of
+// its document's formulas again): keyed by the set-up, the packages, the
+// kind and the formula; the encoded replies without their end. Emptied when
+// it grows past kStoreLimit bytes.
+const kStoreLimit = 32 << 20;
+const store = new Map();
+let storeBytes = 0;
+// The set-ups and package lists met, each by a short number of its own.
+const setups = new Map();
+function setupNumber(text) {
+  let n = setups.get(text);
+  if (n === undefined) {
+    n = setups.size;
+    setups.set(text, n);
+  }
+  return n;
+}
+const kEntryEnd = Buffer.from('R 2000 0\n', 'latin1');
+
 // A server makes the document of its next caller while it waits for one
 // (with the packages every document has), so a run does not wait for it;
 // it is used by nobody before.
@@ -523,8 +551,60 @@ class Session {
     this.docPackages = null;
     this.prefix = 'mml:';
     this.options = [];
+    this.setupText = '';
+    this.storeKey = '';
     this.pending = Buffer.alloc(0);
     this.useDocument([]);
+  }
+
+  // The store's key of a formula in this session's set-up and packages.
+  keyOf(kind, body) {
+    if (!this.storeKey) this.storeKey = setupNumber(this.setupText + '\0' + this.docPackages) + ':';
+    return this.storeKey + kind + body;
+  }
+
+  // The encoded replies of a formula, without their end.
+  answer(body, display) {
+    let replies;
+    try {
+      replies = this.convert(body, display);
+    } catch (e) {
+      replies = [[1000, Buffer.from(String(e && e.message || e), 'latin1')]];
+    }
+    return encodeReplies(replies);
+  }
+
+  // A formula of kind "i" or "d": from the store, or converted and kept.
+  stored(body, kind) {
+    const key = this.keyOf(kind, body);
+    let bytes = store.get(key);
+    if (bytes === undefined) {
+      bytes = this.answer(body, kind === 'D');
+      storeBytes += bytes.length + key.length;
+      if (storeBytes > kStoreLimit) {
+        store.clear();
+        storeBytes = bytes.length + key.length;
+      }
+      store.set(key, bytes);
+    }
+    return bytes;
+  }
+
+  // The replies to "Q": what the store holds of each formula asked about.
+  query(bytes) {
+    const parts = [];
+    for (let at = 0; at < bytes.length;) {
+      const nl = bytes.indexOf(10, at);
+      const m = nl < 0 ? null : /^([ID]) (\d+)$/.exec(bytes.subarray(at, nl).toString('latin1'));
+      if (!m || nl + 1 + Number(m[2]) > bytes.length) break;
+      const body = bytes.subarray(nl + 1, nl + 1 + Number(m[2])).toString('utf8');
+      const found = store.get(this.keyOf(m[1], body));
+      if (found !== undefined) parts.push(found);
+      parts.push(kEntryEnd);
+      at = nl + 1 + Number(m[2]);
+    }
+    parts.push(kEnd);
+    return Buffer.concat(parts);
   }
 
   useDocument(extra) {
@@ -537,6 +617,7 @@ class Session {
       this.doc = newDocument(extra);
     }
     this.docPackages = key;
+    this.storeKey = '';
   }
 
   // Element names get the namespace prefix; text never holds a bare "<".
@@ -574,7 +655,7 @@ class Session {
       const nl = this.pending.indexOf(10);
       if (nl < 0) break;
       const header = this.pending.subarray(0, nl).toString('latin1');
-      const m = /^([OPID]) (\d+)$/.exec(header);
+      const m = /^([OPIDidQ]) (\d+)$/.exec(header);
       if (!m) {
         ok = false;
         break;
@@ -582,9 +663,15 @@ class Session {
       const length = Number(m[2]);
       if (this.pending.length < nl + 1 + length) break;
       const bytes = this.pending.subarray(nl + 1, nl + 1 + length);
-      const body = bytes.toString(m[1] === 'O' ? 'latin1' : 'utf8');
       this.pending = this.pending.subarray(nl + 1 + length);
-      if (m[1] === 'P') {
+      if (m[1] === 'Q') {
+        write(this.query(bytes));
+        continue;
+      }
+      const body = bytes.toString(m[1] === 'O' ? 'latin1' : 'utf8');
+      if (m[1] === 'i' || m[1] === 'd') {
+        write(Buffer.concat([this.stored(body, m[1].toUpperCase()), kEnd]));
+      } else if (m[1] === 'P') {
         const extra = [];
         for (const name of body.split(',')) {
           const p = onRequest[name.trim()];
@@ -597,17 +684,13 @@ class Session {
         // A first option "html" asks for MathML as an HTML page holds it:
         // elements without a namespace prefix.
         const lines = body.split('\n');
+        this.setupText = body;
+        this.storeKey = '';
         this.options = lines.slice(1);
         this.prefix = this.options[0] === 'html' ? '' : lines[0] || this.options[3] || '';
         write(encode([]));
       } else {
-        let replies;
-        try {
-          replies = this.convert(body, m[1] === 'D');
-        } catch (e) {
-          replies = [[1000, Buffer.from(String(e && e.message || e), 'latin1')]];
-        }
-        write(encode(replies));
+        write(Buffer.concat([this.answer(body, m[1] === 'D'), kEnd]));
       }
     }
     return ok;
@@ -634,13 +717,19 @@ function stripDelimiters(text, display) {
   return t;
 }
 
-function encode(replies) {
+// The replies of one request, each as "R <code> <length>\n" + bytes;
+// kEnd ends them.
+function encodeReplies(replies) {
   const parts = [];
   for (const [code, bytes] of replies) {
     parts.push(Buffer.from('R ' + code + ' ' + bytes.length + '\n', 'latin1'), bytes);
   }
-  parts.push(Buffer.from('E\n', 'latin1'));
   return Buffer.concat(parts);
+}
+const kEnd = Buffer.from('E\n', 'latin1');
+
+function encode(replies) {
+  return Buffer.concat([encodeReplies(replies), kEnd]);
 }
 
 // The warm converter: a server on a local socket, one session per

@@ -479,6 +479,92 @@ TEST_F(MlBridge, ServersOutliveTheRunAndKeepRunsApart)
     EXPECT_EQ(One("$x$").find("mml:"), std::string::npos) << "the first run's prefix reached the second";
 }
 
+// A server keeps what it answered for the runs after: a formula converted
+// in one run is not converted again in the next, whichever process converted
+// it, while a formula whose answer the packages, the set-up or a command
+// the run defined may change is converted afresh.
+TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
+{
+    const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
+    ASSERT_EQ(Start("2", ""), 0);
+    ASSERT_EQ(SocketsWhen(folder, 2).size(), 2u);
+    std::vector<std::string> formulas = {"$\\lwq$", "$\\abs{x}$", "$x$", "\\begin{equation}z_{0}\\end{equation}"};
+    for (int i = 0; i < 20; ++i) formulas.push_back("$y_{" + std::to_string(i) + "} + \\frac{" + std::to_string(i) + "}{2}$");
+    const auto run = [&](const std::vector<std::string>& texs) {
+        EXPECT_EQ(Ahead(texs), 0);
+        return Many(texs, texs.size());
+    };
+    // Both servers up: the formulas are shared out between them.
+    ASSERT_EQ(Start("2", ""), 0);
+    const std::vector<std::string> first = run(formulas);
+    EXPECT_EQ(sent_(), static_cast<long>(formulas.size()));
+    EXPECT_EQ(first, Alone(formulas));
+    EXPECT_NE(first[0].find("1000:"), std::string::npos) << first[0];
+
+    ASSERT_EQ(Start("2", ""), 0);
+    EXPECT_EQ(run(formulas), first);
+    EXPECT_EQ(sent_(), 0) << "a formula the last run converted was converted again";
+    // Asked for in their turn, without being handed over ahead.
+    ASSERT_EQ(Start("2", ""), 0);
+    EXPECT_EQ(Many(formulas, 5), first);
+    EXPECT_EQ(sent_(), 0) << "a formula the last run converted was converted again";
+
+    // Packages of the document's own.
+    ASSERT_EQ(Start("2", ""), 0);
+    ASSERT_EQ(packages_("physics"), 0);
+    const std::vector<std::string> physics = run({"$\\abs{x}$", "$x$"});
+    EXPECT_EQ(sent_(), 2);
+    EXPECT_EQ(physics[0].find("1000:"), std::string::npos) << physics[0];
+    EXPECT_EQ(physics[1], first[2]);
+
+    // A command the run defines before the formulas.
+    ASSERT_EQ(Start("2", ""), 0);
+    ASSERT_EQ(Many({"$\\newcommand{\\lwq}{q}$"}, 1).size(), 1u);
+    const std::vector<std::string> defined = run(formulas);
+    EXPECT_EQ(sent_(), static_cast<long>(2 + formulas.size()));
+    EXPECT_NE(defined[0].find("<mml:mi>q</mml:mi>"), std::string::npos) << defined[0];
+    EXPECT_EQ(std::vector<std::string>(defined.begin() + 1, defined.end()), std::vector<std::string>(first.begin() + 1, first.end()));
+
+    // Another set-up.
+    ASSERT_EQ(Start("2", "html"), 0);
+    EXPECT_EQ(run({"$x$"}), std::vector<std::string>{"0:<mi>x</mi>|"});
+    EXPECT_EQ(sent_(), 1);
+}
+
+// A long job handed over ahead gets more processes than a run starts with:
+// the slots past the first three get servers, which join the work as they
+// come up; every answer is still the one of a single process. Once up they
+// join the next long job at once, stores and all.
+TEST_F(MlBridge, ALongJobGetsMoreProcesses)
+{
+    const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
+    ASSERT_EQ(Start("5", ""), 0);
+    ASSERT_EQ(SocketsWhen(folder, 3).size(), 3u);
+    ASSERT_EQ(Start("5", ""), 0);
+    const std::vector<std::string> few = {"$a_{1}$", "$a_{2}$"};
+    EXPECT_EQ(Ahead(few), 0);
+    EXPECT_EQ(Many(few, few.size()), Alone(few));
+    EXPECT_EQ(Sockets(folder).size(), 3u) << "a short job started more processes";
+    std::vector<std::string> formulas;
+    for (int i = 0; i < 3 * 64 + 100; ++i) formulas.push_back("$b_{" + std::to_string(i) + "} + \\sqrt{" + std::to_string(i) + "}$");
+    EXPECT_EQ(Ahead(formulas), 0);
+    EXPECT_EQ(Many(formulas, formulas.size()), Alone(formulas));
+    EXPECT_EQ(sent_(), static_cast<long>(few.size() + formulas.size()));
+    ASSERT_EQ(SocketsWhen(folder, 5).size(), 5u);
+    // The next long job is shared by all five; the one after it, the same
+    // again, is taken whole from their stores.
+    std::vector<std::string> again;
+    for (int i = 0; i < 3 * 64 + 8; ++i) again.push_back("$c_{" + std::to_string(i) + "}$");
+    ASSERT_EQ(Start("5", ""), 0);
+    EXPECT_EQ(Ahead(again), 0);
+    const std::vector<std::string> shared = Many(again, again.size());
+    EXPECT_EQ(sent_(), static_cast<long>(again.size()));
+    ASSERT_EQ(Start("5", ""), 0);
+    EXPECT_EQ(Ahead(again), 0);
+    EXPECT_EQ(Many(again, again.size()), shared);
+    EXPECT_EQ(sent_(), 0) << "the stores of the processes a long job added were not asked";
+}
+
 // A folder for the sockets that others may enter is not used: the
 // converters are child processes then, and they still answer.
 TEST_F(MlBridge, AnOpenSocketFolderIsNotUsed)
