@@ -67,6 +67,9 @@ void LumenwriteView::OnInitialUpdate()
     record_.dc = device_.get();
     record_.scale = kScale;
     record_.resolution = kDpi << 16;
+    // What the view shows: the document's own display options, else the
+    // defaults the last window left.
+    record_.displayFlags = document_.GetViewFlags();
     record_.textColourHolder = std::make_unique<std::int32_t>(0);
     // The page's colour: the document's background colour, else the
     // system's window colour.

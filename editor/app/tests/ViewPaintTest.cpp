@@ -9,6 +9,7 @@
 // at (copies in review/).
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -36,6 +37,7 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "ParagraphPart.h"
+#include "ViewCommands.h"
 #include "ViewLayout.h"
 #include "grid/GridKinds.h"
 #include "text/LeadinNode.h"
@@ -610,6 +612,49 @@ TEST_F(ViewPaint, AnEmptyDelimiterShowsAsADottedBar)
     // A bar on each side, as tall as the fraction.
     EXPECT_GT(fenced.width, bare.width + 4) << fenced.width;
     EXPECT_GE(fenced.height, bare.height - 1) << fenced.height;
+}
+
+// The display option of helper marks (its View command) hides the empty
+// delimiter's bars and shows them again; a window opened afterwards starts
+// with the option the last one left.
+TEST_F(ViewPaint, TheHelperMarksOptionHidesTheEmptyDelimiterAndNewWindowsKeepIt)
+{
+    const std::string path = documents_ + "/helper-marks.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
+                           "$\\left. \\frac{a}{b} \\right.$\n\n$\\frac{a}{b}$\n\n\\end{document}\n";
+    // The width of the fenced fraction over the bare one's.
+    const auto extra = [&](LumenwriteView& view) {
+        const QImage image = PageArea(view);
+        int linesBottom = 0;
+        const std::vector<Band> bands = ParagraphBands(view, linesBottom);
+        if (bands.size() != 2u) return -1000;
+        return InkIn(image, bands[0]).width - InkIn(image, bands[1]).width;
+    };
+    const auto checked = [&] {
+        QAction* action = app_->MainFrame()->CommandAction(viewcmd::kShowHelperMarks);
+        app_->MainFrame()->OnUpdateCommand(viewcmd::kShowHelperMarks, action);
+        return action->isEnabled() && action->isChecked();
+    };
+    LumenwriteView* view = Open(path, 600, 400);
+    ASSERT_NE(view, nullptr);
+    EXPECT_GT(extra(*view), 4);
+    EXPECT_TRUE(checked());
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kShowHelperMarks));
+    EXPECT_EQ(view->DisplayFlags() & 0x2, 0x2u);
+    EXPECT_FALSE(checked());
+    Review(PageArea(*view), "helper-marks-hidden");
+    EXPECT_LE(std::abs(extra(*view)), 1) << "no bars and no room for them";
+
+    // The next window takes the option.
+    view = Open(path, 600, 400);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->DisplayFlags() & 0x2, 0x2u);
+    EXPECT_LE(std::abs(extra(*view)), 1);
+    EXPECT_FALSE(checked());
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kShowHelperMarks));
+    EXPECT_EQ(view->DisplayFlags() & 0x2, 0u);
+    EXPECT_TRUE(checked());
+    EXPECT_GT(extra(*view), 4);
 }
 
 // Pixels darker than mid-grey in a band: the ink of text drawn in black.
