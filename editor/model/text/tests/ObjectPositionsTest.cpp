@@ -288,8 +288,8 @@ TEST_F(ObjectPositionsTest, LabelOffsetsAndBoxesSpanTheParts)
     EXPECT_EQ(box.top, 100 + 20);
     EXPECT_EQ(box.bottom, 100 - 2);
 
-    // The break search looks along the base; left of a narrower base there
-    // is none.
+    // On the baseline the range comes from the base; left of a narrower
+    // base there is none.
     HitPoint point{15, 0};
     AttrChain* before = nullptr;
     AttrChain* after = nullptr;
@@ -299,6 +299,18 @@ TEST_F(ObjectPositionsTest, LabelOffsetsAndBoxesSpanTheParts)
         EXPECT_EQ(place->Index(), 1);
         delete place;
     }
+    // Above the base the label's word ("bcd", 12 up) answers; in the gap
+    // between the base and the label nothing does.
+    point = HitPoint{15, 15};
+    before = after = nullptr;
+    EXPECT_NE(node->PositionsNearOffset(point, nullptr, device.Key(), 1, 0, &before, &after), kNoBreak);
+    std::unique_ptr<AttrChain> labelBefore(before), labelAfter(after);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(before->Index(), 2);
+    EXPECT_EQ(after->Index(), 2);
+    point = HitPoint{15, 9};
+    EXPECT_EQ(node->PositionsNearOffset(point, nullptr, device.Key(), 1, 0, nullptr, nullptr), kNoBreak);
     auto wide = Laid("\\Qlt{abc}{d}");
     point = HitPoint{5, 0};
     EXPECT_EQ(wide->ChildAt(1)->PositionsNearOffset(point, nullptr, device.Key(), 1, 0, nullptr, nullptr), kNoBreak);
