@@ -14,6 +14,7 @@
 #include "RequestCodes.h"
 #include "RequestRouting.h"
 #include "ScreenFontCache.h"
+#include "ViewMarks.h"
 #include "ViewerWait.h"
 #include "TagPropertyStore.h"
 #include "platform/gdi/DeviceContext.h"
@@ -38,6 +39,7 @@ LumenwriteView::LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame) :
     // The paint covers every pixel it is asked for.
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     document_.AddView(this);
+    InstallViewMarks();
     if (DocumentHost* host = GetDocumentHost())
         if (IniDbase* settings = host->Settings()) {
             TextString text;

@@ -657,6 +657,80 @@ TEST_F(ViewPaint, TheHelperMarksOptionHidesTheEmptyDelimiterAndNewWindowsKeepIt)
     EXPECT_GT(extra(*view), 4);
 }
 
+// The marks of invisible characters, in the marker colour: shown while the
+// option is on (the default), gone after its command, back after it again.
+// A discretionary hyphen's mark takes room only while it is shown; a double
+// quad and the paragraph's end keep theirs.
+TEST_F(ViewPaint, TheInvisibleMarksOptionShowsAndHidesTheMarksOfSpacesAndParagraphEnds)
+{
+    const std::string path = documents_ + "/marks.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
+                           "Ab cd\n\nAb\\-cd\n\nAb\\qquad cd\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 400);
+    ASSERT_NE(view, nullptr);
+    view->SetMarkerColour(0x0000FF);  // red
+    const auto marker = [](QRgb p) { return qRed(p) > 160 && qGreen(p) < 110 && qBlue(p) < 110; };
+    struct Look {
+        int marks = 0;  // marker pixels on the page
+        std::vector<int> marksRight;  // the right edge of the marks per paragraph (-1: none)
+        std::vector<int> textRight;  // the right edge of the text's dark ink per paragraph
+        int lines = 0;
+    };
+    const auto look = [&] {
+        Look l;
+        const QImage image = PageArea(*view);
+        int linesBottom = 0;
+        const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+        l.lines = view->Controller()->Display()->Layout()->LastVisible() + 1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) l.marks += marker(image.pixel(x, y)) ? 1 : 0;
+        for (const Band& band : bands) {
+            int markRight = -1, textRight = -1;
+            for (int y = std::max(band.top, 0); y < std::min(band.bottom, image.height()); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    if (marker(p)) markRight = std::max(markRight, x);
+                    else if (qGray(p) < 128) textRight = std::max(textRight, x);
+                }
+            l.marksRight.push_back(markRight);
+            l.textRight.push_back(textRight);
+        }
+        return l;
+    };
+    const auto checked = [&] {
+        QAction* action = app_->MainFrame()->CommandAction(viewcmd::kShowInvisibleMarks);
+        app_->MainFrame()->OnUpdateCommand(viewcmd::kShowInvisibleMarks, action);
+        return action->isEnabled() && action->isChecked();
+    };
+
+    EXPECT_EQ(view->DisplayFlags() & 0x1, 0u);
+    EXPECT_TRUE(checked());
+    const Look shown = look();
+    Review(PageArea(*view), "marks-shown");
+    ASSERT_EQ(shown.textRight.size(), 3u);
+    EXPECT_GT(shown.marks, 20);
+    // Each paragraph ends with its mark, right of its text.
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_GT(shown.marksRight[i], shown.textRight[i]) << "paragraph " << i;
+
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kShowInvisibleMarks));
+    EXPECT_EQ(view->DisplayFlags() & 0x1, 0x1u);
+    EXPECT_FALSE(checked());
+    const Look hidden = look();
+    Review(PageArea(*view), "marks-hidden");
+    ASSERT_EQ(hidden.textRight.size(), 3u);
+    EXPECT_EQ(hidden.marks, 0);
+    EXPECT_EQ(hidden.lines, shown.lines);
+    EXPECT_EQ(hidden.textRight[0], shown.textRight[0]);
+    EXPECT_LT(hidden.textRight[1], shown.textRight[1]) << "the hyphen's mark gave up its room";
+    EXPECT_EQ(hidden.textRight[2], shown.textRight[2]) << "the double quad keeps its width";
+
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kShowInvisibleMarks));
+    EXPECT_TRUE(checked());
+    const Look again = look();
+    EXPECT_EQ(again.marks, shown.marks);
+    EXPECT_EQ(again.textRight, shown.textRight);
+}
+
 // Pixels darker than mid-grey in a band: the ink of text drawn in black.
 
 TEST_F(ViewPaint, TeXThatPrintsNothingIsQuietAndCitationsReadAsOnThePage)
