@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FontMetricIds.h"
+#include "LumenwriteView.h"
 #include "TextDrawState.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
@@ -43,10 +44,13 @@ std::int32_t CharacterWidth(DrawFacade& facade, TextDrawState& state, char16_t c
     return e.width;
 }
 
+// A view's own screen: printed pages, previews and pictures are laid out
+// through drawing hosts of their own.
 bool OnScreen(TextDrawState& state)
 {
     DrawFacade* facade = state.Facade();
-    return facade && facade->GetDC(state.Key()) && state.IsScreen() && !state.IsPrintDevice();
+    auto* view = facade ? dynamic_cast<LumenwriteView*>(facade->View()) : nullptr;
+    return view && view->DrawsOnScreen(state.Key()) && state.IsScreen() && !state.IsPrintDevice();
 }
 
 }  // namespace
@@ -119,12 +123,12 @@ void ViewMarks::DrawSpace(TextDrawState& state, DrawPoint pen, const Extent& ext
     }
     const char16_t code = MarkCharacter(type);
     if (code == 0) {
-        // A blank of its own width: a flat open box on the baseline, a gap
-        // in from each side.
+        // A blank of its own width: a flat rule on the baseline, a gap in
+        // from each side (at least a pixel high, however small the font).
         const std::int32_t width = extent.width - 2 * gap;
         if (width <= 0) return;
-        const std::int32_t t = std::max(gap / 2, 1);
-        facade->DrawRule(key, DrawPoint{pen.x + gap, pen.y}, DrawExtent{t, t, width}, PenRecord{0, 0, marker}, kHideMarks, 1);
+        const std::int32_t t = std::max(gap / 4, 1);
+        facade->DrawRule(key, DrawPoint{pen.x + gap, pen.y}, DrawExtent{t, t, width}, PenRecord{0, 0, marker}, kHideMarks, 0);
         return;
     }
     const std::int32_t saved = facade->TextColour(key);

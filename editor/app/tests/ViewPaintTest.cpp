@@ -112,6 +112,11 @@ protected:
         return bands;
     }
 
+    // Hides the marks of invisible characters (blanks, paragraph ends),
+    // which the screen shows by default in the marker colour: the ink
+    // measured is then the document's own.
+    static void HideMarks(LumenwriteView& view) { view.SetDisplayFlags(view.DisplayFlags() | 0x1); }
+
     static void Review(const QImage& image, const std::string& name)
     {
         QDir().mkpath("view-review");
@@ -479,6 +484,7 @@ TEST_F(ViewPaint, BoxedFormulasAreDrawnInTheirFrame)
     std::ofstream(path) << body;
     LumenwriteView* view = Open(path, 600, 500);
     ASSERT_NE(view, nullptr);
+    HideMarks(*view);
     const QImage image = PageArea(*view);
     Review(image, "stands-for");
     int linesBottom = 0;
@@ -750,6 +756,7 @@ TEST_F(ViewPaint, TeXThatPrintsNothingIsQuietAndCitationsReadAsOnThePage)
                            "See [knuth84, p. 5] here\n\nSee \\cite[p. 5]{knuth84} here\n\n\\end{document}\n";
     LumenwriteView* view = Open(path, 600, 700);
     ASSERT_NE(view, nullptr);
+    HideMarks(*view);
     const QImage image = PageArea(*view);
     Review(image, "quiet-commands");
     int linesBottom = 0;
@@ -997,6 +1004,7 @@ TEST_F(ViewPaint, EachLineOfAVerbatimEnvironmentIsALineOfItsOwn)
                         << block << "\\end{verbatim}\n\\end{document}\n";
     LumenwriteView* view = Open(path, 600, 400);
     ASSERT_NE(view, nullptr);
+    HideMarks(*view);
     const QImage image = PageArea(*view);
     Review(image, "verbatim-lines");
     // The lines of the window, top to bottom: their rows and paragraphs.
@@ -1074,6 +1082,7 @@ TEST_F(ViewPaint, TheSlashOfNotFallsOnTheMiddleOfItsRelation)
                            "$a=b$\n\n$a\\not=b$\n\n$a\\in B$\n\n$a\\not\\in B$\n\n\\end{document}\n";
     LumenwriteView* view = Open(path, 500, 400);
     ASSERT_NE(view, nullptr);
+    HideMarks(*view);
     const QImage image = PageArea(*view);
     Review(image, "negated-relations");
     int linesBottom = 0;
@@ -1192,6 +1201,9 @@ TEST_F(ViewPaint, WindowsOfNoSizeEmptyAndReadOnlyDocumentsPaintWithoutHarm)
         view->grab();
         view->resize(400, 300);
         ASSERT_EQ(view->grab().size(), QSize(400, 300));
+        // The empty document's one ink is its paragraph end's mark.
+        EXPECT_GT(InkedRowCount(PageArea(*view)), 0);
+        HideMarks(*view);
         EXPECT_EQ(InkedRowCount(PageArea(*view)) > 0, c.inked);
         app_.reset();
     }
