@@ -123,12 +123,12 @@ void ViewMarks::DrawSpace(TextDrawState& state, DrawPoint pen, const Extent& ext
     }
     const char16_t code = MarkCharacter(type);
     if (code == 0) {
-        // A blank of its own width: a flat rule on the baseline, a gap in
-        // from each side (at least a pixel high, however small the font).
+        // A blank of its own width: a rule a pixel high under the baseline,
+        // a gap in from each side (placed as the text is, wherever the line
+        // falls on the pixels).
         const std::int32_t width = extent.width - 2 * gap;
         if (width <= 0) return;
-        const std::int32_t t = std::max(gap / 4, 1);
-        facade->DrawRule(key, DrawPoint{pen.x + gap, pen.y}, DrawExtent{t, t, width}, PenRecord{0, 0, marker}, kHideMarks, 0);
+        facade->DrawRule(key, DrawPoint{pen.x + gap, pen.y}, DrawExtent{0, 0, width}, PenRecord{0, 0, marker}, kHideMarks, 0);
         return;
     }
     const std::int32_t saved = facade->TextColour(key);
