@@ -37,6 +37,8 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "ParagraphPart.h"
+#include "TextDrawState.h"
+#include "text/SpaceKinds.h"
 #include "ViewCommands.h"
 #include "ViewLayout.h"
 #include "grid/GridKinds.h"
@@ -735,6 +737,46 @@ TEST_F(ViewPaint, TheInvisibleMarksOptionShowsAndHidesTheMarksOfSpacesAndParagra
     const Look again = look();
     EXPECT_EQ(again.marks, shown.marks);
     EXPECT_EQ(again.textRight, shown.textRight);
+}
+
+// The room the marks take on the screen, kind by kind, while they are shown
+// and while they are hidden: quads keep theirs, the paragraph's end keeps
+// the width of its mark, a discretionary hyphen and a blank's mark give
+// theirs up.
+TEST_F(ViewPaint, TheMarksRoomFollowsTheOptionAndTheParagraphEndKeepsItsOwn)
+{
+    const std::string path = documents_ + "/marks-room.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\nAb cd\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 400);
+    ASSERT_NE(view, nullptr);
+    TextDrawState* state = view->Controller()->Display()->DrawState();
+    ASSERT_NE(state, nullptr);
+    DrawFacade& facade = *state->Facade();
+    state->RealizeFont();
+    const auto metric = [&](int id) { return facade.FontMetric(state->Key(), state->Font(), id); };
+    const auto widthOf = [&](char16_t c) {
+        DrawExtent e;
+        facade.TextExtent(e, state->Key(), facade.FontHolding(state->Key(), state->Font(), c), &c, 1);
+        return e.width;
+    };
+    const std::int32_t m = metric(33), half = metric(30), gap = metric(34), blank = metric(28), pilcrow = widthOf(0x00B6);
+    ASSERT_GT(m, 0);
+    ASSERT_GT(gap, 0);
+    ASSERT_GT(pilcrow, 0);
+    const struct {
+        std::int32_t type;
+        std::int32_t shown, hidden;
+    } cases[] = {
+        {3, m, m},        {4, 2 * m, 2 * m}, {5, half + gap, half}, {10, pilcrow, pilcrow}, {12, widthOf(0x2010), 0},
+        {36, 2 * gap, 0}, {0, blank, 0},
+    };
+    SpaceViewServices& marks = GetSpaceViewServices();
+    EXPECT_TRUE(marks.ShowsMarks(*state));
+    for (const auto& c : cases) EXPECT_EQ(marks.SpaceWidth(*state, c.type), c.shown) << "shown, type " << c.type;
+    view->SetDisplayFlags(view->DisplayFlags() | 0x1);
+    state->RealizeFont();
+    EXPECT_FALSE(marks.ShowsMarks(*state));
+    for (const auto& c : cases) EXPECT_EQ(marks.SpaceWidth(*state, c.type), c.hidden) << "hidden, type " << c.type;
 }
 
 // Pixels darker than mid-grey in a band: the ink of text drawn in black.
