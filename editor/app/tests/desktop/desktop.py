@@ -940,26 +940,37 @@ def hide_marks(desktop, region):
 
 def scenario_invisible_marks(desktop):
     """The tool bar's button of invisible marks, clicked: the marks of the
-    blanks and of the paragraph ends go, the text stays where it was; a
-    second click brings them back."""
+    blanks and of the paragraph ends go, the text stays where it was and the
+    button is no longer shown pressed; a second click brings both back."""
     path, region, before = start_with_short_document(desktop, "Lumen first line of text.\n\nA second paragraph.\n")
     button = MARKS_BUTTON
+    centre = ((button[0] + button[2]) // 2, (button[1] + button[3]) // 2)
+
+    def away():
+        # The pointer off the bar, so that the button shows its own state.
+        desktop.run(["xdotool", "mousemove", "--window", str(desktop.frame), str(region[0] + 300), str(region[1] + 300)])
+    away()
     shown = desktop.settled(region)
+    pressed = desktop.settled(button)
     desktop.keep(desktop.frame_shot(), "marks-shown")
 
     def ink(shot):
         return int((shot.mean(axis=2) < 160).sum())
-    desktop.click((button[0] + button[2]) // 2, (button[1] + button[3]) // 2)
+    desktop.click(*centre)
     hidden = desktop.wait_shot(region, lambda s: ink(s) < ink(shown), 10, "the marks to go after the button's click")
     hidden = desktop.settled(region)
+    away()
+    desktop.wait_shot(button, lambda s: (s != pressed).any(), 10, "the button to show that the marks are off")
     desktop.keep(desktop.frame_shot(), "marks-hidden")
     # Only marks went: every dark pixel left was dark before.
     gone = (shown.mean(axis=2) < 160) & ~(hidden.mean(axis=2) < 160)
     appeared = (hidden.mean(axis=2) < 160) & ~(shown.mean(axis=2) < 160)
     check(gone.sum() > 20 and appeared.sum() == 0, "the marks went and the text stayed (%d gone, %d new)"
           % (gone.sum(), appeared.sum()))
-    desktop.click((button[0] + button[2]) // 2, (button[1] + button[3]) // 2)
+    desktop.click(*centre)
     desktop.wait_shot(region, lambda s: same_but_caret(s, shown), 10, "the marks to come back after a second click")
+    away()
+    desktop.wait_shot(button, lambda s: (s == pressed).all(), 10, "the button to be shown pressed again")
 
 
 def scenario_exit(desktop):
