@@ -14,6 +14,7 @@
 #include "RequestCodes.h"
 #include "RequestRouting.h"
 #include "ScreenFontCache.h"
+#include "ViewMarks.h"
 #include "ViewerWait.h"
 #include "TagPropertyStore.h"
 #include "platform/gdi/DeviceContext.h"
@@ -38,6 +39,7 @@ LumenwriteView::LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame) :
     // The paint covers every pixel it is asked for.
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     document_.AddView(this);
+    InstallViewMarks();
     if (DocumentHost* host = GetDocumentHost())
         if (IniDbase* settings = host->Settings()) {
             TextString text;
@@ -67,6 +69,9 @@ void LumenwriteView::OnInitialUpdate()
     record_.dc = device_.get();
     record_.scale = kScale;
     record_.resolution = kDpi << 16;
+    // What the view shows: the document's own display options, else the
+    // defaults the last window left.
+    record_.displayFlags = document_.GetViewFlags();
     record_.textColourHolder = std::make_unique<std::int32_t>(0);
     // The page's colour: the document's background colour, else the
     // system's window colour.

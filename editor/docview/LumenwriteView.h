@@ -130,6 +130,12 @@ public:
     int GetZoom() const;
     // The display options of the view (bits of what it shows).
     std::uint32_t DisplayFlags() const { return record_.displayFlags; }
+    // The key draws on the view's window (not on a page or a picture).
+    bool DrawsOnScreen(DeviceKey key) { return device_ && GetDrawContext(key) == &record_; }
+    // New display options: the document is measured and laid out again
+    // with them, the view redrawn and the options kept as the defaults of
+    // new windows. Nothing when they are the same.
+    void SetDisplayFlags(std::uint32_t flags);
     // 50 to 400 percent; anything else is ignored.
     void SetZoom(int percent);
     // After the look of the document's tags changed: every paragraph is

@@ -354,13 +354,13 @@ CommandState LumenwriteView::CommandStateOf(unsigned id)
         state.enabled = paste == 1;
     } else if (id == 0x1976) {
         state.enabled = selection && (!readOnly || AllowsWhileReadOnly());
-    } else if (InRange(id, 0x19A2, 0x19A6)) {
+    } else if (InRange(id, kShowInvisibleMarks, kShowButtonFaces)) {
         if (!device_) {
             state.handled = false;
             return state;
         }
         state.enabled = true;
-        state.checked = (record_.displayFlags & (1u << (id - 0x19A2))) == 0;
+        state.checked = (record_.displayFlags & (1u << (id - kShowInvisibleMarks))) == 0;
     } else if (id == kZoom100 || id == kZoom200) {
         state.enabled = true;
         state.checked = record_.zoom == (id == kZoom100 ? 100 : 200);

@@ -50,6 +50,15 @@ constexpr unsigned kHtmlField = 0x199E;
 constexpr unsigned kSubDocument = 0x199F;
 constexpr unsigned kTarget = 0x19A0;
 constexpr unsigned kTexLink = 0x19A1;
+// The display options: each command turns one display flag over (0x1
+// invisible characters' marks, 0x2 helper boxes and the empty delimiter,
+// 0x4 frame boxes, 0x8 buttons, 0x10 buttons' faces); its item is checked
+// while the flag is clear, that is while the thing is shown.
+constexpr unsigned kShowInvisibleMarks = 0x19A2;
+constexpr unsigned kShowHelperMarks = 0x19A3;
+constexpr unsigned kShowFrameBoxes = 0x19A4;
+constexpr unsigned kShowButtons = 0x19A5;
+constexpr unsigned kShowButtonFaces = 0x19A6;
 constexpr unsigned kZoom100 = 0x19A7;
 constexpr unsigned kZoom200 = 0x19A8;
 constexpr unsigned kZoomOther = 0x19A9;

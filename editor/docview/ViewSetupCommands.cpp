@@ -334,8 +334,26 @@ bool LumenwriteView::RunSetupCommand(unsigned id)
     case viewcmd::kZoom100: SetZoom(100); return true;
     case viewcmd::kZoom200: SetZoom(200); return true;
     case viewcmd::kZoomOther: MagnificationCommand(*this); return true;
-    default: return false;
+    default: break;
     }
+    if (id >= viewcmd::kShowInvisibleMarks && id <= viewcmd::kShowButtonFaces) {
+        // Without a screen device the view neither offers nor runs it.
+        if (!device_) return false;
+        SetDisplayFlags(record_.displayFlags ^ (1u << (id - viewcmd::kShowInvisibleMarks)));
+        return true;
+    }
+    return false;
+}
+
+void LumenwriteView::SetDisplayFlags(std::uint32_t flags)
+{
+    if (flags == record_.displayFlags) return;
+    record_.displayFlags = flags;
+    // The flags change widths (invisible characters' marks, the empty
+    // delimiter, buttons): every paragraph is measured again.
+    RelayoutForNewLook();
+    update();
+    SaveViewDefaults();
 }
 
 CommandState LumenwriteView::SetupCommandState(unsigned id)

@@ -1383,8 +1383,11 @@ std::uint16_t ViewLayout::PointToRange(EditPosition* from, EditPosition* to, Tex
         if (point.y <= top && point.y > bottom) {
             if (!LineStart(i, drawState, *from)) return 0xFFFF;
             *to = *from;
+            // The height over the line's baseline chooses among what is
+            // stacked there (a matrix's rows, a fraction's parts).
             return line.Paragraph()->Context()->SelectAtPoint(line.StartMark(), static_cast<int>(from->Handle()),
-                                                              static_cast<int>(to->Handle()), drawState, point.x - line.Offset(), 0);
+                                                              static_cast<int>(to->Handle()), drawState, point.x - line.Offset(),
+                                                              point.y - (top - line.Height()));
         }
         top = bottom;
     }

@@ -303,7 +303,9 @@ public:
     // markA to markB; point becomes the caret's offset.
     bool PlaceCaretAtPoint(int markA, int markB, TextDrawState* drawState, int caret, const Extent& lineBox, DrawPoint& point, bool keep);
     bool PlaceCaretAtPointKeep(int markA, int markB, TextDrawState* drawState, int caret, const Extent& lineBox, DrawPoint point);
-    // The positions before and after the place x along the line of mark.
+    // The range under a point on the line of mark (x along the line, y above
+    // its baseline): caret a takes the position before it, caret b the one
+    // after it.
     std::uint16_t SelectAtPoint(int mark, int caretA, int caretB, TextDrawState* drawState, std::int32_t x, std::int32_t y);
     // The box the selection between two carets covers on the line of mark,
     // from the line's start on its baseline (y upwards); box comes in as

@@ -1168,16 +1168,16 @@ bool DocumentContext::PlaceCaretAtPointKeep(int markA, int markB, TextDrawState*
     return PlaceCaretAtPoint(markA, markB, drawState, caret, lineBox, point, true);
 }
 
-std::uint16_t DocumentContext::SelectAtPoint(int mark, int caretA, int caretB, TextDrawState* drawState, std::int32_t x, std::int32_t)
+std::uint16_t DocumentContext::SelectAtPoint(int mark, int caretA, int caretB, TextDrawState* drawState, std::int32_t x, std::int32_t y)
 {
     const LineMark* m = LiveMark(mark);
     CaretRecord* a = LiveCaret(caretA);
     CaretRecord* b = LiveCaret(caretB);
     if (m == nullptr || a == nullptr || b == nullptr) return 0xFFFF;
-    std::int32_t width = x;
+    HitPoint point{x, y};
     AttrChain* before = nullptr;
     AttrChain* after = nullptr;
-    const std::uint16_t answer = root_->PositionsNearOffset(width, m->position, KeyOf(drawState), 1, 0, &before, &after);
+    const std::uint16_t answer = root_->PositionsNearOffset(point, m->position, KeyOf(drawState), 1, 0, &before, &after);
     const auto take = [this](CaretRecord& caret, AttrChain* position) {
         if (position != nullptr && position->Node() == root_.get()) {
             caret.SetPosition(position);

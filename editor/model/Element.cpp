@@ -460,7 +460,7 @@ void Element::Hook128(std::intptr_t, std::intptr_t, std::intptr_t) {}
 void Element::Hook130(std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t) {}
 void Element::Hook131(std::intptr_t, std::intptr_t) {}
 std::uint16_t Element::MergeWith(Element*, DocumentContext*, std::int32_t, AttrChain**) { return 0; }
-std::uint16_t Element::PositionsNearOffset(std::int32_t&, AttrChain*, DeviceKey, std::int32_t, std::int32_t, AttrChain**, AttrChain**)
+std::uint16_t Element::PositionsNearOffset(HitPoint&, AttrChain*, DeviceKey, std::int32_t, std::int32_t, AttrChain**, AttrChain**)
 {
     return 0xFFFF;
 }

@@ -650,8 +650,12 @@ public:
     // 135.
     virtual bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
                              PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b);
-    // 136. 0xFFFF: none.
-    virtual std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+    // 136. The range under a point (a double click selecting the word or
+    // object there): the positions before and after it. The point is
+    // taken as in PositionFromPoint, x from the node's left edge and y
+    // upwards from its baseline; x counts down as a list passes its
+    // children. 0xFFFF: none.
+    virtual std::uint16_t PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                               AttrChain** before, AttrChain** after);
     // 137.
     virtual void SetChildren(Element* node, DocumentContext* context, std::int32_t flag);

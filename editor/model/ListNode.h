@@ -222,7 +222,7 @@ public:
     AttrChain* FindNode(AttrChain* from, const NodeMatcher& matcher, bool descend, std::int32_t before) override;
     std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from, AttrChain* to, AttrChain** outStart,
                              AttrChain** outEnd, DocumentContext* context) override;
-    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+    std::uint16_t PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                       AttrChain** before, AttrChain** after) override;
     void MarkRange(MarkRangeBlock& block) override;
     // (end of positions and ranges)

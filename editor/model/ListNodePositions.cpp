@@ -689,7 +689,7 @@ std::int32_t ListNode::FindPattern(Element* pattern, std::int32_t mode, std::uin
     return 2;
 }
 
-std::uint16_t ListNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+std::uint16_t ListNode::PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                             AttrChain** before, AttrChain** after)
 {
     if (OutOfRange(position, *this)) return kNoBreak;
@@ -710,7 +710,7 @@ std::uint16_t ListNode::PositionsNearOffset(std::int32_t& width, AttrChain* posi
         if (!child) return kNoBreak;
         AttrChain* innerBefore = nullptr;
         AttrChain* innerAfter = nullptr;
-        const std::uint16_t answer = child->PositionsNearOffset(width, position->Next(), key, ChildStyle(a), b, &innerBefore, &innerAfter);
+        const std::uint16_t answer = child->PositionsNearOffset(point, position->Next(), key, ChildStyle(a), b, &innerBefore, &innerAfter);
         if (innerBefore) give(before, PositionWithSub(this, index, innerBefore));
         if (innerAfter) {
             if (kind_ == kKindPara && index >= lastUsable) {
@@ -725,7 +725,7 @@ std::uint16_t ListNode::PositionsNearOffset(std::int32_t& width, AttrChain* posi
     const int start = position ? std::max(position->Index() + 1, 1) : 1;
     if (kind_ == kKindPara && start == 1) {
         Element* first = ChildAt(1);
-        if (first && first->Kind() == kKindLeadin && first->RecordValue(key) >= width) {
+        if (first && first->Kind() == kKindLeadin && first->RecordValue(key) >= point.x) {
             give(before, new AttrChain(this, 1));
             give(after, new AttrChain(this, 1));
             return 2;
@@ -738,8 +738,8 @@ std::uint16_t ListNode::PositionsNearOffset(std::int32_t& width, AttrChain* posi
         child = ChildAt(i);
         if (!child) return kNoBreak;
         const std::int32_t childWidth = child->RecordValue(key);
-        if (childWidth >= width) break;
-        width -= childWidth;
+        if (childWidth >= point.x) break;
+        point.x -= childWidth;
     }
     if (i > lastUsable || !child) return kNoBreak;
 
@@ -751,7 +751,7 @@ std::uint16_t ListNode::PositionsNearOffset(std::int32_t& width, AttrChain* posi
 
     AttrChain* innerBefore = nullptr;
     AttrChain* innerAfter = nullptr;
-    const std::uint16_t answer = child->PositionsNearOffset(width, nullptr, key, ChildStyle(a), b, &innerBefore, &innerAfter);
+    const std::uint16_t answer = child->PositionsNearOffset(point, nullptr, key, ChildStyle(a), b, &innerBefore, &innerAfter);
     if (answer == kNoBreak || answer == 0) {
         delete innerBefore;
         delete innerAfter;

@@ -28,6 +28,7 @@ constexpr int kPictureMargin = 30;  // half a blank: the picture margin of field
 constexpr int kBlank = 31;  // one blank
 constexpr int kBlankAndAHalf = 32;  // one and a half blanks
 constexpr int kFieldInset = 33;  // the width of M: the inset of fields
+constexpr int kMarkGap = 34;  // a quarter of the width of i: the gap beside an invisible character's mark
 constexpr int kFractionGap = 35;  // half the width of i: the side gap of fractions
 constexpr int kCellMarginHorizontal = 36;  // a cell's horizontal margin unit
 constexpr int kCellMarginVertical = 37;  // a cell's vertical margin unit (the height of x)

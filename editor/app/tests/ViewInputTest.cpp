@@ -346,6 +346,68 @@ TEST_F(ViewInput, AClickLandsInEachPartOfEveryMathematicalNodeAndADragSelectsIns
     }
 }
 
+// The level of a position's chain inside a node, null when it does not
+// reach the node.
+AttrChain* LevelIn(const EditPosition& position, const Element* node)
+{
+    DocumentContext* context = ParagraphPart::ContextOf(position.Part());
+    AttrChain* chain = context ? context->CaretPosition(static_cast<int>(position.Handle())) : nullptr;
+    for (AttrChain* level = chain; level; level = level->Next())
+        if (level->Node() == node) return level;
+    return nullptr;
+}
+
+TEST_F(ViewInput, ADoubleClickSelectsTheWordUnderThePointerInEachMatrixCellAndFractionPart)
+{
+    // The cells of a matrix and the parts of a fraction stand above and
+    // below the line's baseline: the height of the pointer chooses among
+    // them.
+    const std::string path = documents_ + "/stacked.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
+                           "A $\\begin{pmatrix} aaa & bbb \\\\ ccc & ddd \\end{pmatrix}$ B $\\frac{eee}{fff}$ C\n"
+                           "\\end{document}\n";
+    LumenwriteView* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    EditController* controller = view->Controller();
+    // The caret's stops in each part, from walking the caret through them.
+    std::map<Element*, std::vector<QPoint>> stops;
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    for (int step = 0; step < 200 && !controller->Caret().IsAtDocumentEdge(false); ++step) {
+        Element* part = InnermostPart(controller->Caret());
+        QPoint pixel;
+        if (part && CaretPixel(*view, pixel)) stops[part].push_back(pixel);
+        QTest::keyClick(view, Qt::Key_Right);
+    }
+    int checked = 0;
+    for (auto& [part, points] : stops) {
+        std::sort(points.begin(), points.end(), [](const QPoint& a, const QPoint& b) { return a.x() < b.x(); });
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        // Each part holds one word of three letters: four stops.
+        ASSERT_EQ(points.size(), 4u) << "part of kind " << part->Kind();
+        SCOPED_TRACE("part of kind " + std::to_string(part->Kind()) + " at " + std::to_string(points[0].x()) + "," +
+                     std::to_string(points[0].y()));
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        ASSERT_EQ(controller->OtherEnd(), nullptr);
+        // In the middle letter, a little above the part's baseline.
+        const QPoint target((points[1].x() + points[2].x()) / 2, points[1].y() - 2);
+        QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, target);
+        ASSERT_NE(controller->OtherEnd(), nullptr) << "the double click made a range";
+        AttrChain* a = LevelIn(controller->Caret(), part);
+        AttrChain* b = LevelIn(*controller->OtherEnd(), part);
+        ASSERT_NE(a, nullptr) << "the range starts in the part under the pointer";
+        ASSERT_NE(b, nullptr) << "the range ends in the part under the pointer";
+        // The whole word: from before it to after it.
+        EXPECT_EQ(std::min(a->Index(), b->Index()), 0);
+        EXPECT_EQ(std::max(a->Index(), b->Index()), 1);
+        EXPECT_EQ(a->Next(), nullptr);
+        EXPECT_EQ(b->Next(), nullptr);
+        ++checked;
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+    }
+    // Four cells, the numerator and the denominator.
+    EXPECT_EQ(checked, 6);
+}
+
 // The areas the window paints while it is watched.
 class PaintWatch : public QObject {
 public:

@@ -9,6 +9,7 @@
 // at (copies in review/).
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -36,6 +37,9 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "ParagraphPart.h"
+#include "TextDrawState.h"
+#include "text/SpaceKinds.h"
+#include "ViewCommands.h"
 #include "ViewLayout.h"
 #include "grid/GridKinds.h"
 #include "text/LeadinNode.h"
@@ -109,6 +113,11 @@ protected:
         }
         return bands;
     }
+
+    // Hides the marks of invisible characters (blanks, paragraph ends),
+    // which the screen shows by default in the marker colour: the ink
+    // measured is then the document's own.
+    static void HideMarks(LumenwriteView& view) { view.SetDisplayFlags(view.DisplayFlags() | 0x1); }
 
     static void Review(const QImage& image, const std::string& name)
     {
@@ -477,6 +486,7 @@ TEST_F(ViewPaint, BoxedFormulasAreDrawnInTheirFrame)
     std::ofstream(path) << body;
     LumenwriteView* view = Open(path, 600, 500);
     ASSERT_NE(view, nullptr);
+    HideMarks(*view);
     const QImage image = PageArea(*view);
     Review(image, "stands-for");
     int linesBottom = 0;
@@ -612,6 +622,163 @@ TEST_F(ViewPaint, AnEmptyDelimiterShowsAsADottedBar)
     EXPECT_GE(fenced.height, bare.height - 1) << fenced.height;
 }
 
+// The display option of helper marks (its View command) hides the empty
+// delimiter's bars and shows them again; a window opened afterwards starts
+// with the option the last one left.
+TEST_F(ViewPaint, TheHelperMarksOptionHidesTheEmptyDelimiterAndNewWindowsKeepIt)
+{
+    const std::string path = documents_ + "/helper-marks.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
+                           "$\\left. \\frac{a}{b} \\right.$\n\n$\\frac{a}{b}$\n\n\\end{document}\n";
+    // The width of the fenced fraction over the bare one's.
+    const auto extra = [&](LumenwriteView& view) {
+        const QImage image = PageArea(view);
+        int linesBottom = 0;
+        const std::vector<Band> bands = ParagraphBands(view, linesBottom);
+        if (bands.size() != 2u) return -1000;
+        return InkIn(image, bands[0]).width - InkIn(image, bands[1]).width;
+    };
+    const auto checked = [&] {
+        QAction* action = app_->MainFrame()->CommandAction(viewcmd::kShowHelperMarks);
+        app_->MainFrame()->OnUpdateCommand(viewcmd::kShowHelperMarks, action);
+        return action->isEnabled() && action->isChecked();
+    };
+    LumenwriteView* view = Open(path, 600, 400);
+    ASSERT_NE(view, nullptr);
+    EXPECT_GT(extra(*view), 4);
+    EXPECT_TRUE(checked());
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kShowHelperMarks));
+    EXPECT_EQ(view->DisplayFlags() & 0x2, 0x2u);
+    EXPECT_FALSE(checked());
+    Review(PageArea(*view), "helper-marks-hidden");
+    EXPECT_LE(std::abs(extra(*view)), 1) << "no bars and no room for them";
+
+    // The next window takes the option.
+    view = Open(path, 600, 400);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->DisplayFlags() & 0x2, 0x2u);
+    EXPECT_LE(std::abs(extra(*view)), 1);
+    EXPECT_FALSE(checked());
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kShowHelperMarks));
+    EXPECT_EQ(view->DisplayFlags() & 0x2, 0u);
+    EXPECT_TRUE(checked());
+    EXPECT_GT(extra(*view), 4);
+}
+
+// The marks of invisible characters, in the marker colour: shown while the
+// option is on (the default), gone after its command, back after it again.
+// A discretionary hyphen's mark takes room only while it is shown; a double
+// quad and the paragraph's end keep theirs.
+TEST_F(ViewPaint, TheInvisibleMarksOptionShowsAndHidesTheMarksOfSpacesAndParagraphEnds)
+{
+    const std::string path = documents_ + "/marks.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
+                           "Ab cd\n\nAb\\-cd\n\nAb\\qquad cd\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 400);
+    ASSERT_NE(view, nullptr);
+    view->SetMarkerColour(0x0000FF);  // red
+    const auto marker = [](QRgb p) { return qRed(p) > 160 && qGreen(p) < 110 && qBlue(p) < 110; };
+    struct Look {
+        int marks = 0;  // marker pixels on the page
+        std::vector<int> marksRight;  // the right edge of the marks per paragraph (-1: none)
+        std::vector<int> textRight;  // the right edge of the text's dark ink per paragraph
+        int lines = 0;
+    };
+    const auto look = [&] {
+        Look l;
+        const QImage image = PageArea(*view);
+        int linesBottom = 0;
+        const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+        l.lines = view->Controller()->Display()->Layout()->LastVisible() + 1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) l.marks += marker(image.pixel(x, y)) ? 1 : 0;
+        for (const Band& band : bands) {
+            int markRight = -1, textRight = -1;
+            for (int y = std::max(band.top, 0); y < std::min(band.bottom, image.height()); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    if (marker(p)) markRight = std::max(markRight, x);
+                    else if (qGray(p) < 128) textRight = std::max(textRight, x);
+                }
+            l.marksRight.push_back(markRight);
+            l.textRight.push_back(textRight);
+        }
+        return l;
+    };
+    const auto checked = [&] {
+        QAction* action = app_->MainFrame()->CommandAction(viewcmd::kShowInvisibleMarks);
+        app_->MainFrame()->OnUpdateCommand(viewcmd::kShowInvisibleMarks, action);
+        return action->isEnabled() && action->isChecked();
+    };
+
+    EXPECT_EQ(view->DisplayFlags() & 0x1, 0u);
+    EXPECT_TRUE(checked());
+    const Look shown = look();
+    Review(PageArea(*view), "marks-shown");
+    ASSERT_EQ(shown.textRight.size(), 3u);
+    EXPECT_GT(shown.marks, 20);
+    // Each paragraph ends with its mark, right of its text.
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_GT(shown.marksRight[i], shown.textRight[i]) << "paragraph " << i;
+
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kShowInvisibleMarks));
+    EXPECT_EQ(view->DisplayFlags() & 0x1, 0x1u);
+    EXPECT_FALSE(checked());
+    const Look hidden = look();
+    Review(PageArea(*view), "marks-hidden");
+    ASSERT_EQ(hidden.textRight.size(), 3u);
+    EXPECT_EQ(hidden.marks, 0);
+    EXPECT_EQ(hidden.lines, shown.lines);
+    EXPECT_EQ(hidden.textRight[0], shown.textRight[0]);
+    EXPECT_LT(hidden.textRight[1], shown.textRight[1]) << "the hyphen's mark gave up its room";
+    EXPECT_EQ(hidden.textRight[2], shown.textRight[2]) << "the double quad keeps its width";
+
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kShowInvisibleMarks));
+    EXPECT_TRUE(checked());
+    const Look again = look();
+    EXPECT_EQ(again.marks, shown.marks);
+    EXPECT_EQ(again.textRight, shown.textRight);
+}
+
+// The room the marks take on the screen, kind by kind, while they are shown
+// and while they are hidden: quads keep theirs, the paragraph's end keeps
+// the width of its mark, a discretionary hyphen and a blank's mark give
+// theirs up.
+TEST_F(ViewPaint, TheMarksRoomFollowsTheOptionAndTheParagraphEndKeepsItsOwn)
+{
+    const std::string path = documents_ + "/marks-room.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\nAb cd\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 400);
+    ASSERT_NE(view, nullptr);
+    TextDrawState* state = view->Controller()->Display()->DrawState();
+    ASSERT_NE(state, nullptr);
+    DrawFacade& facade = *state->Facade();
+    state->RealizeFont();
+    const auto metric = [&](int id) { return facade.FontMetric(state->Key(), state->Font(), id); };
+    const auto widthOf = [&](char16_t c) {
+        DrawExtent e;
+        facade.TextExtent(e, state->Key(), facade.FontHolding(state->Key(), state->Font(), c), &c, 1);
+        return e.width;
+    };
+    const std::int32_t m = metric(33), half = metric(30), gap = metric(34), blank = metric(28), pilcrow = widthOf(0x00B6);
+    ASSERT_GT(m, 0);
+    ASSERT_GT(gap, 0);
+    ASSERT_GT(pilcrow, 0);
+    const struct {
+        std::int32_t type;
+        std::int32_t shown, hidden;
+    } cases[] = {
+        {3, m, m},        {4, 2 * m, 2 * m}, {5, half + gap, half}, {10, pilcrow, pilcrow}, {12, widthOf(0x2010), 0},
+        {36, 2 * gap, 0}, {0, blank, 0},
+    };
+    SpaceViewServices& marks = GetSpaceViewServices();
+    EXPECT_TRUE(marks.ShowsMarks(*state));
+    for (const auto& c : cases) EXPECT_EQ(marks.SpaceWidth(*state, c.type), c.shown) << "shown, type " << c.type;
+    view->SetDisplayFlags(view->DisplayFlags() | 0x1);
+    state->RealizeFont();
+    EXPECT_FALSE(marks.ShowsMarks(*state));
+    for (const auto& c : cases) EXPECT_EQ(marks.SpaceWidth(*state, c.type), c.hidden) << "hidden, type " << c.type;
+}
+
 // Pixels darker than mid-grey in a band: the ink of text drawn in black.
 
 TEST_F(ViewPaint, TeXThatPrintsNothingIsQuietAndCitationsReadAsOnThePage)
@@ -631,6 +798,7 @@ TEST_F(ViewPaint, TeXThatPrintsNothingIsQuietAndCitationsReadAsOnThePage)
                            "See [knuth84, p. 5] here\n\nSee \\cite[p. 5]{knuth84} here\n\n\\end{document}\n";
     LumenwriteView* view = Open(path, 600, 700);
     ASSERT_NE(view, nullptr);
+    HideMarks(*view);
     const QImage image = PageArea(*view);
     Review(image, "quiet-commands");
     int linesBottom = 0;
@@ -878,6 +1046,7 @@ TEST_F(ViewPaint, EachLineOfAVerbatimEnvironmentIsALineOfItsOwn)
                         << block << "\\end{verbatim}\n\\end{document}\n";
     LumenwriteView* view = Open(path, 600, 400);
     ASSERT_NE(view, nullptr);
+    HideMarks(*view);
     const QImage image = PageArea(*view);
     Review(image, "verbatim-lines");
     // The lines of the window, top to bottom: their rows and paragraphs.
@@ -955,6 +1124,7 @@ TEST_F(ViewPaint, TheSlashOfNotFallsOnTheMiddleOfItsRelation)
                            "$a=b$\n\n$a\\not=b$\n\n$a\\in B$\n\n$a\\not\\in B$\n\n\\end{document}\n";
     LumenwriteView* view = Open(path, 500, 400);
     ASSERT_NE(view, nullptr);
+    HideMarks(*view);
     const QImage image = PageArea(*view);
     Review(image, "negated-relations");
     int linesBottom = 0;
@@ -1073,6 +1243,9 @@ TEST_F(ViewPaint, WindowsOfNoSizeEmptyAndReadOnlyDocumentsPaintWithoutHarm)
         view->grab();
         view->resize(400, 300);
         ASSERT_EQ(view->grab().size(), QSize(400, 300));
+        // The empty document's one ink is its paragraph end's mark.
+        EXPECT_GT(InkedRowCount(PageArea(*view)), 0);
+        HideMarks(*view);
         EXPECT_EQ(InkedRowCount(PageArea(*view)) > 0, c.inked);
         app_.reset();
     }

@@ -891,26 +891,41 @@ AttrChain* GridNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::i
     return position;
 }
 
-std::uint16_t GridNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t, std::int32_t b,
+bool GridNode::InCellMargin(DeviceKey key, int index, std::int32_t x, std::int32_t y) const
+{
+    const GridLayoutRecord* record = LayoutRecord(key);
+    GridCell* cell = cells_.CellAtIndex(index);
+    if (!record || !cell || record->rows != rowCount_ || record->columns != columnCount_) return false;
+    const CellRange& r = cell->Range();
+    const std::int32_t fromBottom = record->extent.depth - y;
+    return x < record->X(r.firstColumn) + record->marginLeft || x >= record->X(r.endColumn) - record->marginRight ||
+           fromBottom >= record->RowTop(r.firstRow) - record->marginTop || fromBottom < record->RowTop(r.endRow) + record->marginBottom;
+}
+
+std::uint16_t GridNode::PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t, std::int32_t b,
                                             AttrChain** before, AttrChain** after)
 {
     constexpr std::uint16_t kNone = 0xFFFF;
     if (!LayoutRecord(key)) return kNone;
     const bool inside = position && position->Next();
-    const int index = inside ? position->Index() : CellAtPoint(key, width, 0);
+    // The grid measures rows downwards from its baseline.
+    const std::int32_t down = -point.y;
+    const int index = inside ? position->Index() : CellAtPoint(key, point.x, down);
     GridCell* cell = index >= 1 ? cells_.CellAtIndex(index) : nullptr;
     if (!cell) return kNone;
+    if (!inside && InCellMargin(key, index, point.x, down)) return kNone;
     Element* content = cell->Content();
     if (!content || (cell->IsEmpty() && !cell->IsParagraphCell())) return kNone;
     const DrawPoint at = CellContentOrigin(key, index);
-    std::int32_t inner = width - at.x;
-    // The margins around a cell's content hold no positions.
-    if (!inside && (inner < 0 || inner > content->RecordValue(key))) return kNone;
+    HitPoint inner{point.x - at.x, point.y + at.y};
+    // Beside a cell's content (a narrow content in a wide column) there is
+    // nothing to select either.
+    if (!inside && (inner.x < 0 || inner.x > content->RecordValue(key))) return kNone;
     AttrChain* innerBefore = nullptr;
     AttrChain* innerAfter = nullptr;
     const std::uint16_t answer = content->PositionsNearOffset(inner, inside ? position->Next() : nullptr, key, 0, b, &innerBefore,
                                                               &innerAfter);
-    width = inner + at.x;
+    point.x = inner.x + at.x;
     if (answer == 0) {
         delete innerBefore;
         delete innerAfter;

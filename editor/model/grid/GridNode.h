@@ -208,10 +208,14 @@ public:
     // ---- Layout ----
     GridLayoutRecord* LayoutRecord(DeviceKey key) const;
     // The 1-based index of the cell under a point given relative to the
-    // grid's origin (its left edge on its baseline, y upwards); 0 when the
-    // point lies outside every cell.
+    // grid's origin (its left edge on its baseline, y downwards); 0 when
+    // the point lies outside every cell.
     int CellAtPoint(DeviceKey key, std::int32_t x, std::int32_t y) const;
-    // The offset of the cell's content from the grid's origin (y upwards).
+    // Whether a point (as for CellAtPoint) lies within the margins of the
+    // cell at an index.
+    bool InCellMargin(DeviceKey key, int index, std::int32_t x, std::int32_t y) const;
+    // The offset of the cell's content from the grid's origin (y downwards,
+    // as the drawing's).
     DrawPoint CellContentOrigin(DeviceKey key, int index) const;
     static char16_t DelimiterGlyph(int side, std::int32_t style);
     // x(i) - x(i - 1) of the 1-based column i (0 outside the grid).
@@ -269,11 +273,11 @@ public:
     AttrChain* LastContentPosition(DocumentContext* context) override;
     AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
                                  std::int32_t& q, Extent* extent) override;
-    // The positions near an offset along the grid's baseline come from the
-    // content of the cell there (or of the cell that holds the position),
-    // wrapped at the cell's index; none in a cell's margin, outside every
-    // cell or in an empty cell that is not a paragraph cell.
-    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+    // The range under a point comes from the content of the cell there (or
+    // of the cell that holds the position), wrapped at the cell's index;
+    // none in a cell's margin, outside every cell or in an empty cell that
+    // is not a paragraph cell.
+    std::uint16_t PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                       AttrChain** before, AttrChain** after) override;
     // The box a selection covers: inside one cell what the cell's content
     // gives; across cells the rectangle of rows and columns the selection

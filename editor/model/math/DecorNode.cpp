@@ -410,7 +410,7 @@ AttrChain* DecorNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawSta
     return position;
 }
 
-std::uint16_t DecorNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+std::uint16_t DecorNode::PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                              AttrChain** before, AttrChain** after)
 {
     auto* record = static_cast<DecorRecord*>(FindRecord(key));
@@ -418,13 +418,14 @@ std::uint16_t DecorNode::PositionsNearOffset(std::int32_t& width, AttrChain* pos
     const std::int32_t offset = record->extraX + std::max<std::int32_t>(0, record->contentX);
     const bool inside = position && position->Next();
     // The margins around the content belong to the decoration itself.
-    if (!inside && (width < offset || width > offset + child_->RecordValue(key))) return 0xFFFF;
-    std::int32_t inner = width - offset;
+    if (!inside && (point.x < offset || point.x > offset + child_->RecordValue(key))) return 0xFFFF;
+    // The content sits on the node's baseline.
+    HitPoint inner{point.x - offset, point.y};
     AttrChain* innerBefore = nullptr;
     AttrChain* innerAfter = nullptr;
     const std::uint16_t answer = child_->PositionsNearOffset(inner, inside ? position->Next() : nullptr, key,
                                                              ChildStyle(static_cast<std::uint16_t>(a)), b, &innerBefore, &innerAfter);
-    width = inner + offset;
+    point.x = inner.x + offset;
     for (auto [slot, sub] : {std::pair{before, innerBefore}, std::pair{after, innerAfter}}) {
         if (!sub) continue;
         if (!slot) {

@@ -79,7 +79,7 @@ public:
     // any other, the whole decoration.
     bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin, PositionBoxResult& out,
                      TextDrawState* state, std::int32_t a, std::int32_t b) override;
-    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+    std::uint16_t PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                       AttrChain** before, AttrChain** after) override;
     // The content's offsets; an end outside the content is the content's
     // edge moved by the content's offset in the decoration.

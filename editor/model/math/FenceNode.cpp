@@ -256,9 +256,9 @@ int FenceNode::HitPart(const KeyedRecord& base, TextDrawState*, const HitPoint& 
     return 1;
 }
 
-int FenceNode::NearPart(const KeyedRecord& base, DeviceKey, std::int32_t x)
+int FenceNode::NearPart(const KeyedRecord& base, DeviceKey, const HitPoint& point)
 {
-    return x < static_cast<const FenceRecord&>(base).leftWidth ? 0 : 1;
+    return point.x < static_cast<const FenceRecord&>(base).leftWidth ? 0 : 1;
 }
 
 ListNode* FenceNode::PartPlace(const KeyedRecord& base, int index, DrawPoint& at) const

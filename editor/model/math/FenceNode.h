@@ -60,7 +60,7 @@ protected:
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;
     int HitPart(const KeyedRecord& record, TextDrawState* state, const HitPoint& point) override;
     // The body from the end of the left delimiter on.
-    int NearPart(const KeyedRecord& record, DeviceKey key, std::int32_t x) override;
+    int NearPart(const KeyedRecord& record, DeviceKey key, const HitPoint& point) override;
     ListNode* PartPlace(const KeyedRecord& record, int index, DrawPoint& at) const override;
 
 private:

@@ -37,9 +37,10 @@ std::int32_t DefaultCode(const std::string& name)
 // The request of a computation (the engine reads the command id from
 // integer slot 4).
 constexpr std::int32_t kComputeRequest = 126;
-// The display flag of devices that show formula frames, and the room
-// each side of the result gets then.
-constexpr std::uint32_t kFrameRoomFlag = 0x02;
+// The display flag of devices that hide helper frames (the formula's
+// among them), and the room each side of the result gets while its frame
+// is shown.
+constexpr std::uint32_t kHideFramesFlag = 0x02;
 constexpr std::int32_t kFrameRoom = 10;
 
 FormulaNode::NameOfCode gNameOf = &DefaultName;
@@ -309,9 +310,9 @@ void FormulaNode::Layout(KeyedRecord& record, TextDrawState* state, std::uint16_
     }
     if (!Result() || recompute_) RebuildResult(nullptr);
     Extent extent = LayoutPart(1, state, tau, extra);
-    // A device that shows the frames (display flag 2) gives them room
-    // around the result.
-    if (Result() && state && (state->DeviceDisplayFlags() & kFrameRoomFlag)) {
+    // A device that shows the frames (display flag 2 clear) gives them
+    // room around the result; one that hides them gives none.
+    if (Result() && state && state->Facade() && (state->DeviceDisplayFlags() & kHideFramesFlag) == 0) {
         extent.width += 2 * kFrameRoom;
         extent.height += kFrameRoom;
         extent.depth += kFrameRoom;

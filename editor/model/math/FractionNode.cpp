@@ -385,16 +385,16 @@ int FractionNode::HitPart(const KeyedRecord& base, TextDrawState* state, const H
     return Part(index) ? index : 0;
 }
 
-int FractionNode::NearPart(const KeyedRecord& base, DeviceKey key, std::int32_t)
+int FractionNode::NearPart(const KeyedRecord& base, DeviceKey key, const HitPoint& point)
 {
     const auto& record = static_cast<const FractionRecord&>(base);
     Extent numerator, denominator;
     if (Part(1)) Part(1)->GetExtent(numerator, key);
     if (Part(2)) Part(2)->GetExtent(denominator, key);
     int index = 0;
-    if (record.numBase - numerator.depth <= 0) {
+    if (point.y >= record.numBase - numerator.depth) {
         index = 1;
-    } else if (record.denomBase + denominator.height >= 0) {
+    } else if (point.y <= record.denomBase + denominator.height) {
         index = 2;
     }
     return index && Part(index) && !Part(index)->IsEmpty() ? index : 0;

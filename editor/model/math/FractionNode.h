@@ -47,10 +47,10 @@ public:
 protected:
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;
     int HitPart(const KeyedRecord& record, TextDrawState* state, const HitPoint& point) override;
-    // On the baseline: the numerator when it reaches down to it, the
-    // denominator when it reaches up to it; none in the gap between them
-    // or for an empty part.
-    int NearPart(const KeyedRecord& record, DeviceKey key, std::int32_t x) override;
+    // The numerator for a point at or above its bottom, the denominator
+    // for one at or below its top; none in the gap between them or for an
+    // empty part.
+    int NearPart(const KeyedRecord& record, DeviceKey key, const HitPoint& point) override;
     ListNode* PartPlace(const KeyedRecord& record, int index, DrawPoint& at) const override;
 
 private:

@@ -572,13 +572,17 @@ AttrChain* FunctionNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDraw
     return nullptr;
 }
 
-std::uint16_t FunctionNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+std::uint16_t FunctionNode::PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                                 AttrChain** before, AttrChain** after)
 {
     const auto* record = static_cast<const FunctionRecord*>(FindRecord(key));
     if (!record || !takesLimits_) return 0xFFFF;
     const std::int32_t from = LimitsPlacement(Argument()) ? 0 : record->nameX + record->name.width;
-    return NearOffsetInParts(width, position, key, a, b, before, after, record->subAt, record->supAt, from);
+    // The function's script places are raises; the pair's offsets run
+    // downwards.
+    const DrawPoint lowerAt{record->subAt.x, -record->subAt.y};
+    const DrawPoint upperAt{record->supAt.x, -record->supAt.y};
+    return NearOffsetInParts(point, position, key, a, b, before, after, lowerAt, upperAt, from);
 }
 
 void FunctionNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to)

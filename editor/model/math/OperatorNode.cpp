@@ -330,14 +330,14 @@ AttrChain* OperatorNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDraw
     return PointIntoPart(index, index == 1 ? record->upperAt : record->lowerAt, point, state, a, b, q, extent);
 }
 
-std::uint16_t OperatorNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+std::uint16_t OperatorNode::PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                                 AttrChain** before, AttrChain** after)
 {
     auto* record = static_cast<OperatorRecord*>(FindRecord(key));
     if (!record) return 0xFFFF;
     // Beside the glyph only: limits set over it share its columns.
     const std::int32_t from = LimitsAbove(Argument()) ? 0 : record->glyphX + record->glyph.width;
-    return NearOffsetInParts(width, position, key, a, b, before, after, record->lowerAt, record->upperAt, from);
+    return NearOffsetInParts(point, position, key, a, b, before, after, record->lowerAt, record->upperAt, from);
 }
 
 bool OperatorNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,

@@ -90,18 +90,18 @@ AttrChain* HitPart(Element* node, int index, HitPoint& point, TextDrawState* sta
     return position;
 }
 
-std::uint16_t NearOffsetInPart(Element* node, int index, std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+std::uint16_t NearOffsetInPart(Element* node, int index, HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a,
                                std::int32_t b, AttrChain** before, AttrChain** after, const PlaceOf& place)
 {
     DrawPoint at;
     ListNode* part = place(index, at);
     if (!part) return 0xFFFF;
-    std::int32_t inner = width - at.x;
+    HitPoint inner{point.x - at.x, point.y - at.y};
     AttrChain* innerBefore = nullptr;
     AttrChain* innerAfter = nullptr;
     const std::uint16_t answer = part->PositionsNearOffset(inner, position, key, node->ChildStyle(static_cast<std::uint16_t>(a)), b,
                                                            &innerBefore, &innerAfter);
-    width = inner + at.x;
+    point.x = inner.x + at.x;
     for (auto [slot, sub] : {std::pair{before, innerBefore}, std::pair{after, innerAfter}}) {
         if (!sub) continue;
         if (!slot) {

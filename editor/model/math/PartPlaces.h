@@ -44,12 +44,12 @@ bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int3
 AttrChain* HitPart(Element* node, int index, HitPoint& point, TextDrawState* state, std::int32_t a, std::int32_t b, std::int32_t& q,
                    Extent* extent, const PlaceOf& place);
 
-// The positions near an offset inside the part at an index: the part
-// answers for the offset made relative to its place (position: an inner
-// position of the part's own, or null) and both of its positions are
-// wrapped in positions on the node at the part's index. 0xFFFF when the
-// part is missing.
-std::uint16_t NearOffsetInPart(Element* node, int index, std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+// The range under a point inside the part at an index: the part answers
+// for the point made relative to its place (position: an inner position
+// of the part's own, or null) and both of its positions are wrapped in
+// positions on the node at the part's index. 0xFFFF when the part is
+// missing.
+std::uint16_t NearOffsetInPart(Element* node, int index, HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a,
                                std::int32_t b, AttrChain** before, AttrChain** after, const PlaceOf& place);
 
 // No part takes the point: the caller places the caret before the node (x

@@ -234,16 +234,16 @@ AttrChain* PartsNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawSta
     return nullptr;
 }
 
-std::uint16_t PartsNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+std::uint16_t PartsNode::PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                              AttrChain** before, AttrChain** after)
 {
     const KeyedRecord* record = FindRecord(key);
     if (!record) return 0xFFFF;
     const bool inside = position && position->Next();
-    const int index = inside ? position->Index() : NearPart(*record, key, width);
+    const int index = inside ? position->Index() : NearPart(*record, key, point);
     if (index < 1 || index > count_) return 0xFFFF;
     const auto place = [this, record](int i, DrawPoint& at) { return PartPlace(*record, i, at); };
-    return partplaces::NearOffsetInPart(this, index, width, inside ? position->Next() : nullptr, key, a, b, before, after, place);
+    return partplaces::NearOffsetInPart(this, index, point, inside ? position->Next() : nullptr, key, a, b, before, after, place);
 }
 
 void PartsNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to)

@@ -50,10 +50,10 @@ public:
     // q moves by the width).
     AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
                                  std::int32_t& q, Extent* extent) override;
-    // The positions near an offset along the node's baseline: through the
-    // part that holds the position, or else the part NearPart names, the
-    // offset made relative to the part's place; 0xFFFF for none.
-    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+    // The range under a point: through the part that holds the position,
+    // or else the part NearPart names, the point made relative to the
+    // part's place; 0xFFFF for none.
+    std::uint16_t PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                       AttrChain** before, AttrChain** after) override;
     // Offsets and boxes of positions in the parts, from the parts' places.
     void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to) override;
@@ -85,13 +85,13 @@ protected:
         (void)point;
         return 0;
     }
-    // Which part holds the positions near an offset (x from the node's left
-    // edge, on its baseline): its index; 0 for none.
-    virtual int NearPart(const KeyedRecord& record, DeviceKey key, std::int32_t x)
+    // Which part holds the range under a point (x from the node's left
+    // edge, y above its baseline): its index; 0 for none.
+    virtual int NearPart(const KeyedRecord& record, DeviceKey key, const HitPoint& point)
     {
         (void)record;
         (void)key;
-        (void)x;
+        (void)point;
         return 0;
     }
     // Where a part stands in the laid-out record: its left edge from the

@@ -342,16 +342,16 @@ int RadicalNode::HitPart(const KeyedRecord& base, TextDrawState* state, const Hi
     return Index() ? 2 : 0;
 }
 
-int RadicalNode::NearPart(const KeyedRecord& base, DeviceKey key, std::int32_t x)
+int RadicalNode::NearPart(const KeyedRecord& base, DeviceKey key, const HitPoint& point)
 {
     const auto& record = static_cast<const RadicalRecord&>(base);
     Extent radicand, index;
     if (Radicand()) Radicand()->GetExtent(radicand, key);
-    if (x >= record.radicandX && record.radicandRaise + radicand.height >= 0) return 1;
+    if (point.x >= record.radicandX && point.y <= record.radicandRaise + radicand.height) return 1;
     if (!Index()) return 0;
     Index()->GetExtent(index, key);
-    const bool crossed = record.indexRaise - index.depth <= 0 && record.indexRaise + index.height >= 0;
-    return x < record.indexX + index.width && crossed ? 2 : 0;
+    const bool within = point.y >= record.indexRaise - index.depth && point.y <= record.indexRaise + index.height;
+    return point.x < record.indexX + index.width && within ? 2 : 0;
 }
 
 ListNode* RadicalNode::PartPlace(const KeyedRecord& base, int index, DrawPoint& at) const

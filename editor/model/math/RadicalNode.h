@@ -59,9 +59,9 @@ public:
 protected:
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;
     int HitPart(const KeyedRecord& record, TextDrawState* state, const HitPoint& point) override;
-    // The radicand from its left edge on while it reaches the baseline;
-    // else the index when the baseline crosses its box left of its end.
-    int NearPart(const KeyedRecord& record, DeviceKey key, std::int32_t x) override;
+    // The radicand from its left edge on, up to its top; else the index
+    // for a point inside its box.
+    int NearPart(const KeyedRecord& record, DeviceKey key, const HitPoint& point) override;
     ListNode* PartPlace(const KeyedRecord& record, int index, DrawPoint& at) const override;
     // The index comes first in reading order.
     int FirstPart() const override { return Index() ? 2 : 1; }

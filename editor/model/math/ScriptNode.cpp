@@ -341,7 +341,7 @@ AttrChain* PartPairNode::MissPoint(HitPoint& point, std::int32_t& q, std::int32_
     return nullptr;
 }
 
-std::uint16_t PartPairNode::NearOffsetInParts(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+std::uint16_t PartPairNode::NearOffsetInParts(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                               AttrChain** before, AttrChain** after, const DrawPoint& lowerAt, const DrawPoint& upperAt,
                                               std::int32_t from)
 {
@@ -349,25 +349,35 @@ std::uint16_t PartPairNode::NearOffsetInParts(std::int32_t& width, AttrChain* po
     int index = 0;
     if (position && position->Next()) {
         index = position->Index();
-    } else if (width >= from) {
+    } else if (point.x >= from) {
+        bool over[3] = {false, false, false};
         for (int i : {1, 2}) {
             Element* part = PeekChild(i);
             const DrawPoint& at = i == 1 ? upperAt : lowerAt;
-            if (part && width >= at.x && width <= at.x + part->RecordValue(key)) {
-                index = i;
-                break;
-            }
+            over[i] = part && point.x >= at.x && point.x <= at.x + part->RecordValue(key);
+        }
+        index = over[1] ? 1 : over[2] ? 2 : 0;
+        if (over[1] && over[2]) {
+            // Scripts stacked in one column: the one on the point's side of
+            // the middle of the gap between them.
+            Extent upper, lower;
+            PeekChild(1)->GetExtent(upper, key);
+            PeekChild(2)->GetExtent(lower, key);
+            const std::int32_t upperBottom = -upperAt.y - upper.depth;
+            const std::int32_t lowerTop = -lowerAt.y + lower.height;
+            index = 2 * point.y > upperBottom + lowerTop ? 1 : 2;
         }
     }
     Element* part = PeekChild(index);
     if (!part) return kNone;
     const DrawPoint& at = index == 1 ? upperAt : lowerAt;
-    std::int32_t inner = width - at.x;
+    // The parts' offsets run downwards, the point's y upwards.
+    HitPoint inner{point.x - at.x, point.y + at.y};
     AttrChain* innerBefore = nullptr;
     AttrChain* innerAfter = nullptr;
     const std::uint16_t answer = part->PositionsNearOffset(inner, position && position->Next() ? position->Next() : nullptr, key,
                                                            ChildStyle(static_cast<std::uint16_t>(a)), b, &innerBefore, &innerAfter);
-    width = inner + at.x;
+    point.x = inner.x + at.x;
     auto give = [&](AttrChain** slot, AttrChain* sub) {
         if (!sub) return;
         if (!slot) {
@@ -590,12 +600,12 @@ AttrChain* ScriptNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawSt
     return PointIntoPart(index, index == 1 ? record->upperAt : record->lowerAt, point, state, a, b, q, extent);
 }
 
-std::uint16_t ScriptNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+std::uint16_t ScriptNode::PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                               AttrChain** before, AttrChain** after)
 {
     auto* record = static_cast<ScriptRecord*>(FindRecord(key));
     if (!record) return 0xFFFF;
-    return NearOffsetInParts(width, position, key, a, b, before, after, record->lowerAt, record->upperAt, 0);
+    return NearOffsetInParts(point, position, key, a, b, before, after, record->lowerAt, record->upperAt, 0);
 }
 
 bool ScriptNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,

@@ -62,12 +62,13 @@ protected:
     // position on this node in that part (index 1 upper, 2 lower).
     AttrChain* PointIntoPart(int index, const DrawPoint& at, HitPoint& point, TextDrawState* state, std::int32_t a, std::int32_t b,
                              std::int32_t& q, Extent* extent);
-    // The positions near an offset through the part that holds the
-    // position, or, with none, through the part under the offset (the upper
-    // one first); none left of from (a glyph's end) or outside both parts.
-    std::uint16_t NearOffsetInParts(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
-                                    AttrChain** before, AttrChain** after, const DrawPoint& lowerAt, const DrawPoint& upperAt,
-                                    std::int32_t from);
+    // The range under a point through the part that holds the position,
+    // or, with none, through the part under the point (of two in one
+    // column, the one on the point's side of the gap between them); none
+    // left of from (a glyph's end) or outside both parts. The offsets run
+    // downwards.
+    std::uint16_t NearOffsetInParts(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b, AttrChain** before,
+                                    AttrChain** after, const DrawPoint& lowerAt, const DrawPoint& upperAt, std::int32_t from);
     // The offsets of a range through the parts at their offsets: first
     // the distance from start (null: the node's left edge) to end (null:
     // its right edge, width), second the end's vertical offset (y
@@ -129,7 +130,7 @@ public:
     // The box of a range in the parts, from the parts' offsets.
     bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin, PositionBoxResult& out,
                      TextDrawState* state, std::int32_t a, std::int32_t b) override;
-    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+    std::uint16_t PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                       AttrChain** before, AttrChain** after) override;
     void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) override;
 

@@ -296,8 +296,8 @@ TEST(ElementDefaultsTest, PlainElementCountsOneItem)
     EXPECT_EQ(node.LeafCount(), 1);
     EXPECT_EQ(node.ChildAt(1), nullptr);
     EXPECT_EQ(node.ClassCode(0), kKindWord);
-    std::int32_t width = 0;
-    EXPECT_EQ(node.PositionsNearOffset(width, nullptr, kViewA, 0, 0, nullptr, nullptr), 0xFFFF);
+    HitPoint point{0, 0};
+    EXPECT_EQ(node.PositionsNearOffset(point, nullptr, kViewA, 0, 0, nullptr, nullptr), 0xFFFF);
 }
 
 TEST(NodeMatcherTest, KindTypeCodeAndItemValue)

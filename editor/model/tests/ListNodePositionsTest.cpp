@@ -344,18 +344,18 @@ TEST_F(PositionHitTest, ParagraphEndItemsAndEmptyPartsAreNeverPassed)
 
 TEST_F(PositionHitTest, BreakPlacesNearAnOffsetLieAroundTheChildThatReachesIt)
 {
-    std::int32_t width = 35;  // runs out inside the blank
+    HitPoint point{35, 0};  // runs out inside the blank
     AttrChain* before = nullptr;
     AttrChain* after = nullptr;
-    EXPECT_EQ(list.PositionsNearOffset(width, nullptr, kView, 1, 0, &before, &after), 2);
+    EXPECT_EQ(list.PositionsNearOffset(point, nullptr, kView, 1, 0, &before, &after), 2);
     EXPECT_EQ(TextOf(before), "LIST:1");
     EXPECT_EQ(TextOf(after), "LIST:2");
     delete before;
     delete after;
 
-    width = 45;  // inside "de": a word of two characters answers 1
+    point = HitPoint{45, 0};  // inside "de": a word of two characters answers 1
     before = after = nullptr;
-    EXPECT_EQ(list.PositionsNearOffset(width, nullptr, kView, 1, 0, &before, &after), 1);
+    EXPECT_EQ(list.PositionsNearOffset(point, nullptr, kView, 1, 0, &before, &after), 1);
     EXPECT_EQ(TextOf(before), "LIST:2");
     EXPECT_EQ(TextOf(after), "LIST:3");
     delete before;
@@ -581,8 +581,8 @@ TEST(ListNodePositionsTest, PositionsNamingNoChildAreRefused)
             EXPECT_EQ(found, nullptr);
             AttrChain* before = nullptr;
             AttrChain* after = nullptr;
-            std::int32_t width = 5;
-            root->PositionsNearOffset(width, far.get(), kView, 1, 0, &before, &after);
+            HitPoint point{5, 0};
+            root->PositionsNearOffset(point, far.get(), kView, 1, 0, &before, &after);
             EXPECT_EQ(before, nullptr);
             EXPECT_EQ(after, nullptr);
             OptionSlots slots;

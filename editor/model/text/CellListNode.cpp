@@ -132,7 +132,7 @@ AttrChain* CellListNode::PositionFromPoint(HitPoint& point, AttrChain* position,
     return new AttrChain(this, 1);
 }
 
-std::uint16_t CellListNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+std::uint16_t CellListNode::PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                                 AttrChain** before, AttrChain** after)
 {
     if (sealed_) {
@@ -140,7 +140,7 @@ std::uint16_t CellListNode::PositionsNearOffset(std::int32_t& width, AttrChain* 
         if (after) *after = new AttrChain(this, 1);
         return 2;
     }
-    const std::uint16_t answer = ListNode::PositionsNearOffset(width, position, key, a, b, before, after);
+    const std::uint16_t answer = ListNode::PositionsNearOffset(point, position, key, a, b, before, after);
     if (answer != 0 && answer != 0xFFFF && before && after && *before && *after && (*before)->Index() == 0 &&
         (*after)->Index() == ListNode::PeekChildCount() && (*after)->Next() == nullptr)
         return 2;

@@ -38,7 +38,7 @@ public:
                      TextDrawState* state, std::int32_t a, std::int32_t b) override;
     AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
                                  std::int32_t& q, Extent* extent) override;
-    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+    std::uint16_t PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                       AttrChain** before, AttrChain** after) override;
     void ApplyExtent(DeviceKey key, const Extent& extent) override;
     bool ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end) override;

@@ -729,7 +729,7 @@ bool FormFieldNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t box
     return content_->PositionBox(from->Next(), to->Next(), boxFrom, boxTo, inner, out, state, a, b);
 }
 
-std::uint16_t FormFieldNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+std::uint16_t FormFieldNode::PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                                  AttrChain** before, AttrChain** after)
 {
     constexpr std::uint16_t kNone = 0xFFFF;
@@ -738,12 +738,12 @@ std::uint16_t FormFieldNode::PositionsNearOffset(std::int32_t& width, AttrChain*
     AttrChain* from = position ? position->Next() : nullptr;
     if (!from) {
         const std::int32_t inset = record->Value2();
-        if (width < inset || width > inset + content_->RecordValue(key)) return kNone;
-        width -= inset;
+        if (point.x < inset || point.x > inset + content_->RecordValue(key)) return kNone;
+        point.x -= inset;
     }
     AttrChain* innerBefore = nullptr;
     AttrChain* innerAfter = nullptr;
-    const std::uint16_t answer = content_->PositionsNearOffset(width, from, key, ChildStyle(static_cast<std::uint16_t>(a)), b, &innerBefore,
+    const std::uint16_t answer = content_->PositionsNearOffset(point, from, key, ChildStyle(static_cast<std::uint16_t>(a)), b, &innerBefore,
                                                                &innerAfter);
     auto wrap = [this](AttrChain* inner, AttrChain** slot) {
         if (!inner) return;

@@ -469,7 +469,7 @@ AttrChain* LabelNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawSta
     return position;
 }
 
-std::uint16_t LabelNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+std::uint16_t LabelNode::PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                              AttrChain** before, AttrChain** after)
 {
     constexpr std::uint16_t kNone = 0xFFFF;
@@ -490,19 +490,20 @@ std::uint16_t LabelNode::PositionsNearOffset(std::int32_t& width, AttrChain* pos
         index = position->Index();
         from = position->Next();
     } else {
-        // The line breaker looks along the baseline.
-        index = PartAtHeight(key, 0);
+        // The part as for a click, but only a point on the part itself.
+        index = PartAtHeight(key, point.y);
         if (index == 0) return kNone;
         const DrawPoint offset = PartOffset(key, index);
         Extent extent;
         ChildAt(index)->GetExtent(extent, key);
-        const std::int32_t y = offset.y;  // the baseline seen from the part's
-        if (width < offset.x || y > extent.height || y < -extent.depth) return kNone;
-        width -= offset.x;
+        const std::int32_t y = point.y + offset.y;  // the point seen from the part's baseline
+        if (point.x < offset.x || y > extent.height || y < -extent.depth) return kNone;
+        point.x -= offset.x;
+        point.y = y;
     }
     AttrChain* innerBefore = nullptr;
     AttrChain* innerAfter = nullptr;
-    const std::uint16_t answer = ChildAt(index)->PositionsNearOffset(width, from, key, ChildStyle(static_cast<std::uint16_t>(a)), b,
+    const std::uint16_t answer = ChildAt(index)->PositionsNearOffset(point, from, key, ChildStyle(static_cast<std::uint16_t>(a)), b,
                                                                      &innerBefore, &innerAfter);
     wrap(index, innerBefore, before);
     wrap(index, innerAfter, after);

@@ -63,7 +63,7 @@ public:
     // a set: the point is looked for in the base only.
     AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
                                  std::int32_t& q, Extent* extent) override;
-    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+    std::uint16_t PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                       AttrChain** before, AttrChain** after) override;
     // Base before label going forward, label before base going back.
     bool StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t b) override;

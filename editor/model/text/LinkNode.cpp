@@ -442,10 +442,10 @@ bool LinkNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom,
     return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
 }
 
-std::uint16_t LinkNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+std::uint16_t LinkNode::PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                             AttrChain** before, AttrChain** after)
 {
-    return Element::PositionsNearOffset(width, position, key, a, b, before, after);
+    return Element::PositionsNearOffset(point, position, key, a, b, before, after);
 }
 
 bool MarkWholeWhenActive(MarkRangeBlock& block)

@@ -91,7 +91,7 @@ public:
     bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin, PositionBoxResult& out,
                      TextDrawState* state, std::int32_t a, std::int32_t b) override;
     // A link is one item to the line breaker: no break inside it.
-    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+    std::uint16_t PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                       AttrChain** before, AttrChain** after) override;
     // A marking under way takes the link whole.
     void MarkRange(MarkRangeBlock& block) override;

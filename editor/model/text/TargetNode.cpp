@@ -412,10 +412,10 @@ bool TargetNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFro
     return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
 }
 
-std::uint16_t TargetNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+std::uint16_t TargetNode::PositionsNearOffset(HitPoint& point, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
                                               AttrChain** before, AttrChain** after)
 {
-    return Element::PositionsNearOffset(width, position, key, a, b, before, after);
+    return Element::PositionsNearOffset(point, position, key, a, b, before, after);
 }
 
 void TargetNode::MarkRange(MarkRangeBlock& block)

@@ -925,6 +925,54 @@ def scenario_toolbar_properties(desktop):
     check(re.search(r"more words\.\s*\$y\$", text), "the letter after Ctrl+M is saved as mathematics: " + text)
 
 
+# The square of the button of invisible marks on the standard bar.
+MARKS_BUTTON = (334, 22, 358, 46)
+
+
+def hide_marks(desktop, region):
+    """A click on the button of invisible marks: the marks of blanks and
+    paragraph ends go (scenarios that read the document's own ink)."""
+    shown = desktop.settled(region)
+    desktop.click((MARKS_BUTTON[0] + MARKS_BUTTON[2]) // 2, (MARKS_BUTTON[1] + MARKS_BUTTON[3]) // 2)
+    desktop.wait_shot(region, lambda s: (s != shown).any(), 10, "the marks to go after the button's click")
+    return desktop.settled(region)
+
+
+def scenario_invisible_marks(desktop):
+    """The tool bar's button of invisible marks, clicked: the marks of the
+    blanks and of the paragraph ends go, the text stays where it was and the
+    button is no longer shown pressed; a second click brings both back."""
+    path, region, before = start_with_short_document(desktop, "Lumen first line of text.\n\nA second paragraph.\n")
+    button = MARKS_BUTTON
+    centre = ((button[0] + button[2]) // 2, (button[1] + button[3]) // 2)
+
+    def away():
+        # The pointer off the bar, so that the button shows its own state.
+        desktop.run(["xdotool", "mousemove", "--window", str(desktop.frame), str(region[0] + 300), str(region[1] + 300)])
+    away()
+    shown = desktop.settled(region)
+    pressed = desktop.settled(button)
+    desktop.keep(desktop.frame_shot(), "marks-shown")
+
+    def ink(shot):
+        return int((shot.mean(axis=2) < 160).sum())
+    desktop.click(*centre)
+    hidden = desktop.wait_shot(region, lambda s: ink(s) < ink(shown), 10, "the marks to go after the button's click")
+    hidden = desktop.settled(region)
+    away()
+    desktop.wait_shot(button, lambda s: (s != pressed).any(), 10, "the button to show that the marks are off")
+    desktop.keep(desktop.frame_shot(), "marks-hidden")
+    # Only marks went: every dark pixel left was dark before.
+    gone = (shown.mean(axis=2) < 160) & ~(hidden.mean(axis=2) < 160)
+    appeared = (hidden.mean(axis=2) < 160) & ~(shown.mean(axis=2) < 160)
+    check(gone.sum() > 20 and appeared.sum() == 0, "the marks went and the text stayed (%d gone, %d new)"
+          % (gone.sum(), appeared.sum()))
+    desktop.click(*centre)
+    desktop.wait_shot(region, lambda s: same_but_caret(s, shown), 10, "the marks to come back after a second click")
+    away()
+    desktop.wait_shot(button, lambda s: (s == pressed).all(), 10, "the button to be shown pressed again")
+
+
 def scenario_exit(desktop):
     """File > Exit ends the program; with a changed document it asks
     first, Cancel keeps it running and No ends it without saving."""
@@ -3559,6 +3607,9 @@ def scenario_lists(desktop):
             "\\end{itemize}\n\\begin{enumerate}\n\\item Gamma words\n\\item Delta words\n\\end{enumerate}\n"
             "\\noindent Flush words at the left edge.\n")
     frame = open_document(desktop, write_document("lists.tex", body))
+    # Words are told apart by their blanks: the marks drawn in them go.
+    hide_marks(desktop, view_region(frame))
+    frame = desktop.settled()
     desktop.keep(frame, "lists")
     view = desktop.cut(frame, view_region(frame))
     inked = ~is_white(view).all(axis=1)
@@ -4066,6 +4117,7 @@ SCENARIOS = {
     "stands_for": scenario_stands_for,
     "toolbar_undo": scenario_toolbar_undo,
     "toolbar_properties": scenario_toolbar_properties,
+    "invisible_marks": scenario_invisible_marks,
     "exit": scenario_exit,
     "idle": scenario_idle,
     "binary": scenario_binary,

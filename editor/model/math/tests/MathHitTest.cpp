@@ -191,9 +191,10 @@ TEST_F(MathHitTest, NoLayoutNoPosition)
     }
 }
 
-// The positions near an offset (a word selected by a double click): inside
-// the part under the offset, or the part of the position given; none over
-// an operator's glyph or in a decoration's margin.
+// The positions near a point (a word selected by a double click): inside
+// the part under the point (of two limits in one column, the one on the
+// point's side of the gap between them), or the part of the position
+// given; none over an operator's glyph or in a decoration's margin.
 TEST_F(MathHitTest, PositionsNearAnOffsetComeFromTheParts)
 {
     struct Case {
@@ -202,24 +203,26 @@ TEST_F(MathHitTest, PositionsNearAnOffsetComeFromTheParts)
         std::uint16_t style;
         int inPart;  // the part of the position given; 0: none given
         std::int32_t offset;
+        std::int32_t height;  // the point's height over the baseline
         std::uint16_t answer;
         const char* before;
         const char* after;
     };
     const Case cases[] = {
-        {"$\\int_{0}^{1}f$", 1, 0x0102, 0, 5, 0xFFFF, "", ""},
-        {"$\\int_{0}^{1}f$", 1, 0x0102, 0, 15, 2, "1.0", "1.1"},
-        {"$\\int_{0}^{1}f$", 1, 0x0102, 2, 15, 2, "2.0", "2.1"},
-        {"$\\int_{0}f$", 1, 0x0102, 0, 15, 2, "2.0", "2.1"},
-        {"$\\sum_{i}^{n}a$", 1, 0x0102, 0, 5, 2, "1.0", "1.1"},
-        {"$x_{i}^{2}$", 2, 0x0302, 0, 5, 2, "1.0", "1.1"},
-        {"$x_{i}^{2}$", 2, 0x0302, 2, 5, 2, "2.0", "2.1"},
-        {"\\fbox{ab}", 0, 1, 0, 5, 0xFFFF, "", ""},
-        {"\\fbox{ab}", 0, 1, 0, 40, 0xFFFF, "", ""},
-        {"\\fbox{ab}", 0, 1, 0, 20, 1, "1.0", "1.1"},
+        {"$\\int_{0}^{1}f$", 1, 0x0102, 0, 5, 0, 0xFFFF, "", ""},
+        {"$\\int_{0}^{1}f$", 1, 0x0102, 0, 15, 0, 2, "1.0", "1.1"},
+        {"$\\int_{0}^{1}f$", 1, 0x0102, 2, 15, 0, 2, "2.0", "2.1"},
+        {"$\\int_{0}f$", 1, 0x0102, 0, 15, 0, 2, "2.0", "2.1"},
+        {"$\\sum_{i}^{n}a$", 1, 0x0102, 0, 5, 12, 2, "1.0", "1.1"},
+        {"$\\sum_{i}^{n}a$", 1, 0x0102, 0, 5, -8, 2, "2.0", "2.1"},
+        {"$x_{i}^{2}$", 2, 0x0302, 0, 5, 0, 2, "1.0", "1.1"},
+        {"$x_{i}^{2}$", 2, 0x0302, 2, 5, 0, 2, "2.0", "2.1"},
+        {"\\fbox{ab}", 0, 1, 0, 5, 0, 0xFFFF, "", ""},
+        {"\\fbox{ab}", 0, 1, 0, 40, 0, 0xFFFF, "", ""},
+        {"\\fbox{ab}", 0, 1, 0, 20, 0, 1, "1.0", "1.1"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.offset));
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.offset) + "," + std::to_string(c.height));
         Element* node = LaidOut(c.text, c.style, c.child);
         ASSERT_NE(node, nullptr);
         std::unique_ptr<AttrChain> given;
@@ -227,10 +230,10 @@ TEST_F(MathHitTest, PositionsNearAnOffsetComeFromTheParts)
             given.reset(new AttrChain(node, c.inPart));
             given->SetNext(node->PeekChild(c.inPart)->CreatePosition(1, 0, 0));
         }
-        std::int32_t width = c.offset;
+        HitPoint point{c.offset, c.height};
         AttrChain* before = nullptr;
         AttrChain* after = nullptr;
-        EXPECT_EQ(node->PositionsNearOffset(width, given.get(), kKey, c.style, 0, &before, &after), c.answer);
+        EXPECT_EQ(node->PositionsNearOffset(point, given.get(), kKey, c.style, 0, &before, &after), c.answer);
         std::unique_ptr<AttrChain> ownBefore(before), ownAfter(after);
         EXPECT_EQ(PositionPath(before), c.before);
         EXPECT_EQ(PositionPath(after), c.after);

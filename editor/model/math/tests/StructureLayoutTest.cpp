@@ -785,7 +785,7 @@ TEST_F(StructureLayout, FormulasComputeWithTheirDocumentsDefinitions)
     engines.Stop();
 }
 
-// The fixed device, showing formula frames when asked to.
+// The fixed device, hiding helper frames when asked to (display flag 2).
 class FramingFacade : public FixedMetricsFacade {
 public:
     void DeviceFlags(DeviceKey, bool read, std::uint32_t& flags) override
@@ -868,7 +868,8 @@ TEST_F(StructureLayout, FormulasComputeThroughTheRunningEngine)
     }
     EngineManager::Instance().Stop();
 
-    // A device that shows frames gives the result 10 on every side.
+    // A device that shows helper frames (display flag 2 clear) gives the
+    // result 10 on every side; one that hides them, none.
     FramingFacade facade;
     FixedTagProperties tags;
     TextDrawState state{&tags, &facade, FixedMetricsDevice::kKey};
@@ -881,7 +882,7 @@ TEST_F(StructureLayout, FormulasComputeThroughTheRunningEngine)
         node->PlaceOnLine(state.Key(), &state, 1, nullptr, &line, nullptr);
         Extent e;
         node->GetExtent(e, state.Key());
-        const std::int32_t room = flags ? 10 : 0;
+        const std::int32_t room = flags ? 0 : 10;
         EXPECT_EQ(e.width, 10 + 2 * room);
         EXPECT_EQ(e.height, 8 + room);
         EXPECT_EQ(e.depth, 2 + room);

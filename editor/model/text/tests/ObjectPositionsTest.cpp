@@ -72,10 +72,10 @@ TEST_F(ObjectPositionsTest, LinksAndTargetsAreOneItemToTheBreakSearch)
         auto list = Laid(text);
         ASSERT_EQ(list->ChildCount(), 3);
         // x 45 lies over "cd ef", 15 units into the item.
-        std::int32_t width = 45;
+        HitPoint point{45, 0};
         AttrChain* before = nullptr;
         AttrChain* after = nullptr;
-        EXPECT_NE(list->PositionsNearOffset(width, nullptr, device.Key(), 1, 0, &before, &after), kNoBreak);
+        EXPECT_NE(list->PositionsNearOffset(point, nullptr, device.Key(), 1, 0, &before, &after), kNoBreak);
         ASSERT_NE(before, nullptr);
         ASSERT_NE(after, nullptr);
         EXPECT_EQ(before->Index(), 2);
@@ -85,8 +85,8 @@ TEST_F(ObjectPositionsTest, LinksAndTargetsAreOneItemToTheBreakSearch)
         delete before;
         delete after;
         // The item itself answers no place.
-        width = 15;
-        EXPECT_EQ(list->ChildAt(3)->PositionsNearOffset(width, nullptr, device.Key(), 1, 0, &before, &after), kNoBreak);
+        point = HitPoint{15, 0};
+        EXPECT_EQ(list->ChildAt(3)->PositionsNearOffset(point, nullptr, device.Key(), 1, 0, &before, &after), kNoBreak);
     }
 }
 
@@ -175,10 +175,10 @@ TEST_F(ObjectPositionsTest, FormFieldPlacesLieInsideTheirContent)
     };
     for (const BreakCase& c : {BreakCase{5, false}, BreakCase{15, true}, BreakCase{25, true}, BreakCase{35, false}}) {
         SCOPED_TRACE(c.x);
-        std::int32_t width = c.x;
+        HitPoint point{c.x, 0};
         AttrChain* before = nullptr;
         AttrChain* after = nullptr;
-        const std::uint16_t answer = field.PositionsNearOffset(width, nullptr, device.Key(), 1, 0, &before, &after);
+        const std::uint16_t answer = field.PositionsNearOffset(point, nullptr, device.Key(), 1, 0, &before, &after);
         EXPECT_EQ(answer != kNoBreak, c.answers);
         for (AttrChain* place : {before, after}) {
             if (!place) continue;
@@ -197,8 +197,8 @@ TEST_F(ObjectPositionsTest, FormFieldPlacesLieInsideTheirContent)
     TextRun buttonScanner(buttonText.c_str(), static_cast<int>(buttonText.size()), nullptr);
     button.ReadContent(nullptr, 1, &buttonScanner);
     button.PlaceOnLine(device.Key(), &device.state, 1, &placed, nullptr, nullptr);
-    std::int32_t width = 20;
-    EXPECT_EQ(button.PositionsNearOffset(width, nullptr, device.Key(), 1, 0, nullptr, nullptr), kNoBreak);
+    HitPoint point{20, 0};
+    EXPECT_EQ(button.PositionsNearOffset(point, nullptr, device.Key(), 1, 0, nullptr, nullptr), kNoBreak);
     EXPECT_TRUE(button.PositionBox(nullptr, nullptr, 0, 40, DrawPoint{0, 100}, box, &device.state, 0, 0));
     EXPECT_EQ(box.top, 100 + 8 + 4);
     EXPECT_EQ(box.bottom, 100 - 2 - 4);
@@ -288,20 +288,32 @@ TEST_F(ObjectPositionsTest, LabelOffsetsAndBoxesSpanTheParts)
     EXPECT_EQ(box.top, 100 + 20);
     EXPECT_EQ(box.bottom, 100 - 2);
 
-    // The break search looks along the base; left of a narrower base there
-    // is none.
-    std::int32_t width = 15;
+    // On the baseline the range comes from the base; left of a narrower
+    // base there is none.
+    HitPoint point{15, 0};
     AttrChain* before = nullptr;
     AttrChain* after = nullptr;
-    EXPECT_NE(node->PositionsNearOffset(width, nullptr, device.Key(), 1, 0, &before, &after), kNoBreak);
+    EXPECT_NE(node->PositionsNearOffset(point, nullptr, device.Key(), 1, 0, &before, &after), kNoBreak);
     for (AttrChain* place : {before, after}) {
         if (!place) continue;
         EXPECT_EQ(place->Index(), 1);
         delete place;
     }
+    // Above the base the label's word ("bcd", 12 up) answers; in the gap
+    // between the base and the label nothing does.
+    point = HitPoint{15, 15};
+    before = after = nullptr;
+    EXPECT_NE(node->PositionsNearOffset(point, nullptr, device.Key(), 1, 0, &before, &after), kNoBreak);
+    std::unique_ptr<AttrChain> labelBefore(before), labelAfter(after);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(before->Index(), 2);
+    EXPECT_EQ(after->Index(), 2);
+    point = HitPoint{15, 9};
+    EXPECT_EQ(node->PositionsNearOffset(point, nullptr, device.Key(), 1, 0, nullptr, nullptr), kNoBreak);
     auto wide = Laid("\\Qlt{abc}{d}");
-    width = 5;
-    EXPECT_EQ(wide->ChildAt(1)->PositionsNearOffset(width, nullptr, device.Key(), 1, 0, nullptr, nullptr), kNoBreak);
+    point = HitPoint{5, 0};
+    EXPECT_EQ(wide->ChildAt(1)->PositionsNearOffset(point, nullptr, device.Key(), 1, 0, nullptr, nullptr), kNoBreak);
 }
 
 // Character steps run through the base, then the label, and leave the
