@@ -561,6 +561,25 @@ void DropCommentLines(std::string& latex)
 
 }  // namespace
 
+namespace {
+
+// The kept text of a command after its name (\name{group} gives
+// "{group}"), or nothing when the text does not begin with the name.
+std::optional<std::string> TextAfterName(std::string_view name, std::string_view latex)
+{
+    const std::size_t from = latex.find_first_not_of(asciitext::kBlanks);
+    if (from == std::string_view::npos || latex.compare(from, 1, "\\") != 0 || latex.compare(from + 1, name.size(), name) != 0)
+        return std::nullopt;
+    const std::size_t end = from + 1 + name.size();
+    if (!asciitext::IsCommandLetter(name.back())) return std::string(latex.substr(end));
+    if (end < latex.size() && asciitext::IsCommandLetter(latex[end])) return std::nullopt;
+    // The blanks after a control word end the word.
+    return std::string(asciitext::TrimView(latex.substr(end)).empty() ? std::string_view()
+                                                                      : latex.substr(latex.find_first_not_of(asciitext::kBlanks, end)));
+}
+
+}  // namespace
+
 void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& content)
 {
     // The object's content is LaTeX as written: it is translated as a
@@ -581,9 +600,13 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // its forms (memoir's \glossary(key){term}{text}, kept as written);
     // one the translation acts on itself (\today, a list's place, an index
     // entry) is translated.
+    // One that takes no argument (a declaration: \scshape{Zeta}) is only
+    // its name: the groups the reader kept after it are text TeX prints.
     if (const writerframe::CommandRecord* record = Command("\\" + std::string(name));
-        record && record->translations[0].text.empty() && !ActsBeyondTheTable("\\" + std::string(name)))
-        latex.clear();
+        record && record->translations[0].text.empty() && !ActsBeyondTheTable("\\" + std::string(name))) {
+        const std::optional<std::string> after = record->parameterCount == 0 ? TextAfterName(name, latex) : std::nullopt;
+        latex = after ? *after : std::string();
+    }
     // A proof of the theorem package (the AMS classes load it) is headed
     // "Proof." or by the title its optional argument gives; a theorem
     // declared by a package the reader does not know (thmtools) by its
@@ -616,9 +639,14 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // xspace's \xspace (a document's command that ends with it, or kept
     // alone) sets a blank unless a sign follows: what follows is known
     // only once the paragraph is written (SetXspaceBlanks).
+    // \xspace takes no argument: a group the reader kept after it prints,
+    // with no blank before it (xspace adds none before a group).
     if (name == "xspace") {
-        current_->Write(std::string(kXspaceMark));
-        return;
+        const std::optional<std::string> after = TextAfterName(name, latex);
+        const std::size_t first = after ? after->find_first_not_of(asciitext::kBlanks) : std::string::npos;
+        if (first == std::string::npos || (*after)[first] != '{') current_->Write(std::string(kXspaceMark));
+        if (first == std::string::npos) return;
+        latex = *after;
     }
     bool xspace = false;
     for (std::size_t end = latex.find_last_not_of(" \t\r\n");
