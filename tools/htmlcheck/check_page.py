@@ -241,6 +241,16 @@ INLINE_ELEMENTS = {"span", "a", "em", "strong", "b", "i", "u", "s", "small", "bi
 EQUATION_NUMBER = re.compile(r"\((\d+(\.\d+)*[a-z]?|[ivxlc]+)\)")
 
 
+class Items(list):
+    """A page's items (see Page.items), with the indexes of those written
+    up to the next one with no blank between (a formula and a word: TeX's
+    text gives "$y$-coordinate" as the one word "ycoordinate")."""
+
+    def __init__(self):
+        super().__init__()
+        self.joined = set()
+
+
 class Page(html.parser.HTMLParser):
     """The page's text outside pre and math (and the text of its math
     elements apart), its math elements, pictures and rejected formulas."""
@@ -255,7 +265,10 @@ class Page(html.parser.HTMLParser):
         self.rejected = []
         # The page's words in order: text words, and for each formula the
         # letters of its text as one bag (see match_words).
-        self.items = []
+        self.items = Items()
+        # The index of the formula just closed, while the text after it
+        # may still run on from it ("$y$-coordinate").
+        self.after_math = None
         # Text since the last element that is not inline: a word the page
         # writes across inline elements (AMS-<span>LaTeX</span>) is one word.
         self.run = ""
@@ -266,12 +279,18 @@ class Page(html.parser.HTMLParser):
         if tag not in INLINE_ELEMENTS:
             self.items.extend(words(self.run))
             self.run = ""
+            if tag != "math":
+                self.after_math = None
 
     def close(self):
         super().close()
         self.end_run(None)
 
     def handle_starttag(self, tag, attrs):
+        # A word written up to a formula with no blank runs on into it
+        # ("non-$x$").
+        if tag == "math" and "math" not in self.stack and re.search(r"[^\W\d_]-?$", self.run):
+            self.items.joined.add(len(self.items) + len(words(self.run)) - 1)
         self.end_run(tag)
         a = dict(attrs)
         if tag == "table":
@@ -308,6 +327,7 @@ class Page(html.parser.HTMLParser):
                 text = "".join(LARGE_OPERATORS.get(c, c) for c in "".join(self.formula))
                 self.items.append(collections.Counter("".join(words(text))))
                 self.formula = None
+                self.after_math = len(self.items) - 1
         for k in range(len(self.stack) - 1, -1, -1):
             if self.stack[k] == tag or (tag == "code" and self.stack[k] in ("code.tex-source", "code.verb")):
                 del self.stack[k:]
@@ -328,6 +348,10 @@ class Page(html.parser.HTMLParser):
                     self.formula.append(data)
             elif "code.tex-source" not in self.stack:
                 self.run += data
+                if self.after_math is not None and self.run not in ("", "-"):
+                    if re.match(r"-?[^\W\d_]", self.run):
+                        self.items.joined.add(self.after_math)
+                    self.after_math = None
 
 
 LIGATURE_CODES = {"\x1b": "ff", "\x1c": "fi", "\x1d": "fl", "\x1e": "ffi", "\x1f": "ffl"}
@@ -394,13 +418,24 @@ def advance(items, state, word):
     letters = collections.Counter(word)
     while index < len(items):
         item = items[index]
+        joined = index in getattr(items, "joined", ()) and index + 1 < len(items)
         if isinstance(item, str):
             if item == word:
                 return (index + 1, None)
+            # A word running on into the formula after it.
+            if joined and not isinstance(items[index + 1], str) and word.startswith(item) and len(word) > len(item):
+                rest = collections.Counter(word[len(item):])
+                if not rest - items[index + 1]:
+                    return (index + 1, items[index + 1] - rest)
         else:
             bag = left if left is not None else item
             if not letters - bag:
                 return (index, bag - letters)
+            # A formula whose last letters run on into the word after it.
+            after = items[index + 1] if joined else None
+            if isinstance(after, str) and word.endswith(after) and len(word) > len(after):
+                if not collections.Counter(word[:-len(after)]) - bag:
+                    return (index + 2, None)
         index += 1
         left = None
     return None

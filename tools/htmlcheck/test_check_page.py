@@ -44,7 +44,16 @@ class WordsInOrder(unittest.TestCase):
             # A word through inline elements is one word; blocks and formulas part words.
             ("AMSLaTeX logo", "<p>AMS-<span class=\"QTO:LaTeX\">La<em>TeX</em></span> logo</p>", "", None),
             ("AMS LaTeX", "<p>AMS</p><p>LaTeX</p>", "", None),
-            ("ab", "<p>a<math><mi>b</mi></math></p>", "", "ab"),
+            # A word TeX sets up to a formula with no blank between runs
+            # on into it, as pdftotext reads it ("$y$-coordinate"); a blank
+            # between parts them.
+            ("ab", "<p>a<math><mi>b</mi></math></p>", "", None),
+            ("ab", "<p>a <math><mi>b</mi></math></p>", "", "ab"),
+            ("The ycoordinate grows", "<p>The <math><mi>y</mi></math>-<em>coordinate</em> grows</p>", "", None),
+            ("The ycoordinate grows", "<p>The <math><mi>y</mi></math> coordinate grows</p>", "", "ycoordinate"),
+            ("The zcoordinate grows", "<p>The <math><mi>y</mi></math>-coordinate grows</p>", "", "zcoordinate"),
+            ("a nonx term", "<p>a non-<math><mi>x</mi></math> term</p>", "", None),
+            ("a noy term", "<p>a non-<math><mi>x</mi></math> term</p>", "", "noy"),
             # TeX's \hbar: an h under a bar accent.
             ("such as h\u0304 The end", "<p>such as <math><mi>&#x210F;</mi></math>. The end</p>", "", None),
             # Notes at the foot of each page, between its text and the next page's.
