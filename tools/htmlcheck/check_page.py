@@ -102,16 +102,20 @@ def verbatim_environments(tex, folder=None):
 
 def short_verb(tex):
     """The character the document makes a short \\verb ("|\\rm|"): "|" in the
-    classes of LaTeX's own guides, or the one a \\MakeShortVerb{\\c} of the
-    preamble names; None when there is none."""
+    classes of LaTeX's own guides, or the one a \\MakeShortVerb{\\c} (or
+    \\MakeShortVerb\\c, \\MakeShortVerb c) of the preamble names; None when
+    there is none."""
     text = strip_comments(tex)
     start = text.find("\\begin{document}")
     preamble = text if start < 0 else text[:start]
     found = None
     if re.search(r"\\documentclass\s*(\[[^\]]*\])?\s*\{(ltxguide|ltxdoc|amsldoc)\}", preamble):
         found = "|"
-    for m in re.finditer(r"\\MakeShortVerb\*?\{\\(.)\}", preamble):
-        found = m.group(1)
+    # The character in braces after a backslash, after a backslash alone
+    # or by itself (\MakeShortVerb" of an old manual: TeX reads the one
+    # character token either way).
+    for m in re.finditer(r"\\MakeShortVerb\*?\s*(?:\{\\(.)\}|\\(.)|([^\s\\{%]))", preamble):
+        found = m.group(1) or m.group(2) or m.group(3)
     return found
 
 

@@ -213,6 +213,9 @@ class ShortVerbFormulas(unittest.TestCase):
             ("\\documentclass{ltxguide}", "|$x$| gives $x$", 1),
             ("\\documentclass[a4paper]{ltxdoc}", "|$a$| and |$b$|", 0),
             ("\\documentclass{article}\\MakeShortVerb{\\+}", "+$x$+ gives $x$", 1),
+            # Declared without braces, with or without the backslash.
+            ("\\documentclass{article}\\MakeShortVerb\\\"", "\"\\($x$\\)\" gives $x$", 1),
+            ("\\documentclass{article}\\MakeShortVerb\"", "\"\\($x$\\)\" gives $x$", 1),
             ("\\documentclass{article}", "$|x|$ and |$x$|", 2),
             # A \\MakeShortVerb commented out makes none.
             ("\\documentclass{article}%\\MakeShortVerb{\\|}", "|$x$|", 1),
