@@ -124,6 +124,24 @@ def short_verb(tex):
 BEGIN_ENVIRONMENT = re.compile(r"\\begin\{([^}]*)\}")
 SHORT_VERB_COMMAND = re.compile(r"\\verb\*?(.)")
 NAME_PRINTED = re.compile(r"\\([A-Za-z@]+)\s*\\([A-Za-z@]+|.)", re.S)
+# A definition up to its body's opening brace: \def\name#1{, \newcommand{\name}[1][x]{.
+DEFINITION = re.compile(r"\\(?:[gex]?def\s*\\(?:[A-Za-z@]+|.)[^{]*"
+                        r"|(?:(?:re)?newcommand|providecommand)\*?\s*\{?\s*\\[A-Za-z@]+\s*\}?\s*(?:\[\d\])?\s*(?:\[[^]]*\])?\s*)\{")
+
+
+def group_end(text, i):
+    """Where the brace group opening at i ends (after its "}"), or len(text)."""
+    depth = 0
+    while i < len(text):
+        c = text[i]
+        if c == "\\":
+            i += 2
+            continue
+        depth += 1 if c == "{" else -1 if c == "}" else 0
+        i += 1
+        if depth == 0:
+            return i
+    return len(text)
 
 
 def count_formulas(tex, printers=frozenset({"string"}), verbatim=frozenset(VERBATIM_ENVIRONMENTS)):
@@ -132,7 +150,9 @@ def count_formulas(tex, printers=frozenset({"string"}), verbatim=frozenset(VERBA
     \\verb's too). The command name a name printer (see name_printers) is
     given is its argument, no formula (\\cmd\\[ prints "\\["). A "$"
     inside a group of a formula (\\text{$i$ odd}) belongs to the text there:
-    it neither ends the formula nor counts."""
+    it neither ends the formula nor counts. A definition's body
+    (\\def\\AMS{$\\cal A$}) is no formula: TeX sets it where the command is
+    used."""
     short = short_verb(tex)
     body = strip_comments(tex)
     start = body.find("\\begin{document}")
@@ -172,6 +192,10 @@ def count_formulas(tex, printers=frozenset({"string"}), verbatim=frozenset(VERBA
                 count += 1
                 in_math = "\\)" if body[i + 1] == "(" else "\\]"
                 i += 2
+                continue
+            d = DEFINITION.match(body, i) if c == "\\" else None
+            if d:
+                i = group_end(body, d.end() - 1)
                 continue
             w = NAME_PRINTED.match(body, i) if c == "\\" else None
             if w and w.group(1) in printers:

@@ -88,6 +88,10 @@ class FormulasCounted(unittest.TestCase):
             ("\\begin{align} a &= \\text{if $b$} \\\\ c \\end{align} $d$", 2),
             ("\\[ \\left\\{ x \\right. \\] $\\{$ \\verb|$| $y$", 3),
             ("% $z$\n\\begin{verbatim}$w$\\end{verbatim}", 0),
+            # A definition's body is set where the command is used, not where it stands.
+            ("\\def\\AMS{$\\cal A$\\hbox{$\\cal M$}} $x$", 1),
+            ("\\newcommand{\\pair}[2][a]{{$#1$}, $#2$} and \\renewcommand*\\one{$1$}$y$", 1),
+            ("\\def\\upto#1.{$#1$}\\gdef\\g{$g$}", 0),
         ]
         for body, formulas in cases:
             with self.subTest(body=body):
