@@ -424,11 +424,13 @@ def joined_logos(want):
     from the L in the order TeX wrote the glyphs (pdftotext -raw gives "L",
     "A", "TEX", or "L", "ATEX"); the page writes the logo as one word."""
     out = []
+    # The letters after the logo run on into it where no blank follows
+    # ("\\LaTeX may" sets "LaTeXmay").
     for word in want:
-        if word == "tex" and out[-2:] == ["l", "a"]:
-            out[-2:] = ["latex"]
-        elif word == "atex" and out[-1:] == ["l"]:
-            out[-1:] = ["latex"]
+        if word.startswith("tex") and out[-2:] == ["l", "a"]:
+            out[-2:] = ["la" + word]
+        elif word.startswith("atex") and out[-1:] == ["l"]:
+            out[-1:] = ["l" + word]
         else:
             out.append(word)
     return out

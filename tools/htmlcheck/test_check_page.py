@@ -201,6 +201,10 @@ class LatexLogo(unittest.TestCase):
             (["the", "l", "a", "tex", "project"], ["the", "latex", "project"]),
             (["l", "atex", "ε"], ["latex", "ε"]),
             (["a", "tex", "file", "l", "a"], ["a", "tex", "file", "l", "a"]),
+            # A word run on into the logo where the source leaves no blank
+            # after it ("\\LaTeX may" sets "LaTeXmay").
+            (["l", "a", "texmay", "require"], ["latexmay", "require"]),
+            (["l", "atexmay"], ["latexmay"]),
         ]
         for want, joined in cases:
             with self.subTest(want=want):
