@@ -127,6 +127,7 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         // No blank after an object: TeX sets none after a control word.
         {"AMS-\\QTO{LaTeX}{\\LaTeX }-preamble", "AMS-<span class=\"QTO:LaTeX\">LaTeX</span>-preamble"},
         {"\\QTO{LaTeXe}{\\LaTeXe}", "<span class=\"QTO:LaTeXe\">LaTeX&#x2009;2&#x3B5;</span>"},
+        {"\\QTO{AmS}{\\AmS}-", "<span class=\"QTO:AmS\">AMS</span>-"},
         {"a\\& b\\ldots \\$", "a&amp; b…&#x24;"},
         {"\\ref{eq:1}", "<a href=\"#eq:1\">eq:1</a>"},
         {"\\unknown x", "x"},
@@ -144,6 +145,12 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         // Kept text is read as TeX reads it: "\\\\" then a brace, a comment
         // hiding a brace; a kept command the table writes as nothing sets nothing.
         {"a\\QTO{glossary}{\\glossary(\\\\){\\string\\\\}{x, %y}\r\n z}} b", "a<span class=\"QTO:glossary\"></span> b"},
+        // One that takes no argument is its name alone: the group the reader
+        // kept after it prints (\scshape{Zeta}), also after \xspace, which
+        // sets no blank before a group.
+        {"a \\QTO{scshape}{\\scshape {Zeta}} b", "a <span class=\"QTO:scshape\"><span class=\"group\">Zeta</span></span> b"},
+        {"\\QTO{itshape}{\\itshape }c", "<span class=\"QTO:itshape\"></span>c"},
+        {"x\\QTO{xspace}{\\xspace {the group}} y", "x<span class=\"QTO:xspace\"><span class=\"group\">the group</span></span> y"},
         {"a $x^2$ b", "a  b"},
         // TeX's dashes; a comment between two words joins them, one after a blank does not.
         {"a--b c---d e-f \\QTv{3}{x--}", "a&#8211;b c&#8212;d e-f <code class=\"verb\">x--</code>"},
