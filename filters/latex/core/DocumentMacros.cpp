@@ -2109,6 +2109,29 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
             at += 4;
             continue;
         }
+        if (name == "verb") {
+            // Verbatim text prints its characters: a macro's name in it is
+            // no use of the macro (\hbox{\verb|a \at t|} in a display).
+            std::size_t open = at + 5;
+            if (open < out.size() && out[open] == '*') ++open;
+            const std::size_t close = open < out.size() ? out.find(out[open], open + 1) : std::string::npos;
+            at = close == std::string::npos ? out.size() : close + 1;
+            continue;
+        }
+        if (name == "QTv" || name == "QTvs") {
+            // The reader's verbatim text, \QTv{length}{characters}: counted,
+            // since its braces need not pair.
+            const std::size_t open = at + 1 + name.size();
+            const std::size_t close = open < out.size() && out[open] == '{' ? out.find('}', open) : std::string::npos;
+            std::size_t length = 0;
+            bool counted = close != std::string::npos && close > open + 1 && close + 1 < out.size() && out[close + 1] == '{';
+            for (std::size_t d = open + 1; counted && d < close; ++d) {
+                counted = asciitext::IsDigit(out[d]);
+                length = std::min(out.size(), length * 10 + static_cast<std::size_t>(out[d] - '0'));
+            }
+            at = counted ? std::min(out.size(), close + 2 + length + 1) : open;
+            continue;
+        }
         if (name == "string") {
             // \string makes the next token characters: a macro's name after
             // it is printed, not expanded (a manual's \string\section).

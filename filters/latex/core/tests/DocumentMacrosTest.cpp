@@ -62,6 +62,9 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         {"$\\text{\\cn{over}: \\at\\hash \\tl} \\cs$", "$\\text{{\\protect\\ttfamily\\textbackslash{}over}: @\\#\\textasciitilde{}} \\cs$"},
         {"$\\envert{z} \\envert{\\\\z} \\envert{1}$",
          "$\\left\\lvert z\\right\\rvert \\left\\lvert\\\\z\\right\\rvert \\left\\lvert1\\right\\rvert$"},
+        // Verbatim text prints its characters: a macro's name in it is no use.
+        {"$\\bare \\hbox{\\verb|\\bare \\vect{x}|} \\verb*+\\bare+ \\bare$", "$B\\hbox{\\verb|\\bare \\vect{x}|} \\verb*+\\bare+ B$"},
+        {"\\QTv{7}{\\bare }}\\bare \\QTvs{6}{{\\bare}", "\\QTv{7}{\\bare }}B\\QTvs{6}{{\\bare}"},
         // The name \string makes characters of is not run.
         {"\\string\\bare \\string \\vect{x} \\bare", "\\string\\bare \\string \\vect{x} B"},
         // The editor's block is no argument: taking its name alone would
