@@ -426,11 +426,13 @@ def joined_logos(want):
     out = []
     # The letters after the logo run on into it where no blank follows
     # ("\\LaTeX may" sets "LaTeXmay").
+    # The AMS logo before it with its hyphen runs on into it too
+    # ("AMS-\\LaTeX": "AMSL", "A", "TEX").
     for word in want:
-        if word.startswith("tex") and out[-2:] == ["l", "a"]:
-            out[-2:] = ["la" + word]
-        elif word.startswith("atex") and out[-1:] == ["l"]:
-            out[-1:] = ["l" + word]
+        if word.startswith("tex") and len(out) >= 2 and out[-1] == "a" and out[-2] in ("l", "amsl"):
+            out[-2:] = [out[-2] + "a" + word]
+        elif word.startswith("atex") and out[-1:] and out[-1] in ("l", "amsl"):
+            out[-1:] = [out[-1] + word]
         else:
             out.append(word)
     return out

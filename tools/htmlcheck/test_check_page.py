@@ -205,6 +205,8 @@ class LatexLogo(unittest.TestCase):
             # after it ("\\LaTeX may" sets "LaTeXmay").
             (["l", "a", "texmay", "require"], ["latexmay", "require"]),
             (["l", "atexmay"], ["latexmay"]),
+            (["by", "amsl", "a", "tex", "amsmath"], ["by", "amslatex", "amsmath"]),
+            (["a", "tex", "total", "a", "tex"], ["a", "tex", "total", "a", "tex"]),
         ]
         for want, joined in cases:
             with self.subTest(want=want):
