@@ -259,6 +259,9 @@ LARGE_OPERATORS = {
 # A radical too tall for the text font's sign: the extension font's sizes
 # and pieces, "p" to "v".
 LARGE_RADICAL = " pqrstuv "
+# A wide hat or tilde over a formula, drawn from the extension font: its
+# sizes' letters, "b" to "d" and "e" to "g".
+WIDE_ACCENTS = {"^": " bcd ", "\u02c6": " bcd ", "\u0302": " bcd ", "~": " efg ", "\u02dc": " efg ", "\u0303": " efg "}
 
 
 # Elements inside a line of text: a word runs on through them.
@@ -374,6 +377,8 @@ class Page(html.parser.HTMLParser):
             if "math" in self.stack:
                 if self.formula is not None:
                     self.formula.append(data)
+                    if "mover" in self.stack and data.strip() in WIDE_ACCENTS:
+                        self.formula.append(WIDE_ACCENTS[data.strip()])
             elif "code.tex-source" not in self.stack:
                 self.run += data
                 if self.after_math is not None and self.run not in ("", "-"):

@@ -34,6 +34,9 @@ class WordsInOrder(unittest.TestCase):
             # A tall radical and a brace over a formula, drawn from the extension font.
             ("s x z }| { a b", "<p><math><msqrt><mfrac><mi>x</mi><mn>2</mn></mfrac></msqrt>"
              "<mover><mrow><mi>a</mi></mrow><mo>&#x23DE;</mo></mover><mi>b</mi></math></p>", "", None),
+            # A wide hat drawn from the extension font, read as its letter.
+            ("b a", "<p><math><mover><mo>=</mo><mo>^</mo></mover><mi>a</mi></math></p>", "", None),
+            ("b a", "<p><math><mo>=</mo><mi>a</mi></math></p>", "", "b"),
             # Ligatures pdftotext reads as the font's codes.
             ("two di\x1berent o\x1eces", "<p>two different offices</p>", "", None),
             ("one two", "<p>two one</p>", "", "two"),
