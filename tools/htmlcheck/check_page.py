@@ -233,8 +233,8 @@ TABLE_ENVIRONMENTS = {"tabular", "tabular*", "longtable", "longtable*"}
 
 def count_tables(tex, verbatim=frozenset(VERBATIM_ENVIRONMENTS)):
     """The tables of the document body: each tabular, tabular* and longtable
-    environment (a table inside a table counts too), outside comments and
-    verbatim text."""
+    environment (a table inside a table counts too), outside comments,
+    verbatim text and definitions' bodies."""
     body = strip_comments(tex)
     start = body.find("\\begin{document}")
     if start >= 0:
@@ -242,6 +242,15 @@ def count_tables(tex, verbatim=frozenset(VERBATIM_ENVIRONMENTS)):
     for env in verbatim:
         body = re.sub(r"\\begin\{" + re.escape(env) + r"\}.*?\\end\{" + re.escape(env) + r"\}", " ", body, flags=re.S)
     body = re.sub(r"\\verb\*?([^A-Za-z*\s]).*?\1", " ", body)
+    # A table in a definition's body is set where the command is used.
+    i = 0
+    while True:
+        d = DEFINITION.search(body, i)
+        if not d:
+            break
+        end = group_end(body, d.end() - 1)
+        body = body[:d.start()] + " " + body[end:]
+        i = d.start() + 1
     return sum(1 for m in BEGIN_ENVIRONMENT.finditer(body) if m.group(1) in TABLE_ENVIRONMENTS)
 
 

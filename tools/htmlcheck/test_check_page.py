@@ -109,6 +109,8 @@ class TablesCounted(unittest.TestCase):
             # A table in a cell counts, one in a comment or verbatim text does not.
             ("\\begin{tabular*}{5cm}{l}\\begin{tabular}{c}x\\end{tabular}\\end{tabular*}", 2),
             ("% \\begin{tabular}{l}\n\\begin{verbatim}\\begin{longtable}\\end{verbatim} \\verb|\\begin{tabular}|", 0),
+            # A definition's table is set where the command is used.
+            ("\\newcommand{\\two}[2]{\\hbox{\\begin{tabular}{c}#1\\\\#2\\end{tabular}}} \\begin{tabular}{l}x\\end{tabular}", 1),
             # Mathematics' arrays are formulas, no tables.
             ("$\\begin{array}{cc}1&2\\end{array}$", 0),
         ]
