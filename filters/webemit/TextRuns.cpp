@@ -382,6 +382,79 @@ std::optional<std::string> UnpairedVerbatimBody(std::string_view name, std::stri
     return RestoreUnpairedBraces(body);
 }
 
+// The verbatim environments inside kept text (a listing in a kept
+// minipage): TeX prints their lines as they stand, so they are set aside
+// before the kept text is read as TeX, each replaced by a mark
+// (kVerbatimMark and its number), and written back as their lines.
+constexpr std::string_view kVerbatimMark = "lwkeptlines";
+
+std::string SetVerbatimAside(std::string_view latex, std::vector<std::string>& bodies)
+{
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = latex.find("\\begin{"); at != std::string_view::npos; at = latex.find("\\begin{", at + 1)) {
+        const std::size_t open = at + 7;
+        const std::size_t close = latex.find('}', open);
+        if (close == std::string_view::npos) break;
+        const std::string name(latex.substr(open, close - open));
+        if (VerbatimEnvironmentCode(name.c_str(), static_cast<int>(name.size())) != kVerbatimEnvironmentCode && name != "Verbatim" &&
+            name != "lstlisting")
+            continue;
+        const std::string endText = "\\end{" + name + "}";
+        const std::size_t end = latex.find(endText, close + 1);
+        if (end == std::string_view::npos) break;
+        std::string_view body = latex.substr(close + 1, end - close - 1);
+        // The rest of the opening line (an option list, blanks) is no line
+        // of the body.
+        const std::size_t lineEnd = body.find('\n');
+        if (lineEnd != std::string_view::npos &&
+            (name != "verbatim" || body.substr(0, lineEnd).find_first_not_of(" \t\r") == std::string_view::npos))
+            body.remove_prefix(lineEnd + 1);
+        while (!body.empty() && (body.back() == '\n' || body.back() == '\r' || body.back() == ' ')) body.remove_suffix(1);
+        out.append(latex, from, at - from);
+        out += " " + std::string(kVerbatimMark) + std::to_string(bodies.size()) + "x ";
+        bodies.push_back(filtercore::AuthorTex(RestoreUnpairedBraces(body)));
+        from = end + endText.size();
+        at = from - 1;
+    }
+    out.append(latex, from);
+    return out;
+}
+
+// The lines of verbatim text as a line of the page each, in the text's
+// own characters: blanks TeX keeps (at a line's start, several together)
+// stay.
+std::string VerbatimLines(std::string_view body)
+{
+    std::string out = "<code class=\"verb\">";
+    bool blankBefore = true;
+    for (const char c : body) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            out += "</code><br/><code class=\"verb\">";
+            blankBefore = true;
+            continue;
+        }
+        if (c == ' ') {
+            out += blankBefore ? "&#xA0;" : " ";
+            blankBefore = true;
+            continue;
+        }
+        blankBefore = false;
+        out += EscapeHtml(std::string(1, c));
+    }
+    return out + "</code>";
+}
+
+// Puts the verbatim text set aside back where its marks are.
+void PutVerbatimBack(std::string& html, const std::vector<std::string>& bodies)
+{
+    for (std::size_t n = bodies.size(); n-- > 0;) {
+        const std::string mark = std::string(kVerbatimMark) + std::to_string(n) + "x";
+        if (const std::size_t at = html.find(mark); at != std::string::npos) html.replace(at, mark.size(), VerbatimLines(bodies[n]));
+    }
+}
+
 std::size_t SkipBlanks(std::string_view text, std::size_t i)
 {
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
@@ -504,7 +577,11 @@ void DropBoxDimensions(std::string& latex)
         else if (word == "raisebox") parts = {{"{", false}, {"[", true}};
         else if (word == "savebox") parts = {{"{", false}, {"[(", true}, {"{", false}}, stored = true;
         else if (word == "sbox") parts = {{"{", false}, {"{", false}}, stored = true;
-        else continue;
+        else if (word == "begin" && latex.compare(e, 10, "{minipage}") == 0) {
+            // A minipage's placement, height and width.
+            e += 10;
+            parts = {{"[", true}, {"{", false}};
+        } else continue;
         std::size_t p = e;
         for (const Part& part : parts) {
             do {
@@ -591,7 +668,8 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
         current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(filtercore::AuthorTex(*body)) + "</pre></span>");
         return;
     }
-    std::string latex = content.text;
+    std::vector<std::string> verbatims;
+    std::string latex = SetVerbatimAside(content.text, verbatims);
     if (name == "maketitle" && WriteTitleBlockHere()) return;
     DropCommentLines(latex);
     if (WriteNatbibCitation(name, latex)) return;
@@ -661,6 +739,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // What the translation kept as written shows its author's TeX, never
     // the editor's markup (verbatim text in a kept environment's body).
     if (shown.find('\\') != std::string::npos) shown = filtercore::AuthorTex(shown);
+    PutVerbatimBack(shown, verbatims);
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
     // An environment of the class prints its own words before its text.
     shown.insert(0, ClassEnvironmentWords(st_.classLine, name));

@@ -142,6 +142,11 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
          "class=\"group\">y</span></span>\r\n   <span class=\"QTO:makebox\"><span class=\"group\">z</span></span><span "
          "class=\"QTO:raisebox\"><span class=\"group\">w</span></span><span class=\"QTO:savebox\"></span>\r\n   ."},
         {"\\QTO{parbox}{\\parbox[t][2em][c]{3cm}{p}}", "<span class=\"QTO:parbox\">p</span>"},
+        // Verbatim text in kept text prints its lines as written; a
+        // minipage's width sets no text.
+        {"\\QTO{minipage}{\\begin{minipage}[t]{2cm}\\begin{verbatim}\n@b{K, \\x}\n  $y$ <z>\n\\end{verbatim}\\end{minipage}}",
+         "<span class=\"QTO:minipage\"> <code class=\"verb\">@b{K, \\x}</code><br/><code class=\"verb\">&#xA0;&#xA0;$y$ "
+         "&lt;z&gt;</code> </span>"},
         // Kept text is read as TeX reads it: "\\\\" then a brace, a comment
         // hiding a brace; a kept command the table writes as nothing sets nothing.
         {"a\\QTO{glossary}{\\glossary(\\\\){\\string\\\\}{x, %y}\r\n z}} b", "a<span class=\"QTO:glossary\"></span> b"},
