@@ -124,8 +124,9 @@ def short_verb(tex):
 BEGIN_ENVIRONMENT = re.compile(r"\\begin\{([^}]*)\}")
 SHORT_VERB_COMMAND = re.compile(r"\\verb\*?(.)")
 NAME_PRINTED = re.compile(r"\\([A-Za-z@]+)\s*\\([A-Za-z@]+|.)", re.S)
-# A definition up to its body's opening brace: \def\name#1{, \newcommand{\name}[1][x]{.
-DEFINITION = re.compile(r"\\(?:[gex]?def\s*\\(?:[A-Za-z@]+|.)[^{]*"
+# A definition up to its body's opening brace: \def\name#1{, \def_#1{ (an
+# active character's), \newcommand{\name}[1][x]{.
+DEFINITION = re.compile(r"\\(?:[gex]?def\s*(?:\\(?:[A-Za-z@]+|.)|[^\s{\\])[^{]*"
                         r"|(?:(?:re)?newcommand|providecommand)\*?\s*\{?\s*\\[A-Za-z@]+\s*\}?\s*(?:\[\d\])?\s*(?:\[[^]]*\])?\s*)\{")
 
 

@@ -95,6 +95,7 @@ class FormulasCounted(unittest.TestCase):
             ("\\def\\AMS{$\\cal A$\\hbox{$\\cal M$}} $x$", 1),
             ("\\newcommand{\\pair}[2][a]{{$#1$}, $#2$} and \\renewcommand*\\one{$1$}$y$", 1),
             ("\\def\\upto#1.{$#1$}\\gdef\\g{$g$}", 0),
+            ("\\catcode`_=\\active \\def_#1{\\ifmmode\\sb{#1}\\else$\\sb{#1}$\\fi} $x$", 1),
         ]
         for body, formulas in cases:
             with self.subTest(body=body):
