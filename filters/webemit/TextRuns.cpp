@@ -446,6 +446,7 @@ std::string VerbatimLines(std::string_view body)
     return out + "</code>";
 }
 
+
 // Puts the verbatim text set aside back where its marks are.
 void PutVerbatimBack(std::string& html, const std::vector<std::string>& bodies)
 {
@@ -598,6 +599,35 @@ void DropBoxDimensions(std::string& latex)
 // What a document's own environment or kept command prints, where its
 // definition is simple (the document's macros, conditionals left to TeX);
 // other code stays as the editor kept it.
+void EscapeAddressCharacters(std::string& latex)
+{
+    for (std::size_t at = latex.find("\\url"); at != std::string::npos; at = latex.find("\\url", at + 1)) {
+        const std::size_t open = SkipBlanks(latex, at + 4);
+        if (open >= latex.size() || latex[open] != '{' || (at + 4 < latex.size() && asciitext::IsLetter(latex[at + 4]))) continue;
+        const std::size_t close = GroupEnd(latex, open);
+        if (close == std::string::npos) continue;
+        std::string address;
+        for (std::size_t i = open + 1; i < close; ++i) {
+            const char c = latex[i];
+            if (c == '\\' && i + 1 < close) {
+                address.append(latex, i, 2);
+                ++i;
+            } else if (c == '~') {
+                address += "\\~{}";
+            } else if (c == '^') {
+                address += "\\^{}";
+            } else if (c == '_' || c == '#' || c == '&' || c == '$') {
+                address += '\\';
+                address += c;
+            } else {
+                address += c;
+            }
+        }
+        latex.replace(open + 1, close - open - 1, address);
+        at = open;
+    }
+}
+
 void ExpandOwnDefinitions(std::string_view name, std::string& latex)
 {
     std::string text = latex;
@@ -670,6 +700,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     }
     std::vector<std::string> verbatims;
     std::string latex = SetVerbatimAside(content.text, verbatims);
+    EscapeAddressCharacters(latex);
     if (name == "maketitle" && WriteTitleBlockHere()) return;
     DropCommentLines(latex);
     if (WriteNatbibCitation(name, latex)) return;

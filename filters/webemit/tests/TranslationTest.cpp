@@ -142,6 +142,9 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
          "class=\"group\">y</span></span>\r\n   <span class=\"QTO:makebox\"><span class=\"group\">z</span></span><span "
          "class=\"QTO:raisebox\"><span class=\"group\">w</span></span><span class=\"QTO:savebox\"></span>\r\n   ."},
         {"\\QTO{parbox}{\\parbox[t][2em][c]{3cm}{p}}", "<span class=\"QTO:parbox\">p</span>"},
+        // A web address keeps the characters a paragraph reads as markup.
+        {"\\QTO{url}{\\url{http://a.org/~me/a_b.pdf#t&x}}",
+         "<span class=\"QTO:url\"><a href=\"http://a.org/~me/a_b.pdf#t&amp;x\">http://a.org/~me/a_b.pdf#t&amp;x</a></span>"},
         // Verbatim text in kept text prints its lines as written; a
         // minipage's width sets no text.
         {"\\QTO{minipage}{\\begin{minipage}[t]{2cm}\\begin{verbatim}\n@b{K, \\x}\n  $y$ <z>\n\\end{verbatim}\\end{minipage}}",
