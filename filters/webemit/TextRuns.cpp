@@ -446,7 +446,6 @@ std::string VerbatimLines(std::string_view body)
     return out + "</code>";
 }
 
-
 // Puts the verbatim text set aside back where its marks are.
 void PutVerbatimBack(std::string& html, const std::vector<std::string>& bodies)
 {
@@ -596,9 +595,6 @@ void DropBoxDimensions(std::string& latex)
     }
 }
 
-// What a document's own environment or kept command prints, where its
-// definition is simple (the document's macros, conditionals left to TeX);
-// other code stays as the editor kept it.
 void EscapeAddressCharacters(std::string& latex)
 {
     for (std::size_t at = latex.find("\\url"); at != std::string::npos; at = latex.find("\\url", at + 1)) {
@@ -628,6 +624,9 @@ void EscapeAddressCharacters(std::string& latex)
     }
 }
 
+// What a document's own environment or kept command prints, where its
+// definition is simple (the document's macros, conditionals left to TeX);
+// other code stays as the editor kept it.
 void ExpandOwnDefinitions(std::string_view name, std::string& latex)
 {
     std::string text = latex;
