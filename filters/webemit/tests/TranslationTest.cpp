@@ -142,6 +142,11 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
          "class=\"group\">y</span></span>\r\n   <span class=\"QTO:makebox\"><span class=\"group\">z</span></span><span "
          "class=\"QTO:raisebox\"><span class=\"group\">w</span></span><span class=\"QTO:savebox\"></span>\r\n   ."},
         {"\\QTO{parbox}{\\parbox[t][2em][c]{3cm}{p}}", "<span class=\"QTO:parbox\">p</span>"},
+        // The cases package's rows: the left side and each value a formula
+        // (this export writes no formula), each condition text, a row a
+        // line, no column mark or row spacing left.
+        {"\\QTO{numcases}{\\begin{numcases}{f =} 1, & if $a$\\label{one}\\\\[2pt] 0 & else\\end{numcases}}",
+         "<span class=\"QTO:numcases\"><br/>   if <a id=\"one\"></a><br/>   else</span>"},
         // A web address keeps the characters a paragraph reads as markup.
         {"\\QTO{url}{\\url{http://a.org/~me/a_b.pdf#t&x}}",
          "<span class=\"QTO:url\"><a href=\"http://a.org/~me/a_b.pdf#t&amp;x\">http://a.org/~me/a_b.pdf#t&amp;x</a></span>"},
