@@ -263,7 +263,9 @@ std::string ListHeading(const ExportState& st, std::string_view kind, std::strin
 // item bibtex wrote) as HTML, translated as a paragraph of no tag.
 std::string TranslateText(ExportState& st, const std::string& latex)
 {
-    std::string html = TranslateDetached(st, latex, false);
+    std::string text = latex;
+    EscapeAddressCharacters(text);
+    std::string html = TranslateDetached(st, text, false);
     while (!html.empty() && (html.front() == '\r' || html.front() == '\n')) html.erase(0, 1);
     return Trim(html);
 }
@@ -280,6 +282,53 @@ std::string ReadFile(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The databases the document writes itself (\begin{filecontents}{refs.bib}
+// … \end{filecontents}, which LaTeX writes out before it reads the rest)
+// that the bibliography names, written into the scratch folder bibtex runs
+// in, never beside the document. Answers the files written.
+std::vector<std::string> WriteOwnDatabases(const std::string& documentPath, const std::string& databases, const std::string& scratch)
+{
+    std::vector<std::string> written;
+    if (documentPath.empty() || !IsFile(documentPath)) return written;
+    const std::vector<std::string> names = SplitKeys(databases);
+    const std::string text = ReadFile(documentPath);
+    constexpr std::string_view kBegin = "\\begin{filecontents";
+    for (std::size_t at = text.find(kBegin); at != std::string::npos; at = text.find(kBegin, at + 1)) {
+        std::size_t i = at + kBegin.size();
+        if (i < text.size() && text[i] == '*') ++i;
+        if (i >= text.size() || text[i] != '}') continue;
+        const std::string endText = text.substr(at + 7, i + 1 - at - 7);  // "filecontents}" or "filecontents*}"
+        const auto blanksFrom = [&text](std::size_t from) {
+            const std::size_t next = text.find_first_not_of(" \t\r\n", from);
+            return next == std::string::npos ? text.size() : next;
+        };
+        i = blanksFrom(i + 1);
+        if (i < text.size() && text[i] == '[') {
+            const std::size_t close = text.find(']', i);
+            if (close == std::string::npos) break;
+            i = blanksFrom(close + 1);
+        }
+        if (i >= text.size() || text[i] != '{') continue;
+        const std::size_t close = text.find('}', i);
+        if (close == std::string::npos) break;
+        const std::string file = Trim(text.substr(i + 1, close - i - 1));
+        const std::size_t lineEnd = text.find('\n', close);
+        const std::size_t end = text.find("\\end{" + endText, close);
+        if (lineEnd == std::string::npos || end == std::string::npos || end < lineEnd) continue;
+        // Only a plain file name: the file lands in the scratch folder.
+        if (file.empty() || file.find_first_of("/\\") != std::string::npos || file.find("..") != std::string::npos) continue;
+        const std::string stem = file.size() > 4 && file.compare(file.size() - 4, 4, ".bib") == 0 ? file.substr(0, file.size() - 4) : file;
+        if (std::find(names.begin(), names.end(), stem) == names.end() && std::find(names.begin(), names.end(), file) == names.end())
+            continue;
+        const std::string path = scratch + "/" + stem + ".bib";
+        if (std::find(written.begin(), written.end(), path) != written.end()) continue;
+        std::ofstream out(path, std::ios::binary);
+        out << text.substr(lineEnd + 1, end - lineEnd - 1);
+        if (out) written.push_back(path);
+    }
+    return written;
 }
 
 // Runs bibtex on an auxiliary file of the page's citations in a scratch
@@ -313,6 +362,7 @@ std::optional<std::string> RunBibtex(const Lists& lists, const std::string& fold
         aux << "\\bibstyle{" << style << "}\n";
         aux << "\\bibdata{" << databases << "}\n";
     }
+    const std::vector<std::string> own = WriteOwnDatabases(lists.documentPath, lists.bibliographyDatabases, scratch);
     std::optional<std::string> bbl;
     const pid_t child = fork();
     if (child == 0) {
@@ -345,6 +395,7 @@ std::optional<std::string> RunBibtex(const Lists& lists, const std::string& fold
         }
     }
     for (const char* name : {"page.aux", "page.bbl", "page.blg", "pageNotes.bib"}) std::remove((scratch + "/" + name).c_str());
+    for (const std::string& path : own) std::remove(path.c_str());
     rmdir(scratch.c_str());
     return bbl;
 }

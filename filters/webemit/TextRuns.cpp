@@ -382,6 +382,149 @@ std::optional<std::string> UnpairedVerbatimBody(std::string_view name, std::stri
     return RestoreUnpairedBraces(body);
 }
 
+// The verbatim environments inside kept text (a listing in a kept
+// minipage): TeX prints their lines as they stand, so they are set aside
+// before the kept text is read as TeX, each replaced by a mark
+// (kVerbatimMark and its number), and written back as their lines.
+constexpr std::string_view kVerbatimMark = "lwkeptlines";
+
+std::string SetVerbatimAside(std::string_view latex, std::vector<std::string>& bodies)
+{
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = latex.find("\\begin{"); at != std::string_view::npos; at = latex.find("\\begin{", at + 1)) {
+        const std::size_t open = at + 7;
+        const std::size_t close = latex.find('}', open);
+        if (close == std::string_view::npos) break;
+        const std::string name(latex.substr(open, close - open));
+        if (VerbatimEnvironmentCode(name.c_str(), static_cast<int>(name.size())) != kVerbatimEnvironmentCode && name != "Verbatim" &&
+            name != "lstlisting")
+            continue;
+        const std::string endText = "\\end{" + name + "}";
+        const std::size_t end = latex.find(endText, close + 1);
+        if (end == std::string_view::npos) break;
+        std::string_view body = latex.substr(close + 1, end - close - 1);
+        // The rest of the opening line (an option list, blanks) is no line
+        // of the body.
+        const std::size_t lineEnd = body.find('\n');
+        if (lineEnd != std::string_view::npos &&
+            (name != "verbatim" || body.substr(0, lineEnd).find_first_not_of(" \t\r") == std::string_view::npos))
+            body.remove_prefix(lineEnd + 1);
+        while (!body.empty() && (body.back() == '\n' || body.back() == '\r' || body.back() == ' ')) body.remove_suffix(1);
+        out.append(latex, from, at - from);
+        out += " " + std::string(kVerbatimMark) + std::to_string(bodies.size()) + "x ";
+        bodies.push_back(filtercore::AuthorTex(RestoreUnpairedBraces(body)));
+        from = end + endText.size();
+        at = from - 1;
+    }
+    out.append(latex, from);
+    return out;
+}
+
+// The lines of verbatim text as a line of the page each, in the text's
+// own characters: blanks TeX keeps (at a line's start, several together)
+// stay.
+std::string VerbatimLines(std::string_view body)
+{
+    std::string out = "<code class=\"verb\">";
+    bool blankBefore = true;
+    for (const char c : body) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            out += "</code><br/><code class=\"verb\">";
+            blankBefore = true;
+            continue;
+        }
+        if (c == ' ') {
+            out += blankBefore ? "&#xA0;" : " ";
+            blankBefore = true;
+            continue;
+        }
+        blankBefore = false;
+        out += EscapeHtml(std::string(1, c));
+    }
+    return out + "</code>";
+}
+
+// The cases package's numcases and subnumcases (\begin{numcases}{f(x) =}
+// value & condition \\ … \end{numcases}): the left side and each row's
+// value are formulas, each row's condition is text, as the package sets
+// them; a row a line of its own. The labels in the formulas stand after
+// them. Nothing when the text is not such an environment whole.
+std::optional<std::string> CasesAsRows(std::string_view name, std::string_view latex)
+{
+    const std::string begin = "\\begin{" + std::string(name) + "}";
+    const std::size_t from = latex.find_first_not_of(asciitext::kBlanks);
+    if (from == std::string_view::npos || latex.compare(from, begin.size(), begin) != 0) return std::nullopt;
+    const std::size_t open = SkipBlanks(latex, from + begin.size());
+    const std::size_t close = open < latex.size() && latex[open] == '{' ? GroupEnd(latex, open) : std::string_view::npos;
+    const std::size_t end = latex.rfind("\\end{" + std::string(name) + "}");
+    if (close == std::string_view::npos || end == std::string_view::npos || end < close) return std::nullopt;
+    // A formula's labels, taken out of it: what follows it.
+    const auto formula = [](std::string_view math) {
+        std::string kept, labels;
+        for (std::size_t i = 0; i < math.size();) {
+            const std::size_t at = math.find("\\label{", i);
+            if (at == std::string_view::npos) {
+                kept.append(math, i);
+                break;
+            }
+            const std::size_t labelEnd = GroupEnd(math, at + 6);
+            if (labelEnd == std::string_view::npos) return std::string();
+            kept.append(math, i, at - i);
+            labels.append(math, at, labelEnd + 1 - at);
+            i = labelEnd + 1;
+        }
+        if (asciitext::TrimView(kept).empty()) return labels;
+        return "$" + kept + "$" + labels;
+    };
+    std::string out = formula(std::string(latex.substr(open + 1, close - open - 1)) + "\\{");
+    std::string_view body = latex.substr(close + 1, end - close - 1);
+    int depth = 0;
+    std::size_t rowStart = 0;
+    for (std::size_t i = 0; i <= body.size(); ++i) {
+        const bool rowEnd = i == body.size() || (depth == 0 && body.compare(i, 2, "\\\\") == 0);
+        if (!rowEnd) {
+            if (body[i] == '\\') ++i;
+            else if (body[i] == '{') ++depth;
+            else if (body[i] == '}') --depth;
+            continue;
+        }
+        const std::string_view row = body.substr(rowStart, i - rowStart);
+        // The row's value up to its first "&" outside braces; the rest is text.
+        std::size_t amp = std::string_view::npos;
+        for (std::size_t k = 0, d = 0; k < row.size() && amp == std::string_view::npos; ++k) {
+            if (row[k] == '\\') ++k;
+            else if (row[k] == '{') ++d;
+            else if (row[k] == '}') --d;
+            else if (row[k] == '&' && d == 0) amp = k;
+        }
+        if (!asciitext::TrimView(row).empty()) {
+            out += "\\\\ " + formula(row.substr(0, amp)) + " ";
+            if (amp != std::string_view::npos) out += std::string(row.substr(amp + 1));
+        }
+        // Past the row's end and its spacing ([2pt]).
+        std::size_t next = SkipBlanks(body, i + 2);
+        if (i < body.size() && next < body.size() && body[next] == '[') {
+            const std::size_t bracket = body.find(']', next);
+            if (bracket != std::string_view::npos) next = bracket + 1;
+        }
+        rowStart = std::min(next, body.size());
+        i = rowStart - 1;
+        if (i + 1 >= body.size()) break;
+    }
+    return out;
+}
+
+// Puts the verbatim text set aside back where its marks are.
+void PutVerbatimBack(std::string& html, const std::vector<std::string>& bodies)
+{
+    for (std::size_t n = bodies.size(); n-- > 0;) {
+        const std::string mark = std::string(kVerbatimMark) + std::to_string(n) + "x";
+        if (const std::size_t at = html.find(mark); at != std::string::npos) html.replace(at, mark.size(), VerbatimLines(bodies[n]));
+    }
+}
+
 std::size_t SkipBlanks(std::string_view text, std::size_t i)
 {
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
@@ -525,7 +668,11 @@ void DropBoxDimensions(std::string& latex)
         else if (word == "raisebox") parts = {{"{", false}, {"[", true}};
         else if (word == "savebox") parts = {{"{", false}, {"[(", true}, {"{", false}}, stored = true;
         else if (word == "sbox") parts = {{"{", false}, {"{", false}}, stored = true;
-        else continue;
+        else if (word == "begin" && latex.compare(e, 10, "{minipage}") == 0) {
+            // A minipage's placement, height and width.
+            e += 10;
+            parts = {{"[", true}, {"{", false}};
+        } else continue;
         std::size_t p = e;
         for (const Part& part : parts) {
             do {
@@ -536,6 +683,35 @@ void DropBoxDimensions(std::string& latex)
         }
         latex.erase(stored ? at : e, p - (stored ? at : e));
         if (stored) --at;
+    }
+}
+
+void EscapeAddressCharacters(std::string& latex)
+{
+    for (std::size_t at = latex.find("\\url"); at != std::string::npos; at = latex.find("\\url", at + 1)) {
+        const std::size_t open = SkipBlanks(latex, at + 4);
+        if (open >= latex.size() || latex[open] != '{' || (at + 4 < latex.size() && asciitext::IsLetter(latex[at + 4]))) continue;
+        const std::size_t close = GroupEnd(latex, open);
+        if (close == std::string::npos) continue;
+        std::string address;
+        for (std::size_t i = open + 1; i < close; ++i) {
+            const char c = latex[i];
+            if (c == '\\' && i + 1 < close) {
+                address.append(latex, i, 2);
+                ++i;
+            } else if (c == '~') {
+                address += "\\~{}";
+            } else if (c == '^') {
+                address += "\\^{}";
+            } else if (c == '_' || c == '#' || c == '&' || c == '$') {
+                address += '\\';
+                address += c;
+            } else {
+                address += c;
+            }
+        }
+        latex.replace(open + 1, close - open - 1, address);
+        at = open;
     }
 }
 
@@ -582,6 +758,25 @@ void DropCommentLines(std::string& latex)
 
 }  // namespace
 
+namespace {
+
+// The kept text of a command after its name (\name{group} gives
+// "{group}"), or nothing when the text does not begin with the name.
+std::optional<std::string> TextAfterName(std::string_view name, std::string_view latex)
+{
+    const std::size_t from = latex.find_first_not_of(asciitext::kBlanks);
+    if (from == std::string_view::npos || latex.compare(from, 1, "\\") != 0 || latex.compare(from + 1, name.size(), name) != 0)
+        return std::nullopt;
+    const std::size_t end = from + 1 + name.size();
+    if (!asciitext::IsCommandLetter(name.back())) return std::string(latex.substr(end));
+    if (end < latex.size() && asciitext::IsCommandLetter(latex[end])) return std::nullopt;
+    // The blanks after a control word end the word.
+    return std::string(asciitext::TrimView(latex.substr(end)).empty() ? std::string_view()
+                                                                      : latex.substr(latex.find_first_not_of(asciitext::kBlanks, end)));
+}
+
+}  // namespace
+
 void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& content)
 {
     // The object's content is LaTeX as written: it is translated as a
@@ -593,7 +788,9 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
         current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(filtercore::AuthorTex(*body)) + "</pre></span>");
         return;
     }
-    std::string latex = content.text;
+    std::vector<std::string> verbatims;
+    std::string latex = SetVerbatimAside(content.text, verbatims);
+    EscapeAddressCharacters(latex);
     if (name == "maketitle" && WriteTitleBlockHere()) return;
     DropCommentLines(latex);
     if (WriteNatbibCitation(name, latex)) return;
@@ -602,9 +799,13 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // its forms (memoir's \glossary(key){term}{text}, kept as written);
     // one the translation acts on itself (\today, a list's place, an index
     // entry) is translated.
+    // One that takes no argument (a declaration: \scshape{Zeta}) is only
+    // its name: the groups the reader kept after it are text TeX prints.
     if (const writerframe::CommandRecord* record = Command("\\" + std::string(name));
-        record && record->translations[0].text.empty() && !ActsBeyondTheTable("\\" + std::string(name)))
-        latex.clear();
+        record && record->translations[0].text.empty() && !ActsBeyondTheTable("\\" + std::string(name))) {
+        const std::optional<std::string> after = record->parameterCount == 0 ? TextAfterName(name, latex) : std::nullopt;
+        latex = after ? *after : std::string();
+    }
     // A proof of the theorem package (the AMS classes load it) is headed
     // "Proof." or by the title its optional argument gives; a theorem
     // declared by a package the reader does not know (thmtools) by its
@@ -633,21 +834,20 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
             }
         }
     }
+    if (name == "numcases" || name == "subnumcases")
+        if (std::optional<std::string> rows = CasesAsRows(name, latex)) latex = std::move(*rows);
     ExpandOwnDefinitions(name, latex);
     // xspace's \xspace (a document's command that ends with it, or kept
     // alone) sets a blank unless a sign follows: what follows is known
     // only once the paragraph is written (SetXspaceBlanks).
+    // \xspace takes no argument: a group the reader kept after it prints,
+    // with no blank before it (xspace adds none before a group).
     if (name == "xspace") {
-        current_->Write(std::string(kXspaceMark));
-        // \xspace takes no argument: a group the reader kept with it
-        // (\xspace {\dots text}) is text TeX sets after it.
-        constexpr std::string_view kName = "\\xspace";
-        const std::size_t at = latex.find(kName);
-        if (at != std::string::npos) {
-            const std::string rest = latex.substr(at + kName.size());
-            if (rest.find_first_not_of(" \t\r\n") != std::string::npos) current_->Write(TranslateLatex(rest, false));
-        }
-        return;
+        const std::optional<std::string> after = TextAfterName(name, latex);
+        const std::size_t first = after ? after->find_first_not_of(asciitext::kBlanks) : std::string::npos;
+        if (first == std::string::npos || (*after)[first] != '{') current_->Write(std::string(kXspaceMark));
+        if (first == std::string::npos) return;
+        latex = *after;
     }
     bool xspace = false;
     for (std::size_t end = latex.find_last_not_of(" \t\r\n");
@@ -662,6 +862,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // What the translation kept as written shows its author's TeX, never
     // the editor's markup (verbatim text in a kept environment's body).
     if (shown.find('\\') != std::string::npos) shown = filtercore::AuthorTex(shown);
+    PutVerbatimBack(shown, verbatims);
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
     // An environment of the class prints its own words before its text.
     shown.insert(0, ClassEnvironmentWords(st_.classLine, name));

@@ -271,6 +271,10 @@ void DropBoxDimensions(std::string& latex);
 // (\\QCOM{n}{%text}): TeX does not read it, nor does the page show it as
 // text; a \\verb in it stays the comment's text.
 void KeptTexAsEditorBlocks(std::string& latex);
+// The characters of each web address (\url{…}) that a paragraph would read
+// as markup ("_", "~", "#", "&", "^", "$") escaped, so that the link and
+// its text keep them as the url package prints them.
+void EscapeAddressCharacters(std::string& latex);
 // Where xspace's \xspace stood in a paragraph's HTML; SetXspaceBlanks makes
 // each a blank or nothing by what follows it (a mark at the end waits for
 // the text after it unless all).

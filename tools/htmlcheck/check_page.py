@@ -102,16 +102,20 @@ def verbatim_environments(tex, folder=None):
 
 def short_verb(tex):
     """The character the document makes a short \\verb ("|\\rm|"): "|" in the
-    classes of LaTeX's own guides, or the one a \\MakeShortVerb{\\c} of the
-    preamble names; None when there is none."""
+    classes of LaTeX's own guides, or the one a \\MakeShortVerb{\\c} (or
+    \\MakeShortVerb\\c, \\MakeShortVerb c) of the preamble names; None when
+    there is none."""
     text = strip_comments(tex)
     start = text.find("\\begin{document}")
     preamble = text if start < 0 else text[:start]
     found = None
     if re.search(r"\\documentclass\s*(\[[^\]]*\])?\s*\{(ltxguide|ltxdoc|amsldoc)\}", preamble):
         found = "|"
-    for m in re.finditer(r"\\MakeShortVerb\*?\{\\(.)\}", preamble):
-        found = m.group(1)
+    # The character in braces after a backslash, after a backslash alone
+    # or by itself (\MakeShortVerb" of an old manual: TeX reads the one
+    # character token either way).
+    for m in re.finditer(r"\\MakeShortVerb\*?\s*(?:\{\\(.)\}|\\(.)|([^\s\\{%]))", preamble):
+        found = m.group(1) or m.group(2) or m.group(3)
     return found
 
 
@@ -120,6 +124,25 @@ def short_verb(tex):
 BEGIN_ENVIRONMENT = re.compile(r"\\begin\{([^}]*)\}")
 SHORT_VERB_COMMAND = re.compile(r"\\verb\*?(.)")
 NAME_PRINTED = re.compile(r"\\([A-Za-z@]+)\s*\\([A-Za-z@]+|.)", re.S)
+# A definition up to its body's opening brace: \def\name#1{, \def_#1{ (an
+# active character's), \newcommand{\name}[1][x]{.
+DEFINITION = re.compile(r"\\(?:[gex]?def\s*(?:\\(?:[A-Za-z@]+|.)|[^\s{\\])[^{]*"
+                        r"|(?:(?:re)?newcommand|providecommand)\*?\s*\{?\s*\\[A-Za-z@]+\s*\}?\s*(?:\[\d\])?\s*(?:\[[^]]*\])?\s*)\{")
+
+
+def group_end(text, i):
+    """Where the brace group opening at i ends (after its "}"), or len(text)."""
+    depth = 0
+    while i < len(text):
+        c = text[i]
+        if c == "\\":
+            i += 2
+            continue
+        depth += 1 if c == "{" else -1 if c == "}" else 0
+        i += 1
+        if depth == 0:
+            return i
+    return len(text)
 
 
 def count_formulas(tex, printers=frozenset({"string"}), verbatim=frozenset(VERBATIM_ENVIRONMENTS)):
@@ -128,7 +151,9 @@ def count_formulas(tex, printers=frozenset({"string"}), verbatim=frozenset(VERBA
     \\verb's too). The command name a name printer (see name_printers) is
     given is its argument, no formula (\\cmd\\[ prints "\\["). A "$"
     inside a group of a formula (\\text{$i$ odd}) belongs to the text there:
-    it neither ends the formula nor counts."""
+    it neither ends the formula nor counts. A definition's body
+    (\\def\\AMS{$\\cal A$}) is no formula: TeX sets it where the command is
+    used."""
     short = short_verb(tex)
     body = strip_comments(tex)
     start = body.find("\\begin{document}")
@@ -169,6 +194,10 @@ def count_formulas(tex, printers=frozenset({"string"}), verbatim=frozenset(VERBA
                 in_math = "\\)" if body[i + 1] == "(" else "\\]"
                 i += 2
                 continue
+            d = DEFINITION.match(body, i) if c == "\\" else None
+            if d:
+                i = group_end(body, d.end() - 1)
+                continue
             w = NAME_PRINTED.match(body, i) if c == "\\" else None
             if w and w.group(1) in printers:
                 i += len(w.group(0))
@@ -205,8 +234,8 @@ TABLE_ENVIRONMENTS = {"tabular", "tabular*", "longtable", "longtable*"}
 
 def count_tables(tex, verbatim=frozenset(VERBATIM_ENVIRONMENTS)):
     """The tables of the document body: each tabular, tabular* and longtable
-    environment (a table inside a table counts too), outside comments and
-    verbatim text."""
+    environment (a table inside a table counts too), outside comments,
+    verbatim text and definitions' bodies."""
     body = strip_comments(tex)
     start = body.find("\\begin{document}")
     if start >= 0:
@@ -214,6 +243,15 @@ def count_tables(tex, verbatim=frozenset(VERBATIM_ENVIRONMENTS)):
     for env in verbatim:
         body = re.sub(r"\\begin\{" + re.escape(env) + r"\}.*?\\end\{" + re.escape(env) + r"\}", " ", body, flags=re.S)
     body = re.sub(r"\\verb\*?([^A-Za-z*\s]).*?\1", " ", body)
+    # A table in a definition's body is set where the command is used.
+    i = 0
+    while True:
+        d = DEFINITION.search(body, i)
+        if not d:
+            break
+        end = group_end(body, d.end() - 1)
+        body = body[:d.start()] + " " + body[end:]
+        i = d.start() + 1
     return sum(1 for m in BEGIN_ENVIRONMENT.finditer(body) if m.group(1) in TABLE_ENVIRONMENTS)
 
 
@@ -231,6 +269,9 @@ LARGE_OPERATORS = {
 # A radical too tall for the text font's sign: the extension font's sizes
 # and pieces, "p" to "v".
 LARGE_RADICAL = " pqrstuv "
+# A wide hat or tilde over a formula, drawn from the extension font: its
+# sizes' letters, "b" to "d" and "e" to "g".
+WIDE_ACCENTS = {"^": " bcd ", "\u02c6": " bcd ", "\u0302": " bcd ", "~": " efg ", "\u02dc": " efg ", "\u0303": " efg "}
 
 
 # Elements inside a line of text: a word runs on through them.
@@ -241,8 +282,14 @@ INLINE_ELEMENTS = {"span", "a", "em", "strong", "b", "i", "u", "s", "small", "bi
 EQUATION_NUMBER = re.compile(r"\((\d+(\.\d+)*[a-z]?|[ivxlc]+)\)")
 
 
-class Glued(str):
-    """A page's word that a hyphen joins to the formula before it."""
+class Items(list):
+    """A page's items (see Page.items), with the indexes of those written
+    up to the next one with no blank between (a formula and a word: TeX's
+    text gives "$y$-coordinate" as the one word "ycoordinate")."""
+
+    def __init__(self):
+        super().__init__()
+        self.joined = set()
 
 
 class Page(html.parser.HTMLParser):
@@ -259,7 +306,10 @@ class Page(html.parser.HTMLParser):
         self.rejected = []
         # The page's words in order: text words, and for each formula the
         # letters of its text as one bag (see match_words).
-        self.items = []
+        self.items = Items()
+        # The index of the formula just closed, while the text after it
+        # may still run on from it ("$y$-coordinate").
+        self.after_math = None
         # Text since the last element that is not inline: a word the page
         # writes across inline elements (AMS-<span>LaTeX</span>) is one word.
         self.run = ""
@@ -268,20 +318,20 @@ class Page(html.parser.HTMLParser):
 
     def end_run(self, tag):
         if tag not in INLINE_ELEMENTS:
-            found = words(self.run)
-            # A word joined to the formula before it by a hyphen ("$s$-cobordisms"):
-            # the original's text gives it as one word with the formula's letters.
-            if found and self.items and isinstance(self.items[-1], collections.Counter) and \
-                    re.match(r"-[^\W\d_]", self.run):
-                found[0] = Glued(found[0])
-            self.items.extend(found)
+            self.items.extend(words(self.run))
             self.run = ""
+            if tag != "math":
+                self.after_math = None
 
     def close(self):
         super().close()
         self.end_run(None)
 
     def handle_starttag(self, tag, attrs):
+        # A word written up to a formula with no blank runs on into it
+        # ("non-$x$").
+        if tag == "math" and "math" not in self.stack and re.search(r"[^\W\d_]-?$", self.run):
+            self.items.joined.add(len(self.items) + len(words(self.run)) - 1)
         self.end_run(tag)
         a = dict(attrs)
         if tag == "table":
@@ -318,6 +368,7 @@ class Page(html.parser.HTMLParser):
                 text = "".join(LARGE_OPERATORS.get(c, c) for c in "".join(self.formula))
                 self.items.append(collections.Counter("".join(words(text))))
                 self.formula = None
+                self.after_math = len(self.items) - 1
         for k in range(len(self.stack) - 1, -1, -1):
             if self.stack[k] == tag or (tag == "code" and self.stack[k] in ("code.tex-source", "code.verb")):
                 del self.stack[k:]
@@ -336,8 +387,14 @@ class Page(html.parser.HTMLParser):
             if "math" in self.stack:
                 if self.formula is not None:
                     self.formula.append(data)
+                    if "mover" in self.stack and data.strip() in WIDE_ACCENTS:
+                        self.formula.append(WIDE_ACCENTS[data.strip()])
             elif "code.tex-source" not in self.stack:
                 self.run += data
+                if self.after_math is not None and self.run not in ("", "-"):
+                    if re.match(r"-?[^\W\d_]", self.run):
+                        self.items.joined.add(self.after_math)
+                    self.after_math = None
 
 
 LIGATURE_CODES = {"\x1b": "ff", "\x1c": "fi", "\x1d": "fl", "\x1e": "ffi", "\x1f": "ffl"}
@@ -382,11 +439,15 @@ def joined_logos(want):
     from the L in the order TeX wrote the glyphs (pdftotext -raw gives "L",
     "A", "TEX", or "L", "ATEX"); the page writes the logo as one word."""
     out = []
+    # The letters after the logo run on into it where no blank follows
+    # ("\\LaTeX may" sets "LaTeXmay").
+    # The AMS logo before it with its hyphen runs on into it too
+    # ("AMS-\\LaTeX": "AMSL", "A", "TEX").
     for word in want:
-        if word == "tex" and out[-2:] == ["l", "a"]:
-            out[-2:] = ["latex"]
-        elif word == "atex" and out[-1:] == ["l"]:
-            out[-1:] = ["latex"]
+        if word.startswith("tex") and len(out) >= 2 and out[-1] == "a" and out[-2] in ("l", "amsl"):
+            out[-2:] = [out[-2] + "a" + word]
+        elif word.startswith("atex") and out[-1:] and out[-1] in ("l", "amsl"):
+            out[-1:] = [out[-1] + word]
         else:
             out.append(word)
     return out
@@ -404,17 +465,24 @@ def advance(items, state, word):
     letters = collections.Counter(word)
     while index < len(items):
         item = items[index]
+        joined = index in getattr(items, "joined", ()) and index + 1 < len(items)
         if isinstance(item, str):
             if item == word:
                 return (index + 1, None)
+            # A word running on into the formula after it.
+            if joined and not isinstance(items[index + 1], str) and word.startswith(item) and len(word) > len(item):
+                rest = collections.Counter(word[len(item):])
+                if not rest - items[index + 1]:
+                    return (index + 1, items[index + 1] - rest)
         else:
             bag = left if left is not None else item
             if not letters - bag:
                 return (index, bag - letters)
-            glued = items[index + 1] if index + 1 < len(items) else None
-            if isinstance(glued, Glued) and len(word) > len(glued) and word.endswith(glued) and \
-                    not collections.Counter(word[:-len(glued)]) - bag:
-                return (index + 2, None)
+            # A formula whose last letters run on into the word after it.
+            after = items[index + 1] if joined else None
+            if isinstance(after, str) and word.endswith(after) and len(word) > len(after):
+                if not collections.Counter(word[:-len(after)]) - bag:
+                    return (index + 2, None)
         index += 1
         left = None
     return None

@@ -34,6 +34,9 @@ class WordsInOrder(unittest.TestCase):
             # A tall radical and a brace over a formula, drawn from the extension font.
             ("s x z }| { a b", "<p><math><msqrt><mfrac><mi>x</mi><mn>2</mn></mfrac></msqrt>"
              "<mover><mrow><mi>a</mi></mrow><mo>&#x23DE;</mo></mover><mi>b</mi></math></p>", "", None),
+            # A wide hat drawn from the extension font, read as its letter.
+            ("b a", "<p><math><mover><mo>=</mo><mo>^</mo></mover><mi>a</mi></math></p>", "", None),
+            ("b a", "<p><math><mo>=</mo><mi>a</mi></math></p>", "", "b"),
             # Ligatures pdftotext reads as the font's codes.
             ("two di\x1berent o\x1eces", "<p>two different offices</p>", "", None),
             ("one two", "<p>two one</p>", "", "two"),
@@ -44,7 +47,16 @@ class WordsInOrder(unittest.TestCase):
             # A word through inline elements is one word; blocks and formulas part words.
             ("AMSLaTeX logo", "<p>AMS-<span class=\"QTO:LaTeX\">La<em>TeX</em></span> logo</p>", "", None),
             ("AMS LaTeX", "<p>AMS</p><p>LaTeX</p>", "", None),
-            ("ab", "<p>a<math><mi>b</mi></math></p>", "", "ab"),
+            # A word TeX sets up to a formula with no blank between runs
+            # on into it, as pdftotext reads it ("$y$-coordinate"); a blank
+            # between parts them.
+            ("ab", "<p>a<math><mi>b</mi></math></p>", "", None),
+            ("ab", "<p>a <math><mi>b</mi></math></p>", "", "ab"),
+            ("The ycoordinate grows", "<p>The <math><mi>y</mi></math>-<em>coordinate</em> grows</p>", "", None),
+            ("The ycoordinate grows", "<p>The <math><mi>y</mi></math> coordinate grows</p>", "", "ycoordinate"),
+            ("The zcoordinate grows", "<p>The <math><mi>y</mi></math>-coordinate grows</p>", "", "zcoordinate"),
+            ("a nonx term", "<p>a non-<math><mi>x</mi></math> term</p>", "", None),
+            ("a noy term", "<p>a non-<math><mi>x</mi></math> term</p>", "", "noy"),
             # A hyphen joins a formula and a word: pdftotext gives one word
             # of the formula's letters and the word (hyphens dropped).
             ("use scobordisms then", "<p>use <math><mi>s</mi></math>-cobordisms then</p>", "", None),
@@ -84,6 +96,11 @@ class FormulasCounted(unittest.TestCase):
             ("\\begin{align} a &= \\text{if $b$} \\\\ c \\end{align} $d$", 2),
             ("\\[ \\left\\{ x \\right. \\] $\\{$ \\verb|$| $y$", 3),
             ("% $z$\n\\begin{verbatim}$w$\\end{verbatim}", 0),
+            # A definition's body is set where the command is used, not where it stands.
+            ("\\def\\AMS{$\\cal A$\\hbox{$\\cal M$}} $x$", 1),
+            ("\\newcommand{\\pair}[2][a]{{$#1$}, $#2$} and \\renewcommand*\\one{$1$}$y$", 1),
+            ("\\def\\upto#1.{$#1$}\\gdef\\g{$g$}", 0),
+            ("\\catcode`_=\\active \\def_#1{\\ifmmode\\sb{#1}\\else$\\sb{#1}$\\fi} $x$", 1),
         ]
         for body, formulas in cases:
             with self.subTest(body=body):
@@ -98,6 +115,8 @@ class TablesCounted(unittest.TestCase):
             # A table in a cell counts, one in a comment or verbatim text does not.
             ("\\begin{tabular*}{5cm}{l}\\begin{tabular}{c}x\\end{tabular}\\end{tabular*}", 2),
             ("% \\begin{tabular}{l}\n\\begin{verbatim}\\begin{longtable}\\end{verbatim} \\verb|\\begin{tabular}|", 0),
+            # A definition's table is set where the command is used.
+            ("\\newcommand{\\two}[2]{\\hbox{\\begin{tabular}{c}#1\\\\#2\\end{tabular}}} \\begin{tabular}{l}x\\end{tabular}", 1),
             # Mathematics' arrays are formulas, no tables.
             ("$\\begin{array}{cc}1&2\\end{array}$", 0),
         ]
@@ -193,6 +212,12 @@ class LatexLogo(unittest.TestCase):
             (["the", "l", "a", "tex", "project"], ["the", "latex", "project"]),
             (["l", "atex", "ε"], ["latex", "ε"]),
             (["a", "tex", "file", "l", "a"], ["a", "tex", "file", "l", "a"]),
+            # A word run on into the logo where the source leaves no blank
+            # after it ("\\LaTeX may" sets "LaTeXmay").
+            (["l", "a", "texmay", "require"], ["latexmay", "require"]),
+            (["l", "atexmay"], ["latexmay"]),
+            (["by", "amsl", "a", "tex", "amsmath"], ["by", "amslatex", "amsmath"]),
+            (["a", "tex", "total", "a", "tex"], ["a", "tex", "total", "a", "tex"]),
         ]
         for want, joined in cases:
             with self.subTest(want=want):
@@ -209,6 +234,9 @@ class ShortVerbFormulas(unittest.TestCase):
             ("\\documentclass{ltxguide}", "|$x$| gives $x$", 1),
             ("\\documentclass[a4paper]{ltxdoc}", "|$a$| and |$b$|", 0),
             ("\\documentclass{article}\\MakeShortVerb{\\+}", "+$x$+ gives $x$", 1),
+            # Declared without braces, with or without the backslash.
+            ("\\documentclass{article}\\MakeShortVerb\\\"", "\"\\($x$\\)\" gives $x$", 1),
+            ("\\documentclass{article}\\MakeShortVerb\"", "\"\\($x$\\)\" gives $x$", 1),
             ("\\documentclass{article}", "$|x|$ and |$x$|", 2),
             # A \\MakeShortVerb commented out makes none.
             ("\\documentclass{article}%\\MakeShortVerb{\\|}", "|$x$|", 1),

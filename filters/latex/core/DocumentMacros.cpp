@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "AsciiText.h"
 #include "AuthorTex.h"
 #include "DocumentKeys.h"
 #include "MacroReader.h"
@@ -1519,6 +1520,321 @@ void DocumentMacros::ReadLet(std::string_view text, std::size_t i)
     macros_[std::string(name)] = std::move(macro);
 }
 
+namespace {
+
+// The symbols of the symbol fonts whose characters every formula reader
+// knows by name: the AMS fonts (msa, msb) as amsfonts and amssymb name
+// their slots, and LaTeX's own lasy as latexsym names them. A package that
+// declares a symbol of its own into one of those slots
+// (\DeclareMathSymbol{\project}{\mathrel}{AMSa}{"16}) means that
+// character. By font, then slot.
+struct FontSlot {
+    std::string_view font;
+    int slot;
+    std::string_view name;
+};
+constexpr FontSlot kFontSlots[] = {{"lasy", 0x01, "lhd"},
+                                   {"lasy", 0x02, "unlhd"},
+                                   {"lasy", 0x03, "rhd"},
+                                   {"lasy", 0x04, "unrhd"},
+                                   {"lasy", 0x30, "mho"},
+                                   {"lasy", 0x31, "Join"},
+                                   {"lasy", 0x32, "Box"},
+                                   {"lasy", 0x33, "Diamond"},
+                                   {"lasy", 0x3B, "leadsto"},
+                                   {"lasy", 0x3C, "sqsubset"},
+                                   {"lasy", 0x3D, "sqsupset"},
+                                   {"msa", 0x00, "boxdot"},
+                                   {"msa", 0x01, "boxplus"},
+                                   {"msa", 0x02, "boxtimes"},
+                                   {"msa", 0x03, "square"},
+                                   {"msa", 0x04, "blacksquare"},
+                                   {"msa", 0x05, "centerdot"},
+                                   {"msa", 0x06, "lozenge"},
+                                   {"msa", 0x07, "blacklozenge"},
+                                   {"msa", 0x08, "circlearrowright"},
+                                   {"msa", 0x09, "circlearrowleft"},
+                                   {"msa", 0x0A, "rightleftharpoons"},
+                                   {"msa", 0x0B, "leftrightharpoons"},
+                                   {"msa", 0x0C, "boxminus"},
+                                   {"msa", 0x0D, "Vdash"},
+                                   {"msa", 0x0E, "Vvdash"},
+                                   {"msa", 0x0F, "vDash"},
+                                   {"msa", 0x10, "twoheadrightarrow"},
+                                   {"msa", 0x11, "twoheadleftarrow"},
+                                   {"msa", 0x12, "leftleftarrows"},
+                                   {"msa", 0x13, "rightrightarrows"},
+                                   {"msa", 0x14, "upuparrows"},
+                                   {"msa", 0x15, "downdownarrows"},
+                                   {"msa", 0x16, "upharpoonright"},
+                                   {"msa", 0x17, "downharpoonright"},
+                                   {"msa", 0x18, "upharpoonleft"},
+                                   {"msa", 0x19, "downharpoonleft"},
+                                   {"msa", 0x1A, "rightarrowtail"},
+                                   {"msa", 0x1B, "leftarrowtail"},
+                                   {"msa", 0x1C, "leftrightarrows"},
+                                   {"msa", 0x1D, "rightleftarrows"},
+                                   {"msa", 0x1E, "Lsh"},
+                                   {"msa", 0x1F, "Rsh"},
+                                   {"msa", 0x20, "rightsquigarrow"},
+                                   {"msa", 0x21, "leftrightsquigarrow"},
+                                   {"msa", 0x22, "looparrowleft"},
+                                   {"msa", 0x23, "looparrowright"},
+                                   {"msa", 0x24, "circeq"},
+                                   {"msa", 0x25, "succsim"},
+                                   {"msa", 0x26, "gtrsim"},
+                                   {"msa", 0x27, "gtrapprox"},
+                                   {"msa", 0x28, "multimap"},
+                                   {"msa", 0x29, "therefore"},
+                                   {"msa", 0x2A, "because"},
+                                   {"msa", 0x2B, "doteqdot"},
+                                   {"msa", 0x2C, "triangleq"},
+                                   {"msa", 0x2D, "precsim"},
+                                   {"msa", 0x2E, "lesssim"},
+                                   {"msa", 0x2F, "lessapprox"},
+                                   {"msa", 0x30, "eqslantless"},
+                                   {"msa", 0x31, "eqslantgtr"},
+                                   {"msa", 0x32, "curlyeqprec"},
+                                   {"msa", 0x33, "curlyeqsucc"},
+                                   {"msa", 0x34, "preccurlyeq"},
+                                   {"msa", 0x35, "leqq"},
+                                   {"msa", 0x36, "leqslant"},
+                                   {"msa", 0x37, "lessgtr"},
+                                   {"msa", 0x38, "backprime"},
+                                   {"msa", 0x3A, "risingdotseq"},
+                                   {"msa", 0x3B, "fallingdotseq"},
+                                   {"msa", 0x3C, "succcurlyeq"},
+                                   {"msa", 0x3D, "geqq"},
+                                   {"msa", 0x3E, "geqslant"},
+                                   {"msa", 0x3F, "gtrless"},
+                                   {"msa", 0x40, "sqsubset"},
+                                   {"msa", 0x41, "sqsupset"},
+                                   {"msa", 0x42, "vartriangleright"},
+                                   {"msa", 0x43, "vartriangleleft"},
+                                   {"msa", 0x44, "trianglerighteq"},
+                                   {"msa", 0x45, "trianglelefteq"},
+                                   {"msa", 0x46, "bigstar"},
+                                   {"msa", 0x47, "between"},
+                                   {"msa", 0x48, "blacktriangledown"},
+                                   {"msa", 0x49, "blacktriangleright"},
+                                   {"msa", 0x4A, "blacktriangleleft"},
+                                   {"msa", 0x4D, "vartriangle"},
+                                   {"msa", 0x4E, "blacktriangle"},
+                                   {"msa", 0x4F, "triangledown"},
+                                   {"msa", 0x50, "eqcirc"},
+                                   {"msa", 0x51, "lesseqgtr"},
+                                   {"msa", 0x52, "gtreqless"},
+                                   {"msa", 0x53, "lesseqqgtr"},
+                                   {"msa", 0x54, "gtreqqless"},
+                                   {"msa", 0x56, "Rrightarrow"},
+                                   {"msa", 0x57, "Lleftarrow"},
+                                   {"msa", 0x59, "veebar"},
+                                   {"msa", 0x5A, "barwedge"},
+                                   {"msa", 0x5B, "doublebarwedge"},
+                                   {"msa", 0x5C, "angle"},
+                                   {"msa", 0x5D, "measuredangle"},
+                                   {"msa", 0x5E, "sphericalangle"},
+                                   {"msa", 0x5F, "varpropto"},
+                                   {"msa", 0x60, "smallsmile"},
+                                   {"msa", 0x61, "smallfrown"},
+                                   {"msa", 0x62, "Subset"},
+                                   {"msa", 0x63, "Supset"},
+                                   {"msa", 0x64, "Cup"},
+                                   {"msa", 0x65, "Cap"},
+                                   {"msa", 0x66, "curlywedge"},
+                                   {"msa", 0x67, "curlyvee"},
+                                   {"msa", 0x68, "leftthreetimes"},
+                                   {"msa", 0x69, "rightthreetimes"},
+                                   {"msa", 0x6A, "subseteqq"},
+                                   {"msa", 0x6B, "supseteqq"},
+                                   {"msa", 0x6C, "bumpeq"},
+                                   {"msa", 0x6D, "Bumpeq"},
+                                   {"msa", 0x6E, "lll"},
+                                   {"msa", 0x6F, "ggg"},
+                                   {"msa", 0x73, "circledS"},
+                                   {"msa", 0x74, "pitchfork"},
+                                   {"msa", 0x75, "dotplus"},
+                                   {"msa", 0x76, "backsim"},
+                                   {"msa", 0x77, "backsimeq"},
+                                   {"msa", 0x7B, "complement"},
+                                   {"msa", 0x7C, "intercal"},
+                                   {"msa", 0x7D, "circledcirc"},
+                                   {"msa", 0x7E, "circledast"},
+                                   {"msa", 0x7F, "circleddash"},
+                                   {"msb", 0x00, "lvertneqq"},
+                                   {"msb", 0x01, "gvertneqq"},
+                                   {"msb", 0x02, "nleq"},
+                                   {"msb", 0x03, "ngeq"},
+                                   {"msb", 0x04, "nless"},
+                                   {"msb", 0x05, "ngtr"},
+                                   {"msb", 0x06, "nprec"},
+                                   {"msb", 0x07, "nsucc"},
+                                   {"msb", 0x08, "lneqq"},
+                                   {"msb", 0x09, "gneqq"},
+                                   {"msb", 0x0A, "nleqslant"},
+                                   {"msb", 0x0B, "ngeqslant"},
+                                   {"msb", 0x0C, "lneq"},
+                                   {"msb", 0x0D, "gneq"},
+                                   {"msb", 0x0E, "npreceq"},
+                                   {"msb", 0x0F, "nsucceq"},
+                                   {"msb", 0x10, "precnsim"},
+                                   {"msb", 0x11, "succnsim"},
+                                   {"msb", 0x12, "lnsim"},
+                                   {"msb", 0x13, "gnsim"},
+                                   {"msb", 0x14, "nleqq"},
+                                   {"msb", 0x15, "ngeqq"},
+                                   {"msb", 0x16, "precneqq"},
+                                   {"msb", 0x17, "succneqq"},
+                                   {"msb", 0x18, "precnapprox"},
+                                   {"msb", 0x19, "succnapprox"},
+                                   {"msb", 0x1A, "lnapprox"},
+                                   {"msb", 0x1B, "gnapprox"},
+                                   {"msb", 0x1C, "nsim"},
+                                   {"msb", 0x1D, "ncong"},
+                                   {"msb", 0x1E, "diagup"},
+                                   {"msb", 0x1F, "diagdown"},
+                                   {"msb", 0x20, "varsubsetneq"},
+                                   {"msb", 0x21, "varsupsetneq"},
+                                   {"msb", 0x22, "nsubseteqq"},
+                                   {"msb", 0x23, "nsupseteqq"},
+                                   {"msb", 0x24, "subsetneqq"},
+                                   {"msb", 0x25, "supsetneqq"},
+                                   {"msb", 0x26, "varsubsetneqq"},
+                                   {"msb", 0x27, "varsupsetneqq"},
+                                   {"msb", 0x28, "subsetneq"},
+                                   {"msb", 0x29, "supsetneq"},
+                                   {"msb", 0x2A, "nsubseteq"},
+                                   {"msb", 0x2B, "nsupseteq"},
+                                   {"msb", 0x2C, "nparallel"},
+                                   {"msb", 0x2D, "nmid"},
+                                   {"msb", 0x2E, "nshortmid"},
+                                   {"msb", 0x2F, "nshortparallel"},
+                                   {"msb", 0x30, "nvdash"},
+                                   {"msb", 0x31, "nVdash"},
+                                   {"msb", 0x32, "nvDash"},
+                                   {"msb", 0x33, "nVDash"},
+                                   {"msb", 0x34, "ntrianglerighteq"},
+                                   {"msb", 0x35, "ntrianglelefteq"},
+                                   {"msb", 0x36, "ntriangleleft"},
+                                   {"msb", 0x37, "ntriangleright"},
+                                   {"msb", 0x38, "nleftarrow"},
+                                   {"msb", 0x39, "nrightarrow"},
+                                   {"msb", 0x3A, "nLeftarrow"},
+                                   {"msb", 0x3B, "nRightarrow"},
+                                   {"msb", 0x3C, "nLeftrightarrow"},
+                                   {"msb", 0x3D, "nleftrightarrow"},
+                                   {"msb", 0x3E, "divideontimes"},
+                                   {"msb", 0x3F, "varnothing"},
+                                   {"msb", 0x40, "nexists"},
+                                   {"msb", 0x60, "Finv"},
+                                   {"msb", 0x61, "Game"},
+                                   {"msb", 0x66, "mho"},
+                                   {"msb", 0x67, "eth"},
+                                   {"msb", 0x68, "eqsim"},
+                                   {"msb", 0x69, "beth"},
+                                   {"msb", 0x6A, "gimel"},
+                                   {"msb", 0x6B, "daleth"},
+                                   {"msb", 0x6C, "lessdot"},
+                                   {"msb", 0x6D, "gtrdot"},
+                                   {"msb", 0x6E, "ltimes"},
+                                   {"msb", 0x6F, "rtimes"},
+                                   {"msb", 0x70, "shortmid"},
+                                   {"msb", 0x71, "shortparallel"},
+                                   {"msb", 0x72, "smallsetminus"},
+                                   {"msb", 0x73, "thicksim"},
+                                   {"msb", 0x74, "thickapprox"},
+                                   {"msb", 0x75, "approxeq"},
+                                   {"msb", 0x76, "succapprox"},
+                                   {"msb", 0x77, "precapprox"},
+                                   {"msb", 0x78, "curvearrowleft"},
+                                   {"msb", 0x79, "curvearrowright"},
+                                   {"msb", 0x7A, "digamma"},
+                                   {"msb", 0x7B, "varkappa"},
+                                   {"msb", 0x7C, "Bbbk"},
+                                   {"msb", 0x7D, "hslash"},
+                                   {"msb", 0x7E, "hbar"},
+                                   {"msb", 0x7F, "backepsilon"}};
+
+std::string_view SlotSymbol(std::string_view font, int slot)
+{
+    for (const FontSlot& known : kFontSlots)
+        if (known.font == font && known.slot == slot) return known.name;
+    return {};
+}
+
+// A math character's class as \DeclareMathSymbol takes it (\mathrel or
+// its number, 0 to 7): the command that gives a symbol that class, empty
+// for an ordinary symbol.
+std::string_view ClassCommand(std::string_view mathClass)
+{
+    static constexpr std::string_view kClasses[] = {"mathord",  "mathop",    "mathbin",   "mathrel",
+                                                    "mathopen", "mathclose", "mathpunct", "mathalpha"};
+    std::string_view name = mathClass;
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '7') name = kClasses[name[0] - '0'];
+    else if (!name.empty() && name[0] == '\\') name.remove_prefix(1);
+    else return {};
+    if (name == "mathord" || name == "mathalpha") return {};
+    for (const std::string_view known : kClasses)
+        if (known == name) return known;
+    return {};
+}
+
+// A slot number as TeX reads it: "hex, 'octal or decimal.
+int SlotNumber(std::string_view text)
+{
+    int base = 10;
+    if (!text.empty() && (text[0] == '"' || text[0] == '\'')) {
+        base = text[0] == '"' ? 16 : 8;
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.size() > 3) return -1;
+    int value = 0;
+    for (const char c : text) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 99;
+        if (digit >= base) return -1;
+        value = value * base + digit;
+    }
+    return value < 256 ? value : -1;
+}
+
+}  // namespace
+
+// \DeclareSymbolFont{name}{encoding}{family}{series}{shape}: the name
+// stands for that family's font from here on.
+void DocumentMacros::ReadSymbolFont(std::string_view text, std::size_t i)
+{
+    std::string name, encoding, family;
+    if (!ReadArgument(text, i, name) || !ReadArgument(text, i, encoding) || !ReadArgument(text, i, family)) return;
+    symbolFonts_[name] = family;
+}
+
+// \DeclareMathSymbol{\name}{class}{font}{slot}: where the font is one whose
+// slots a formula reader knows by name, the name is that symbol, with the
+// class declared.
+void DocumentMacros::ReadMathSymbol(std::string_view text, std::size_t i)
+{
+    std::string name, mathClass, font, slot;
+    if (!ReadArgument(text, i, name) || !ReadArgument(text, i, mathClass) || !ReadArgument(text, i, font) || !ReadArgument(text, i, slot))
+        return;
+    // An unbraced slot ("16 after the font) is its sign and the digits after it.
+    if (slot == "\"" || slot == "'")
+        while (i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i]))) slot += text[i++];
+    name = asciitext::Trimmed(name);
+    if (name.size() < 2 || name[0] != '\\') return;
+    name.erase(0, 1);
+    const auto family = symbolFonts_.find(asciitext::Trimmed(font));
+    const std::string_view symbol = family == symbolFonts_.end() ? std::string_view()
+                                                                 : SlotSymbol(family->second, SlotNumber(asciitext::Trimmed(slot)));
+    if (symbol.empty()) return;
+    Macro macro;
+    macro.body = "\\" + std::string(symbol);
+    if (const std::string_view command = ClassCommand(asciitext::Trimmed(mathClass)); !command.empty())
+        macro.body = "\\" + std::string(command) + "{" + macro.body + "}";
+    // A symbol that is the slot's own name stays the reader's.
+    if (name == symbol) return;
+    macros_[name] = std::move(macro);
+}
+
 // \chardef\name=`c, =`\c or =number: the name prints that character, as
 // the text a writer reads (a character TeX gives a meaning to escaped).
 void DocumentMacros::ReadCharDef(std::string_view text, std::size_t i)
@@ -1561,6 +1877,14 @@ void DocumentMacros::Read(std::string_view preamble)
         }
         if (command == "chardef") {
             ReadCharDef(preamble, at + 8);
+            continue;
+        }
+        if (command == "DeclareSymbolFont") {
+            ReadSymbolFont(preamble, at + 1 + command.size());
+            continue;
+        }
+        if (command == "DeclareMathSymbol") {
+            ReadMathSymbol(preamble, at + 1 + command.size());
             continue;
         }
         if (command == "newenvironment" || command == "renewenvironment") {
@@ -1920,6 +2244,29 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
                 }
             }
             at += 4;
+            continue;
+        }
+        if (name == "verb") {
+            // Verbatim text prints its characters: a macro's name in it is
+            // no use of the macro (\hbox{\verb|a \at t|} in a display).
+            std::size_t open = at + 5;
+            if (open < out.size() && out[open] == '*') ++open;
+            const std::size_t close = open < out.size() ? out.find(out[open], open + 1) : std::string::npos;
+            at = close == std::string::npos ? out.size() : close + 1;
+            continue;
+        }
+        if (name == "QTv" || name == "QTvs") {
+            // The reader's verbatim text, \QTv{length}{characters}: counted,
+            // since its braces need not pair.
+            const std::size_t open = at + 1 + name.size();
+            const std::size_t close = open < out.size() && out[open] == '{' ? out.find('}', open) : std::string::npos;
+            std::size_t length = 0;
+            bool counted = close != std::string::npos && close > open + 1 && close + 1 < out.size() && out[close + 1] == '{';
+            for (std::size_t d = open + 1; counted && d < close; ++d) {
+                counted = asciitext::IsDigit(out[d]);
+                length = std::min(out.size(), length * 10 + static_cast<std::size_t>(out[d] - '0'));
+            }
+            at = counted ? std::min(out.size(), close + 2 + length + 1) : open;
             continue;
         }
         if (name == "string") {

@@ -4,8 +4,9 @@
 // kept. Simple means: \newcommand / \renewcommand / \providecommand (the
 // first argument optional with a default, or not), \def with plain #1…#9
 // parameters and no delimiters, \DeclareMathOperator (starred or not),
-// \let, \chardef of a printable character, \newenvironment /
-// \renewenvironment (as the macros \name and \endname), and
+// \DeclareMathSymbol into a slot of the AMS fonts or of lasy (the symbol
+// of that slot, by its name), \let, \chardef of a printable character,
+// \newenvironment / \renewenvironment (as the macros \name and \endname), and
 // \NewDocumentCommand and its kin with arguments m, o,
 // O{default}, s, g and d<open><close>; a glossary's entries
 // (\newglossaryentry, \newacronym), whose references (\gls{key} and its
@@ -93,6 +94,8 @@ private:
     static bool ReadParameters(std::string_view text, std::size_t& i, Macro& macro);
     void ReadLet(std::string_view text, std::size_t afterLet);
     void ReadCharDef(std::string_view text, std::size_t afterChardef);
+    void ReadSymbolFont(std::string_view text, std::size_t afterCommand);
+    void ReadMathSymbol(std::string_view text, std::size_t afterCommand);
     static bool ReadArgumentCount(std::string_view text, std::size_t& i, Macro& macro);
     std::size_t ReadEnvironment(std::string_view text, std::size_t i);
     std::size_t ReadGlossaryEntry(std::string_view text, std::size_t i, bool acronym);
@@ -102,6 +105,10 @@ private:
     // The glossary's entries (\newglossaryentry, \newacronym) by key: their
     // fields (name, text, plural, first, symbol, description...).
     std::map<std::string, std::map<std::string, std::string>, std::less<>> glossary_;
+    // The symbol fonts by the names math symbols are declared into
+    // (\DeclareSymbolFont): their families. AMSa and AMSb are the AMS
+    // fonts' names in amsfonts, lasy LaTeX's own.
+    std::map<std::string, std::string, std::less<>> symbolFonts_{{"AMSa", "msa"}, {"AMSb", "msb"}, {"lasy", "lasy"}};
     // How deep Read is in the definitions a call of a macro makes.
     int callDepth_ = 0;
 };

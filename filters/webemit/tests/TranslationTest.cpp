@@ -131,6 +131,7 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         // No blank after an object: TeX sets none after a control word.
         {"AMS-\\QTO{LaTeX}{\\LaTeX }-preamble", "AMS-<span class=\"QTO:LaTeX\">LaTeX</span>-preamble"},
         {"\\QTO{LaTeXe}{\\LaTeXe}", "<span class=\"QTO:LaTeXe\">LaTeX&#x2009;2&#x3B5;</span>"},
+        {"\\QTO{AmS}{\\AmS}-", "<span class=\"QTO:AmS\">AMS</span>-"},
         {"a\\& b\\ldots \\$", "a&amp; b…&#x24;"},
         {"\\ref{eq:1}", "<a href=\"#eq:1\">eq:1</a>"},
         {"\\unknown x", "x"},
@@ -145,9 +146,28 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
          "class=\"group\">y</span></span>\r\n   <span class=\"QTO:makebox\"><span class=\"group\">z</span></span><span "
          "class=\"QTO:raisebox\"><span class=\"group\">w</span></span><span class=\"QTO:savebox\"></span>\r\n   ."},
         {"\\QTO{parbox}{\\parbox[t][2em][c]{3cm}{p}}", "<span class=\"QTO:parbox\">p</span>"},
+        // The cases package's rows: the left side and each value a formula
+        // (this export writes no formula), each condition text, a row a
+        // line, no column mark or row spacing left.
+        {"\\QTO{numcases}{\\begin{numcases}{f =} 1, & if $a$\\label{one}\\\\[2pt] 0 & else\\end{numcases}}",
+         "<span class=\"QTO:numcases\"><br/>   if <a id=\"one\"></a><br/>   else</span>"},
+        // A web address keeps the characters a paragraph reads as markup.
+        {"\\QTO{url}{\\url{http://a.org/~me/a_b.pdf#t&x}}",
+         "<span class=\"QTO:url\"><a href=\"http://a.org/~me/a_b.pdf#t&amp;x\">http://a.org/~me/a_b.pdf#t&amp;x</a></span>"},
+        // Verbatim text in kept text prints its lines as written; a
+        // minipage's width sets no text.
+        {"\\QTO{minipage}{\\begin{minipage}[t]{2cm}\\begin{verbatim}\n@b{K, \\x}\n  $y$ <z>\n\\end{verbatim}\\end{minipage}}",
+         "<span class=\"QTO:minipage\"> <code class=\"verb\">@b{K, \\x}</code><br/><code class=\"verb\">&#xA0;&#xA0;$y$ "
+         "&lt;z&gt;</code> </span>"},
         // Kept text is read as TeX reads it: "\\\\" then a brace, a comment
         // hiding a brace; a kept command the table writes as nothing sets nothing.
         {"a\\QTO{glossary}{\\glossary(\\\\){\\string\\\\}{x, %y}\r\n z}} b", "a<span class=\"QTO:glossary\"></span> b"},
+        // One that takes no argument is its name alone: the group the reader
+        // kept after it prints (\scshape{Zeta}), also after \xspace, which
+        // sets no blank before a group.
+        {"a \\QTO{scshape}{\\scshape {Zeta}} b", "a <span class=\"QTO:scshape\"><span class=\"group\">Zeta</span></span> b"},
+        {"\\QTO{itshape}{\\itshape }c", "<span class=\"QTO:itshape\"></span>c"},
+        {"x\\QTO{xspace}{\\xspace {the group}} y", "x<span class=\"QTO:xspace\"><span class=\"group\">the group</span></span> y"},
         {"a $x^2$ b", "a  b"},
         // TeX's dashes; a comment between two words joins them, one after a blank does not.
         {"a--b c---d e-f \\QTv{3}{x--}", "a&#8211;b c&#8212;d e-f <code class=\"verb\">x--</code>"},

@@ -62,6 +62,9 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         {"$\\text{\\cn{over}: \\at\\hash \\tl} \\cs$", "$\\text{{\\protect\\ttfamily\\textbackslash{}over}: @\\#\\textasciitilde{}} \\cs$"},
         {"$\\envert{z} \\envert{\\\\z} \\envert{1}$",
          "$\\left\\lvert z\\right\\rvert \\left\\lvert\\\\z\\right\\rvert \\left\\lvert1\\right\\rvert$"},
+        // Verbatim text prints its characters: a macro's name in it is no use.
+        {"$\\bare \\hbox{\\verb|\\bare \\vect{x}|} \\verb*+\\bare+ \\bare$", "$B\\hbox{\\verb|\\bare \\vect{x}|} \\verb*+\\bare+ B$"},
+        {"\\QTv{7}{\\bare }}\\bare \\QTvs{6}{{\\bare}", "\\QTv{7}{\\bare }}B\\QTvs{6}{{\\bare}"},
         // The name \string makes characters of is not run.
         {"\\string\\bare \\string \\vect{x} \\bare", "\\string\\bare \\string \\vect{x} B"},
         // The editor's block is no argument: taking its name alone would
@@ -74,6 +77,38 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         EXPECT_TRUE(macros.Expand(text)) << c.in;
         EXPECT_EQ(text, c.out) << c.in;
     }
+}
+
+// A package's own symbol declared into a slot of a font whose symbols
+// formula readers know by name is that symbol, in its declared class; a
+// slot of another font, or one with no symbol, stays unknown.
+TEST(DocumentMacros, MathSymbolsDeclaredIntoKnownFontsAreTheirSlotsSymbols)
+{
+    DocumentMacros macros = DocumentMacros::FromPreamble(
+        "\\DeclareMathSymbol{\\project}{\\mathrel}{AMSa}{\"16}\n"
+        "\\DeclareMathSymbol\\cornerbox{\\mathord}{AMSa}{\"03}\n"
+        "\\DeclareMathSymbol{\\nle}{3}{AMSb}{'002}\n"
+        "\\DeclareMathSymbol{\\lightning}{\\mathbin}{lasy}{\"32}\n"
+        "\\DeclareSymbolFont{extra}{U}{msb}{m}{n}\\DeclareMathSymbol{\\nix}{\\mathord}{extra}{\"3F}\n"
+        "\\DeclareMathSymbol{\\odd}{\\mathrel}{letters}{\"DE}\n"
+        "\\DeclareMathSymbol{\\hole}{\\mathord}{AMSa}{\"4B}\n"
+        "\\DeclareSymbolFont{AMSb}{U}{other}{m}{n}\\DeclareMathSymbol{\\moved}{\\mathord}{AMSb}{\"3F}\n");
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"$a \\project b$", "$a \\mathrel{\\upharpoonright}b$"},
+        {"$\\cornerbox x$", "$\\square x$"},
+        {"$1 \\nle 2$", "$1 \\mathrel{\\nleq}2$"},
+        {"$p\\lightning q$", "$p\\mathbin{\\Box}q$"},
+        {"$\\nix$", "$\\varnothing$"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        EXPECT_TRUE(macros.Expand(text)) << c.in;
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+    for (const char* unknown : {"odd", "hole", "moved"}) EXPECT_FALSE(macros.Defines(unknown)) << unknown;
 }
 
 TEST(DocumentMacros, DefinitionsInTheBodyJoinThePreamblesOwn)

@@ -170,8 +170,22 @@ TEST(TexToMtef, TheRestOfLatexsSymbolsConvert)
         const char* name;
         const char* code;
     } cases[] = {
-        {"sqcap", "9322"},  {"sqcup", "9422"},  {"preccurlyeq", "7c22"}, {"smallfrown", "2223"}, {"bigwedge", "c022"},
-        {"bigvee", "c122"}, {"models", "a722"}, {"doteq", "5022"},       {"spadesuit", "6026"},
+        {"sqcap", "9322"},
+        {"sqcup", "9422"},
+        {"preccurlyeq", "7c22"},
+        {"smallfrown", "2223"},
+        {"bigwedge", "c022"},
+        {"bigvee", "c122"},
+        {"models", "a722"},
+        {"doteq", "5022"},
+        {"spadesuit", "6026"},
+        // The AMS fonts' symbols and latexsym's.
+        {"upharpoonright", "be21"},
+        {"boxtimes", "a022"},
+        {"nleq", "7022"},
+        {"lessgtr", "7622"},
+        {"leadsto", "dd21"},
+        {"Join", "c822"},
     };
     for (const auto& c : cases) {
         const std::string tex = std::string("$a \\") + c.name + " b$";
