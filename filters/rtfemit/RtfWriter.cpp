@@ -962,6 +962,9 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         RtfWriteTitleBlock(out);
     } else if (name == "\\QTO" && filtercore::DiscardedEnvironment(RtfKeptCommandName(c), RtfTables().packageLines, RtfTables().preamble)) {
         // A comment environment: TeX skips its lines.
+    } else if (name == "\\QTO" && RtfKeptCommandName(c) == "footnotemark") {
+        // A note mark kept with the number TeX computes for it
+        // (\footnotemark[\value{footnote}]): its argument is no text.
     } else if (name == "\\QTO" || name == "\\CELL" || name == "\\QTv" || name == "\\QTvs") {
         // Verbatim text arrives as its counted bytes, not as a composite.
         const std::string kept = name == "\\QTO" ? RtfKeptCommandName(c) : std::string();
