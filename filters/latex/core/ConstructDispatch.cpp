@@ -1284,12 +1284,28 @@ bool InsideShapeTag(ReaderScopes& scopes)
     return false;
 }
 
+// An environment of the document's class or packages that sets a block
+// of the document's text (a list of one item in other margins): read as
+// the document's own environments are, its paragraphs, headings and tables
+// as any other; kept whole, they would be one run of raw TeX. Its \end is
+// then the end of that level.
+bool ReadAsTextBlock(ConstructStep& step, const std::string& name)
+{
+    ReaderDictionary* definitions = ReaderDefinitions();
+    if (definitions == nullptr || name.empty() || step.call.ArgumentMode() || step.reader.MathMode() != 0) return false;
+    if (!DocumentCodeOf(step.reader).EnvironmentIsTextBlock(name)) return false;
+    auto definition = std::make_unique<EnvironmentDefinition>();
+    definition->sort = EnvironmentDefinition::kSortEnvironment;
+    return definitions->Add(name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment, std::move(definition));
+}
+
 // 22: \begin of an unrecognised environment.
 int ActionBeginUnknown(ConstructStep& step)
 {
     NativeReaderState& reader = step.reader;
-    step.EnsureHeader();
     const std::string name = step.environmentName ? step.environmentName : "";
+    if (step.action == BodyAction::kBeginUnknownEnvironment && ReadAsTextBlock(step, name)) return ActionBeginList(step);
+    step.EnsureHeader();
     step.Write("\\QTO{");
     step.Write(name);
     step.Write("}{");
