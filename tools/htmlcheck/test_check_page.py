@@ -79,6 +79,8 @@ class FormulasCounted(unittest.TestCase):
             ("\\begin{align} a &= \\text{if $b$} \\\\ c \\end{align} $d$", 2),
             ("\\[ \\left\\{ x \\right. \\] $\\{$ \\verb|$| $y$", 3),
             ("% $z$\n\\begin{verbatim}$w$\\end{verbatim}", 0),
+            # The cases package's numbered cases are one display, their words' formulas its own.
+            ("\\begin{numcases}{|x|=} x & for $x>0$ \\\\ 0 & else \\end{numcases} $y$", 2),
         ]
         for body, formulas in cases:
             with self.subTest(body=body):
