@@ -113,8 +113,10 @@ def short_verb(tex):
     found = None
     if re.search(r"\\documentclass\s*(\[[^\]]*\])?\s*\{(ltxguide|ltxdoc|amsldoc)\}", preamble):
         found = "|"
-    for m in re.finditer(r"\\MakeShortVerb\*?\{\\(.)\}", preamble):
-        found = m.group(1)
+    # The character braced or not, as a control symbol or as itself
+    # (\MakeShortVerb{\|}, \MakeShortVerb\|, \MakeShortVerb").
+    for m in re.finditer(r"\\MakeShortVerb\*?\s*(?:\{\\(.)\}|\\(.)|([^\s\\{]))", preamble):
+        found = m.group(1) or m.group(2) or m.group(3)
     return found
 
 

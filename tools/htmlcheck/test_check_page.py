@@ -206,6 +206,8 @@ class ShortVerbFormulas(unittest.TestCase):
             ("\\documentclass{ltxguide}", "|$x$| gives $x$", 1),
             ("\\documentclass[a4paper]{ltxdoc}", "|$a$| and |$b$|", 0),
             ("\\documentclass{article}\\MakeShortVerb{\\+}", "+$x$+ gives $x$", 1),
+            ("\\documentclass{article}\\MakeShortVerb\\+", "+$x$+ gives $x$", 1),
+            ("\\documentclass{article}\\MakeShortVerb\"", "\"\\begin{numcases}{\" $n$ and $m$ \"\\end{numcases}\"", 2),
             ("\\documentclass{article}", "$|x|$ and |$x$|", 2),
             # A \\MakeShortVerb commented out makes none.
             ("\\documentclass{article}%\\MakeShortVerb{\\|}", "|$x$|", 1),
