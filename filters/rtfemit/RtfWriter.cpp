@@ -712,7 +712,9 @@ int RtfPutToken(ByteBuffer* token, int, int)
             // An inline listing is its characters, not TeX read from them.
             KeptInlineListingsAsVerbatim(full);
             filtercore::ExpandShortEquations(full);
-            filtercore::KeptDisplaysAsEquations(full);
+            // An equation object links nowhere: numbered cases whose words
+            // refer to a number stay text.
+            filtercore::KeptDisplaysAsEquations(full, false);
             // A table the reader kept as written is set as a table.
             filtercore::KeptTablesAsTables(full);
             // A comment environment TeX skips (its verbatim lines too).

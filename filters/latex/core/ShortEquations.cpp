@@ -227,7 +227,7 @@ std::string CaseTextAsFormula(std::string_view text)
 // opens an array of the cases (each case's words as text); npos when none
 // begins there or it does not end. The formula carries no row numbers or
 // labels, as a kept display's rows do not.
-std::size_t NumberedCasesEnd(std::string_view text, std::size_t at, std::string& cell)
+std::size_t NumberedCasesEnd(std::string_view text, std::size_t at, std::string& cell, bool references)
 {
     for (std::string_view name : {"numcases", "subnumcases"}) {
         const std::string begin = "\\begin{" + std::string(name) + "}";
@@ -242,6 +242,10 @@ std::size_t NumberedCasesEnd(std::string_view text, std::size_t at, std::string&
         if (end == std::string_view::npos) return std::string_view::npos;
         const std::string body = WithoutRowMarks(text.substr(sideEnd, end - sideEnd));
         if (body.find("\n\n") != std::string::npos || body.find("\n\r\n") != std::string::npos) return std::string_view::npos;
+        // A reference or citation in a case's words, for a writer whose
+        // formulas cannot link (references false): the cases stay as written.
+        for (std::string_view reference : {"ref", "eqref", "pageref", "cite"})
+            if (!references && HasCommand(body, reference)) return std::string_view::npos;
         std::string rows;
         std::size_t rowStart = 0;
         int depth = 0;
@@ -311,7 +315,7 @@ std::size_t RawDisplayEnd(std::string_view text, std::size_t at, std::string_vie
 
 }  // namespace
 
-void KeptDisplaysAsEquations(std::string& text)
+void KeptDisplaysAsEquations(std::string& text, bool references)
 {
     constexpr std::string_view kKept = "\\QTO{";
     for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
@@ -329,7 +333,7 @@ void KeptDisplaysAsEquations(std::string& text)
             std::size_t close = RawDisplayEnd(std::string_view(text).substr(0, end - 1), i, body);
             if (close != std::string_view::npos) cell = body;
             else close = KeptDisplayEnd(std::string_view(text).substr(0, end - 1), i, cell);
-            if (close == std::string_view::npos) close = NumberedCasesEnd(std::string_view(text).substr(0, end - 1), i, cell);
+            if (close == std::string_view::npos) close = NumberedCasesEnd(std::string_view(text).substr(0, end - 1), i, cell, references);
             if (close == std::string_view::npos) continue;
             const std::string full = "\\EQN{6}{1}{}{}{\\RD{\\CELL{" + cell + "}}{1}{}{}{}}";
             text.replace(i, close - i, full);

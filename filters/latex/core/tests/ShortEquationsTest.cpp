@@ -52,6 +52,16 @@ TEST(ShortEquations, KeptDisplaysBecomeEquations)
         filtercore::KeptDisplaysAsEquations(text);
         EXPECT_EQ(text, c.out) << c.in;
     }
+    // A reference in a case's words: a formula where formulas link, the
+    // cases as written where they cannot.
+    const std::string referring = "\\QTO{numcases}{\\begin{numcases}{a} b & case \\ref{k} \\end{numcases}}";
+    std::string linked = referring, unlinked = referring;
+    filtercore::KeptDisplaysAsEquations(linked);
+    filtercore::KeptDisplaysAsEquations(unlinked, false);
+    EXPECT_EQ(
+        linked,
+        "\\QTO{numcases}{\\EQN{6}{1}{}{}{\\RD{\\CELL{a \\left\\{ \\begin{array}{ll}  b  & \\text{ case \\ref{k} } \\end{array} \\right.}}{1}{}{}{}}}");
+    EXPECT_EQ(unlinked, referring);
 }
 
 }  // namespace
