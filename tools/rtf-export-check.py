@@ -58,7 +58,7 @@ from check_page import moved_apart  # noqa: E402  (pieces a class sets apart)
 from check_page import count_tables, verbatim_environments  # noqa: E402  (the original's tables)
 DISPLAY_ENVIRONMENTS = ("equation", "equation*", "align", "align*", "gather", "gather*", "multline",
                         "multline*", "eqnarray", "eqnarray*", "displaymath", "flalign", "flalign*", "alignat",
-                        "alignat*")
+                        "alignat*", "numcases", "subnumcases")
 
 
 def source_formulas(text, verbatim=("verbatim", "verbatim*", "lstlisting", "comment")):

@@ -260,6 +260,63 @@ bool CodePointToOutput(unsigned code, bool math, std::string& out)
     return false;
 }
 
+// The characters a document head makes active, as short verbs
+// (\MakeShortVerb\|, \MakeShortVerb{\|}, \DefineShortVerb, listings'
+// \lstMakeShortInline) or by hand (\catcode`\|=\active or =13); "%"
+// comments out the rest of a line.
+std::string ActiveCharacters(std::string_view head)
+{
+    std::string found;
+    auto note = [&](char c) {
+        if (c != '\0' && static_cast<unsigned char>(c) > ' ' && found.find(c) == std::string::npos) found.push_back(c);
+    };
+    // The character of a short-verb declaration at p: "\|", "{\|}", "|",
+    // after any "*" and "[options]".
+    auto characterAt = [&](std::size_t p) -> char {
+        if (p < head.size() && head[p] == '*') ++p;
+        while (p < head.size() && head[p] == ' ') ++p;
+        if (p < head.size() && head[p] == '[') {
+            const std::size_t close = head.find(']', p);
+            if (close == std::string_view::npos) return '\0';
+            p = close + 1;
+        }
+        while (p < head.size() && head[p] == ' ') ++p;
+        if (p < head.size() && head[p] == '{') ++p;
+        if (p < head.size() && head[p] == '\\') ++p;
+        return p < head.size() ? head[p] : '\0';
+    };
+    auto commented = [&](std::size_t at) {
+        const std::size_t line = head.rfind('\n', at);
+        for (std::size_t i = line == std::string_view::npos ? 0 : line + 1; i < at; ++i) {
+            if (head[i] == '\\') ++i;
+            else if (head[i] == '%') return true;
+        }
+        return false;
+    };
+    for (std::string_view command : {"\\MakeShortVerb", "\\DefineShortVerb", "\\lstMakeShortInline"}) {
+        for (std::size_t at = head.find(command); at != std::string_view::npos; at = head.find(command, at + 1)) {
+            const std::size_t end = at + command.size();
+            if ((end < head.size() && asciitext::IsLetter(head[end])) || commented(at)) continue;
+            note(characterAt(end));
+        }
+    }
+    for (std::size_t at = head.find("\\catcode`"); at != std::string_view::npos; at = head.find("\\catcode`", at + 1)) {
+        std::size_t p = at + 9;
+        if (p < head.size() && head[p] == '\\') ++p;
+        if (p >= head.size() || commented(at)) continue;
+        const char c = head[p];
+        std::size_t q = p + 1;
+        while (q < head.size() && head[q] == ' ') ++q;
+        if (q < head.size() && head[q] == '=') ++q;
+        while (q < head.size() && head[q] == ' ') ++q;
+        const std::string_view value = head.substr(q);
+        if (value.starts_with("\\active") ||
+            (value.starts_with("13") && (value.size() == 2 || !std::isdigit(static_cast<unsigned char>(value[2])))))
+            note(c);
+    }
+    return found;
+}
+
 }  // namespace
 
 void Translator::ExpandTemplate(std::string_view t, const OutputText* const* args, int n)
@@ -630,9 +687,13 @@ void Translator::WriteVerb(std::string_view text, bool starred)
     constexpr std::string_view kDelimiters = "|+!/?=@abcdefghijklmnopqrstuvwxyz";
     // makeindex reads "|", "!", "@" and '"' in an index entry as its own.
     constexpr std::string_view kIndexSpecials = "|!@\"";
+    // A character the document made active (a short verb of its own) does
+    // something of its own where it stands: it delimits nothing.
+    const std::string active = ActiveCharacters(st_.preambleData);
     char delimiter = 'z';
     for (char c : kDelimiters)
-        if (text.find(c) == std::string_view::npos && (indexDepth_ == 0 || kIndexSpecials.find(c) == std::string_view::npos)) {
+        if (text.find(c) == std::string_view::npos && active.find(c) == std::string::npos &&
+            (indexDepth_ == 0 || kIndexSpecials.find(c) == std::string_view::npos)) {
             delimiter = c;
             break;
         }

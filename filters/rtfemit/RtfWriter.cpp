@@ -712,7 +712,9 @@ int RtfPutToken(ByteBuffer* token, int, int)
             // An inline listing is its characters, not TeX read from them.
             KeptInlineListingsAsVerbatim(full);
             filtercore::ExpandShortEquations(full);
-            filtercore::KeptDisplaysAsEquations(full);
+            // An equation object links nowhere: numbered cases whose words
+            // refer to a number stay text.
+            filtercore::KeptDisplaysAsEquations(full, false);
             // A table the reader kept as written is set as a table.
             filtercore::KeptTablesAsTables(full);
             // A comment environment TeX skips (its verbatim lines too).
@@ -962,6 +964,9 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         RtfWriteTitleBlock(out);
     } else if (name == "\\QTO" && filtercore::DiscardedEnvironment(RtfKeptCommandName(c), RtfTables().packageLines, RtfTables().preamble)) {
         // A comment environment: TeX skips its lines.
+    } else if (name == "\\QTO" && RtfKeptCommandName(c) == "footnotemark") {
+        // A note mark kept with the number TeX computes for it
+        // (\footnotemark[\value{footnote}]): its argument is no text.
     } else if (name == "\\QTO" || name == "\\CELL" || name == "\\QTv" || name == "\\QTvs") {
         // Verbatim text arrives as its counted bytes, not as a composite.
         const std::string kept = name == "\\QTO" ? RtfKeptCommandName(c) : std::string();

@@ -40,6 +40,9 @@ import unicodedata
 MATH_ENVIRONMENTS = {
     "equation", "equation*", "align", "align*", "alignat", "alignat*", "gather", "gather*",
     "multline", "multline*", "flalign", "flalign*", "eqnarray", "eqnarray*", "displaymath", "math",
+    # The cases package's numbered cases: one display, the formulas in its
+    # cases' words are its own.
+    "numcases", "subnumcases",
 }
 VERBATIM_ENVIRONMENTS = {"verbatim", "verbatim*", "lstlisting", "comment", "Verbatim"}
 

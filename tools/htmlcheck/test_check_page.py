@@ -101,6 +101,8 @@ class FormulasCounted(unittest.TestCase):
             ("\\newcommand{\\pair}[2][a]{{$#1$}, $#2$} and \\renewcommand*\\one{$1$}$y$", 1),
             ("\\def\\upto#1.{$#1$}\\gdef\\g{$g$}", 0),
             ("\\catcode`_=\\active \\def_#1{\\ifmmode\\sb{#1}\\else$\\sb{#1}$\\fi} $x$", 1),
+            # The cases package's numbered cases are one display, their words' formulas its own.
+            ("\\begin{numcases}{|x|=} x & for $x>0$ \\\\ 0 & else \\end{numcases} $y$", 2),
         ]
         for body, formulas in cases:
             with self.subTest(body=body):
@@ -237,6 +239,8 @@ class ShortVerbFormulas(unittest.TestCase):
             # Declared without braces, with or without the backslash.
             ("\\documentclass{article}\\MakeShortVerb\\\"", "\"\\($x$\\)\" gives $x$", 1),
             ("\\documentclass{article}\\MakeShortVerb\"", "\"\\($x$\\)\" gives $x$", 1),
+            ("\\documentclass{article}\\MakeShortVerb\\+", "+$x$+ gives $x$", 1),
+            ("\\documentclass{article}\\MakeShortVerb\"", "\"\\begin{numcases}{\" $n$ and $m$ \"\\end{numcases}\"", 2),
             ("\\documentclass{article}", "$|x|$ and |$x$|", 2),
             # A \\MakeShortVerb commented out makes none.
             ("\\documentclass{article}%\\MakeShortVerb{\\|}", "|$x$|", 1),

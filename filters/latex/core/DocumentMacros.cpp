@@ -1489,6 +1489,113 @@ bool DocumentCode::EnvironmentDropsLineEnds(std::string_view name)
     return false;
 }
 
+namespace {
+
+// The begin code of a \newenvironment whose name's braces close just
+// before at: after the argument count and default, the next braced group
+// (without its braces, comments taken out); empty when there is none.
+std::string EnvironmentBeginCode(std::string_view code, std::size_t at)
+{
+    std::size_t i = at;
+    auto skip = [&]() {
+        for (;;) {
+            while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
+            if (i < code.size() && code[i] == '%') {
+                while (i < code.size() && code[i] != '\n') ++i;
+                continue;
+            }
+            return;
+        }
+    };
+    for (int optional = 0; optional < 2; ++optional) {
+        skip();
+        if (i >= code.size() || code[i] != '[') break;
+        const std::size_t close = code.find(']', i);
+        if (close == std::string_view::npos) return {};
+        i = close + 1;
+    }
+    skip();
+    if (i >= code.size() || code[i] != '{') return {};
+    std::string begin;
+    int depth = 0;
+    for (; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '\\' && i + 1 < code.size()) {
+            if (depth > 0) begin.append(code.substr(i, 2));
+            ++i;
+            continue;
+        }
+        if (c == '%') {
+            while (i + 1 < code.size() && code[i + 1] != '\n') ++i;
+            continue;
+        }
+        if (c == '{' && depth++ == 0) continue;
+        if (c == '}' && --depth == 0) return begin;
+        begin.push_back(c == '\n' || c == '\t' ? ' ' : c);
+    }
+    return {};
+}
+
+bool IsTextBlockCode(std::string code)
+{
+    auto trim = [&]() {
+        while (!code.empty() && code.back() == ' ') code.pop_back();
+        std::size_t lead = 0;
+        while (lead < code.size() && code[lead] == ' ') ++lead;
+        code.erase(0, lead);
+    };
+    trim();
+    auto startsWithWord = [&](std::string_view word) {
+        return code.starts_with(word) && (code.size() == word.size() || !IsCommandLetter(code[word.size()]));
+    };
+    for (std::string_view block : {"quote", "quotation", "center", "flushleft", "flushright"}) {
+        if (code.starts_with("\\begin{" + std::string(block) + "}") || startsWithWord("\\" + std::string(block))) return true;
+    }
+    if (!code.starts_with("\\begin{list}") && !code.starts_with("\\begin{trivlist}") && !startsWithWord("\\list") &&
+        !startsWithWord("\\trivlist"))
+        return false;
+    // The list's one item, taken by the begin code: "\item[]", "\item\relax".
+    for (;;) {
+        if (code.ends_with("\\relax")) code.resize(code.size() - 6);
+        else if (code.ends_with("[]")) code.resize(code.size() - 2);
+        else break;
+        trim();
+    }
+    return code.ends_with("\\item");
+}
+
+}  // namespace
+
+bool DocumentCode::EnvironmentIsTextBlock(std::string_view name)
+{
+    if (name.empty()) return false;
+    Read();
+    const std::string braced = "{" + std::string(name) + "}";
+    // The last definition read is the one in force.
+    bool textBlock = false;
+    for (const std::string& code : files_) {
+        AnyOccurrence(code, braced, [&](std::size_t at, std::size_t end) {
+            const std::string_view word = WordBefore(code, at + 1);
+            if (word == "\\newenvironment" || word == "\\renewenvironment") textBlock = IsTextBlockCode(EnvironmentBeginCode(code, end));
+            return false;
+        });
+    }
+    return textBlock;
+}
+
+bool DocumentCode::EnvironmentIsVerbatimLike(std::string_view name)
+{
+    if (name.empty()) return false;
+    Read();
+    const std::string entry = std::string(name) + "|";
+    for (const std::string& code : files_) {
+        const std::string names = VerbatimDefinitionNames(code);
+        for (std::size_t at = names.find(entry); at != std::string::npos; at = names.find(entry, at + 1))
+            if (at == 0 || names[at - 1] == '|') return true;
+    }
+    return false;
+}
+
 bool DropsLineEnds(std::string_view code)
 {
     return AnyOccurrence(code, "\\endlinechar", [&](std::size_t, std::size_t end) {

@@ -164,6 +164,15 @@ public:
     // line end's): the line that holds the environment's \end is read so
     // too, and its end is no blank.
     bool EnvironmentDropsLineEnds(std::string_view name);
+    // Whether a file defines the environment (\newenvironment) as a block
+    // of the document's text: its begin code opens a list and takes the
+    // list's one item itself (a block set in other margins), or opens a
+    // quotation or a centred or flush block. Its body is paragraphs as
+    // any other, headings and tables among them.
+    bool EnvironmentIsTextBlock(std::string_view name);
+    // Whether a file defines the environment to read its text as it
+    // stands (verbatim-like: VerbatimDefinitionNames).
+    bool EnvironmentIsVerbatimLike(std::string_view name);
 
 private:
     void Read();

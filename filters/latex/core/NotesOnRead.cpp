@@ -103,9 +103,25 @@ int OpenNote(ConstructStep& step, const std::string& opening, int textArgument)
 // 64: \footnote, \QQfnmark.
 int ActionFootnote(ConstructStep& step) { return OpenNote(step, "\\FOOTNOTE" + NoteNumber(step) + "{b}{", LastBraced(step)); }
 
+// Whether a note's optional number is something other than digits (a
+// counter's value, "\value{footnote}"): which number it prints only TeX
+// can tell.
+bool ComputedNoteNumber(const ConstructStep& step)
+{
+    const int optional = FirstOptional(step);
+    if (optional < 0) return false;
+    for (char c : step.ArgumentInside(optional)) {
+        if ((c < '0' || c > '9') && c != ' ') return true;
+    }
+    return false;
+}
+
 // 65: \footnotemark.
 int ActionFootnoteMark(ConstructStep& step)
 {
+    // A mark of a computed number is kept as written: as an empty mark it
+    // would step the counter and print the next number.
+    if (ComputedNoteNumber(step)) return KeepCommandAsWritten(step);
     step.EnsureHeader();
     step.Write("\\FOOTNOTE" + NoteNumber(step) + EmptyNoteParagraph("m"));
     ++step.reader.deferredMarks;

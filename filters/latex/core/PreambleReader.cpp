@@ -141,6 +141,37 @@ bool IsNumberSlot(int slot)
     return slot == 30 || slot == 34 || slot == 35 || slot == 41 || slot == 75 || slot == 81 || slot == 82 || slot == 83;
 }
 
+// Whether head text changes a character's category code for the code read
+// after it: \catcode, or a short verb of shortvrb, fancyvrb or listings.
+// A "%" comments out the rest of its line.
+bool ChangesCategoryCodes(std::string_view text)
+{
+    static constexpr std::string_view kCommands[] = {"\\catcode",         "\\MakeShortVerb",    "\\DefineShortVerb", "\\lstMakeShortInline",
+                                                     "\\DeleteShortVerb", "\\UndefineShortVerb"};
+    std::size_t lineStart = 0;
+    while (lineStart < text.size()) {
+        std::size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string_view::npos) lineEnd = text.size();
+        std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '\\') {
+                ++i;  // a control symbol ("\%") comments nothing out
+            } else if (line[i] == '%') {
+                line = line.substr(0, i);
+                break;
+            }
+        }
+        for (std::string_view command : kCommands) {
+            for (std::size_t at = line.find(command); at != std::string_view::npos; at = line.find(command, at + 1)) {
+                const std::size_t end = at + command.size();
+                if (end >= line.size() || !asciitext::IsLetter(line[end])) return true;
+            }
+        }
+        lineStart = lineEnd + 1;
+    }
+    return false;
+}
+
 // Slots whose pieces are joined without a line break between them.
 bool IsJoinedSlot(int slot) { return (slot >= 19 && slot <= 22) || slot == 33 || (slot >= 37 && slot <= 40); }
 
@@ -339,6 +370,10 @@ void PreambleReader::StoreInfoText(int slot, const char* text, int length, bool 
     if (text == nullptr || length < 0) length = 0;
 
     std::string piece(text != nullptr ? text : "", static_cast<std::size_t>(length));
+    // A package loaded after the head changed what a character is (made
+    // it a short verb, active or a letter) reads its own code and options
+    // under that change: it stays after the change, where it stood.
+    if (slot == 5 && ChangesCategoryCodes(piece)) ownDefinitionSeen_ = true;
     if (slot >= 37 && slot <= 40) {
         std::string rewritten;
         if (RewritePageLine(piece, rewritten)) piece = std::move(rewritten);

@@ -1,6 +1,7 @@
 #include "ShortEquations.h"
 #include "AsciiText.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace filtercore {
@@ -196,6 +197,104 @@ std::size_t KeptDisplayEnd(std::string_view text, std::size_t at, std::string& c
     return std::string_view::npos;
 }
 
+// The text of one case of the cases package's numbered cases: its words
+// as \text groups, its formulas ($...$) as they are.
+std::string CaseTextAsFormula(std::string_view text)
+{
+    std::string out;
+    std::size_t i = 0;
+    bool math = false;
+    while (i <= text.size()) {
+        std::size_t next = i;
+        while (next < text.size() && text[next] != '$') {
+            if (text[next] == '\\') ++next;
+            ++next;
+        }
+        next = std::min(next, text.size());
+        const std::string_view piece = text.substr(i, next - i);
+        if (math) out += piece;
+        else if (piece.find_first_not_of(" \t\r\n") != std::string_view::npos) out += "\\text{" + std::string(piece) + "}";
+        if (next >= text.size()) break;
+        math = !math;
+        i = next + 1;
+    }
+    return out;
+}
+
+// The numbered cases of the cases package (numcases, subnumcases) that
+// begin at text[at]: "\begin{numcases}{left side} math & text \\ ...":
+// the end of its \end and one formula, the left side before a brace that
+// opens an array of the cases (each case's words as text); npos when none
+// begins there or it does not end. The formula carries no row numbers or
+// labels, as a kept display's rows do not.
+std::size_t NumberedCasesEnd(std::string_view text, std::size_t at, std::string& cell, bool references)
+{
+    for (std::string_view name : {"numcases", "subnumcases"}) {
+        const std::string begin = "\\begin{" + std::string(name) + "}";
+        if (text.compare(at, begin.size(), begin) != 0) continue;
+        std::size_t open = at + begin.size();
+        while (open < text.size() && std::isspace(static_cast<unsigned char>(text[open]))) ++open;
+        if (open >= text.size() || text[open] != '{') return std::string_view::npos;
+        const std::size_t sideEnd = BraceGroupEnd(text, open);
+        if (sideEnd == std::string_view::npos) return std::string_view::npos;
+        const std::string endMark = "\\end{" + std::string(name) + "}";
+        const std::size_t end = text.find(endMark, sideEnd);
+        if (end == std::string_view::npos) return std::string_view::npos;
+        const std::string body = WithoutRowMarks(text.substr(sideEnd, end - sideEnd));
+        if (body.find("\n\n") != std::string::npos || body.find("\n\r\n") != std::string::npos) return std::string_view::npos;
+        // A reference or citation in a case's words, for a writer whose
+        // formulas cannot link (references false): the cases stay as written.
+        for (std::string_view reference : {"ref", "eqref", "pageref", "cite"})
+            if (!references && HasCommand(body, reference)) return std::string_view::npos;
+        std::string rows;
+        std::size_t rowStart = 0;
+        int depth = 0;
+        bool ended = false;
+        auto addRow = [&](std::string_view row) {
+            if (row.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
+            // The first & at the row's own level parts the formula from the words.
+            std::size_t amp = std::string_view::npos;
+            int level = 0;
+            for (std::size_t k = 0; k < row.size() && amp == std::string_view::npos; ++k) {
+                if (row[k] == '\\') ++k;
+                else if (row[k] == '{') ++level;
+                else if (row[k] == '}') --level;
+                else if (row[k] == '&' && level == 0) amp = k;
+            }
+            if (!rows.empty()) rows += " \\\\ ";
+            if (amp == std::string_view::npos) {
+                rows += std::string(row);
+            } else {
+                rows += std::string(row.substr(0, amp)) + " & " + CaseTextAsFormula(row.substr(amp + 1));
+            }
+        };
+        for (std::size_t k = 0; k < body.size() && !ended; ++k) {
+            const char c = body[k];
+            if (c == '{') ++depth;
+            else if (c == '}') --depth;
+            if (c != '\\') continue;
+            if (k + 1 < body.size() && body[k + 1] == '\\' && depth == 0) {
+                addRow(std::string_view(body).substr(rowStart, k - rowStart));
+                std::size_t after = SkipBlanks(body, k + 2);
+                // "\\[2pt]": the row's extra space
+                if (after < body.size() && body[after] == '[') {
+                    const std::size_t close = body.find(']', after);
+                    if (close != std::string::npos) after = close + 1;
+                }
+                rowStart = after;
+                k = after - 1;
+            } else {
+                ++k;
+            }
+        }
+        addRow(std::string_view(body).substr(rowStart));
+        const std::string side = WithoutRowMarks(text.substr(open + 1, sideEnd - open - 2));
+        cell = side + " \\left\\{ \\begin{array}{ll} " + rows + " \\end{array} \\right.";
+        return end + endMark.size();
+    }
+    return std::string_view::npos;
+}
+
 // The display written as TeX that opens at text[at] (\[ or $$): the
 // end of its closing mark and its body; npos when none opens there or it
 // does not close.
@@ -216,7 +315,7 @@ std::size_t RawDisplayEnd(std::string_view text, std::size_t at, std::string_vie
 
 }  // namespace
 
-void KeptDisplaysAsEquations(std::string& text)
+void KeptDisplaysAsEquations(std::string& text, bool references)
 {
     constexpr std::string_view kKept = "\\QTO{";
     for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
@@ -234,6 +333,7 @@ void KeptDisplaysAsEquations(std::string& text)
             std::size_t close = RawDisplayEnd(std::string_view(text).substr(0, end - 1), i, body);
             if (close != std::string_view::npos) cell = body;
             else close = KeptDisplayEnd(std::string_view(text).substr(0, end - 1), i, cell);
+            if (close == std::string_view::npos) close = NumberedCasesEnd(std::string_view(text).substr(0, end - 1), i, cell, references);
             if (close == std::string_view::npos) continue;
             const std::string full = "\\EQN{6}{1}{}{}{\\RD{\\CELL{" + cell + "}}{1}{}{}{}}";
             text.replace(i, close - i, full);

@@ -138,6 +138,32 @@ TEST(PortableTranslation, TextCommentsAndCommands)
     });
 }
 
+// A character the head made active (a short verb, or by \catcode) runs
+// its own code where it stands: a \verb is never delimited by it.
+TEST(PortableTranslation, VerbatimDelimiterIsNoActiveCharacter)
+{
+    struct HeadCase {
+        std::string head;
+        std::string body;
+        std::string expected;
+    };
+    const std::vector<HeadCase> cases = {
+        {"", "\\QTv{1}{x}", "\\verb|x|"},
+        {"\\MakeShortVerb\\|\r\n", "\\QTv{1}{x}", "\\verb+x+"},
+        {"\\MakeShortVerb{\\|}\\MakeShortVerb*{\\+}\r\n", "\\QTv{1}{x}", "\\verb!x!"},
+        {"\\DefineShortVerb[fontshape=it]{\\|}\r\n", "\\QTv{5}{a+b!c}", "\\verb/a+b!c/"},
+        {"\\catcode`\\|=\\active \\def|{\\vert}\r\n\\catcode`\\+=13\r\n", "\\QTv{1}{x}", "\\verb!x!"},
+        // A commented-out declaration and another category make nothing active.
+        {"% \\MakeShortVerb\\|\r\n\\catcode`\\|=12\r\n", "\\QTv{1}{x}", "\\verb|x|"},
+    };
+    for (const HeadCase& c : cases) {
+        Export e;
+        e.state.preambleData = c.head;
+        e.Body("x");
+        EXPECT_EQ(Trimmed(e.Body(c.body)), c.expected) << c.head;
+    }
+}
+
 TEST(PortableTranslation, TemplatesExpandArguments)
 {
     writerframe::CommandMap map;

@@ -168,6 +168,7 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\QTO{minipage}{\\begin{minipage}[t]{1\\columnwidth}%\r\n\\begin{shaded}%\r\n  {\\normalsize This\r\ndocument}\\end{shaded}}",
          "  This document"},
         {"\\QTO{unknownenv}{\\begin{unknownenv}[opt]}one\\QTO{footnote}{\\footnote{Dropped in a table.}}", "[opt]one"},
+        {"pumpkin\\QTO{footnotemark}{\\footnotemark[\\value{footnote}]} x", "pumpkin x"},  // a mark of a computed number
         {"\\QTO{setlength}{\\setlength{\\parindent}{0pt}}\\QTO{minipage}{\\begin{minipage}[t]{5cm}}"
          "\\QTO{markboth}{\\markboth*[x]{Left}{Right}}|",
          "|"},

@@ -562,3 +562,51 @@ TEST(DocumentCode, HeadingsAClassMakesSomethingElse)
 }
 
 }  // namespace
+
+namespace {
+
+// An environment whose begin code opens a block of text (a list that takes
+// its one item itself, a quotation, a centred block) holds paragraphs;
+// one whose list leaves the items to its body, or that opens a picture,
+// does not. The code is the head's here and an installed package's.
+TEST(DocumentCode, EnvironmentsThatSetABlockOfText)
+{
+    const struct {
+        const char* head;
+        const char* environment;
+        bool textBlock;
+    } cases[] = {
+        {"\\newenvironment{wide}[2]{\\begin{list}{}{\\leftmargin=#1\\rightmargin=#2}\\item[]}{\\end{list}}", "wide", true},
+        {"\\newenvironment{inset}%\n  {\\list{}{\\leftmargin 2em}%\n   \\item\\relax}\n  {\\endlist}", "inset", true},
+        {"\\newenvironment{boxed}[1][x]{\\begin{center}\\bfseries}{\\end{center}}", "boxed", true},
+        {"\\newenvironment{steps}{\\begin{list}{}{}}{\\end{list}}", "steps", false},
+        {"\\newenvironment{pic}{\\begin{tikzpicture}}{\\end{tikzpicture}}", "pic", false},
+        {"% \\newenvironment{wide}{\\begin{quote}}{\\end{quote}}", "wide", false},
+        {"\\newenvironment{wide}{\\begin{quote}}{\\end{quote}}", "wider", false},
+        // The last definition read is the one in force.
+        {"\\newenvironment{w}{\\begin{quote}}{\\end{quote}}\\renewenvironment{w}{\\begin{tabular}{l}}{\\end{tabular}}", "w", false},
+        {"\\usepackage{changepage}", "adjustwidth", true},
+    };
+    for (const auto& c : cases) {
+        filtercore::DocumentCode code;
+        code.Reset(c.head, "\\documentclass{article}", "");
+        EXPECT_EQ(code.EnvironmentIsTextBlock(c.environment), c.textBlock) << c.head << " " << c.environment;
+    }
+    // A verbatim-like one holds text as it stands, a heading's name too.
+    const struct {
+        const char* head;
+        bool verbatim;
+    } verbatim[] = {
+        {"\\newenvironment{code}{\\verbatim}{\\endverbatim}", true},
+        {"\\DefineVerbatimEnvironment{code}{Verbatim}{}", true},
+        {"\\newenvironment{code}{\\begin{quote}}{\\end{quote}}", false},
+        {"\\newenvironment{othercode}{\\verbatim}{\\endverbatim}", false},
+    };
+    for (const auto& c : verbatim) {
+        filtercore::DocumentCode code;
+        code.Reset(c.head, "\\documentclass{article}", "");
+        EXPECT_EQ(code.EnvironmentIsVerbatimLike("code"), c.verbatim) << c.head;
+    }
+}
+
+}  // namespace

@@ -27,6 +27,18 @@ TEST(ShortEquations, KeptDisplaysBecomeEquations)
          "\\QTO{x}{\\EQN{6}{1}{}{}{\\RD{\\CELL{\\begin{aligned} a &= b \\\\ c &= d \\end{aligned}}}{1}{}{}{}}}"},
         {"\\QTO{x}{\\begin{alignat}{2} a &= b \\end{alignat}}",
          "\\QTO{x}{\\EQN{6}{1}{}{}{\\RD{\\CELL{\\begin{alignedat}{2} a &= b \\end{alignedat}}}{1}{}{}{}}}"},
+        // the cases package's numbered cases: the left side before a brace that opens the cases, words as text
+        {"\\QTO{numcases}{\\begin{numcases}{|x|=}\r\n x, & for $x \\geq 0$\\label{x}\\\\\r\n -x, & for $x < 0$\r\n\\end{numcases}}",
+         "\\QTO{numcases}{\\EQN{6}{1}{}{}{\\RD{\\CELL{|x|= \\left\\{ \\begin{array}{ll} \r\n x,  & \\text{ for }x \\geq 0 \\\\ \r\n -x,  & "
+         "\\text{ for }x < 0 \\end{array} \\right.}}{1}{}{}{}}}"},
+        {"\\QTO{subnumcases}{\\begin{subnumcases}{\\label{w} w\\equiv} 0 & $c = 0$\\\\[2pt] \\sqrt{\\frac{1}{2}} & otherwise \\\\ "
+         "\\end{subnumcases}}",
+         "\\QTO{subnumcases}{\\EQN{6}{1}{}{}{\\RD{\\CELL{ w\\equiv \\left\\{ \\begin{array}{ll}  0  & c = 0 \\\\  \\sqrt{\\frac{1}{2}}  & "
+         "\\text{ otherwise } \\end{array} \\right.}}{1}{}{}{}}}"},
+        // numbered cases across a paragraph's end, or without an end: as they stand
+        {"\\QTO{numcases}{\\begin{numcases}{a} b & c \n\n d \\end{numcases}}",
+         "\\QTO{numcases}{\\begin{numcases}{a} b & c \n\n d \\end{numcases}}"},
+        {"\\QTO{numcases}{\\begin{numcases}{a} b & c}", "\\QTO{numcases}{\\begin{numcases}{a} b & c}"},
         // an environment of another kind, or one that does not end: as it stands
         {"\\QTO{x}{\\begin{center} a \\end{center}}", "\\QTO{x}{\\begin{center} a \\end{center}}"},
         {"\\QTO{x}{\\begin{equation} a }", "\\QTO{x}{\\begin{equation} a }"},
@@ -40,6 +52,16 @@ TEST(ShortEquations, KeptDisplaysBecomeEquations)
         filtercore::KeptDisplaysAsEquations(text);
         EXPECT_EQ(text, c.out) << c.in;
     }
+    // A reference in a case's words: a formula where formulas link, the
+    // cases as written where they cannot.
+    const std::string referring = "\\QTO{numcases}{\\begin{numcases}{a} b & case \\ref{k} \\end{numcases}}";
+    std::string linked = referring, unlinked = referring;
+    filtercore::KeptDisplaysAsEquations(linked);
+    filtercore::KeptDisplaysAsEquations(unlinked, false);
+    EXPECT_EQ(
+        linked,
+        "\\QTO{numcases}{\\EQN{6}{1}{}{}{\\RD{\\CELL{a \\left\\{ \\begin{array}{ll}  b  & \\text{ case \\ref{k} } \\end{array} \\right.}}{1}{}{}{}}}");
+    EXPECT_EQ(unlinked, referring);
 }
 
 }  // namespace
