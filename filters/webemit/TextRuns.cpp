@@ -446,76 +446,6 @@ std::string VerbatimLines(std::string_view body)
     return out + "</code>";
 }
 
-// The cases package's numcases and subnumcases (\begin{numcases}{f(x) =}
-// value & condition \\ … \end{numcases}): the left side and each row's
-// value are formulas, each row's condition is text, as the package sets
-// them; a row a line of its own. The labels in the formulas stand after
-// them. Nothing when the text is not such an environment whole.
-std::optional<std::string> CasesAsRows(std::string_view name, std::string_view latex)
-{
-    const std::string begin = "\\begin{" + std::string(name) + "}";
-    const std::size_t from = latex.find_first_not_of(asciitext::kBlanks);
-    if (from == std::string_view::npos || latex.compare(from, begin.size(), begin) != 0) return std::nullopt;
-    const std::size_t open = SkipBlanks(latex, from + begin.size());
-    const std::size_t close = open < latex.size() && latex[open] == '{' ? GroupEnd(latex, open) : std::string_view::npos;
-    const std::size_t end = latex.rfind("\\end{" + std::string(name) + "}");
-    if (close == std::string_view::npos || end == std::string_view::npos || end < close) return std::nullopt;
-    // A formula's labels, taken out of it: what follows it.
-    const auto formula = [](std::string_view math) {
-        std::string kept, labels;
-        for (std::size_t i = 0; i < math.size();) {
-            const std::size_t at = math.find("\\label{", i);
-            if (at == std::string_view::npos) {
-                kept.append(math, i);
-                break;
-            }
-            const std::size_t labelEnd = GroupEnd(math, at + 6);
-            if (labelEnd == std::string_view::npos) return std::string();
-            kept.append(math, i, at - i);
-            labels.append(math, at, labelEnd + 1 - at);
-            i = labelEnd + 1;
-        }
-        if (asciitext::TrimView(kept).empty()) return labels;
-        return "$" + kept + "$" + labels;
-    };
-    std::string out = formula(std::string(latex.substr(open + 1, close - open - 1)) + "\\{");
-    std::string_view body = latex.substr(close + 1, end - close - 1);
-    int depth = 0;
-    std::size_t rowStart = 0;
-    for (std::size_t i = 0; i <= body.size(); ++i) {
-        const bool rowEnd = i == body.size() || (depth == 0 && body.compare(i, 2, "\\\\") == 0);
-        if (!rowEnd) {
-            if (body[i] == '\\') ++i;
-            else if (body[i] == '{') ++depth;
-            else if (body[i] == '}') --depth;
-            continue;
-        }
-        const std::string_view row = body.substr(rowStart, i - rowStart);
-        // The row's value up to its first "&" outside braces; the rest is text.
-        std::size_t amp = std::string_view::npos;
-        for (std::size_t k = 0, d = 0; k < row.size() && amp == std::string_view::npos; ++k) {
-            if (row[k] == '\\') ++k;
-            else if (row[k] == '{') ++d;
-            else if (row[k] == '}') --d;
-            else if (row[k] == '&' && d == 0) amp = k;
-        }
-        if (!asciitext::TrimView(row).empty()) {
-            out += "\\\\ " + formula(row.substr(0, amp)) + " ";
-            if (amp != std::string_view::npos) out += std::string(row.substr(amp + 1));
-        }
-        // Past the row's end and its spacing ([2pt]).
-        std::size_t next = SkipBlanks(body, i + 2);
-        if (i < body.size() && next < body.size() && body[next] == '[') {
-            const std::size_t bracket = body.find(']', next);
-            if (bracket != std::string_view::npos) next = bracket + 1;
-        }
-        rowStart = std::min(next, body.size());
-        i = rowStart - 1;
-        if (i + 1 >= body.size()) break;
-    }
-    return out;
-}
-
 // Puts the verbatim text set aside back where its marks are.
 void PutVerbatimBack(std::string& html, const std::vector<std::string>& bodies)
 {
@@ -834,8 +764,6 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
             }
         }
     }
-    if (name == "numcases" || name == "subnumcases")
-        if (std::optional<std::string> rows = CasesAsRows(name, latex)) latex = std::move(*rows);
     ExpandOwnDefinitions(name, latex);
     // xspace's \xspace (a document's command that ends with it, or kept
     // alone) sets a blank unless a sign follows: what follows is known

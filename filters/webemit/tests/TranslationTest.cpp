@@ -149,8 +149,6 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         // The cases package's rows: the left side and each value a formula
         // (this export writes no formula), each condition text, a row a
         // line, no column mark or row spacing left.
-        {"\\QTO{numcases}{\\begin{numcases}{f =} 1, & if $a$\\label{one}\\\\[2pt] 0 & else\\end{numcases}}",
-         "<span class=\"QTO:numcases\"><br/>   if <a id=\"one\"></a><br/>   else</span>"},
         // A web address keeps the characters a paragraph reads as markup.
         {"\\QTO{url}{\\url{http://a.org/~me/a_b.pdf#t&x}}",
          "<span class=\"QTO:url\"><a href=\"http://a.org/~me/a_b.pdf#t&amp;x\">http://a.org/~me/a_b.pdf#t&amp;x</a></span>"},
