@@ -63,6 +63,8 @@ protected:
         for (const std::string& formula : formulas) body += "$" + formula + "$\n\n";
         LumenwriteView* view = StartShown(WriteDocument("accents.tex", body));
         if (!view) return {};
+        // The marks of blanks and paragraph ends would be bands of their own.
+        view->SetDisplayFlags(view->DisplayFlags() | 0x1);
         view->SetZoom(400);
         QApplication::processEvents();
         page = app_test::PageArea(*view);
