@@ -4,16 +4,11 @@
 #include <new>
 #include <strings.h>
 
-HandleTable::HandleTable() : currentItem_(nullptr), inline_{}, firstBlock_(nullptr), highest_(0), count_(0) {}
+HandleTable::HandleTable() : currentItem_(nullptr), inline_{}, highest_(0), count_(0), lowestFree_(1) {}
 
 HandleTable::~HandleTable()
 {
-    Block* block = firstBlock_;
-    while (block != nullptr) {
-        Block* next = block->next;
-        delete block;
-        block = next;
-    }
+    for (Block* block : blocks_) delete block;
 }
 
 void HandleTable::CreateItem() {}
@@ -26,11 +21,9 @@ void** HandleTable::Slot(int handle) const
 {
     if (handle <= 0) return nullptr;
     if (handle <= kInlineSlots) return const_cast<void**>(&inline_[handle]);
-    int blockIndex = (handle - kInlineSlots - 1) / kBlockSlots;
-    Block* block = firstBlock_;
-    for (; block != nullptr && blockIndex > 0; --blockIndex) block = block->next;
-    if (block == nullptr) return nullptr;
-    return &block->slots[(handle - kInlineSlots - 1) % kBlockSlots];
+    const std::size_t blockIndex = static_cast<std::size_t>(handle - kInlineSlots - 1) / kBlockSlots;
+    if (blockIndex >= blocks_.size()) return nullptr;
+    return &blocks_[blockIndex]->slots[(handle - kInlineSlots - 1) % kBlockSlots];
 }
 
 int HandleTable::Add(int handle)
@@ -46,38 +39,44 @@ int HandleTable::Add(int handle)
     ++count_;
 
     int found = 0;
-    for (int h = 1; h <= kInlineSlots && found == 0; ++h) {
+    for (int h = lowestFree_; h <= kInlineSlots && found == 0; ++h) {
         if (inline_[h] == nullptr) {
             inline_[h] = item;
             found = h;
         }
     }
-    Block* last = nullptr;
-    int base = kInlineSlots + 1;
-    for (Block* block = firstBlock_; block != nullptr && found == 0; block = block->next) {
-        for (int i = 0; i < kBlockSlots; ++i) {
-            if (block->slots[i] == nullptr) {
-                block->slots[i] = item;
+    const int firstBlock = lowestFree_ > kInlineSlots ? (lowestFree_ - kInlineSlots - 1) / kBlockSlots : 0;
+    for (std::size_t b = static_cast<std::size_t>(firstBlock); b < blocks_.size() && found == 0; ++b) {
+        const int base = kInlineSlots + 1 + static_cast<int>(b) * kBlockSlots;
+        for (int i = lowestFree_ > base ? lowestFree_ - base : 0; i < kBlockSlots; ++i) {
+            if (blocks_[b]->slots[i] == nullptr) {
+                blocks_[b]->slots[i] = item;
                 found = base + i;
                 break;
             }
         }
-        last = block;
-        base += kBlockSlots;
     }
     if (found == 0) {
         Block* block = new (std::nothrow) Block{};
-        if (block == nullptr) {
+        bool kept = false;
+        if (block != nullptr) {
+            try {
+                blocks_.push_back(block);
+                kept = true;
+            } catch (const std::bad_alloc&) {
+                delete block;
+            }
+        }
+        if (!kept) {
             DeleteItem(item);
             --count_;
             return 0;
         }
         block->slots[0] = item;
-        if (last == nullptr) firstBlock_ = block;
-        else last->next = block;
-        found = base;
+        found = kInlineSlots + 1 + static_cast<int>(blocks_.size() - 1) * kBlockSlots;
     }
     if (found > highest_) highest_ = found;
+    lowestFree_ = found + 1;
     return found;
 }
 
@@ -88,6 +87,7 @@ int HandleTable::Remove(int handle)
     void* item = *slot;
     *slot = nullptr;
     --count_;
+    if (handle < lowestFree_) lowestFree_ = handle;
     DeleteItem(item);
     return count_;
 }
@@ -105,7 +105,7 @@ int HandleTable::NextHandle(int handle) const
         if (inline_[h] != nullptr) return h;
     }
     int base = kInlineSlots + 1;
-    for (Block* block = firstBlock_; block != nullptr; block = block->next) {
+    for (const Block* block : blocks_) {
         for (int i = h - base < 0 ? 0 : h - base; i < kBlockSlots; ++i) {
             if (block->slots[i] != nullptr) return base + i;
         }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "TextString.h"
 
@@ -56,14 +57,20 @@ protected:
 private:
     struct Block {
         void* slots[kBlockSlots];
-        Block* next;
     };
     void** Slot(int handle) const;
 
     void* inline_[kInlineSlots + 1];
-    Block* firstBlock_;
+    // The overflow blocks in handle order: block b holds handles
+    // kInlineSlots + 1 + b * kBlockSlots onwards. Indexed, so that reaching
+    // a handle of a large table does not walk the blocks before it.
+    std::vector<Block*> blocks_;
     int highest_;
     int count_;
+    // Every handle below it holds an item: Add looks for the lowest free
+    // handle from here instead of from 1, so that filling a table of many
+    // items is not quadratic.
+    int lowestFree_;
 };
 
 // The node model's name for HandleTable::Get.
