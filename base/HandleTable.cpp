@@ -4,7 +4,7 @@
 #include <new>
 #include <strings.h>
 
-HandleTable::HandleTable() : currentItem_(nullptr), inline_{}, highest_(0), count_(0), lowestFree_(1) {}
+HandleTable::HandleTable() : currentItem_(nullptr), inline_{}, highest_(0), count_(0) {}
 
 HandleTable::~HandleTable()
 {
@@ -38,45 +38,29 @@ int HandleTable::Add(int handle)
     if (item == nullptr) return 0;
     ++count_;
 
-    int found = 0;
-    for (int h = lowestFree_; h <= kInlineSlots && found == 0; ++h) {
-        if (inline_[h] == nullptr) {
-            inline_[h] = item;
-            found = h;
-        }
-    }
-    const int firstBlock = lowestFree_ > kInlineSlots ? (lowestFree_ - kInlineSlots - 1) / kBlockSlots : 0;
-    for (std::size_t b = static_cast<std::size_t>(firstBlock); b < blocks_.size() && found == 0; ++b) {
-        const int base = kInlineSlots + 1 + static_cast<int>(b) * kBlockSlots;
-        for (int i = lowestFree_ > base ? lowestFree_ - base : 0; i < kBlockSlots; ++i) {
-            if (blocks_[b]->slots[i] == nullptr) {
-                blocks_[b]->slots[i] = item;
-                found = base + i;
-                break;
-            }
-        }
-    }
-    if (found == 0) {
+    const bool reused = !freed_.empty();
+    const int found = reused ? freed_.top() : highest_ + 1;
+    void** slot = Slot(found);
+    if (slot == nullptr) {
+        // The handle after the highest lies past the blocks: one more.
         Block* block = new (std::nothrow) Block{};
-        bool kept = false;
         if (block != nullptr) {
             try {
                 blocks_.push_back(block);
-                kept = true;
             } catch (const std::bad_alloc&) {
                 delete block;
             }
         }
-        if (!kept) {
+        slot = Slot(found);
+        if (slot == nullptr) {
             DeleteItem(item);
             --count_;
             return 0;
         }
-        block->slots[0] = item;
-        found = kInlineSlots + 1 + static_cast<int>(blocks_.size() - 1) * kBlockSlots;
     }
+    if (reused) freed_.pop();
+    *slot = item;
     if (found > highest_) highest_ = found;
-    lowestFree_ = found + 1;
     return found;
 }
 
@@ -87,7 +71,12 @@ int HandleTable::Remove(int handle)
     void* item = *slot;
     *slot = nullptr;
     --count_;
-    if (handle < lowestFree_) lowestFree_ = handle;
+    try {
+        freed_.push(handle);
+    } catch (const std::bad_alloc&) {
+        // Without room to note it the handle is not handed out again; the
+        // item still goes.
+    }
     DeleteItem(item);
     return count_;
 }

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <queue>
 #include <vector>
 
 #include "TextString.h"
@@ -67,10 +69,11 @@ private:
     std::vector<Block*> blocks_;
     int highest_;
     int count_;
-    // Every handle below it holds an item: Add looks for the lowest free
-    // handle from here instead of from 1, so that filling a table of many
-    // items is not quadratic.
-    int lowestFree_;
+    // The handles given back by Remove, lowest first. Every other handle up
+    // to the highest holds an item, so the lowest free handle is the first
+    // of these or the one after the highest: Add finds it without looking
+    // through the items.
+    std::priority_queue<int, std::vector<int>, std::greater<int>> freed_;
 };
 
 // The node model's name for HandleTable::Get.
