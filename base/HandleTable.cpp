@@ -4,16 +4,11 @@
 #include <new>
 #include <strings.h>
 
-HandleTable::HandleTable() : currentItem_(nullptr), inline_{}, firstBlock_(nullptr), highest_(0), count_(0) {}
+HandleTable::HandleTable() : currentItem_(nullptr), inline_{}, highest_(0), count_(0) {}
 
 HandleTable::~HandleTable()
 {
-    Block* block = firstBlock_;
-    while (block != nullptr) {
-        Block* next = block->next;
-        delete block;
-        block = next;
-    }
+    for (Block* block : blocks_) delete block;
 }
 
 void HandleTable::CreateItem() {}
@@ -26,11 +21,9 @@ void** HandleTable::Slot(int handle) const
 {
     if (handle <= 0) return nullptr;
     if (handle <= kInlineSlots) return const_cast<void**>(&inline_[handle]);
-    int blockIndex = (handle - kInlineSlots - 1) / kBlockSlots;
-    Block* block = firstBlock_;
-    for (; block != nullptr && blockIndex > 0; --blockIndex) block = block->next;
-    if (block == nullptr) return nullptr;
-    return &block->slots[(handle - kInlineSlots - 1) % kBlockSlots];
+    const std::size_t blockIndex = static_cast<std::size_t>(handle - kInlineSlots - 1) / kBlockSlots;
+    if (blockIndex >= blocks_.size()) return nullptr;
+    return &blocks_[blockIndex]->slots[(handle - kInlineSlots - 1) % kBlockSlots];
 }
 
 int HandleTable::Add(int handle)
@@ -45,38 +38,28 @@ int HandleTable::Add(int handle)
     if (item == nullptr) return 0;
     ++count_;
 
-    int found = 0;
-    for (int h = 1; h <= kInlineSlots && found == 0; ++h) {
-        if (inline_[h] == nullptr) {
-            inline_[h] = item;
-            found = h;
-        }
-    }
-    Block* last = nullptr;
-    int base = kInlineSlots + 1;
-    for (Block* block = firstBlock_; block != nullptr && found == 0; block = block->next) {
-        for (int i = 0; i < kBlockSlots; ++i) {
-            if (block->slots[i] == nullptr) {
-                block->slots[i] = item;
-                found = base + i;
-                break;
+    const bool reused = !freed_.empty();
+    const int found = reused ? freed_.top() : highest_ + 1;
+    void** slot = Slot(found);
+    if (slot == nullptr) {
+        // The handle after the highest lies past the blocks: one more.
+        Block* block = new (std::nothrow) Block{};
+        if (block != nullptr) {
+            try {
+                blocks_.push_back(block);
+            } catch (const std::bad_alloc&) {
+                delete block;
             }
         }
-        last = block;
-        base += kBlockSlots;
-    }
-    if (found == 0) {
-        Block* block = new (std::nothrow) Block{};
-        if (block == nullptr) {
+        slot = Slot(found);
+        if (slot == nullptr) {
             DeleteItem(item);
             --count_;
             return 0;
         }
-        block->slots[0] = item;
-        if (last == nullptr) firstBlock_ = block;
-        else last->next = block;
-        found = base;
     }
+    if (reused) freed_.pop();
+    *slot = item;
     if (found > highest_) highest_ = found;
     return found;
 }
@@ -88,6 +71,12 @@ int HandleTable::Remove(int handle)
     void* item = *slot;
     *slot = nullptr;
     --count_;
+    try {
+        freed_.push(handle);
+    } catch (const std::bad_alloc&) {
+        // Without room to note it the handle is not handed out again; the
+        // item still goes.
+    }
     DeleteItem(item);
     return count_;
 }
@@ -105,7 +94,7 @@ int HandleTable::NextHandle(int handle) const
         if (inline_[h] != nullptr) return h;
     }
     int base = kInlineSlots + 1;
-    for (Block* block = firstBlock_; block != nullptr; block = block->next) {
+    for (const Block* block : blocks_) {
         for (int i = h - base < 0 ? 0 : h - base; i < kBlockSlots; ++i) {
             if (block->slots[i] != nullptr) return base + i;
         }

@@ -11,6 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <queue>
+#include <vector>
 
 #include "TextString.h"
 
@@ -56,14 +59,21 @@ protected:
 private:
     struct Block {
         void* slots[kBlockSlots];
-        Block* next;
     };
     void** Slot(int handle) const;
 
     void* inline_[kInlineSlots + 1];
-    Block* firstBlock_;
+    // The overflow blocks in handle order: block b holds handles
+    // kInlineSlots + 1 + b * kBlockSlots onwards. Indexed, so that reaching
+    // a handle of a large table does not walk the blocks before it.
+    std::vector<Block*> blocks_;
     int highest_;
     int count_;
+    // The handles given back by Remove, lowest first. Every other handle up
+    // to the highest holds an item, so the lowest free handle is the first
+    // of these or the one after the highest: Add finds it without looking
+    // through the items.
+    std::priority_queue<int, std::vector<int>, std::greater<int>> freed_;
 };
 
 // The node model's name for HandleTable::Get.

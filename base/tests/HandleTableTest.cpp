@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -57,6 +58,45 @@ TEST(HandleTableTest, HandlesFillInlineSlotsThenBlocks)
     EXPECT_EQ(t.Add(0), 60);
     EXPECT_EQ(t.Add(0), 96);
     EXPECT_EQ(t.GetHighest(), 96);
+}
+
+// A table of many items, emptied and filled again in a scattered order:
+// every Add takes the lowest free handle (as a plain count of the free
+// handles says), and each handle keeps its own item.
+TEST(HandleTableTest, ALargeTableReusesTheLowestFreeHandle)
+{
+    IntTable t;
+    constexpr int kItems = 5000;
+    for (int i = 1; i <= kItems; ++i) {
+        ASSERT_EQ(t.Add(0), i);
+        *t.At(i) = i;
+    }
+    std::set<int> free;
+    unsigned step = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        step = step * 1103515245u + 12345u;
+        const int h = 1 + static_cast<int>((step >> 8) % kItems);
+        if (round % 3 == 2 && !free.empty()) {
+            const int lowest = *free.begin();
+            ASSERT_EQ(t.Add(0), lowest) << "round " << round;
+            *t.At(lowest) = lowest;
+            free.erase(free.begin());
+        } else if (t.Get(h) != nullptr) {
+            t.Remove(h);
+            free.insert(h);
+        }
+    }
+    EXPECT_EQ(t.GetCount(), kItems - static_cast<int>(free.size()));
+    while (!free.empty()) {
+        const int lowest = *free.begin();
+        ASSERT_EQ(t.Add(0), lowest);
+        *t.At(lowest) = lowest;
+        free.erase(free.begin());
+    }
+    for (int h = 1; h <= kItems; ++h) ASSERT_EQ(*t.At(h), h) << h;
+    EXPECT_EQ(t.Add(0), kItems + 1);
+    EXPECT_EQ(t.GetHighest(), kItems + 1);
+    EXPECT_EQ(t.Get(kItems + 2), nullptr);
 }
 
 TEST(HandleTableTest, AddCloneRemove)

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -1008,20 +1010,53 @@ bool IsTexFileName(const std::string& name)
 
 }  // namespace
 
-std::map<std::string, std::string> FindTexFiles(const std::vector<std::string>& files)
+namespace {
+
+// TeX's file search is a child process (tens of milliseconds, more on a
+// cold disk) that every open and export would otherwise start again for
+// the same class and packages: its answers are kept for the program's run,
+// a file it does not find too (an installation does not change under a
+// running program). It also looks in the working folder first: a file
+// found there ("./name") is no installed one and is asked for again each
+// time, and all answers are forgotten when the working folder changes.
+// The files beside a document are not looked up here: the callers read
+// them from the document's folder themselves.
+struct TexFileAnswers {
+    std::mutex mutex;
+    std::string workingFolder;
+    std::map<std::string, std::optional<std::string>, std::less<>> paths;  // nullopt: not found
+};
+
+TexFileAnswers& KeptAnswers()
+{
+    static TexFileAnswers answers;
+    return answers;
+}
+
+std::string WorkingFolder()
+{
+    std::error_code failed;
+    return std::filesystem::current_path(failed).string();
+}
+
+// Asks TeX's file search for the names, all in one run; answered is false
+// when the search did not run to its end (its answers are then not kept).
+std::map<std::string, std::string> SearchTexFiles(const std::vector<std::string>& names, bool& answered)
 {
     std::map<std::string, std::string> found;
+    answered = false;
+    if (names.empty()) return found;
     lw::proc::StartOptions options;
     options.argv = {"kpsewhich"};
-    for (const std::string& file : files)
-        if (IsTexFileName(file)) options.argv.push_back(file);
-    if (options.argv.size() == 1) return found;
+    options.argv.insert(options.argv.end(), names.begin(), names.end());
     options.pipeStdout = true;
     const std::unique_ptr<lw::proc::Process> search = lw::proc::Process::Start(options);
     if (!search) return found;
     std::string paths;
-    for (int waited = 0; search->ReadStdout(paths, 100) && waited < 100; ++waited) {}
+    bool ended = false;
+    for (int waited = 0; !ended && waited < 100; ++waited) ended = !search->ReadStdout(paths, 100);
     search->Stop(100);
+    answered = ended;
     for (std::size_t from = 0; from < paths.size();) {
         std::size_t end = paths.find('\n', from);
         if (end == std::string::npos) end = paths.size();
@@ -1032,6 +1067,56 @@ std::map<std::string, std::string> FindTexFiles(const std::vector<std::string>& 
     }
     return found;
 }
+
+bool InWorkingFolder(std::string_view path) { return path.empty() || path.front() != '/'; }
+
+}  // namespace
+
+std::map<std::string, std::string> FindTexFiles(const std::vector<std::string>& files)
+{
+    std::map<std::string, std::string> found;
+    std::vector<std::string> unknown;
+    TexFileAnswers& kept = KeptAnswers();
+    {
+        const std::lock_guard<std::mutex> lock(kept.mutex);
+        if (std::string folder = WorkingFolder(); folder != kept.workingFolder) {
+            kept.paths.clear();
+            kept.workingFolder = std::move(folder);
+        }
+        for (const std::string& file : files) {
+            if (!IsTexFileName(file) || found.count(file) != 0 || std::find(unknown.begin(), unknown.end(), file) != unknown.end())
+                continue;
+            const auto answer = kept.paths.find(file);
+            if (answer == kept.paths.end()) unknown.push_back(file);
+            else if (answer->second) found.emplace(file, *answer->second);
+        }
+    }
+    if (unknown.empty()) return found;
+    bool answered = false;
+    const std::map<std::string, std::string> searched = SearchTexFiles(unknown, answered);
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    for (const std::string& file : unknown) {
+        const auto path = searched.find(file);
+        if (path != searched.end()) found.emplace(file, path->second);
+        if (!answered || WorkingFolder() != kept.workingFolder) continue;
+        if (path == searched.end()) kept.paths.emplace(file, std::nullopt);
+        else if (!InWorkingFolder(path->second)) kept.paths.emplace(file, path->second);
+    }
+    return found;
+}
+
+namespace {
+
+// Whether every name has a kept answer of TeX's file search (found or not).
+bool TexFilesAnswered(const std::vector<std::string>& files)
+{
+    TexFileAnswers& kept = KeptAnswers();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    if (WorkingFolder() != kept.workingFolder) return files.empty();
+    return std::all_of(files.begin(), files.end(), [&](const std::string& file) { return kept.paths.count(file) != 0; });
+}
+
+}  // namespace
 
 void InstalledPackageMacros::Reset(std::string preamble, std::string classLine, std::string documentFolder)
 {
@@ -1125,13 +1210,35 @@ namespace {
 
 // The code of the class and packages a head loads (a file beside the
 // document first, else TeX's installed one), the head last.
-std::vector<std::string> GatherDocumentCode(const std::string& head, const std::string& classLine, const std::string& folder)
+// The files of the class and the packages a head loads (name.cls,
+// name.sty).
+std::vector<std::string> CodeFileNames(const std::string& head, const std::string& classLine)
 {
-    std::vector<std::string> files;
     std::vector<std::string> names;
     const std::string className = ClassName(classLine);
     if (IsTexFileName(className)) names.push_back(className + ".cls");
     for (const std::string& name : PackagesLoaded(head, nullptr)) names.push_back(name + ".sty");
+    return names;
+}
+
+// Whether TeX's file search has still to be asked about some file of the
+// head's: one beside the document is read from there, one the search has
+// answered for is known.
+bool NeedsFileSearch(const std::string& head, const std::string& classLine, const std::string& folder)
+{
+    std::vector<std::string> asked;
+    for (const std::string& name : CodeFileNames(head, classLine)) {
+        std::error_code failed;
+        if (!IsTexFileName(name) || (!folder.empty() && std::filesystem::is_regular_file(folder + "/" + name, failed))) continue;
+        asked.push_back(name);
+    }
+    return !TexFilesAnswered(asked);
+}
+
+std::vector<std::string> GatherDocumentCode(const std::string& head, const std::string& classLine, const std::string& folder)
+{
+    std::vector<std::string> files;
+    const std::vector<std::string> names = CodeFileNames(head, classLine);
     std::vector<std::string> installed;
     for (const std::string& name : names) {
         if (!folder.empty() && IsTexFileName(name)) {
@@ -1157,6 +1264,9 @@ std::vector<std::string> GatherDocumentCode(const std::string& head, const std::
 void DocumentCode::Prefetch()
 {
     if (read_ || pending_.valid()) return;
+    // Reading the files waits for nothing once the search has answered for
+    // them: they are read when a question needs them, most opens never.
+    if (!NeedsFileSearch(head_, classLine_, folder_)) return;
     pending_ = std::async(std::launch::async, GatherDocumentCode, head_, classLine_, folder_);
 }
 

@@ -850,4 +850,28 @@ TEST_F(WriterTest, AFailedSaveLeavesThePreviousFile)
     }
 }
 
+// Plain text goes to the file as it stood, blanks in a row as one: at the
+// start of the text, after a command, a formula or a style, and across a
+// formula's signs.
+TEST_F(WriterTest, BlanksInARowAreOneBlank)
+{
+    struct Case {
+        const char* body;
+        const char* expected;
+    } cases[] = {
+        {"Two  blanks and   three.", "Two blanks and three."},
+        {"A $x$  after a formula.", "A $x$ after a formula."},
+        {"An \\QTR{em}{word}  after a style.", "An \\emph{word} after a style."},
+        {"Before  \\QTR{em}{a  b}  end.", "Before \\emph{a b} end."},
+        {"$a  +  b$ in a formula.", "$a + b$ in a formula."},
+        {"Kept \\QTO{relax}{\\relax}  then text.", "Kept \\relax then text."},
+        {"A \\%  sign.", "A \\% sign."},
+        {"Tail blanks   ", "Tail blanks"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = WriteTokens({Token("tag=\"Body Text\"", c.body)});
+        EXPECT_EQ(out.substr(0, out.find("\\end{document}")), "\n\n" + std::string(c.expected) + "\n\n") << c.body;
+    }
+}
+
 }  // namespace

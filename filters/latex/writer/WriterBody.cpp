@@ -50,14 +50,24 @@ namespace {
 
 constexpr const char* kBreak = "\r\n";
 
+// The environments (et) of a paragraph's header, outermost first. A
+// paragraph asks more than once (whether it ends an environment's level,
+// then for the transitions after its text): the last header's list is
+// kept, as the writer's state is.
 std::vector<std::string> EnvironmentList(const std::string& header)
 {
-    std::vector<std::string> list;
+    static std::string listedHeader;
+    static std::vector<std::string> list;
+    static bool listed = false;
+    if (listed && header == listedHeader) return list;
+    list.clear();
     for (int i = 1; i < 64; ++i) {
         std::string value;
         if (!HeaderAttribute(header, "et", i, value)) break;
         list.push_back(value);
     }
+    listedHeader = header;
+    listed = true;
     return list;
 }
 

@@ -549,9 +549,18 @@ int ConvertText(const char* text, int length, int firstFlags)
             continue;
         }
         if (c != '\\') {
-            // Blanks in a row are one blank to TeX and to the reader.
-            if (c != ' ' || flow.run.empty() || flow.run.back() != ' ') flow.run.push_back(c);
-            ++pos;
+            // Plain text goes over a stretch at a time, up to the next sign
+            // read above; blanks in a row are one blank to TeX and to the
+            // reader.
+            int from = pos;
+            for (; pos < length && text[pos] != '\\' && text[pos] != '$' && text[pos] != '\0'; ++pos) {
+                if (text[pos] != ' ') continue;
+                const bool afterBlank = pos > from ? text[pos - 1] == ' ' : !flow.run.empty() && flow.run.back() == ' ';
+                if (!afterBlank) continue;
+                flow.run.append(text + from, static_cast<std::size_t>(pos - from));
+                from = pos + 1;
+            }
+            flow.run.append(text + from, static_cast<std::size_t>(pos - from));
             continue;
         }
         // A control sequence.
