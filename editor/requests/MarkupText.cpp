@@ -74,7 +74,11 @@ bool IsLeadByte(unsigned char b) { return b >= 0x80 && lwp::IsDbcsLeadByte(b, lw
 }  // namespace
 
 
-const MarkupServices& GetMarkupServices() { return Services().markup ? *Services().markup : kDefaultServices; }
+const MarkupServices& GetMarkupServices()
+{
+    const MarkupServices* markup = Services().markup;
+    return markup ? *markup : kDefaultServices;
+}
 
 // ---- Attribute list ---------------------------------------------------------
 

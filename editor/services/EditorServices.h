@@ -102,8 +102,14 @@ struct EditorServices {
 };
 
 // The one installed object. The program fills it at start-up; tests fill what
-// they use, inside a ServicesScope.
-EditorServices& Services();
+// they use, inside a ServicesScope. Inline: lower layers ask for a service
+// per character they write (the markup services), where a call each time
+// costs more than the answer.
+inline EditorServices& Services()
+{
+    static EditorServices services;
+    return services;
+}
 
 // Keeps the services as they were and puts them back when it goes, so that a
 // test's fakes never outlive it.
