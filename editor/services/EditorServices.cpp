@@ -1,3 +1,16 @@
-// The services object lives in EditorServices.h (Services(), inline); this
-// library holds no code of its own but keeps the layer's place in the build.
 #include "EditorServices.h"
+
+namespace services_detail {
+
+// Zero before any code runs (constant initialisation): a static
+// initialiser elsewhere that asks for the services makes them here.
+EditorServices* installed = nullptr;
+
+EditorServices& MakeInstalled()
+{
+    static EditorServices services;
+    installed = &services;
+    return services;
+}
+
+}  // namespace services_detail
