@@ -270,7 +270,7 @@ bool ReadPartRun(const EditPosition& from, const TextString& location, int count
     DocumentContext* context = ContextOf(at);
     if (!context) return false;
     run.first = ContentText(context);
-    run.tags = CaptureTags(at);
+    run.tags = CaptureTags(at, false);
     run.count = count;
     ByteBuffer following;
     PartCursor walk(*at.Cursor());
@@ -304,6 +304,7 @@ bool ReplacePartRun(EditPosition& at, const TextString& location, int replaced, 
     step->partText = now.first;
     step->hasPartText = true;
     step->partTags.push_back(now.tags);
+    step->partTags.back().location = PartStartLocation(target);
     step->madeParts = run.count - 1;
     step->joinedText = now.following;
     step->hasJoinedText = replaced > 1;
