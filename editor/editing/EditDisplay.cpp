@@ -134,9 +134,12 @@ void EditDisplay::RefreshRange(const EditPosition* from, const EditPosition* to,
     HeldAlerts held;
     // An edit that may change the equations' count counts them again (one
     // that joined, split or removed paragraphs, 0x20, always); the
-    // paragraphs whose numbers changed are laid out again below.
+    // paragraphs whose numbers changed are laid out again below. Counting
+    // walks the whole document: an edit of plain text does not.
     const bool severalParts = from && to && from->Cursor() && to->Cursor() && !from->Cursor()->SamePart(*to->Cursor());
-    const bool recount = (flags.flags & 0x60) != 0 || severalParts || (from && from->Cursor() && equations_.Concerns(*from->Cursor()));
+    bool recount = (flags.flags & 0x60) != 0 || severalParts;
+    if (!recount && from && from->Cursor())
+        recount = (flags.flags & kPartTextPutBack) ? equations_.ConcernsPutBack(*from->Cursor()) : equations_.Concerns(*from->Cursor());
     int answer = 0;
     if (flags.flags & 0x40) answer = 4;
     else answer = layout_->RefreshRange(&drawState_, from, to, flags);

@@ -60,6 +60,11 @@ public:
     // edit, scrolling the window when the line of `from` ended up outside
     // it; with the flags' 0x40 (the whole document changed) the view is
     // laid out again from the caret.
+    // With kPartTextPutBack among the flags the whole text of the part of
+    // `from` was put back (an undo or redo of an edit of that part alone):
+    // the equations are counted again only when its text before or after
+    // holds anything the count reads.
+    static constexpr std::uint32_t kPartTextPutBack = 0x800;
     void RefreshRange(const EditPosition* from, const EditPosition* to, const RefreshFlags& flags, const EditPosition* caret);
     bool IsInLayout(const EditPosition& position);
     // The options of a printed page's drawing passes (not owned), handed

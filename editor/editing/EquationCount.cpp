@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "AsciiText.h"
 #include "ByteBuffer.h"
 #include "DocumentContext.h"
 #include "EditPosition.h"
@@ -56,6 +57,28 @@ void CollectCountedDisplays(Element& node, std::vector<DisplayNode*>& out)
         if (Element* child = node.PeekChild(i)) CollectCountedDisplays(*child, out);
 }
 
+// Whether a token holds anything the equation numbering reads in a
+// paragraph's text (EquationNumbering::NumberToken and the commands it
+// reads on the way): displays, labels and references, items, floats, notes
+// and the commands that set, step or reset a counter. The paragraph's tags
+// (headings, environments) are not in its text.
+bool ReadByTheCount(std::string_view token)
+{
+    static constexpr std::string_view kCommands[] = {"EQN",        "QTSN",         "Qlb",           "Qlt",           "Qlx",
+                                                     "QIT",        "FRAME",        "FOOTNOTE",      "QTO",           "theequation",
+                                                     "appendix",   "setcounter",   "addtocounter",  "stepcounter",   "refstepcounter",
+                                                     "newtheorem", "numberwithin", "counterwithin", "counterwithout"};
+    if (token.find("subequations") != std::string_view::npos) return true;
+    for (std::size_t at = token.find('\\'); at != std::string_view::npos; at = token.find('\\', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < token.size() && asciitext::IsCommandLetter(token[end])) ++end;
+        const std::string_view name = token.substr(at + 1, end - at - 1);
+        for (std::string_view command : kCommands)
+            if (name == command) return true;
+    }
+    return false;
+}
+
 void CollectReferences(Element& node, std::vector<TexButtonNode*>& out)
 {
     if (auto* button = dynamic_cast<TexButtonNode*>(&node); button && !button->CountedReferenceKey().IsEmpty()) out.push_back(button);
@@ -76,6 +99,7 @@ bool EquationCount::Recount(DocumentFile* file, CursorOwner owner, TagProperties
     filtercore::EquationNumbering numbering;
     numbering.Begin(classLine.empty() ? std::string_view("article") : std::string_view(classLine), preamble);
     withDisplays_.clear();
+    readParts_.clear();
     const std::map<std::string, std::string> marksBefore = std::move(withMarks_);
     withMarks_.clear();
     counted_ = true;
@@ -83,11 +107,15 @@ bool EquationCount::Recount(DocumentFile* file, CursorOwner owner, TagProperties
     do {
         std::string token = PartToken(walk);
         if (token.empty()) continue;
-        if (std::string marks = ReferenceMarks(token); !marks.empty()) withMarks_[walk.ElementReference().str()] = std::move(marks);
+        // Every token is read: a heading's or an environment's tag in its
+        // header counts, too.
+        const std::string reference = walk.ElementReference().str();
+        if (ReadByTheCount(token)) readParts_.insert(reference);
+        if (std::string marks = ReferenceMarks(token); !marks.empty()) withMarks_[reference] = std::move(marks);
         numbering.NumberToken(token);
         const std::vector<std::vector<std::string>>& numbers = numbering.DisplayNumbers();
         if (numbers.empty()) continue;
-        withDisplays_[walk.ElementReference().str()] = numbers;
+        withDisplays_[reference] = numbers;
         // The part is loaded for its displays and let go again: the cache
         // may drop it, and Apply numbers it when it is read in again.
         PartContext* loaded = walk.LoadPart();
@@ -145,7 +173,19 @@ bool EquationCount::Concerns(PartCursor& part) const
 {
     const std::string reference = part.ElementReference().str();
     if (withDisplays_.count(reference) != 0) return true;
+    return ConcernsToken(reference, PartToken(part));
+}
+
+bool EquationCount::ConcernsPutBack(PartCursor& part) const
+{
+    const std::string reference = part.ElementReference().str();
+    if (readParts_.count(reference) != 0) return true;
     const std::string token = PartToken(part);
+    return ReadByTheCount(token) || ConcernsToken(reference, token);
+}
+
+bool EquationCount::ConcernsToken(const std::string& reference, const std::string& token) const
+{
     const auto marks = withMarks_.find(reference);
     if (ReferenceMarks(token) != (marks != withMarks_.end() ? marks->second : std::string())) return true;
     for (std::string_view word : {"\\EQN", "counter", "theequation", "subequations", "\\appendix"})

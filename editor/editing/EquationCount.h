@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ public:
     // display at the last count, or its labels and references are not those
     // of the last count.
     bool Concerns(PartCursor& part) const;
+    // Whether putting back the whole text of the part at the cursor (an
+    // undo or redo of an edit of that part alone) may change the count:
+    // besides what Concerns asks, the part holds anything the count reads
+    // (a display, a label or reference, an item, a float, a note, a counter
+    // command), or it held such at the last count. A part of plain text
+    // before and after leaves every number as it was.
+    bool ConcernsPutBack(PartCursor& part) const;
     // A count was made.
     bool Counted() const { return counted_; }
     // Gives the displays of the part at the cursor their numbers from the
@@ -38,6 +46,9 @@ public:
     bool Apply(PartCursor& part, DocumentContext* context) const;
 
 private:
+    // What Concerns asks of the part's token as it now reads.
+    bool ConcernsToken(const std::string& reference, const std::string& token) const;
+
     using DisplayNumbers = std::vector<std::vector<std::string>>;
     // The numbers of each display of the parts that held one at the last
     // count, by the parts' element references.
@@ -47,5 +58,8 @@ private:
     std::map<std::string, std::string> withMarks_;
     // The label of each key and the number it refers to, by the last count.
     std::map<std::string, std::string, std::less<>> labels_;
+    // The element references of the parts that held anything the count
+    // reads at the last count.
+    std::set<std::string> readParts_;
     bool counted_ = false;
 };

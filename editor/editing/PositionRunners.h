@@ -157,7 +157,8 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
 // The native text of the part that a location text names.
 bool PartTextAt(const EditPosition& from, const TextString& location, TextString& text);
 // A run of consecutive parts as redo puts it back: the first part's text
-// and tags, and the parts after it as tokens with their tags.
+// and tags (their location left empty), and the parts after it as tokens
+// with their tags.
 struct PartRun {
     TextString first;
     EditUndoStep::PartTags tags;

@@ -121,10 +121,10 @@ TextString PartStartLocation(const EditPosition& at)
 }
 
 // The paragraph tag and text tags of the position's part.
-EditUndoStep::PartTags CaptureTags(const EditPosition& at)
+EditUndoStep::PartTags CaptureTags(const EditPosition& at, bool withLocation)
 {
     EditUndoStep::PartTags tags;
-    tags.location = PartStartLocation(at);
+    if (withLocation) tags.location = PartStartLocation(at);
     if (DocumentContext* context = ParagraphPart::ContextOf(at.Part())) {
         if (const TagRef* paragraph = context->ParagraphTag()) {
             tags.hasParagraphTag = true;

@@ -57,8 +57,10 @@ void RecordPropertyChange(EditPosition& at, const TextString& where, const TextS
 // The location text of the start of the position's part.
 TextString PartStartLocation(const EditPosition& at);
 
-// The paragraph tag and text tags of the position's part.
-EditUndoStep::PartTags CaptureTags(const EditPosition& at);
+// The paragraph tag and text tags of the position's part, with the location
+// of the part's start; without it (withLocation false) when only the tags
+// are wanted: writing a location walks the part.
+EditUndoStep::PartTags CaptureTags(const EditPosition& at, bool withLocation = true);
 
 void RestoreTags(DocumentContext* context, const EditUndoStep::PartTags& tags);
 

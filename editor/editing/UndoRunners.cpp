@@ -147,7 +147,13 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
         caret.Cursor()->MarkModified();
         std::int32_t extra = 0;
         ExtendOverParts(refreshEnd, extra, 5);
-        display.RefreshRange(&refreshStart, &refreshEnd, RefreshFlags{0x4001 | 32, extra}, nullptr);
+        // A step that put back one part's text and kept its tags (typing,
+        // a paste or deletion inside the part) changes the equations' count
+        // only through that text; parts made, dropped or retagged always
+        // may.
+        const bool oneText = step->madeParts == 0 && !step->hasJoinedText && step->moreParts.empty() && step->partTags.empty();
+        display.RefreshRange(&refreshStart, &refreshEnd, RefreshFlags{0x4001 | (oneText ? EditDisplay::kPartTextPutBack : 32u), extra},
+                             nullptr);
         caret.Cursor()->DiscardUndoStep();
         return true;
     }
@@ -248,6 +254,13 @@ EditPosition RenewPartPositions(const EditPosition& target)
     return placed;
 }
 
+bool SameTags(const EditUndoStep::PartTags& a, const EditUndoStep::PartTags& b)
+{
+    const auto same = [](const TagRef& x, const TagRef& y) { return x.store == y.store && x.tagId == y.tagId && x.kind == y.kind; };
+    if (a.hasParagraphTag != b.hasParagraphTag || (a.hasParagraphTag && !same(a.paragraphTag, b.paragraphTag))) return false;
+    return std::equal(a.textTags.begin(), a.textTags.end(), b.textTags.begin(), b.textTags.end(), same);
+}
+
 }  // namespace
 
 bool ReadPartRun(const EditPosition& from, const TextString& location, int count, PartRun& run)
@@ -257,7 +270,7 @@ bool ReadPartRun(const EditPosition& from, const TextString& location, int count
     DocumentContext* context = ContextOf(at);
     if (!context) return false;
     run.first = ContentText(context);
-    run.tags = CaptureTags(at);
+    run.tags = CaptureTags(at, false);
     run.count = count;
     ByteBuffer following;
     PartCursor walk(*at.Cursor());
@@ -291,6 +304,7 @@ bool ReplacePartRun(EditPosition& at, const TextString& location, int replaced, 
     step->partText = now.first;
     step->hasPartText = true;
     step->partTags.push_back(now.tags);
+    step->partTags.back().location = PartStartLocation(target);
     step->madeParts = run.count - 1;
     step->joinedText = now.following;
     step->hasJoinedText = replaced > 1;
@@ -329,7 +343,10 @@ bool ReplacePartRun(EditPosition& at, const TextString& location, int replaced, 
     Record(at, std::move(step));
     std::int32_t extra = 0;
     ExtendOverParts(to, extra, 5);
-    display.RefreshRange(&from, &to, RefreshFlags{0x4001 | 32, extra}, nullptr);
+    // One part's text put back under the tags it had: the equations' count
+    // changes only through that text.
+    const bool oneText = replaced == 1 && run.count == 1 && SameTags(now.tags, run.tags);
+    display.RefreshRange(&from, &to, RefreshFlags{0x4001 | (oneText ? EditDisplay::kPartTextPutBack : 32u), extra}, nullptr);
     return true;
 }
 
@@ -346,6 +363,6 @@ bool ReplacePartText(EditPosition& at, const TextString& location, const TextStr
     at.ReadLocation(caretLocation.c_str());
     Record(at, std::move(step));
     EditPosition end(at);
-    display.RefreshRange(&at, &end, RefreshFlags{0x4001 | 32, 0}, nullptr);
+    display.RefreshRange(&at, &end, RefreshFlags{0x4001 | EditDisplay::kPartTextPutBack, 0}, nullptr);
     return true;
 }

@@ -54,7 +54,6 @@ void MarkupServices::DestroySpaceSpec(SpaceSpec*) const {}
 
 namespace {
 
-const MarkupServices kDefaultServices;
 const std::uint16_t* gCharSetA = nullptr;
 const std::uint16_t* gCharSetB = nullptr;
 
@@ -74,7 +73,7 @@ bool IsLeadByte(unsigned char b) { return b >= 0x80 && lwp::IsDbcsLeadByte(b, lw
 }  // namespace
 
 
-const MarkupServices& GetMarkupServices() { return Services().markup ? *Services().markup : kDefaultServices; }
+const MarkupServices markup_detail::kDefaultServices;
 
 // ---- Attribute list ---------------------------------------------------------
 

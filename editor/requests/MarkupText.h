@@ -65,8 +65,18 @@ public:
     virtual void DestroySpaceSpec(SpaceSpec* spec) const;
 };
 
-// Installs the services (not owned; null goes back to the defaults).
-const MarkupServices& GetMarkupServices();
+namespace markup_detail {
+// The services without tables or settings, when none are installed.
+extern const MarkupServices kDefaultServices;
+}  // namespace markup_detail
+
+// The installed markup services (Services().markup), or the defaults.
+// Inline: the reader and writer of text ask once or more per character.
+inline const MarkupServices& GetMarkupServices()
+{
+    const MarkupServices* markup = Services().markup;
+    return markup ? *markup : markup_detail::kDefaultServices;
+}
 
 // ---- Attribute list ---------------------------------------------------------
 

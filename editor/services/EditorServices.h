@@ -101,9 +101,22 @@ struct EditorServices {
     std::function<void()> redrawTagFontPlots;
 };
 
+namespace services_detail {
+// The installed object, null until the first question makes it (a plain
+// pointer: zero before any code runs, whatever the order of initialisation).
+extern EditorServices* installed;
+EditorServices& MakeInstalled();
+}  // namespace services_detail
+
 // The one installed object. The program fills it at start-up; tests fill what
-// they use, inside a ServicesScope.
-EditorServices& Services();
+// they use, inside a ServicesScope. Inline, one load: lower layers ask for a
+// service per character they read or write (the markup services), where a
+// call and a guarded static each time cost more than the answer.
+inline EditorServices& Services()
+{
+    EditorServices* services = services_detail::installed;
+    return services ? *services : services_detail::MakeInstalled();
+}
 
 // Keeps the services as they were and puts them back when it goes, so that a
 // test's fakes never outlive it.

@@ -155,7 +155,23 @@ public:
         return true;
     }
     void ElementText(CursorHandle, TagProperties*, ByteBuffer&) override {}
-    int PartRecordText(CursorHandle, ByteBuffer&) override { return 0; }
+    // The part's token as a document keeps it (its header and native text)
+    // when recordTexts is set: the view counts the equations from these.
+    // Without it a part reads as having none (the benchmarks' documents).
+    bool recordTexts = false;
+    int recordTextReads = 0;
+    int PartRecordText(CursorHandle cursor, ByteBuffer& buffer) override
+    {
+        if (!recordTexts || !IsValidCursor(cursor)) return 0;
+        ++recordTextReads;
+        ByteBuffer token;
+        PartHeaderText(cursor, token);
+        std::int32_t handled = 0;
+        std::uint32_t length = 0;
+        cursors_[cursor - 1]->Context()->WriteContent(handled, token, token.GetLength(), length);
+        buffer.AppendBuffer(token);
+        return static_cast<int>(token.GetLength());
+    }
     int PartHeaderText(CursorHandle cursor, ByteBuffer& buffer) override
     {
         if (!IsValidCursor(cursor)) return 0;
