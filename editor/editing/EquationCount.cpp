@@ -3,7 +3,6 @@
 #include <string_view>
 #include <vector>
 
-#include "AsciiText.h"
 #include "ByteBuffer.h"
 #include "DocumentContext.h"
 #include "EditPosition.h"
@@ -57,28 +56,6 @@ void CollectCountedDisplays(Element& node, std::vector<DisplayNode*>& out)
         if (Element* child = node.PeekChild(i)) CollectCountedDisplays(*child, out);
 }
 
-// Whether a token holds anything the equation numbering reads in a
-// paragraph's text (EquationNumbering::NumberToken and the commands it
-// reads on the way): displays, labels and references, items, floats, notes
-// and the commands that set, step or reset a counter. The paragraph's tags
-// (headings, environments) are not in its text.
-bool ReadByTheCount(std::string_view token)
-{
-    static constexpr std::string_view kCommands[] = {"EQN",        "QTSN",         "Qlb",           "Qlt",           "Qlx",
-                                                     "QIT",        "FRAME",        "FOOTNOTE",      "QTO",           "theequation",
-                                                     "appendix",   "setcounter",   "addtocounter",  "stepcounter",   "refstepcounter",
-                                                     "newtheorem", "numberwithin", "counterwithin", "counterwithout"};
-    if (token.find("subequations") != std::string_view::npos) return true;
-    for (std::size_t at = token.find('\\'); at != std::string_view::npos; at = token.find('\\', at + 1)) {
-        std::size_t end = at + 1;
-        while (end < token.size() && asciitext::IsCommandLetter(token[end])) ++end;
-        const std::string_view name = token.substr(at + 1, end - at - 1);
-        for (std::string_view command : kCommands)
-            if (name == command) return true;
-    }
-    return false;
-}
-
 void CollectReferences(Element& node, std::vector<TexButtonNode*>& out)
 {
     if (auto* button = dynamic_cast<TexButtonNode*>(&node); button && !button->CountedReferenceKey().IsEmpty()) out.push_back(button);
@@ -110,7 +87,7 @@ bool EquationCount::Recount(DocumentFile* file, CursorOwner owner, TagProperties
         // Every token is read: a heading's or an environment's tag in its
         // header counts, too.
         const std::string reference = walk.ElementReference().str();
-        if (ReadByTheCount(token)) readParts_.insert(reference);
+        if (filtercore::EquationNumbering::ReadsToken(token)) readParts_.insert(reference);
         if (std::string marks = ReferenceMarks(token); !marks.empty()) withMarks_[reference] = std::move(marks);
         numbering.NumberToken(token);
         const std::vector<std::vector<std::string>>& numbers = numbering.DisplayNumbers();
@@ -181,7 +158,7 @@ bool EquationCount::ConcernsPutBack(PartCursor& part) const
     const std::string reference = part.ElementReference().str();
     if (readParts_.count(reference) != 0) return true;
     const std::string token = PartToken(part);
-    return ReadByTheCount(token) || ConcernsToken(reference, token);
+    return filtercore::EquationNumbering::ReadsToken(token) || ConcernsToken(reference, token);
 }
 
 bool EquationCount::ConcernsToken(const std::string& reference, const std::string& token) const

@@ -583,6 +583,25 @@ void EquationNumbering::NumberDisplay(std::string& text, std::size_t at, std::si
     next = displayEnd + rewritten.size() - rows.size();
 }
 
+// The commands NumberToken (and what it calls) acts on; a command added
+// there belongs here too.
+bool EquationNumbering::ReadsToken(std::string_view token)
+{
+    static constexpr std::string_view kCommands[] = {"EQN",        "QTSN",         "Qlb",           "Qlt",           "Qlx",
+                                                     "QIT",        "FRAME",        "FOOTNOTE",      "QTO",           "theequation",
+                                                     "appendix",   "setcounter",   "addtocounter",  "stepcounter",   "refstepcounter",
+                                                     "newtheorem", "numberwithin", "counterwithin", "counterwithout"};
+    if (token.find("subequations") != std::string_view::npos) return true;
+    for (std::size_t at = token.find('\\'); at != std::string_view::npos; at = token.find('\\', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < token.size() && asciitext::IsCommandLetter(token[end])) ++end;
+        const std::string_view name = token.substr(at + 1, end - at - 1);
+        for (std::string_view command : kCommands)
+            if (name == command) return true;
+    }
+    return false;
+}
+
 void EquationNumbering::NumberToken(std::string& token)
 {
     displayNumbers_.clear();

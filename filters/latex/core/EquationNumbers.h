@@ -45,6 +45,13 @@ public:
     // left as it is.
     void NumberToken(std::string& token);
 
+    // Whether a paragraph token holds anything NumberToken reads (displays,
+    // labels and references, items, floats, notes, the commands that set,
+    // step or reset a counter): a token without any leaves the numbering
+    // as it was, so an edit of such a paragraph needs no count again. The
+    // paragraph's tags (headings, environments) are not in its text.
+    static bool ReadsToken(std::string_view token);
+
     // The text a \ref to the label prints ("3a", "2.1", "A", or an
     // author's tag); null when the label refers to nothing numbered (before
     // the first heading, unknown).
