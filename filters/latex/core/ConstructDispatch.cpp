@@ -1335,8 +1335,6 @@ bool BodyHoldsHeading(NativeReaderState& reader, std::int32_t offset, const std:
     if (text.compare(0, begin.size(), begin) != 0) return false;
     static constexpr std::string_view kHeadings[] = {"part", "chapter", "section", "subsection", "subsubsection", "paragraph"};
     static constexpr std::string_view kVerbatim[] = {"verbatim", "verbatim*", "Verbatim", "lstlisting", "alltt", "comment"};
-    // A verbatim environment's text is text as it stands, headings' names too.
-    if (std::find(std::begin(kVerbatim), std::end(kVerbatim), name) != std::end(kVerbatim)) return false;
     int nesting = 0;
     int depth = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -1365,10 +1363,9 @@ bool BodyHoldsHeading(NativeReaderState& reader, std::int32_t offset, const std:
         for (std::string_view verbatim : kVerbatim) {
             const std::string open = "\\begin{" + std::string(verbatim) + "}";
             if (!rest.starts_with(open)) continue;
-            const std::string closing = "\\end{" + std::string(verbatim) + "}";
-            const std::size_t close = text.find(closing, i + open.size());
+            const std::size_t close = text.find("\\end{" + std::string(verbatim) + "}", i + open.size());
             if (close == std::string::npos) return false;
-            i = close + closing.size() - 1;
+            i = close;
             skipped = true;
             break;
         }

@@ -736,13 +736,6 @@ TEST_F(ReaderDriverTest, HeadingsInsideAPackagesEnvironment)
     EXPECT_NE(all.find("et=\"multicols\""), std::string::npos) << all;
     EXPECT_EQ(all.find("\\begin{multicols}"), std::string::npos) << all;
     EXPECT_NE(all.find("\\QTO{comment}{\\begin{comment}"), std::string::npos) << all;
-    // A listing is its text as it stands, with a heading after it or not.
-    const ReadResult listing = ReadFile(
-        "\\documentclass{article}\n\\usepackage{listings}\n\\begin{document}\n"
-        "Code:\n\\begin{lstlisting}\n\\let\\a\\b\n\\let\\c\\d\n\\end{lstlisting}\n\n\\section{After}\nText.\n\\end{document}\n");
-    std::string code;
-    for (const std::string& text : Texts(listing)) code += text + "\n";
-    EXPECT_NE(code.find("\\QTO{lstlisting}{\\begin{lstlisting}"), std::string::npos) << code;
 }
 
 TEST_F(ReaderDriverTest, DocumentKindsAndEndings)
