@@ -17,7 +17,6 @@
 #include "DocumentMacros.h"
 #include "EnvironmentStack.h"
 #include "FilterFile.h"
-#include "FilterInfo.h"
 #include "FilterInterface.h"
 #include "FloatsOnRead.h"
 #include "DocumentState.h"
@@ -28,7 +27,6 @@
 #include "PrintedText.h"
 #include "ReaderDriver.h"
 #include "TableReader.h"
-#include "TheoremTitles.h"
 #include "TokenText.h"
 
 namespace {
@@ -1312,95 +1310,15 @@ bool InsideShapeTag(ReaderScopes& scopes)
 }
 
 // An environment of the document's class or packages that sets a block
-// of the document's text (a list of one item in other margins), or one
-// whose body holds a heading (text columns, a framed box): read as the
-// document's own environments are, its paragraphs, headings and tables as
-// any other; kept whole, they would be one run of raw TeX. Its \end is
+// of the document's text (a list of one item in other margins): read as
+// the document's own environments are, its paragraphs, headings and tables
+// as any other; kept whole, they would be one run of raw TeX. Its \end is
 // then the end of that level.
-// Whether the environment whose \begin is at offset in the document's
-// file holds a heading of the document's own (\section... at its own level,
-// outside a verbatim region) before its \end: what TeX sets there is
-// text, whatever the environment does around it. Looked for within the
-// next 256 KB of the file.
-bool BodyHoldsHeading(NativeReaderState& reader, std::int32_t offset, const std::string& name)
-{
-    if (reader.input == nullptr || offset < 0) return false;
-    constexpr int kLimit = 1 << 18;
-    std::string text(kLimit, '\0');
-    int count = 0;
-    if (reader.input->ReadAt(offset, text.data(), kLimit, count) != 0 || count <= 0) return false;
-    text.resize(static_cast<std::size_t>(count));
-    const std::string begin = "\\begin{" + name + "}";
-    const std::string end = "\\end{" + name + "}";
-    if (text.compare(0, begin.size(), begin) != 0) return false;
-    static constexpr std::string_view kHeadings[] = {"part", "chapter", "section", "subsection", "subsubsection", "paragraph"};
-    static constexpr std::string_view kVerbatim[] = {"verbatim", "verbatim*", "Verbatim", "lstlisting", "alltt", "comment"};
-    int nesting = 0;
-    int depth = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '%') {
-            const std::size_t line = text.find('\n', i);
-            if (line == std::string::npos) return false;
-            i = line;
-            continue;
-        }
-        if (c == '{') ++depth;
-        if (c == '}') --depth;
-        if (c != '\\') continue;
-        const std::string_view rest = std::string_view(text).substr(i);
-        if (rest.starts_with(begin)) ++nesting;
-        if (rest.starts_with(end) && --nesting == 0) return false;
-        if (rest.starts_with("\\verb") && rest.size() > 6 && !asciitext::IsLetter(rest[6])) {
-            std::size_t at = i + 6;
-            if (at < text.size() && text[at] == '*') ++at;
-            const std::size_t close = at < text.size() ? text.find(text[at], at + 1) : std::string::npos;
-            if (close == std::string::npos) return false;
-            i = close;
-            continue;
-        }
-        bool skipped = false;
-        for (std::string_view verbatim : kVerbatim) {
-            const std::string open = "\\begin{" + std::string(verbatim) + "}";
-            if (!rest.starts_with(open)) continue;
-            const std::size_t close = text.find("\\end{" + std::string(verbatim) + "}", i + open.size());
-            if (close == std::string::npos) return false;
-            i = close;
-            skipped = true;
-            break;
-        }
-        if (skipped) continue;
-        std::size_t wordEnd = i + 1;
-        while (wordEnd < text.size() && asciitext::IsLetter(text[wordEnd])) ++wordEnd;
-        const std::string_view word = std::string_view(text).substr(i + 1, wordEnd - i - 1);
-        if (depth == 0 && std::find(std::begin(kHeadings), std::end(kHeadings), word) != std::end(kHeadings)) {
-            std::size_t after = wordEnd;
-            if (after < text.size() && text[after] == '*') ++after;
-            while (after < text.size() && (text[after] == ' ' || text[after] == '\t')) ++after;
-            if (after < text.size() && (text[after] == '{' || text[after] == '[')) return true;
-        }
-        i = std::max(i, wordEnd - 1);
-    }
-    return false;
-}
-
 bool ReadAsTextBlock(ConstructStep& step, const std::string& name)
 {
     ReaderDictionary* definitions = ReaderDefinitions();
-    if (definitions == nullptr || name.empty() || step.call.ArgumentMode() || !step.call.IsLineBuffer() || step.reader.MathMode() != 0)
-        return false;
-    // An environment TeX skips (the comment package's) prints nothing of
-    // its headings either.
-    auto slot = [&step](int number) {
-        const char* text = step.reader.info != nullptr ? step.reader.info->Text(number) : nullptr;
-        return std::string(text != nullptr ? text : "");
-    };
-    if (filtercore::DiscardedEnvironment(name, slot(FilterInfo::kPackageLines), slot(5))) return false;
-    filtercore::DocumentCode& code = DocumentCodeOf(step.reader);
-    if (!code.EnvironmentIsTextBlock(name) &&
-        (code.EnvironmentIsVerbatimLike(name) ||
-         !BodyHoldsHeading(step.reader, step.reader.scanner->FilePosition(step.CommandStart()), name)))
-        return false;
+    if (definitions == nullptr || name.empty() || step.call.ArgumentMode() || step.reader.MathMode() != 0) return false;
+    if (!DocumentCodeOf(step.reader).EnvironmentIsTextBlock(name)) return false;
     auto definition = std::make_unique<EnvironmentDefinition>();
     definition->sort = EnvironmentDefinition::kSortEnvironment;
     return definitions->Add(name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment, std::move(definition));

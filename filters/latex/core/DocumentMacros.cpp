@@ -1693,19 +1693,6 @@ bool DocumentCode::EnvironmentIsTextBlock(std::string_view name)
     return textBlock;
 }
 
-bool DocumentCode::EnvironmentIsVerbatimLike(std::string_view name)
-{
-    if (name.empty()) return false;
-    Read();
-    const std::string entry = std::string(name) + "|";
-    for (const std::string& code : files_) {
-        const std::string names = VerbatimDefinitionNames(code);
-        for (std::size_t at = names.find(entry); at != std::string::npos; at = names.find(entry, at + 1))
-            if (at == 0 || names[at - 1] == '|') return true;
-    }
-    return false;
-}
-
 bool DropsLineEnds(std::string_view code)
 {
     return AnyOccurrence(code, "\\endlinechar", [&](std::size_t, std::size_t end) {

@@ -170,9 +170,6 @@ public:
     // quotation or a centred or flush block. Its body is paragraphs as
     // any other, headings and tables among them.
     bool EnvironmentIsTextBlock(std::string_view name);
-    // Whether a file defines the environment to read its text as it
-    // stands (verbatim-like: VerbatimDefinitionNames).
-    bool EnvironmentIsVerbatimLike(std::string_view name);
 
 private:
     void Read();

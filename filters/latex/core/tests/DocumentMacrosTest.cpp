@@ -592,21 +592,6 @@ TEST(DocumentCode, EnvironmentsThatSetABlockOfText)
         code.Reset(c.head, "\\documentclass{article}", "");
         EXPECT_EQ(code.EnvironmentIsTextBlock(c.environment), c.textBlock) << c.head << " " << c.environment;
     }
-    // A verbatim-like one holds text as it stands, a heading's name too.
-    const struct {
-        const char* head;
-        bool verbatim;
-    } verbatim[] = {
-        {"\\newenvironment{code}{\\verbatim}{\\endverbatim}", true},
-        {"\\DefineVerbatimEnvironment{code}{Verbatim}{}", true},
-        {"\\newenvironment{code}{\\begin{quote}}{\\end{quote}}", false},
-        {"\\newenvironment{othercode}{\\verbatim}{\\endverbatim}", false},
-    };
-    for (const auto& c : verbatim) {
-        filtercore::DocumentCode code;
-        code.Reset(c.head, "\\documentclass{article}", "");
-        EXPECT_EQ(code.EnvironmentIsVerbatimLike("code"), c.verbatim) << c.head;
-    }
 }
 
 }  // namespace

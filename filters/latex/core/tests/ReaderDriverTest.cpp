@@ -721,23 +721,6 @@ TEST_F(ReaderDriverTest, ShortVerbsInEveryFormOfTheirDeclaration)
     }
 }
 
-// A package's environment whose body holds a heading is read as
-// paragraphs, the heading a heading; one that TeX skips (the comment
-// package's) stays as written, its heading none.
-TEST_F(ReaderDriverTest, HeadingsInsideAPackagesEnvironment)
-{
-    const ReadResult result = ReadFile("\\documentclass{article}\n\\usepackage{multicol}\n\\usepackage{comment}\n\\begin{document}\n"
-                                       "\\begin{multicols}{2}\n\\section{Inside}\nText.\n\\end{multicols}\n"
-                                       "\\begin{comment}\n\\section{Hidden}\n\\end{comment}\n\\end{document}\n");
-    EXPECT_EQ(result.finalCode, kTokenEnd);
-    std::string all;
-    for (const std::string& text : Texts(result)) all += text + "\n";
-    EXPECT_NE(all.find("tag=\"section\""), std::string::npos) << all;
-    EXPECT_NE(all.find("et=\"multicols\""), std::string::npos) << all;
-    EXPECT_EQ(all.find("\\begin{multicols}"), std::string::npos) << all;
-    EXPECT_NE(all.find("\\QTO{comment}{\\begin{comment}"), std::string::npos) << all;
-}
-
 TEST_F(ReaderDriverTest, DocumentKindsAndEndings)
 {
     EXPECT_EQ(ReadFile("%WYRDATA{LaTeXparent=main.tex}\nText.\n").kind, kDocumentChild);
