@@ -591,6 +591,14 @@ std::size_t CountedBlockEnd(std::string_view text, std::size_t i)
     return std::min(text.size(), close + 2 + count + 1);
 }
 
+// An environment whose body TeX takes as characters, not as commands.
+bool KeptAsCharacters(std::string_view name)
+{
+    if (!name.empty() && name.back() == '*') name.remove_suffix(1);
+    return name == "verbatim" || name == "Verbatim" || name == "lstlisting" || name == "minted" || name == "BVerbatim" ||
+           name == "LVerbatim";
+}
+
 // The paragraph's text as TeX reads it, in order: a definition written in
 // it sets no text, so it is taken out and read where it stands; a command
 // or environment of the document's own the reader kept prints its
@@ -639,6 +647,13 @@ void ReadInOrder(std::string& text, filtercore::DocumentMacros& macros)
             if (nameEnd != std::string::npos && nameEnd + 1 < text.size() && text[nameEnd + 1] == '{') {
                 const std::string kept = text.substr(word + 1, nameEnd - word - 1);
                 const std::size_t end = filtercore::BraceGroupEnd(text, nameEnd + 1);
+                // A kept listing's lines are characters: a definition shown in
+                // one (a manual's \let\overbrace\aoverbrace) defines nothing.
+                if (end != std::string::npos && KeptAsCharacters(kept) &&
+                    text.compare(nameEnd + 2, 7 + kept.size() + 1, "\\begin{" + kept + "}") == 0) {
+                    i = end;
+                    continue;
+                }
                 std::string expansion = end == std::string::npos ? std::string() : text.substr(nameEnd + 2, end - nameEnd - 3);
                 if (end != std::string::npos && !kept.empty() && macros.Defines(kept) && macros.ExpandKept(kept, expansion)) {
                     const std::string shown = "\\QEXP{" + expansion + "}";

@@ -402,6 +402,19 @@ TEST_F(RtfWriterTest, DefinitionsInTheTextAreReadWhereTheyStand)
     for (const char* leak : {"[x]", "#1", "hidden", "=\\b", "Q"}) EXPECT_EQ(file.find(leak), std::string::npos) << leak << "\n" << file;
 }
 
+TEST_F(RtfWriterTest, DefinitionsShownInAListingDefineNothing)
+{
+    // A manual shows a definition in a listing (\let\overbrace\aoverbrace):
+    // its lines are characters, and the kept call after it keeps its meaning.
+    for (const char* listing : {"lstlisting", "verbatim", "Verbatim*"}) {
+        const std::string kept = std::string("\\QTO{") + listing + "}{\\begin{" + listing + "}\n\\renewcommand{\\pet}{dog}\n\\end{" +
+                                 listing + "}\n}";
+        const std::string file = Export({"A " + kept + " B \\QTO{pet}{\\pet}."}, "worked.cst", "\\newcommand{\\pet}{cat}");
+        EXPECT_NE(file.find("B cat."), std::string::npos) << listing << "\n" << file;
+        EXPECT_EQ(file.find("B dog."), std::string::npos) << listing << "\n" << file;
+    }
+}
+
 TEST_F(RtfWriterTest, OwnMacrosInTitlesAndHeadings)
 {
     // The reader leaves the document's own macros as written in front

@@ -122,6 +122,7 @@ private:
     void Char(std::uint8_t face, std::uint16_t code)
     {
         lastChar_ = out_.size();
+        lastCode_ = code;
         Put(kChar);
         Put(static_cast<std::uint8_t>(face + 128));
         Put(static_cast<std::uint8_t>(code & 0xFF));
@@ -130,7 +131,11 @@ private:
         lastEmbellished_ = false;
     }
 
-    bool CanEmbellish() const { return lastChar_ != kNone && lastEnd_ == out_.size(); }
+    // A character beyond 16 bits is two records; an embellishment would
+    // hold only its second half, and word processors then refuse the whole
+    // file: such a character gets its prime or accent as a character or a
+    // template instead.
+    bool CanEmbellish() const { return lastChar_ != kNone && lastEnd_ == out_.size() && !(lastCode_ >= 0xDC00 && lastCode_ < 0xE000); }
 
     // Adds an embellishment to the character written last. Its embellishment
     // records are followed by two ends, the form that readers of the format
@@ -1544,6 +1549,7 @@ private:
     Alphabet alphabet_ = Alphabet::None;
     std::vector<std::uint8_t> out_;
     std::size_t lastChar_ = kNone;
+    std::uint16_t lastCode_ = 0;
     std::size_t lastEnd_ = kNone;
     bool lastEmbellished_ = false;
 };

@@ -106,6 +106,15 @@ TEST(TexToMtef, SmallFormulasGiveTheirExactRecords)
                           "00"
                           "00"
                           "00"},
+        // A prime on a character beyond 16 bits: the character's two halves,
+        // then the prime as a character (an embellishment would hold only the
+        // second half, and word processors refuse the whole file).
+        {"$\\unicode{x1F47B}'$", "03010103010a01"
+                                 "02863dd8"
+                                 "02867bdc"
+                                 "02863220"
+                                 "00"
+                                 "00"},
     };
     for (const Case& c : cases) {
         const auto r = ConvertTex(c.tex);
