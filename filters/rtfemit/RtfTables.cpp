@@ -76,14 +76,18 @@ std::string ParagraphFormatting(RtfTableState& t, const StyleSection* section)
 void AddStyle(RtfTableState& t, const std::string& tag, StyleSection* section)
 {
     const StyleKind kind = KindOf(section);
+    const std::string counter = std::to_string(t.styleCounter);
     std::string number;
-    if (kind == StyleKind::Character) number = "\\*\\cs" + std::to_string(t.styleCounter) + " ";
-    if (kind == StyleKind::Paragraph) number = "\\s" + std::to_string(t.styleCounter) + " ";
+    if (kind == StyleKind::Character) number = "\\*\\cs" + counter + " ";
+    if (kind == StyleKind::Paragraph) number = "\\s" + counter + " ";
     SetProperty(section, "RTF_STYLE_NUM", number.c_str());
     ++t.styleCounter;
     if (kind == StyleKind::None) return;
     const std::string formatting = kind == StyleKind::Character ? CharacterFormatting(t, section) : ParagraphFormatting(t, section);
-    t.styleText[tag] = formatting + number;
+    // In the text a character style is "\cs N": the "\*" of the style
+    // sheet's entry marks a destination, which a reader may skip whole with
+    // the words after it.
+    t.styleText[tag] = formatting + (kind == StyleKind::Character ? "\\cs" + counter + " " : number);
     t.styleSheet += "{" + Property(section, "RTF_STYLE_NUM") + formatting;
     if (t.styleSheet.back() != ' ') t.styleSheet += ' ';
     std::string name = Property(section, "ALIAS");

@@ -251,6 +251,20 @@ bool FindNameNoCase(const std::string& dir, const std::string& name, std::string
     clock_gettime(CLOCK_REALTIME, &now);
     DIR* stream = opendir(dir.c_str());
     if (stream == nullptr) return false;
+    // A folder that changed a moment ago (a temporary folder in use) is
+    // not kept: its names are compared as they are read, without the cost
+    // of a table nobody will ask again.
+    if (Nanoseconds(now) - Nanoseconds(info.st_mtim) <= kSettledNanoseconds) {
+        bool any = false;
+        while (struct dirent* entry = readdir(stream)) {
+            const std::string candidate(entry->d_name);
+            if (!EqualNoCase(candidate, name) || (any && candidate >= *found)) continue;
+            *found = candidate;
+            any = true;
+        }
+        closedir(stream);
+        return any;
+    }
     FolderNames names;
     names.device = info.st_dev;
     names.inode = info.st_ino;
@@ -263,7 +277,7 @@ bool FindNameNoCase(const std::string& dir, const std::string& name, std::string
     }
     closedir(stream);
     const bool any = answer(names);
-    if (Nanoseconds(now) - Nanoseconds(info.st_mtim) > kSettledNanoseconds && names.byLowerName.size() <= kMaxListedNames) {
+    if (names.byLowerName.size() <= kMaxListedNames) {
         std::lock_guard<std::mutex> lock(g_listingMutex);
         if (g_listings.size() >= kMaxListedFolders) g_listings.clear();
         g_listings[dir] = std::move(names);

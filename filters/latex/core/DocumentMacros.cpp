@@ -1204,6 +1204,7 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     read_ = false;
     files_.clear();
     headings_.clear();
+    textBlocks_.clear();
 }
 
 namespace {
@@ -1679,6 +1680,9 @@ bool IsTextBlockCode(std::string code)
 bool DocumentCode::EnvironmentIsTextBlock(std::string_view name)
 {
     if (name.empty()) return false;
+    // Asked at every \begin of an environment the reader does not know: the
+    // answer is the same for the whole document.
+    if (const auto known = textBlocks_.find(name); known != textBlocks_.end()) return known->second;
     Read();
     const std::string braced = "{" + std::string(name) + "}";
     // The last definition read is the one in force.
@@ -1690,6 +1694,7 @@ bool DocumentCode::EnvironmentIsTextBlock(std::string_view name)
             return false;
         });
     }
+    textBlocks_.emplace(std::string(name), textBlock);
     return textBlock;
 }
 

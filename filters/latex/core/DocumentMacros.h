@@ -178,6 +178,7 @@ private:
     bool read_ = false;
     std::vector<std::string> files_;  // each file's code, the head last
     std::map<std::string, bool, std::less<>> headings_;  // DefinesOtherThanHeading's answers
+    std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
     std::future<std::vector<std::string>> pending_;
 };
 

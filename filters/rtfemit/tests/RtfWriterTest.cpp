@@ -118,7 +118,7 @@ TEST_F(RtfWriterTest, WorkedExampleFile)
                     "}\n"
                     "{\\*\\listoverridetable\n"
                     "}\n"
-                    "{\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 Hello {\\f0\\fs24 \\b \\*\\cs2 world}\\uc0\\u8364 \\par}\n"
+                    "{\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 Hello {\\f0\\fs24 \\b \\cs2 world}\\uc0\\u8364 \\par}\n"
                     "}");
     const std::vector<std::string> progress = {"Preparing document ...", "Writing document ...",
                                                "Writing paragraph 1/1. Press Esc to cancel export."};
@@ -431,8 +431,8 @@ TEST_F(RtfWriterTest, OwnMacrosInTitlesAndHeadings)
     };
     const Case cases[] = {
         {makeTitle, "On gadget\\par "},
-        {"047<p type=\"texpara\" tag=\"Body Text\" et=\"f_1\" >File \\fn{a.tex}", "File {\\f2\\fs22 \\*\\cs15 a.tex}\\par"},
-        {"036<p type=\"texpara\" tag=\"section\" >Tests of \\env{align}", "Tests of {\\f2\\fs22 \\*\\cs15 align}\\par"},
+        {"047<p type=\"texpara\" tag=\"Body Text\" et=\"f_1\" >File \\fn{a.tex}", "File {\\f2\\fs22 \\cs15 a.tex}\\par"},
+        {"036<p type=\"texpara\" tag=\"section\" >Tests of \\env{align}", "Tests of {\\f2\\fs22 \\cs15 align}\\par"},
         {"036<p type=\"texpara\" tag=\"section\" >Value \\eval{x}", "Value x\\par"},
     };
     for (const Case& c : cases) {

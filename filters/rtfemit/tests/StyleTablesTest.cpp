@@ -94,7 +94,7 @@ TEST_F(StyleTablesTest, TablesFromTheWorkedExample)
     EXPECT_EQ(t.colourTable, "{\\colortbl;\\red0\\green0\\blue0;\n}");
     EXPECT_EQ(t.styleSheet, "{\\stylesheet\n{\\s0 \\ql \\li0\\ri0\\f0\\fs24 \\cf1 Normal;}\n{\\*\\cs2 \\f0\\fs24 \\b Bold;}\n}");
     EXPECT_EQ(StyleTextOf("Body Text"), "\\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 ");
-    EXPECT_EQ(StyleTextOf("bold"), "\\f0\\fs24 \\b \\*\\cs2 ");
+    EXPECT_EQ(StyleTextOf("bold"), "\\f0\\fs24 \\b \\cs2 ");
     EXPECT_EQ(StyleTextOf("Defaults"), "") << "a tag without a style kind has no style text";
     // A second build in the same load numbers on from where the first stopped.
     RtfBuildTables();
@@ -121,7 +121,7 @@ TEST_F(StyleTablesTest, FacesColoursAndFormatting)
     EXPECT_EQ(t.colourTable, "{\\colortbl;\\red255\\green0\\blue0;\n\\red255\\green0\\blue0;\n}");
     EXPECT_EQ(StyleTextOf("a"), "\\qc \\li0\\ri0\\f2\\fs20 \\cf1\\i \\outlinelevel1 \\s2 ");
     // "b" has no style but uses number 3; the name goes through the encoder.
-    EXPECT_EQ(StyleTextOf("c"), "\\fs20 \\*\\cs4 ");
+    EXPECT_EQ(StyleTextOf("c"), "\\fs20 \\cs4 ");
     EXPECT_NE(t.styleSheet.find("Caf\xe9 \\uc0\\u8364 ;}"), std::string::npos) << t.styleSheet;
 }
 
