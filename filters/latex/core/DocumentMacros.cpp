@@ -1470,7 +1470,7 @@ std::optional<DefinitionSite> LastDefinition(const std::vector<std::string>& fil
 
 // The body of the definition whose name ends at site.nameEnd: the group
 // after the parameter text (\def), the argument count and default
-// (\newcommand) or the argument specification (\NewDocumentCommand); the
+// (\newcommand) or the argument pattern (\NewDocumentCommand); the
 // target of a \let. None when it cannot be told.
 std::optional<std::string_view> DefinitionBody(const DefinitionSite& site)
 {
