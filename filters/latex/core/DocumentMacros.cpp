@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "AsciiText.h"
 #include "AuthorTex.h"
 #include "DocumentKeys.h"
@@ -1207,10 +1209,106 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     textBlocks_.clear();
 }
 
+// A class's, a package's or a head's code and the definitions it makes,
+// found in one walk through it the first time a question needs them: the
+// reader asks at every heading, every \( and every unknown environment of
+// a document, and a search of the code for each name (a package is up to
+// a hundred kilobytes) read it all again every time.
+class CodeFile {
+public:
+    explicit CodeFile(std::string text) : text_(std::move(text)) {}
+    CodeFile(const CodeFile&) = delete;
+    CodeFile& operator=(const CodeFile&) = delete;
+
+    const std::string& Text() const { return text_; }
+    // A definition of a command: where its name ends and the word that
+    // defines it.
+    struct Site {
+        std::size_t nameEnd;
+        std::string_view definer;
+    };
+    // The file's definitions of the command (\def, \let, \newcommand...
+    // of it) outside other definitions' bodies, in the order they stand;
+    // null for a name that is no control word or symbol, which is searched
+    // for instead.
+    const std::vector<Site>* Definitions(std::string_view command) const;
+    // Where the file's \newenvironment or \renewenvironment of the
+    // environment ends its braced name, in order; null for a name holding
+    // a closing brace, searched for instead.
+    const std::vector<std::size_t>* Environments(std::string_view name) const;
+    // DropsLineEnds of the code.
+    bool DropsLineEnds() const;
+
+private:
+    void Index() const;
+    const std::string text_;
+    mutable std::once_flag indexed_;
+    mutable std::map<std::string, std::vector<Site>, std::less<>> definitions_;
+    mutable std::map<std::string, std::vector<std::size_t>, std::less<>> environments_;
+    mutable std::once_flag linesChecked_;
+    mutable bool dropsLineEnds_ = false;
+};
+
 namespace {
 
-// The code of the class and packages a head loads (a file beside the
-// document first, else TeX's installed one), the head last.
+// The code of class and package files, kept for the run for each state of
+// a file (the same file, size and time of change): every document that
+// loads article.cls shares one copy, and what the questions worked out
+// from it stays worked out. A file that changes is read again. Past a
+// bound, what is kept is dropped (documents keep the code they hold).
+struct KeptCodeFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec changed = {};
+    std::shared_ptr<const CodeFile> code;
+};
+
+struct KeptCodeFiles {
+    std::mutex mutex;
+    std::map<std::string, KeptCodeFile, std::less<>> files;
+    std::size_t bytes = 0;
+};
+
+KeptCodeFiles& KeptCode()
+{
+    static KeptCodeFiles kept;
+    return kept;
+}
+
+bool SameFileState(const KeptCodeFile& kept, const struct stat& state)
+{
+    return kept.device == state.st_dev && kept.inode == state.st_ino && kept.size == state.st_size &&
+           kept.changed.tv_sec == state.st_mtim.tv_sec && kept.changed.tv_nsec == state.st_mtim.tv_nsec;
+}
+
+// The code of the file at path as ReadTexFile reads it (empty for a file
+// too large); null when there is no such file.
+std::shared_ptr<const CodeFile> ReadCodeFile(const std::string& path)
+{
+    struct stat state = {};
+    if (::stat(path.c_str(), &state) != 0 || !S_ISREG(state.st_mode)) return nullptr;
+    KeptCodeFiles& kept = KeptCode();
+    {
+        const std::lock_guard<std::mutex> lock(kept.mutex);
+        const auto known = kept.files.find(path);
+        if (known != kept.files.end() && SameFileState(known->second, state)) return known->second.code;
+    }
+    auto code = std::make_shared<const CodeFile>(ReadTexFile(path));
+    constexpr std::size_t kMostKeptBytes = 32u << 20;
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    KeptCodeFile& entry = kept.files[path];
+    kept.bytes -= entry.code ? entry.code->Text().size() : 0;
+    if (kept.bytes + code->Text().size() > kMostKeptBytes) {
+        kept.files.clear();
+        kept.bytes = 0;
+    }
+    KeptCodeFile& fresh = kept.files[path];
+    fresh = KeptCodeFile{state.st_dev, state.st_ino, state.st_size, state.st_mtim, code};
+    kept.bytes += code->Text().size();
+    return code;
+}
+
 // The files of the class and the packages a head loads (name.cls,
 // name.sty).
 std::vector<std::string> CodeFileNames(const std::string& head, const std::string& classLine)
@@ -1236,15 +1334,18 @@ bool NeedsFileSearch(const std::string& head, const std::string& classLine, cons
     return !TexFilesAnswered(asked);
 }
 
-std::vector<std::string> GatherDocumentCode(const std::string& head, const std::string& classLine, const std::string& folder)
+// The code of the class and packages a head loads (a file beside the
+// document first, else TeX's installed one), the head last.
+std::vector<std::shared_ptr<const CodeFile>> GatherDocumentCode(const std::string& head, const std::string& classLine,
+                                                                const std::string& folder)
 {
-    std::vector<std::string> files;
+    std::vector<std::shared_ptr<const CodeFile>> files;
     const std::vector<std::string> names = CodeFileNames(head, classLine);
     std::vector<std::string> installed;
     for (const std::string& name : names) {
         if (!folder.empty() && IsTexFileName(name)) {
-            std::string own = ReadTexFile(folder + "/" + name);
-            if (!own.empty()) {
+            std::shared_ptr<const CodeFile> own = ReadCodeFile(folder + "/" + name);
+            if (own && !own->Text().empty()) {
                 files.push_back(std::move(own));
                 continue;
             }
@@ -1254,9 +1355,10 @@ std::vector<std::string> GatherDocumentCode(const std::string& head, const std::
     const std::map<std::string, std::string> found = FindTexFiles(installed);
     for (const std::string& name : installed) {
         const auto path = found.find(name);
-        if (path != found.end()) files.push_back(ReadTexFile(path->second));
+        if (path == found.end()) continue;
+        if (std::shared_ptr<const CodeFile> code = ReadCodeFile(path->second)) files.push_back(std::move(code));
     }
-    files.push_back(head);
+    files.push_back(std::make_shared<const CodeFile>(head));
     return files;
 }
 
@@ -1430,17 +1532,76 @@ bool InsideDefinitionBody(std::string_view code, std::size_t at)
 
 }  // namespace
 
-bool DocumentCode::Redefines(std::string_view command)
+// Walks the code once, as InsideDefinitionBody does for one place, and
+// notes at every backslash that stands outside definitions' bodies the
+// definition it starts (a defining word before it, no comment sign before
+// it on its line), under the control word or symbol it starts; and at
+// every brace after \newenvironment or \renewenvironment the environment
+// it names. Names are noted as AnyOccurrence finds them: a control word
+// with all its letters, a control symbol with its one character.
+void CodeFile::Index() const
 {
-    if (command.size() < 2 || command[0] != '\\') return false;
-    Read();
-    for (const std::string& code : files_) {
-        if (AnyOccurrence(code, command, [&](std::size_t at, std::size_t) {
-                return IsDefiningWord(WordBefore(code, at)) && !InsideDefinitionBody(code, at);
-            }))
-            return true;
+    const std::string_view code = text_;
+    std::vector<bool> bodies;
+    std::size_t openBodies = 0;
+    std::size_t next = 0;  // the next place the walk through groups reads
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '\\' && i + 1 < code.size() && openBodies == 0) {
+            const std::string_view word = WordBefore(code, i);
+            if (IsDefiningWord(word) && !InComment(code, i)) {
+                std::size_t end = i + 1;
+                while (end < code.size() && IsCommandLetter(code[end])) ++end;
+                if (end == i + 1) end = i + 2;
+                definitions_[std::string(code.substr(i, end - i))].push_back(Site{end, word});
+            }
+        } else if (c == '{') {
+            const std::string_view word = WordBefore(code, i + 1);
+            if ((word == "\\newenvironment" || word == "\\renewenvironment") && !InComment(code, i)) {
+                const std::size_t close = code.find('}', i + 1);
+                if (close != std::string_view::npos) environments_[std::string(code.substr(i + 1, close - i - 1))].push_back(close + 1);
+            }
+        }
+        if (i < next) continue;  // the character after a backslash, a comment
+        next = i + 1;
+        if (c == '\\') {
+            next = i + 2;
+        } else if (c == '%') {
+            while (next < code.size() && code[next] != '\n') ++next;
+        } else if (c == '{') {
+            bodies.push_back(OpensDefinitionBody(code, i));
+            if (bodies.back()) ++openBodies;
+        } else if (c == '}' && !bodies.empty()) {
+            if (bodies.back()) --openBodies;
+            bodies.pop_back();
+        }
     }
-    return false;
+}
+
+const std::vector<CodeFile::Site>* CodeFile::Definitions(std::string_view command) const
+{
+    // A control symbol, or a control word of letters alone.
+    if (command.size() < 2 || command[0] != '\\') return nullptr;
+    if (command.size() > 2 && !std::all_of(command.begin() + 1, command.end(), [](char c) { return IsCommandLetter(c); })) return nullptr;
+    std::call_once(indexed_, [this] { Index(); });
+    static const std::vector<Site> kNone;
+    const auto found = definitions_.find(command);
+    return found != definitions_.end() ? &found->second : &kNone;
+}
+
+const std::vector<std::size_t>* CodeFile::Environments(std::string_view name) const
+{
+    if (name.find('}') != std::string_view::npos) return nullptr;
+    std::call_once(indexed_, [this] { Index(); });
+    static const std::vector<std::size_t> kNone;
+    const auto found = environments_.find(name);
+    return found != environments_.end() ? &found->second : &kNone;
+}
+
+bool CodeFile::DropsLineEnds() const
+{
+    std::call_once(linesChecked_, [this] { dropsLineEnds_ = filtercore::DropsLineEnds(text_); });
+    return dropsLineEnds_;
 }
 
 namespace {
@@ -1448,20 +1609,27 @@ namespace {
 // A definition of a command in one of the files: where its name ends and
 // the word that defines it.
 struct DefinitionSite {
-    const std::string* code = nullptr;
+    std::string_view code;
     std::size_t nameEnd = 0;
     std::string_view definer;
 };
 
+using CodeFiles = std::vector<std::shared_ptr<const CodeFile>>;
+
 // The command's last definition outside other definitions' bodies, the
 // files read in order (as TeX reads them); none when no file defines it.
-std::optional<DefinitionSite> LastDefinition(const std::vector<std::string>& files, std::string_view command)
+std::optional<DefinitionSite> LastDefinition(const CodeFiles& files, std::string_view command)
 {
     std::optional<DefinitionSite> last;
-    for (const std::string& code : files) {
+    for (const std::shared_ptr<const CodeFile>& file : files) {
+        const std::string_view code = file->Text();
+        if (const std::vector<CodeFile::Site>* sites = file->Definitions(command)) {
+            if (!sites->empty()) last = DefinitionSite{code, sites->back().nameEnd, sites->back().definer};
+            continue;
+        }
         AnyOccurrence(code, command, [&](std::size_t at, std::size_t end) {
             const std::string_view word = WordBefore(code, at);
-            if (IsDefiningWord(word) && !InsideDefinitionBody(code, at)) last = DefinitionSite{&code, end, word};
+            if (IsDefiningWord(word) && !InsideDefinitionBody(code, at)) last = DefinitionSite{code, end, word};
             return false;
         });
     }
@@ -1474,7 +1642,7 @@ std::optional<DefinitionSite> LastDefinition(const std::vector<std::string>& fil
 // target of a \let. None when it cannot be told.
 std::optional<std::string_view> DefinitionBody(const DefinitionSite& site)
 {
-    const std::string_view code = *site.code;
+    const std::string_view code = site.code;
     std::size_t i = site.nameEnd;
     if (site.definer == "\\let") {
         while (i < code.size() && (code[i] == ' ' || code[i] == '=' || code[i] == '}')) ++i;
@@ -1511,17 +1679,18 @@ std::optional<std::string_view> DefinitionBody(const DefinitionSite& site)
 
 // The names the files save the command's meaning under (\let\old@part\part,
 // \LetLtxMacro, \NewCommandCopy), wherever they do it.
-std::vector<std::string> SavedCopies(const std::vector<std::string>& files, std::string_view command)
+std::vector<std::string> SavedCopies(const CodeFiles& files, std::string_view command)
 {
     std::vector<std::string> copies;
-    for (const std::string& code : files) {
+    for (const std::shared_ptr<const CodeFile>& file : files) {
+        const std::string_view code = file->Text();
         AnyOccurrence(code, command, [&](std::size_t at, std::size_t) {
             std::size_t i = at;
             while (i > 0 && (code[i - 1] == ' ' || code[i - 1] == '=' || code[i - 1] == '{' || code[i - 1] == '}')) --i;
             std::size_t start = i;
             while (start > 0 && IsCommandLetter(code[start - 1])) --start;
             if (start == 0 || start == i || code[start - 1] != '\\') return false;
-            const std::string_view copy = std::string_view(code).substr(start - 1, i - start + 1);
+            const std::string_view copy = code.substr(start - 1, i - start + 1);
             const std::string_view word = WordBefore(code, start - 1);
             if ((word == "\\let" || word == "\\LetLtxMacro" || word == "\\NewCommandCopy") && copy != command) copies.emplace_back(copy);
             return false;
@@ -1530,12 +1699,27 @@ std::vector<std::string> SavedCopies(const std::vector<std::string>& files, std:
     return copies;
 }
 
+// The question of DefinesOtherThanHeading for one command: the files, the
+// command's saved copies (looked for only when a body calls a command that
+// is no heading command) and the commands already followed.
+struct HeadingQuestion {
+    const CodeFiles& files;
+    std::string_view command;
+    std::optional<std::vector<std::string>> copies;
+    std::vector<std::string> seen;
+
+    bool IsSavedCopy(std::string_view word)
+    {
+        if (!copies) copies = SavedCopies(files, command);
+        return std::find(copies->begin(), copies->end(), word) != copies->end();
+    }
+};
+
 // Whether a definition's body makes a heading: it starts one through
 // LaTeX's sectioning code or another heading command, calls a saved copy,
 // or calls a command of the files whose own definition does (a few levels
 // deep).
-bool MakesHeading(const std::vector<std::string>& files, std::string_view body, const std::vector<std::string>& copies,
-                  std::vector<std::string>& seen, int depth)
+bool MakesHeading(HeadingQuestion& question, std::string_view body, int depth)
 {
     static constexpr std::string_view kHeadingWords[] = {
         "\\@startsection", "\\secdef", "\\@dblarg", "\\@sect",   "\\@ssect",     "\\@part",         "\\@spart",    "\\@chapter",
@@ -1547,19 +1731,26 @@ bool MakesHeading(const std::vector<std::string>& files, std::string_view body, 
             continue;
         }
         const std::string_view word = body.substr(at, name.size() + 1);
-        if (std::find(std::begin(kHeadingWords), std::end(kHeadingWords), word) != std::end(kHeadingWords) ||
-            std::find(copies.begin(), copies.end(), word) != copies.end())
+        if (std::find(std::begin(kHeadingWords), std::end(kHeadingWords), word) != std::end(kHeadingWords) || question.IsSavedCopy(word))
             return true;
+        std::vector<std::string>& seen = question.seen;
         if (depth <= 0 || std::find(seen.begin(), seen.end(), word) != seen.end()) continue;
         seen.emplace_back(word);
-        if (const auto site = LastDefinition(files, word))
-            if (const auto inner = DefinitionBody(*site); inner && MakesHeading(files, *inner, copies, seen, depth - 1)) return true;
+        if (const auto site = LastDefinition(question.files, word))
+            if (const auto inner = DefinitionBody(*site); inner && MakesHeading(question, *inner, depth - 1)) return true;
         at += name.size();
     }
     return false;
 }
 
 }  // namespace
+
+bool DocumentCode::Redefines(std::string_view command)
+{
+    if (command.size() < 2 || command[0] != '\\') return false;
+    Read();
+    return LastDefinition(files_, command).has_value();
+}
 
 bool DocumentCode::DefinesOtherThanHeading(std::string_view command)
 {
@@ -1570,9 +1761,9 @@ bool DocumentCode::DefinesOtherThanHeading(std::string_view command)
     // A definition that cannot be read is left to the heading it was.
     if (const auto site = LastDefinition(files_, command))
         if (const auto body = DefinitionBody(*site)) {
-            std::vector<std::string> seen{std::string(command)};
+            HeadingQuestion question{files_, command, std::nullopt, {std::string(command)}};
             constexpr int kLevels = 3;
-            other = !MakesHeading(files_, *body, SavedCopies(files_, command), seen, kLevels);
+            other = !MakesHeading(question, *body, kLevels);
         }
     headings_.emplace(command, other);
     return other;
@@ -1584,8 +1775,9 @@ bool DocumentCode::EnvironmentDropsLineEnds(std::string_view name)
     Read();
     const std::string braced = "{" + std::string(name) + "}";
     const std::string command = "\\" + std::string(name);
-    for (const std::string& code : files_) {
-        if (!DropsLineEnds(code)) continue;
+    for (const std::shared_ptr<const CodeFile>& file : files_) {
+        if (!file->DropsLineEnds()) continue;
+        const std::string_view code = file->Text();
         const bool defines = AnyOccurrence(code, braced,
                                            [&](std::size_t at, std::size_t) {
                                                const std::string_view word = WordBefore(code, at + 1);
@@ -1687,7 +1879,12 @@ bool DocumentCode::EnvironmentIsTextBlock(std::string_view name)
     const std::string braced = "{" + std::string(name) + "}";
     // The last definition read is the one in force.
     bool textBlock = false;
-    for (const std::string& code : files_) {
+    for (const std::shared_ptr<const CodeFile>& file : files_) {
+        const std::string_view code = file->Text();
+        if (const std::vector<std::size_t>* ends = file->Environments(name)) {
+            if (!ends->empty()) textBlock = IsTextBlockCode(EnvironmentBeginCode(code, ends->back()));
+            continue;
+        }
         AnyOccurrence(code, braced, [&](std::size_t at, std::size_t end) {
             const std::string_view word = WordBefore(code, at + 1);
             if (word == "\\newenvironment" || word == "\\renewenvironment") textBlock = IsTextBlockCode(EnvironmentBeginCode(code, end));
