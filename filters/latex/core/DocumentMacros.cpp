@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -978,11 +980,14 @@ std::string ReadTexFile(const std::string& path)
     // package of simple commands worth reading for a formula.
     constexpr std::streamoff kLargestPackage = 512 * 1024;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in || in.tellg() > kLargestPackage) return {};
+    if (!in) return {};
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || size > kLargestPackage) return {};
+    std::string text(static_cast<std::size_t>(size), '\0');
     in.seekg(0);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    in.read(text.data(), size);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
 }
 
 // The class's name of a \documentclass line.
@@ -1209,11 +1214,14 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     textBlocks_.clear();
 }
 
-// A class's, a package's or a head's code and the definitions it makes,
-// found in one walk through it the first time a question needs them: the
-// reader asks at every heading, every \( and every unknown environment of
-// a document, and a search of the code for each name (a package is up to
-// a hundred kilobytes) read it all again every time.
+// A class's, a package's or a head's code and what the questions of
+// DocumentCode have found in it, found once: the reader asks at every
+// heading, every \( and every unknown environment of a document, and a
+// search of the code for each name (a package is up to a hundred
+// kilobytes) read it all again every time. The definitions are found by
+// their defining words; whether one stands inside another definition's
+// body is worked out by one walk through the groups, taken only as far as
+// a question needs.
 class CodeFile {
 public:
     explicit CodeFile(std::string text) : text_(std::move(text)) {}
@@ -1221,32 +1229,48 @@ public:
     CodeFile& operator=(const CodeFile&) = delete;
 
     const std::string& Text() const { return text_; }
-    // A definition of a command: where its name ends and the word that
-    // defines it.
+    // A definition of a command: its name (\section) and where it stands,
+    // and the word that defines it.
     struct Site {
-        std::size_t nameEnd;
+        std::string_view name;
+        std::size_t at;
         std::string_view definer;
     };
-    // The file's definitions of the command (\def, \let, \newcommand...
-    // of it) outside other definitions' bodies, in the order they stand;
-    // null for a name that is no control word or symbol, which is searched
-    // for instead.
-    const std::vector<Site>* Definitions(std::string_view command) const;
-    // Where the file's \newenvironment or \renewenvironment of the
-    // environment ends its braced name, in order; null for a name holding
-    // a closing brace, searched for instead.
-    const std::vector<std::size_t>* Environments(std::string_view name) const;
+    // The file's last definition of the command (\def, \let, \newcommand...
+    // of it) outside other definitions' bodies, none when there is none;
+    // false for a name that is no control word or symbol, which is
+    // searched for instead.
+    bool LastDefinition(std::string_view command, std::optional<Site>& last) const;
+    // Where the file's last \newenvironment or \renewenvironment of the
+    // environment ends its braced name, none when there is none; false for
+    // a name holding a closing brace, which is searched for instead.
+    bool LastEnvironment(std::string_view name, std::optional<std::size_t>& end) const;
     // DropsLineEnds of the code.
     bool DropsLineEnds() const;
 
 private:
-    void Index() const;
+    void FindDefinitions() const;
+    void WalkTo(std::size_t site) const;
+
     const std::string text_;
-    mutable std::once_flag indexed_;
-    mutable std::map<std::string, std::vector<Site>, std::less<>> definitions_;
-    mutable std::map<std::string, std::vector<std::size_t>, std::less<>> environments_;
-    mutable std::once_flag linesChecked_;
-    mutable bool dropsLineEnds_ = false;
+    mutable std::mutex mutex_;
+    mutable bool found_ = false;
+    // Every place a defining word defines a name, in order, and whether
+    // the walk found it inside a definition's body (-1: not walked yet).
+    // A few hundred in a large package: a question looks through them.
+    mutable std::vector<Site> sites_;
+    mutable std::vector<signed char> inside_;
+    // Every brace after \newenvironment or \renewenvironment, in order:
+    // the name up to the next closing brace, and the place after it.
+    mutable std::vector<std::pair<std::string_view, std::size_t>> environments_;
+    // The walk through the groups: the next place it reads, the groups
+    // open there (whether each is a definition's body) and how many of
+    // them are bodies, and the next site it has to note.
+    mutable std::size_t walked_ = 0;
+    mutable std::vector<bool> groups_;
+    mutable std::size_t openBodies_ = 0;
+    mutable std::size_t nextSite_ = 0;
+    mutable signed char dropsLineEnds_ = -1;
 };
 
 namespace {
@@ -1532,76 +1556,147 @@ bool InsideDefinitionBody(std::string_view code, std::size_t at)
 
 }  // namespace
 
-// Walks the code once, as InsideDefinitionBody does for one place, and
-// notes at every backslash that stands outside definitions' bodies the
-// definition it starts (a defining word before it, no comment sign before
-// it on its line), under the control word or symbol it starts; and at
-// every brace after \newenvironment or \renewenvironment the environment
-// it names. Names are noted as AnyOccurrence finds them: a control word
-// with all its letters, a control symbol with its one character.
-void CodeFile::Index() const
+namespace {
+
+// Whether a control word whose first two letters are these could be a
+// defining word of IsDefiningWord or \newenvironment / \renewenvironment:
+// most control words of a package are none.
+bool MayDefine(char first, char second)
 {
-    const std::string_view code = text_;
-    std::vector<bool> bodies;
-    std::size_t openBodies = 0;
-    std::size_t next = 0;  // the next place the walk through groups reads
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        if (c == '\\' && i + 1 < code.size() && openBodies == 0) {
-            const std::string_view word = WordBefore(code, i);
-            if (IsDefiningWord(word) && !InComment(code, i)) {
-                std::size_t end = i + 1;
-                while (end < code.size() && IsCommandLetter(code[end])) ++end;
-                if (end == i + 1) end = i + 2;
-                definitions_[std::string(code.substr(i, end - i))].push_back(Site{end, word});
-            }
-        } else if (c == '{') {
-            const std::string_view word = WordBefore(code, i + 1);
-            if ((word == "\\newenvironment" || word == "\\renewenvironment") && !InComment(code, i)) {
-                const std::size_t close = code.find('}', i + 1);
-                if (close != std::string_view::npos) environments_[std::string(code.substr(i + 1, close - i - 1))].push_back(close + 1);
-            }
-        }
-        if (i < next) continue;  // the character after a backslash, a comment
-        next = i + 1;
-        if (c == '\\') {
-            next = i + 2;
-        } else if (c == '%') {
-            while (next < code.size() && code[next] != '\n') ++next;
-        } else if (c == '{') {
-            bodies.push_back(OpensDefinitionBody(code, i));
-            if (bodies.back()) ++openBodies;
-        } else if (c == '}' && !bodies.empty()) {
-            if (bodies.back()) --openBodies;
-            bodies.pop_back();
-        }
+    switch (first) {
+    case 'd':
+    case 'l':
+    case 'n':
+    case 'r':
+    case 'D':
+    case 'N':
+    case 'R': return second == 'e';
+    case 'g':
+    case 'e':
+    case 'x': return second == 'd';
+    case 'p':
+    case 'P': return second == 'r';
+    default: return false;
     }
 }
 
-const std::vector<CodeFile::Site>* CodeFile::Definitions(std::string_view command) const
+}  // namespace
+
+// Finds every place a defining word stands before a control sequence
+// (IsDefiningWord of WordBefore) and every brace after \newenvironment or
+// \renewenvironment (WordBefore of the place after it): what AnyOccurrence
+// meets of a name, found from the defining words' side. A control word is
+// noted with all its letters, a control symbol with its one character, as
+// AnyOccurrence finds them. Comments are told when a question asks.
+void CodeFile::FindDefinitions() const
 {
-    // A control symbol, or a control word of letters alone.
-    if (command.size() < 2 || command[0] != '\\') return nullptr;
-    if (command.size() > 2 && !std::all_of(command.begin() + 1, command.end(), [](char c) { return IsCommandLetter(c); })) return nullptr;
-    std::call_once(indexed_, [this] { Index(); });
-    static const std::vector<Site> kNone;
-    const auto found = definitions_.find(command);
-    return found != definitions_.end() ? &found->second : &kNone;
+    found_ = true;
+    const std::string_view code = text_;
+    const char* const start = code.data();
+    const char* const stop = start + code.size();
+    for (const char* at = start; (at = static_cast<const char*>(std::memchr(at, '\\', static_cast<std::size_t>(stop - at)))) != nullptr;
+         ++at) {
+        const std::size_t p = static_cast<std::size_t>(at - start);
+        if (p + 2 >= code.size() || !MayDefine(code[p + 1], code[p + 2])) continue;
+        std::size_t e = p + 3;
+        while (e < code.size() && IsCommandLetter(code[e])) ++e;
+        // The lengths of the defining words, backslash included.
+        constexpr std::uint32_t kDefiningLengths = 1u << 4 | 1u << 5 | 1u << 11 | 1u << 13 | 1u << 15 | 1u << 17 | 1u << 19 | 1u << 21 |
+                                                   1u << 23;
+        if (e - p > 23 || (kDefiningLengths >> (e - p) & 1u) == 0) continue;
+        const std::string_view word = code.substr(p, e - p);
+        const bool environment = word == "\\newenvironment" || word == "\\renewenvironment";
+        if (!environment && !IsDefiningWord(word)) continue;
+        std::size_t q = e;
+        while (q < code.size() && (code[q] == ' ' || code[q] == '{' || code[q] == '*')) ++q;
+        if (environment) {
+            for (std::size_t i = e; i < q; ++i) {
+                if (code[i] != '{') continue;
+                const std::size_t close = code.find('}', i + 1);
+                if (close != std::string_view::npos) environments_.emplace_back(code.substr(i + 1, close - i - 1), i);
+            }
+            continue;
+        }
+        if (q + 1 >= code.size() || code[q] != '\\') continue;
+        std::size_t end = q + 1;
+        while (end < code.size() && IsCommandLetter(code[end])) ++end;
+        if (end == q + 1) end = q + 2;
+        sites_.push_back(Site{code.substr(q, end - q), q, word});
+    }
+    inside_.assign(sites_.size(), -1);
 }
 
-const std::vector<std::size_t>* CodeFile::Environments(std::string_view name) const
+// Walks on through the groups, as InsideDefinitionBody does from the
+// start for one place, up to the site's place, noting for each site it
+// passes whether it stands inside a definition's body.
+void CodeFile::WalkTo(std::size_t site) const
 {
-    if (name.find('}') != std::string_view::npos) return nullptr;
-    std::call_once(indexed_, [this] { Index(); });
-    static const std::vector<std::size_t> kNone;
-    const auto found = environments_.find(name);
-    return found != environments_.end() ? &found->second : &kNone;
+    const std::string_view code = text_;
+    for (; nextSite_ <= site; ++nextSite_) {
+        const std::size_t stop = sites_[nextSite_].at;
+        while (walked_ < stop) {
+            const char c = code[walked_];
+            if (c == '\\') {
+                walked_ += 2;
+            } else if (c == '%') {
+                while (walked_ + 1 < code.size() && code[walked_ + 1] != '\n') ++walked_;
+                ++walked_;
+            } else if (c == '{') {
+                groups_.push_back(OpensDefinitionBody(code, walked_));
+                if (groups_.back()) ++openBodies_;
+                ++walked_;
+            } else if (c == '}' && !groups_.empty()) {
+                if (groups_.back()) --openBodies_;
+                groups_.pop_back();
+                ++walked_;
+            } else {
+                ++walked_;
+            }
+        }
+        // A place the walk skipped (after a backslash, in a comment) has
+        // the groups of the place before it.
+        inside_[nextSite_] = openBodies_ > 0 ? 1 : 0;
+    }
+}
+
+bool CodeFile::LastDefinition(std::string_view command, std::optional<Site>& last) const
+{
+    // A control symbol, or a control word of letters alone.
+    if (command.size() < 2 || command[0] != '\\') return false;
+    if (command.size() > 2 && !std::all_of(command.begin() + 1, command.end(), [](char c) { return IsCommandLetter(c); })) return false;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!found_) FindDefinitions();
+    last.reset();
+    for (std::size_t k = sites_.size(); k-- > 0;) {
+        if (sites_[k].name != command || InComment(text_, sites_[k].at)) continue;
+        WalkTo(k);
+        if (inside_[k] == 0) {
+            last = sites_[k];
+            break;
+        }
+    }
+    return true;
+}
+
+bool CodeFile::LastEnvironment(std::string_view name, std::optional<std::size_t>& end) const
+{
+    if (name.find('}') != std::string_view::npos) return false;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!found_) FindDefinitions();
+    end.reset();
+    for (auto site = environments_.rbegin(); site != environments_.rend(); ++site) {
+        if (site->first != name || InComment(text_, site->second)) continue;
+        end = site->second + name.size() + 2;
+        break;
+    }
+    return true;
 }
 
 bool CodeFile::DropsLineEnds() const
 {
-    std::call_once(linesChecked_, [this] { dropsLineEnds_ = filtercore::DropsLineEnds(text_); });
-    return dropsLineEnds_;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (dropsLineEnds_ < 0) dropsLineEnds_ = filtercore::DropsLineEnds(text_) ? 1 : 0;
+    return dropsLineEnds_ != 0;
 }
 
 namespace {
@@ -1623,8 +1718,8 @@ std::optional<DefinitionSite> LastDefinition(const CodeFiles& files, std::string
     std::optional<DefinitionSite> last;
     for (const std::shared_ptr<const CodeFile>& file : files) {
         const std::string_view code = file->Text();
-        if (const std::vector<CodeFile::Site>* sites = file->Definitions(command)) {
-            if (!sites->empty()) last = DefinitionSite{code, sites->back().nameEnd, sites->back().definer};
+        if (std::optional<CodeFile::Site> site; file->LastDefinition(command, site)) {
+            if (site) last = DefinitionSite{code, site->at + site->name.size(), site->definer};
             continue;
         }
         AnyOccurrence(code, command, [&](std::size_t at, std::size_t end) {
@@ -1881,8 +1976,8 @@ bool DocumentCode::EnvironmentIsTextBlock(std::string_view name)
     bool textBlock = false;
     for (const std::shared_ptr<const CodeFile>& file : files_) {
         const std::string_view code = file->Text();
-        if (const std::vector<std::size_t>* ends = file->Environments(name)) {
-            if (!ends->empty()) textBlock = IsTextBlockCode(EnvironmentBeginCode(code, ends->back()));
+        if (std::optional<std::size_t> end; file->LastEnvironment(name, end)) {
+            if (end) textBlock = IsTextBlockCode(EnvironmentBeginCode(code, *end));
             continue;
         }
         AnyOccurrence(code, braced, [&](std::size_t at, std::size_t end) {
