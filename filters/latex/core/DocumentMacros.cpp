@@ -1276,14 +1276,16 @@ private:
 namespace {
 
 // The code of class and package files, kept for the run for each state of
-// a file (the same file, size and time of change): every document that
+// a file (the same file, size and times of change): every document that
 // loads article.cls shares one copy, and what the questions worked out
-// from it stays worked out. A file that changes is read again. Past a
-// bound, what is kept is dropped (documents keep the code they hold).
+// from it stays worked out. A file that changes is read again; one that
+// could not be read whole is not kept. Past a bound, what is kept is
+// dropped (documents keep the code they hold).
 struct KeptCodeFile {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
+    struct timespec modified = {};
     struct timespec changed = {};
     std::shared_ptr<const CodeFile> code;
 };
@@ -1300,10 +1302,12 @@ KeptCodeFiles& KeptCode()
     return kept;
 }
 
+bool SameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
 bool SameFileState(const KeptCodeFile& kept, const struct stat& state)
 {
     return kept.device == state.st_dev && kept.inode == state.st_ino && kept.size == state.st_size &&
-           kept.changed.tv_sec == state.st_mtim.tv_sec && kept.changed.tv_nsec == state.st_mtim.tv_nsec;
+           SameTime(kept.modified, state.st_mtim) && SameTime(kept.changed, state.st_ctim);
 }
 
 // The code of the file at path as ReadTexFile reads it (empty for a file
@@ -1319,17 +1323,20 @@ std::shared_ptr<const CodeFile> ReadCodeFile(const std::string& path)
         if (known != kept.files.end() && SameFileState(known->second, state)) return known->second.code;
     }
     auto code = std::make_shared<const CodeFile>(ReadTexFile(path));
+    const std::size_t size = code->Text().size();
+    if (static_cast<off_t>(size) != state.st_size) return code;
     constexpr std::size_t kMostKeptBytes = 32u << 20;
     const std::lock_guard<std::mutex> lock(kept.mutex);
-    KeptCodeFile& entry = kept.files[path];
-    kept.bytes -= entry.code ? entry.code->Text().size() : 0;
-    if (kept.bytes + code->Text().size() > kMostKeptBytes) {
+    if (const auto old = kept.files.find(path); old != kept.files.end()) {
+        kept.bytes -= old->second.code->Text().size();
+        kept.files.erase(old);
+    }
+    if (kept.bytes + size > kMostKeptBytes) {
         kept.files.clear();
         kept.bytes = 0;
     }
-    KeptCodeFile& fresh = kept.files[path];
-    fresh = KeptCodeFile{state.st_dev, state.st_ino, state.st_size, state.st_mtim, code};
-    kept.bytes += code->Text().size();
+    kept.files.emplace(path, KeptCodeFile{state.st_dev, state.st_ino, state.st_size, state.st_mtim, state.st_ctim, code});
+    kept.bytes += size;
     return code;
 }
 
