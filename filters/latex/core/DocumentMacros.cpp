@@ -1649,7 +1649,9 @@ void CodeFile::WalkTo(std::size_t site) const
                 while (walked_ + 1 < code.size() && code[walked_ + 1] != '\n') ++walked_;
                 ++walked_;
             } else if (c == '{') {
-                groups_.push_back(OpensDefinitionBody(code, walked_));
+                // Inside a body, whether a group opens another body tells
+                // nothing: the outer body closes after it.
+                groups_.push_back(openBodies_ == 0 && OpensDefinitionBody(code, walked_));
                 if (groups_.back()) ++openBodies_;
                 ++walked_;
             } else if (c == '}' && !groups_.empty()) {
