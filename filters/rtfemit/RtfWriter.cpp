@@ -547,6 +547,9 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     RtfTables().packageLines = packages ? packages : "";
     RtfTables().installed.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
                                 classLine ? classLine : "", S().documentFolder);
+    RtfTables().documentCode.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
+                                   classLine ? classLine : "", S().documentFolder);
+    RtfTables().documentCode.Prefetch();
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();
     return 0;
@@ -734,6 +737,9 @@ int RtfPutToken(ByteBuffer* token, int, int)
             filtercore::KeptTablesAsTables(full);
             // A comment environment TeX skips (its verbatim lines too).
             filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
+            // The arguments a class's or package's own command or
+            // environment takes and does not print show nothing.
+            if (RtfTables().documentCode.IsReset()) filtercore::DropUnprintedKeptArguments(full, RtfTables().documentCode);
             // Letters the author wrote as TeX (na\"\i ve, \ae) are RTF's characters.
             filtercore::TextAccentsAsCharacters(full);
             // Numbered in document order: each numbered row gets its number.

@@ -2041,6 +2041,8 @@ std::optional<std::vector<DocumentCode::Parameter>> DocumentCode::Parameters(std
                 found = true;
                 prints = prints || inner->front().prints;
             }
+            // A star it looks for (\@ifstar, a test for "*") is the call's.
+            if (found && body.find('*') != std::string::npos) list.push_back({'s', false});
             if (found) list.push_back({'o', prints});
         }
         answer = std::move(list);
@@ -2093,7 +2095,7 @@ void DocumentCode::DropUnprintedArguments(std::string& tex, std::string_view env
                 if (p.kind == 'o' || p.kind == 's' || p.kind == 'g') continue;
                 return;
             }
-            if (!p.prints && p.kind != 's') found.emplace_back(start, end);
+            if (!p.prints) found.emplace_back(start, end);
             i = end;
         }
         drops.insert(drops.end(), found.begin(), found.end());
@@ -2128,6 +2130,22 @@ void DocumentCode::DropUnprintedArguments(std::string& tex, std::string_view env
         const bool joins = it->first > 0 && IsCommandLetter(tex[it->first - 1]) && it->second < tex.size() &&
                            IsCommandLetter(tex[it->second]);
         tex.replace(it->first, it->second - it->first, joins ? "{}" : "");
+    }
+}
+
+void DropUnprintedKeptArguments(std::string& token, DocumentCode& code)
+{
+    constexpr std::string_view kKept = "\\QTO{";
+    for (std::size_t at = token.find(kKept); at != std::string::npos; at = token.find(kKept, at + 1)) {
+        const std::size_t nameEnd = token.find('}', at + kKept.size());
+        if (nameEnd == std::string::npos) return;
+        if (nameEnd + 1 >= token.size() || token[nameEnd + 1] != '{') continue;
+        const std::size_t end = BraceGroupEnd(token, nameEnd + 1);
+        if (end == std::string::npos) continue;
+        std::string kept = token.substr(nameEnd + 2, end - nameEnd - 3);
+        const std::size_t size = kept.size();
+        code.DropUnprintedArguments(kept, std::string_view(token).substr(at + kKept.size(), nameEnd - at - kKept.size()));
+        if (kept.size() != size) token.replace(nameEnd + 2, end - nameEnd - 3, kept);
     }
 }
 

@@ -209,6 +209,10 @@ private:
     std::future<std::vector<std::string>> pending_;
 };
 
+// The same in every command and environment the reader kept as written in
+// a token (\QTO{name}{kept}).
+void DropUnprintedKeptArguments(std::string& token, DocumentCode& code);
+
 // The verbatim-like environments (VerbatimDefinitionNames) that the
 // packages a document keeps beside itself define: name.sty in its folder
 // for each package the head loads, and what such a file loads from the
