@@ -1964,7 +1964,7 @@ std::optional<std::vector<DocumentCode::Parameter>> DocumentCode::Parameters(std
                 int count = 0;
                 bool optional = false;
                 if (i < code.size() && code[i] == '[') {
-                    count = std::atoi(std::string(code.substr(i + 1, 2)).c_str());
+                    count = std::clamp(std::atoi(std::string(code.substr(i + 1, 1)).c_str()), 0, 9);
                     const std::size_t close = code.find(']', i);
                     i = close == std::string_view::npos ? code.size() : SkipBlanks(code, close + 1);
                     optional = i < code.size() && code[i] == '[';
@@ -2002,7 +2002,7 @@ std::optional<std::vector<DocumentCode::Parameter>> DocumentCode::Parameters(std
             int count = 0;
             bool optional = false;
             if (i < code.size() && code[i] == '[') {
-                count = std::atoi(std::string(code.substr(i + 1, 2)).c_str());
+                count = std::clamp(std::atoi(std::string(code.substr(i + 1, 1)).c_str()), 0, 9);
                 const std::size_t close = code.find(']', i);
                 i = close == std::string_view::npos ? code.size() : SkipBlanks(code, close + 1);
                 optional = i < code.size() && code[i] == '[';

@@ -634,6 +634,10 @@ TEST(DocumentCode, ArgumentsTheDefinitionDoesNotPrint)
         {"\\def\\upto#1.{\\vspace{#1}}", "\\upto 2in.", "", "\\upto 2in."},
         // A mandatory argument missing leaves the call as it stands.
         {"\\newcommand{\\pair}[2]{\\vspace{#1}#2}", "\\pair", "", "\\pair"},
+        // Broken text: an unclosed bracket or group, a lone backslash.
+        {"\\newcommand{\\gap}[1][\\fill]{\\vspace{#1}}", "\\gap[2in", "", "\\gap[2in"},
+        {"\\newcommand{\\pair}[2]{\\vspace{#1}#2}", "\\pair{1in}{open", "", "\\pair{1in}{open"},
+        {"\\newcommand{\\gap}[1][\\fill]{\\vspace{#1}}", "\\gap[1in]\\", "", "\\gap\\"},
     };
     for (const auto& c : cases) {
         filtercore::DocumentCode code;
