@@ -2076,10 +2076,85 @@ std::size_t ArgumentAt(std::string_view text, std::size_t i, char kind, std::siz
     return start + 1;
 }
 
+// Which bytes of TeX text lie in a formula ($...$, $$...$$, \(...\),
+// \[...\], a display environment, the editor's \EQN with its groups): a
+// formula's commands are the formula's, whatever a package makes of them
+// in text.
+std::vector<bool> FormulaBytes(std::string_view tex)
+{
+    static constexpr std::string_view kDisplays[] = {"equation", "align",    "gather",      "multline", "flalign",
+                                                     "alignat",  "eqnarray", "displaymath", "math"};
+    std::vector<bool> math(tex.size() + 1, false);
+    bool dollar = false, dollars = false;
+    std::size_t openedAt = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    for (std::size_t i = 0; i < tex.size(); ++i) {
+        const char c = tex[i];
+        if (c == '$') {
+            const bool two = i + 1 < tex.size() && tex[i + 1] == '$';
+            if (two && !dollar) {
+                if (dollars) ranges.emplace_back(openedAt, i + 2);
+                else openedAt = i;
+                dollars = !dollars;
+                ++i;
+            } else if (!dollars) {
+                if (dollar) ranges.emplace_back(openedAt, i + 1);
+                else openedAt = i;
+                dollar = !dollar;
+            }
+            continue;
+        }
+        if (c != '\\' || i + 1 >= tex.size()) continue;
+        const char next = tex[i + 1];
+        if (next == '(' || next == '[') {
+            const std::size_t close = tex.find(next == '(' ? "\\)" : "\\]", i + 2);
+            const std::size_t end = close == std::string_view::npos ? tex.size() : close + 2;
+            ranges.emplace_back(i, end);
+            i = end - 1;
+            continue;
+        }
+        const std::string_view word = WordAt(tex, i);
+        if (word == "EQN") {
+            std::size_t end = i + 4;
+            while (end < tex.size() && tex[end] == '{') {
+                const std::size_t close = BraceGroupEnd(tex, end);
+                if (close == std::string_view::npos) {
+                    end = tex.size();
+                    break;
+                }
+                end = close;
+            }
+            ranges.emplace_back(i, end);
+            i = end - 1;
+            continue;
+        }
+        if (word == "begin" && i + 6 < tex.size() && tex[i + 6] == '{') {
+            const std::size_t close = tex.find('}', i + 7);
+            if (close == std::string_view::npos) continue;
+            std::string_view name = tex.substr(i + 7, close - i - 7);
+            if (!name.empty() && name.back() == '*') name.remove_suffix(1);
+            if (std::find(std::begin(kDisplays), std::end(kDisplays), name) == std::end(kDisplays)) continue;
+            const std::string end = "\\end{" + std::string(tex.substr(i + 7, close - i - 7)) + "}";
+            const std::size_t at = tex.find(end, close);
+            const std::size_t stop = at == std::string_view::npos ? tex.size() : at + end.size();
+            ranges.emplace_back(i, stop);
+            i = stop - 1;
+            continue;
+        }
+        if (!word.empty()) i += word.size();
+        else ++i;
+    }
+    if (dollar || dollars) ranges.emplace_back(openedAt, tex.size());
+    for (const auto& [from, to] : ranges)
+        for (std::size_t k = from; k < to && k < math.size(); ++k) math[k] = true;
+    return math;
+}
+
 }  // namespace
 
 void DocumentCode::DropUnprintedArguments(std::string& tex, std::string_view environment)
 {
+    const std::vector<bool> formula = FormulaBytes(tex);
     // The places of the arguments to take out, found first, taken out last
     // to first.
     std::vector<std::pair<std::size_t, std::size_t>> drops;
@@ -2112,6 +2187,10 @@ void DocumentCode::DropUnprintedArguments(std::string& tex, std::string_view env
             continue;
         }
         std::size_t after = at + 1 + word.size();
+        if (formula[at]) {
+            at = after - 1;
+            continue;
+        }
         if (word == "begin" && after < tex.size() && tex[after] == '{') {
             const std::size_t close = tex.find('}', after);
             if (close != std::string::npos)
@@ -2136,16 +2215,22 @@ void DocumentCode::DropUnprintedArguments(std::string& tex, std::string_view env
 void DropUnprintedKeptArguments(std::string& token, DocumentCode& code)
 {
     constexpr std::string_view kKept = "\\QTO{";
+    if (token.find(kKept) == std::string::npos) return;
+    // A command kept inside a formula is the formula's (its TeX is what
+    // an export shows when it cannot convert the formula).
+    std::vector<bool> formula = FormulaBytes(token);
     for (std::size_t at = token.find(kKept); at != std::string::npos; at = token.find(kKept, at + 1)) {
         const std::size_t nameEnd = token.find('}', at + kKept.size());
         if (nameEnd == std::string::npos) return;
-        if (nameEnd + 1 >= token.size() || token[nameEnd + 1] != '{') continue;
+        if (nameEnd + 1 >= token.size() || token[nameEnd + 1] != '{' || formula[at]) continue;
         const std::size_t end = BraceGroupEnd(token, nameEnd + 1);
         if (end == std::string::npos) continue;
         std::string kept = token.substr(nameEnd + 2, end - nameEnd - 3);
         const std::size_t size = kept.size();
         code.DropUnprintedArguments(kept, std::string_view(token).substr(at + kKept.size(), nameEnd - at - kKept.size()));
-        if (kept.size() != size) token.replace(nameEnd + 2, end - nameEnd - 3, kept);
+        if (kept.size() == size) continue;
+        token.replace(nameEnd + 2, end - nameEnd - 3, kept);
+        formula = FormulaBytes(token);
     }
 }
 

@@ -634,6 +634,12 @@ TEST(DocumentCode, ArgumentsTheDefinitionDoesNotPrint)
         {"\\def\\upto#1.{\\vspace{#1}}", "\\upto 2in.", "", "\\upto 2in."},
         // A mandatory argument missing leaves the call as it stands.
         {"\\newcommand{\\pair}[2]{\\vspace{#1}#2}", "\\pair", "", "\\pair"},
+        // A formula's commands are the formula's: \mspace{100mu} stays.
+        {"\\newcommand{\\mspace}[1]{\\mskip#1\\relax}", "\\mspace{1mu} $a\\mspace{100mu}b$ \\[c\\mspace{2mu}\\]", "",
+         "\\mspace $a\\mspace{100mu}b$ \\[c\\mspace{2mu}\\]"},
+        {"\\newcommand{\\mspace}[1]{\\mskip#1\\relax}",
+         "\\EQN{10}{1}{}{}{\\RD{\\CELL{A\\mspace{3mu}}}} \\begin{align*}a\\mspace{4mu}\\end{align*}", "",
+         "\\EQN{10}{1}{}{}{\\RD{\\CELL{A\\mspace{3mu}}}} \\begin{align*}a\\mspace{4mu}\\end{align*}"},
         // Broken text: an unclosed bracket or group, a lone backslash.
         {"\\newcommand{\\gap}[1][\\fill]{\\vspace{#1}}", "\\gap[2in", "", "\\gap[2in"},
         {"\\newcommand{\\pair}[2]{\\vspace{#1}#2}", "\\pair{1in}{open", "", "\\pair{1in}{open"},
@@ -645,7 +651,15 @@ TEST(DocumentCode, ArgumentsTheDefinitionDoesNotPrint)
         std::string text = c.text;
         code.DropUnprintedArguments(text, c.environment);
         EXPECT_EQ(text, c.printed) << c.head << " | " << c.text;
-    }
+    }  // In a token, the commands the reader kept: those of a formula are
+    // the formula's.
+    filtercore::DocumentCode code;
+    code.Reset("\\newcommand{\\gap}[1][\\fill]{\\vspace{#1}}", "\\documentclass{article}", "");
+    std::string token = "A \\QTO{gap}{\\gap[2in]} \\EQN{6}{1}{}{0}{\\RD{\\CELL{x\\QTO{gap}{\\gap[3in]}}}{1}{}{}{}} "
+                        "$y\\QTO{gap}{\\gap[4in]}$ \\QTO{gap}{\\gap[5in]}";
+    filtercore::DropUnprintedKeptArguments(token, code);
+    EXPECT_EQ(token, "A \\QTO{gap}{\\gap} \\EQN{6}{1}{}{0}{\\RD{\\CELL{x\\QTO{gap}{\\gap[3in]}}}{1}{}{}{}} "
+                     "$y\\QTO{gap}{\\gap[4in]}$ \\QTO{gap}{\\gap}");
 }
 
 }  // namespace
