@@ -2191,6 +2191,15 @@ void DocumentCode::DropUnprintedArguments(std::string& tex, std::string_view env
             at = after - 1;
             continue;
         }
+        // A command the reader kept inside this text (\QTO{name}{kept})
+        // is read where it is written out, once.
+        if (word == "QTO" && after < tex.size() && tex[after] == '{') {
+            const std::size_t name = BraceGroupEnd(tex, after);
+            const std::size_t end = name != std::string::npos && name < tex.size() && tex[name] == '{' ? BraceGroupEnd(tex, name) : name;
+            if (end == std::string::npos) break;
+            at = end - 1;
+            continue;
+        }
         if (word == "begin" && after < tex.size() && tex[after] == '{') {
             const std::size_t close = tex.find('}', after);
             if (close != std::string::npos)
@@ -2218,22 +2227,21 @@ void DropUnprintedKeptArguments(std::string& token, DocumentCode& code)
     if (token.find(kKept) == std::string::npos) return;
     // A command kept inside a formula is the formula's (its TeX is what
     // an export shows when it cannot convert the formula).
-    const std::vector<bool> formula = FormulaBytes(token);
-    // What the changes so far took out before the place looked at; a kept
-    // command's text is read once, the commands kept inside it with it.
-    std::size_t removed = 0;
+    // A command kept inside another is read on its own (the outer one's
+    // reading passes over it).
+    std::vector<bool> formula = FormulaBytes(token);
     for (std::size_t at = token.find(kKept); at != std::string::npos; at = token.find(kKept, at + 1)) {
         const std::size_t nameEnd = token.find('}', at + kKept.size());
         if (nameEnd == std::string::npos) return;
-        if (nameEnd + 1 >= token.size() || token[nameEnd + 1] != '{' || formula[at + removed]) continue;
+        if (nameEnd + 1 >= token.size() || token[nameEnd + 1] != '{' || formula[at]) continue;
         const std::size_t end = BraceGroupEnd(token, nameEnd + 1);
         if (end == std::string::npos) continue;
         std::string kept = token.substr(nameEnd + 2, end - nameEnd - 3);
         const std::size_t size = kept.size();
         code.DropUnprintedArguments(kept, std::string_view(token).substr(at + kKept.size(), nameEnd - at - kKept.size()));
+        if (kept.size() == size) continue;
         token.replace(nameEnd + 2, size, kept);
-        removed += size - kept.size();
-        at = nameEnd + 2 + kept.size();
+        formula = FormulaBytes(token);
     }
 }
 

@@ -1194,7 +1194,8 @@ TEST(HtmlTranslation, KeptCommandsShowOnlyTheArgumentsTheirDefinitionsPrint)
 {
     const std::string head = "\\newcommand{\\gap}[1][\\fill]{\\ifvmode\\else\\par\\fi\\vspace{#1}}"
                              "\\newcommand{\\ask}[2][]{\\setkeys[Q]{local}{#1}\\ifvmode\\fi\\textbf{#2}}"
-                             "\\newenvironment{sheet}[1][]{\\setkeys[S]{global}{#1}\\ifvmode\\fi}{}";
+                             "\\newenvironment{sheet}[1][]{\\setkeys[S]{global}{#1}\\ifvmode\\fi}{}"
+                             "\\newcommand{\\pair}[2]{\\ifvmode\\fi\\vspace{#1}#2}";
     const struct {
         const char* body;
         const char* shown;
@@ -1204,6 +1205,10 @@ TEST(HtmlTranslation, KeptCommandsShowOnlyTheArgumentsTheirDefinitionsPrint)
         {"\\QTO{ask}{\\ask[pq=2mm]{Why?}}", "Why?", "pq="},
         {"\\QTO{sheet}{\\begin{sheet}[lq=90mm,long]\r\nWords\r\n\\end{sheet}}", "Words", "lq="},
         {"\\QTO{sheet}{[lq=90mm] }Words", "Words", "lq="},
+        // A call kept inside another kept command is read once: its
+        // printed arguments all show.
+        {"\\QTO{boxed}{\\boxed{\\QTO{pair}{\\pair{1in}{Kept}{Also}}}}", "Kept", "1in"},
+        {"\\QTO{boxed}{\\boxed{\\QTO{pair}{\\pair{1in}{Kept}{Also}}}}", "Also", "1in"},
     };
     for (const auto& c : cases) {
         Export e;

@@ -659,7 +659,7 @@ TEST(DocumentCode, ArgumentsTheDefinitionDoesNotPrint)
                         "$y\\QTO{gap}{\\gap[4in]}$ \\QTO{gap}{\\gap[5in]} \\QTO{mark}{\\mark{\\QTO{mark}{\\mark{a}{b}}c}{30}}$z$";
     code.Reset("\\newcommand{\\gap}[1][\\fill]{\\vspace{#1}}\\def\\mark#1#2{\\textbf{#1}\\vspace{#2}}", "\\documentclass{article}", "");
     filtercore::DropUnprintedKeptArguments(token, code);
-    // A command kept inside another is read once, with it.
+    // A command kept inside another is read once, on its own.
     EXPECT_EQ(token, "A \\QTO{gap}{\\gap} \\EQN{6}{1}{}{0}{\\RD{\\CELL{x\\QTO{gap}{\\gap[3in]}}}{1}{}{}{}} "
                      "$y\\QTO{gap}{\\gap[4in]}$ \\QTO{gap}{\\gap} \\QTO{mark}{\\mark{\\QTO{mark}{\\mark{a}}c}}$z$");
 }
