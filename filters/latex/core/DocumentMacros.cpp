@@ -1984,8 +1984,13 @@ std::optional<std::vector<DocumentCode::Parameter>> DocumentCode::Parameters(std
                 std::string params(code.substr(site->nameEnd, open - site->nameEnd));
                 params.erase(std::remove_if(params.begin(), params.end(), [](char c) { return c == ' ' || c == '\n' || c == '\r'; }),
                              params.end());
-                if (PlainParameters(params, count)) {
+                // "[#1]#2": the first in brackets, as LaTeX's own commands
+                // take an optional argument behind \@ifnextchar.
+                const bool bracketed = params.starts_with("[#1]");
+                std::string plain = bracketed ? "#1" + params.substr(4) : params;
+                if (PlainParameters(plain, count)) {
                     kinds.assign(static_cast<std::size_t>(count), 'm');
+                    if (bracketed && count > 0) kinds.front() = 'o';
                     read = true;
                 }
             }
