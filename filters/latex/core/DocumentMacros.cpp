@@ -1711,54 +1711,18 @@ struct ValueCommand {
     int braced;
 };
 constexpr ValueCommand kValueCommands[] = {
-    {"\\vspace", true, 1},
-    {"\\hspace", true, 1},
-    {"\\setlength", true, 2},
-    {"\\addtolength", true, 2},
-    {"\\settowidth", true, 2},
-    {"\\settoheight", true, 2},
-    {"\\settodepth", true, 2},
-    {"\\setcounter", true, 2},
-    {"\\addtocounter", true, 2},
-    {"\\stepcounter", true, 1},
-    {"\\refstepcounter", true, 1},
-    {"\\setkeys", true, 2},
-    {"\\setkeys*", true, 2},
-    {"\\presetkeys", true, 3},
-    {"\\kvsetkeys", true, 2},
-    {"\\pgfkeys", true, 1},
-    {"\\pgfqkeys", true, 2},
-    {"\\tikzset", true, 1},
-    {"\\keys_set:nn", true, 2},
-    {"\\label", true, 1},
-    {"\\pagebreak", true, 0},
-    {"\\nopagebreak", true, 0},
-    {"\\linebreak", true, 0},
-    {"\\nolinebreak", true, 0},
-    {"\\enlargethispage", true, 1},
-    {"\\rule", true, 2},
-    {"\\parbox", true, 1},
-    {"\\makebox", true, 0},
-    {"\\framebox", true, 0},
-    {"\\raisebox", true, 1},
-    {"\\includegraphics", true, 0},
-    {"\\ifthenelse", false, 1},
-    {"\\typeout", false, 1},
-    {"\\message", false, 1},
-    {"\\wlog", false, 1},
-    {"\\ClassWarning", false, 2},
-    {"\\ClassWarningNoLine", false, 2},
-    {"\\ClassError", false, 3},
-    {"\\ClassInfo", false, 2},
-    {"\\PackageWarning", false, 2},
-    {"\\PackageWarningNoLine", false, 2},
-    {"\\PackageError", false, 3},
-    {"\\PackageInfo", false, 2},
-    {"\\GenericWarning", false, 2},
-    {"\\write", false, 1},
-    {"\\addvspace", false, 1},
-    {"\\addpenalty", false, 1},
-    {"\\@namedef", false, 2},
+    {"\\vspace", true, 1},        {"\\hspace", true, 1},          {"\\setlength", true, 2},       {"\\addtolength", true, 2},
+    {"\\settowidth", true, 2},    {"\\settoheight", true, 2},     {"\\settodepth", true, 2},      {"\\setcounter", true, 2},
+    {"\\addtocounter", true, 2},  {"\\stepcounter", true, 1},     {"\\refstepcounter", true, 1},  {"\\setkeys", true, 2},
+    {"\\setkeys*", true, 2},      {"\\presetkeys", true, 3},      {"\\kvsetkeys", true, 2},       {"\\pgfkeys", true, 1},
+    {"\\pgfqkeys", true, 2},      {"\\tikzset", true, 1},         {"\\label", true, 1},           {"\\pagebreak", true, 0},
+    {"\\nopagebreak", true, 0},   {"\\linebreak", true, 0},       {"\\nolinebreak", true, 0},     {"\\enlargethispage", true, 1},
+    {"\\rule", true, 2},          {"\\parbox", true, 1},          {"\\makebox", true, 0},         {"\\framebox", true, 0},
+    {"\\raisebox", true, 1},      {"\\includegraphics", true, 0}, {"\\ifthenelse", false, 1},     {"\\typeout", false, 1},
+    {"\\message", false, 1},      {"\\wlog", false, 1},           {"\\ClassWarning", false, 2},   {"\\ClassWarningNoLine", false, 2},
+    {"\\ClassError", false, 3},   {"\\ClassInfo", false, 2},      {"\\PackageWarning", false, 2}, {"\\PackageWarningNoLine", false, 2},
+    {"\\PackageError", false, 3}, {"\\PackageInfo", false, 2},    {"\\GenericWarning", false, 2}, {"\\write", false, 1},
+    {"\\addvspace", false, 1},    {"\\addpenalty", false, 1},     {"\\@namedef", false, 2},
 };
 
 // Words after which a parameter is a value TeX reads (a glue, a number,
@@ -1914,7 +1878,7 @@ bool PatternKinds(std::string_view pattern, std::vector<char>& kinds)
 // argument or a star it then hands over to another command).
 bool LooksAhead(std::string_view body)
 {
-    for (const std::string_view word : {"\\futurelet", "\\@ifnextchar", "\\kernel@ifnextchar", "\\@ifstar", "\\@ifstar"})
+    for (const std::string_view word : {"\\futurelet", "\\@ifnextchar", "\\kernel@ifnextchar", "\\@ifstar"})
         if (AnyOccurrence(body, word, [](std::size_t, std::size_t) { return true; })) return true;
     return false;
 }
