@@ -739,7 +739,10 @@ int RtfPutToken(ByteBuffer* token, int, int)
             filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
             // The arguments a class's or package's own command or
             // environment takes and does not print show nothing.
-            if (RtfTables().documentCode.IsReset()) filtercore::DropUnprintedKeptArguments(full, RtfTables().documentCode);
+            // (A verbatim paragraph's lines are characters.)
+            if (RtfTables().documentCode.IsReset() &&
+                std::string_view(text, std::strcspn(text, ">")).find("tag=\"verbatim") == std::string_view::npos)
+                filtercore::DropUnprintedKeptArguments(full, RtfTables().documentCode);
             // Letters the author wrote as TeX (na\"\i ve, \ae) are RTF's characters.
             filtercore::TextAccentsAsCharacters(full);
             // Numbered in document order: each numbered row gets its number.

@@ -2046,11 +2046,14 @@ std::size_t ArgumentAt(std::string_view text, std::size_t i, char kind, std::siz
 }
 
 // Which bytes of TeX text lie in a formula ($...$, $$...$$, \(...\),
-// \[...\], a display environment, the editor's \EQN with its groups): a
-// formula's commands are the formula's, whatever a package makes of them
-// in text.
-std::vector<bool> FormulaBytes(std::string_view tex)
+// \[...\], a display environment, the editor's \EQN with its groups) or
+// in verbatim text (\verb, a verbatim environment, the editor's counted
+// blocks \QTv{N}{...}, \QTvs, \QCOM): a formula's commands are the
+// formula's, whatever a package makes of them in text, and verbatim text
+// is characters.
+std::vector<bool> FormulaOrVerbatimBytes(std::string_view tex)
 {
+    static constexpr std::string_view kVerbatims[] = {"verbatim", "Verbatim", "lstlisting", "minted", "alltt"};
     static constexpr std::string_view kDisplays[] = {"equation", "align",    "gather",      "multline", "flalign",
                                                      "alignat",  "eqnarray", "displaymath", "math"};
     std::vector<bool> math(tex.size() + 1, false);
@@ -2083,6 +2086,46 @@ std::vector<bool> FormulaBytes(std::string_view tex)
             continue;
         }
         const std::string_view word = WordAt(tex, i);
+        if ((word == "QTv" || word == "QTvs" || word == "QCOM") && i + 1 + word.size() < tex.size() && tex[i + 1 + word.size()] == '{') {
+            // {N}{N characters}
+            const std::size_t open = i + 1 + word.size();
+            const std::size_t close = tex.find('}', open);
+            std::size_t count = 0;
+            bool digits = close != std::string_view::npos && close > open + 1;
+            for (std::size_t d = open + 1; digits && d < close; ++d) {
+                if (tex[d] < '0' || tex[d] > '9') digits = false;
+                else count = std::min(tex.size(), count * 10 + static_cast<std::size_t>(tex[d] - '0'));
+            }
+            const std::size_t end = digits && close + 1 < tex.size() && tex[close + 1] == '{' ? std::min(tex.size(), close + 2 + count + 1)
+                                                                                              : i + 1 + word.size();
+            ranges.emplace_back(i, end);
+            i = end - 1;
+            continue;
+        }
+        if ((word == "verb" || word == "lstinline") && i + 1 + word.size() < tex.size()) {
+            std::size_t open = i + 1 + word.size();
+            if (tex[open] == '*') ++open;
+            if (open < tex.size() && tex[open] != '{' && !IsCommandLetter(tex[open])) {
+                const std::size_t close = tex.find(tex[open], open + 1);
+                const std::size_t end = close == std::string_view::npos ? tex.size() : close + 1;
+                ranges.emplace_back(i, end);
+                i = end - 1;
+                continue;
+            }
+        }
+        if (word == "begin" && i + 6 < tex.size() && tex[i + 6] == '{') {
+            const std::size_t close = tex.find('}', i + 7);
+            std::string_view name = close == std::string_view::npos ? std::string_view() : tex.substr(i + 7, close - i - 7);
+            if (!name.empty() && name.back() == '*') name.remove_suffix(1);
+            if (std::find(std::begin(kVerbatims), std::end(kVerbatims), name) != std::end(kVerbatims)) {
+                const std::string end = "\\end{" + std::string(tex.substr(i + 7, close - i - 7)) + "}";
+                const std::size_t at = tex.find(end, close);
+                const std::size_t stop = at == std::string_view::npos ? tex.size() : at + end.size();
+                ranges.emplace_back(i, stop);
+                i = stop - 1;
+                continue;
+            }
+        }
         if (word == "EQN") {
             std::size_t end = i + 4;
             while (end < tex.size() && tex[end] == '{') {
@@ -2123,7 +2166,7 @@ std::vector<bool> FormulaBytes(std::string_view tex)
 
 void DocumentCode::DropUnprintedArguments(std::string& tex, std::string_view environment)
 {
-    const std::vector<bool> formula = FormulaBytes(tex);
+    const std::vector<bool> formula = FormulaOrVerbatimBytes(tex);
     // The places of the arguments to take out, found first, taken out last
     // to first.
     std::vector<std::pair<std::size_t, std::size_t>> drops;
@@ -2198,7 +2241,7 @@ void DropUnprintedKeptArguments(std::string& token, DocumentCode& code)
     // an export shows when it cannot convert the formula).
     // A command kept inside another is read on its own (the outer one's
     // reading passes over it).
-    std::vector<bool> formula = FormulaBytes(token);
+    std::vector<bool> formula = FormulaOrVerbatimBytes(token);
     for (std::size_t at = token.find(kKept); at != std::string::npos; at = token.find(kKept, at + 1)) {
         const std::size_t nameEnd = token.find('}', at + kKept.size());
         if (nameEnd == std::string::npos) return;
@@ -2210,7 +2253,7 @@ void DropUnprintedKeptArguments(std::string& token, DocumentCode& code)
         code.DropUnprintedArguments(kept, std::string_view(token).substr(at + kKept.size(), nameEnd - at - kKept.size()));
         if (kept.size() == size) continue;
         token.replace(nameEnd + 2, size, kept);
-        formula = FormulaBytes(token);
+        formula = FormulaOrVerbatimBytes(token);
     }
 }
 

@@ -644,6 +644,11 @@ TEST(DocumentCode, ArgumentsTheDefinitionDoesNotPrint)
         {"\\newcommand{\\mspace}[1]{\\mskip#1\\relax}",
          "\\EQN{10}{1}{}{}{\\RD{\\CELL{A\\mspace{3mu}}}} \\begin{align*}a\\mspace{4mu}\\end{align*}", "",
          "\\EQN{10}{1}{}{}{\\RD{\\CELL{A\\mspace{3mu}}}} \\begin{align*}a\\mspace{4mu}\\end{align*}"},
+        // Verbatim text is characters: \verb, a verbatim environment, the
+        // editor's counted block.
+        {"\\newcommand{\\gap}[1][\\fill]{\\vspace{#1}}",
+         "\\verb|\\gap[1in]| \\begin{verbatim}\\gap[2in]\\end{verbatim} \\QTv{9}{\\gap[3in]} \\gap[4in]", "",
+         "\\verb|\\gap[1in]| \\begin{verbatim}\\gap[2in]\\end{verbatim} \\QTv{9}{\\gap[3in]} \\gap"},
         // Broken text: an unclosed bracket or group, a lone backslash.
         {"\\newcommand{\\gap}[1][\\fill]{\\vspace{#1}}", "\\gap[2in", "", "\\gap[2in"},
         {"\\newcommand{\\pair}[2]{\\vspace{#1}#2}", "\\pair{1in}{open", "", "\\pair{1in}{open"},
