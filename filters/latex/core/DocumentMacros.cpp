@@ -2011,7 +2011,7 @@ std::optional<std::vector<DocumentCode::Parameter>> DocumentCode::Parameters(std
                 prints = prints || inner->front().prints;
             }
             // A star it looks for (\@ifstar, a test for "*") is the call's.
-            if (found && body.find('*') != std::string::npos) list.push_back({'s', false});
+            if (found && (body.find('*') != std::string::npos || body.find("\\@ifstar") != std::string::npos)) list.push_back({'s', false});
             if (found) list.push_back({'o', prints});
         }
         answer = std::move(list);

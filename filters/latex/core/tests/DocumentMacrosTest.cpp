@@ -624,6 +624,8 @@ TEST(DocumentCode, ArgumentsTheDefinitionDoesNotPrint)
         // A command that looks ahead and hands over to one taking a space.
         {"\\newcommand{\\@ans}[1][\\fill]{\\vspace{#1}Answer:}\\def\\ans{\\futurelet\\next\\@ans}", "\\ans[1in plus 1fill] x", "",
          "\\ans x"},
+        // One that looks for a star too: the star is the call's.
+        {"\\newcommand{\\@ans}[1][\\fill]{\\vspace{#1}Answer:}\\def\\ans{\\@ifstar\\@ans\\@ans}", "\\ans*[2in] x", "", "\\ans x"},
         // LaTeX's own way: \@ifnextchar hands over to a \def whose first
         // parameter stands in brackets.
         {"\\def\\ask{\\@ifnextchar[\\@ask{\\@ask[1]}}\\def\\@ask[#1]#2{\\advance\\total by #1 \\textbf{#2}}", "\\ask[3]{Why?}", "",
