@@ -549,7 +549,6 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
                                 classLine ? classLine : "", S().documentFolder);
     RtfTables().documentCode.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
                                    classLine ? classLine : "", S().documentFolder);
-    RtfTables().documentCode.Prefetch();
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();
     return 0;
