@@ -24,6 +24,9 @@ struct RtfTableState {
     std::string preamble;
     filtercore::DocumentMacros macros;  // the preamble's own, for equation objects
     filtercore::InstalledPackageMacros installed;  // the loaded packages', for a formula refused
+    // The code TeX reads before the body (the class's and packages'): the
+    // arguments their own commands take and do not print.
+    filtercore::DocumentCode documentCode;
     std::string classLine, packageLines;  // the document's \documentclass and \usepackage lines
     // The number of the theorem-like environment a paragraph begins, by
     // the paragraph's node (counted as the paragraphs came).

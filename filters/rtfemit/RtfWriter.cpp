@@ -547,6 +547,8 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     RtfTables().packageLines = packages ? packages : "";
     RtfTables().installed.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
                                 classLine ? classLine : "", S().documentFolder);
+    RtfTables().documentCode.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
+                                   classLine ? classLine : "", S().documentFolder);
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();
     return 0;
@@ -734,6 +736,12 @@ int RtfPutToken(ByteBuffer* token, int, int)
             filtercore::KeptTablesAsTables(full);
             // A comment environment TeX skips (its verbatim lines too).
             filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
+            // The arguments a class's or package's own command or
+            // environment takes and does not print show nothing.
+            // (A verbatim paragraph's lines are characters.)
+            if (RtfTables().documentCode.IsReset() &&
+                std::string_view(text, std::strcspn(text, ">")).find("tag=\"verbatim") == std::string_view::npos)
+                filtercore::DropUnprintedKeptArguments(full, RtfTables().documentCode);
             // Letters the author wrote as TeX (na\"\i ve, \ae) are RTF's characters.
             filtercore::TextAccentsAsCharacters(full);
             // Numbered in document order: each numbered row gets its number.

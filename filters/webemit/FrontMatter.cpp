@@ -567,6 +567,7 @@ std::string TranslateDetached(ExportState& st, const std::string& latex, bool ma
     ExportState scratch;
     scratch.commands = st.commands;
     scratch.tags = st.tags;
+    scratch.documentCode = st.documentCode;
     scratch.options = st.options;
     scratch.classLine = st.classLine;
     scratch.markupInText = markupInText;

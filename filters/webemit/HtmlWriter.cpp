@@ -336,6 +336,7 @@ std::string ConvertTokenToHtml(std::string_view token)
     ExportState& st = w.translation;
     st.commands = &w.commands;
     st.tags = &w.tags;
+    st.documentCode = w.documentCode.IsReset() ? &w.documentCode : nullptr;
     st.translations = w.translations;
     st.headText = w.headText;
     st.paragraphCount = w.paragraphCount;

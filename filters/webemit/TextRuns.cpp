@@ -765,6 +765,9 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
         }
     }
     ExpandOwnDefinitions(name, latex);
+    // The arguments the class's or packages' own definitions take and do
+    // not print (a space, a list of options) show nothing.
+    if (st_.documentCode != nullptr) st_.documentCode->DropUnprintedArguments(latex, name);
     // xspace's \xspace (a document's command that ends with it, or kept
     // alone) sets a blank unless a sign follows: what follows is known
     // only once the paragraph is written (SetXspaceBlanks).

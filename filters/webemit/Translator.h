@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CommandRecord.h"
+#include "DocumentMacros.h"
 #include "EquationNumbers.h"
 #include "EquationRows.h"
 #include "FrameWriter.h"
@@ -80,6 +81,9 @@ struct ExportState {
     HtmlOptions options;
     const writerframe::CommandMap* commands = nullptr;
     TagTable* tags = nullptr;
+    // The code TeX reads before the body (the class's and packages'): what
+    // their own commands and environments take as arguments and print.
+    filtercore::DocumentCode* documentCode = nullptr;
     SpecificTranslations translations;
     // The document's preamble declarations: the front-matter plug-in and
     // the \QTagDef definitions are found there.

@@ -1212,6 +1212,7 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     files_.clear();
     headings_.clear();
     textBlocks_.clear();
+    parameters_.clear();
 }
 
 // A class's, a package's or a head's code and what the questions of
@@ -1997,6 +1998,565 @@ bool DocumentCode::EnvironmentIsTextBlock(std::string_view name)
     }
     textBlocks_.emplace(std::string(name), textBlock);
     return textBlock;
+}
+
+namespace {
+
+// Commands whose arguments are values, not text: a length, a counter, a
+// list of options, a test, a message for the log. Each with whether its
+// bracketed arguments are values and how many of its braced arguments
+// are (from the first).
+struct ValueCommand {
+    std::string_view name;
+    bool brackets;
+    int braced;
+};
+constexpr ValueCommand kValueCommands[] = {
+    {"\\vspace", true, 1},        {"\\hspace", true, 1},          {"\\setlength", true, 2},       {"\\addtolength", true, 2},
+    {"\\settowidth", true, 2},    {"\\settoheight", true, 2},     {"\\settodepth", true, 2},      {"\\setcounter", true, 2},
+    {"\\addtocounter", true, 2},  {"\\stepcounter", true, 1},     {"\\refstepcounter", true, 1},  {"\\setkeys", true, 2},
+    {"\\setkeys*", true, 2},      {"\\presetkeys", true, 3},      {"\\kvsetkeys", true, 2},       {"\\pgfkeys", true, 1},
+    {"\\pgfqkeys", true, 2},      {"\\tikzset", true, 1},         {"\\label", true, 1},           {"\\pagebreak", true, 0},
+    {"\\nopagebreak", true, 0},   {"\\linebreak", true, 0},       {"\\nolinebreak", true, 0},     {"\\enlargethispage", true, 1},
+    {"\\rule", true, 2},          {"\\parbox", true, 1},          {"\\makebox", true, 0},         {"\\framebox", true, 0},
+    {"\\raisebox", true, 1},      {"\\includegraphics", true, 0}, {"\\ifthenelse", false, 1},     {"\\typeout", false, 1},
+    {"\\message", false, 1},      {"\\wlog", false, 1},           {"\\ClassWarning", false, 2},   {"\\ClassWarningNoLine", false, 2},
+    {"\\ClassError", false, 3},   {"\\ClassInfo", false, 2},      {"\\PackageWarning", false, 2}, {"\\PackageWarningNoLine", false, 2},
+    {"\\PackageError", false, 3}, {"\\PackageInfo", false, 2},    {"\\GenericWarning", false, 2}, {"\\write", false, 1},
+    {"\\addvspace", false, 1},    {"\\addpenalty", false, 1},     {"\\@namedef", false, 2},
+};
+
+// Words after which a parameter is a value TeX reads (a glue, a number,
+// a dimension, a condition's operand), not text.
+constexpr std::string_view kValueWords[] = {"\\vskip",  "\\hskip",    "\\kern",      "\\mkern", "\\mskip", "\\penalty", "\\ifnum",
+                                            "\\ifdim",  "\\ifx",      "\\ifcase",    "\\ifodd", "\\if",    "\\advance", "\\multiply",
+                                            "\\divide", "\\moveleft", "\\moveright", "\\raise", "\\lower"};
+
+bool IsDefinerWord(std::string_view word)
+{
+    return word == "\\def" || word == "\\gdef" || word == "\\edef" || word == "\\xdef" || word == "\\let" || word == "\\newcommand" ||
+           word == "\\renewcommand" || word == "\\providecommand";
+}
+
+// The start of the bracket or group whose closer stands just before end
+// ("]" or "}"), or npos.
+std::size_t OpenerBefore(std::string_view code, std::size_t end)
+{
+    if (end == 0) return std::string_view::npos;
+    if (code[end - 1] == '}') return GroupStartBefore(code, end);
+    if (code[end - 1] != ']') return std::string_view::npos;
+    int depth = 0;
+    for (std::size_t i = end - 1; i > 0; --i) {
+        const char c = code[i - 1];
+        if (i >= 2 && code[i - 2] == '\\') continue;
+        if (c == '}') ++depth;
+        else if (c == '{') --depth;
+        else if (c == '[' && depth == 0) return i - 1;
+    }
+    return std::string_view::npos;
+}
+
+// Whether the parameter at code[at] ("#1") stands where TeX takes it as a
+// value: inside an argument of a value command (its own group or
+// bracket, the arguments before it walked back over), in the body of a
+// definition of another macro (stored there, printed only where that one
+// is used), after a word that reads a value or after a register's "=".
+bool ParameterIsValue(std::string_view code, std::size_t at)
+{
+    // Right before it: blanks skipped.
+    std::size_t before = at;
+    while (before > 0 && (code[before - 1] == ' ' || code[before - 1] == '\t')) --before;
+    if (before > 0 && code[before - 1] == '=') {
+        std::size_t b = before - 1;
+        while (b > 0 && code[b - 1] == ' ') --b;
+        // \count@=#1, \markgoal=#2 (a register); not \@for\x:=#1 nor
+        // the text "x=#1".
+        std::size_t start = b;
+        while (start > 0 && IsCommandLetter(code[start - 1])) --start;
+        if (start < b && start > 0 && code[start - 1] == '\\') return true;
+    }
+    // \hbox to #1, \advance\count@ by #1.
+    for (const std::string_view word : {std::string_view("to"), std::string_view("spread"), std::string_view("by")}) {
+        if (before < word.size() || code.substr(before - word.size(), word.size()) != word) continue;
+        const std::size_t wordStart = before - word.size();
+        if (wordStart > 0 && IsCommandLetter(code[wordStart - 1])) continue;
+        const std::string_view owner = WordBefore(code, wordStart);
+        if (word == "by" ? !owner.empty() : (owner == "\\hbox" || owner == "\\vbox" || owner == "\\vtop")) return true;
+    }
+    if (before > 0 && IsCommandLetter(code[before - 1])) {
+        const std::string_view word = WordBefore(code, before);
+        if (std::find(std::begin(kValueWords), std::end(kValueWords), word) != std::end(kValueWords)) return true;
+    }
+    // The groups and brackets that hold it, innermost first.
+    std::vector<std::size_t> stack;
+    for (std::size_t i = 0; i < at; ++i) {
+        const char c = code[i];
+        if (c == '\\') ++i;
+        else if (c == '{' || c == '[') stack.push_back(i);
+        else if (c == '}') {
+            while (!stack.empty() && code[stack.back()] == '[') stack.pop_back();  // a "[" that was text
+            if (!stack.empty()) stack.pop_back();
+        } else if (c == ']' && !stack.empty() && code[stack.back()] == '[') stack.pop_back();
+    }
+    for (auto open = stack.rbegin(); open != stack.rend(); ++open) {
+        // Back over the arguments before this one to the command.
+        const bool bracket = code[*open] == '[';
+        int braced = bracket ? 0 : 1;
+        std::size_t p = *open;
+        for (int pieces = 0; pieces < 8; ++pieces) {
+            while (p > 0 && (code[p - 1] == ' ' || code[p - 1] == '\t' || code[p - 1] == '\n')) --p;
+            if (p == 0 || (code[p - 1] != '}' && code[p - 1] != ']')) break;
+            const std::size_t start = OpenerBefore(code, p);
+            if (start == std::string_view::npos) break;
+            if (code[p - 1] == '}') ++braced;
+            p = start;
+        }
+        std::size_t wordEnd = p;
+        while (wordEnd > 0 && (code[wordEnd - 1] == ' ' || code[wordEnd - 1] == '*')) --wordEnd;
+        if (wordEnd == 0 || !IsCommandLetter(code[wordEnd - 1])) continue;
+        const std::string_view word = WordBefore(code, wordEnd);
+        if (word.empty()) continue;
+        const bool starred = code.substr(wordEnd, p - wordEnd).find('*') != std::string_view::npos;
+        for (const ValueCommand& command : kValueCommands) {
+            if (command.name != word && !(starred && command.name.size() == word.size() + 1 && command.name.starts_with(word))) continue;
+            if (bracket ? command.brackets : braced <= command.braced) return true;
+        }
+        // The body of a definition of another macro (\def\@tempa{#1},
+        // \newcommand{\x}{#1}): kept there, printed only where that one is.
+        if (IsDefinerWord(word) && !bracket) return true;
+        if (!bracket && braced == 1 && IsDefinerWord(WordBefore(code, wordEnd - word.size()))) return true;
+    }
+    return false;
+}
+
+// Whether a definition's body prints its parameter number (1-9) where the
+// macro is used: some use of it is no value (above). A body that never
+// uses it prints nothing of it.
+bool BodyPrintsParameter(std::string_view body, int number)
+{
+    const std::string parameter = "#" + std::to_string(number);
+    for (std::size_t at = body.find(parameter); at != std::string_view::npos; at = body.find(parameter, at + 1)) {
+        if (at > 0 && body[at - 1] == '#') continue;  // ##1: a parameter of a macro the body defines
+        if (!ParameterIsValue(body, at)) return true;
+    }
+    return false;
+}
+
+// The kinds of a \NewDocumentCommand argument pattern ("O{} m s"); false
+// for a kind that is not read here.
+bool PatternKinds(std::string_view pattern, std::vector<char>& kinds)
+{
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '+' || c == '!') continue;
+        if (c == 'm') kinds.push_back('m');
+        else if (c == 'o') kinds.push_back('o');
+        else if (c == 's') kinds.push_back('s');
+        else if (c == 'g') kinds.push_back('g');
+        else if (c == 'O' || c == 'G') {
+            const std::size_t open = SkipBlanks(pattern, i + 1);
+            if (open >= pattern.size() || pattern[open] != '{') return false;
+            const std::size_t end = BraceGroupEnd(pattern, open);
+            if (end == std::string_view::npos) return false;
+            kinds.push_back(c == 'O' ? 'o' : 'g');
+            i = end - 1;
+        } else if ((c == 'd' || c == 'D') && i + 2 < pattern.size() && pattern[i + 1] == '[' && pattern[i + 2] == ']') {
+            kinds.push_back('o');
+            i += 2;
+            if (c == 'D') {
+                const std::size_t open = SkipBlanks(pattern, i + 1);
+                if (open >= pattern.size() || pattern[open] != '{') return false;
+                const std::size_t end = BraceGroupEnd(pattern, open);
+                if (end == std::string_view::npos) return false;
+                i = end - 1;
+            }
+        } else return false;
+    }
+    return true;
+}
+
+// Whether a body looks ahead at what follows the command (an optional
+// argument or a star it then hands over to another command).
+bool LooksAhead(std::string_view body)
+{
+    for (const std::string_view word : {"\\futurelet", "\\@ifnextchar", "\\kernel@ifnextchar", "\\@ifstar"})
+        if (AnyOccurrence(body, word, [](std::size_t, std::size_t) { return true; })) return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<DocumentCode::Parameter>> DocumentCode::Parameters(std::string_view name, bool environment)
+{
+    if (name.empty()) return std::nullopt;
+    const std::string key = environment ? "{" + std::string(name) + "}" : "\\" + std::string(name);
+    if (const auto known = parameters_.find(key); known != parameters_.end()) return known->second;
+    Read();
+    // Asked again while answering (a body that hands over to itself): none.
+    parameters_.emplace(key, std::nullopt);
+    std::optional<std::vector<Parameter>> answer;
+    std::vector<char> kinds;
+    std::string body;
+    bool read = false;
+    if (environment) {
+        // The last \newenvironment (or \NewDocumentEnvironment) of the name.
+        const std::string* file = nullptr;
+        std::size_t end = 0;
+        std::string_view definer;
+        for (const std::shared_ptr<const CodeFile>& codeFile : files_) {
+            const std::string& code = codeFile->Text();
+            AnyOccurrence(code, key, [&](std::size_t at, std::size_t after) {
+                const std::string_view word = WordBefore(code, at + 1);
+                if ((word == "\\newenvironment" || word == "\\renewenvironment" || word == "\\NewDocumentEnvironment" ||
+                     word == "\\RenewDocumentEnvironment" || word == "\\DeclareDocumentEnvironment" ||
+                     word == "\\ProvideDocumentEnvironment") &&
+                    !InsideDefinitionBody(code, at))
+                    file = &code, end = after, definer = word;
+                return false;
+            });
+        }
+        if (file != nullptr) {
+            const std::string_view code = *file;
+            std::size_t i = SkipBlanks(code, end);
+            if (definer.find("Document") != std::string_view::npos) {
+                if (i < code.size() && code[i] == '{') {
+                    const std::size_t close = BraceGroupEnd(code, i);
+                    if (close != std::string_view::npos && PatternKinds(code.substr(i + 1, close - i - 2), kinds)) {
+                        body = EnvironmentBeginCode(code, close);
+                        read = true;
+                    }
+                }
+            } else {
+                int count = 0;
+                bool optional = false;
+                if (i < code.size() && code[i] == '[') {
+                    count = std::clamp(std::atoi(std::string(code.substr(i + 1, 1)).c_str()), 0, 9);
+                    const std::size_t close = code.find(']', i);
+                    i = close == std::string_view::npos ? code.size() : SkipBlanks(code, close + 1);
+                    optional = i < code.size() && code[i] == '[';
+                }
+                for (int k = 0; k < count; ++k) kinds.push_back(k == 0 && optional ? 'o' : 'm');
+                body = EnvironmentBeginCode(code, end);
+                read = !body.empty() || count == 0;
+            }
+        }
+    } else if (const auto site = LastDefinition(files_, key)) {
+        const std::string_view code = site->code;
+        const std::string_view definer = site->definer;
+        if (definer == "\\def" || definer == "\\gdef" || definer == "\\edef" || definer == "\\xdef") {
+            const std::size_t open = code.find('{', site->nameEnd);
+            int count = 0;
+            if (open != std::string_view::npos) {
+                std::string params(code.substr(site->nameEnd, open - site->nameEnd));
+                params.erase(std::remove_if(params.begin(), params.end(), [](char c) { return c == ' ' || c == '\n' || c == '\r'; }),
+                             params.end());
+                // "[#1]#2": the first in brackets, as LaTeX's own commands
+                // take an optional argument behind \@ifnextchar.
+                const bool bracketed = params.starts_with("[#1]");
+                std::string plain = bracketed ? "#1" + params.substr(4) : params;
+                if (PlainParameters(plain, count)) {
+                    kinds.assign(static_cast<std::size_t>(count), 'm');
+                    if (bracketed && count > 0) kinds.front() = 'o';
+                    read = true;
+                }
+            }
+        } else if (definer.find("Document") != std::string_view::npos) {
+            std::size_t i = SkipBlanks(code, site->nameEnd);
+            while (i < code.size() && (code[i] == '}' || code[i] == ' ')) ++i;
+            if (i < code.size() && code[i] == '{') {
+                const std::size_t close = BraceGroupEnd(code, i);
+                read = close != std::string_view::npos && PatternKinds(code.substr(i + 1, close - i - 2), kinds);
+            }
+        } else if (definer != "\\let") {
+            std::size_t i = site->nameEnd;
+            while (i < code.size() && (code[i] == '}' || code[i] == ' ')) ++i;
+            int count = 0;
+            bool optional = false;
+            if (i < code.size() && code[i] == '[') {
+                count = std::clamp(std::atoi(std::string(code.substr(i + 1, 1)).c_str()), 0, 9);
+                const std::size_t close = code.find(']', i);
+                i = close == std::string_view::npos ? code.size() : SkipBlanks(code, close + 1);
+                optional = i < code.size() && code[i] == '[';
+            }
+            for (int k = 0; k < count; ++k) kinds.push_back(k == 0 && optional ? 'o' : 'm');
+            read = true;
+        }
+        if (read) {
+            const auto inside = DefinitionBody(*site);
+            if (inside) body = WithoutComments(*inside);
+            else read = false;
+        }
+    }
+    if (read) {
+        std::vector<Parameter> list;
+        int number = 0;
+        for (const char kind : kinds) {
+            Parameter p;
+            p.kind = kind;
+            ++number;
+            p.prints = kind != 's' && BodyPrintsParameter(body, number);
+            list.push_back(p);
+        }
+        // A body without parameters that looks ahead and hands over to
+        // commands of the files taking an optional argument first: the
+        // optional argument is the command's, printed when one of them
+        // prints it.
+        if (list.empty() && !environment && LooksAhead(body)) {
+            bool found = false, prints = false;
+            for (std::size_t at = body.find('\\'); at != std::string::npos; at = body.find('\\', at + 1)) {
+                const std::string_view word = WordAt(body, at);
+                if (word.empty() || word == name) continue;
+                const auto inner = Parameters(word, false);
+                at += word.size();
+                if (!inner || inner->empty() || inner->front().kind != 'o') continue;
+                found = true;
+                prints = prints || inner->front().prints;
+            }
+            // A star it looks for (\@ifstar, a test for "*") is the call's.
+            if (found && (body.find('*') != std::string::npos || body.find("\\@ifstar") != std::string::npos)) list.push_back({'s', false});
+            if (found) list.push_back({'o', prints});
+        }
+        answer = std::move(list);
+    }
+    parameters_[key] = answer;
+    return answer;
+}
+
+namespace {
+
+// The end of the argument of the kind at text[i] (blanks before it
+// skipped into start), or npos when it is not there.
+std::size_t ArgumentAt(std::string_view text, std::size_t i, char kind, std::size_t& start)
+{
+    start = i;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n' || text[start] == '\r')) ++start;
+    if (start >= text.size()) return std::string_view::npos;
+    const char c = text[start];
+    if (kind == 's') return c == '*' ? start + 1 : std::string_view::npos;
+    if (kind == 'o') {
+        if (c != '[') return std::string_view::npos;
+        const std::size_t close = BracketEnd(text, start);
+        return close == std::string_view::npos ? close : close + 1;
+    }
+    if (c == '{') return BraceGroupEnd(text, start);
+    if (kind == 'g' || c == '}' || c == '%' || c == '&' || c == '#') return std::string_view::npos;
+    if (c == '\\') {
+        const std::string_view word = WordAt(text, start);
+        return std::min(text.size(), start + 1 + (word.empty() ? 1 : word.size()));
+    }
+    return start + 1;
+}
+
+// Which bytes of TeX text lie in a formula ($...$, $$...$$, \(...\),
+// \[...\], a display environment, the editor's \EQN with its groups) or
+// in verbatim text (\verb, a verbatim environment, the editor's counted
+// blocks \QTv{N}{...}, \QTvs, \QCOM): a formula's commands are the
+// formula's, whatever a package makes of them in text, and verbatim text
+// is characters.
+std::vector<bool> FormulaOrVerbatimBytes(std::string_view tex)
+{
+    static constexpr std::string_view kVerbatims[] = {"verbatim", "Verbatim", "lstlisting", "minted", "alltt"};
+    static constexpr std::string_view kDisplays[] = {"equation", "align",    "gather",      "multline", "flalign",
+                                                     "alignat",  "eqnarray", "displaymath", "math"};
+    std::vector<bool> math(tex.size() + 1, false);
+    bool dollar = false, dollars = false;
+    std::size_t openedAt = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    for (std::size_t i = 0; i < tex.size(); ++i) {
+        const char c = tex[i];
+        if (c == '$') {
+            const bool two = i + 1 < tex.size() && tex[i + 1] == '$';
+            if (two && !dollar) {
+                if (dollars) ranges.emplace_back(openedAt, i + 2);
+                else openedAt = i;
+                dollars = !dollars;
+                ++i;
+            } else if (!dollars) {
+                if (dollar) ranges.emplace_back(openedAt, i + 1);
+                else openedAt = i;
+                dollar = !dollar;
+            }
+            continue;
+        }
+        if (c != '\\' || i + 1 >= tex.size()) continue;
+        const char next = tex[i + 1];
+        if (next == '(' || next == '[') {
+            const std::size_t close = tex.find(next == '(' ? "\\)" : "\\]", i + 2);
+            const std::size_t end = close == std::string_view::npos ? tex.size() : close + 2;
+            ranges.emplace_back(i, end);
+            i = end - 1;
+            continue;
+        }
+        const std::string_view word = WordAt(tex, i);
+        if ((word == "QTv" || word == "QTvs" || word == "QCOM") && i + 1 + word.size() < tex.size() && tex[i + 1 + word.size()] == '{') {
+            // {N}{N characters}
+            const std::size_t open = i + 1 + word.size();
+            const std::size_t close = tex.find('}', open);
+            std::size_t count = 0;
+            bool digits = close != std::string_view::npos && close > open + 1;
+            for (std::size_t d = open + 1; digits && d < close; ++d) {
+                if (tex[d] < '0' || tex[d] > '9') digits = false;
+                else count = std::min(tex.size(), count * 10 + static_cast<std::size_t>(tex[d] - '0'));
+            }
+            const std::size_t end = digits && close + 1 < tex.size() && tex[close + 1] == '{' ? std::min(tex.size(), close + 2 + count + 1)
+                                                                                              : i + 1 + word.size();
+            ranges.emplace_back(i, end);
+            i = end - 1;
+            continue;
+        }
+        if ((word == "verb" || word == "lstinline") && i + 1 + word.size() < tex.size()) {
+            std::size_t open = i + 1 + word.size();
+            if (tex[open] == '*') ++open;
+            if (open < tex.size() && tex[open] != '{' && !IsCommandLetter(tex[open])) {
+                const std::size_t close = tex.find(tex[open], open + 1);
+                const std::size_t end = close == std::string_view::npos ? tex.size() : close + 1;
+                ranges.emplace_back(i, end);
+                i = end - 1;
+                continue;
+            }
+        }
+        if (word == "begin" && i + 6 < tex.size() && tex[i + 6] == '{') {
+            const std::size_t close = tex.find('}', i + 7);
+            std::string_view name = close == std::string_view::npos ? std::string_view() : tex.substr(i + 7, close - i - 7);
+            if (!name.empty() && name.back() == '*') name.remove_suffix(1);
+            if (std::find(std::begin(kVerbatims), std::end(kVerbatims), name) != std::end(kVerbatims)) {
+                const std::string end = "\\end{" + std::string(tex.substr(i + 7, close - i - 7)) + "}";
+                const std::size_t at = tex.find(end, close);
+                const std::size_t stop = at == std::string_view::npos ? tex.size() : at + end.size();
+                ranges.emplace_back(i, stop);
+                i = stop - 1;
+                continue;
+            }
+        }
+        if (word == "EQN") {
+            std::size_t end = i + 4;
+            while (end < tex.size() && tex[end] == '{') {
+                const std::size_t close = BraceGroupEnd(tex, end);
+                if (close == std::string_view::npos) {
+                    end = tex.size();
+                    break;
+                }
+                end = close;
+            }
+            ranges.emplace_back(i, end);
+            i = end - 1;
+            continue;
+        }
+        if (word == "begin" && i + 6 < tex.size() && tex[i + 6] == '{') {
+            const std::size_t close = tex.find('}', i + 7);
+            if (close == std::string_view::npos) continue;
+            std::string_view name = tex.substr(i + 7, close - i - 7);
+            if (!name.empty() && name.back() == '*') name.remove_suffix(1);
+            if (std::find(std::begin(kDisplays), std::end(kDisplays), name) == std::end(kDisplays)) continue;
+            const std::string end = "\\end{" + std::string(tex.substr(i + 7, close - i - 7)) + "}";
+            const std::size_t at = tex.find(end, close);
+            const std::size_t stop = at == std::string_view::npos ? tex.size() : at + end.size();
+            ranges.emplace_back(i, stop);
+            i = stop - 1;
+            continue;
+        }
+        if (!word.empty()) i += word.size();
+        else ++i;
+    }
+    if (dollar || dollars) ranges.emplace_back(openedAt, tex.size());
+    for (const auto& [from, to] : ranges)
+        for (std::size_t k = from; k < to && k < math.size(); ++k) math[k] = true;
+    return math;
+}
+
+}  // namespace
+
+void DocumentCode::DropUnprintedArguments(std::string& tex, std::string_view environment)
+{
+    const std::vector<bool> formula = FormulaOrVerbatimBytes(tex);
+    // The places of the arguments to take out, found first, taken out last
+    // to first.
+    std::vector<std::pair<std::size_t, std::size_t>> drops;
+    auto collect = [&](const std::vector<Parameter>& parameters, std::size_t from) {
+        std::vector<std::pair<std::size_t, std::size_t>> found;
+        std::size_t i = from;
+        for (const Parameter& p : parameters) {
+            std::size_t start = 0;
+            const std::size_t end = ArgumentAt(tex, i, p.kind, start);
+            if (end == std::string::npos) {
+                // An optional argument or star may be absent; a mandatory
+                // one that is not there leaves the call as it stands.
+                if (p.kind == 'o' || p.kind == 's' || p.kind == 'g') continue;
+                return;
+            }
+            if (!p.prints) found.emplace_back(start, end);
+            i = end;
+        }
+        drops.insert(drops.end(), found.begin(), found.end());
+    };
+    if (!environment.empty()) {
+        const std::size_t first = tex.find_first_not_of(" \t\r\n");
+        if (first != std::string::npos && (tex[first] == '[' || tex[first] == '{'))
+            if (const auto parameters = Parameters(environment, true)) collect(*parameters, first);
+    }
+    for (std::size_t at = tex.find('\\'); at != std::string::npos; at = tex.find('\\', at + 1)) {
+        const std::string_view word = WordAt(tex, at);
+        if (word.empty()) {
+            ++at;
+            continue;
+        }
+        std::size_t after = at + 1 + word.size();
+        if (formula[at]) {
+            at = after - 1;
+            continue;
+        }
+        // A command the reader kept inside this text (\QTO{name}{kept})
+        // is read where it is written out, once.
+        if (word == "QTO" && after < tex.size() && tex[after] == '{') {
+            const std::size_t name = BraceGroupEnd(tex, after);
+            const std::size_t end = name != std::string::npos && name < tex.size() && tex[name] == '{' ? BraceGroupEnd(tex, name) : name;
+            if (end == std::string::npos) break;
+            at = end - 1;
+            continue;
+        }
+        if (word == "begin" && after < tex.size() && tex[after] == '{') {
+            const std::size_t close = tex.find('}', after);
+            if (close != std::string::npos)
+                if (const auto parameters = Parameters(std::string_view(tex).substr(after + 1, close - after - 1), true))
+                    collect(*parameters, close + 1);
+        } else if (const auto parameters = Parameters(word, false)) {
+            collect(*parameters, after);
+        }
+        at = after - 1;
+    }
+    std::sort(drops.begin(), drops.end());
+    for (auto it = drops.rbegin(); it != drops.rend(); ++it) {
+        // An argument inside one taken out already is gone with it.
+        if (std::next(it) != drops.rend() && std::next(it)->second >= it->second) continue;
+        // A control word before and a letter after stay apart.
+        const bool joins = it->first > 0 && IsCommandLetter(tex[it->first - 1]) && it->second < tex.size() &&
+                           IsCommandLetter(tex[it->second]);
+        tex.replace(it->first, it->second - it->first, joins ? "{}" : "");
+    }
+}
+
+void DropUnprintedKeptArguments(std::string& token, DocumentCode& code)
+{
+    constexpr std::string_view kKept = "\\QTO{";
+    if (token.find(kKept) == std::string::npos) return;
+    // A command kept inside a formula is the formula's (its TeX is what
+    // an export shows when it cannot convert the formula).
+    // A command kept inside another is read on its own (the outer one's
+    // reading passes over it).
+    std::vector<bool> formula = FormulaOrVerbatimBytes(token);
+    for (std::size_t at = token.find(kKept); at != std::string::npos; at = token.find(kKept, at + 1)) {
+        const std::size_t nameEnd = token.find('}', at + kKept.size());
+        if (nameEnd == std::string::npos) return;
+        if (nameEnd + 1 >= token.size() || token[nameEnd + 1] != '{' || formula[at]) continue;
+        const std::size_t end = BraceGroupEnd(token, nameEnd + 1);
+        if (end == std::string::npos) continue;
+        std::string kept = token.substr(nameEnd + 2, end - nameEnd - 3);
+        const std::size_t size = kept.size();
+        code.DropUnprintedArguments(kept, std::string_view(token).substr(at + kKept.size(), nameEnd - at - kKept.size()));
+        if (kept.size() == size) continue;
+        token.replace(nameEnd + 2, size, kept);
+        formula = FormulaOrVerbatimBytes(token);
+    }
 }
 
 bool DropsLineEnds(std::string_view code)

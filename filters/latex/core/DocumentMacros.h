@@ -22,6 +22,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -177,9 +178,35 @@ public:
     // any other, headings and tables among them.
     bool EnvironmentIsTextBlock(std::string_view name);
 
+    // One argument of a command or environment of the class's or the
+    // packages' own, as its last definition before the body takes it: a
+    // braced argument or one token ('m'), one in brackets ('o'), a star
+    // ('s'), a group that may be absent ('g'); and whether the definition
+    // prints it where it stands (an argument given only to \vspace, to
+    // \setkeys, to a register or to a definition of another macro prints
+    // nothing there).
+    struct Parameter {
+        char kind = 'm';
+        bool prints = true;
+    };
+    // The arguments of the command ("answer", without its backslash) or
+    // environment; none when no file defines it or its definition cannot
+    // be read (delimited parameters, a \let). A command without parameters
+    // whose body looks ahead (\futurelet, \@ifnextchar) for an optional
+    // argument of the file's commands it hands over to takes that argument.
+    std::optional<std::vector<Parameter>> Parameters(std::string_view name, bool environment);
+    // Takes out of TeX text the arguments of the class's and packages' own
+    // commands and environments that their definitions do not print (a
+    // vertical space, a list of options): what TeX prints stays. An
+    // environment's arguments alone (its name given, the text starting
+    // with "[" or "{") are read as its \begin's.
+    void DropUnprintedArguments(std::string& tex, std::string_view environment = {});
+
 private:
     void Read();
     std::string head_, classLine_, folder_;
+    std::map<std::string, std::optional<std::vector<Parameter>>, std::less<>>
+        parameters_;  // Parameters' answers ("{name}" for an environment)
     bool reset_ = false;
     bool read_ = false;
     // Each file's code, the head last. A class's or package's file is
@@ -189,6 +216,10 @@ private:
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
     std::future<std::vector<std::shared_ptr<const CodeFile>>> pending_;
 };
+
+// The same in every command and environment the reader kept as written in
+// a token (\QTO{name}{kept}).
+void DropUnprintedKeptArguments(std::string& token, DocumentCode& code);
 
 // The verbatim-like environments (VerbatimDefinitionNames) that the
 // packages a document keeps beside itself define: name.sty in its folder

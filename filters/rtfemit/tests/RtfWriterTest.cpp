@@ -500,3 +500,19 @@ TEST_F(RtfWriterTest, UnwritableFileIsAFailedExport)
     EXPECT_EQ(RtfCloseOutput(&count), -1);
     EXPECT_TRUE(fs::is_empty(dir_));
 }
+
+// A class's or package's command or environment kept as written is
+// written with the arguments its definition prints and none of those it
+// does not (a space, a list of options, the star it looks for); the head
+// defines them here, with conditionals no expansion decides.
+TEST_F(RtfWriterTest, KeptCommandsWriteOnlyTheArgumentsTheirDefinitionsPrint)
+{
+    const std::string head = "\\newcommand{\\gap}[1][\\fill]{\\ifvmode\\else\\par\\fi\\vspace{#1}}"
+                             "\\newcommand{\\ask}[2][]{\\setkeys[Q]{local}{#1}\\ifvmode\\fi\\textbf{#2}}"
+                             "\\newenvironment{sheet}[1][]{\\setkeys[S]{global}{#1}\\ifvmode\\fi}{}";
+    const std::string file = Export({"A \\QTO{gap}{\\gap[2.5in]} B \\QTO{ask}{\\ask[pq=2mm]{Why?}}", "\\QTO{sheet}{[lq=90mm] }Words"},
+                                    "worked.cst", head);
+    EXPECT_NE(file.find("Why?"), std::string::npos) << file;
+    EXPECT_NE(file.find("Words"), std::string::npos) << file;
+    for (const char* absent : {"2.5in", "pq=", "lq="}) EXPECT_EQ(file.find(absent), std::string::npos) << absent << "\n" << file;
+}

@@ -1186,5 +1186,41 @@ TEST(HtmlTranslation, AClassesEnvironmentPrintsItsOwnWords)
     }
 }
 
+// A class's or package's command or environment kept as written shows
+// the arguments its definition prints and none of those it does not (a
+// space, a list of options): here the head defines them, with conditionals
+// the page cannot expand.
+TEST(HtmlTranslation, KeptCommandsShowOnlyTheArgumentsTheirDefinitionsPrint)
+{
+    const std::string head = "\\newcommand{\\gap}[1][\\fill]{\\ifvmode\\else\\par\\fi\\vspace{#1}}"
+                             "\\newcommand{\\ask}[2][]{\\setkeys[Q]{local}{#1}\\ifvmode\\fi\\textbf{#2}}"
+                             "\\newenvironment{sheet}[1][]{\\setkeys[S]{global}{#1}\\ifvmode\\fi}{}"
+                             "\\newcommand{\\pair}[2]{\\ifvmode\\fi\\vspace{#1}#2}";
+    const struct {
+        const char* body;
+        const char* shown;
+        const char* absent;
+    } cases[] = {
+        {"A \\QTO{gap}{\\gap[2.5in]} B", "<span class=\"QTO:gap\"></span> B", "2.5in"},
+        {"\\QTO{ask}{\\ask[pq=2mm]{Why?}}", "Why?", "pq="},
+        {"\\QTO{sheet}{\\begin{sheet}[lq=90mm,long]\r\nWords\r\n\\end{sheet}}", "Words", "lq="},
+        {"\\QTO{sheet}{[lq=90mm] }Words", "Words", "lq="},
+        // A call kept inside another kept command is read once: its
+        // printed arguments all show.
+        {"\\QTO{boxed}{\\boxed{\\QTO{pair}{\\pair{1in}{Kept}{Also}}}}", "Kept", "1in"},
+        {"\\QTO{boxed}{\\boxed{\\QTO{pair}{\\pair{1in}{Kept}{Also}}}}", "Also", "1in"},
+    };
+    for (const auto& c : cases) {
+        Export e;
+        e.st.preambleData = head;
+        filtercore::DocumentCode code;
+        code.Reset(head, "\\documentclass{article}", "");
+        e.st.documentCode = &code;
+        const std::string html = e.Run(Token("Body Text", {}, c.body));
+        EXPECT_NE(html.find(c.shown), std::string::npos) << c.body << "\n" << html;
+        EXPECT_EQ(html.find(c.absent), std::string::npos) << c.body << "\n" << html;
+    }
+}
+
 }  // namespace
 }  // namespace webemit

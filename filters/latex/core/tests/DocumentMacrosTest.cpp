@@ -631,3 +631,84 @@ TEST(DocumentCode, EnvironmentsThatSetABlockOfText)
 }
 
 }  // namespace
+
+namespace {
+
+// An argument a class's or package's command or environment takes but
+// does not print where it stands (a length for \vspace, options for
+// \setkeys, a value stored in a register or another macro) is taken out
+// of the text; the arguments it prints, and the calls whose definitions
+// cannot be read, stay as written. The definitions are the head's here.
+TEST(DocumentCode, ArgumentsTheDefinitionDoesNotPrint)
+{
+    const struct {
+        const char* head;
+        const char* text;
+        const char* environment;
+        const char* printed;
+    } cases[] = {
+        {"\\newcommand{\\gap}[1][\\fill]{\\nopagebreak\\vspace{#1}\\par}", "A\\gap[2.5in] B\\gap C", "", "A\\gap B\\gap C"},
+        {"\\newcommand{\\note}[2][x]{\\hbox to #1{#2\\hrulefill}}", "\\note[3cm]{$f(x)=$}", "", "\\note{$f(x)=$}"},
+        {"\\newcommand{\\ask}[3][]{\\setkeys[Q]{local}{#1}\\textbf{#2}\\@for\\x:=#3\\do{\\x}}", "\\ask[pq=2mm]{Why?}{{a},{b}}", "",
+         "\\ask{Why?}{{a},{b}}"},
+        {"\\newenvironment{sheet}[1][]{\\setkeys[S]{global}{#1}\\begin{longtable}{ll}}{\\end{longtable}}",
+         "\\begin{sheet}[lq=90mm,long]\nWords\\end{sheet}", "", "\\begin{sheet}\nWords\\end{sheet}"},
+        // An environment's arguments alone, as a level's opening keeps them.
+        {"\\newenvironment{sheet}[1][]{\\setkeys[S]{global}{#1}}{}", "[lq=90mm] ", "sheet", " "},
+        {"\\def\\mark#1#2{\\def\\@tempa{#1}\\markgoal=#2 \\textbf{done}}", "\\mark{a}{30}x", "", "\\mark{}x"},
+        {"\\NewDocumentCommand\\pts{O{1} m}{\\advance\\total by #1 #2}", "\\pts[3]{Part}", "", "\\pts{Part}"},
+        // A command that looks ahead and hands over to one taking a space.
+        {"\\newcommand{\\@ans}[1][\\fill]{\\vspace{#1}Answer:}\\def\\ans{\\futurelet\\next\\@ans}", "\\ans[1in plus 1fill] x", "",
+         "\\ans x"},
+        // One that looks for a star too: the star is the call's.
+        {"\\newcommand{\\@ans}[1][\\fill]{\\vspace{#1}Answer:}\\def\\ans{\\@ifstar\\@ans\\@ans}", "\\ans*[2in] x", "", "\\ans x"},
+        // LaTeX's own way: \@ifnextchar hands over to a \def whose first
+        // parameter stands in brackets.
+        {"\\def\\ask{\\@ifnextchar[\\@ask{\\@ask[1]}}\\def\\@ask[#1]#2{\\advance\\total by #1 \\textbf{#2}}", "\\ask[3]{Why?}", "",
+         "\\ask{Why?}"},
+        // Printed: in the text, in a box's text, in a heading; the count
+        // of a register assignment is a value but the text "x=#1" is not.
+        {"\\newcommand{\\head}[1][Note]{\\textbf{#1}: }", "\\head[Hint]", "", "\\head[Hint]"},
+        {"\\newcommand{\\eq}[1]{$x=#1$}", "\\eq{2}", "", "\\eq{2}"},
+        {"\\newcommand{\\side}[1]{\\ifnum\\draft>0 \\marginpar{#1}\\fi}", "\\side{Note}", "", "\\side{Note}"},
+        // Unknown, or a definition that cannot be read: as written.
+        {"", "\\gap[2in]", "", "\\gap[2in]"},
+        {"\\def\\upto#1.{\\vspace{#1}}", "\\upto 2in.", "", "\\upto 2in."},
+        // A mandatory argument missing leaves the call as it stands.
+        {"\\newcommand{\\pair}[2]{\\vspace{#1}#2}", "\\pair", "", "\\pair"},
+        // A formula's commands are the formula's: \mspace{100mu} stays.
+        {"\\newcommand{\\mspace}[1]{\\mskip#1\\relax}", "\\mspace{1mu} $a\\mspace{100mu}b$ \\[c\\mspace{2mu}\\]", "",
+         "\\mspace $a\\mspace{100mu}b$ \\[c\\mspace{2mu}\\]"},
+        {"\\newcommand{\\mspace}[1]{\\mskip#1\\relax}",
+         "\\EQN{10}{1}{}{}{\\RD{\\CELL{A\\mspace{3mu}}}} \\begin{align*}a\\mspace{4mu}\\end{align*}", "",
+         "\\EQN{10}{1}{}{}{\\RD{\\CELL{A\\mspace{3mu}}}} \\begin{align*}a\\mspace{4mu}\\end{align*}"},
+        // Verbatim text is characters: \verb, a verbatim environment, the
+        // editor's counted block.
+        {"\\newcommand{\\gap}[1][\\fill]{\\vspace{#1}}",
+         "\\verb|\\gap[1in]| \\begin{verbatim}\\gap[2in]\\end{verbatim} \\QTv{9}{\\gap[3in]} \\gap[4in]", "",
+         "\\verb|\\gap[1in]| \\begin{verbatim}\\gap[2in]\\end{verbatim} \\QTv{9}{\\gap[3in]} \\gap"},
+        // Broken text: an unclosed bracket or group, a lone backslash.
+        {"\\newcommand{\\gap}[1][\\fill]{\\vspace{#1}}", "\\gap[2in", "", "\\gap[2in"},
+        {"\\newcommand{\\pair}[2]{\\vspace{#1}#2}", "\\pair{1in}{open", "", "\\pair{1in}{open"},
+        {"\\newcommand{\\gap}[1][\\fill]{\\vspace{#1}}", "\\gap[1in]\\", "", "\\gap\\"},
+    };
+    for (const auto& c : cases) {
+        filtercore::DocumentCode code;
+        code.Reset(c.head, "\\documentclass{article}", "");
+        std::string text = c.text;
+        code.DropUnprintedArguments(text, c.environment);
+        EXPECT_EQ(text, c.printed) << c.head << " | " << c.text;
+    }  // In a token, the commands the reader kept: those of a formula are
+    // the formula's.
+    filtercore::DocumentCode code;
+    code.Reset("\\newcommand{\\gap}[1][\\fill]{\\vspace{#1}}", "\\documentclass{article}", "");
+    std::string token = "A \\QTO{gap}{\\gap[2in]} \\EQN{6}{1}{}{0}{\\RD{\\CELL{x\\QTO{gap}{\\gap[3in]}}}{1}{}{}{}} "
+                        "$y\\QTO{gap}{\\gap[4in]}$ \\QTO{gap}{\\gap[5in]} \\QTO{mark}{\\mark{\\QTO{mark}{\\mark{a}{b}}c}{30}}$z$";
+    code.Reset("\\newcommand{\\gap}[1][\\fill]{\\vspace{#1}}\\def\\mark#1#2{\\textbf{#1}\\vspace{#2}}", "\\documentclass{article}", "");
+    filtercore::DropUnprintedKeptArguments(token, code);
+    // A command kept inside another is read once, on its own.
+    EXPECT_EQ(token, "A \\QTO{gap}{\\gap} \\EQN{6}{1}{}{0}{\\RD{\\CELL{x\\QTO{gap}{\\gap[3in]}}}{1}{}{}{}} "
+                     "$y\\QTO{gap}{\\gap[4in]}$ \\QTO{gap}{\\gap} \\QTO{mark}{\\mark{\\QTO{mark}{\\mark{a}}c}}$z$");
+}
+
+}  // namespace
