@@ -327,7 +327,7 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
         node.reset();
         return false;
     }
-    const bool plotCommand = MathTranslator::IsPlotCommand(command);
+    const bool plotCommand = compute::IsPlot(command);
     if (kind != 0 && !plotCommand) flags.usesDefinitions = true;
     if ((kind == 1 || kind == 4) && !argsFollow) flags.usesDefinitions = true;
     if (IsAppliedKind(kind) && self.Kind() == kBareOperand) {

@@ -560,7 +560,7 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
     if (set) Put(out, "{");
     if (appliedVariable_ && command == 20076 && argument) translator.SetAppliedArgument(argument->Clone());
     if (!Empty(argument)) Write(out, argument, translator, d);
-    else if (category_ < 2 && command != 20100 && !MathTranslator::IsPlotCommand(command))
+    else if (category_ < 2 && command != 20100 && !compute::IsPlot(command))
         ShowAlert(AlertWarning, alertid::kMissingArgument);
     if (set) Put(out, "}");
     if (!Empty(operand2_.get()) && (IsVectorProduct(code_) || IsNary(code_))) {

@@ -464,7 +464,7 @@ void EngineMatrixNode::WriteCells(ByteBuffer& out, MathTranslator& translator, i
 {
     const bool maple = dialect == kDialectMaple;
     const int k = translator.Command();
-    const bool plotItem = maple && MathTranslator::IsPlotCommand(k);
+    const bool plotItem = maple && compute::IsPlot(k);
     const bool flat = maple && (k == 20165 || k == 20171 || k == 20174);
     const bool vector = IsVector() && !translator.MatrixContext();
     bool block = false;

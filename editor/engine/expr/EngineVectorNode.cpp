@@ -234,7 +234,7 @@ void EngineVectorNode::WriteEngineInput(ByteBuffer& out, MathTranslator& transla
     }
     const bool maple = dialect == kDialectMaple;
     const unsigned count = entries_->ChildCount();
-    const bool plotItem = MathTranslator::IsPlotCommand(k);
+    const bool plotItem = compute::IsPlot(k);
     const bool flat = maple && (k == 20165 || k == 20171 || k == 20174);
     const bool bare = plotItem || translator.Sentinel();
     const bool pairs = count >= 4 && (k == 20156 || k == 20172 || k == 20173);
