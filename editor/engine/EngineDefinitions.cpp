@@ -8,14 +8,13 @@
 #include "AppAlerts.h"
 #include "AsciiText.h"
 #include "EngineManager.h"
+#include "ComputeOperations.h"
 #include "EngineRequest.h"
 #include "AlertIds.h"
 
 namespace {
 
 constexpr char kBindingMark[] = "\\leftrightarrow";
-constexpr std::int32_t kDefine = 20082;
-constexpr std::int32_t kResend = 20085;
 
 std::string Trimmed(const std::string& text) { return asciitext::Trimmed(text, " \t"); }
 
@@ -290,7 +289,7 @@ void EngineManager::RestoreAfterEngineSwitch(std::uint16_t document, const TextS
     }
     if (!definitions_) return;
     for (const auto& [name, record] : *definitions_)
-        if (record.document == document && Reevaluated(record.kind)) SendCommand(kResend, record.text, document);
+        if (record.document == document && Reevaluated(record.kind)) SendCommand(compute::kResendDefinition, record.text, document);
 }
 
 int EngineManager::ReadDefinitionLines(const char* block, int length, int kind, std::uint16_t document)
@@ -336,7 +335,7 @@ bool EngineManager::ReEvaluateDefinition(const std::string& line, std::uint16_t 
     if (text.empty()) return false;
     EngineRequest request(140, nullptr);
     request.SetInteger(0, 1);
-    request.SetInteger(4, kDefine);
+    request.SetInteger(4, compute::kNewDefinition);
     ComputeContext context(request, this);
     context.SetDocument(document);
     if (context.Failed() || !context.SetText(TextString(text.c_str()))) {
@@ -470,7 +469,7 @@ bool EngineManager::Define(const TextString& text, std::uint16_t document)
 {
     EngineRequest request(128, nullptr);
     request.SetInteger(0, 1);
-    request.SetInteger(4, kDefine);
+    request.SetInteger(4, compute::kNewDefinition);
     ComputeContext context(request, this);
     context.SetDocument(document);
     if (context.Failed() || !context.SetText(text)) return false;
