@@ -172,10 +172,10 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
     std::int32_t code = request.Code();
     std::int32_t command = 0;
     request.GetInteger(4, command);
-    if (!engine.IsRunning() && !(code == req::ReqSendMathString && command == 20181)) return false;
+    if (!engine.IsRunning() && !(code == req::ReqSendMathString && command == compute::kComputeWithoutEngine)) return false;
     std::int32_t replace = 0;
     request.GetInteger(8, replace);
-    if (command == 20181) request.ClearSlot(8);
+    if (command == compute::kComputeWithoutEngine) request.ClearSlot(8);
     if (code != req::ReqSendMathString) request.SetInteger(2, 1);
 
     int resultMode = 0;
@@ -207,8 +207,8 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
         std::int32_t evaluate = 0;
         request.GetInteger(0, evaluate);
         if (evaluate != 1) return false;
-        if (command == 20181) return true;
-        resultMode = command == 20082 || command == 20083 ? 0 : 2;
+        if (command == compute::kComputeWithoutEngine) return true;
+        resultMode = command == compute::kNewDefinition || command == compute::kUndefine ? 0 : 2;
         break;
     }
     case req::ReqPlot: return PlotOnRange(start, end, request, display, flags);
