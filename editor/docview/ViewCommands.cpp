@@ -18,6 +18,7 @@
 #include "AppAlerts.h"
 #include "ChildFrame.h"
 #include "ComputeCommands.h"
+#include "ComputeOperations.h"
 #include "DocumentFileObject.h"
 #include "DialogFrame.h"
 #include "DocumentHost.h"
@@ -1512,11 +1513,10 @@ bool LumenwriteView::RunComputeOptionDialog(unsigned id)
     WriteInt(kSection, kMethodKey, method);
     WriteInt(kSection, kCountKey, count);
     WriteInt(kSection, kOptionKey, option);
-    static constexpr std::int32_t kOperations[] = {20116, 20117, 20125, 20126};
     EngineRequest request(110, document_.CommandTarget());
     request.SetInteger(5, count);
     request.SetInteger(6, option);
-    request.SetInteger(4, method >= 1 && method <= 4 ? kOperations[method - 1] : 0);
+    request.SetInteger(4, compute::FitCurveOperation(method));
     ExecuteRequest(request);
     return true;
 }

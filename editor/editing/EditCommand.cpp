@@ -885,9 +885,8 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
     auto i = [this](int index) { return ToInt(Entry(index)); };
     switch (k) {
     case cmd::CmdApproxArea: {
-        const int method = i(0);
         EngineRequest request(req::ReqApproxArea, context);
-        request.SetInteger(4, InRange(method, 0, 4) ? compute::kApproxAreaLeftSums + method : 0);
+        request.SetInteger(4, compute::ApproxAreaOperation(i(0)));
         request.SetInteger(5, i(1));
         request.SetTextString(6, Entry(2));
         request.SetTextString(7, Entry(3));
@@ -941,10 +940,7 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
         return;
     }
     case cmd::CmdFitcurve: {
-        static const std::int32_t ids[] = {compute::kFitCurveLinear, compute::kFitCurveThroughOrigin, compute::kFitCurvePolynomial,
-                                           compute::kFitCurveInterpolate};
-        const int method = i(2);
-        Send(req::ReqFitCurve, context, {{5, i(0)}, {6, i(1)}, {4, InRange(method, 1, 4) ? ids[method - 1] : 0}});
+        Send(req::ReqFitCurve, context, {{5, i(0)}, {6, i(1)}, {4, compute::FitCurveOperation(i(2))}});
         return;
     }
     case cmd::CmdPowerSeries: {

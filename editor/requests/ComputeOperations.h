@@ -237,4 +237,19 @@ constexpr bool IsStatistics(std::int32_t operation) { return IsBetween(operation
 constexpr bool IsVectorCalculus(std::int32_t operation) { return IsBetween(operation, kGradient, kVectorPotential); }
 constexpr bool IsPlot(std::int32_t operation) { return IsBetween(operation, kFirstPlot, kLastPlot); }
 
+// The approximate area by rule 0-4 and the fitted curve by method 1-4, as
+// the dialogs and the automation number them; 0 (no operation) for any
+// other number.
+constexpr std::int32_t ApproxAreaOperation(int rule) { return rule >= 0 && rule <= 4 ? kApproxAreaLeftSums + rule : 0; }
+constexpr std::int32_t FitCurveOperation(int method)
+{
+    switch (method) {
+    case 1: return kFitCurveLinear;
+    case 2: return kFitCurveThroughOrigin;
+    case 3: return kFitCurvePolynomial;
+    case 4: return kFitCurveInterpolate;
+    default: return 0;
+    }
+}
+
 }  // namespace compute
