@@ -8,6 +8,7 @@
 #include "AsciiText.h"
 #include "AttrChain.h"
 #include "ByteBuffer.h"
+#include "ComputeOperations.h"
 #include "DocumentContext.h"
 #include "EditContext.h"
 #include "EngineRequest.h"
@@ -1125,7 +1126,6 @@ void RefreshTagState(Element* first, Element* last, Element* container, TagState
 namespace {
 
 constexpr std::int32_t kComputeRequest = 126;
-constexpr std::int32_t kEngineTextMode = 20183;
 constexpr int kTranslateToEngine = 2;
 constexpr int kTranslateFromEngine = 32769;
 
@@ -1170,7 +1170,7 @@ bool EvaluateInto(const Element& node, DocumentCommandTarget* services, Document
 void NodeToEngineText(TextString& out, const Element& node, DocumentCommandTarget* services, DocumentContext* context)
 {
     ByteBuffer buffer;
-    out = TranslateNode(node, services, context, kEngineTextMode, buffer, nullptr) ? BufferText(buffer) : TextString();
+    out = TranslateNode(node, services, context, compute::kToEngineText, buffer, nullptr) ? BufferText(buffer) : TextString();
 }
 
 void EvaluateNodeText(TextString& out, const Element& node, DocumentCommandTarget* services, DocumentContext* context, std::int32_t mode)
