@@ -207,7 +207,7 @@ enum Operation : std::int32_t {
     // states an assumption, and one that says nothing is known.
     kAssumedReply = 20179,
     kNothingKnownReply = 20180,
-    // The selection computed without an engine (its text is the result).
+    // Accepted when no engine runs; nothing is evaluated.
     kComputeWithoutEngine = 20181,
     // An engine's text read back into mathematics (a plot's range texts).
     kReadEngineText = 20182,
