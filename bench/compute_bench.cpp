@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "EditingFixture.h"
+#include "ComputeOperations.h"
 #include "EngineManager.h"
 #include "GridTestSupport.h"
 #include "HostEngine.h"
@@ -31,7 +32,7 @@ void BM_EvaluateSmallFormulaIntoTheDocument(benchmark::State& state)
         View view({"$\\frac{1}{2}+\\frac{1}{3}x^{2}$"});
         view.Select(0, 200);
         EngineRequest request(128, nullptr);
-        request.SetInteger(4, 20001);
+        request.SetInteger(4, compute::kEvaluate);
         state.ResumeTiming();
         if (!view.Run(request)) state.SkipWithError("the computation failed");
         benchmark::DoNotOptimize(view.file.PartCount());
@@ -49,7 +50,7 @@ void BM_EngineStart(benchmark::State& state)
         // The first computation reads the engine-side procedures.
         ByteBuffer command("1+1");
         EngineRequest request(126, nullptr);
-        request.SetInteger(4, 20001);
+        request.SetInteger(4, compute::kEvaluate);
         ComputeContext context(request);
         context.SetText(TextString("1+1"));
         benchmark::DoNotOptimize(EngineManager::Instance().Evaluate(context));
