@@ -107,7 +107,7 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
     case kMatrixFillCommand: {
         // A matrix selected in the document gives its size: the probe
         // answers in place (argument 0 becomes 2 inside a matrix).
-        EngineRequest probe(48, document_.CommandTarget());
+        EngineRequest probe(req::ReqQueryObjectKind, document_.CommandTarget());
         probe.SetInteger(0, 1);
         ExecuteRequest(probe);
         std::int32_t inMatrix = 0;
@@ -153,7 +153,7 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         // The value is kept whatever the answer.
         WriteInt(kSection, kKey, dialog.Value());
         if (!Accepted(result)) return true;
-        EngineRequest request(130, document_.CommandTarget());
+        EngineRequest request(req::ReqMatrixReshape, document_.CommandTarget());
         request.SetInteger(4, compute::kMatrixReshape);
         request.SetInteger(5, dialog.Value());
         ExecuteRequest(request);
@@ -163,7 +163,7 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         constexpr int kSection = 1138, kKey = 1139;
         ProbabilityDialog dialog(this, ReadText(kSection, kKey));
         if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
-        EngineRequest request(112, document_.CommandTarget());
+        EngineRequest request(req::ReqQuantile, document_.CommandTarget());
         request.SetInteger(4, compute::kQuantile);
         if (!dialog.Value().empty()) {
             WriteText(kSection, kKey, dialog.Value());
@@ -179,7 +179,7 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         CountBoundDialog dialog(this, std::clamp(ReadInt(kSection, kCountKey, 1), 1, 1000), bound);
         if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
         WriteInt(kSection, kCountKey, dialog.Count());
-        EngineRequest request(111, document_.CommandTarget());
+        EngineRequest request(req::ReqMoment, document_.CommandTarget());
         request.SetInteger(4, compute::kMoment);
         request.SetInteger(5, dialog.Count());
         if (!dialog.Bound().empty()) {
@@ -302,7 +302,7 @@ bool LumenwriteView::AnswerComputeRequest(EngineRequest& asking)
             EngineManager::Instance().SetPendingMode(0);
             return true;
         }
-        EngineRequest request(164, document_.CommandTarget());
+        EngineRequest request(req::ReqCompute164, document_.CommandTarget());
         request.SetInteger(4, compute::kNewDefinition);
         request.SetInteger(0, 1);
         request.SetInteger(5, dialog.Choice());

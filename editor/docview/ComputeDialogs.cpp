@@ -28,6 +28,7 @@
 #include "platform/res/Resources.h"
 #include "DialogIds.h"
 #include "AlertIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
@@ -709,7 +710,7 @@ bool MatrixFillDialog::Confirm()
     if (!ReadSpin(rows_, this, kRowsLabel, rows) || !ReadSpin(columns_, this, kColumnsLabel, columns)) return false;
     const std::string fill = S(Control<QLineEdit>(kField)->text().trimmed());
     if (kind >= kFirstFilledKind && fill.empty()) return false;
-    EngineRequest request(129, static_cast<DocumentCommandTarget*>(sender_.context));
+    EngineRequest request(req::ReqFillMatrix, static_cast<DocumentCommandTarget*>(sender_.context));
     request.SetInteger(4, compute::kFillMatrix);
     request.SetInteger(5, kind);
     std::int32_t whole = 0;
@@ -778,7 +779,7 @@ bool ExprCountDialog::Confirm()
     }
     const std::string expression = S(Control<QLineEdit>(kField)->text().trimmed());
     if (expression.empty()) return false;
-    EngineRequest request(136, static_cast<DocumentCommandTarget*>(sender_.context));
+    EngineRequest request(req::ReqIterates, static_cast<DocumentCommandTarget*>(sender_.context));
     request.SetInteger(4, compute::kIterates);
     request.SetInteger(5, count);
     request.SetTextString(6, TextString(value.c_str()));
@@ -819,7 +820,7 @@ bool VariablesDialog::Confirm()
     if (mathematics.empty()) return false;
     // Kept whatever the engine says: the next opening starts from it.
     LastTyped() = mathematics;
-    EngineRequest request(138, static_cast<DocumentCommandTarget*>(sender_.context));
+    EngineRequest request(req::ReqVectorBasis, static_cast<DocumentCommandTarget*>(sender_.context));
     request.SetInteger(4, compute::kVectorBasis);
     request.SetTextString(3, TextString(("$" + mathematics + "$").c_str()));
     // A refused list (the computation has said why) stays to be mended.

@@ -223,7 +223,7 @@ public:
     // painting until the document's next idle turn.
     void UpdateAllViews(LumenwriteView* sender);
     // The document's idle turn: a view waiting since a change repaints what
-    // waited; a view whose layout has work left goes on with it (request 57).
+    // waited; a view whose layout has work left goes on with it (request ReqIdle).
     // Answers whether a view still has layout work it can take in a later turn.
     bool OnIdle();
     void AddView(LumenwriteView* view);
