@@ -152,7 +152,7 @@ bool PlotOnRange(EditPosition& start, EditPosition& end, EngineRequest& request,
     // The paste runs at the caller's own end: the undo step is kept by the
     // position it was made at, and a copy would take it along when it goes.
     context->LeaveFormulaAfter(static_cast<int>(end.Handle()));
-    EngineRequest paste(18, request.Context());
+    EngineRequest paste(req::ReqPaste, request.Context());
     paste.SetInteger(3, 1);
     paste.SetTextString(4, TextString(frame.c_str()));
     paste.SetInteger(kPasteArgKeepFormula, 1);
@@ -197,8 +197,8 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
     case req::ReqRandomNumbers:
     case req::ReqCompute114: resultMode = 1; break;
     case req::ReqCompute:
-        code = 126;
-        request.SetCode(126);
+        code = req::ReqSendMathString;
+        request.SetCode(req::ReqSendMathString);
         request.SetInteger(0, 1);
         [[fallthrough]];
     case req::ReqSendMathString:
@@ -288,7 +288,7 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
     const bool sentence = !inPlace && compute.ResultIsSentence();
     if (sentence) context->LeaveFormulaAfter(static_cast<int>(at.Handle()));
     else if (!inPlace) context->EnterFormulaBefore(static_cast<int>(at.Handle()));
-    EngineRequest paste(18, request.Context());
+    EngineRequest paste(req::ReqPaste, request.Context());
     paste.SetInteger(3, 1);
     if (sentence) {
         // Text with its own formulas.

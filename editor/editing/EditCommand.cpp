@@ -154,7 +154,7 @@ void Send(std::int32_t code, DocumentCommandTarget* context, std::initializer_li
 
 // ---- Id tables of the computation kinds ---------------------------------------------------------
 
-// The flag family (code 128 with int 8 from the text).
+// The flag family (ReqCompute with int 8 from the text).
 std::int32_t FlagFamilyId(int kind)
 {
     switch (kind) {
@@ -216,47 +216,47 @@ bool OptionalExpression(int kind, std::int32_t& code, std::int32_t& id)
 {
     switch (kind) {
     case cmd::CmdSolveODELaplace:
-        code = 146;
+        code = req::ReqSolveODE;
         id = compute::kSolveODELaplace;
         return true;
     case cmd::CmdSolveODESeries:
-        code = 146;
+        code = req::ReqSolveODE;
         id = compute::kSolveODESeries;
         return true;
     case cmd::CmdMinpoly:
-        code = 145;
+        code = req::ReqAskVariable;
         id = compute::kMinpoly;
         return true;
     case cmd::CmdSolveExact:
-        code = 143;
+        code = req::ReqSolveExact;
         id = compute::kSolveExact;
         return true;
     case cmd::CmdSolveODEExact:
-        code = 146;
+        code = req::ReqSolveODE;
         id = compute::kSolveODEExact;
         return true;
     case cmd::CmdSolveODENumeric:
-        code = 146;
+        code = req::ReqSolveODE;
         id = compute::kSolveODENumeric;
         return true;
     case cmd::CmdCharpoly:
-        code = 145;
+        code = req::ReqAskVariable;
         id = compute::kCharpoly;
         return true;
     case cmd::CmdCompanionMatrix:
-        code = 145;
+        code = req::ReqAskVariable;
         id = compute::kCompanionMatrix;
         return true;
     case cmd::CmdPolyDivide:
-        code = 145;
+        code = req::ReqAskVariable;
         id = compute::kPolyDivide;
         return true;
     case cmd::CmdPolyRoots:
-        code = 145;
+        code = req::ReqAskVariable;
         id = compute::kPolyRoots;
         return true;
     case cmd::CmdPolySort:
-        code = 145;
+        code = req::ReqAskVariable;
         id = compute::kPolySort;
         return true;
     default: return false;
@@ -268,47 +268,47 @@ bool AlwaysExpression(int kind, std::int32_t& code, std::int32_t& id)
 {
     switch (kind) {
     case cmd::CmdPolyCollect:
-        code = 145;
+        code = req::ReqAskVariable;
         id = compute::kPolyCollect;
         return true;
     case cmd::CmdImplicitDiff:
-        code = 137;
+        code = req::ReqImplicitDiff;
         id = compute::kImplicitDiff;
         return true;
     case cmd::CmdIntegrateParts:
-        code = 134;
+        code = req::ReqCompute134;
         id = compute::kIntegrateParts;
         return true;
     case cmd::CmdChangeVariable:
-        code = 133;
+        code = req::ReqChangeVariable;
         id = compute::kChangeVariable;
         return true;
     case cmd::CmdGradient:
-        code = 128;
+        code = req::ReqCompute;
         id = compute::kGradient;
         return true;
     case cmd::CmdDivergence:
-        code = 128;
+        code = req::ReqCompute;
         id = compute::kDivergence;
         return true;
     case cmd::CmdCurl:
-        code = 128;
+        code = req::ReqCompute;
         id = compute::kCurl;
         return true;
     case cmd::CmdLaplacian:
-        code = 128;
+        code = req::ReqCompute;
         id = compute::kLaplacian;
         return true;
     case cmd::CmdJacobian:
-        code = 128;
+        code = req::ReqCompute;
         id = compute::kJacobian;
         return true;
     case cmd::CmdWronskian:
-        code = 128;
+        code = req::ReqCompute;
         id = compute::kWronskian;
         return true;
     case cmd::CmdScalarPotential:
-        code = 128;
+        code = req::ReqCompute;
         id = compute::kScalarPotential;
         return true;
     default: return false;
@@ -568,8 +568,8 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
     case cmd::CmdInsertChar: InsertCharacter(static_cast<char16_t>(character_), context, 0); return;
     case cmd::CmdRefreshView: Send(req::ReqRefresh, context, {{0, 1}}); return;
     case cmd::CmdRelayoutView: Send(req::ReqRefresh, context, {}); return;
-    case cmd::CmdSendRequest51: Send(51, context, {}); return;
-    case cmd::CmdSendRequest60: Send(60, context, {}); return;
+    case cmd::CmdSendRequest51: Send(req::ReqReserved51, context, {}); return;
+    case cmd::CmdSendRequest60: Send(req::ReqReserved60, context, {}); return;
     case cmd::CmdInsertSpace:
     case cmd::CmdInsertThinSpace:
     case cmd::CmdInsertThickSpace:
@@ -599,10 +599,10 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
         if (objectKind == 10 && subKind <= 6) {
             request.ClearAll();
             if (toggle) {
-                request.SetCode(30);
+                request.SetCode(req::ReqSetMathMode);
                 request.SetInteger(0, math ? 1 : 2);
             } else {
-                request.SetCode(92);
+                request.SetCode(req::ReqSpacePreset);
                 request.SetInteger(0, 3);
             }
         } else if (math && s > 0) {
@@ -619,8 +619,8 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
             Send(req::ReqNodeAction121, context, {});
             return;
         }
-        Send(92, context, {{0, 5}});
-        split.SetCode(26);
+        Send(req::ReqSpacePreset, context, {{0, 5}});
+        split.SetCode(req::ReqSplit);
         DispatchRequest(split);
         return;
     }
@@ -666,7 +666,7 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
     case cmd::CmdNextField: {
         EngineRequest request(req::ReqNextField, context);
         if (!DispatchRequest(request) && !(context && context->IsDocumentBusy())) {
-            request.SetCode(92);
+            request.SetCode(req::ReqSpacePreset);
             request.SetInteger(0, 4);
             DispatchRequest(request);
         }
@@ -722,23 +722,23 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
     case cmd::CmdMathKey: {
         std::int32_t value = 1;
         ReadSetting(setting::kPrinting, setting::kPrintingMathKey, value);
-        if (value == 2) RunKind(66, context);
-        else if (value == 1) RunKind(65, context);
+        if (value == 2) RunKind(cmd::CmdSetMathMode, context);
+        else if (value == 1) RunKind(cmd::CmdToggleMathMode, context);
         return;
     }
     case cmd::CmdTextKey: {
         std::int32_t value = 1;
         ReadSetting(setting::kPrinting, setting::kPrintingTextKey, value);
-        if (value == 3) RunKind(67, context);
-        else if (value == 1) RunKind(65, context);
+        if (value == 3) RunKind(cmd::CmdSetTextMode, context);
+        else if (value == 1) RunKind(cmd::CmdToggleMathMode, context);
         return;
     }
     case cmd::CmdInsertKey: {
         std::int32_t value = 3;
         ReadSetting(setting::kPrinting, setting::kPrintingInsertKey, value);
-        if (value == 1) RunKind(65, context);
-        else if (value == 2) RunKind(19, context);
-        else if (value == 3) RunKind(36, context);
+        if (value == 1) RunKind(cmd::CmdToggleMathMode, context);
+        else if (value == 2) RunKind(cmd::CmdPaste, context);
+        else if (value == 3) RunKind(cmd::CmdNextField, context);
         return;
     }
     case cmd::CmdInsertTeXChar: InsertTexName(text_.c_str(), context); return;
