@@ -4,6 +4,7 @@
 
 #include "ComputeOperations.h"
 #include "EngineRequest.h"
+#include "RequestCodes.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ struct CommandRange {
     std::int32_t code;  // the request
     const std::int32_t* operations;
     std::uint32_t count;
-    bool generated;  // request 127: arguments 0 and 2 are 1
+    bool generated;  // a plot: arguments 0 and 2 are 1
 };
 
 // 0x1A8D-0x1A9E are one operation (kRewrite) with its variant in argument 6.
@@ -167,29 +168,25 @@ static_assert(std::size(kThird) == 0x1B0C - 0x1AF4 + 1);
 static_assert(std::size(kFourth) == 0x1B14 - 0x1B0D + 1);
 
 constexpr CommandRange kRanges[] = {
-    {0x1A87, 128, kFirst, std::size(kFirst), false},
-    {0x1ADE, 127, kSecond, std::size(kSecond), true},
-    {0x1AF4, 128, kThird, std::size(kThird), false},
-    {0x1B0D, 127, kFourth, std::size(kFourth), true},
+    {0x1A87, req::ReqCompute, kFirst, std::size(kFirst), false},
+    {0x1ADE, req::ReqPlot, kSecond, std::size(kSecond), true},
+    {0x1AF4, req::ReqCompute, kThird, std::size(kThird), false},
+    {0x1B0D, req::ReqPlot, kFourth, std::size(kFourth), true},
 };
-
-// kPolyCollect is sent with the argument dialog's request code: the view
-// asks for the variables first.
-constexpr std::int32_t kAskVariablesCode = 160;
 
 }  // namespace
 
 std::unique_ptr<EngineRequest> MakeComputeCommandRequest(std::uint32_t commandId, DocumentCommandTarget* document)
 {
     if (commandId == 0x1A86) {
-        auto request = std::make_unique<EngineRequest>(126, document);
+        auto request = std::make_unique<EngineRequest>(req::ReqSendMathString, document);
         request->SetInteger(0, 1);
         request->SetInteger(4, kComputeWithoutEngine);
         request->SetInteger(2, 1);
         return request;
     }
     if (commandId == 0x1A7B) {
-        auto request = std::make_unique<EngineRequest>(149, document);
+        auto request = std::make_unique<EngineRequest>(req::ReqClearDefinitions, document);
         request->SetInteger(4, kClearDefinitions);
         return request;
     }
@@ -202,7 +199,9 @@ std::unique_ptr<EngineRequest> MakeComputeCommandRequest(std::uint32_t commandId
         std::int32_t operation = range.operations[place];
         if (operation == 0) return nullptr;
         std::int32_t code = range.code;
-        if (operation == kPolyCollect) code = kAskVariablesCode;
+        // kPolyCollect is sent with the argument dialog's request code: the
+        // view asks for the variables first.
+        if (operation == kPolyCollect) code = req::ReqAskVariables;
         auto request = std::make_unique<EngineRequest>(code, document);
         if (operation == kVariantMarker) {
             std::int32_t variant = 1;

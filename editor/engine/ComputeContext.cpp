@@ -22,6 +22,7 @@
 #include "expr/EngineWords.h"
 #include "expr/ExprHelpers.h"
 #include "AlertIds.h"
+#include "RequestCodes.h"
 
 using namespace engine_expr;
 
@@ -593,7 +594,7 @@ int ComputeContext::WriteMatrixFill(int d, TextString& out)
     // a computation of its own.
     std::string fill;
     if (fillKind_ >= 3) {
-        EngineRequest request(126, nullptr);
+        EngineRequest request(req::ReqSendMathString, nullptr);
         request.SetInteger(4, compute::kFillMatrix);
         ComputeContext inner(request, manager_);
         inner.SetDocument(document_);

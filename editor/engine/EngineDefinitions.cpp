@@ -11,6 +11,7 @@
 #include "ComputeOperations.h"
 #include "EngineRequest.h"
 #include "AlertIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
@@ -310,7 +311,7 @@ int EngineManager::ReadDefinitionLines(const char* block, int length, int kind, 
 // Sends a document text through a computation of the command.
 bool EngineManager::SendCommand(std::int32_t command, const std::string& text, std::uint16_t document)
 {
-    EngineRequest request(140, nullptr);
+    EngineRequest request(req::ReqRestoreDefinitions, nullptr);
     request.SetInteger(0, 1);
     request.SetInteger(4, command);
     ComputeContext context(request, this);
@@ -333,7 +334,7 @@ bool EngineManager::ReEvaluateDefinition(const std::string& line, std::uint16_t 
     text = Trimmed(text);
     if (text.size() >= 2 && text.front() == '$' && text.back() == '$') text = Trimmed(text.substr(1, text.size() - 2));
     if (text.empty()) return false;
-    EngineRequest request(140, nullptr);
+    EngineRequest request(req::ReqRestoreDefinitions, nullptr);
     request.SetInteger(0, 1);
     request.SetInteger(4, compute::kNewDefinition);
     ComputeContext context(request, this);
@@ -467,7 +468,7 @@ void EngineManager::RecordPending(std::uint16_t document, bool loaded)
 
 bool EngineManager::Define(const TextString& text, std::uint16_t document)
 {
-    EngineRequest request(128, nullptr);
+    EngineRequest request(req::ReqCompute, nullptr);
     request.SetInteger(0, 1);
     request.SetInteger(4, compute::kNewDefinition);
     ComputeContext context(request, this);

@@ -37,6 +37,7 @@
 // Qt last: its keyword macros must not reach our headers.
 #include <QImage>
 #include "AlertIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ bool TranslatePlotItem(const std::string& tex, int plotType, int number, std::st
 {
     // A computation of the plot command's code for the type: the item's
     // mathematics read and written in the running engine's syntax.
-    EngineRequest request(140, nullptr);
+    EngineRequest request(req::ReqRestoreDefinitions, nullptr);
     request.SetInteger(0, 1);
     request.SetInteger(4, compute::kPlotBase + plotType);
     ComputeContext context(request, &EngineManager::Instance());
