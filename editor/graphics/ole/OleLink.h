@@ -15,6 +15,7 @@
 #include "AutomationValue.h"
 #include "TextString.h"
 #include "platform/automation/ComValues.h"
+#include "RequestCodes.h"
 
 class DocumentCommandTarget;
 class EngineRequest;
@@ -60,8 +61,9 @@ enum ItemRequestKind : std::int32_t {
     kItemChangePosition = 27,
     kItemRecreate = 28,
 };
-// The request code of item requests.
-constexpr std::int32_t kItemRequestCode = 19;
+// Item requests travel under the tag request's code: the frame that holds
+// the item tells them apart by the item's file in text 1.
+constexpr std::int32_t kItemRequestCode = req::ReqApplyTag;
 
 // Change codes the item reports.
 enum ItemChange : std::int32_t {
