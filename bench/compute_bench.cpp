@@ -12,6 +12,7 @@
 #include "GridTestSupport.h"
 #include "HostEngine.h"
 #include "TextNodeMakers.h"
+#include "RequestCodes.h"
 
 using namespace editing_test;
 
@@ -31,7 +32,7 @@ void BM_EvaluateSmallFormulaIntoTheDocument(benchmark::State& state)
         state.PauseTiming();
         View view({"$\\frac{1}{2}+\\frac{1}{3}x^{2}$"});
         view.Select(0, 200);
-        EngineRequest request(128, nullptr);
+        EngineRequest request(req::ReqCompute, nullptr);
         request.SetInteger(4, compute::kEvaluate);
         state.ResumeTiming();
         if (!view.Run(request)) state.SkipWithError("the computation failed");
@@ -49,7 +50,7 @@ void BM_EngineStart(benchmark::State& state)
         if (!host_test::StartEngine(settings, kind)) state.SkipWithError("the engine does not start");
         // The first computation reads the engine-side procedures.
         ByteBuffer command("1+1");
-        EngineRequest request(126, nullptr);
+        EngineRequest request(req::ReqSendMathString, nullptr);
         request.SetInteger(4, compute::kEvaluate);
         ComputeContext context(request);
         context.SetText(TextString("1+1"));
