@@ -1339,7 +1339,7 @@ bool LumenwriteApp::StartEngineAtStartup(int engine)
     }
     manager.CountGeneration();
     // Every open document gives the new engine its definitions, then
-    // computes its results again with it (request code 8 on its part).
+    // computes its results again with it (part command 8 to its nodes).
     for (LumenwriteDoc* document : Documents()) {
         if (DocumentProperties* properties = document->GetDocumentProperties()) {
             PropertySlots slots(*properties);

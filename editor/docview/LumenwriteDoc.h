@@ -291,7 +291,7 @@ public:
 
     // ---- The request layer's view of the document --------------------------------
     bool ExecuteRequest(int mode, EngineRequest& request) override;
-    // Applies a request code to the document's part (code 8: the engine
+    // Applies a part command to the nodes of the document's part (8: the engine
     // changed, computed results are made again); when that reports changes
     // the views are redrawn. The change bits are OR-ed into flags; false
     // without a document file.
