@@ -128,9 +128,10 @@ std::u16string WriteAccentedChar(const AccentedChar& value)
 bool ChangesDocument(unsigned id)
 {
     const auto in = [id](unsigned first, unsigned last) { return id >= first && id <= last; };
-    return id == 0x196E || id == 0x196F || id == 0x1970 || in(0x1975, 0x1976) || in(0x197A, 0x199F) || id == kApplyTag || id == 0x19BF ||
-           in(0x19CD, 0x19CF) || in(0x19F6, 0x1A02) || in(0x1A14, 0x1A17) || in(0x1A73, 0x1B26) || id == kEditCut || id == kEditPaste ||
-           id == kEditPasteSpecial || id == 0xE129 || id == kEditUndo || id == kEditRedo;
+    return id == kInsertFragment || id == kInsertPicture || id == kInsertFile || id == kObjectProperties || id == kDeleteSelection ||
+           in(kTextTagNormal, kSubDocument) || id == kApplyTag || id == kAutoSubstitution || in(kScratchWindow, kBibliographyScheme) ||
+           in(0x19F6, 0x1A02) || in(0x1A14, 0x1A17) || in(0x1A73, 0x1B26) || id == kEditCut || id == kEditPaste ||
+           id == kEditPasteSpecial || id == kEditReplace || id == kEditUndo || id == kEditRedo;
 }
 
 unsigned UndoKindName(int kind)
@@ -213,12 +214,12 @@ struct PlainCommand {
 const std::vector<PlainCommand>& PlainCommands()
 {
     static const std::vector<PlainCommand> commands = {
-        {0x1975, req::ReqProperties, -1, {}},
-        {0x1976, req::ReqDeleteRight, -1, {}},
-        {0x1977, req::ReqSelectAll, -1, {}},
-        {0x1979, req::ReqCopy, -1, {{11, 1}}},
-        {0x197E, req::ReqSetMathMode, -1, {{0, 2}}},
-        {0x197F, req::ReqSetMathMode, -1, {{0, 1}}},
+        {kObjectProperties, req::ReqProperties, -1, {}},
+        {kDeleteSelection, req::ReqDeleteRight, -1, {}},
+        {kSelectAll, req::ReqSelectAll, -1, {}},
+        {kCopyPlainText, req::ReqCopy, -1, {{11, 1}}},
+        {kMathMode, req::ReqSetMathMode, -1, {{0, 2}}},
+        {kTextMode, req::ReqSetMathMode, -1, {{0, 1}}},
         {0x1984, req::ReqInsertNode, 1, {}},
         {0x1985, req::ReqInsertNode, 0, {}},
         {0x19F9, req::ReqModifyObject, 18, {{7, 7}}},
@@ -309,16 +310,16 @@ CommandState LumenwriteView::CommandStateOf(unsigned id)
     const bool inDialog = IsInDialogFrame();
     const bool selection = HasSelection();
     const bool objectSelected = controller_ && controller_->Caret().HasObject();
-    if (id == 0x197E || id == 0x197F) {
+    if (id == kMathMode || id == kTextMode) {
         // Mathematics outside mathematics, Text inside: the one key of the
         // two (Ctrl+M) runs the one that applies.
-        state.enabled = guarded && (slot(0) != 0) == (id == 0x197F);
+        state.enabled = guarded && (slot(0) != 0) == (id == kTextMode);
     } else if (id == kSaveFragment) {
         state.enabled = slot(3) != 0 || selection;
     } else if (id == kFilePrint || id == kFilePrintDirect || id == kFilePrintPreview) {
         state.enabled = (document_.GetDocumentFlags() & 0x8000) == 0;
-    } else if (id == 0x196E || id == 0x196F || InRange(id, 0x197A, 0x199E) || id == kTarget || id == kTexLink || id == kApplyTag ||
-               id == 0x19BF || InRange(id, 0x19F6, 0x1A02) || InRange(id, 0x1A14, 0x1A17)) {
+    } else if (id == kInsertFragment || id == kInsertPicture || InRange(id, kTextTagNormal, kHtmlField) || id == kTarget ||
+               id == kTexLink || id == kApplyTag || id == kAutoSubstitution || InRange(id, 0x19F6, 0x1A02) || InRange(id, 0x1A14, 0x1A17)) {
         state.enabled = guarded;
         if (id == kNote) state.enabled = !readOnly && (document_.GetKind() & 0x40) == 0 && HasViewDialogOpener();
         if (id == kFormulaCommand) state.enabled = guarded && ComputationAvailable() && HasViewDialogOpener();
@@ -337,7 +338,7 @@ CommandState LumenwriteView::CommandStateOf(unsigned id)
         state.enabled = UndoKind() != 0;
     } else if (id == kEditRedo) {
         state.enabled = controller_ && controller_->CanRedo();
-    } else if (id == 0x1975) {
+    } else if (id == kObjectProperties) {
         // Only an object that has a dialog: Properties elsewhere would do
         // nothing.
         state.enabled = guarded && HasPropertiesAtCaret();
@@ -347,13 +348,13 @@ CommandState LumenwriteView::CommandStateOf(unsigned id)
         state.enabled = true;
     } else if (id == kSavePicture || id == kCopyPicture) {
         state.enabled = selection;
-    } else if (id == 0x1979 || id == kEditCopy) {
+    } else if (id == kCopyPlainText || id == kEditCopy) {
         state.enabled = selection || objectSelected;
     } else if (id == kEditPaste || id == kEditPasteSpecial) {
         const int paste = PasteState();
         state.unchanged = paste == 2;
         state.enabled = paste == 1;
-    } else if (id == 0x1976) {
+    } else if (id == kDeleteSelection) {
         state.enabled = selection && (!readOnly || AllowsWhileReadOnly());
     } else if (InRange(id, kShowInvisibleMarks, kShowButtonFaces)) {
         if (!device_) {
@@ -423,7 +424,7 @@ std::vector<MenuItem> LumenwriteView::ContextMenuItems(const OptionSlots* descri
         items.push_back(item);
     };
     const auto label = [](unsigned id) { return std::string(GetResText(id).c_str()); };
-    constexpr unsigned kProperties = 0x1975, kPropertiesText = 6652;
+    constexpr unsigned kPropertiesText = 6652;
     const bool keyboard = descriptor == nullptr;
     if (!descriptor) {
         // The keyboard's menu: the editing commands that apply, then the
@@ -435,12 +436,12 @@ std::vector<MenuItem> LumenwriteView::ContextMenuItems(const OptionSlots* descri
             add(kEditUndo, FormatText(format.c_str(), what.c_str()).c_str());
         }
         // Properties of the object at the caret, named as in the Edit menu.
-        if (CommandStateOf(kProperties).enabled) add(kProperties, label(kPropertiesText));
+        if (CommandStateOf(kObjectProperties).enabled) add(kObjectProperties, label(kPropertiesText));
         if (CommandStateOf(kEditCopy).enabled) add(kEditCopy, label(6663));
         if (PasteState() == 1 || PasteState() == 2) add(kEditPaste, label(6664));
         if (PasteState() != 0) add(kEditPasteSpecial, label(6665));
         if (CommandStateOf(kEditCut).enabled) add(kEditCut, label(6662));
-        if (CommandStateOf(0x1976).enabled) add(0x1976, label(6667));
+        if (CommandStateOf(kDeleteSelection).enabled) add(kDeleteSelection, label(6667));
         if (MayChange()) add(kApplyTag, label(6669));
         if (HasSelection()) {
             add(kCopyPicture, label(6674));
@@ -467,9 +468,9 @@ std::vector<MenuItem> LumenwriteView::ContextMenuItems(const OptionSlots* descri
     // them whenever it has one (the press placed the caret on it).
     const bool ownProperties = std::any_of(items.begin(), items.end(),
                                            [](const MenuItem& item) { return item.command == kFirstContextItem + 5; });
-    if (!keyboard && !ownProperties && CommandStateOf(kProperties).enabled) {
+    if (!keyboard && !ownProperties && CommandStateOf(kObjectProperties).enabled) {
         pendingSeparator = !items.empty();
-        add(kProperties, label(kPropertiesText));
+        add(kObjectProperties, label(kPropertiesText));
     }
     return items;
 }
@@ -584,11 +585,11 @@ bool LumenwriteView::OnViewCommand(unsigned id)
         return true;
     }
     if (RefuseReadOnly(id)) return true;
-    if (id == 0x1982 || id == 0x1983) {
+    if (id == kInsertFraction || id == kInsertRadical) {
         // A fraction or radical with the defaults its style dialogs keep.
         EngineRequest request(req::ReqInsertNode, document_.CommandTarget());
-        request.SetPair(0, IdPair(id == 0x1982 ? 3 : 5, 1));
-        if (id == 0x1982) {
+        request.SetPair(0, IdPair(id == kInsertFraction ? 3 : 5, 1));
+        if (id == kInsertFraction) {
             request.SetInteger(1, ReadInt(setting::kFractionStyle, setting::kFractionStyleLine, 1));
             request.SetInteger(2, ReadInt(setting::kFractionStyle, setting::kFractionStyleSize, 0));
         } else {
@@ -624,15 +625,15 @@ bool LumenwriteView::OnViewCommand(unsigned id)
     case kFraction:
     case kLabel:
     case kDecoration: ObjectDialog(id, nullptr); return true;
-    case 0x197A:
-    case 0x197B:
-    case 0x197C:
-    case 0x197D: {
+    case kTextTagNormal:
+    case kTextTagBold:
+    case kTextTagItalic:
+    case kTextTagEmphasis: {
         if (document_.GetKind() & 0x8) return true;
         static const char* const kTags[] = {"(Normal)", "bf", "it", "em"};
         EngineRequest request(req::ReqSetMathMode, document_.CommandTarget());
-        request.SetInteger(0, id == 0x197A ? 8 : 4);
-        request.SetTextString(1, TextString(kTags[id - 0x197A]));
+        request.SetInteger(0, id == kTextTagNormal ? 8 : 4);
+        request.SetTextString(1, TextString(kTags[id - kTextTagNormal]));
         PostRequest(request, kPostQueued);
         setFocus();
         return true;

@@ -18,8 +18,23 @@ constexpr unsigned kSaveFragment = 0x196D;
 constexpr unsigned kInsertFragment = 0x196E;
 constexpr unsigned kInsertPicture = 0x196F;
 constexpr unsigned kInsertFile = 0x1970;
+// The properties of the object at the selection.
+constexpr unsigned kObjectProperties = 0x1975;
+constexpr unsigned kDeleteSelection = 0x1976;
 constexpr unsigned kSelectAll = 0x1977;
 constexpr unsigned kCopyPicture = 0x1978;
+constexpr unsigned kCopyPlainText = 0x1979;
+// The text tags of the tool bar: none, bold, italic, emphasis.
+constexpr unsigned kTextTagNormal = 0x197A;
+constexpr unsigned kTextTagBold = 0x197B;
+constexpr unsigned kTextTagItalic = 0x197C;
+constexpr unsigned kTextTagEmphasis = 0x197D;
+// Typing goes on in mathematics, or in text.
+constexpr unsigned kMathMode = 0x197E;
+constexpr unsigned kTextMode = 0x197F;
+// A fraction or radical with the defaults of their style dialogs.
+constexpr unsigned kInsertFraction = 0x1982;
+constexpr unsigned kInsertRadical = 0x1983;
 constexpr unsigned kBrackets = 0x1987;
 constexpr unsigned kOperator = 0x1988;
 constexpr unsigned kMatrix = 0x1989;
