@@ -90,6 +90,19 @@ constexpr unsigned kBibliographyScheme = 0x19CF;
 constexpr unsigned kScratchWindow = 0x19CD;
 // The document information sheet.
 constexpr unsigned kDocumentInfo = 0x1972;
+// The document's own commands (its window answers them for the frame).
+constexpr unsigned kExport = 0x196B;
+constexpr unsigned kDocumentStyle = 0x1973;
+constexpr unsigned kClassOptions = 0x19D0;
+constexpr unsigned kPortableSettings = 0x19D1;
+constexpr unsigned kDocumentProperties = 0x19D2;
+// The typesetting commands (compile, preview, print, BibTeX, MakeIndex,
+// options).
+constexpr unsigned kFirstTypesetCommand = 0x19D3;
+constexpr unsigned kLastTypesetCommand = 0x19E5;
+// The commands of the link relations (contents, index ... made).
+constexpr unsigned kFirstLinkCommand = 0x1A33;
+constexpr unsigned kLastLinkCommand = 0x1A4A;
 constexpr unsigned kWholeObject = 0x19B6;
 constexpr unsigned kSpellCheck = 0x19B7;
 constexpr unsigned kFirstUserTool = 0x19C2;
