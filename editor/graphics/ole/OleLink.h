@@ -61,8 +61,8 @@ enum ItemRequestKind : std::int32_t {
     kItemChangePosition = 27,
     kItemRecreate = 28,
 };
-// Item requests travel under the tag request's code: the frame that holds
-// the item tells them apart by the item's file in text 1.
+// Item requests travel under the tag request's code, with the item's name
+// in text 1 and its record in block 2.
 constexpr std::int32_t kItemRequestCode = req::ReqApplyTag;
 
 // Change codes the item reports.
