@@ -7,10 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include "EditingFixture.h"
+#include "ComputeOperations.h"
 #include "EngineManager.h"
 #include "GridTestSupport.h"
 #include "HostEngine.h"
 #include "TextNodeMakers.h"
+#include "RequestCodes.h"
 
 using namespace editing_test;
 
@@ -30,8 +32,8 @@ void BM_EvaluateSmallFormulaIntoTheDocument(benchmark::State& state)
         state.PauseTiming();
         View view({"$\\frac{1}{2}+\\frac{1}{3}x^{2}$"});
         view.Select(0, 200);
-        EngineRequest request(128, nullptr);
-        request.SetInteger(4, 20001);
+        EngineRequest request(req::ReqCompute, nullptr);
+        request.SetInteger(4, compute::kEvaluate);
         state.ResumeTiming();
         if (!view.Run(request)) state.SkipWithError("the computation failed");
         benchmark::DoNotOptimize(view.file.PartCount());
@@ -48,8 +50,8 @@ void BM_EngineStart(benchmark::State& state)
         if (!host_test::StartEngine(settings, kind)) state.SkipWithError("the engine does not start");
         // The first computation reads the engine-side procedures.
         ByteBuffer command("1+1");
-        EngineRequest request(126, nullptr);
-        request.SetInteger(4, 20001);
+        EngineRequest request(req::ReqSendMathString, nullptr);
+        request.SetInteger(4, compute::kEvaluate);
         ComputeContext context(request);
         context.SetText(TextString("1+1"));
         benchmark::DoNotOptimize(EngineManager::Instance().Evaluate(context));

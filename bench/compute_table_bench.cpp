@@ -15,6 +15,7 @@
 #include "EngineManager.h"
 #include "EngineRequest.h"
 #include "HostEngine.h"
+#include "RequestCodes.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void BM_TableRequestToAnswer(benchmark::State& state)
     for (auto _ : state) {
         for (const compute_table::Case& c : compute_table::kCases) {
             const auto start = std::chrono::steady_clock::now();
-            EngineRequest request(126, nullptr);
+            EngineRequest request(req::ReqSendMathString, nullptr);
             request.SetInteger(4, c.command);
             ComputeContext context(request);
             context.SetText(TextString(c.tex));

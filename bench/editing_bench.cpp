@@ -11,6 +11,7 @@
 #include "EditingFixture.h"
 #include "TextNodeMakers.h"
 #include "ViewLayout.h"
+#include "RequestCodes.h"
 
 using namespace editing_test;
 
@@ -35,7 +36,7 @@ struct LongDocument {
     // stops: caret moves from the paragraph's start.
     explicit LongDocument(bool longOne = false, int stops = 2) : view(Paragraphs(longOne), false)
     {
-        EngineRequest go(52, nullptr);
+        EngineRequest go(req::ReqGoToPart, nullptr);
         go.SetInteger(0, 0);
         go.SetWord(1, 3001);
         view.Run(go);
@@ -47,7 +48,7 @@ struct LongDocument {
 
 bool TypeOne(View& view)
 {
-    EngineRequest request(10, nullptr);
+    EngineRequest request(req::ReqTypeText, nullptr);
     const char16_t x = u'x';
     request.SetInteger(1, 1);
     request.SetWideString(2, &x, 1);

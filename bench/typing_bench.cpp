@@ -15,13 +15,13 @@
 #include "ListNode.h"
 #include "NodeFactory.h"
 #include "ParagraphBenchSupport.h"
+#include "RequestCodes.h"
 #include "SpaceNode.h"
 
 using namespace paragraph_bench;
 
 namespace {
 
-constexpr std::int32_t kTyping = 11;
 constexpr int kKeystrokes = 10000;
 
 // The stored text of a paragraph of words of 3 to 10 letters.
@@ -58,7 +58,7 @@ void BM_TypeAndRebreak(benchmark::State& state)
         const int word = static_cast<int>((static_cast<long long>(typed) * 7919) % words);
         AttrChain caret(&root, 2 * word + 1);
         const char16_t ch = static_cast<char16_t>(u'a' + typed % 26);
-        EngineRequest request(kTyping, nullptr);
+        EngineRequest request(req::ReqInsertNode, nullptr);
         request.SetPair(0, IdPair(ch, 0));
         bool modified = false;
         AttrChain* out = nullptr;

@@ -27,6 +27,7 @@
 #include "LineLayout.h"
 #include "ListNode.h"
 #include "grid/tests/GridTestSupport.h"
+#include "RequestCodes.h"
 
 using namespace grid_test;
 
@@ -87,7 +88,7 @@ void Edit(GridNode& grid, const std::string& input, std::uint8_t seed)
     const int a = 1 + seed % cells;
     const int b = 1 + (seed / 7) % cells;
     for (std::int32_t operation = 0; operation <= 7; ++operation) {
-        EngineRequest request(14, nullptr);
+        EngineRequest request(req::ReqModifyObject, nullptr);
         request.SetPair(0, IdPair(grid.Kind() == kKindTable ? 18 : 2, 1));
         request.SetInteger(7, operation);
         request.SetInteger(8, operation == 2 ? (3 << 16) | 1 : 1 + seed % 3);

@@ -13,6 +13,7 @@
 #include "ChildFrame.h"
 #include "DocumentTemplate.h"
 #include "CommandKinds.h"
+#include "ComputeOperations.h"
 #include "EditCommand.h"
 #include "EngineManager.h"
 #include "LumenwriteApp.h"

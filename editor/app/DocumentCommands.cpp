@@ -56,16 +56,14 @@ namespace {
 
 // Send Mail, the document style, class options, the settings of portable
 // LaTeX and the document properties.
-constexpr unsigned kDocumentCommandIds[] = {0xE10C, 0x1973, 0x19D0, 0x19D1, 0x19D2};
+constexpr unsigned kDocumentCommandIds[] = {0xE10C, viewcmd::kDocumentStyle, viewcmd::kClassOptions, viewcmd::kPortableSettings,
+                                            viewcmd::kDocumentProperties};
 constexpr unsigned kCommandLinkHistory = 0x19B0;
 constexpr unsigned kCommandUserCommands = 0x19CC;
 constexpr unsigned kCommandAbout = 57664;
 constexpr unsigned kCommandComputeSettings = 0x19BD;
 constexpr unsigned kCommandEngineSetup = 0x19BE;
 constexpr unsigned kCommandShowDefinitions = 0x1A7A;
-constexpr unsigned kCommandProperties = 0x19D2;
-constexpr unsigned kCommandClassOptions = 0x19D0;
-constexpr unsigned kCommandDocumentStyle = 0x1973;
 constexpr unsigned kCommandPreamble = 0x19CE;
 constexpr unsigned kCommandTagAppearance = 0x19B3;
 constexpr unsigned kCommandTagKeys = 0x19B4;
@@ -201,16 +199,16 @@ void ConnectDocumentCommands(LumenwriteApp& app)
     CLWZPropertySheet::SetSettings(app.Settings());
     LumenwriteDoc::SetDialogRunner(
         [&app](LumenwriteDoc& document, LumenwriteDoc::DialogRequest& request) {
-            if (request.command == kCommandClassOptions) return RunClassOptionsSheet(app.MainFrame(), request.spec, request.properties);
-            if (request.command == kCommandDocumentStyle) {
+            if (request.command == viewcmd::kClassOptions) return RunClassOptionsSheet(app.MainFrame(), request.spec, request.properties);
+            if (request.command == viewcmd::kDocumentStyle) {
                 LumenwriteView* view = app.ActiveView();
                 return view ? RunScreenTagFileDialog(view, request.properties, document.Tags()) : 0;
             }
-            if (request.command != kCommandProperties || !request.properties) return 0;
+            if (request.command != viewcmd::kDocumentProperties || !request.properties) return 0;
             COutputChoiceDlg dialog(*request.properties, app.Settings(), app.MainFrame());
             return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0;
         },
-        {kCommandProperties, kCommandClassOptions, kCommandDocumentStyle});
+        {viewcmd::kDocumentProperties, viewcmd::kClassOptions, viewcmd::kDocumentStyle});
     // The dialogs that hold editing views: their documents are made on the
     // owner's file, and they open from the view's commands.
     CDlgView::SetDocumentFactory([&app](LumenwriteDoc& owner, std::int32_t kind, const ByteBuffer* content) {

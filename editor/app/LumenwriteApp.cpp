@@ -1284,16 +1284,16 @@ bool LumenwriteApp::ExecuteRequest(int mode, EngineRequest& request)
     if (mode == 4) return TellLatexParent(request);
     if (mode != 1) return false;
     switch (request.Code()) {
-    case 168: NewDocumentCommand(); return true;
-    case 169: OnFileOpen(); return true;
-    case 122: {
+    case req::ReqNewDocument: NewDocumentCommand(); return true;
+    case req::ReqOpenDocument: OnFileOpen(); return true;
+    case req::ReqLaunchFile: {
         // A program to launch (argument 0) with its argument text (1).
         TextString program, arguments;
         if (!request.GetTextString(0, program) || program.IsEmpty()) return false;
         request.GetTextString(1, arguments);
         return LaunchExternalProgram(program.c_str(), lw::proc::SplitArguments(arguments.c_str()));
     }
-    case 173:
+    case req::ReqExit:
         // As File > Exit, once the request's caller has returned.
         if (!frame_) return false;
         QMetaObject::invokeMethod(
@@ -1303,7 +1303,7 @@ bool LumenwriteApp::ExecuteRequest(int mode, EngineRequest& request)
             },
             Qt::QueuedConnection);
         return true;
-    case 151:
+    case req::ReqEngineMenu:
         if (frame_) frame_->InsertEngineMenu();
         return true;
     case req::ReqShowPlotPoints:
@@ -1317,7 +1317,7 @@ bool LumenwriteApp::ExecuteRequest(int mode, EngineRequest& request)
         frame_->ReportPlotPoint(point.c_str(), record != 0);
         return true;
     }
-    case 152: {
+    case req::ReqEngineEvent: {
         // The engine asks to be started again (its kernel failed).
         std::int32_t engine = 2001;
         request.GetInteger(0, engine);
@@ -1339,7 +1339,7 @@ bool LumenwriteApp::StartEngineAtStartup(int engine)
     }
     manager.CountGeneration();
     // Every open document gives the new engine its definitions, then
-    // computes its results again with it (request code 8 on its part).
+    // computes its results again with it (part command 8 to its nodes).
     for (LumenwriteDoc* document : Documents()) {
         if (DocumentProperties* properties = document->GetDocumentProperties()) {
             PropertySlots slots(*properties);
@@ -1388,7 +1388,7 @@ void LumenwriteApp::ShowCaretTags()
     LumenwriteView* view = ActiveView();
     if (asking || !view || !frame_) return;
     asking = true;
-    EngineRequest names(kTagNamesRequest, view->GetDocument().CommandTarget());
+    EngineRequest names(req::ReqNodeAction103, view->GetDocument().CommandTarget());
     // The innermost tag comes first: with a text tag in force the
     // paragraph's follows it, without one the first is the paragraph's.
     TextString text, paragraph;

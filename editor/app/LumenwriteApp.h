@@ -478,7 +478,6 @@ public:
     bool UserAbort() override { return false; }
     void CaretContextDisplay(const OptionSlots& context, bool withMessage) override;
     // The tags in force at the active view's caret, into the tag bar.
-    static constexpr std::int32_t kTagNamesRequest = 103;
     void ShowCaretTags();
     OptionSlots& AppOptionSlots() override { return optionSlots_; }
     AlertSink* GetAlertSink() override;

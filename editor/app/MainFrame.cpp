@@ -33,6 +33,7 @@
 #include "platform/registry/Registry.h"
 #include "editor/requests/SettingKeys.h"
 #include "AlertIds.h"
+#include "ViewCommands.h"
 
 namespace {
 
@@ -356,8 +357,18 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action)
     }
     // The document commands follow the active document's rules; without a
     // document they cannot be chosen.
-    constexpr unsigned kDocumentCommands[] = {57602, 57603, 57604, 0x196B, 0xE10C, 0x1973, 0x19D0, 0x19D1, 0x19D2, 0x199F};
-    const bool linkCommand = (id >= 0x1A33 && id <= 0x1A4A) || (id >= 0x19D3 && id <= 0x19E5);
+    constexpr unsigned kDocumentCommands[] = {57602,
+                                              57603,
+                                              57604,
+                                              viewcmd::kExport,
+                                              0xE10C,
+                                              viewcmd::kDocumentStyle,
+                                              viewcmd::kClassOptions,
+                                              viewcmd::kPortableSettings,
+                                              viewcmd::kDocumentProperties,
+                                              viewcmd::kSubDocument};
+    const bool linkCommand = (id >= viewcmd::kFirstLinkCommand && id <= viewcmd::kLastLinkCommand) ||
+                             (id >= viewcmd::kFirstTypesetCommand && id <= viewcmd::kLastTypesetCommand);
     for (unsigned command : kDocumentCommands) {
         if (id == command || linkCommand) {
             LumenwriteDoc* document = app ? app->ActiveDocument() : nullptr;

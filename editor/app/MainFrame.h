@@ -101,7 +101,7 @@ public:
     int MaximumZoom() const { return maximumZoom_; }
     int MinimumZoom() const { return minimumZoom_; }
     int AutosaveInterval() const { return autosaveInterval_; }
-    // The point coordinates window of plane plots (requests 165 and 166).
+    // The point coordinates window of plane plots (requests ReqShowPlotPoints and ReqPlotPoint).
     PlotPointsDialog* PointsDialog() const { return pointsDialog_; }
     CUnitNamePanel* Dialog6462() const { return dialog6462_; }
     void ShowPointsDialog();

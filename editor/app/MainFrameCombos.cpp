@@ -37,6 +37,7 @@
 #include "TagPropertyStore.h"
 #include "editor/requests/SettingKeys.h"
 #include "AlertIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
@@ -243,7 +244,7 @@ void CMainFrame::OnCommand6741()
     LumenwriteApp* app = GetShellApp();
     LumenwriteView* view = app ? app->ActiveView() : nullptr;
     if (!view) return;
-    EngineRequest request(22, view->GetDocument().CommandTarget());
+    EngineRequest request(req::ReqParagraphOp22, view->GetDocument().CommandTarget());
     view->PostRequest(request, 1);
 }
 
@@ -308,7 +309,7 @@ void CMainFrame::OnComboChosen(unsigned box, int index)
             const std::filesystem::path file = std::filesystem::path(folder.c_str()) / text.c_str();
             TextString resolved;
             if (!app->ResolveFragmentFile(TextString(file.string().c_str()), resolved)) break;
-            EngineRequest request(18, target);
+            EngineRequest request(req::ReqPaste, target);
             request.SetTextString(0, resolved);
             RouteRequest(request, true);
             break;

@@ -14,6 +14,7 @@
 #include "grid/GridNode.h"
 #include "settings/IniDbase.h"
 #include "DialogIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ template <class T> const T* PointerOf(const EngineRequest& request, int slot)
 EngineRequest ChangeRequest(const EngineRequest& opening, std::int32_t object, std::int32_t mode)
 {
     EngineRequest request(opening);
-    request.SetCode(14);
+    request.SetCode(req::ReqModifyObject);
     if (const auto* range = PointerOf<CellRange>(opening, 2)) request.SetOwnedPointer(2, std::make_unique<CellRange>(*range));
     if (const auto* lines = PointerOf<RuleCounts>(opening, 4)) request.SetOwnedPointer(4, std::make_unique<RuleCounts>(*lines));
     request.SetInteger(1, IntegerOf(opening, 0, 0));

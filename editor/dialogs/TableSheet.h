@@ -1,8 +1,8 @@
 // The table properties sheet: the alignment of the selected columns and of
 // the table against the baseline, the lines around and inside the
 // selection, and a fixed width of the selected columns. It is opened with
-// the table's properties request (code 72) and answers with one change
-// request (code 14) for each page the author opened, handed to the sender
+// the table's properties request (ReqTableProperties) and answers with one change
+// request (ReqModifyObject) for each page the author opened, handed to the sender
 // the caller gives; the pages never touch the table themselves.
 #pragma once
 

@@ -7,6 +7,7 @@
 
 #include "ChildFrame.h"
 #include "ComputeDialogs.h"
+#include "ComputeOperations.h"
 #include "ComputeSettings.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
@@ -47,10 +48,8 @@ constexpr int kMatrixSection = 706, kMaxRowsKey = 711, kMaxColumnsKey = 712, kDe
 // The size of the last matrix filled.
 constexpr int kFillSection = 1257, kFillRowsKey = 1258, kFillColumnsKey = 1259;
 
-// The approximate area: its settings and the first of its five rules.
+// The approximate area's settings.
 constexpr int kAreaSection = 1151, kAreaNumberKey = 1152, kAreaMethodKey = 1153, kAreaLowerKey = 1154, kAreaUpperKey = 1155;
-constexpr std::int32_t kFirstRuleOperation = 20095;
-constexpr int kRuleCount = 5;
 
 constexpr bool Accepted(int result) { return result == 1; }
 
@@ -108,7 +107,7 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
     case kMatrixFillCommand: {
         // A matrix selected in the document gives its size: the probe
         // answers in place (argument 0 becomes 2 inside a matrix).
-        EngineRequest probe(48, document_.CommandTarget());
+        EngineRequest probe(req::ReqQueryObjectKind, document_.CommandTarget());
         probe.SetInteger(0, 1);
         ExecuteRequest(probe);
         std::int32_t inMatrix = 0;
@@ -154,8 +153,8 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         // The value is kept whatever the answer.
         WriteInt(kSection, kKey, dialog.Value());
         if (!Accepted(result)) return true;
-        EngineRequest request(130, document_.CommandTarget());
-        request.SetInteger(4, 20047);
+        EngineRequest request(req::ReqMatrixReshape, document_.CommandTarget());
+        request.SetInteger(4, compute::kMatrixReshape);
         request.SetInteger(5, dialog.Value());
         ExecuteRequest(request);
         return true;
@@ -164,8 +163,8 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         constexpr int kSection = 1138, kKey = 1139;
         ProbabilityDialog dialog(this, ReadText(kSection, kKey));
         if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
-        EngineRequest request(112, document_.CommandTarget());
-        request.SetInteger(4, 20124);
+        EngineRequest request(req::ReqQuantile, document_.CommandTarget());
+        request.SetInteger(4, compute::kQuantile);
         if (!dialog.Value().empty()) {
             WriteText(kSection, kKey, dialog.Value());
             request.SetTextString(6, TextString(dialog.Value().c_str()));
@@ -180,8 +179,8 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         CountBoundDialog dialog(this, std::clamp(ReadInt(kSection, kCountKey, 1), 1, 1000), bound);
         if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
         WriteInt(kSection, kCountKey, dialog.Count());
-        EngineRequest request(111, document_.CommandTarget());
-        request.SetInteger(4, 20123);
+        EngineRequest request(req::ReqMoment, document_.CommandTarget());
+        request.SetInteger(4, compute::kMoment);
         request.SetInteger(5, dialog.Count());
         if (!dialog.Bound().empty()) {
             WriteText(kSection, kBoundKey, dialog.Bound());
@@ -198,7 +197,7 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         WriteInt(kSection, kDistributionKey, dialog.Distribution());
         WriteInt(kSection, kCountKey, dialog.Count());
         EngineRequest request(req::ReqRandomNumbers, document_.CommandTarget());
-        request.SetInteger(4, 20118);
+        request.SetInteger(4, compute::kRandomNumber);
         request.SetInteger(3, dialog.Distribution());
         request.SetInteger(5, dialog.Count());
         if (!dialog.First().empty()) {
@@ -223,7 +222,7 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         WriteInt(kSection, kColumnsKey, dialog.Columns());
         WriteInt(kSection, kKindKey, dialog.Kind());
         EngineRequest request(req::ReqCompute114, document_.CommandTarget());
-        request.SetInteger(4, 20046);
+        request.SetInteger(4, compute::kRandomMatrix);
         request.SetInteger(7, dialog.Rows());
         request.SetInteger(1, dialog.Columns());
         request.SetInteger(5, dialog.Kind());
@@ -271,8 +270,7 @@ bool LumenwriteView::AnswerComputeRequest(EngineRequest& asking)
         if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
         WriteInt(kAreaSection, kAreaNumberKey, dialog.Number());
         WriteInt(kAreaSection, kAreaMethodKey, dialog.Method());
-        const int method = dialog.Method();
-        const std::int32_t operation = method >= 0 && method < kRuleCount ? kFirstRuleOperation + method : 0;
+        const std::int32_t operation = compute::ApproxAreaOperation(dialog.Method());
         EngineRequest request(integral ? 132 : 131, document_.CommandTarget());
         request.SetInteger(4, operation);
         request.SetInteger(5, dialog.Number());
@@ -304,8 +302,8 @@ bool LumenwriteView::AnswerComputeRequest(EngineRequest& asking)
             EngineManager::Instance().SetPendingMode(0);
             return true;
         }
-        EngineRequest request(164, document_.CommandTarget());
-        request.SetInteger(4, 20082);
+        EngineRequest request(req::ReqCompute164, document_.CommandTarget());
+        request.SetInteger(4, compute::kNewDefinition);
         request.SetInteger(0, 1);
         request.SetInteger(5, dialog.Choice());
         ExecuteRequest(request);

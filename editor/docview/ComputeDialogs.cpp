@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "AppAlerts.h"
+#include "ComputeOperations.h"
 #include "AppResources.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
@@ -27,6 +28,7 @@
 #include "platform/res/Resources.h"
 #include "DialogIds.h"
 #include "AlertIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
@@ -551,7 +553,14 @@ struct ModeRequest {
     std::int32_t code;
     std::int32_t operation;  // 0: kept from the request that asked
 };
-constexpr ModeRequest kModeRequests[] = {{137, 20101}, {134, 20090}, {133, 20091}, {143, 0}, {145, 0}, {146, 0}, {147, 0}, {144, 0}};
+constexpr ModeRequest kModeRequests[] = {{137, compute::kImplicitDiff},
+                                         {134, compute::kIntegrateParts},
+                                         {133, compute::kChangeVariable},
+                                         {143, 0},
+                                         {145, 0},
+                                         {146, 0},
+                                         {147, 0},
+                                         {144, 0}};
 }  // namespace
 
 ComputeArgumentDialog::ComputeArgumentDialog(QWidget* parent, int mode, const EngineRequest* request, ComputeSender sender)
@@ -701,8 +710,8 @@ bool MatrixFillDialog::Confirm()
     if (!ReadSpin(rows_, this, kRowsLabel, rows) || !ReadSpin(columns_, this, kColumnsLabel, columns)) return false;
     const std::string fill = S(Control<QLineEdit>(kField)->text().trimmed());
     if (kind >= kFirstFilledKind && fill.empty()) return false;
-    EngineRequest request(129, static_cast<DocumentCommandTarget*>(sender_.context));
-    request.SetInteger(4, 20023);
+    EngineRequest request(req::ReqFillMatrix, static_cast<DocumentCommandTarget*>(sender_.context));
+    request.SetInteger(4, compute::kFillMatrix);
     request.SetInteger(5, kind);
     std::int32_t whole = 0;
     if (probe_ && probe_->GetInteger(1, whole) && whole) {
@@ -770,8 +779,8 @@ bool ExprCountDialog::Confirm()
     }
     const std::string expression = S(Control<QLineEdit>(kField)->text().trimmed());
     if (expression.empty()) return false;
-    EngineRequest request(136, static_cast<DocumentCommandTarget*>(sender_.context));
-    request.SetInteger(4, 20100);
+    EngineRequest request(req::ReqIterates, static_cast<DocumentCommandTarget*>(sender_.context));
+    request.SetInteger(4, compute::kIterates);
     request.SetInteger(5, count);
     request.SetTextString(6, TextString(value.c_str()));
     request.SetTextString(3, TextString(("$" + expression + "$").c_str()));
@@ -811,8 +820,8 @@ bool VariablesDialog::Confirm()
     if (mathematics.empty()) return false;
     // Kept whatever the engine says: the next opening starts from it.
     LastTyped() = mathematics;
-    EngineRequest request(138, static_cast<DocumentCommandTarget*>(sender_.context));
-    request.SetInteger(4, 20145);
+    EngineRequest request(req::ReqVectorBasis, static_cast<DocumentCommandTarget*>(sender_.context));
+    request.SetInteger(4, compute::kVectorBasis);
     request.SetTextString(3, TextString(("$" + mathematics + "$").c_str()));
     // A refused list (the computation has said why) stays to be mended.
     return sender_.send && sender_.send(request);

@@ -272,7 +272,7 @@ private:
 };
 
 // The variables of plots typed as mathematics ("x,y,z"): OK sends them to
-// the engine (request 138, operation 20145) and closes; a list the
+// the engine (request ReqVectorBasis, operation kVectorBasis) and closes; a list the
 // computation refuses (something other than names) keeps the dialog open.
 // Stays beside the document.
 class VariablesDialog : public ComputeDialog {

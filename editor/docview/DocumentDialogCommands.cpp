@@ -11,6 +11,7 @@
 #include "DocumentHost.h"
 #include "DocumentProperties.h"
 #include "LumenwriteDoc.h"
+#include "ViewCommands.h"
 
 namespace {
 
@@ -54,11 +55,11 @@ void LumenwriteDoc::SetClassSpec(const DocumentClassSpec& spec)
 void LumenwriteDoc::OnDocumentStyle()
 {
     DocumentProperties* properties = GetDocumentProperties();
-    if (!HasDialogRunner(0x1973) || !properties) return;
+    if (!HasDialogRunner(viewcmd::kDocumentStyle) || !properties) return;
     std::unique_ptr<DocumentClassSpec> edited = ClassSpecCopy(properties);
     const DocumentClassSpec previous = *edited;
     DialogRequest request;
-    request.command = 0x1973;
+    request.command = viewcmd::kDocumentStyle;
     request.spec = edited.get();
     request.properties = properties;
     properties->GetSlotString(kSlotStyleText, request.styleText);
@@ -91,10 +92,10 @@ void LumenwriteDoc::OnDocumentStyle()
 void LumenwriteDoc::OnClassOptions()
 {
     DocumentProperties* properties = GetDocumentProperties();
-    if (!HasDialogRunner(0x19D0) || !properties) return;
+    if (!HasDialogRunner(viewcmd::kClassOptions) || !properties) return;
     std::unique_ptr<DocumentClassSpec> edited = ClassSpecCopy(properties);
     DialogRequest request;
-    request.command = 0x19D0;
+    request.command = viewcmd::kClassOptions;
     request.spec = edited.get();
     request.properties = properties;
     lastDialogResult = gDialogRunner(*this, request);
@@ -104,9 +105,9 @@ void LumenwriteDoc::OnClassOptions()
 void LumenwriteDoc::OnDocumentProperties()
 {
     DocumentProperties* properties = GetDocumentProperties();
-    if (!HasDialogRunner(0x19D2) || !properties) return;
+    if (!HasDialogRunner(viewcmd::kDocumentProperties) || !properties) return;
     DialogRequest request;
-    request.command = 0x19D2;
+    request.command = viewcmd::kDocumentProperties;
     request.properties = properties;
     lastDialogResult = gDialogRunner(*this, request);
     if (lastDialogResult == 1) MarkPropertiesModified();

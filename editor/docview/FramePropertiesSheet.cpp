@@ -571,7 +571,7 @@ void CFramePropSheet::HandBack(LumenwriteView* view, bool sized)
 {
     if (!view) return;
     DocumentCommandTarget* target = view->GetDocument().CommandTarget();
-    EngineRequest request(14, target);
+    EngineRequest request(req::ReqModifyObject, target);
     request.SetPair(0, IdPair(13, 1));
     request.SetPointer(1, record_.frame);
     if (sized) {

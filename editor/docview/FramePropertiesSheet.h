@@ -4,7 +4,7 @@
 // side, its scale across and down, the size shown, the length unit, the
 // aspect ratio and the picture's file) or, for a frame without a picture,
 // what it holds. The pages edit the frame's block; OK hands it back to the
-// view as request 14 (pair (13, 1)), which the frame applies as one change
+// view as request ReqModifyObject (pair (13, 1)), which the frame applies as one change
 // of the document; Cancel hands it back marked closed and changes nothing.
 //
 // Controls are named by their template ids, OK is "1" and Cancel "2".
@@ -103,8 +103,8 @@ public:
     FrameProperties* Frame() const { return record_.frame; }
 
 private:
-    // Hands the block back to the view as request 14, then tells it the
-    // sheet is done (request 125).
+    // Hands the block back to the view as request ReqModifyObject, then tells it the
+    // sheet is done (request ReqPlotSheetDone).
     void HandBack(LumenwriteView* view, bool sized);
 
     std::unique_ptr<EngineRequest> asking_;

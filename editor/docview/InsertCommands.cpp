@@ -29,6 +29,7 @@
 #include "settings/RegistryStore.h"
 #include "editor/requests/SettingKeys.h"
 #include "AlertIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ void LumenwriteView::InsertFileCommand()
     }
     if (ExtensionOf(path) == ".rtf" && !outside::ConvertRtfToTex(path)) return;
     repaint();
-    EngineRequest request(18, document_.CommandTarget());
+    EngineRequest request(req::ReqPaste, document_.CommandTarget());
     request.SetTextString(0, TextString(path.c_str()));
     request.SetInteger(1, document_.GetKind() & 1);
     request.SetInteger(3, 2);
@@ -174,7 +175,7 @@ void LumenwriteView::InsertFragmentCommand()
     const std::string bytes = content.str();
     if (bytes.empty()) return;
     // The fragment's marked-up text comes in as a paste of that text.
-    EngineRequest request(18, document_.CommandTarget());
+    EngineRequest request(req::ReqPaste, document_.CommandTarget());
     request.SetInteger(1, document_.GetKind() & 1);
     request.SetInteger(3, 3);
     request.SetString(4, bytes.data(), static_cast<int>(bytes.size()));
@@ -242,7 +243,7 @@ void LumenwriteView::InsertPictureCommand()
         return;
     }
     if (!Readable(choice.path)) return;
-    EngineRequest request(11, document_.CommandTarget());
+    EngineRequest request(req::ReqInsertNode, document_.CommandTarget());
     request.SetPair(0, IdPair(13, 1));
     // The placement of the user's default frame, once one is stored.
     if (!ReadText(setting::kNewFrames, setting::kNewFramesPlacement).empty()) {

@@ -39,6 +39,7 @@
 #include "platform/fs/FileSystem.h"
 #include "editor/requests/SettingKeys.h"
 #include "AlertIds.h"
+#include "ViewCommands.h"
 
 namespace {
 
@@ -78,26 +79,13 @@ constexpr std::uint32_t kFilterKeepsCompanion = 0x2000;
 // Document commands.
 constexpr unsigned kCommandClose = 57602;
 constexpr unsigned kCommandSave = 57603;
-constexpr unsigned kCommandSubDocument = 0x199F;
 constexpr unsigned kCommandSaveAs = 57604;
-constexpr unsigned kCommandExport = 0x196B;
 constexpr unsigned kCommandSendMail = 0xE10C;
-constexpr unsigned kCommandDocumentStyle = 0x1973;
-constexpr unsigned kCommandPortableSettings = 0x19D1;
-constexpr unsigned kCommandClassOptions = 0x19D0;
-constexpr unsigned kCommandDocumentProperties = 0x19D2;
 // The export dialog's settings: the last type and folder.
 constexpr int kExportSection = 748;
 constexpr int kExportLastFolder = 749;
 constexpr int kExportLastType = 750;
-// The commands of the link relations (contents, index ... made).
-constexpr unsigned kLinkFirst = 0x1A33;
-constexpr unsigned kLinkLast = 0x1A4A;
 constexpr int kLinkOpenMode = 63;
-// The typesetting commands (compile, preview, print, BibTeX, MakeIndex,
-// options).
-constexpr unsigned kTypesetFirst = 0x19D3;
-constexpr unsigned kTypesetLast = 0x19E5;
 
 std::uint16_t gDocumentCounter = 0;
 bool gLowSpaceWarning = true;
@@ -1199,21 +1187,21 @@ bool LumenwriteDoc::IsCommandEnabled(unsigned id)
     switch (id) {
     case kCommandSave: return CanSave();
     case kCommandSaveAs: return documentFile_ && !(GetDocumentFlags() & kFlagNeverSaved);
-    case kCommandExport: return documentFile_ != nullptr;
+    case viewcmd::kExport: return documentFile_ != nullptr;
     case kCommandSendMail: return gMailSender && !FileSpec(pathName_).IsUrl();
     // Served by the typesetting layer, like the typesetting commands.
-    case kCommandPortableSettings: return gTypesetHook && gTypesetHook(*this, id, false);
+    case viewcmd::kPortableSettings: return gTypesetHook && gTypesetHook(*this, id, false);
     // The dialogs, while the dialogs layer serves them.
-    case kCommandDocumentStyle: return HasDialogRunner(id);
-    case kCommandClassOptions: return HasDialogRunner(id) && !IsReadOnly() && !openMark_;
-    case kCommandDocumentProperties: return HasDialogRunner(id) && !IsReadOnly();
+    case viewcmd::kDocumentStyle: return HasDialogRunner(id);
+    case viewcmd::kClassOptions: return HasDialogRunner(id) && !IsReadOnly() && !openMark_;
+    case viewcmd::kDocumentProperties: return HasDialogRunner(id) && !IsReadOnly();
     case kCommandClose: return true;
     // A sub-document's parent line names this file, in the format it
     // is saved in.
-    case kCommandSubDocument:
+    case viewcmd::kSubDocument:
         return !isUntitled_ && !IsReadOnly() && !format_.saveFilter.IsEmpty() && !(GetDocumentFlags() & kFlagKeepCompanion);
     default:
-        if (id >= kTypesetFirst && id <= kTypesetLast) {
+        if (id >= viewcmd::kFirstTypesetCommand && id <= viewcmd::kLastTypesetCommand) {
             // Without the typesetting layer nothing serves them.
             if (!gTypesetHook || !gTypesetHook(*this, id, false)) return false;
             const bool url = FileSpec(pathName_).IsUrl();
@@ -1234,9 +1222,9 @@ bool LumenwriteDoc::IsCommandEnabled(unsigned id)
             default: return !url && !openMark_;
             }
         }
-        if (id >= kLinkFirst && id <= kLinkLast) {
+        if (id >= viewcmd::kFirstLinkCommand && id <= viewcmd::kLastLinkCommand) {
             DocumentProperties* properties = GetDocumentProperties();
-            return properties && (properties->LinkRelations() & (1u << (id - kLinkFirst))) != 0;
+            return properties && (properties->LinkRelations() & (1u << (id - viewcmd::kFirstLinkCommand))) != 0;
         }
         return false;
     }
@@ -1247,33 +1235,34 @@ bool LumenwriteDoc::OnCommand(unsigned id)
     switch (id) {
     case kCommandSave: OnFileSave(); return true;
     case kCommandSaveAs: DoSave(nullptr); return true;
-    case kCommandExport: ExportWithFilter(); return true;
+    case viewcmd::kExport: ExportWithFilter(); return true;
     case kCommandSendMail:
         if (IsCommandEnabled(id)) OnFileSendMail();
         return true;
-    case kCommandPortableSettings:
+    case viewcmd::kPortableSettings:
         if (IsCommandEnabled(id)) gTypesetHook(*this, id, true);
         return true;
-    case kCommandDocumentStyle:
+    case viewcmd::kDocumentStyle:
         // The document may be closed and read again: nothing after this.
         if (IsCommandEnabled(id)) OnDocumentStyle();
         return true;
-    case kCommandClassOptions:
+    case viewcmd::kClassOptions:
         if (IsCommandEnabled(id)) OnClassOptions();
         return true;
-    case kCommandDocumentProperties:
+    case viewcmd::kDocumentProperties:
         if (IsCommandEnabled(id)) OnDocumentProperties();
         return true;
     case kCommandClose:
         if (SaveModified()) OnCloseDocument();
         return true;
     default:
-        if (id >= kTypesetFirst && id <= kTypesetLast && gTypesetHook && IsCommandEnabled(id)) return gTypesetHook(*this, id, true);
-        if (id >= kLinkFirst && id <= kLinkLast) {
+        if (id >= viewcmd::kFirstTypesetCommand && id <= viewcmd::kLastTypesetCommand && gTypesetHook && IsCommandEnabled(id))
+            return gTypesetHook(*this, id, true);
+        if (id >= viewcmd::kFirstLinkCommand && id <= viewcmd::kLastLinkCommand) {
             // The first link of that relation is followed from the view.
             DocumentProperties* properties = GetDocumentProperties();
             if (!IsCommandEnabled(id) || !properties) return true;
-            const TextString href = DocumentLink::FindHref(properties->Links(), 1u << (id - kLinkFirst));
+            const TextString href = DocumentLink::FindHref(properties->Links(), 1u << (id - viewcmd::kFirstLinkCommand));
             if (!href.IsEmpty()) Host().FollowLink(FirstEditView(), href, kLinkOpenMode);
             return true;
         }

@@ -223,7 +223,7 @@ public:
     // painting until the document's next idle turn.
     void UpdateAllViews(LumenwriteView* sender);
     // The document's idle turn: a view waiting since a change repaints what
-    // waited; a view whose layout has work left goes on with it (request 57).
+    // waited; a view whose layout has work left goes on with it (request ReqIdle).
     // Answers whether a view still has layout work it can take in a later turn.
     bool OnIdle();
     void AddView(LumenwriteView* view);
@@ -291,7 +291,7 @@ public:
 
     // ---- The request layer's view of the document --------------------------------
     bool ExecuteRequest(int mode, EngineRequest& request) override;
-    // Applies a request code to the document's part (code 8: the engine
+    // Applies a part command to the nodes of the document's part (8: the engine
     // changed, computed results are made again); when that reports changes
     // the views are redrawn. The change bits are OR-ed into flags; false
     // without a document file.

@@ -204,11 +204,12 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request)
         // keystroke would draw both of them again. The caret's line is
         // painted first, on its own: the typed character reaches the screen
         // without waiting for the whole window, which follows right after.
-        if (!painting_ && (request.Code() == 120 || (device_ && device_->DrawCount() != drawn))) UpdateCaretLineFirst(caretBefore);
+        if (!painting_ && (request.Code() == req::ReqDocumentChanged || (device_ && device_->DrawCount() != drawn)))
+            UpdateCaretLineFirst(caretBefore);
         break;
     }
     }
-    if (request.Code() == 120) {
+    if (request.Code() == req::ReqDocumentChanged) {
         // A change may leave the layout more to do.
         idleStalled_ = false;
         // The content changed: the document's modified flag follows its

@@ -384,7 +384,7 @@ public:
     // Whether an idle request would be carried out now: not while the
     // window is minimised, the view detached or batch work holds requests.
     bool TakesIdleWork();
-    // One slice of the layout's idle work (request 57).
+    // One slice of the layout's idle work (request ReqIdle).
     void RunIdleSlice();
     // The editors of header and footer panes whose content is a document
     // part: made on the view's document, with its commands' target.
@@ -441,14 +441,14 @@ private:
     void RadicalDialog(EngineRequest& request);
     void FractionStyleDialog(EngineRequest& request);
     void MatrixAlignmentDialog(EngineRequest& request);
-    // A table's properties (request 72): its alignment, lines and column
+    // A table's properties (request ReqTableProperties): its alignment, lines and column
     // width; each page opened sends its change.
     void TablePropertiesSheet(EngineRequest& request);
     void AccentDialog(EngineRequest& request);
     // Request 80: where the counters of a document with a LaTeX parent
     // start; integer 0 of the request is set to 0 on OK.
     void CounterStartDialog(EngineRequest& request);
-    // The on/off switch of the object at the caret (request 24 after OK).
+    // The on/off switch of the object at the caret (request ReqNodeAction24 after OK).
     void SwitchDialog(EngineRequest& request);
 
     struct InputState {

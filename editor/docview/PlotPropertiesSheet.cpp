@@ -1443,7 +1443,7 @@ void CPlotPropertiesSheet::HandBack(LumenwriteView* view)
 {
     if (!view) return;
     DocumentCommandTarget* target = view->GetDocument().CommandTarget();
-    EngineRequest request(14, target);
+    EngineRequest request(req::ReqModifyObject, target);
     request.SetPair(0, IdPair(16, 1));
     request.SetPointer(1, record_.frame);
     request.SetPointer(2, record_.plot);

@@ -2,7 +2,7 @@
 // document: the frame's size, the plot's items (their styles, colours and
 // ranges), its axes and its view (bounds, camera, lighting, background).
 // The pages edit a copy of the plot; OK hands the frame's block and the
-// copy back to the view as request 14 (pair (16, 1)), which the frame
+// copy back to the view as request ReqModifyObject (pair (16, 1)), which the frame
 // applies as one change of the document; Cancel hands back the block
 // marked closed and changes nothing.
 //
@@ -246,8 +246,8 @@ public:
     FrameProperties* Frame() const { return record_.frame; }
 
 private:
-    // Hands the block back to the view as request 14, then tells it the
-    // sheet is done (request 125).
+    // Hands the block back to the view as request ReqModifyObject, then tells it the
+    // sheet is done (request ReqPlotSheetDone).
     void HandBack(LumenwriteView* view);
 
     std::unique_ptr<EngineRequest> asking_;

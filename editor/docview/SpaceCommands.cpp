@@ -11,6 +11,7 @@
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "ViewFiles.h"
+#include "RequestCodes.h"
 
 using namespace viewcmd;
 
@@ -77,7 +78,7 @@ void LumenwriteView::AutomaticSpace(EngineRequest& invoking)
     invoking.GetInteger(0, context);
     AutoSpaceSetting setting;
     if (!AutoSpaceSettingOf(context, setting)) return;
-    const bool asking = invoking.Code() == 93;
+    const bool asking = invoking.Code() == req::ReqSpacePresetOptions;
     // The editing commands send only the situations themselves (2-5).
     if (!asking && (context < 2 || context > 5)) return;
     std::string stored = viewfiles::ReadText(setting.section, setting.key);
@@ -113,7 +114,7 @@ void LumenwriteView::AutomaticSpace(EngineRequest& invoking)
 
 void LumenwriteView::InsertAutomaticSpace(SpaceSpec& space)
 {
-    EngineRequest request(11, document_.CommandTarget());
+    EngineRequest request(req::ReqInsertNode, document_.CommandTarget());
     request.SetPair(0, IdPair(10, 1));
     request.SetInteger(1, space.NodeType());
     request.SetPointer(2, &space);
@@ -142,7 +143,7 @@ bool LumenwriteView::BreakDialog(SpaceSpec* given, bool change, int section, int
     request.SetPointer(2, space);
     ExecuteRequest(request);
     if (space->type == 40) {
-        EngineRequest after(26, document_.CommandTarget());
+        EngineRequest after(req::ReqSplit, document_.CommandTarget());
         ExecuteRequest(after);
     }
     return true;

@@ -18,6 +18,7 @@
 #include "AppAlerts.h"
 #include "ChildFrame.h"
 #include "ComputeCommands.h"
+#include "ComputeOperations.h"
 #include "DocumentFileObject.h"
 #include "DialogFrame.h"
 #include "DocumentHost.h"
@@ -127,9 +128,10 @@ std::u16string WriteAccentedChar(const AccentedChar& value)
 bool ChangesDocument(unsigned id)
 {
     const auto in = [id](unsigned first, unsigned last) { return id >= first && id <= last; };
-    return id == 0x196E || id == 0x196F || id == 0x1970 || in(0x1975, 0x1976) || in(0x197A, 0x199F) || id == kApplyTag || id == 0x19BF ||
-           in(0x19CD, 0x19CF) || in(0x19F6, 0x1A02) || in(0x1A14, 0x1A17) || in(0x1A73, 0x1B26) || id == kEditCut || id == kEditPaste ||
-           id == kEditPasteSpecial || id == 0xE129 || id == kEditUndo || id == kEditRedo;
+    return id == kInsertFragment || id == kInsertPicture || id == kInsertFile || id == kObjectProperties || id == kDeleteSelection ||
+           in(kTextTagNormal, kSubDocument) || id == kApplyTag || id == kAutoSubstitution || in(kScratchWindow, kBibliographyScheme) ||
+           in(0x19F6, 0x1A02) || in(0x1A14, 0x1A17) || in(0x1A73, 0x1B26) || id == kEditCut || id == kEditPaste ||
+           id == kEditPasteSpecial || id == kEditReplace || id == kEditUndo || id == kEditRedo;
 }
 
 unsigned UndoKindName(int kind)
@@ -212,31 +214,31 @@ struct PlainCommand {
 const std::vector<PlainCommand>& PlainCommands()
 {
     static const std::vector<PlainCommand> commands = {
-        {0x1975, 45, -1, {}},
-        {0x1976, 6, -1, {}},
-        {0x1977, 107, -1, {}},
-        {0x1979, 41, -1, {{11, 1}}},
-        {0x197E, 30, -1, {{0, 2}}},
-        {0x197F, 30, -1, {{0, 1}}},
-        {0x1984, 11, 1, {}},
-        {0x1985, 11, 0, {}},
-        {0x19F9, 14, 18, {{7, 7}}},
-        {0x19FA, 14, 18, {{7, 5}}},
-        {0x19FB, 14, 18, {{7, 4}}},
-        {0x19FC, 2, -1, {}},
-        {0x19FE, 16, -1, {{0, 1}}},
-        {0x19FF, 16, -1, {{0, 2}}},
-        {0x1A00, 16, -1, {{0, 3}}},
-        {0x1A01, 16, -1, {{0, 0}}},
-        {0x1A14, 11, 4, {{1, 0xE080}, {2, 0xE096}}},
-        {0x1A15, 11, 4, {{1, 0xE081}, {2, 0xE095}}},
-        {0x1A16, 11, 6, {{1, 0x2211}, {2, 0}, {3, 0}}},
-        {0x1A17, 11, 6, {{1, 0x222B}, {2, 0}, {3, 0}}},
-        {kEditCopy, 41, -1, {}},
-        {kEditCut, 3, -1, {}},
-        {kEditUndo, 12, -1, {}},
+        {kObjectProperties, req::ReqProperties, -1, {}},
+        {kDeleteSelection, req::ReqDeleteRight, -1, {}},
+        {kSelectAll, req::ReqSelectAll, -1, {}},
+        {kCopyPlainText, req::ReqCopy, -1, {{11, 1}}},
+        {kMathMode, req::ReqSetMathMode, -1, {{0, 2}}},
+        {kTextMode, req::ReqSetMathMode, -1, {{0, 1}}},
+        {0x1984, req::ReqInsertNode, 1, {}},
+        {0x1985, req::ReqInsertNode, 0, {}},
+        {0x19F9, req::ReqModifyObject, 18, {{7, 7}}},
+        {0x19FA, req::ReqModifyObject, 18, {{7, 5}}},
+        {0x19FB, req::ReqModifyObject, 18, {{7, 4}}},
+        {0x19FC, req::ReqCode2, -1, {}},
+        {0x19FE, req::ReqDropRange, -1, {{0, 1}}},
+        {0x19FF, req::ReqDropRange, -1, {{0, 2}}},
+        {0x1A00, req::ReqDropRange, -1, {{0, 3}}},
+        {0x1A01, req::ReqDropRange, -1, {{0, 0}}},
+        {0x1A14, req::ReqInsertNode, 4, {{1, 0xE080}, {2, 0xE096}}},
+        {0x1A15, req::ReqInsertNode, 4, {{1, 0xE081}, {2, 0xE095}}},
+        {0x1A16, req::ReqInsertNode, 6, {{1, 0x2211}, {2, 0}, {3, 0}}},
+        {0x1A17, req::ReqInsertNode, 6, {{1, 0x222B}, {2, 0}, {3, 0}}},
+        {kEditCopy, req::ReqCopy, -1, {}},
+        {kEditCut, req::ReqCut, -1, {}},
+        {kEditUndo, req::ReqUndo, -1, {}},
         // Redo is the undo request asked to put back what the last undo took.
-        {kEditRedo, 12, -1, {{0, 1}}},
+        {kEditRedo, req::ReqUndo, -1, {{0, 1}}},
     };
     return commands;
 }
@@ -308,16 +310,16 @@ CommandState LumenwriteView::CommandStateOf(unsigned id)
     const bool inDialog = IsInDialogFrame();
     const bool selection = HasSelection();
     const bool objectSelected = controller_ && controller_->Caret().HasObject();
-    if (id == 0x197E || id == 0x197F) {
+    if (id == kMathMode || id == kTextMode) {
         // Mathematics outside mathematics, Text inside: the one key of the
         // two (Ctrl+M) runs the one that applies.
-        state.enabled = guarded && (slot(0) != 0) == (id == 0x197F);
+        state.enabled = guarded && (slot(0) != 0) == (id == kTextMode);
     } else if (id == kSaveFragment) {
         state.enabled = slot(3) != 0 || selection;
     } else if (id == kFilePrint || id == kFilePrintDirect || id == kFilePrintPreview) {
         state.enabled = (document_.GetDocumentFlags() & 0x8000) == 0;
-    } else if (id == 0x196E || id == 0x196F || InRange(id, 0x197A, 0x199E) || id == kTarget || id == kTexLink || id == kApplyTag ||
-               id == 0x19BF || InRange(id, 0x19F6, 0x1A02) || InRange(id, 0x1A14, 0x1A17)) {
+    } else if (id == kInsertFragment || id == kInsertPicture || InRange(id, kTextTagNormal, kHtmlField) || id == kTarget ||
+               id == kTexLink || id == kApplyTag || id == kAutoSubstitution || InRange(id, 0x19F6, 0x1A02) || InRange(id, 0x1A14, 0x1A17)) {
         state.enabled = guarded;
         if (id == kNote) state.enabled = !readOnly && (document_.GetKind() & 0x40) == 0 && HasViewDialogOpener();
         if (id == kFormulaCommand) state.enabled = guarded && ComputationAvailable() && HasViewDialogOpener();
@@ -336,7 +338,7 @@ CommandState LumenwriteView::CommandStateOf(unsigned id)
         state.enabled = UndoKind() != 0;
     } else if (id == kEditRedo) {
         state.enabled = controller_ && controller_->CanRedo();
-    } else if (id == 0x1975) {
+    } else if (id == kObjectProperties) {
         // Only an object that has a dialog: Properties elsewhere would do
         // nothing.
         state.enabled = guarded && HasPropertiesAtCaret();
@@ -346,13 +348,13 @@ CommandState LumenwriteView::CommandStateOf(unsigned id)
         state.enabled = true;
     } else if (id == kSavePicture || id == kCopyPicture) {
         state.enabled = selection;
-    } else if (id == 0x1979 || id == kEditCopy) {
+    } else if (id == kCopyPlainText || id == kEditCopy) {
         state.enabled = selection || objectSelected;
     } else if (id == kEditPaste || id == kEditPasteSpecial) {
         const int paste = PasteState();
         state.unchanged = paste == 2;
         state.enabled = paste == 1;
-    } else if (id == 0x1976) {
+    } else if (id == kDeleteSelection) {
         state.enabled = selection && (!readOnly || AllowsWhileReadOnly());
     } else if (InRange(id, kShowInvisibleMarks, kShowButtonFaces)) {
         if (!device_) {
@@ -422,7 +424,7 @@ std::vector<MenuItem> LumenwriteView::ContextMenuItems(const OptionSlots* descri
         items.push_back(item);
     };
     const auto label = [](unsigned id) { return std::string(GetResText(id).c_str()); };
-    constexpr unsigned kProperties = 0x1975, kPropertiesText = 6652;
+    constexpr unsigned kPropertiesText = 6652;
     const bool keyboard = descriptor == nullptr;
     if (!descriptor) {
         // The keyboard's menu: the editing commands that apply, then the
@@ -434,12 +436,12 @@ std::vector<MenuItem> LumenwriteView::ContextMenuItems(const OptionSlots* descri
             add(kEditUndo, FormatText(format.c_str(), what.c_str()).c_str());
         }
         // Properties of the object at the caret, named as in the Edit menu.
-        if (CommandStateOf(kProperties).enabled) add(kProperties, label(kPropertiesText));
+        if (CommandStateOf(kObjectProperties).enabled) add(kObjectProperties, label(kPropertiesText));
         if (CommandStateOf(kEditCopy).enabled) add(kEditCopy, label(6663));
         if (PasteState() == 1 || PasteState() == 2) add(kEditPaste, label(6664));
         if (PasteState() != 0) add(kEditPasteSpecial, label(6665));
         if (CommandStateOf(kEditCut).enabled) add(kEditCut, label(6662));
-        if (CommandStateOf(0x1976).enabled) add(0x1976, label(6667));
+        if (CommandStateOf(kDeleteSelection).enabled) add(kDeleteSelection, label(6667));
         if (MayChange()) add(kApplyTag, label(6669));
         if (HasSelection()) {
             add(kCopyPicture, label(6674));
@@ -466,9 +468,9 @@ std::vector<MenuItem> LumenwriteView::ContextMenuItems(const OptionSlots* descri
     // them whenever it has one (the press placed the caret on it).
     const bool ownProperties = std::any_of(items.begin(), items.end(),
                                            [](const MenuItem& item) { return item.command == kFirstContextItem + 5; });
-    if (!keyboard && !ownProperties && CommandStateOf(kProperties).enabled) {
+    if (!keyboard && !ownProperties && CommandStateOf(kObjectProperties).enabled) {
         pendingSeparator = !items.empty();
-        add(kProperties, label(kPropertiesText));
+        add(kObjectProperties, label(kPropertiesText));
     }
     return items;
 }
@@ -583,11 +585,11 @@ bool LumenwriteView::OnViewCommand(unsigned id)
         return true;
     }
     if (RefuseReadOnly(id)) return true;
-    if (id == 0x1982 || id == 0x1983) {
+    if (id == kInsertFraction || id == kInsertRadical) {
         // A fraction or radical with the defaults its style dialogs keep.
-        EngineRequest request(11, document_.CommandTarget());
-        request.SetPair(0, IdPair(id == 0x1982 ? 3 : 5, 1));
-        if (id == 0x1982) {
+        EngineRequest request(req::ReqInsertNode, document_.CommandTarget());
+        request.SetPair(0, IdPair(id == kInsertFraction ? 3 : 5, 1));
+        if (id == kInsertFraction) {
             request.SetInteger(1, ReadInt(setting::kFractionStyle, setting::kFractionStyleLine, 1));
             request.SetInteger(2, ReadInt(setting::kFractionStyle, setting::kFractionStyleSize, 0));
         } else {
@@ -623,15 +625,15 @@ bool LumenwriteView::OnViewCommand(unsigned id)
     case kFraction:
     case kLabel:
     case kDecoration: ObjectDialog(id, nullptr); return true;
-    case 0x197A:
-    case 0x197B:
-    case 0x197C:
-    case 0x197D: {
+    case kTextTagNormal:
+    case kTextTagBold:
+    case kTextTagItalic:
+    case kTextTagEmphasis: {
         if (document_.GetKind() & 0x8) return true;
         static const char* const kTags[] = {"(Normal)", "bf", "it", "em"};
-        EngineRequest request(30, document_.CommandTarget());
-        request.SetInteger(0, id == 0x197A ? 8 : 4);
-        request.SetTextString(1, TextString(kTags[id - 0x197A]));
+        EngineRequest request(req::ReqSetMathMode, document_.CommandTarget());
+        request.SetInteger(0, id == kTextTagNormal ? 8 : 4);
+        request.SetTextString(1, TextString(kTags[id - kTextTagNormal]));
         PostRequest(request, kPostQueued);
         setFocus();
         return true;
@@ -680,7 +682,7 @@ bool LumenwriteView::OnViewCommand(unsigned id)
     case kGoToMarker: GoToMarker(); return true;
     case kGoToNumber: GoToNumber(); return true;
     case kWholeObject: {
-        EngineRequest request(121, document_.CommandTarget());
+        EngineRequest request(req::ReqNodeAction121, document_.CommandTarget());
         ExecuteRequest(request);
         return true;
     }
@@ -897,12 +899,43 @@ bool IsEditDialogCode(const EngineRequest& request)
     request.GetInteger(1, buttonType);
     std::int32_t functionForm = 0;
     request.GetInteger(2, functionForm);
-    return code == 64 || (code >= 68 && code <= 69) ||
-           (code == 74 && (buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16)) || code == 102 || code == 75 ||
-           code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) || (code >= 94 && code <= 97) ||
-           code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 71 || code == 76 || code == 77 || code == 81 ||
-           code == 82 || code == 83 || code == 84 || code == 91 || code == 72 || code == req::ReqCounterStartValues ||
-           code == req::ReqFormulaProperties;
+    switch (code) {
+    case req::ReqButtonProperties: return buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16;
+    case req::ReqFunctionProperties: return functionForm != 0xF6FF;
+    case req::ReqFractionProperties:
+    case req::ReqTexFieldProperties:
+    case req::ReqHtmlFieldProperties:
+    case req::ReqGridDisplayProperties:
+    case req::ReqLeadinSettings:
+    case req::ReqTableProperties:
+    case req::ReqButtonKindProperties:
+    case req::ReqLeadinTitle:
+    case req::ReqIndexEntryProperties:
+    case req::ReqApplyTagDialog:
+    case req::ReqCounterStartValues:
+    case req::ReqGridCellProperties:
+    case req::ReqTexLinkProperties:
+    case req::ReqZksLinkProperties:
+    case req::ReqTargetProperties:
+    case req::ReqFieldProperties:
+    case req::ReqFenceProperties:
+    case req::ReqOperatorProperties:
+    case req::ReqDecorProperties:
+    case req::ReqLabelProperties:
+    case req::ReqSpecialCharProperties:
+    case req::ReqMatrixAlignment:
+    case req::ReqSpaceProperties:
+    case req::ReqVerticalSpaceProperties:
+    case req::ReqRuleProperties:
+    case req::ReqBreakProperties:
+    case req::ReqFractionDefaults:
+    case req::ReqRadicalProperties:
+    case req::ReqFormulaProperties:
+    case req::ReqContainer102:
+    case req::ReqEditSubDocument:
+    case req::ReqEditBibliography: return true;
+    default: return false;
+    }
 }
 
 // The properties of a unit (a function object of the unit form): they go
@@ -927,7 +960,7 @@ bool LumenwriteView::OpensFromProperties(const EngineRequest& request)
     if (request.Code() == req::ReqFrameProperties) return request.GetPointer(1, block) && block;
     // An object that acts itself (a plot opened in its viewer) hands the
     // probe the properties request back.
-    return request.Code() == 45;
+    return request.Code() == req::ReqProperties;
 }
 
 bool LumenwriteView::HasPropertiesAtCaret()
@@ -988,7 +1021,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
         }
         return OpenFramePropertiesSheet(*this, request);
     }
-    if (code == 92 || code == 93) {
+    if (code == req::ReqSpacePreset || code == req::ReqSpacePresetOptions) {
         // A document that may not change gets no space, and no question.
         if (MayChange()) AutomaticSpace(request);
         return true;
@@ -1000,49 +1033,49 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
         return true;
     }
     switch (code) {
-    case 64: ObjectDialog(kFraction, &request); return true;
-    case 86: ObjectDialog(kBrackets, &request); return true;
-    case 87: ObjectDialog(kOperator, &request); return true;
-    case 88: ObjectDialog(kDecoration, &request); return true;
-    case 89: ObjectDialog(kLabel, &request); return true;
-    case 68: ButtonDialog(kTexField, &request); return true;
-    case 69: ButtonDialog(kHtmlField, &request); return true;
-    case 74:
+    case req::ReqFractionProperties: ObjectDialog(kFraction, &request); return true;
+    case req::ReqFenceProperties: ObjectDialog(kBrackets, &request); return true;
+    case req::ReqOperatorProperties: ObjectDialog(kOperator, &request); return true;
+    case req::ReqDecorProperties: ObjectDialog(kDecoration, &request); return true;
+    case req::ReqLabelProperties: ObjectDialog(kLabel, &request); return true;
+    case req::ReqTexFieldProperties: ButtonDialog(kTexField, &request); return true;
+    case req::ReqHtmlFieldProperties: ButtonDialog(kHtmlField, &request); return true;
+    case req::ReqButtonProperties:
         // Type 6 is taken and left as it is; 2 and 16 are citations.
         if (buttonType == 3) ButtonDialog(kTexButton, &request);
         if (buttonType == 2 || buttonType == 16) OpenViewDialogFor(*this, kCitation, &request);
         return true;
-    case 102: SwitchDialog(request); return true;
+    case req::ReqContainer102: SwitchDialog(request); return true;
     // A display's properties: the dialog holds an editing view for a row's tag.
-    case 70: OpenViewDialogFor(*this, kDisplayPropertiesDialog, &request); return true;
-    case 75: ButtonDialog(kButtonKind, &request); return true;
-    case 85: FormFieldDialog(request); return true;
-    case 98: OpenViewDialogFor(*this, kFunctionName, &request); return true;
-    case 79: ApplyTagDialog(); return true;
-    case 90: AccentDialog(request); return true;
+    case req::ReqGridDisplayProperties: OpenViewDialogFor(*this, kDisplayPropertiesDialog, &request); return true;
+    case req::ReqButtonKindProperties: ButtonDialog(kButtonKind, &request); return true;
+    case req::ReqFieldProperties: FormFieldDialog(request); return true;
+    case req::ReqFunctionProperties: OpenViewDialogFor(*this, kFunctionName, &request); return true;
+    case req::ReqApplyTagDialog: ApplyTagDialog(); return true;
+    case req::ReqSpecialCharProperties: AccentDialog(request); return true;
     case req::ReqCounterStartValues: CounterStartDialog(request); return true;
-    case 94: SpaceDialog(kHorizontalSpace, &request); return true;
-    case 95: SpaceDialog(kVerticalSpace, &request); return true;
-    case 96: SpaceDialog(kRule, &request); return true;
-    case 97: SpaceDialog(kBreak, &request); return true;
-    case 99: FractionStyleDialog(request); return true;
-    case 91: MatrixAlignmentDialog(request); return true;
-    case 72: TablePropertiesSheet(request); return true;
-    case 100: RadicalDialog(request); return true;
-    case 109: EditSubDocument(&request); return true;
-    case 115: EditBibliography(&request); return true;
+    case req::ReqSpaceProperties: SpaceDialog(kHorizontalSpace, &request); return true;
+    case req::ReqVerticalSpaceProperties: SpaceDialog(kVerticalSpace, &request); return true;
+    case req::ReqRuleProperties: SpaceDialog(kRule, &request); return true;
+    case req::ReqBreakProperties: SpaceDialog(kBreak, &request); return true;
+    case req::ReqFractionDefaults: FractionStyleDialog(request); return true;
+    case req::ReqMatrixAlignment: MatrixAlignmentDialog(request); return true;
+    case req::ReqTableProperties: TablePropertiesSheet(request); return true;
+    case req::ReqRadicalProperties: RadicalDialog(request); return true;
+    case req::ReqEditSubDocument: EditSubDocument(&request); return true;
+    case req::ReqEditBibliography: EditBibliography(&request); return true;
     // A target's name, kind and text: the dialog holds an editing view.
-    case 84: OpenViewDialogFor(*this, kTarget, &request); return true;
+    case req::ReqTargetProperties: OpenViewDialogFor(*this, kTarget, &request); return true;
     // A link's text, reference and file: the same, for links.
-    case 82: OpenViewDialogFor(*this, kTexLink, &request); return true;
-    case 83: OpenViewDialogFor(*this, kHypertextLink, &request); return true;
+    case req::ReqTexLinkProperties: OpenViewDialogFor(*this, kTexLink, &request); return true;
+    case req::ReqZksLinkProperties: OpenViewDialogFor(*this, kHypertextLink, &request); return true;
     // An index entry's levels, printed forms and reference.
-    case 77: OpenViewDialogFor(*this, kIndexEntry, &request); return true;
+    case req::ReqIndexEntryProperties: OpenViewDialogFor(*this, kIndexEntry, &request); return true;
     // A cell shown as one item: its content in an editing view.
-    case 81: OpenViewDialogFor(*this, kCellContentDialog, &request); return true;
-    case 76: OpenViewDialogFor(*this, kLeadinDialog, &request); return true;
+    case req::ReqGridCellProperties: OpenViewDialogFor(*this, kCellContentDialog, &request); return true;
+    case req::ReqLeadinTitle: OpenViewDialogFor(*this, kLeadinDialog, &request); return true;
     // The lead-ins of a nested structure's levels.
-    case 71: OpenViewDialogFor(*this, kLeadinLevelsDialog, &request); return true;
+    case req::ReqLeadinSettings: OpenViewDialogFor(*this, kLeadinLevelsDialog, &request); return true;
     case req::ReqFormulaProperties: OpenViewDialogFor(*this, kFormulaDialog, &request); return true;
     default: return false;
     }
@@ -1051,7 +1084,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
 void LumenwriteView::InsertLinesDialog(bool rows)
 {
     // The executor tells what grid the caret is in.
-    EngineRequest ask(48, document_.CommandTarget());
+    EngineRequest ask(req::ReqQueryObjectKind, document_.CommandTarget());
     ask.SetInteger(1, rows ? 0 : 1);
     ExecuteRequest(ask);
     std::int32_t kind = 0;
@@ -1076,7 +1109,7 @@ void LumenwriteView::InsertLinesDialog(bool rows)
     }
     CInsertRowsColsDlg dialog(this, rows, grid, limit - count);
     if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
-    EngineRequest request(14, document_.CommandTarget());
+    EngineRequest request(req::ReqModifyObject, document_.CommandTarget());
     request.SetPair(0, IdPair(kind, 1));
     request.SetInteger(7, rows ? 0 : 1);
     request.SetInteger(8, dialog.Position() & 0xFFFF);
@@ -1201,7 +1234,7 @@ void LumenwriteView::FormFieldDialog(EngineRequest& invoking)
     if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
     // A changed field leaves the defaults of new fields alone.
     const CFormFieldDlg::Values& chosen = dialog.Result();
-    EngineRequest request(14, document_.CommandTarget());
+    EngineRequest request(req::ReqModifyObject, document_.CommandTarget());
     request.SetPair(0, IdPair(21, 1));
     request.SetInteger(1, CFormFieldDlg::kFirstTypeCode + chosen.type);
     request.SetTextString(2, TextString(chosen.name.c_str()));
@@ -1237,26 +1270,26 @@ void LumenwriteView::ApplyTagDialog()
 
 void LumenwriteView::ApplyTagByName(const TextString& name, int kind)
 {
-    EngineRequest request(0, document_.CommandTarget());
+    EngineRequest request(document_.CommandTarget());
     int counted = kind;
     if (kind >= 5 && kind <= 9) {
-        request.SetCode(28);
+        request.SetCode(req::ReqParagraphOp28);
         request.SetInteger(1, kind);
         request.SetTextString(0, name);
     } else if (kind == 3 || kind == 4) {
-        request.SetCode(29);
+        request.SetCode(req::ReqParagraphOp29);
         request.SetInteger(1, kind);
         request.SetTextString(0, name);
     } else if (kind == 1 || kind == 2) {
-        request.SetCode(30);
+        request.SetCode(req::ReqSetMathMode);
         request.SetInteger(0, 4);
         request.SetTextString(1, name);
         counted = 1;
     } else if (name == GetResText(stringid::kNoEnvironmentEntry)) {
-        request.SetCode(22);
+        request.SetCode(req::ReqParagraphOp22);
         counted = 6;
     } else if (name == GetResText(stringid::kNoTextTagEntry)) {
-        request.SetCode(30);
+        request.SetCode(req::ReqSetMathMode);
         request.SetInteger(0, 8);
         counted = 1;
     } else {
@@ -1282,7 +1315,7 @@ void LumenwriteView::RadicalDialog(EngineRequest& invoking)
         WriteInt(setting::kRadical, setting::kRadicalValue, dialog.Form());
         return;
     }
-    EngineRequest request(14, document_.CommandTarget());
+    EngineRequest request(req::ReqModifyObject, document_.CommandTarget());
     request.SetPair(0, IdPair(5, 1));
     request.SetInteger(1, dialog.Form());
     ExecuteRequest(request);
@@ -1301,7 +1334,7 @@ void LumenwriteView::FractionStyleDialog(EngineRequest& invoking)
         WriteInt(setting::kFractionStyle, setting::kFractionStyleSize, dialog.Size());
         return;
     }
-    EngineRequest request(14, document_.CommandTarget());
+    EngineRequest request(req::ReqModifyObject, document_.CommandTarget());
     request.SetPair(0, IdPair(3, 1));
     request.SetInteger(1, dialog.Bar());
     request.SetInteger(2, dialog.Size());
@@ -1331,7 +1364,7 @@ void LumenwriteView::MatrixAlignmentDialog(EngineRequest& request)
     CAlignmentDlg dialog(this, whole, column >= 1 && column <= 3 ? column - 1 : -1, baseline >= 1 && baseline <= 3 ? baseline - 1 : -1,
                          fence);
     if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
-    request.SetCode(14);
+    request.SetCode(req::ReqModifyObject);
     request.SetInteger(1, selection);
     request.SetPair(0, IdPair(2, 1));
     request.SetInteger(7, 2);
@@ -1348,7 +1381,7 @@ void LumenwriteView::SwitchDialog(EngineRequest& invoking)
     CTwoChoiceDlg dialog(this);
     dialog.SetAnswer(flag != 0 ? 0 : 1);
     if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
-    EngineRequest request(24, document_.CommandTarget());
+    EngineRequest request(req::ReqNodeAction24, document_.CommandTarget());
     request.SetInteger(1, dialog.Answer() == 0 ? 1 : 0);
     ExecuteRequest(request);
 }
@@ -1370,7 +1403,7 @@ void LumenwriteView::AccentDialog(EngineRequest& invoking)
     value.negated = dialog.Negated();
     value.accent = dialog.Accent();
     const std::u16string sent = WriteAccentedChar(value);
-    EngineRequest request(14, document_.CommandTarget());
+    EngineRequest request(req::ReqModifyObject, document_.CommandTarget());
     request.SetPair(0, IdPair(value.base, 0));
     request.SetWideString(1, sent.data(), static_cast<int>(sent.size()));
     request.SetInteger(2, static_cast<std::int32_t>(sent.size()));
@@ -1398,7 +1431,7 @@ void LumenwriteView::GoToMarker()
     if (HasSelection()) selected = SelectionText();
     std::vector<DialogField> fields = {Text("Marker", selected)};
     if (DoModalFromView([&] { return AskViewForm(this, 6408, "Go to Marker", fields); }) != 1) return;
-    EngineRequest request(53, document_.CommandTarget());
+    EngineRequest request(req::ReqGoToLink, document_.CommandTarget());
     request.SetTextString(0, TextString(""));
     TextString name(fields[0].text.c_str());
     name.Trim();
@@ -1414,7 +1447,7 @@ void LumenwriteView::GoToNumber()
     if (!controller_->Caret().Cursor() || !CountParts(current, count) || count <= 0) return;
     CNumberPromptDlg prompt(this, current, count);
     if (DoModalFromView([&] { return RunViewModal(prompt) == QDialog::Accepted ? 1 : 0; }) != 1) return;
-    EngineRequest request(52, document_.CommandTarget());
+    EngineRequest request(req::ReqGoToPart, document_.CommandTarget());
     request.SetInteger(0, 0);
     request.SetWord(1, static_cast<std::uint32_t>(std::clamp(prompt.Value(), 1, count)));
     ExecuteRequest(request);
@@ -1440,7 +1473,7 @@ bool LumenwriteView::CountParts(int& current, int& count)
 std::string LumenwriteView::SelectionMarkup()
 {
     if (!controller_ || !HasSelection()) return {};
-    EngineRequest request(41, document_.CommandTarget());
+    EngineRequest request(req::ReqCopy, document_.CommandTarget());
     request.SetInteger(0, 0);
     request.SetInteger(3, 3);
     if (!controller_->Execute(request)) return {};
@@ -1512,11 +1545,10 @@ bool LumenwriteView::RunComputeOptionDialog(unsigned id)
     WriteInt(kSection, kMethodKey, method);
     WriteInt(kSection, kCountKey, count);
     WriteInt(kSection, kOptionKey, option);
-    static constexpr std::int32_t kOperations[] = {20116, 20117, 20125, 20126};
-    EngineRequest request(110, document_.CommandTarget());
+    EngineRequest request(req::ReqFitCurve, document_.CommandTarget());
     request.SetInteger(5, count);
     request.SetInteger(6, option);
-    request.SetInteger(4, method >= 1 && method <= 4 ? kOperations[method - 1] : 0);
+    request.SetInteger(4, compute::FitCurveOperation(method));
     ExecuteRequest(request);
     return true;
 }

@@ -18,8 +18,23 @@ constexpr unsigned kSaveFragment = 0x196D;
 constexpr unsigned kInsertFragment = 0x196E;
 constexpr unsigned kInsertPicture = 0x196F;
 constexpr unsigned kInsertFile = 0x1970;
+// The properties of the object at the selection.
+constexpr unsigned kObjectProperties = 0x1975;
+constexpr unsigned kDeleteSelection = 0x1976;
 constexpr unsigned kSelectAll = 0x1977;
 constexpr unsigned kCopyPicture = 0x1978;
+constexpr unsigned kCopyPlainText = 0x1979;
+// The text tags of the tool bar: none, bold, italic, emphasis.
+constexpr unsigned kTextTagNormal = 0x197A;
+constexpr unsigned kTextTagBold = 0x197B;
+constexpr unsigned kTextTagItalic = 0x197C;
+constexpr unsigned kTextTagEmphasis = 0x197D;
+// Typing goes on in mathematics, or in text.
+constexpr unsigned kMathMode = 0x197E;
+constexpr unsigned kTextMode = 0x197F;
+// A fraction or radical with the defaults of their style dialogs.
+constexpr unsigned kInsertFraction = 0x1982;
+constexpr unsigned kInsertRadical = 0x1983;
 constexpr unsigned kBrackets = 0x1987;
 constexpr unsigned kOperator = 0x1988;
 constexpr unsigned kMatrix = 0x1989;
@@ -75,6 +90,19 @@ constexpr unsigned kBibliographyScheme = 0x19CF;
 constexpr unsigned kScratchWindow = 0x19CD;
 // The document information sheet.
 constexpr unsigned kDocumentInfo = 0x1972;
+// The document's own commands (its window answers them for the frame).
+constexpr unsigned kExport = 0x196B;
+constexpr unsigned kDocumentStyle = 0x1973;
+constexpr unsigned kClassOptions = 0x19D0;
+constexpr unsigned kPortableSettings = 0x19D1;
+constexpr unsigned kDocumentProperties = 0x19D2;
+// The typesetting commands (compile, preview, print, BibTeX, MakeIndex,
+// options).
+constexpr unsigned kFirstTypesetCommand = 0x19D3;
+constexpr unsigned kLastTypesetCommand = 0x19E5;
+// The commands of the link relations (contents, index ... made).
+constexpr unsigned kFirstLinkCommand = 0x1A33;
+constexpr unsigned kLastLinkCommand = 0x1A4A;
 constexpr unsigned kWholeObject = 0x19B6;
 constexpr unsigned kSpellCheck = 0x19B7;
 constexpr unsigned kFirstUserTool = 0x19C2;

@@ -335,7 +335,7 @@ bool LumenwriteView::PaintScreen(const QRect& area)
     if (!controller_ || !device_ || area.isEmpty() || width() <= 0 || height() <= 0) return false;
     // Painting waits while batch work holds the requests, while another
     // paint runs and until the idle refresh after a document change: the
-    // area is kept and painted when that is over (request 58 through the
+    // area is kept and painted when that is over (request ReqRepaint through the
     // alert sink's queue, or the refresh).
     // A paint of another view (or of this one, nested) holds the frame's
     // paint-in-progress state, which every view shares.

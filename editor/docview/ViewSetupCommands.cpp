@@ -34,6 +34,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
 #include "AlertIds.h"
+#include "RequestCodes.h"
 
 using viewcmd::CommandState;
 
@@ -169,7 +170,7 @@ void PasteSpecialCommand(LumenwriteView& view)
     CPasteSpecialDlg dialog(QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr, &view);
     if (view.DoModalFromView([&] { return RunViewModal(dialog); }) != QDialog::Accepted) return;
     LumenwriteDoc& document = view.GetDocument();
-    EngineRequest request(18, document.CommandTarget());
+    EngineRequest request(req::ReqPaste, document.CommandTarget());
     switch (dialog.ChosenKind()) {
     case CPasteSpecialDlg::kNothing: return;
     case CPasteSpecialDlg::kPicture: {
@@ -177,7 +178,7 @@ void PasteSpecialCommand(LumenwriteView& view)
         // frame shows (as a plain paste of a picture does).
         const TextString picture = GetEditClipboard().PastePicture();
         if (picture.IsEmpty()) return;
-        request.SetCode(11);
+        request.SetCode(req::ReqInsertNode);
         request.SetPair(0, IdPair(17, 1));
         request.SetInteger(10, 1);
         request.SetTextString(8, picture);

@@ -22,6 +22,7 @@
 #include "LumenwriteView.h"
 #include "ParagraphPart.h"
 #include "PositionRunners.h"
+#include "RequestCodes.h"
 #include "SpellCommand.h"
 #include "SpellDialogs.h"
 #include "TexSpellExecutor.h"
@@ -38,8 +39,6 @@ namespace {
 
 // The document's "Language" property.
 constexpr int kLanguageSlot = 14;
-// Shows (1) or drops (0) the range of the word in question.
-constexpr std::int32_t kShowRange = 65;
 
 DocumentHost::Spelling* ProgramSpelling()
 {
@@ -394,7 +393,7 @@ void LumenwriteView::SpellCheckCommand()
     const bool restricted = document_.GetKind() != 0;
     if (restricted) setEnabled(false);
     checker.RunPass([this, &checker, &executor](SpellWordRecord& record) {
-        EngineRequest show(kShowRange, document_.CommandTarget());
+        EngineRequest show(req::ReqShowRange, document_.CommandTarget());
         show.SetInteger(0, 1);
         ExecuteRequest(show);
         executor.ShowWord(true);
@@ -412,7 +411,7 @@ void LumenwriteView::SpellCheckCommand()
             return shown ? result : 0;
         });
         executor.ShowWord(false);
-        EngineRequest hide(kShowRange, document_.CommandTarget());
+        EngineRequest hide(req::ReqShowRange, document_.CommandTarget());
         hide.SetInteger(0, 0);
         ExecuteRequest(hide);
         return answer;

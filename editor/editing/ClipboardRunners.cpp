@@ -269,7 +269,7 @@ bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, Tex
     }
     std::int32_t pasteFlags = 0x4001;
     request.GetInteger(5, pasteFlags);
-    EngineRequest paste(18, request.Context());
+    EngineRequest paste(req::ReqPaste, request.Context());
     paste.SetPointer(0, &buffer);
     paste.SetInteger(1, 0);
     std::int32_t keepFormula = 0;

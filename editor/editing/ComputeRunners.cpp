@@ -152,7 +152,7 @@ bool PlotOnRange(EditPosition& start, EditPosition& end, EngineRequest& request,
     // The paste runs at the caller's own end: the undo step is kept by the
     // position it was made at, and a copy would take it along when it goes.
     context->LeaveFormulaAfter(static_cast<int>(end.Handle()));
-    EngineRequest paste(18, request.Context());
+    EngineRequest paste(req::ReqPaste, request.Context());
     paste.SetInteger(3, 1);
     paste.SetTextString(4, TextString(frame.c_str()));
     paste.SetInteger(kPasteArgKeepFormula, 1);
@@ -172,10 +172,10 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
     std::int32_t code = request.Code();
     std::int32_t command = 0;
     request.GetInteger(4, command);
-    if (!engine.IsRunning() && !(code == req::ReqSendMathString && command == 20181)) return false;
+    if (!engine.IsRunning() && !(code == req::ReqSendMathString && command == compute::kComputeWithoutEngine)) return false;
     std::int32_t replace = 0;
     request.GetInteger(8, replace);
-    if (command == 20181) request.ClearSlot(8);
+    if (command == compute::kComputeWithoutEngine) request.ClearSlot(8);
     if (code != req::ReqSendMathString) request.SetInteger(2, 1);
 
     int resultMode = 0;
@@ -197,8 +197,8 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
     case req::ReqRandomNumbers:
     case req::ReqCompute114: resultMode = 1; break;
     case req::ReqCompute:
-        code = 126;
-        request.SetCode(126);
+        code = req::ReqSendMathString;
+        request.SetCode(req::ReqSendMathString);
         request.SetInteger(0, 1);
         [[fallthrough]];
     case req::ReqSendMathString:
@@ -207,8 +207,8 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
         std::int32_t evaluate = 0;
         request.GetInteger(0, evaluate);
         if (evaluate != 1) return false;
-        if (command == 20181) return true;
-        resultMode = command == 20082 || command == 20083 ? 0 : 2;
+        if (command == compute::kComputeWithoutEngine) return true;
+        resultMode = command == compute::kNewDefinition || command == compute::kUndefine ? 0 : 2;
         break;
     }
     case req::ReqPlot: return PlotOnRange(start, end, request, display, flags);
@@ -288,7 +288,7 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
     const bool sentence = !inPlace && compute.ResultIsSentence();
     if (sentence) context->LeaveFormulaAfter(static_cast<int>(at.Handle()));
     else if (!inPlace) context->EnterFormulaBefore(static_cast<int>(at.Handle()));
-    EngineRequest paste(18, request.Context());
+    EngineRequest paste(req::ReqPaste, request.Context());
     paste.SetInteger(3, 1);
     if (sentence) {
         // Text with its own formulas.

@@ -154,59 +154,59 @@ void Send(std::int32_t code, DocumentCommandTarget* context, std::initializer_li
 
 // ---- Id tables of the computation kinds ---------------------------------------------------------
 
-// The flag family (code 128 with int 8 from the text).
+// The flag family (ReqCompute with int 8 from the text).
 std::int32_t FlagFamilyId(int kind)
 {
     switch (kind) {
-    case cmd::CmdEvaluate: return 20001;
-    case cmd::CmdEvaluateNumeric: return 20002;
-    case cmd::CmdSimplify: return 20003;
-    case cmd::CmdCombineExponentials: return 20051;
-    case cmd::CmdCombineLogs: return 20052;
-    case cmd::CmdCombinePowers: return 20053;
-    case cmd::CmdCombineTrigFuncs: return 20055;
+    case cmd::CmdEvaluate: return compute::kEvaluate;
+    case cmd::CmdEvaluateNumeric: return compute::kEvaluateNumeric;
+    case cmd::CmdSimplify: return compute::kSimplify;
+    case cmd::CmdCombineExponentials: return compute::kCombineExponentials;
+    case cmd::CmdCombineLogs: return compute::kCombineLogs;
+    case cmd::CmdCombinePowers: return compute::kCombinePowers;
+    case cmd::CmdCombineTrigFuncs: return compute::kCombineTrigFuncs;
     case cmd::CmdSolveInteger: return compute::kSolveInteger;
-    case cmd::CmdColumnBasis: return 20019;
-    case cmd::CmdDefiniteTests: return 20021;
-    case cmd::CmdFFGauss: return 20022;
-    case cmd::CmdFrobenius: return 20024;
-    case cmd::CmdMatrixInverse: return 20014;
-    case cmd::CmdJordan: return 20028;
-    case cmd::CmdOrthogonality: return 20033;
-    case cmd::CmdRank: return 20015;
-    case cmd::CmdRowBasis: return 20039;
-    case cmd::CmdSmithNormal: return 20041;
-    case cmd::CmdFactor: return 20005;
-    case cmd::CmdCompute20004: return 20004;
-    case cmd::CmdRewrite: return 20006;
+    case cmd::CmdColumnBasis: return compute::kColumnBasis;
+    case cmd::CmdDefiniteTests: return compute::kDefiniteTests;
+    case cmd::CmdFFGauss: return compute::kFFGauss;
+    case cmd::CmdFrobenius: return compute::kFrobenius;
+    case cmd::CmdMatrixInverse: return compute::kMatrixInverse;
+    case cmd::CmdJordan: return compute::kJordan;
+    case cmd::CmdOrthogonality: return compute::kOrthogonality;
+    case cmd::CmdRank: return compute::kRank;
+    case cmd::CmdRowBasis: return compute::kRowBasis;
+    case cmd::CmdSmithNormal: return compute::kSmithNormal;
+    case cmd::CmdFactor: return compute::kFactor;
+    case cmd::CmdCompute20004: return compute::kExpand;
+    case cmd::CmdRewrite: return compute::kRewrite;
     case cmd::CmdSolveNumeric: return compute::kSolveNumeric;
     case cmd::CmdSolveRecursion: return compute::kSolveRecursion;
-    case cmd::CmdAdjugate: return 20010;
-    case cmd::CmdConcatenate: return 20035;
-    case cmd::CmdConditionNo: return 20020;
-    case cmd::CmdDeterminant: return 20016;
-    case cmd::CmdEigenvalues: return 20012;
-    case cmd::CmdEigenvectors: return 20013;
-    case cmd::CmdGauss: return 20025;
-    case cmd::CmdHermitian: return 20027;
-    case cmd::CmdNorm: return 20031;
-    case cmd::CmdNullspace: return 20032;
-    case cmd::CmdPermanent: return 20034;
-    case cmd::CmdQRDecomp: return 20048;
-    case cmd::CmdCompute20029: return 20029;
-    case cmd::CmdRedRowEchelon: return 20038;
-    case cmd::CmdSingularVals: return 20040;
-    case cmd::CmdCompute20036: return 20036;
-    case cmd::CmdSVD: return 20045;
-    case cmd::CmdTrace: return 20044;
-    case cmd::CmdTranspose: return 20017;
-    case cmd::CmdHessian: return 20141;
-    case cmd::CmdVectorPotential: return 20143;
-    case cmd::CmdSimplexDual: return 20104;
-    case cmd::CmdSimplexFeasible: return 20105;
-    case cmd::CmdSimplexMaximize: return 20106;
-    case cmd::CmdSimplexMinimize: return 20107;
-    case cmd::CmdSimplexStandard: return 20108;
+    case cmd::CmdAdjugate: return compute::kAdjugate;
+    case cmd::CmdConcatenate: return compute::kConcatenate;
+    case cmd::CmdConditionNo: return compute::kConditionNo;
+    case cmd::CmdDeterminant: return compute::kDeterminant;
+    case cmd::CmdEigenvalues: return compute::kEigenvalues;
+    case cmd::CmdEigenvectors: return compute::kEigenvectors;
+    case cmd::CmdGauss: return compute::kGauss;
+    case cmd::CmdHermitian: return compute::kHermitian;
+    case cmd::CmdNorm: return compute::kNorm;
+    case cmd::CmdNullspace: return compute::kNullspace;
+    case cmd::CmdPermanent: return compute::kPermanent;
+    case cmd::CmdQRDecomp: return compute::kQRDecomp;
+    case cmd::CmdCompute20029: return compute::kCompute20029;
+    case cmd::CmdRedRowEchelon: return compute::kRedRowEchelon;
+    case cmd::CmdSingularVals: return compute::kSingularVals;
+    case cmd::CmdCompute20036: return compute::kStack;
+    case cmd::CmdSVD: return compute::kSVD;
+    case cmd::CmdTrace: return compute::kTrace;
+    case cmd::CmdTranspose: return compute::kTranspose;
+    case cmd::CmdHessian: return compute::kHessian;
+    case cmd::CmdVectorPotential: return compute::kVectorPotential;
+    case cmd::CmdSimplexDual: return compute::kSimplexDual;
+    case cmd::CmdSimplexFeasible: return compute::kSimplexFeasible;
+    case cmd::CmdSimplexMaximize: return compute::kSimplexMaximize;
+    case cmd::CmdSimplexMinimize: return compute::kSimplexMinimize;
+    case cmd::CmdSimplexStandard: return compute::kSimplexStandard;
     default: return 0;
     }
 }
@@ -216,48 +216,48 @@ bool OptionalExpression(int kind, std::int32_t& code, std::int32_t& id)
 {
     switch (kind) {
     case cmd::CmdSolveODELaplace:
-        code = 146;
+        code = req::ReqSolveODE;
         id = compute::kSolveODELaplace;
         return true;
     case cmd::CmdSolveODESeries:
-        code = 146;
+        code = req::ReqSolveODE;
         id = compute::kSolveODESeries;
         return true;
     case cmd::CmdMinpoly:
-        code = 145;
-        id = 20030;
+        code = req::ReqAskVariable;
+        id = compute::kMinpoly;
         return true;
     case cmd::CmdSolveExact:
-        code = 143;
+        code = req::ReqSolveExact;
         id = compute::kSolveExact;
         return true;
     case cmd::CmdSolveODEExact:
-        code = 146;
+        code = req::ReqSolveODE;
         id = compute::kSolveODEExact;
         return true;
     case cmd::CmdSolveODENumeric:
-        code = 146;
+        code = req::ReqSolveODE;
         id = compute::kSolveODENumeric;
         return true;
     case cmd::CmdCharpoly:
-        code = 145;
-        id = 20037;
+        code = req::ReqAskVariable;
+        id = compute::kCharpoly;
         return true;
     case cmd::CmdCompanionMatrix:
-        code = 145;
-        id = 20068;
+        code = req::ReqAskVariable;
+        id = compute::kCompanionMatrix;
         return true;
     case cmd::CmdPolyDivide:
-        code = 145;
-        id = 20065;
+        code = req::ReqAskVariable;
+        id = compute::kPolyDivide;
         return true;
     case cmd::CmdPolyRoots:
-        code = 145;
-        id = 20064;
+        code = req::ReqAskVariable;
+        id = compute::kPolyRoots;
         return true;
     case cmd::CmdPolySort:
-        code = 145;
-        id = 20066;
+        code = req::ReqAskVariable;
+        id = compute::kPolySort;
         return true;
     default: return false;
     }
@@ -268,48 +268,48 @@ bool AlwaysExpression(int kind, std::int32_t& code, std::int32_t& id)
 {
     switch (kind) {
     case cmd::CmdPolyCollect:
-        code = 145;
-        id = 20067;
+        code = req::ReqAskVariable;
+        id = compute::kPolyCollect;
         return true;
     case cmd::CmdImplicitDiff:
-        code = 137;
-        id = 20101;
+        code = req::ReqImplicitDiff;
+        id = compute::kImplicitDiff;
         return true;
     case cmd::CmdIntegrateParts:
-        code = 134;
-        id = 20090;
+        code = req::ReqCompute134;
+        id = compute::kIntegrateParts;
         return true;
     case cmd::CmdChangeVariable:
-        code = 133;
-        id = 20091;
+        code = req::ReqChangeVariable;
+        id = compute::kChangeVariable;
         return true;
     case cmd::CmdGradient:
-        code = 128;
-        id = 20136;
+        code = req::ReqCompute;
+        id = compute::kGradient;
         return true;
     case cmd::CmdDivergence:
-        code = 128;
-        id = 20137;
+        code = req::ReqCompute;
+        id = compute::kDivergence;
         return true;
     case cmd::CmdCurl:
-        code = 128;
-        id = 20138;
+        code = req::ReqCompute;
+        id = compute::kCurl;
         return true;
     case cmd::CmdLaplacian:
-        code = 128;
-        id = 20139;
+        code = req::ReqCompute;
+        id = compute::kLaplacian;
         return true;
     case cmd::CmdJacobian:
-        code = 128;
-        id = 20140;
+        code = req::ReqCompute;
+        id = compute::kJacobian;
         return true;
     case cmd::CmdWronskian:
-        code = 128;
+        code = req::ReqCompute;
         id = compute::kWronskian;
         return true;
     case cmd::CmdScalarPotential:
-        code = 128;
-        id = 20142;
+        code = req::ReqCompute;
+        id = compute::kScalarPotential;
         return true;
     default: return false;
     }
@@ -319,22 +319,26 @@ bool AlwaysExpression(int kind, std::int32_t& code, std::int32_t& id)
 bool PlainComputation(int kind, DocumentCommandTarget* context)
 {
     switch (kind) {
-    case cmd::CmdComputeWithoutEngine: Send(req::ReqSendMathString, context, {{4, 20181}, {0, 1}, {2, 1}}); return true;
-    case cmd::CmdSendMathString: Send(req::ReqSendMathString, context, {{4, 20000}, {0, 1}, {2, 1}, {8, 0}}); return true;
+    case cmd::CmdComputeWithoutEngine:
+        Send(req::ReqSendMathString, context, {{4, compute::kComputeWithoutEngine}, {0, 1}, {2, 1}});
+        return true;
+    case cmd::CmdSendMathString:
+        Send(req::ReqSendMathString, context, {{4, compute::kSendMathString}, {0, 1}, {2, 1}, {8, 0}});
+        return true;
     case cmd::CmdNewDefinition: Send(req::ReqCompute, context, {{4, compute::kNewDefinition}}); return true;
     case cmd::CmdUndefine: Send(req::ReqCompute, context, {{4, compute::kUndefine}}); return true;
-    case cmd::CmdSaveDefinitions: Send(req::ReqSaveDefinitions, context, {{4, 20086}}); return true;
+    case cmd::CmdSaveDefinitions: Send(req::ReqSaveDefinitions, context, {{4, compute::kSaveDefinitions}}); return true;
     case cmd::CmdRestoreDefinitions: Send(req::ReqRestoreDefinitions, context, {{4, compute::kNewDefinition}}); return true;
     case cmd::CmdCheckEquality: Send(req::ReqCompute, context, {{4, compute::kCheckEquality}}); return true;
-    case cmd::CmdClearDefinitions: Send(req::ReqClearDefinitions, context, {{4, 20087}}); return true;
-    case cmd::CmdMean: Send(req::ReqCompute, context, {{4, 20111}}); return true;
-    case cmd::CmdMedian: Send(req::ReqCompute, context, {{4, 20112}}); return true;
-    case cmd::CmdMode: Send(req::ReqCompute, context, {{4, 20113}}); return true;
-    case cmd::CmdCorrelation: Send(req::ReqCompute, context, {{4, 20109}}); return true;
-    case cmd::CmdCovariance: Send(req::ReqCompute, context, {{4, 20110}}); return true;
-    case cmd::CmdMeanDeviation: Send(req::ReqCompute, context, {{4, 20121}}); return true;
-    case cmd::CmdStdDeviation: Send(req::ReqCompute, context, {{4, 20120}}); return true;
-    case cmd::CmdVariance: Send(req::ReqCompute, context, {{4, 20122}}); return true;
+    case cmd::CmdClearDefinitions: Send(req::ReqClearDefinitions, context, {{4, compute::kClearDefinitions}}); return true;
+    case cmd::CmdMean: Send(req::ReqCompute, context, {{4, compute::kMean}}); return true;
+    case cmd::CmdMedian: Send(req::ReqCompute, context, {{4, compute::kMedian}}); return true;
+    case cmd::CmdMode: Send(req::ReqCompute, context, {{4, compute::kMode}}); return true;
+    case cmd::CmdCorrelation: Send(req::ReqCompute, context, {{4, compute::kCorrelation}}); return true;
+    case cmd::CmdCovariance: Send(req::ReqCompute, context, {{4, compute::kCovariance}}); return true;
+    case cmd::CmdMeanDeviation: Send(req::ReqCompute, context, {{4, compute::kMeanDeviation}}); return true;
+    case cmd::CmdStdDeviation: Send(req::ReqCompute, context, {{4, compute::kStdDeviation}}); return true;
+    case cmd::CmdVariance: Send(req::ReqCompute, context, {{4, compute::kVariance}}); return true;
     default: return false;
     }
 }
@@ -564,8 +568,8 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
     case cmd::CmdInsertChar: InsertCharacter(static_cast<char16_t>(character_), context, 0); return;
     case cmd::CmdRefreshView: Send(req::ReqRefresh, context, {{0, 1}}); return;
     case cmd::CmdRelayoutView: Send(req::ReqRefresh, context, {}); return;
-    case cmd::CmdSendRequest51: Send(51, context, {}); return;
-    case cmd::CmdSendRequest60: Send(60, context, {}); return;
+    case cmd::CmdSendRequest51: Send(req::ReqReserved51, context, {}); return;
+    case cmd::CmdSendRequest60: Send(req::ReqReserved60, context, {}); return;
     case cmd::CmdInsertSpace:
     case cmd::CmdInsertThinSpace:
     case cmd::CmdInsertThickSpace:
@@ -595,10 +599,10 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
         if (objectKind == 10 && subKind <= 6) {
             request.ClearAll();
             if (toggle) {
-                request.SetCode(30);
+                request.SetCode(req::ReqSetMathMode);
                 request.SetInteger(0, math ? 1 : 2);
             } else {
-                request.SetCode(92);
+                request.SetCode(req::ReqSpacePreset);
                 request.SetInteger(0, 3);
             }
         } else if (math && s > 0) {
@@ -615,8 +619,8 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
             Send(req::ReqNodeAction121, context, {});
             return;
         }
-        Send(92, context, {{0, 5}});
-        split.SetCode(26);
+        Send(req::ReqSpacePreset, context, {{0, 5}});
+        split.SetCode(req::ReqSplit);
         DispatchRequest(split);
         return;
     }
@@ -662,7 +666,7 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
     case cmd::CmdNextField: {
         EngineRequest request(req::ReqNextField, context);
         if (!DispatchRequest(request) && !(context && context->IsDocumentBusy())) {
-            request.SetCode(92);
+            request.SetCode(req::ReqSpacePreset);
             request.SetInteger(0, 4);
             DispatchRequest(request);
         }
@@ -718,23 +722,23 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
     case cmd::CmdMathKey: {
         std::int32_t value = 1;
         ReadSetting(setting::kPrinting, setting::kPrintingMathKey, value);
-        if (value == 2) RunKind(66, context);
-        else if (value == 1) RunKind(65, context);
+        if (value == 2) RunKind(cmd::CmdSetMathMode, context);
+        else if (value == 1) RunKind(cmd::CmdToggleMathMode, context);
         return;
     }
     case cmd::CmdTextKey: {
         std::int32_t value = 1;
         ReadSetting(setting::kPrinting, setting::kPrintingTextKey, value);
-        if (value == 3) RunKind(67, context);
-        else if (value == 1) RunKind(65, context);
+        if (value == 3) RunKind(cmd::CmdSetTextMode, context);
+        else if (value == 1) RunKind(cmd::CmdToggleMathMode, context);
         return;
     }
     case cmd::CmdInsertKey: {
         std::int32_t value = 3;
         ReadSetting(setting::kPrinting, setting::kPrintingInsertKey, value);
-        if (value == 1) RunKind(65, context);
-        else if (value == 2) RunKind(19, context);
-        else if (value == 3) RunKind(36, context);
+        if (value == 1) RunKind(cmd::CmdToggleMathMode, context);
+        else if (value == 2) RunKind(cmd::CmdPaste, context);
+        else if (value == 3) RunKind(cmd::CmdNextField, context);
         return;
     }
     case cmd::CmdInsertTeXChar: InsertTexName(text_.c_str(), context); return;
@@ -861,12 +865,12 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
     switch (k) {
     case cmd::CmdVectorBasis: {
         EngineRequest request(req::ReqVectorBasis, context);
-        request.SetInteger(4, 20145);
+        request.SetInteger(4, compute::kVectorBasis);
         request.SetOwnedPointer(3, ContextFromText(text_));
         DispatchRequest(request);
         return;
     }
-    case cmd::CmdMatrixReshape: Send(req::ReqMatrixReshape, context, {{4, 20047}, {5, ToInt(text_)}}); return;
+    case cmd::CmdMatrixReshape: Send(req::ReqMatrixReshape, context, {{4, compute::kMatrixReshape}, {5, ToInt(text_)}}); return;
     case cmd::CmdQuantile: {
         EngineRequest request(req::ReqQuantile, context);
         request.SetTextString(6, text_);
@@ -881,9 +885,8 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
     auto i = [this](int index) { return ToInt(Entry(index)); };
     switch (k) {
     case cmd::CmdApproxArea: {
-        const int method = i(0);
         EngineRequest request(req::ReqApproxArea, context);
-        request.SetInteger(4, InRange(method, 0, 4) ? 20095 + method : 0);
+        request.SetInteger(4, compute::ApproxAreaOperation(i(0)));
         request.SetInteger(5, i(1));
         request.SetTextString(6, Entry(2));
         request.SetTextString(7, Entry(3));
@@ -921,7 +924,7 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
     }
     case cmd::CmdRandomNumber: {
         EngineRequest request(req::ReqRandomNumbers, context);
-        request.SetInteger(4, 20118);
+        request.SetInteger(4, compute::kRandomNumber);
         request.SetInteger(3, i(0));
         request.SetInteger(5, i(1));
         if (Entry(2).GetLength() > 0) request.SetTextString(6, Entry(2));
@@ -937,14 +940,12 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
         return;
     }
     case cmd::CmdFitcurve: {
-        static const std::int32_t ids[] = {20116, 20117, 20125, 20126};
-        const int method = i(2);
-        Send(req::ReqFitCurve, context, {{5, i(0)}, {6, i(1)}, {4, InRange(method, 1, 4) ? ids[method - 1] : 0}});
+        Send(req::ReqFitCurve, context, {{5, i(0)}, {6, i(1)}, {4, compute::FitCurveOperation(i(2))}});
         return;
     }
     case cmd::CmdPowerSeries: {
         EngineRequest request(req::ReqPowerSeries, context);
-        request.SetInteger(4, 20089);
+        request.SetInteger(4, compute::kPowerSeries);
         request.SetInteger(5, i(0));
         request.SetOwnedPointer(6, ContextFromText(Entry(1)));
         DispatchRequest(request);
@@ -952,7 +953,7 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
     }
     case cmd::CmdIterates: {
         EngineRequest request(req::ReqIterates, context);
-        request.SetInteger(4, 20100);
+        request.SetInteger(4, compute::kIterates);
         request.SetInteger(5, i(0));
         request.SetTextString(6, Entry(1));
         request.SetOwnedPointer(3, ContextFromText(Entry(2)));
@@ -961,7 +962,7 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
     }
     case cmd::CmdExtrema: {
         EngineRequest request(req::ReqExtrema, context);
-        request.SetInteger(4, 20093);
+        request.SetInteger(4, compute::kExtrema);
         request.SetInteger(7, i(0));
         request.SetOwnedPointer(6, ListFromText(Entry(1)));
         DispatchRequest(request);

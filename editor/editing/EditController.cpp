@@ -319,7 +319,7 @@ void EditController::PointerFeedback(DocumentCommandTarget* context)
     const bool inside = point.y <= 0 && point.y > -(visible.height + visible.depth) && point.x >= 0 && point.x < visible.width;
     if (!inside) return;
     if ((state_ & kOwnFilter) == 0) display_->HitTest(point, *feedbackPos_);
-    EngineRequest feedback(40, context);
+    EngineRequest feedback(req::ReqMouse, context);
     feedback.SetWord(1, static_cast<std::uint32_t>(point.x));
     feedback.SetWord(2, static_cast<std::uint32_t>(point.y));
     feedback.SetInteger(3, 0);
@@ -617,7 +617,7 @@ bool EditController::DeleteFamily(EngineRequest& request)
         const bool done = RunOnRange(*caret_, *otherEnd_, request, *display_);
         if (done) DropRange();
         if (done && code == req::ReqSplit) {
-            EngineRequest split(26, request.Context());
+            EngineRequest split(req::ReqSplit, request.Context());
             return RunAt(*caret_, split, *display_);
         }
         return done;
@@ -639,9 +639,9 @@ bool EditController::Copy(EngineRequest& request)
 bool EditController::Cut(EngineRequest& request)
 {
     if (!otherEnd_ && !caret_->HasObject()) return false;
-    EngineRequest copy(41, request.Context());
+    EngineRequest copy(req::ReqCopy, request.Context());
     const bool copied = Copy(copy);
-    EngineRequest remove(6, request.Context());
+    EngineRequest remove(req::ReqDeleteRight, request.Context());
     const bool deleted = DeleteFamily(remove);
     return copied && deleted;
 }
@@ -652,7 +652,7 @@ namespace {
 char16_t TypedCharacter(EngineRequest& request)
 {
     IdPair pair;
-    if (request.Code() != 11 || !request.GetPair(0, pair)) return 0;
+    if (request.Code() != req::ReqInsertNode || !request.GetPair(0, pair)) return 0;
     if (pair.Second() == 0 && pair.First() > 0 && pair.First() < 0x10000) return static_cast<char16_t>(pair.First());
     char16_t code[2] = {};
     std::int32_t count = 0;
@@ -675,7 +675,7 @@ bool EditController::InsertFamily(EngineRequest& request)
     // superscript and a subscript, whoever typed them (keys or automation).
     if (const char16_t typed = TypedCharacter(request); (typed == u'^' || typed == u'_') && CaretInMathematics()) {
         request.ClearAll();
-        request.SetCode(11);
+        request.SetCode(req::ReqInsertNode);
         request.SetPair(0, IdPair(typed == u'^' ? 1 : 0, 1));
     }
     if (code == req::ReqInsertNode) {
@@ -987,7 +987,7 @@ bool EditController::Mouse(EngineRequest& request)
         }
         if (answer == 2 && !readOnly) {
             SetAppGlobal(1);
-            EngineRequest properties(45, request.Context());
+            EngineRequest properties(req::ReqProperties, request.Context());
             RouteRequest(properties, true);
         }
         state_ = (state_ & ~0x508u) | 0x05;
@@ -1029,7 +1029,7 @@ bool EditController::Mouse(EngineRequest& request)
             // the mark, unless the mark lies in it.
             if (PositionAt(point, at)) dropMark_ = std::make_unique<EditPosition>(at);
             if (dropMark_ && !insideRange(*dropMark_)) {
-                EngineRequest drop(16, request.Context());
+                EngineRequest drop(req::ReqDropRange, request.Context());
                 drop.SetInteger(0, (event & (kControl | kCopyModifier)) ? 2 : 1);
                 changed = DragDrop(drop);
             } else {
@@ -1040,7 +1040,7 @@ bool EditController::Mouse(EngineRequest& request)
             state_ &= ~kRangeDrag;
         } else if (left && feedbackPos_ && ((event & kCopyModifier) || readOnly)) {
             // A click on an object of a read-only document acts on it.
-            EngineRequest click(121, request.Context());
+            EngineRequest click(req::ReqNodeAction121, request.Context());
             if (RunAt(*feedbackPos_, click, *display_)) state_ &= ~0xd09u;
         }
         if (left) state_ &= ~(kLeftHeld | kShiftHeld);
@@ -1113,12 +1113,12 @@ bool EditController::DragDrop(EngineRequest& request)
     }
     EditPosition pasteEnd(mark);
     if (mode != 3) {
-        EngineRequest copy(41, request.Context());
+        EngineRequest copy(req::ReqCopy, request.Context());
         copy.SetInteger(3, 3);
         EditPosition ca(a), cb(b);
         TextString text;
         if (!RunOnRange(ca, cb, copy, *display_) || !copy.GetTextString(4, text) || text.GetLength() == 0) return false;
-        EngineRequest paste(18, request.Context());
+        EngineRequest paste(req::ReqPaste, request.Context());
         paste.SetInteger(3, 3);
         paste.SetString(4, text.c_str(), text.GetLength());
         paste.SetInteger(7, text.GetLength());
@@ -1127,7 +1127,7 @@ bool EditController::DragDrop(EngineRequest& request)
         noteRecord(previous);
     }
     if (mode == 1 || mode == 3) {
-        EngineRequest remove(6, request.Context());
+        EngineRequest remove(req::ReqDeleteRight, request.Context());
         const void* previous = CurrentRecord();
         RunOnRange(a, b, remove, *display_);
         noteRecord(previous);
@@ -1276,7 +1276,7 @@ bool EditController::FindReplaceStep(EngineRequest& request)
         if (otherEnd_) {
             // The search runs within the range.
             OrderEnds();
-            EngineRequest prepare(104, request.Context());
+            EngineRequest prepare(req::ReqReplaceRange, request.Context());
             EditPosition a(*caret_), b(*otherEnd_);
             RunOnRange(a, b, prepare, *display_);
             findPos_ = std::make_unique<EditPosition>(*otherEnd_);

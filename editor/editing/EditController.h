@@ -56,7 +56,7 @@ public:
     bool CanRedo() const { return !redo_.empty(); }
     EditDisplay* Display() const { return display_; }
     // The display's layout has lines to bring up to date at idle time; the
-    // document's idle handler then sends request 57, which runs one step.
+    // document's idle handler then sends request ReqIdle, which runs one step.
     bool LayoutIdlePending() const;
     // Places the range's other end (null drops the range).
     void SetOtherEnd(const EditPosition* position);

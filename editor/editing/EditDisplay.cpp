@@ -7,6 +7,7 @@
 #include "EditPosition.h"
 #include "ViewLayout.h"
 #include "PositionRunners.h"
+#include "RequestCodes.h"
 
 namespace {
 
@@ -300,7 +301,7 @@ bool EditDisplay::MoveToLocation(EditPosition& position, const char* text, Docum
     if (!part) return false;
     position.Set(&cursor, part, layoutKey_, 0);
     if (!text || !*text) return true;
-    EngineRequest request(123, context);
+    EngineRequest request(req::ReqGoToLocation, context);
     request.SetTextString(0, TextString(text));
     return RunAt(position, request, *this);
 }

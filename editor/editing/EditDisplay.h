@@ -108,7 +108,7 @@ public:
     // when the layout changed.
     void ShowRegion(const EditPosition& position, int mode);
     // Places the position at the start of the document's first part and,
-    // for a non-empty location text, runs a request 123 there.
+    // for a non-empty location text, runs a request ReqGoToLocation there.
     bool MoveToLocation(EditPosition& position, const char* text, DocumentCommandTarget* context);
 
 private:

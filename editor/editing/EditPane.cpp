@@ -3,13 +3,9 @@
 #include "DrawFacade.h"
 #include "EditController.h"
 #include "EngineRequest.h"
+#include "RequestCodes.h"
 
-namespace {
-
-// The controller's request that paints the visible lines.
-constexpr std::int32_t kPaintRequest = 46;
-
-}  // namespace
+namespace {}  // namespace
 
 EditPane::EditPane(std::unique_ptr<RenderOptions> options) : options_(std::move(options)) {}
 
@@ -79,7 +75,7 @@ bool EditPane::Paint(DrawFacade* facade, DrawPoint origin, const DrawRect& rect)
     const DrawPoint before = display_->Origin();
     display_->SetOrigin(origin);
     display_->DrawState()->SetDirty(false);
-    EngineRequest paint(kPaintRequest, port_->OwnerContext());
+    EngineRequest paint(req::ReqPaint, port_->OwnerContext());
     paint.SetWord(1, static_cast<std::uint32_t>(rect.left));
     paint.SetWord(2, static_cast<std::uint32_t>(rect.top));
     paint.SetWord(3, static_cast<std::uint32_t>(rect.right));

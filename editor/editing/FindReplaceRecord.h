@@ -1,7 +1,7 @@
-// The find record of a find/replace sequence (requests 116, 23, 117): the
+// The find record of a find/replace sequence (requests ReqBeginFind, ReqFindReplace, ReqEndFind): the
 // dialog owns it and passes it in pointer slot 2 (as a FindRecord, its
 // first base). The pattern and the replacement are paragraphs of their own
-// (DocumentContext) in pointer slots 0 and 1 of request 23; each part's
+// (DocumentContext) in pointer slots 0 and 1 of request ReqFindReplace; each part's
 // step compares and replaces through the paragraph's pattern matcher.
 #pragma once
 

@@ -17,6 +17,7 @@
 #include "ParagraphPart.h"
 #include "RequestRouting.h"
 #include "RunnerSupport.h"
+#include "RequestCodes.h"
 
 using namespace runners;
 
@@ -172,8 +173,8 @@ bool FindReplaceInRange(EditPosition& start, EditPosition& end, const EditPositi
 
 bool FindInRange(EditPosition& start, EditPosition& end, const EditPosition* limit, EngineRequest& request, EditDisplay& display)
 {
-    if (request.Code() == 23) return FindReplaceInRange(start, end, limit, request, display);
-    if (request.Code() != 25 || !ContextOf(start)) return false;
+    if (request.Code() == req::ReqFindReplace) return FindReplaceInRange(start, end, limit, request, display);
+    if (request.Code() != req::ReqFind || !ContextOf(start)) return false;
     EditPosition at(start);
     // A range across parts starts the search at its start.
     EditPosition other(end.Part() == at.Part() ? end : at);

@@ -405,7 +405,7 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             if ((code == req::ReqPaste && !GetPasteText(request, probe, isFile)) ||
                 (code == req::ReqTypeText && (!request.GetInteger(1, count) || count <= 0)))
                 return false;
-            EngineRequest remove(6, request.Context());
+            EngineRequest remove(req::ReqDeleteRight, request.Context());
             if (!RunOnRange(start, end, remove, display)) return false;
             end = start;
             if (EditUndoStep* removal = CurrentRecord(start); removal && removal->hasPartText) {
@@ -421,7 +421,7 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
         const TextString where = start.WriteLocation();
         const TextString endWhere = across ? rangeEnd : end.WriteLocation();
         ByteBuffer buffer;
-        EngineRequest remove(6, request.Context());
+        EngineRequest remove(req::ReqDeleteRight, request.Context());
         remove.SetInteger(0, code);
         if (!start.Equals(&end) && !ApplyRange(start, end, remove, display, flags, nullptr)) return false;
         end = start;

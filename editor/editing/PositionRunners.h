@@ -37,7 +37,7 @@ public:
     static constexpr std::int32_t kMoveDrop = 7;
     static constexpr std::int32_t kCopyDrop = 8;
     static constexpr std::int32_t kTypeOver = 9;
-    // The whole document replaced by one empty part (code 5).
+    // The whole document replaced by one empty part (ReqClearDocument).
     static constexpr std::int32_t kClearDocument = 10;
     // An object's properties changed in place.
     static constexpr std::int32_t kPropertyChange = 11;
@@ -119,12 +119,12 @@ inline constexpr int kFilterFolder = 10004;
 bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display);
 // `end` is updated; most codes leave it equal to `start` afterwards.
 bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display);
-// Find and replace (code 23, the find record in pointer slot 2, the pattern
+// Find and replace (ReqFindReplace, the find record in pointer slot 2, the pattern
 // and replacement paragraphs in slots 0 and 1): each part's find step from
 // `start`, part by part in the record's direction, until an occurrence is
 // found or replaced or `limit` is reached; replace all (mode 3) goes on to
 // the limit. Changed parts are recorded as one undo record.
-// Find next (code 25): the part's search step from `start`, part by part
+// Find next (ReqFind): the part's search step from `start`, part by part
 // in document order, until a piece the request's matcher accepts or
 // `limit` (null: the document's end). On a hit `start` and `end` take the
 // piece's ends.

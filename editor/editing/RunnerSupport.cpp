@@ -372,7 +372,7 @@ bool UndoClearDocument(EditPosition& caret, const EditUndoStep& step, EditDispla
     return true;
 }
 
-// Go to a link target (code 53): the parts from the position on (from the
+// Go to a link target (ReqGoToLink): the parts from the position on (from the
 // next part when argument 3 is given) are asked in turn; the first that
 // finds the target named by argument 1 places the position there.
 bool GoToLink(EditPosition& at, EngineRequest& request, EditDisplay& display)
@@ -395,7 +395,7 @@ bool GoToLink(EditPosition& at, EngineRequest& request, EditDisplay& display)
     return false;
 }
 
-// Go to an item of the document's outline (code 54): the parts whose
+// Go to an item of the document's outline (ReqGoToChosenPart): the parts whose
 // paragraph tag has an outline level (tag property 5675) from 1 to 3,
 // numbered from 0 in document order. Argument 0 = 1: the item after the
 // index of argument 1 (0xFFFF: the first); another non-zero value the one
@@ -482,7 +482,7 @@ bool CopyRange(EditPosition& start, EditPosition& end, EngineRequest& request)
 // Deletes the range without recording (undo's own edits).
 bool DeleteQuietly(EditPosition& start, EditPosition& end, EditDisplay& display)
 {
-    EngineRequest remove(6, nullptr);
+    EngineRequest remove(req::ReqDeleteRight, nullptr);
     std::uint32_t flags = 0;
     return ApplyRange(start, end, remove, display, flags, nullptr);
 }

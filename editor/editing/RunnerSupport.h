@@ -100,12 +100,12 @@ bool ClearDocument(EditPosition& at, EditDisplay& display);
 // which goes. False (nothing changed) when a part cannot be made or read.
 bool UndoClearDocument(EditPosition& caret, const EditUndoStep& step, EditDisplay& display);
 
-// Go to a link target (code 53): the parts from the position on (from the
+// Go to a link target (ReqGoToLink): the parts from the position on (from the
 // next part when argument 3 is given) are asked in turn; the first that
 // finds the target named by argument 1 places the position there.
 bool GoToLink(EditPosition& at, EngineRequest& request, EditDisplay& display);
 
-// Go to an item of the document's outline (code 54): the parts whose
+// Go to an item of the document's outline (ReqGoToChosenPart): the parts whose
 // paragraph tag has an outline level (tag property 5675) from 1 to 3,
 // numbered from 0 in document order. Argument 0 = 1: the item after the
 // index of argument 1 (0xFFFF: the first); another non-zero value the one

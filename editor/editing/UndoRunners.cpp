@@ -16,6 +16,7 @@
 #include "ParagraphPart.h"
 #include "RequestRouting.h"
 #include "RunnerSupport.h"
+#include "RequestCodes.h"
 
 using namespace runners;
 
@@ -170,7 +171,7 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
         if (joined) {
             // A deletion across two parts: the part is split again where
             // they were joined, and each takes back its piece.
-            EngineRequest split(26, nullptr);
+            EngineRequest split(req::ReqSplit, nullptr);
             split.SetInteger(5, 1);
             EditPosition at(start);
             if (SplitPart(at, split, display, true)) {

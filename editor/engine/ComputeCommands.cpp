@@ -2,9 +2,13 @@
 
 #include <iterator>
 
+#include "ComputeOperations.h"
 #include "EngineRequest.h"
+#include "RequestCodes.h"
 
 namespace {
+
+using namespace compute;
 
 // A range of command ids, each giving the operation at its place (0: the
 // place does nothing).
@@ -13,32 +17,150 @@ struct CommandRange {
     std::int32_t code;  // the request
     const std::int32_t* operations;
     std::uint32_t count;
-    bool generated;  // request 127: arguments 0 and 2 are 1
+    bool generated;  // a plot: arguments 0 and 2 are 1
 };
 
-// 0x1A8D-0x1A9E are one operation with its variant in argument 6.
-constexpr std::int32_t kVariantOperation = 20006;
+// 0x1A8D-0x1A9E are one operation (kRewrite) with its variant in argument 6.
 constexpr std::int32_t kVariantMarker = -1;
 
-constexpr std::int32_t kFirst[] = {20001,          20002,          20003,          20005,          20004,          0,
-                                   kVariantMarker, kVariantMarker, kVariantMarker, kVariantMarker, kVariantMarker, kVariantMarker,
-                                   kVariantMarker, kVariantMarker, kVariantMarker, kVariantMarker, kVariantMarker, kVariantMarker,
-                                   kVariantMarker, kVariantMarker, kVariantMarker, kVariantMarker, kVariantMarker, kVariantMarker,
-                                   20070,          20072,          20078,          20073,          20092,          20093,
-                                   20104,          20105,          20106,          20107,          20108,          20111,
-                                   20112,          20113,          20109,          20110,          20114,          20115,
-                                   20121,          20120,          20122,          20082,          20083,          20136,
-                                   20137,          20138,          20139,          20140,          20141,          20144,
-                                   20142,          20143,          20010,          20035,          20037,          20020,
-                                   20016,          20012,          20013,          20025,          20029,          20027,
-                                   20031,          20032,          20034,          20048,          20038,          20040,
-                                   20036,          20045,          20044,          20017,          20065,          20064,
-                                   20066,          20068,          20067,          20127,          20128,          20131,
-                                   20132,          20077,          20076};
-constexpr std::int32_t kSecond[] = {20156, 20162, 20164, 20177, 20171, 20160, 20163, 20157, 20166, 20167};
-constexpr std::int32_t kThird[] = {20051, 20052, 20053, 20055, 20056, 20057, 20071, 20074, 20075, 20094, 20069, 20018, 20019,
-                                   20021, 20022, 20024, 20026, 20014, 20028, 20030, 20033, 20015, 20039, 20041, 20042};
-constexpr std::int32_t kFourth[] = {20161, 20159, 20168, 20170, 20169, 20165, 20158, 20155};
+constexpr std::int32_t kFirst[] = {
+    kEvaluate,  // 0x1A87
+    kEvaluateNumeric,  // 0x1A88
+    kSimplify,  // 0x1A89
+    kFactor,  // 0x1A8A
+    kExpand,  // 0x1A8B
+    0,  // 0x1A8C
+    kVariantMarker,  // 0x1A8D
+    kVariantMarker,  // 0x1A8E
+    kVariantMarker,  // 0x1A8F
+    kVariantMarker,  // 0x1A90
+    kVariantMarker,  // 0x1A91
+    kVariantMarker,  // 0x1A92
+    kVariantMarker,  // 0x1A93
+    kVariantMarker,  // 0x1A94
+    kVariantMarker,  // 0x1A95
+    kVariantMarker,  // 0x1A96
+    kVariantMarker,  // 0x1A97
+    kVariantMarker,  // 0x1A98
+    kVariantMarker,  // 0x1A99
+    kVariantMarker,  // 0x1A9A
+    kVariantMarker,  // 0x1A9B
+    kVariantMarker,  // 0x1A9C
+    kVariantMarker,  // 0x1A9D
+    kVariantMarker,  // 0x1A9E
+    kSolveExact,  // 0x1A9F
+    kSolveNumeric,  // 0x1AA0
+    kSolveRecursion,  // 0x1AA1
+    kSolveODEExact,  // 0x1AA2
+    kCompute20092,  // 0x1AA3
+    kExtrema,  // 0x1AA4
+    kSimplexDual,  // 0x1AA5
+    kSimplexFeasible,  // 0x1AA6
+    kSimplexMaximize,  // 0x1AA7
+    kSimplexMinimize,  // 0x1AA8
+    kSimplexStandard,  // 0x1AA9
+    kMean,  // 0x1AAA
+    kMedian,  // 0x1AAB
+    kMode,  // 0x1AAC
+    kCorrelation,  // 0x1AAD
+    kCovariance,  // 0x1AAE
+    kCompute20114,  // 0x1AAF
+    kCompute20115,  // 0x1AB0
+    kMeanDeviation,  // 0x1AB1
+    kStdDeviation,  // 0x1AB2
+    kVariance,  // 0x1AB3
+    kNewDefinition,  // 0x1AB4
+    kUndefine,  // 0x1AB5
+    kGradient,  // 0x1AB6
+    kDivergence,  // 0x1AB7
+    kCurl,  // 0x1AB8
+    kLaplacian,  // 0x1AB9
+    kJacobian,  // 0x1ABA
+    kHessian,  // 0x1ABB
+    kWronskian,  // 0x1ABC
+    kScalarPotential,  // 0x1ABD
+    kVectorPotential,  // 0x1ABE
+    kAdjugate,  // 0x1ABF
+    kConcatenate,  // 0x1AC0
+    kCharpoly,  // 0x1AC1
+    kConditionNo,  // 0x1AC2
+    kDeterminant,  // 0x1AC3
+    kEigenvalues,  // 0x1AC4
+    kEigenvectors,  // 0x1AC5
+    kGauss,  // 0x1AC6
+    kCompute20029,  // 0x1AC7
+    kHermitian,  // 0x1AC8
+    kNorm,  // 0x1AC9
+    kNullspace,  // 0x1ACA
+    kPermanent,  // 0x1ACB
+    kQRDecomp,  // 0x1ACC
+    kRedRowEchelon,  // 0x1ACD
+    kSingularVals,  // 0x1ACE
+    kStack,  // 0x1ACF
+    kSVD,  // 0x1AD0
+    kTrace,  // 0x1AD1
+    kTranspose,  // 0x1AD2
+    kPolyDivide,  // 0x1AD3
+    kPolyRoots,  // 0x1AD4
+    kPolySort,  // 0x1AD5
+    kCompanionMatrix,  // 0x1AD6
+    kPolyCollect,  // 0x1AD7
+    kFourier,  // 0x1AD8
+    kInverseFourier,  // 0x1AD9
+    kLaplace,  // 0x1ADA
+    kInverseLaplace,  // 0x1ADB
+    kSolvePDE,  // 0x1ADC
+    kSolveODESeries  // 0x1ADD
+};
+constexpr std::int32_t kSecond[] = {
+    kPlot2DRect,  // 0x1ADE
+    kPlot2DGradient,  // 0x1ADF
+    kPlot2DImplicit,  // 0x1AE0
+    kPlot2DInequality,  // 0x1AE1
+    kPlot2DParametric,  // 0x1AE2
+    kPlot2DPolar,  // 0x1AE3
+    kPlot2DVectorField,  // 0x1AE4
+    kPlot3DRect,  // 0x1AE5
+    kPlot3DCylinder,  // 0x1AE6
+    kPlot3DSphere  // 0x1AE7
+};
+constexpr std::int32_t kThird[] = {
+    kCombineExponentials,  // 0x1AF4
+    kCombineLogs,  // 0x1AF5
+    kCombinePowers,  // 0x1AF6
+    kCombineTrigFuncs,  // 0x1AF7
+    kCombineKind6,  // 0x1AF8
+    kCombineKind7,  // 0x1AF9
+    kSolveInteger,  // 0x1AFA
+    kSolveODELaplace,  // 0x1AFB
+    kSolveODENumeric,  // 0x1AFC
+    kApproximateIntegral,  // 0x1AFD
+    kCheckEquality,  // 0x1AFE
+    kCompute20018,  // 0x1AFF
+    kColumnBasis,  // 0x1B00
+    kDefiniteTests,  // 0x1B01
+    kFFGauss,  // 0x1B02
+    kFrobenius,  // 0x1B03
+    kCompute20026,  // 0x1B04
+    kMatrixInverse,  // 0x1B05
+    kJordan,  // 0x1B06
+    kMinpoly,  // 0x1B07
+    kOrthogonality,  // 0x1B08
+    kRank,  // 0x1B09
+    kRowBasis,  // 0x1B0A
+    kSmithNormal,  // 0x1B0B
+    kCompute20042  // 0x1B0C
+};
+constexpr std::int32_t kFourth[] = {
+    kPlot2DConformal,  // 0x1B0D
+    kPlot2DODEPhase,  // 0x1B0E
+    kPlot3DGradient,  // 0x1B0F
+    kPlot3DImplicit,  // 0x1B10
+    kPlot3DVectorField,  // 0x1B11
+    kPlot3DTube,  // 0x1B12
+    kPlot2DODE,  // 0x1B13
+    kPlot2DApproxInt  // 0x1B14
+};
 
 static_assert(std::size(kFirst) == 0x1ADD - 0x1A87 + 1);
 static_assert(std::size(kSecond) == 0x1AE7 - 0x1ADE + 1);
@@ -46,31 +168,26 @@ static_assert(std::size(kThird) == 0x1B0C - 0x1AF4 + 1);
 static_assert(std::size(kFourth) == 0x1B14 - 0x1B0D + 1);
 
 constexpr CommandRange kRanges[] = {
-    {0x1A87, 128, kFirst, std::size(kFirst), false},
-    {0x1ADE, 127, kSecond, std::size(kSecond), true},
-    {0x1AF4, 128, kThird, std::size(kThird), false},
-    {0x1B0D, 127, kFourth, std::size(kFourth), true},
+    {0x1A87, req::ReqCompute, kFirst, std::size(kFirst), false},
+    {0x1ADE, req::ReqPlot, kSecond, std::size(kSecond), true},
+    {0x1AF4, req::ReqCompute, kThird, std::size(kThird), false},
+    {0x1B0D, req::ReqPlot, kFourth, std::size(kFourth), true},
 };
-
-// Sent with the argument dialog's request code: the view asks for the
-// variables first.
-constexpr std::int32_t kAskVariablesOperation = 20067;
-constexpr std::int32_t kAskVariablesCode = 160;
 
 }  // namespace
 
 std::unique_ptr<EngineRequest> MakeComputeCommandRequest(std::uint32_t commandId, DocumentCommandTarget* document)
 {
     if (commandId == 0x1A86) {
-        auto request = std::make_unique<EngineRequest>(126, document);
+        auto request = std::make_unique<EngineRequest>(req::ReqSendMathString, document);
         request->SetInteger(0, 1);
-        request->SetInteger(4, 20181);
+        request->SetInteger(4, kComputeWithoutEngine);
         request->SetInteger(2, 1);
         return request;
     }
     if (commandId == 0x1A7B) {
-        auto request = std::make_unique<EngineRequest>(149, document);
-        request->SetInteger(4, 20087);
+        auto request = std::make_unique<EngineRequest>(req::ReqClearDefinitions, document);
+        request->SetInteger(4, kClearDefinitions);
         return request;
     }
     for (const CommandRange& range : kRanges) {
@@ -82,13 +199,15 @@ std::unique_ptr<EngineRequest> MakeComputeCommandRequest(std::uint32_t commandId
         std::int32_t operation = range.operations[place];
         if (operation == 0) return nullptr;
         std::int32_t code = range.code;
-        if (operation == kAskVariablesOperation) code = kAskVariablesCode;
+        // kPolyCollect is sent with the argument dialog's request code: the
+        // view asks for the variables first.
+        if (operation == kPolyCollect) code = req::ReqAskVariables;
         auto request = std::make_unique<EngineRequest>(code, document);
         if (operation == kVariantMarker) {
             std::int32_t variant = 1;
             for (std::uint32_t i = 0; i < place; ++i) variant += range.operations[i] == kVariantMarker ? 1 : 0;
             request->SetInteger(6, variant);
-            operation = kVariantOperation;
+            operation = kRewrite;
         }
         if (range.generated) request->SetInteger(0, 1);
         request->SetInteger(4, operation);

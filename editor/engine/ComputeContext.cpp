@@ -8,6 +8,7 @@
 
 #include "AppAlerts.h"
 #include "CommandTarget.h"
+#include "ComputeOperations.h"
 #include "EngineManager.h"
 #include "EngineNameTable.h"
 #include "EngineRequest.h"
@@ -21,18 +22,11 @@
 #include "expr/EngineWords.h"
 #include "expr/ExprHelpers.h"
 #include "AlertIds.h"
+#include "RequestCodes.h"
 
 using namespace engine_expr;
 
 namespace {
-
-constexpr std::int32_t kDefine = 20082;
-constexpr std::int32_t kSolve = 20070;
-// "The equations do not contain %s ..."
-constexpr std::int32_t kMatrixFill = 20023;
-constexpr std::int32_t kRandomMatrix = 20046;
-constexpr std::int32_t kRandomNumbers = 20118;
-constexpr std::int32_t kFactor = 20005;
 
 std::string SlotText(const EngineRequest& request, int index, std::size_t limit = std::string::npos)
 {
@@ -50,8 +44,6 @@ std::string Between(const std::string& text)
     const std::size_t close = text.find('$', open + 1);
     return text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
 }
-
-constexpr std::int32_t kRewrite = 20006;
 
 // The point and order of a power series from the dialog's text "$x-1$":
 // "x=1,n" (a "-" marks the point, a "+" its negative), "x=0,n" without a
@@ -74,10 +66,7 @@ std::string SeriesPoint(const std::string& text, const EngineRequest& request)
     return point + (marked ? "" : "=0") + "," + std::to_string(order);
 }
 
-bool NoTemplate(std::int32_t command)
-{
-    return command == 20004 || (command >= 20095 && command <= 20099) || MathTranslator::IsPlotCommand(command);
-}
+bool NoTemplate(std::int32_t command) { return command == compute::kExpand || compute::IsApproxArea(command) || compute::IsPlot(command); }
 
 // A tree that is one integer (a sign before it allowed).
 bool IsWholeInteger(const EngineExprList& tree)
@@ -216,7 +205,7 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
     if (request.GetInteger(0, mode)) mode_ = mode;
     std::string source = SlotText(request, 3);
     const std::string six = SlotText(request, 6);
-    if (commandId_ == kRewrite) request.GetInteger(6, ints_[0]);
+    if (commandId_ == compute::kRewrite) request.GetInteger(6, ints_[0]);
     switch (code_) {
     case 110:
         request.GetInteger(5, ints_[0]);
@@ -296,7 +285,7 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         // The variables of plots, from the dialog's own mathematics (the
         // selection plays no part): names only, or nothing changes.
         source = Between(source).substr(0, 31);
-        if (commandId_ == 20145 && !AreNames(source)) {
+        if (commandId_ == compute::kVectorBasis && !AreNames(source)) {
             ShowAlert(AlertWarning, alertid::kVariableNotAName);
             failed_ = true;
             return;
@@ -377,7 +366,7 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         break;
     }
     default:
-        if (commandId_ >= 20136 && commandId_ <= 20143) option_ = Between(six);
+        if (compute::IsVectorCalculus(commandId_)) option_ = Between(six);
         break;
     }
     if (mode_ == 2) {
@@ -417,7 +406,7 @@ bool ComputeContext::Translate(const std::string& tex)
     PrepareTranslator(translator, commandId_);
     // The functions a differential equation is solved for are the names
     // its derivatives were taken of; their variable is the command's, else x.
-    if (translator.IsRangeCommand() || commandId_ == 20077) translator.AddVariable(EngineCharNode(u'x'));
+    if (translator.IsRangeCommand() || commandId_ == compute::kSolvePDE) translator.AddVariable(EngineCharNode(u'x'));
     std::unique_ptr<DocNode> again = translator.IsRangeCommand() ? selection->Clone() : nullptr;
     SelectionTree tree = TranslateSelection(this, *selection, translator);
     if (tree.failed || !tree.root) return false;
@@ -446,7 +435,7 @@ bool ComputeContext::Translate(const std::string& tex)
 // unknowns must be told which to solve for.
 void ComputeContext::CountVariables()
 {
-    if (commandId_ != kSolve || !tree_) return;
+    if (commandId_ != compute::kSolveExact || !tree_) return;
     MathTranslator translator;
     PrepareTranslator(translator, 0);
     std::set<std::string> unknowns;
@@ -485,9 +474,9 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
     const int d = dialect == 1 ? kDialectTeX : EngineKindToDialect(kind);
     const bool engineSyntax = d == kDialectMaple || d == kDialectMupad;
     out = TextString();
-    if (code_ == 129 && commandId_ == kMatrixFill && !failed_) return WriteMatrixFill(d, out);
-    if (code_ == 114 && commandId_ == kRandomMatrix && !failed_) return WriteRandomMatrix(d, out);
-    if (code_ == 113 && commandId_ == kRandomNumbers && !failed_) {
+    if (code_ == 129 && commandId_ == compute::kFillMatrix && !failed_) return WriteMatrixFill(d, out);
+    if (code_ == 114 && commandId_ == compute::kRandomMatrix && !failed_) return WriteRandomMatrix(d, out);
+    if (code_ == 113 && commandId_ == compute::kRandomNumber && !failed_) {
         if (d != kDialectMaple && d != kDialectMupad) return 0;
         const std::string text = "wyrrandnum(" + std::to_string(fillKind_) + "," + std::to_string(fillRows_) + "," + text1_ + "," + text2_ +
                                  ")";
@@ -495,7 +484,7 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
         return out.GetLength();
     }
     if (!tree_) return 0;
-    if (commandId_ == 20077) needVariables_ = false;
+    if (commandId_ == compute::kSolvePDE) needVariables_ = false;
     if (variableCount_ && needVariables_) {
         out = TextString("needvars");
         return out.GetLength();
@@ -516,7 +505,7 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
         }
         translator.SetEngineVariables(engineVariables_);
     }
-    if (engineSyntax && commandId_ >= 20136 && commandId_ <= 20143) {
+    if (engineSyntax && compute::IsVectorCalculus(commandId_)) {
         // The coordinates the operator works in: the command's argument,
         // else x, y, z.
         std::unique_ptr<EngineExprList> coordinates = ReadDocumentMath(option_.empty() ? "x,y,z" : option_);
@@ -524,7 +513,7 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
         if (coordinates) coordinates->WriteItems(names, translator, d);
         translator.SetOptionText("[" + std::string(names.GetData() ? names.GetData() : "", names.GetLength()) + "]");
     }
-    if (commandId_ == 20145 && engineSyntax) {
+    if (commandId_ == compute::kVectorBasis && engineSyntax) {
         manager_->SetPlotVariables("[" + WriteExpr(*tree_, translator, d) + "]");
         return 0;
     }
@@ -532,14 +521,14 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
     std::string head;
     bool closing = false;
     if (engineSyntax && !NoTemplate(commandId_)) {
-        const std::int32_t id = commandId_ >= 20051 && commandId_ <= 20057 ? 20050 : commandId_;
+        const std::int32_t id = compute::IsCombine(commandId_) ? compute::kCombine : commandId_;
         if (ResIdTable* table = manager_->GetTemplateTable(true)) {
             char buffer[128];
-            if (table->GetTextInto(static_cast<unsigned>(id), buffer, sizeof buffer) > 2 && commandId_ != kDefine) {
+            if (table->GetTextInto(static_cast<unsigned>(id), buffer, sizeof buffer) > 2 && commandId_ != compute::kNewDefinition) {
                 head = std::string(buffer + 2) + "(";
                 // Factoring an integer is factoring it into primes: the
                 // polynomial factorisation leaves a number as it is.
-                if (commandId_ == kFactor && IsWholeInteger(*tree_)) head = "ifactor(";
+                if (commandId_ == compute::kFactor && IsWholeInteger(*tree_)) head = "ifactor(";
                 text += head;
                 closing = true;
             }
@@ -549,10 +538,10 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
     // units the selection used: the engine gets the tree in both forms.
     // Temperatures alone are answered on the kelvin scale (their zero
     // points differ): no unit is offered to choose.
-    pickUnit_ = units_ && (commandId_ == 20001 || commandId_ == 0);
-    const bool area = engineSyntax && commandId_ >= 20095 && commandId_ <= 20099;
+    pickUnit_ = units_ && (commandId_ == compute::kEvaluate || commandId_ == 0);
+    const bool area = engineSyntax && compute::IsApproxArea(commandId_);
     if (area) text += "wyraprxarea(";
-    if (engineSyntax && commandId_ == kRewrite) text += std::to_string(ints_[0]) + ",";
+    if (engineSyntax && commandId_ == compute::kRewrite) text += std::to_string(ints_[0]) + ",";
     if (engineSyntax && pickUnit_) {
         text += "wyrpickunit(" + WriteExpr(*tree_, translator, d) + ",";
         translator.SetUnitsAsNames(true);
@@ -572,7 +561,7 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
         out = TextString("needarea");
         return out.GetLength();
     }
-    if (commandId_ == kDefine && d == kDialectTeX) {
+    if (commandId_ == compute::kNewDefinition && d == kDialectTeX) {
         // The neutral form of a definition records it.
         manager_->RecordPending(document_, false);
     }
@@ -580,14 +569,15 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
         // Bounds the dialog gave (an integral with its own bounds brings
         // them), the number of subintervals and the rule.
         if (!text1_.empty() && !text2_.empty()) text += "," + text1_ + ".." + text2_;
-        text += "," + std::to_string(ints_[0]) + "," + std::to_string(commandId_ - 20094) + ")";
+        text += "," + std::to_string(ints_[0]) + "," + std::to_string(commandId_ - compute::kApproxAreaLeftSums + 1) + ")";
     }
-    if (commandId_ == 20125) {
+    if (commandId_ == compute::kFitCurvePolynomial) {
         char tail[32];
         std::snprintf(tail, sizeof tail, ",%d,%d", ints_[0], ints_[1]);
         text += tail;
     }
-    if (commandId_ == 20116 || commandId_ == 20117) text += std::string(ints_[0] ? ",1," : ",0,") + (ints_[1] ? "1" : "0");
+    if (commandId_ == compute::kFitCurveLinear || commandId_ == compute::kFitCurveThroughOrigin)
+        text += std::string(ints_[0] ? ",1," : ",0,") + (ints_[1] ? "1" : "0");
     if (closing) text += ")";
     if (d != kDialectTeX) {
         needs_.clear();
@@ -604,8 +594,8 @@ int ComputeContext::WriteMatrixFill(int d, TextString& out)
     // a computation of its own.
     std::string fill;
     if (fillKind_ >= 3) {
-        EngineRequest request(126, nullptr);
-        request.SetInteger(4, kMatrixFill);
+        EngineRequest request(req::ReqSendMathString, nullptr);
+        request.SetInteger(4, compute::kFillMatrix);
         ComputeContext inner(request, manager_);
         inner.SetDocument(document_);
         TextString text;

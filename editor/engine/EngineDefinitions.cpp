@@ -8,14 +8,14 @@
 #include "AppAlerts.h"
 #include "AsciiText.h"
 #include "EngineManager.h"
+#include "ComputeOperations.h"
 #include "EngineRequest.h"
 #include "AlertIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
 constexpr char kBindingMark[] = "\\leftrightarrow";
-constexpr std::int32_t kDefine = 20082;
-constexpr std::int32_t kResend = 20085;
 
 std::string Trimmed(const std::string& text) { return asciitext::Trimmed(text, " \t"); }
 
@@ -290,7 +290,7 @@ void EngineManager::RestoreAfterEngineSwitch(std::uint16_t document, const TextS
     }
     if (!definitions_) return;
     for (const auto& [name, record] : *definitions_)
-        if (record.document == document && Reevaluated(record.kind)) SendCommand(kResend, record.text, document);
+        if (record.document == document && Reevaluated(record.kind)) SendCommand(compute::kResendDefinition, record.text, document);
 }
 
 int EngineManager::ReadDefinitionLines(const char* block, int length, int kind, std::uint16_t document)
@@ -311,7 +311,7 @@ int EngineManager::ReadDefinitionLines(const char* block, int length, int kind, 
 // Sends a document text through a computation of the command.
 bool EngineManager::SendCommand(std::int32_t command, const std::string& text, std::uint16_t document)
 {
-    EngineRequest request(140, nullptr);
+    EngineRequest request(req::ReqRestoreDefinitions, nullptr);
     request.SetInteger(0, 1);
     request.SetInteger(4, command);
     ComputeContext context(request, this);
@@ -334,9 +334,9 @@ bool EngineManager::ReEvaluateDefinition(const std::string& line, std::uint16_t 
     text = Trimmed(text);
     if (text.size() >= 2 && text.front() == '$' && text.back() == '$') text = Trimmed(text.substr(1, text.size() - 2));
     if (text.empty()) return false;
-    EngineRequest request(140, nullptr);
+    EngineRequest request(req::ReqRestoreDefinitions, nullptr);
     request.SetInteger(0, 1);
-    request.SetInteger(4, kDefine);
+    request.SetInteger(4, compute::kNewDefinition);
     ComputeContext context(request, this);
     context.SetDocument(document);
     if (context.Failed() || !context.SetText(TextString(text.c_str()))) {
@@ -468,9 +468,9 @@ void EngineManager::RecordPending(std::uint16_t document, bool loaded)
 
 bool EngineManager::Define(const TextString& text, std::uint16_t document)
 {
-    EngineRequest request(128, nullptr);
+    EngineRequest request(req::ReqCompute, nullptr);
     request.SetInteger(0, 1);
-    request.SetInteger(4, kDefine);
+    request.SetInteger(4, compute::kNewDefinition);
     ComputeContext context(request, this);
     context.SetDocument(document);
     if (context.Failed() || !context.SetText(text)) return false;

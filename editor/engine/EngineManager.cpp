@@ -9,6 +9,7 @@
 
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "ComputeOperations.h"
 #include "EngineRequest.h"
 #include "RequestRouting.h"
 #include "ResIdTable.h"
@@ -290,7 +291,9 @@ bool EngineManager::Evaluate(ComputeContext& context)
     context.WriteCommand(2, command);
     // The undefine, and the variables of plots, were done while the
     // command was written: nothing goes to the engine.
-    if (command.IsEmpty() && (context.CommandId() == 20083 || context.CommandId() == 20145) && !context.Failed()) return true;
+    if (command.IsEmpty() && (context.CommandId() == compute::kUndefine || context.CommandId() == compute::kVectorBasis) &&
+        !context.Failed())
+        return true;
     if (command.IsEmpty()) {
         // Input the engine cannot be given is told, not dropped silently.
         FormatMessageText(kUntranslatable);
@@ -320,7 +323,7 @@ bool EngineManager::Evaluate(ComputeContext& context)
     }
     const TextString reply(buffer.GetData() ? buffer.GetData() : "", static_cast<int>(buffer.GetLength()));
     // A definition or its removal shows no result.
-    if (context.CommandId() == 20082 || context.CommandId() == 20083) return true;
+    if (context.CommandId() == compute::kNewDefinition || context.CommandId() == compute::kUndefine) return true;
     // An empty answer (an operator without its operand: "\int" alone) is
     // no result: it is told, and nothing is put into the document.
     if (std::all_of(reply.c_str(), reply.c_str() + reply.GetLength(),

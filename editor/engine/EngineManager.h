@@ -107,7 +107,7 @@ public:
     const std::string& PlotVariables() const { return plotVariables_; }
     void SetPlotVariables(const std::string& text) { plotVariables_ = text; }
     // Plot 2D and Plot 3D of a selection: the text of a plot frame showing
-    // the plot that the plot command (20152 + plot type) makes of the
+    // the plot that the plot command (kPlotBase + plot type) makes of the
     // selected mathematics (TeX), empty when no plot is made (the alert has
     // been shown then). The layer that knows plot frames installs the maker;
     // without one nothing is plotted.

@@ -121,7 +121,7 @@ unsigned MathTranslator::DistinctExpression(const EngineExprNode& node)
     return distinct_.ChildCount();
 }
 
-bool MathTranslator::IsRangeCommand() const { return command_ >= 20073 && command_ <= 20076; }
+bool MathTranslator::IsRangeCommand() const { return compute::IsSolveODE(command_); }
 
 bool MathTranslator::IsNotRelation(const EngineExprNode& node)
 {
@@ -142,7 +142,7 @@ bool MathTranslator::IsNotRelation(const EngineExprNode& node)
 
 void MathTranslator::MaybeBreak(int kind, std::size_t length, std::size_t& lastBreak, std::string& out) const
 {
-    if (command_ == 20023 && kind != 40 && command_ != 20089) return;
+    if (command_ == compute::kFillMatrix && kind != 40 && command_ != compute::kPowerSeries) return;
     if (length > lastBreak + 30) {
         out += "\\allowbreak ";
         lastBreak = out.size();

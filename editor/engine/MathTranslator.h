@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ComputeOperations.h"
 #include "expr/EngineExpr.h"
 
 class ComputeContext;
@@ -30,12 +31,9 @@ public:
 
     void SetCommand(std::int32_t command) { command_ = command; }
     std::int32_t Command() const { return command_; }
-    // The plot commands are 20152 + plot type (Plot 2D of functions 20156,
-    // Plot 3D of surfaces 20157, ...). Their items are read and written bare:
-    // a matrix as its rows of points, a function without its arguments.
-    static constexpr std::int32_t kPlotCommandBase = 20152;
-    static bool IsPlotCommand(std::int32_t command) { return command >= 20153 && command <= 20178; }
-    bool UnderPlotCommand() const { return IsPlotCommand(command_); }
+    // The items of a plot command are read and written bare: a matrix as
+    // its rows of points, a function without its arguments.
+    bool UnderPlotCommand() const { return compute::IsPlot(command_); }
     void SetDocument(std::uint16_t document) { document_ = document; }
     std::uint16_t Document() const { return document_; }
     void SetManager(EngineManager* manager) { manager_ = manager; }
@@ -111,14 +109,14 @@ public:
     Flags& Flag() { return flags_; }
     const Flags& Flag() const { return flags_; }
     // The modulus of modular arithmetic, the reference name of an implicit
-    // derivative (20101), the dependent and independent variables of
+    // derivative (kImplicitDiff), the dependent and independent variables of
     // differential equations, the arbitrary constants a reply brought and
     // the option text of the vector-analysis commands.
     void SetModulus(std::unique_ptr<EngineExprNode> node) { modulus_ = std::move(node); }
     const EngineExprNode* Modulus() const { return modulus_.get(); }
     // The bracket syntax's recurrence variable (the single variable of a
-    // recurrence name's argument under 20078) and the argument of a
-    // variable applied under 20076.
+    // recurrence name's argument under kSolveRecursion) and the argument of
+    // a variable applied under kSolveODESeries.
     void SetRecurrenceVariable(std::unique_ptr<EngineExprNode> node) { recurrence_ = std::move(node); }
     const EngineExprNode* RecurrenceVariable() const { return recurrence_.get(); }
     void SetAppliedArgument(std::unique_ptr<EngineExprNode> list) { appliedArgument_ = std::move(list); }

@@ -356,7 +356,7 @@ public:
                              class UndoStep* step);
     // Code 25 finds the next piece of text from caret a that the matcher of
     // pointer argument 0 accepts (caret c, when given, limits the search);
-    // code 153 selects the formula at caret c between carets b and c.
+    // ReqComputeAnswer selects the formula at caret c between carets b and c.
     bool SearchStep(int caretA, int caretB, int caretC, EngineRequest& request, std::int32_t& redraw, TextDrawState* drawState);
     // Where a computed result goes at the caret: a caret inside a formula
     // moves to the end of the formula's MATH group, and a caret just after
@@ -403,11 +403,11 @@ public:
     // holds a list or a tag, the step's clip text becomes the record's text.
     // The record is cleared (freeing) either way.
     static void RecordClip(UndoStep* step, ClipRecord& clip);
-    // Turns the undo list that a deletion (request 6 forward, else
+    // Turns the undo list that a deletion (request ReqDeleteRight forward, else
     // backward) filled into the clip record: an empty list is destroyed and
     // the record stays empty; otherwise the list is told it was removed
     // (ForEachChildUntil with the request's document services, 1) and the
-    // record takes kind 1 (code 6) or 2, the list and a copy of position,
+    // record takes kind 1 (ReqDeleteRight) or 2, the list and a copy of position,
     // without end. True when something was recorded.
     bool RecordDeletion(ClipRecord& clip, std::unique_ptr<ListNode> list, std::int32_t requestCode, const AttrChain* position,
                         EngineRequest* request);
@@ -420,7 +420,7 @@ public:
     // The same from a byte buffer, from offset to its end; the buffer is
     // locked for writing while it is read. Null without a buffer (no alert).
     std::unique_ptr<ListNode> ReadPasteList(ByteBuffer* buffer, std::uint32_t offset, EngineRequest* request, TextDrawState* drawState);
-    // The paste list of request 18 (text in pointer argument 0 from the
+    // The paste list of request ReqPaste (text in pointer argument 0 from the
     // offset in integer argument 1) or 20 (a copy of the list node in
     // pointer argument 3, destroyed after copying unless integer argument 4
     // is nonzero; the code becomes 18) at the caret, ready for the common
@@ -431,10 +431,10 @@ public:
     // request is refused (nothing changed).
     std::unique_ptr<ListNode> BuildPasteList(int caret, EngineRequest& request, TextDrawState* drawState);
     // The list's single MATH child when that child holds exactly one MATRIX
-    // (the list of request 129); null otherwise.
+    // (the list of request ReqFillMatrix); null otherwise.
     static Element* SingleMatrixPaste(ListNode& list);
     // The list's single TABLE child, or the MATRIX or TABLE inside a single
-    // MATH child (the list of request 21); null otherwise.
+    // MATH child (the list of request ReqPlacementTest); null otherwise.
     static Element* SingleGridPaste(ListNode& list);
     // Nesting limit of pastes: the list's depth beyond 3 plus the depth of
     // position must not pass 41.

@@ -50,7 +50,7 @@ constexpr std::uint32_t kTypingMath = 2;
 constexpr std::uint32_t kTypingTag = 4;
 constexpr std::uint32_t kTypingNoTag = 8;
 
-// Argument 0 of request 6 and 8 over a range.
+// Argument 0 of request ReqDeleteRight and ReqDeleteLeft over a range.
 constexpr std::int32_t kDeleteWithBlank = 65535;
 constexpr std::int32_t kDeleteReplaceByText = 65534;
 constexpr std::int32_t kDeleteBeforePaste = 18;
@@ -623,10 +623,10 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
                 case req::ReqInsertNode:
                 case req::ReqPaste:
                 case req::ReqSplit:
-                case 33:
-                case 34:
-                case 43:
-                case 44: run.record->flags = 0; break;
+                case req::ReqMoveUp:
+                case req::ReqMoveDown:
+                case req::ReqNextField:
+                case req::ReqPreviousField: run.record->flags = 0; break;
                 default: break;
                 }
             }
@@ -830,12 +830,12 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         break;
     }
     case req::ReqModifyObject:
-    case 1:
+    case req::ReqCode1:
     case req::ReqProperties:
     case req::ReqQueryObjectKind:
     case req::ReqCopy:
-    case 50:
-    case 121: {
+    case req::ReqNodeAction50:
+    case req::ReqNodeAction121: {
         IdPair pair;
         if (code == req::ReqModifyObject && request.GetPair(0, pair) && pair == IdPair(15, 1)) {
             if (!HasLeadin()) break;
@@ -864,10 +864,10 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         bool modified = false;
         const std::uint32_t answer = rootRange(range.start, range.end, 1, modified);
         // Only an end the normalising made is this call's to free: a
-        // request 14 works on the carets' own ends, which stay theirs.
+        // modification works on the carets' own ends, which stay theirs.
         if (range.start != from) startCopy.release(), startCopy.reset(range.start);
         if (range.end != to) endCopy.release(), endCopy.reset(range.end);
-        result = answer != 0 && (code == 121 || redraw != 0);
+        result = answer != 0 && (code == req::ReqNodeAction121 || redraw != 0);
         break;
     }
     case req::ReqPlacementTest: {
@@ -925,8 +925,8 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         }
         break;
     }
-    case 43:
-    case 44: {
+    case req::ReqNextField:
+    case req::ReqPreviousField: {
         AttrChain* from = start;
         AttrChain* to = end;
         result = root_->AdjustRangeForRequest(request, &from, &to) != 0;

@@ -30,7 +30,7 @@ public:
 };
 
 // Find next: the record that collects what the search passed and the text
-// of the piece last looked at (pointer argument 2 of request 25).
+// of the piece last looked at (pointer argument 2 of request ReqFind).
 class FoundTextRecord {
 public:
     virtual ~FoundTextRecord();
@@ -43,7 +43,7 @@ public:
     ByteBuffer piece;
 };
 
-// Find next: the matcher of pointer argument 0 of request 25, asked about
+// Find next: the matcher of pointer argument 0 of request ReqFind, asked about
 // each piece once the record holds its text.
 class FoundTextMatcher {
 public:

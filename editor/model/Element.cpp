@@ -18,6 +18,7 @@
 #include "StringIds.h"
 #include "TexDimension.h"
 #include "TextDrawState.h"
+#include "RequestCodes.h"
 
 // ---- Extent ------------------------------------------------------------------
 
@@ -785,14 +786,14 @@ std::uint32_t Element::ApplyRequestToRange(EngineRequest& request, AttrChain* st
         }
         const std::int32_t code = request.Code();
         const bool requestKind = kind_ == kKindFraction || kind_ == kKindOperator || kind_ == kKindFunction || kind_ == kKindLabel;
-        if (requestKind && code == 45) {
+        if (requestKind && code == req::ReqProperties) {
             if (std::unique_ptr<EngineRequest> made = MakeRequest(context, start, 0, 0, 0)) {
                 RouteRequest(*made, true);
                 answer = 1;
             }
-        } else if (requestKind && code == 14) {
+        } else if (requestKind && code == req::ReqModifyObject) {
             answer = ApplyRequestAt(request, 2, start, style, context, tagState, modified, 0, outPosition, flags);
-        } else if (code == 48) {
+        } else if (code == req::ReqQueryObjectKind) {
             AddToRequest(request, 0, 0, 0);
             answer = IsMathKind() ? 1 : 0;
         }
@@ -1085,7 +1086,7 @@ std::uint16_t Element::AdjustRangeForRequest(EngineRequest& request, AttrChain**
             items.push_back(RangeItem{i, subStart, subEnd});
             return true;
         });
-        if (request.Code() != 43) std::reverse(items.begin(), items.end());
+        if (request.Code() != req::ReqNextField) std::reverse(items.begin(), items.end());
         for (const RangeItem& entry : items) {
             Element* part = ChildAt(entry.index);
             if (!part) continue;
@@ -1118,7 +1119,7 @@ std::uint16_t Element::AdjustRangeForRequest(EngineRequest& request, AttrChain**
                 if (kind_ == kKindPara) {
                     if (!*slot) *slot = new AttrChain(this, 0);
                     (*slot)->DropNext();
-                    (*slot)->SetIndex(request.Code() == 43 ? ChildCount() : 0);
+                    (*slot)->SetIndex(request.Code() == req::ReqNextField ? ChildCount() : 0);
                 } else {
                     delete *slot;
                     *slot = nullptr;

@@ -20,7 +20,7 @@
 class TextRun;
 struct TagRef;
 
-// The integer argument of a paste (request 18) that keeps a pasted list
+// The integer argument of a paste (request ReqPaste) that keeps a pasted list
 // made of one formula a formula in a paragraph, which otherwise takes the
 // formula's content.
 constexpr int kPasteArgKeepFormula = 10;
@@ -228,7 +228,7 @@ public:
     // (end of positions and ranges)
 
     // ---- Editing ----
-    // The in/out list of deletions and pastes (codes 6, 8 and 18) travels
+    // The in/out list of deletions and pastes (ReqDeleteRight, ReqDeleteLeft and ReqPaste) travels
     // in the out slot of ApplyRequestAt: the removal list (an UNDOLIST the
     // removed items are put at the front of) or the list to paste, which the
     // paste takes over (the slot is cleared whenever the list is taken or
@@ -237,12 +237,12 @@ public:
     static AttrChain** SlotForList(Element** list) { return reinterpret_cast<AttrChain**>(list); }
     static Element** ListInSlot(AttrChain** slot) { return reinterpret_cast<Element**>(slot); }
 
-    // The two-part structures that splitting a part (code 26) builds: kind
+    // The two-part structures that splitting a part (ReqSplit) builds: kind
     // 16 (a matrix of the two parts, made with the values 0, 2, 2), 22
     // (ML_SUB) or 23 (ML_SUPER). The mathematics layer installs the maker;
     // a part that is missing is passed as null. The maker takes the parts it
     // builds from out of the two holders; without a maker, or when it
-    // answers null, the parts still held go back and code 26 leaves the part
+    // answers null, the parts still held go back and ReqSplit leaves the part
     // as it was. Answers the former maker.
     using PartStructureMaker = std::unique_ptr<Element> (*)(std::int32_t kind, std::unique_ptr<Element>& before,
                                                             std::unique_ptr<Element>& after, DocumentContext* context, std::uint16_t style);
@@ -262,7 +262,7 @@ public:
     std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
                                  TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
     // The request on the range start..end: handed to the child that holds
-    // both ends or that the range covers; code 66 copies the range into
+    // both ends or that the range covers; ReqGetSelectedObject copies the range into
     // pointer argument 0 of the request.
     std::uint32_t ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
                                       TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,

@@ -338,15 +338,15 @@ std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
             case req::ReqInsertNode:
                 if (where == 3 || (group && (where == 1 || where == 2))) mask = kTryBefore | kTryAfter | kTryOwn;
                 break;
-            case 14:
-            case 19:
-            case 45:
-            case 48:
-            case 50:
-            case 61:
-            case 63:
-            case 129:
-            case 150: mask = kTryBefore; break;
+            case req::ReqModifyObject:
+            case req::ReqApplyTag:
+            case req::ReqProperties:
+            case req::ReqQueryObjectKind:
+            case req::ReqNodeAction50:
+            case req::ReqNodeAction61:
+            case req::ReqNodeAction63:
+            case req::ReqFillMatrix:
+            case req::ReqNodeAction150: mask = kTryBefore; break;
             case req::ReqPaste:
             case req::ReqSplit: mask = kTryOwn; break;
             case kReqBothSides: mask = kTryBefore | kTryAfter; break;

@@ -23,11 +23,10 @@
 #include "SearchCounters.h"
 #include "TextDrawState.h"
 #include "AlertIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
-// The find-and-replace request that asks the user to confirm a replacement.
-constexpr std::int32_t kConfirmReplaceRequest = 118;
 
 void DestroyNode(Element* node)
 {
@@ -841,7 +840,7 @@ std::int32_t ListNode::ReplaceMatch(AttrChain* from, AttrChain* to, Element* pat
         }
         if (patternList) DetachOnlyChild(patternList.get());  // the pattern stays the caller's
         if (!matched) {
-            auto request = std::make_unique<EngineRequest>(kConfirmReplaceRequest, nullptr);
+            auto request = std::make_unique<EngineRequest>(req::ReqConfirmReplace, nullptr);
             request->SetOwnedPointer(0, WrapLikeContainer(std::move(clone), context));
             request->SetOwnedPointer(1, WrapLikeContainer(std::move(repl), context));
             findState->pending = std::move(request);

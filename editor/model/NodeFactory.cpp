@@ -8,6 +8,7 @@
 #include "AsciiText.h"
 #include "AttrChain.h"
 #include "ByteBuffer.h"
+#include "ComputeOperations.h"
 #include "DocumentContext.h"
 #include "EditContext.h"
 #include "EngineRequest.h"
@@ -22,6 +23,7 @@
 #include "TextRun.h"
 #include "WordNode.h"
 #include "WordText.h"
+#include "RequestCodes.h"
 
 namespace {
 
@@ -1124,8 +1126,6 @@ void RefreshTagState(Element* first, Element* last, Element* container, TagState
 
 namespace {
 
-constexpr std::int32_t kComputeRequest = 126;
-constexpr std::int32_t kEngineTextMode = 20183;
 constexpr int kTranslateToEngine = 2;
 constexpr int kTranslateFromEngine = 32769;
 
@@ -1136,7 +1136,7 @@ bool TranslateNode(const Element& node, DocumentCommandTarget* services, Documen
 {
     std::unique_ptr<Element> clone = node.Clone(context);
     if (!clone) return false;
-    EngineRequest request(kComputeRequest, services);
+    EngineRequest request(req::ReqSendMathString, services);
     request.SetInteger(0, 1);
     request.SetInteger(2, 1);
     request.SetInteger(4, mode);
@@ -1170,7 +1170,7 @@ bool EvaluateInto(const Element& node, DocumentCommandTarget* services, Document
 void NodeToEngineText(TextString& out, const Element& node, DocumentCommandTarget* services, DocumentContext* context)
 {
     ByteBuffer buffer;
-    out = TranslateNode(node, services, context, kEngineTextMode, buffer, nullptr) ? BufferText(buffer) : TextString();
+    out = TranslateNode(node, services, context, compute::kToEngineText, buffer, nullptr) ? BufferText(buffer) : TextString();
 }
 
 void EvaluateNodeText(TextString& out, const Element& node, DocumentCommandTarget* services, DocumentContext* context, std::int32_t mode)
@@ -1184,7 +1184,7 @@ std::unique_ptr<Element> EvaluateNodeToList(const Element& node, std::int32_t mo
 {
     ByteBuffer reply;
     if (!EvaluateInto(node, services, context, mode, reply)) return nullptr;
-    EngineRequest request(kComputeRequest, services);
+    EngineRequest request(req::ReqSendMathString, services);
     request.SetInteger(0, 2);
     request.SetPointer(3, &reply);
     request.SetInteger(4, mode);

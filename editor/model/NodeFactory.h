@@ -137,7 +137,7 @@ NodeMaker GetNodeMaker(NodeClass nodeClass);
 
 // ---- Services of the layers above ------------------------------------------------------
 
-// One computation context of the computation layer (a request of code 126
+// One computation context of the computation layer (a ReqSendMathString request
 // turned into the engine's terms).
 class ComputeTranslation {
 public:
@@ -157,7 +157,7 @@ public:
     virtual ~NodeFactoryServices();
     // A number of the settings database.
     virtual bool GetIntSetting(int section, int key, std::int32_t& out);
-    // The engine manager: a computation context for a request of code 126
+    // The engine manager: a computation context for a ReqSendMathString request
     // (null when there is no engine).
     virtual std::unique_ptr<ComputeTranslation> MakeComputeContext(EngineRequest& request);
     virtual bool LoadSupportLibrary(ComputeTranslation& context);

@@ -510,7 +510,7 @@ std::uint16_t WordNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
     }
     case req::ReqProperties:
     case kReqPropertiesAlt: {
-        // The character the answer (request 14) puts in place: the one
+        // The character the answer (request ReqModifyObject) puts in place: the one
         // before the position, the first at the word's start.
         std::unique_ptr<EngineRequest> made = MakeCharacterRequest(u > 0 ? u - 1 : 0);
         if (!made) return 0;

@@ -20,6 +20,7 @@
 #include "EngineRequest.h"
 #include "EngineBase.h"
 #include "MathTranslator.h"
+#include "ComputeOperations.h"
 #include "MaplePlotCommand.h"
 #include "MupadPlotCommand.h"
 #include "MupadPlotSpec.h"
@@ -36,6 +37,7 @@
 // Qt last: its keyword macros must not reach our headers.
 #include <QImage>
 #include "AlertIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
@@ -192,9 +194,9 @@ bool TranslatePlotItem(const std::string& tex, int plotType, int number, std::st
 {
     // A computation of the plot command's code for the type: the item's
     // mathematics read and written in the running engine's syntax.
-    EngineRequest request(140, nullptr);
+    EngineRequest request(req::ReqRestoreDefinitions, nullptr);
     request.SetInteger(0, 1);
-    request.SetInteger(4, MathTranslator::kPlotCommandBase + plotType);
+    request.SetInteger(4, compute::kPlotBase + plotType);
     ComputeContext context(request, &EngineManager::Instance());
     context.SetDocument(static_cast<std::uint16_t>(number));
     TextString text;
@@ -661,24 +663,24 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
 
 bool EnginePlotKindOf(std::int32_t command, EnginePlotKind& kind)
 {
-    switch (command - MathTranslator::kPlotCommandBase) {
-    case 3: kind = EnginePlotKind::Boxes; return true;
-    case 4: kind = EnginePlotKind::Function; return true;
-    case 5: kind = EnginePlotKind::Surface; return true;
-    case 6: kind = EnginePlotKind::Ode; return true;
-    case 7: kind = EnginePlotKind::OdePhase; return true;
-    case 8: kind = EnginePlotKind::Polar; return true;
-    case 9: kind = EnginePlotKind::Conformal; return true;
-    case 10: kind = EnginePlotKind::Gradient; return true;
-    case 11: kind = EnginePlotKind::Field; return true;
-    case 12: kind = EnginePlotKind::Implicit; return true;
-    case 13: kind = EnginePlotKind::Tube; return true;
-    case 14: kind = EnginePlotKind::Cylinder; return true;
-    case 15: kind = EnginePlotKind::Sphere; return true;
-    case 16: kind = EnginePlotKind::Gradient3D; return true;
-    case 17: kind = EnginePlotKind::Field3D; return true;
-    case 18: kind = EnginePlotKind::Implicit3D; return true;
-    case 19: kind = EnginePlotKind::Parametric; return true;
+    switch (command) {
+    case compute::kPlot2DApproxInt: kind = EnginePlotKind::Boxes; return true;
+    case compute::kPlot2DRect: kind = EnginePlotKind::Function; return true;
+    case compute::kPlot3DRect: kind = EnginePlotKind::Surface; return true;
+    case compute::kPlot2DODE: kind = EnginePlotKind::Ode; return true;
+    case compute::kPlot2DODEPhase: kind = EnginePlotKind::OdePhase; return true;
+    case compute::kPlot2DPolar: kind = EnginePlotKind::Polar; return true;
+    case compute::kPlot2DConformal: kind = EnginePlotKind::Conformal; return true;
+    case compute::kPlot2DGradient: kind = EnginePlotKind::Gradient; return true;
+    case compute::kPlot2DVectorField: kind = EnginePlotKind::Field; return true;
+    case compute::kPlot2DImplicit: kind = EnginePlotKind::Implicit; return true;
+    case compute::kPlot3DTube: kind = EnginePlotKind::Tube; return true;
+    case compute::kPlot3DCylinder: kind = EnginePlotKind::Cylinder; return true;
+    case compute::kPlot3DSphere: kind = EnginePlotKind::Sphere; return true;
+    case compute::kPlot3DGradient: kind = EnginePlotKind::Gradient3D; return true;
+    case compute::kPlot3DVectorField: kind = EnginePlotKind::Field3D; return true;
+    case compute::kPlot3DImplicit: kind = EnginePlotKind::Implicit3D; return true;
+    case compute::kPlot2DParametric: kind = EnginePlotKind::Parametric; return true;
     default: return false;
     }
 }

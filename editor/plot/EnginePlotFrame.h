@@ -141,7 +141,7 @@ void RegisterEnginePlotDrivers();
 // number formats the engine's variable prefix.
 std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& request, int number);
 
-// The plot kind a plot command (20152 + plot type) makes of one selected
+// The plot kind a plot command (kPlotBase + plot type) makes of one selected
 // expression; false for the commands that plot nothing of the kind here.
 bool EnginePlotKindOf(std::int32_t command, EnginePlotKind& kind);
 

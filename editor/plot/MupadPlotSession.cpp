@@ -30,7 +30,7 @@ namespace {
 
 int gPoolSize = MupadPlotSession::kDefaultPoolSize;
 
-// The sessions that exist: a queued request 167 may outlive its session.
+// The sessions that exist: a queued request ReqWaitForViewer may outlive its session.
 // Never destroyed, so that plot objects that go at the program's exit can
 // still ask it.
 std::vector<MupadPlotSession*>& LiveSessions()
@@ -317,7 +317,7 @@ void MupadPlotSession::PollViewers()
         }
         // The window closed; a viewer that still answers gives the view
         // the user left. (No named event is signalled: nothing here waits
-        // on one; request 167 asks IsViewerOpen.)
+        // on one; request ReqWaitForViewer asks IsViewerOpen.)
         watchers_.erase(watchers_.begin() + static_cast<std::ptrdiff_t>(i));
         if (!watcher.noReadBack && link && link->IsRunning()) ReadBackAfterClose(*watcher.plot);
         SetPictureOutdated(watcher.handle, true);

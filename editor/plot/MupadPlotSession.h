@@ -93,7 +93,7 @@ public:
     // Opens the plot for work in the viewer: the viewer shows the picture
     // and the view values are read; a watcher waits for its window to
     // close, and with a context the view is asked to wait for that
-    // (request 167, queued). False (alert shown by the link) when the
+    // (request ReqWaitForViewer, queued). False (alert shown by the link) when the
     // viewer cannot be started.
     bool OpenInViewer(PlotObject& plot, const std::string& picture, DocumentCommandTarget* context = nullptr);
     // Takes what the viewers open for work have told: a closed window
@@ -102,7 +102,7 @@ public:
     void PollViewers();
     // The viewer of the handle is open for work (after PollViewers).
     bool IsViewerOpen(int handle);
-    // The request 167 test: false for a session that no longer exists.
+    // The request ReqWaitForViewer test: false for a session that no longer exists.
     static bool IsViewerOpenTest(void* session, std::int32_t handle);
     int WatcherCount() const { return static_cast<int>(watchers_.size()); }
     // The viewer window of the plot closed: the flags tell whether a

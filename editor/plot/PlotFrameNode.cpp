@@ -409,7 +409,7 @@ std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, A
     }
     // Properties (and the object acted on when no viewer shows it): the
     // plot's own sheet, whichever engine made the plot.
-    const bool properties = request.Code() == 45 || request.Code() == req::ReqNodeAction121;
+    const bool properties = request.Code() == req::ReqProperties || request.Code() == req::ReqNodeAction121;
     if (properties && where && plot_ && valid_ && (!hasPair || pair == IdPair(13, 1))) {
         // The plot's own sheet: the frame's block marked as a plot frame,
         // with a copy of the plot for the pages to edit.
@@ -428,7 +428,8 @@ std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, A
         RouteRequest(*pages, true);
         return 1;
     }
-    if (request.Code() == 14 && where && hasPair && pair == IdPair(16, 1)) return ApplyPlotSheet(request, tagState, modified);
+    if (request.Code() == req::ReqModifyObject && where && hasPair && pair == IdPair(16, 1))
+        return ApplyPlotSheet(request, tagState, modified);
     if (request.Code() == req::ReqPaste && where == 2) return PasteAsPlotItem(request, context, modified);
     return FrameNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
 }
@@ -437,7 +438,7 @@ std::uint32_t PlotFrameNode::ApplyRequestToRange(EngineRequest& request, AttrCha
                                                  TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
                                                  std::uint32_t* flags)
 {
-    if (request.Code() == 45 || (request.Code() == req::ReqNodeAction121 && plot_))
+    if (request.Code() == req::ReqProperties || (request.Code() == req::ReqNodeAction121 && plot_))
         return ApplyRequestAt(request, 3, start, style, context, tagState, modified, 0, outPosition, flags) & 0xFFFF;
     return FrameNode::ApplyRequestToRange(request, start, end, style, tagState, context, modified, outPosition, flags);
 }

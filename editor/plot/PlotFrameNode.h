@@ -59,12 +59,12 @@ public:
     // A MuPAD plot that the running MuPAD engine can show answers request
     // 45 (a double click on the frame) by opening it in the viewer, as an
     // embedded object opens in its own window; any other plot answers it
-    // with its properties sheet (request 62 with a plot frame's block and
+    // with its properties sheet (request ReqFrameProperties with a plot frame's block and
     // a copy of the plot in pointer argument 2). Other requests are the
     // frame's.
     std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
                                  TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
-    // The frame selected as a whole takes request 45 as a position
+    // The frame selected as a whole takes request ReqProperties as a position
     // request, as the graphic frame does.
     std::uint32_t ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
                                       TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
@@ -121,7 +121,7 @@ public:
     // plot in space, a frame without a picture and a point outside it.
     bool PointText(const TrackRect& box, std::int32_t x, std::int32_t y, std::string& out) const;
     // The point under the pointer goes to the point coordinates window
-    // (request 166, queued), recorded in its list when record is set.
+    // (request ReqPlotPoint, queued), recorded in its list when record is set.
     bool ReportPoint(DeviceKey key, std::int32_t x, std::int32_t y, bool record, DocumentCommandTarget* context) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "RequestCodes.h"
 #include "TagRef.h"
 
 EngineRequest::EngineRequest(std::int32_t code, DocumentCommandTarget* context) : block_(std::make_unique<Block>()), context_(context)
@@ -267,20 +268,20 @@ bool EngineRequest::TagInSlot2(TagRef& ref) const
 bool EngineRequest::ChangesDocument() const
 {
     const std::int32_t code = Code();
-    if (code >= 126 && code <= 142) return true;
-    if (code > 30) return false;
+    if (code >= req::ReqSendMathString && code <= req::ReqCompute142) return true;
+    if (code > req::ReqSetMathMode) return false;
     switch (code) {
-    case 16: {
+    case req::ReqDropRange: {
         // Dropping a range changes nothing in mode 0; without a mode it moves.
         std::int32_t mode = 0;
         return !GetInteger(0, mode) || mode != 0;
     }
-    case 19: {
+    case req::ReqApplyTag: {
         TagRef ref;
         if (!TagInSlot2(ref)) return true;
         return ref.PropertyBits5737() != 0;
     }
-    case 23: {
+    case req::ReqFindReplace: {
         void* pointer = nullptr;
         if (!GetPointer(2, pointer) || pointer == nullptr) return false;
         const std::int32_t mode = static_cast<const FindRecord*>(pointer)->mode;
@@ -293,26 +294,26 @@ bool EngineRequest::ChangesDocument() const
 bool EngineRequest::CollectsAlerts() const
 {
     const std::int32_t code = Code();
-    if (code <= 18) return true;
-    if (code >= 126 && code <= 132) return true;
+    if (code <= req::ReqPaste) return true;
+    if (code >= req::ReqSendMathString && code <= req::ReqApproxInt) return true;
     switch (code) {
-    case 20:
-    case 23:
-    case 46:
-    case 47:
-    case 57:
-    case 59:
-    case 61:
-    case 63:
-    case 67:
-    case 134:
-    case 135:
-    case 153: return true;
-    case 19: {
+    case req::ReqInsertContent:
+    case req::ReqFindReplace:
+    case req::ReqPaint:
+    case req::ReqResize:
+    case req::ReqIdle:
+    case req::ReqScroll:
+    case req::ReqNodeAction61:
+    case req::ReqNodeAction63:
+    case req::ReqDocumentEdge:
+    case req::ReqCompute134:
+    case req::ReqPowerSeries:
+    case req::ReqComputeAnswer: return true;
+    case req::ReqApplyTag: {
         TagRef ref;
         return TagInSlot2(ref) && ref.IsKind3Tag();
     }
-    case 40: {
+    case req::ReqMouse: {
         std::int32_t event = 0;
         return GetInteger(3, event) && (event & 0x300) != 0;
     }
@@ -323,12 +324,12 @@ bool EngineRequest::CollectsAlerts() const
 bool EngineRequest::DefersWhileHeld() const
 {
     switch (Code()) {
-    case 46:
-    case 49:
-    case 57:
-    case 58:
-    case 119:
-    case 124: return false;
+    case req::ReqPaint:
+    case req::ReqRefresh:
+    case req::ReqIdle:
+    case req::ReqRepaint:
+    case req::ReqGetPart:
+    case req::ReqReserved124: return false;
     default: return true;
     }
 }
@@ -337,22 +338,24 @@ bool EngineRequest::RunsDuringBatch() const
 {
     if (ChangesDocument() || CollectsAlerts()) return false;
     switch (Code()) {
-    case 104:
-    case 106:
-    case 107:
-    case 121:
-    case 123:
-    case 124:
-    case 152:
-    case 153:
-    case 154:
-    case 166: return false;
+    case req::ReqReplaceRange:
+    case req::ReqPage:
+    case req::ReqSelectAll:
+    case req::ReqNodeAction121:
+    case req::ReqGoToLocation:
+    case req::ReqReserved124:
+    case req::ReqEngineEvent:
+    case req::ReqComputeAnswer:
+    case req::ReqLeaveMath:
+    case req::ReqPlotPoint: return false;
     default: return true;
     }
 }
 
 bool EngineRequest::IsComputeRequest() const
 {
+    // The computations themselves and what the view and the executor ask
+    // and answer about them, up to the wait for a plot viewer.
     const std::int32_t code = Code();
-    return code >= 126 && code <= 167;
+    return code >= req::ReqSendMathString && code <= req::ReqWaitForViewer;
 }

@@ -180,7 +180,7 @@ bool InCharSetB(char16_t code);
 
 // ---- Requests for characters and TeX names ------------------------------------
 
-// Turns the request into an insert request (code 11) for one character:
+// Turns the request into an insert request (ReqInsertNode) for one character:
 // a space object for a known space character of the space font, a
 // character object for a character of another font, else the plain
 // character with the low byte of flags. Always true.

@@ -60,6 +60,7 @@ enum Code : std::int32_t {
     ReqQueryObjectKind = 48,
     ReqRefresh = 49,
     ReqNodeAction50 = 50,
+    ReqReserved51 = 51,  // sent by an editor command kind of its own; nothing answers it
     ReqGoToPart = 52,
     ReqGoToLink = 53,
     ReqGoToChosenPart = 54,
@@ -68,12 +69,13 @@ enum Code : std::int32_t {
     ReqIdle = 57,
     ReqRepaint = 58,  // the view repaints what changed
     ReqScroll = 59,
+    ReqReserved60 = 60,  // the same
     ReqNodeAction61 = 61,
     ReqNodeAction63 = 63,
-    ReqShowRange = 65,
+    ReqShowRange = 65,  // integer 0: 1 shows the range highlight, 0 hides it
     ReqGetSelectedObject = 66,
     ReqDocumentEdge = 67,
-    ReqNodeAction103 = 103,
+    ReqNodeAction103 = 103,  // the paragraph's context answers with the tag names in force
     ReqReplaceRange = 104,
     ReqPage = 106,
     ReqSelectAll = 107,
@@ -83,6 +85,7 @@ enum Code : std::int32_t {
     ReqDocumentChanged = 120,  // a handled request that changed the document comes back with this code
     ReqNodeAction121 = 121,
     ReqGoToLocation = 123,
+    ReqReserved124 = 124,  // nobody sends it; the hold and batch rules keep their answer for it
     ReqPlotSheetDone = 125,  // the plot properties sheet applied its values and closed
 
     // ---- Object properties the nodes build for the view's dialogs ----
@@ -105,7 +108,21 @@ enum Code : std::int32_t {
     ReqRadicalProperties = 100,
     ReqFormulaProperties = 101,
     ReqContainer102 = 102,  // built and routed by a paragraph container
-    ReqContainer118 = 118,
+    ReqTexFieldProperties = 68,  // a TeX field button's dialog
+    ReqHtmlFieldProperties = 69,  // the HTML form of the field dialog
+    ReqTableProperties = 72,  // the table property sheet for the table's selection
+    ReqButtonProperties = 74,  // a button's text (integer 1 = 3) or a citation (2 or 16)
+    ReqButtonKindProperties = 75,  // a button that refers to a name, and its kind
+    ReqIndexEntryProperties = 77,
+    ReqApplyTagDialog = 79,  // ask for a tag by name and apply it
+    ReqMatrixAlignment = 91,  // the matrix alignment dialog for the matrix's selection
+    ReqEditSubDocument = 109,  // an existing sub-document button
+    ReqEditBibliography = 115,  // an existing bibliography button
+    // A space of a configured class (integer 0: 2-5) is inserted as its
+    // preset says, or the preset's options are asked for first (93).
+    ReqSpacePreset = 92,
+    ReqSpacePresetOptions = 93,
+    ReqConfirmReplace = 118,  // a paragraph container asks the replace dialog to confirm a replacement
     // A document with a LaTeX parent is about to be typeset: the view asks
     // where its counters start (answer: integer 0 set to 0 on OK).
     ReqCounterStartValues = 80,
@@ -161,6 +178,7 @@ enum Code : std::int32_t {
     // ---- The view, the document and the application ----
     ReqWaitForViewer = 167,
     ReqLaunchFile = 122,
+    ReqEngineMenu = 151,  // the main frame builds its engine menu again
     ReqNewDocument = 168,
     ReqOpenDocument = 169,
     ReqSaveDocument = 170,

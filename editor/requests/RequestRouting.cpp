@@ -6,6 +6,7 @@
 #include "ResIdTable.h"
 #include "TextConvert.h"
 #include "TextRun.h"
+#include "RequestCodes.h"
 
 namespace {
 
@@ -359,7 +360,7 @@ bool QueueEngineEvent(std::int32_t value, bool flag)
     CLumenwriteDoc* document = App() ? App()->GetRequestTarget() : nullptr;
     DocumentCommandTarget* target = document ? document->CommandTarget() : nullptr;
     if (!target) return false;
-    EngineRequest request(152, target);
+    EngineRequest request(req::ReqEngineEvent, target);
     request.SetInteger(0, value);
     request.SetInteger(2, flag ? 1 : 0);
     return RouteRequest(request, true);
@@ -496,7 +497,7 @@ bool InsertFileAsPaste(const TextString& path, DocumentCommandTarget* context)
 {
     TextString resolved;
     if (!App() || !App()->ResolveFragmentFile(path, resolved)) return false;
-    EngineRequest request(18, context);
+    EngineRequest request(req::ReqPaste, context);
     request.SetTextString(0, resolved);
     request.SetInteger(1, context ? (context->DocumentKind() & 1) : 0);
     return RouteRequest(request, false);

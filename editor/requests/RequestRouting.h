@@ -208,7 +208,7 @@ bool UserSettingsFile(FileSpec& out);
 const void* AcquireParserTable(int type, int id);
 void ReleaseParserTable(int type, const void* table);
 
-// Queues request 152 (int 0 value, int 2 flag) for the active document's
+// Queues request ReqEngineEvent (int 0 value, int 2 flag) for the active document's
 // command target; false without one.
 bool QueueEngineEvent(std::int32_t value, bool flag);
 
@@ -268,7 +268,7 @@ template <class Block> void ScaleTwipsToPoints(Block& block)
 }
 
 // Resolves path against the fragment folders and, when the file exists,
-// routes request 18 (string 0 the path, int 1 the context's plain-text bit)
+// routes request ReqPaste (string 0 the path, int 1 the context's plain-text bit)
 // at once. False when nothing was routed or the paste failed.
 bool InsertFileAsPaste(const TextString& path, DocumentCommandTarget* context);
 

@@ -204,7 +204,7 @@ private:
 
 // Opened from the view: the BibTeX citation dialog (request: the citation
 // edited, or null), the scheme dialog and the bibliography object dialog
-// (request 115 when an object is edited, or null).
+// (request ReqEditBibliography when an object is edited, or null).
 bool OpenBibTeXCitationDialog(LumenwriteView& view, const EngineRequest* request, int scheme, IniDbase* settings);
 bool RunBibSchemeDialog(LumenwriteView& view, IniDbase* settings);
 bool RunBibTeXObjectDialog(LumenwriteView& view, const EngineRequest* request, IniDbase* settings);

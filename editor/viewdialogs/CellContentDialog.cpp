@@ -12,6 +12,7 @@
 #include "LumenwriteView.h"
 #include "text/ObjectText.h"
 #include "DialogIds.h"
+#include "RequestCodes.h"
 
 CCellContentDlg::CCellContentDlg(LumenwriteView* ownerView, std::string content)
     : CDlgView(dialogid::kCellContentDlg, ownerView, 1), content_(std::move(content))
@@ -47,7 +48,7 @@ std::unique_ptr<EngineRequest> CCellContentDlg::MakeRequest()
 {
     LumenwriteView* owner = Owner();
     if (!owner || !IsEmbeddedViewModified(0)) return nullptr;
-    auto request = std::make_unique<EngineRequest>(14, owner->GetDocument().CommandTarget());
+    auto request = std::make_unique<EngineRequest>(req::ReqModifyObject, owner->GetDocument().CommandTarget());
     request->SetInteger(0, 1);
     // An emptied view empties the cell.
     request->SetOwnedPointer(1, EmbeddedNodeList(0, true));

@@ -20,7 +20,7 @@ public:
     CCellContentDlg(LumenwriteView* ownerView, std::string content);
 
     bool RunInFrame(bool show, bool titleGiven) override;
-    // The request OK sends: code 14, integer 1 in slot 0, the view's
+    // The request OK sends: ReqModifyObject, integer 1 in slot 0, the view's
     // content in pointer 1; null when nothing was changed.
     std::unique_ptr<EngineRequest> MakeRequest();
 
@@ -36,5 +36,5 @@ private:
     QPushButton* cancel_ = nullptr;
 };
 
-// Opens the cell dialog for a request of code 81; false when it cannot.
+// Opens the cell dialog for a ReqGridCellProperties request; false when it cannot.
 bool OpenCellContentDialog(LumenwriteView& view, const EngineRequest& request);

@@ -32,6 +32,7 @@
 #include "ViewFiles.h"
 #include "AlertIds.h"
 #include "DialogIds.h"
+#include "RequestCodes.h"
 
 namespace {
 constexpr std::size_t kKeyLimit = 127;
@@ -522,7 +523,7 @@ std::unique_ptr<EngineRequest> CDisplayPropertiesDlg::MakeRequest()
     answer.environment = NewKind(properties_.environment, static_cast<int>(answer.rows.size()), aligned_->isChecked(), choice_,
                                  anyNumbered);
 
-    auto request = std::make_unique<EngineRequest>(14, owner->GetDocument().CommandTarget());
+    auto request = std::make_unique<EngineRequest>(req::ReqModifyObject, owner->GetDocument().CommandTarget());
     request->SetPair(0, IdPair(14, 1));
     request->SetOwnedPointer(1, std::make_unique<DisplayProperties>(std::move(answer)));
     request->SetInteger(4, 1);

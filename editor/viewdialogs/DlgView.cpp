@@ -620,7 +620,7 @@ void AddDocumentNames(QComboBox& combo, LumenwriteDoc& document, std::uint32_t k
 
 std::string SelectionMarkup(LumenwriteView& view)
 {
-    // The view answers request 66 with a copy of its selection.
+    // The view answers request ReqGetSelectedObject with a copy of its selection.
     EngineRequest selected(req::ReqGetSelectedObject, view.GetDocument().CommandTarget());
     void* content = nullptr;
     // Its answer is the copy (none without a selection), whatever the

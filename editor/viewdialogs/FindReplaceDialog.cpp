@@ -21,10 +21,6 @@
 #include "RequestCodes.h"
 
 namespace {
-// Requests to the views: select everything, show the range found, go to
-// the document's start, and hand over the paragraph at the caret.
-constexpr std::int32_t kFindRequest = 23;
-
 std::string& StoredPattern()
 {
     static std::string text;
@@ -153,7 +149,7 @@ bool CFindDlg::OnInitDialog()
     for (int i = 0; i < SlotCount(); ++i) {
         if (auto* label = findChild<QLabel*>(QString::number(labels[i]))) label->setBuddy(GetEmbeddedView(static_cast<unsigned>(i)));
     }
-    request_ = std::make_unique<EngineRequest>(kFindRequest, owner->GetDocument().CommandTarget());
+    request_ = std::make_unique<EngineRequest>(req::ReqFindReplace, owner->GetDocument().CommandTarget());
     request_->SetPointer(2, static_cast<FindRecord*>(&record_));
     for (unsigned id = kWholeWords; id <= kBackward; ++id) {
         int on = 0;
@@ -222,7 +218,7 @@ void CFindDlg::EndSequence()
 {
     if (request_ && record_.started) {
         record_.mode = 0;
-        request_->SetCode(kFindRequest);
+        request_->SetCode(req::ReqFindReplace);
         if (LumenwriteView* owner = Owner()) owner->ExecuteRequest(*request_);
     }
     DropSavedPositions();
@@ -296,8 +292,8 @@ void CFindDlg::Search(std::int32_t mode)
         if (replaceAll_) replaceAll_->setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // A request that changed the document comes back as a change
-        // notice (code 120): it is a find request again each time.
-        request_->SetCode(kFindRequest);
+        // notice (ReqDocumentChanged): it is a find request again each time.
+        request_->SetCode(req::ReqFindReplace);
         owner->ExecuteRequest(*request_);
         QApplication::restoreOverrideCursor();
         if (!self) return;
@@ -384,7 +380,7 @@ void CFindDlg::SaveState()
         replace->Confirmation()->CloseDialogFrame(true);
     if (request_ && record_.started) {
         record_.mode = 0;
-        request_->SetCode(kFindRequest);
+        request_->SetCode(req::ReqFindReplace);
         if (LumenwriteView* owner = Owner()) owner->ExecuteRequest(*request_);
         record_.started = 0;
     }
@@ -486,7 +482,7 @@ CReplaceConfirmDlg* CReplaceDlg::Confirmation() const
 bool CReplaceDlg::AskConfirmation()
 {
     std::unique_ptr<EngineRequest> request = std::move(record_.state.pending);
-    if (!request || request->Code() != 118) return false;
+    if (!request || request->Code() != req::ReqConfirmReplace) return false;
     auto* dialog = new CReplaceConfirmDlg(Owner(), this, std::move(request));
     dialog->DefineEmbeddedView(0, CReplaceConfirmDlg::kViewKind, nullptr, false);
     dialog->DefineEmbeddedView(1, CReplaceConfirmDlg::kViewKind, nullptr, false);
@@ -512,7 +508,7 @@ std::int32_t CReplaceDlg::Step(std::int32_t mode, void* replacement)
     record_.state.confirm = 0;
     record_.state.pending.reset();
     record_.joinUndo = 1;
-    request_->SetCode(kFindRequest);
+    request_->SetCode(req::ReqFindReplace);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     owner->ExecuteRequest(*request_);
     QApplication::restoreOverrideCursor();

@@ -160,7 +160,7 @@ public:
     // this one, leave this one.
     static constexpr int kAnswerCancel = 1, kAnswerAll = 2, kAnswerReplace = 3, kAnswerSkip = 4;
 
-    // The request (code 118) is the executor's: found content in pointer
+    // The request (ReqConfirmReplace) is the executor's: found content in pointer
     // 0, the replacement in pointer 1; the dialog keeps it.
     CReplaceConfirmDlg(LumenwriteView* ownerView, CReplaceDlg* replaceDialog, std::unique_ptr<EngineRequest> request);
 

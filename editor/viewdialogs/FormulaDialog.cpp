@@ -26,7 +26,8 @@ namespace {
 
 constexpr unsigned kKindCaption = 6020, kMathCaption = 6021;
 // The list's entries in the order of their values 1-5.
-constexpr std::int32_t kComputations[] = {20001, 20002, 20004, 20005, 20003};
+constexpr std::int32_t kComputations[] = {compute::kEvaluate, compute::kEvaluateNumeric, compute::kExpand, compute::kFactor,
+                                          compute::kSimplify};
 // What the view answers for its selection: a copy of it in pointer 0.
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ComputeOperations.h"
 #include "DlgView.h"
 
 class EngineRequest;
@@ -22,8 +23,8 @@ public:
     static constexpr unsigned kKindList = 10015;
     // Where the kind chosen last is kept.
     static constexpr int kSection = 1304, kKey = 1305;
-    // A display cannot be a formula's mathematics.
-    static constexpr std::int32_t kFirstComputation = 20001;
+    // The computation of the list's first entry, chosen when none is.
+    static constexpr std::int32_t kFirstComputation = compute::kEvaluate;
 
     // The computation of a list entry's value (1-5), and back (0: none).
     static std::int32_t ComputationOfEntry(int entry);

@@ -15,6 +15,7 @@
 #include "text/ObjectText.h"
 #include "AlertIds.h"
 #include "DialogIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ std::unique_ptr<EngineRequest> CLeadinDlg::MakeRequest()
         return nullptr;
     }
     auto request = std::make_unique<EngineRequest>(*request_);
-    request->SetCode(14);
+    request->SetCode(req::ReqModifyObject);
     request->SetPair(0, IdPair(15, 1));
     request->SetTextString(1, TextString(title.c_str()));
     // An emptied content is sent as none: the lead-in then has none.

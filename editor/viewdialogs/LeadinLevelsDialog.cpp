@@ -19,13 +19,13 @@
 #include "text/LeadinNode.h"
 #include "text/ObjectText.h"
 #include "DialogIds.h"
+#include "RequestCodes.h"
 
 namespace {
 
 constexpr unsigned kLevelCaption = 6020;
 constexpr int kPlainNumber = 5;  // the spin edit's unit of whole numbers
 constexpr int kNamesLimit = 128;
-constexpr int kResultCode = 14;
 constexpr std::int32_t kLeadinObject = 15;
 
 bool IsCounted(char16_t code)
@@ -233,7 +233,7 @@ std::unique_ptr<EngineRequest> CLeadinLevelsDlg::MakeRequest()
 {
     SaveLevel();
     auto request = std::make_unique<EngineRequest>(*request_);
-    request->SetCode(kResultCode);
+    request->SetCode(req::ReqModifyObject);
     request->SetPair(0, IdPair(kLeadinObject, 1));
     request->SetWideString(2, code_.data(), count_);
     // Each level's typed lead-in as a list the lead-in copies; the request

@@ -76,6 +76,6 @@ private:
     QPushButton* cancel_ = nullptr;
 };
 
-// Opens the levels dialog from view for the lead-in that request (code 71)
+// Opens the levels dialog from view for the lead-in that request (ReqLeadinSettings)
 // describes. False when it cannot open.
 bool OpenLeadinLevelsDialog(LumenwriteView& view, const EngineRequest& request);

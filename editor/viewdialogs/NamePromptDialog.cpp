@@ -13,6 +13,7 @@
 #include "ViewDialogs.h"
 #include "platform/afx/Afx.h"
 #include "DialogIds.h"
+#include "RequestCodes.h"
 
 CNamePromptDlg::CNamePromptDlg(QWidget* parent, LumenwriteView* view, const std::string& seed) : QDialog(parent)
 {
@@ -51,7 +52,7 @@ bool RunNamePrompt(LumenwriteView& view)
     if (view.HasSelection()) seed = view.SelectionText();
     CNamePromptDlg prompt(&view, &view, seed);
     if (view.DoModalFromView([&] { return RunViewModal(prompt) == QDialog::Accepted ? 1 : 0; }) != 1) return true;
-    EngineRequest request(53, view.GetDocument().CommandTarget());
+    EngineRequest request(req::ReqGoToLink, view.GetDocument().CommandTarget());
     request.SetTextString(0, TextString(""));
     request.SetTextString(1, TextString(prompt.Name().c_str()));
     view.ExecuteRequest(request);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ComputeOperations.h"
 #include "Automation.h"
 #include "DocumentWindowFixture.h"
 #include "EngineManager.h"
@@ -195,8 +196,9 @@ struct Case {
     const char* mupad = nullptr;  // MuPAD's, where its words differ
 };
 
-constexpr std::int32_t kEvaluate = 20001, kNumeric = 20002, kSimplify = 20003, kFactor = 20005, kExpand = 20007, kEigenvalues = 20012,
-                       kInverse = 20014, kDeterminant = 20016, kTranspose = 20017, kSolve = 20070, kOde = 20073, kDefine = 20082;
+using namespace compute;
+// The engine templates' own expand, which no menu command sends.
+constexpr std::int32_t kExpandByTemplate = 20007;
 
 const char* const kPm = "\\begin{pmatrix}1&2\\\\3&4\\end{pmatrix}";
 
@@ -211,9 +213,9 @@ const std::vector<Case>& Table()
         {"a cube root", {"\\sqrt[3]{27}"}, kEvaluate, "27^(1/3)"},
         {"a factorial", {"20!"}, kEvaluate, "20!"},
         {"a binomial", {"\\binom{10}{3}"}, kEvaluate, "binomial(10,3)"},
-        {"pi numerically", {"\\pi"}, kNumeric, "evalf(Pi)", "float(PI)"},
-        {"a root numerically", {"\\sqrt{2}"}, kNumeric, "evalf(sqrt(2))", "float(sqrt(2))"},
-        {"e numerically", {"e"}, kNumeric, "evalf(exp(1))", "float(exp(1))"},
+        {"pi numerically", {"\\pi"}, kEvaluateNumeric, "evalf(Pi)", "float(PI)"},
+        {"a root numerically", {"\\sqrt{2}"}, kEvaluateNumeric, "evalf(sqrt(2))", "float(sqrt(2))"},
+        {"e numerically", {"e"}, kEvaluateNumeric, "evalf(exp(1))", "float(exp(1))"},
         {"a sine", {"\\sin \\frac{\\pi}{6}"}, kEvaluate, "sin(Pi/6)", "sin(PI/6)"},
         {"a logarithm", {"\\ln e^{2}"}, kEvaluate, "ln(exp(2))"},
         {"a logarithm to base 2", {"\\log_{2}8"}, kEvaluate, "log[2](8)", "log(2,8)"},
@@ -221,22 +223,22 @@ const std::vector<Case>& Table()
         // Simplify, expand, factor.
         {"simplify a fraction", {"\\frac{x^{2}-1}{x-1}"}, kSimplify, "simplify((x^2-1)/(x-1))"},
         {"simplify trigonometry", {"\\sin^{2}x+\\cos^{2}x"}, kSimplify, "simplify(sin(x)^2+cos(x)^2)"},
-        {"expand a power", {"(x+1)^{5}"}, kExpand, "expand((x+1)^5)"},
-        {"expand a product", {"(a+b)(a-b)"}, kExpand, "expand((a+b)*(a-b))"},
+        {"expand a power", {"(x+1)^{5}"}, kExpandByTemplate, "expand((x+1)^5)"},
+        {"expand a product", {"(a+b)(a-b)"}, kExpandByTemplate, "expand((a+b)*(a-b))"},
         {"factor a difference of squares", {"x^{2}-1"}, kFactor, "factor(x^2-1)"},
         {"factor a cubic", {"x^{3}-8"}, kFactor, "factor(x^3-8)"},
         {"factor an integer", {"360"}, kFactor, "ifactor(360)"},
         {"factor a product of primes", {"1001"}, kFactor, "ifactor(1001)"},
         // Solve: one unknown of each naming kind, systems.
-        {"solve for x", {"x^{2}-5x+6=0"}, kSolve, "solve({x^2-5*x+6=0},{x})"},
-        {"solve a linear equation", {"2y+3=7"}, kSolve, "solve({2*y+3=7},{y})"},
+        {"solve for x", {"x^{2}-5x+6=0"}, kSolveExact, "solve({x^2-5*x+6=0},{x})"},
+        {"solve a linear equation", {"2y+3=7"}, kSolveExact, "solve({2*y+3=7},{y})"},
         // (Greek letters and subscripted names spelled as the engine host spells
         // them: v and the letter's code, QSUB and ESUB around the subscript.)
-        {"solve for a Greek unknown", {"\\alpha^{2}=4"}, kSolve, "solve({v945^2=4},{v945})"},
-        {"solve for theta", {"2\\theta -1=0"}, kSolve, "solve({2*v952-1=0},{v952})"},
-        {"solve for a subscripted unknown", {"x_{1}+3=5"}, kSolve, "solve({xQSUB1ESUB+3=5},{xQSUB1ESUB})"},
-        {"solve a system as a list", {"x+y=3,x-y=1"}, kSolve, "solve({x+y=3,x-y=1},{x,y})"},
-        {"solve a system in cases", {"\\begin{cases}x+y=3\\\\x-y=1\\end{cases}"}, kSolve, "solve({x+y=3,x-y=1},{x,y})"},
+        {"solve for a Greek unknown", {"\\alpha^{2}=4"}, kSolveExact, "solve({v945^2=4},{v945})"},
+        {"solve for theta", {"2\\theta -1=0"}, kSolveExact, "solve({2*v952-1=0},{v952})"},
+        {"solve for a subscripted unknown", {"x_{1}+3=5"}, kSolveExact, "solve({xQSUB1ESUB+3=5},{xQSUB1ESUB})"},
+        {"solve a system as a list", {"x+y=3,x-y=1"}, kSolveExact, "solve({x+y=3,x-y=1},{x,y})"},
+        {"solve a system in cases", {"\\begin{cases}x+y=3\\\\x-y=1\\end{cases}"}, kSolveExact, "solve({x+y=3,x-y=1},{x,y})"},
         // Calculus.
         {"a derivative", {"\\frac{d}{dx}x^{3}"}, kEvaluate, "diff(x^3,x)"},
         {"a derivative of a composition", {"\\frac{d}{dx}\\sin (x^{2})"}, kEvaluate, "diff(sin(x^2),x)"},
@@ -257,7 +259,7 @@ const std::vector<Case>& Table()
         {"determinant of a pmatrix", {kPm}, kDeterminant, "det(matrix([[1,2],[3,4]]))"},
         {"inverse of a bmatrix",
          {"\\begin{bmatrix}1&2\\\\3&4\\end{bmatrix}"},
-         kInverse,
+         kMatrixInverse,
          "inverse(matrix([[1,2],[3,4]]))",
          "matrix([[1,2],[3,4]])^(-1)"},
         {"a vmatrix is a determinant", {"\\begin{vmatrix}1&2\\\\3&4\\end{vmatrix}"}, kEvaluate, "det(matrix([[1,2],[3,4]]))"},
@@ -270,7 +272,7 @@ const std::vector<Case>& Table()
         {"determinant of a Vmatrix's matrix", {"\\begin{Vmatrix}2&1\\\\1&2\\end{Vmatrix}"}, kDeterminant, "det(matrix([[2,1],[1,2]]))"},
         {"inverse of a vmatrix's matrix",
          {"\\begin{vmatrix}2&1\\\\1&1\\end{vmatrix}"},
-         kInverse,
+         kMatrixInverse,
          "inverse(matrix([[2,1],[1,1]]))",
          "matrix([[2,1],[1,1]])^(-1)"},
         {"a product of matrices",
@@ -289,8 +291,8 @@ const std::vector<Case>& Table()
         {"a function of two variables", {"g(x,y)=x+2y", "g(1,2)"}, kEvaluate, "1+2*2"},
         {"a piecewise function", {"h(x)=\\begin{cases}-x & x<0\\\\x^{2} & x\\geq 0\\end{cases}", "h(-2)+h(3)"}, kEvaluate, "2+9"},
         // Differential equations.
-        {"an ODE with a derivative", {"\\frac{dy}{dx}=2x"}, kOde, "dsolve(diff(y(x),x)=2*x,y(x))"},
-        {"an ODE with a prime", {"y'=y"}, kOde, "dsolve(diff(y(x),x)=y(x),y(x))"},
+        {"an ODE with a derivative", {"\\frac{dy}{dx}=2x"}, kSolveODEExact, "dsolve(diff(y(x),x)=2*x,y(x))"},
+        {"an ODE with a prime", {"y'=y"}, kSolveODEExact, "dsolve(diff(y(x),x)=y(x),y(x))"},
     };
     return cases;
 }
@@ -304,7 +306,7 @@ void ComputeInProgram::ExpectTheEnginesAnswers(const std::vector<Case>& table)
         ASSERT_NE(view, nullptr);
         if (c.formulas.size() > 1) {
             SelectParagraph(*view, false);
-            EXPECT_EQ(Compute(*view, kDefine), "");
+            EXPECT_EQ(Compute(*view, kNewDefinition), "");
             SelectParagraph(*view, true);
         } else {
             ASSERT_TRUE(view->OnViewCommand(viewcmd::kSelectAll));
@@ -433,7 +435,7 @@ TEST_F(LongComputation, TheProgramAnswersMeanwhileAndTheComputationCanBeStopped)
         });
         running.start();
         EngineRequest request(128, view->GetDocument().CommandTarget());
-        request.SetInteger(4, 20001);
+        request.SetInteger(4, compute::kEvaluate);
         view->ExecuteRequest(request);
         const qint64 total = running.elapsed();
         std::cout << "[ times ] " << way.name << ": paint " << paintMs << " ms, automation call " << answerMs << " ms, stopped after "

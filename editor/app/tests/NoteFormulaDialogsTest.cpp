@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ComputeOperations.h"
 #include "AppAlerts.h"
 #include "DialogsTestSupport.h"
 #include "DocumentWindowFixture.h"
@@ -285,7 +286,7 @@ TEST_F(NoteDialogs, AFormulaIsInsertedChangedAndUndone)
     // rewrites it, Undo takes the change back.
     EngineRequest described(req::ReqFormulaProperties, view->GetDocument().CommandTarget());
     described.SetInteger(0, 1);
-    described.SetInteger(2, 20005);
+    described.SetInteger(2, compute::kFactor);
     ASSERT_TRUE(OpenFormulaDialog(*view, &described));
     dialog = OpenedDialog<CFormulaDlg>();
     ASSERT_NE(dialog, nullptr);
@@ -310,14 +311,14 @@ TEST_F(NoteDialogs, AFormulaIsInsertedChangedAndUndone)
 
 TEST(FormulaKinds, TheListsValuesAndTheComputationsCorrespondBothWays)
 {
-    const std::int32_t codes[] = {20001, 20002, 20004, 20005, 20003};
+    const std::int32_t codes[] = {compute::kEvaluate, compute::kEvaluateNumeric, compute::kExpand, compute::kFactor, compute::kSimplify};
     for (int entry = 1; entry <= 5; ++entry) {
         SCOPED_TRACE(entry);
         EXPECT_EQ(CFormulaDlg::ComputationOfEntry(entry), codes[entry - 1]);
         EXPECT_EQ(CFormulaDlg::EntryOfComputation(codes[entry - 1]), entry);
     }
     EXPECT_EQ(CFormulaDlg::ComputationOfEntry(0), 0);
-    EXPECT_EQ(CFormulaDlg::EntryOfComputation(20006), 0);
+    EXPECT_EQ(CFormulaDlg::EntryOfComputation(compute::kRewrite), 0);
 }
 
 }  // namespace

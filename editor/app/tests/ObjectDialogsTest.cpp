@@ -30,9 +30,6 @@ namespace {
 
 using namespace viewcmd;
 
-constexpr unsigned kProperties = 0x1975;
-constexpr unsigned kInsertPlainFraction = 0x1982;
-constexpr unsigned kInsertRadical = 0x1983;
 constexpr unsigned kFileSave = 0xE103;
 
 class ObjectDialogs : public app_test::DocumentWindows {
@@ -164,7 +161,7 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
          {2, 1},
          "\\QDABOVE{1pt}{}{}"},
         {"plain fraction of the defaults",
-         kInsertPlainFraction,
+         kInsertFraction,
          0,
          {},
          "\\frac{}{}$",
@@ -202,7 +199,7 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
         templates_.clear();
         // The object answers Properties with its request once the command
         // has ended.
-        ASSERT_TRUE(Run(kProperties));
+        ASSERT_TRUE(Run(kObjectProperties));
         QApplication::processEvents();
         ASSERT_FALSE(templates_.empty());
         EXPECT_EQ(templates_.back(), c.propertiesTemplate);
@@ -221,7 +218,7 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
     const std::string radical = MarkupText(*view);
     ASSERT_NE(radical.find("\\sqrt{}$"), std::string::npos) << radical;
     answers_.push_back({1});
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(kObjectProperties));
     QApplication::processEvents();
     ASSERT_EQ(templates_.back(), dialogid::kRadicalDlg);
     EXPECT_EQ(offered_, std::vector<int>{0});
@@ -426,7 +423,7 @@ TEST_F(ObjectDialogs, AKeyMustBeNewAndPlainAndComesInTrimmed)
     // Properties on it: the same key again is no double of itself.
     offeredKey_.clear();
     keys_.push_back("second");
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(kObjectProperties));
     QApplication::processEvents();
     EXPECT_EQ(offeredKey_, "second");
     EXPECT_TRUE(shown_.empty());
@@ -434,7 +431,7 @@ TEST_F(ObjectDialogs, AKeyMustBeNewAndPlainAndComesInTrimmed)
     // Another key rewrites it; Undo takes that back.
     ToEnd(*view);
     keys_.push_back("third");
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(kObjectProperties));
     QApplication::processEvents();
     EXPECT_TRUE(shown_.empty());
     EXPECT_NE(MarkupText(*view).find("\\QTSN{label}{third}"), std::string::npos) << MarkupText(*view);
@@ -504,7 +501,7 @@ TEST_F(ObjectDialogs, AReferenceOffersTheKindsItsDocumentHasAndKeepsItsKind)
         templates_.clear();
         offeredKey_.clear();
         answers_.push_back({c.changedKind});
-        ASSERT_TRUE(Run(kProperties));
+        ASSERT_TRUE(Run(kObjectProperties));
         QApplication::processEvents();
         ASSERT_EQ(templates_, std::vector<unsigned>{c.templateId});
         EXPECT_EQ(titles_.back(), "Reference Properties");
@@ -535,7 +532,7 @@ TEST_F(ObjectDialogs, ADecorationIsChangedInItsPropertiesAndUndone)
     ASSERT_NE(inserted.find("\\overline{}"), std::string::npos) << inserted;
     answers_.push_back({1});
     templates_.clear();
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(kObjectProperties));
     QApplication::processEvents();
     ASSERT_EQ(templates_, std::vector<unsigned>{dialogid::kBitmapChoiceDlg});
     EXPECT_EQ(offered_, std::vector<int>{0});
@@ -561,7 +558,7 @@ TEST_F(ObjectDialogs, BracketsAreChangedInTheirPropertiesFromInsideAndUndone)
     // The square bracket, the right palette's second cell.
     answers_.push_back({1});
     templates_.clear();
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(kObjectProperties));
     QApplication::processEvents();
     ASSERT_EQ(templates_, std::vector<unsigned>{dialogid::kBracketsDlg});
     const std::string changed = MarkupText(*view);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ComputeOperations.h"
 #include "ComputeSettings.h"
 #include "DocumentProperties.h"
 #include "EditCommand.h"
@@ -32,7 +33,7 @@ namespace {
 constexpr unsigned kUserSettings = 0x19BD;
 constexpr unsigned kDocumentSettings = 0x1A73;
 constexpr unsigned kFileSave = 57603;
-constexpr int kPlot2DRectangular = 20156;
+constexpr int kPlot2DRectangular = compute::kPlot2DRect;
 constexpr int kUserFramePage = 3, kDocumentFramePage = 2;
 constexpr int kUserPlot2DPage = 4, kDocumentPlot2DPage = 3, kUserPlot3DPage = 5;
 constexpr int kUserGeneralPage = 6, kDocumentGeneralPage = 5;

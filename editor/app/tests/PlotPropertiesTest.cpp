@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "ComputeOperations.h"
 #include "ColourCombo.h"
 #include "EditCommand.h"
 #include "EngineDialogFixture.h"
@@ -54,8 +55,8 @@ constexpr unsigned kFileSave = 57603;
 constexpr unsigned kDocumentSettings = 0x1A73;
 constexpr unsigned kTagAppearance = 0x19B3;
 constexpr unsigned kProperties = 0x1975;
-constexpr int kPlot2DRectangular = 20156;
-constexpr int kPlot3DRectangular = 20157;
+constexpr int kPlot2DRectangular = compute::kPlot2DRect;
+constexpr int kPlot3DRectangular = compute::kPlot3DRect;
 constexpr int kFramePage = 0, kLabelPage = 1, kItemsPage = 2, kAxesPage = 3, kViewPage = 4;
 
 std::string ReadFile(const std::string& path)

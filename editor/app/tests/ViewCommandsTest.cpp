@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "ComputeOperations.h"
 #include "PromptDialogs.h"
 #include "SpinEdit.h"
 #include "ChildFrame.h"
@@ -1348,7 +1349,7 @@ TEST_F(ViewCommands, FitCurveAsksItsMethodAndTheEngineFitsByIt)
 // document with either engine.
 TEST_F(ViewCommands, AutomationPlotCommandsPlotWithEitherEngine)
 {
-    constexpr int kPlot2DRect = 20156, kPlot3DRect = 20157;
+    constexpr int kPlot2DRect = compute::kPlot2DRect, kPlot3DRect = compute::kPlot3DRect;
     struct Case {
         int engine;
         const char* formula;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "ComputeOperations.h"
 #include "EditingFixture.h"
 #include "EngineManager.h"
 #include "IntegerEngine.h"
@@ -41,7 +42,7 @@ TEST_F(ComputeInPlaceTest, TheResultFollowsTheSelectionAndIsUndoneLikeAnEdit)
 {
     View view({"6*7"});
     view.Select(0, 3);
-    ASSERT_TRUE(Compute(view, 128, 20001));
+    ASSERT_TRUE(Compute(view, 128, compute::kEvaluate));
     EXPECT_EQ(engine->evaluations, 1);
     // At text level the answer comes as a formula of its own.
     EXPECT_EQ(view.file.AllText(), "6*7$=42$");
@@ -53,7 +54,7 @@ TEST_F(ComputeInPlaceTest, ReplacingPutsTheResultInPlaceOfTheSelection)
 {
     View view({"2+3"});
     view.Select(0, 3);
-    ASSERT_TRUE(Compute(view, 128, 20001, 1));
+    ASSERT_TRUE(Compute(view, 128, compute::kEvaluate, 1));
     EXPECT_EQ(view.file.AllText(), "$5$");
 }
 
@@ -61,16 +62,16 @@ TEST_F(ComputeInPlaceTest, AnEngineErrorOrNoEngineChangesNothing)
 {
     View view({"7/0"});
     view.Select(0, 3);
-    EXPECT_FALSE(Compute(view, 128, 20001));
+    EXPECT_FALSE(Compute(view, 128, compute::kEvaluate));
     EXPECT_EQ(view.file.AllText(), "7/0");
     EXPECT_TRUE(EngineManager::Instance().ErrorState());
     EngineManager::Instance().Stop();
     view.Select(0, 3);
-    EXPECT_FALSE(Compute(view, 128, 20001));
+    EXPECT_FALSE(Compute(view, 128, compute::kEvaluate));
     EXPECT_EQ(view.file.AllText(), "7/0");
     // Only the request that needs no engine is taken without one.
     EngineRequest without(126, nullptr);
-    without.SetInteger(4, 20181);
+    without.SetInteger(4, compute::kComputeWithoutEngine);
     without.SetInteger(0, 1);
     EXPECT_TRUE(view.Run(without));
     EXPECT_EQ(view.file.AllText(), "7/0");
@@ -99,7 +100,7 @@ TEST_F(ComputeInPlaceTest, AnUnreadableReplyShowsTheEnginesAlertAndChangesNothin
         ASSERT_TRUE(EngineManager::Instance().StartEngine(c.kind, std::make_unique<UnreadableEngine>()));
         View view({"$2+3$"});
         view.Select(0, 200);
-        EXPECT_FALSE(Compute(view, 128, 20001));
+        EXPECT_FALSE(Compute(view, 128, compute::kEvaluate));
         EXPECT_EQ(view.file.AllText(), "$2+3$");
         const auto& seen = view.alerts.alerts;
         EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const auto& alert) { return alert.second == c.alert; }));
@@ -112,7 +113,7 @@ TEST_F(ComputeInPlaceTest, DefinitionsAreKeptByTheEngineManager)
     View view({"a = 4"});
     view.Select(0, 5);
     EngineRequest define(148, nullptr);
-    define.SetInteger(4, 20086);
+    define.SetInteger(4, compute::kSaveDefinitions);
     ASSERT_TRUE(view.Run(define));
     // The document's name a is the engine's q0a.
     EXPECT_EQ(engine->names["q0a"], 4);
@@ -127,8 +128,9 @@ TEST(ComputePlacement, ClassifiesTheCodes)
         int placement;
         bool inPlace;
     };
-    for (const Case& c : {Case{113, 0, 0, true}, Case{128, 20070, 1, false}, Case{128, 20001, 2, false}, Case{139, 20058, 1, false},
-                          Case{139, 1, 2, false}, Case{143, 0, 1, false}, Case{110, 0, 2, false}}) {
+    for (const Case& c :
+         {Case{113, 0, 0, true}, Case{128, compute::kSolveExact, 1, false}, Case{128, compute::kEvaluate, 2, false},
+          Case{139, compute::kExpressionDialogFirst, 1, false}, Case{139, 1, 2, false}, Case{143, 0, 1, false}, Case{110, 0, 2, false}}) {
         SCOPED_TRACE(c.code);
         EngineRequest request(c.code, nullptr);
         request.SetInteger(4, c.command);

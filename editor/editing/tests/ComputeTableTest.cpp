@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ComputeOperations.h"
 #include "CommandTarget.h"
 #include "ComputeCommands.h"
 #include "EditingFixture.h"
@@ -156,122 +157,126 @@ TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         const char* mupad = nullptr;
     };
     const Case cases[] = {
-        {"arithmetic", "2+3\\cdot 4", 20001, "14"},
-        {"exact fractions", "\\frac{1}{2}+\\frac{1}{3}", 20001, "\\frac{5}{6}"},
-        {"roots", "\\sqrt{8}", 20001, "2\\sqrt{2}"},
+        {"arithmetic", "2+3\\cdot 4", compute::kEvaluate, "14"},
+        {"exact fractions", "\\frac{1}{2}+\\frac{1}{3}", compute::kEvaluate, "\\frac{5}{6}"},
+        {"roots", "\\sqrt{8}", compute::kEvaluate, "2\\sqrt{2}"},
         {"expand", "\\left( x+1\\right) ^{2}", 20007, "x^{2}+2x+1"},
-        {"the Expand command", "\\left( x+1\\right) ^{2}", 20004, "x^{2}+2x+1"},
-        {"Expand of a fraction: a mixed number", "\\frac{7}{2}", 20004, "3+\\frac{1}{2}"},
-        {"factor", "x^{2}-1", 20005, "\\left( x-1\\right) \\left( x+1\\right) "},
-        {"simplify", "\\frac{x^{2}-1}{x-1}", 20003, "x+1"},
-        {"solve one variable", "x^{2}-1=0", 20070, "\\left\\{ x=1\\right\\} ,\\left\\{ x=-1\\right\\} "},
-        {"solve several variables", "x+y=3,x-y=1", 20070, "\\left\\{ x=2,y=1\\right\\} "},
-        {"derivative", "\\frac{d}{dx}x^{3}", 20001, "3x^{2}"},
-        {"definite integral", "\\int_{0}^{1}x^{2}\\,dx", 20001, "\\frac{1}{3}"},
-        {"an integral and a term after it", "\\int x\\,dx+1", 20001, "\\frac{x^{2}}{2}+1"},
-        {"indefinite integral", "\\int x^{2}\\,dx", 20001, "\\frac{x^{3}}{3}"},
-        {"limit", "\\lim_{x\\rightarrow 0}\\frac{\\sin x}{x}", 20001, "1"},
-        {"sum", "\\sum_{k=1}^{10}k^{2}", 20001, "385"},
-        {"determinant", kMatrix, 20016, "-2"},
-        {"inverse", kMatrix, 20014,
+        {"the Expand command", "\\left( x+1\\right) ^{2}", compute::kExpand, "x^{2}+2x+1"},
+        {"Expand of a fraction: a mixed number", "\\frac{7}{2}", compute::kExpand, "3+\\frac{1}{2}"},
+        {"factor", "x^{2}-1", compute::kFactor, "\\left( x-1\\right) \\left( x+1\\right) "},
+        {"simplify", "\\frac{x^{2}-1}{x-1}", compute::kSimplify, "x+1"},
+        {"solve one variable", "x^{2}-1=0", compute::kSolveExact, "\\left\\{ x=1\\right\\} ,\\left\\{ x=-1\\right\\} "},
+        {"solve several variables", "x+y=3,x-y=1", compute::kSolveExact, "\\left\\{ x=2,y=1\\right\\} "},
+        {"derivative", "\\frac{d}{dx}x^{3}", compute::kEvaluate, "3x^{2}"},
+        {"definite integral", "\\int_{0}^{1}x^{2}\\,dx", compute::kEvaluate, "\\frac{1}{3}"},
+        {"an integral and a term after it", "\\int x\\,dx+1", compute::kEvaluate, "\\frac{x^{2}}{2}+1"},
+        {"indefinite integral", "\\int x^{2}\\,dx", compute::kEvaluate, "\\frac{x^{3}}{3}"},
+        {"limit", "\\lim_{x\\rightarrow 0}\\frac{\\sin x}{x}", compute::kEvaluate, "1"},
+        {"sum", "\\sum_{k=1}^{10}k^{2}", compute::kEvaluate, "385"},
+        {"determinant", kMatrix, compute::kDeterminant, "-2"},
+        {"inverse", kMatrix, compute::kMatrixInverse,
          "\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{-2}\\CELL{1}\\CELL{\\frac{3}{2}}"
          "\\CELL{-\\frac{1}{2}}\\right) "},
-        {"undefined names stay symbolic", "b+b", 20003, "2b"},
+        {"undefined names stay symbolic", "b+b", compute::kSimplify, "2b"},
         // Each command kind reaches its engine command on a selection that
         // fits it.
-        {"eigenvalues", Matrix(2, 2, {"2", "0", "0", "3"}), 20012, "3,2"},
-        {"rank", singular, 20015, "1"},
-        {"transpose", m, 20017, Matrix(2, 2, {"1", "3", "2", "4"})},
-        {"column basis", singular, 20019, Matrix(2, 1, {"1", "2"})},
-        {"row basis", singular, 20039, Matrix(1, 2, {"1", "2"})},
-        {"null space", singular, 20032, Matrix(1, 2, {"2", "-1"})},
-        {"reduced row echelon form", m, 20038, Matrix(2, 2, {"1", "0", "0", "1"})},
-        {"trace", m, 20044, "5"},
-        {"concatenation", m + m, 20035, Matrix(2, 4, {"1", "2", "1", "2", "3", "4", "3", "4"})},
-        {"sum of matrix products", m + m + "-" + m, 20001, Matrix(2, 2, {"6", "8", "12", "18"})},
-        {"combine exponentials", "e^{x}e^{y}", 20051, "e^{x+y}"},
-        {"combine logarithms", "\\ln x+\\ln y", 20052, "\\ln \\left( xy\\right) "},
-        {"polynomial division", "\\frac{x^{2}-1}{x-1}", 20065, "x+1"},
-        {"sort", "x+x^{3}+x^{2}", 20066, "x^{3}+x^{2}+x"},
-        {"mean", "1,2,3,4", 20111, "\\frac{5}{2}"},
-        {"variance", "1,2,3,4", 20122, "\\frac{5}{4}"},
-        {"gradient", "x^{2}+yz", 20136, "\\left[ 2x,z,y\\right] "},
-        {"laplacian", "x^{2}+y^{2}", 20139, "4"},
-        {"potential", "\\left[ 2x,2y,0\\right] ", 20142, "x^{2}+y^{2}"},
-        {"Laplace transform", "t^{2}", 20131, "\\frac{2}{s^{3}}"},
-        {"differential equation", "y^{\\prime }=y", 20073, "\\func{C}_{1} e^{x}"},
-        {"median", "1,2,3,4", 20112, "\\frac{5}{2}"},
-        {"standard deviation", "1,2,3,4", 20120, "\\frac{\\sqrt{5}}{2}"},
+        {"eigenvalues", Matrix(2, 2, {"2", "0", "0", "3"}), compute::kEigenvalues, "3,2"},
+        {"rank", singular, compute::kRank, "1"},
+        {"transpose", m, compute::kTranspose, Matrix(2, 2, {"1", "3", "2", "4"})},
+        {"column basis", singular, compute::kColumnBasis, Matrix(2, 1, {"1", "2"})},
+        {"row basis", singular, compute::kRowBasis, Matrix(1, 2, {"1", "2"})},
+        {"null space", singular, compute::kNullspace, Matrix(1, 2, {"2", "-1"})},
+        {"reduced row echelon form", m, compute::kRedRowEchelon, Matrix(2, 2, {"1", "0", "0", "1"})},
+        {"trace", m, compute::kTrace, "5"},
+        {"concatenation", m + m, compute::kConcatenate, Matrix(2, 4, {"1", "2", "1", "2", "3", "4", "3", "4"})},
+        {"sum of matrix products", m + m + "-" + m, compute::kEvaluate, Matrix(2, 2, {"6", "8", "12", "18"})},
+        {"combine exponentials", "e^{x}e^{y}", compute::kCombineExponentials, "e^{x+y}"},
+        {"combine logarithms", "\\ln x+\\ln y", compute::kCombineLogs, "\\ln \\left( xy\\right) "},
+        {"polynomial division", "\\frac{x^{2}-1}{x-1}", compute::kPolyDivide, "x+1"},
+        {"sort", "x+x^{3}+x^{2}", compute::kPolySort, "x^{3}+x^{2}+x"},
+        {"mean", "1,2,3,4", compute::kMean, "\\frac{5}{2}"},
+        {"variance", "1,2,3,4", compute::kVariance, "\\frac{5}{4}"},
+        {"gradient", "x^{2}+yz", compute::kGradient, "\\left[ 2x,z,y\\right] "},
+        {"laplacian", "x^{2}+y^{2}", compute::kLaplacian, "4"},
+        {"potential", "\\left[ 2x,2y,0\\right] ", compute::kScalarPotential, "x^{2}+y^{2}"},
+        {"Laplace transform", "t^{2}", compute::kLaplace, "\\frac{2}{s^{3}}"},
+        {"differential equation", "y^{\\prime }=y", compute::kSolveODEExact, "\\func{C}_{1} e^{x}"},
+        {"median", "1,2,3,4", compute::kMedian, "\\frac{5}{2}"},
+        {"standard deviation", "1,2,3,4", compute::kStdDeviation, "\\frac{\\sqrt{5}}{2}"},
         // Statistics and distributions as functions of the document.
-        {"mean of data", "\\func{mean}\\left( 1,2,6\\right) ", 20001, "3"},
-        {"normal distribution", "\\func{normalcdf}\\left( 1;1,2\\right) ", 20001, "\\frac{1}{2}"},
-        {"binomial distribution", "\\func{binomialpf}\\left( 1;2,\\frac{1}{2}\\right) ", 20001, "\\frac{1}{2}"},
+        {"mean of data", "\\func{mean}\\left( 1,2,6\\right) ", compute::kEvaluate, "3"},
+        {"normal distribution", "\\func{normalcdf}\\left( 1;1,2\\right) ", compute::kEvaluate, "\\frac{1}{2}"},
+        {"binomial distribution", "\\func{binomialpf}\\left( 1;2,\\frac{1}{2}\\right) ", compute::kEvaluate, "\\frac{1}{2}"},
         // Units: sums and products in the first units written, a
         // temperature on the kelvin scale.
-        {"sum of lengths", "3\\unit{m}+20\\unit{cm}", 20001, "\\frac{16}{5}\\unit{m}"},
-        {"product of units", "2\\unit{h}\\cdot 36\\unit{km}/\\unit{h}", 20001, "72\\unit{km}"},
-        {"sum of speeds", "1\\unit{km}/\\unit{h}+1\\unit{m}/\\unit{s}", 20001, "\\frac{23}{5}\\frac{\\unit{km}}{\\unit{h}}"},
-        {"the same sum in metres per second", "1\\unit{m}/\\unit{s}+1\\unit{km}/\\unit{h}", 20001,
+        {"sum of lengths", "3\\unit{m}+20\\unit{cm}", compute::kEvaluate, "\\frac{16}{5}\\unit{m}"},
+        {"product of units", "2\\unit{h}\\cdot 36\\unit{km}/\\unit{h}", compute::kEvaluate, "72\\unit{km}"},
+        {"sum of speeds", "1\\unit{km}/\\unit{h}+1\\unit{m}/\\unit{s}", compute::kEvaluate, "\\frac{23}{5}\\frac{\\unit{km}}{\\unit{h}}"},
+        {"the same sum in metres per second", "1\\unit{m}/\\unit{s}+1\\unit{km}/\\unit{h}", compute::kEvaluate,
          "\\frac{23}{18}\\frac{\\unit{m}}{\\unit{s}}"},
-        {"temperature", "20\\unit{\\U{2103}}", 20001, "293.15\\unit{K}"},
-        {"a speed numerically: one number before the units", "36\\unit{km}/\\unit{h}", 20002, "10.0\\frac{\\unit{m}}{\\unit{s}}"},
+        {"temperature", "20\\unit{\\U{2103}}", compute::kEvaluate, "293.15\\unit{K}"},
+        {"a speed numerically: one number before the units", "36\\unit{km}/\\unit{h}", compute::kEvaluateNumeric,
+         "10.0\\frac{\\unit{m}}{\\unit{s}}"},
         // A function written without brackets takes one factor.
         {"a product of two sines", "\\sin x\\cdot \\sin x", 20007, "\\sin ^{2}x"},
-        {"sine and cosine side by side", "2\\sin x\\cos x", 20001, "2\\sin x\\cos x"},
-        {"e is Euler's number", "\\ln e+e^{0}", 20001, "2"},
-        {"e in a product", "2e", 20002, "5.436\\,563\\,657"},
+        {"sine and cosine side by side", "2\\sin x\\cos x", compute::kEvaluate, "2\\sin x\\cos x"},
+        {"e is Euler's number", "\\ln e+e^{0}", compute::kEvaluate, "2"},
+        {"e in a product", "2e", compute::kEvaluateNumeric, "5.436\\,563\\,657"},
         // Linear algebra the library's procedures answer.
-        {"adjugate", m, 20010, Matrix(2, 2, {"4", "-2", "-3", "1"})},
-        {"permanent", m, 20034, "10"},
-        {"norm of a matrix", m, 20031, "\\frac{\\sqrt{34}}{2}+\\frac{\\sqrt{26}}{2}"},
-        {"norm of a vector", "\\left[ 3,-4\\right] ", 20031, "5"},
-        {"fraction-free elimination", m, 20022, Matrix(2, 2, {"1", "2", "0", "-2"})},
-        {"singular values", m, 20040,
+        {"adjugate", m, compute::kAdjugate, Matrix(2, 2, {"4", "-2", "-3", "1"})},
+        {"permanent", m, compute::kPermanent, "10"},
+        {"norm of a matrix", m, compute::kNorm, "\\frac{\\sqrt{34}}{2}+\\frac{\\sqrt{26}}{2}"},
+        {"norm of a vector", "\\left[ 3,-4\\right] ", compute::kNorm, "5"},
+        {"fraction-free elimination", m, compute::kFFGauss, Matrix(2, 2, {"1", "2", "0", "-2"})},
+        {"singular values", m, compute::kSingularVals,
          "\\left[ \\frac{\\sqrt{34}}{2}+\\frac{\\sqrt{26}}{2},\\frac{\\sqrt{34}}{2}-\\frac{\\sqrt{26}}{2}\\right] "},
-        {"Jacobian", "\\left[ x^{2},y^{2}\\right] ", 20140, Matrix(2, 3, {"2x", "0", "0", "0", "2y", "0"})},
-        {"Wronskian", "\\left[ e^{x},e^{-x}\\right] ", 20144, Matrix(2, 2, {"e^{x}", "e^{-x}", "e^{x}", "-e^{-x}"})},
-        {"divergence", "\\left[ x,y,z\\right] ", 20137, "3"},
-        {"curl", "\\left[ -y,x,0\\right] ", 20138, "\\left[ 0,0,2\\right] "},
-        {"vector potential", "\\left[ -y,x,0\\right] ", 20143, "\\left[ 0,0,-\\frac{1}{2}y^{2}-\\frac{1}{2}x^{2}\\right] "},
-        {"combine trigonometric functions", "2\\sin x\\cos x", 20055, "\\sin 2x"},
+        {"Jacobian", "\\left[ x^{2},y^{2}\\right] ", compute::kJacobian, Matrix(2, 3, {"2x", "0", "0", "0", "2y", "0"})},
+        {"Wronskian", "\\left[ e^{x},e^{-x}\\right] ", compute::kWronskian, Matrix(2, 2, {"e^{x}", "e^{-x}", "e^{x}", "-e^{-x}"})},
+        {"divergence", "\\left[ x,y,z\\right] ", compute::kDivergence, "3"},
+        {"curl", "\\left[ -y,x,0\\right] ", compute::kCurl, "\\left[ 0,0,2\\right] "},
+        {"vector potential", "\\left[ -y,x,0\\right] ", compute::kVectorPotential,
+         "\\left[ 0,0,-\\frac{1}{2}y^{2}-\\frac{1}{2}x^{2}\\right] "},
+        {"combine trigonometric functions", "2\\sin x\\cos x", compute::kCombineTrigFuncs, "\\sin 2x"},
         // Linear optimisation: the objective, then the constraints.
-        {"maximum", Matrix(3, 1, {"x+y", "x\\leq 4", "y\\leq 3"}), 20106, "\\left\\{ x=4,y=3\\right\\} "},
-        {"minimum", Matrix(3, 1, {"x+y", "x\\geq 1", "y\\geq 2"}), 20107, "\\left\\{ x=1,y=2\\right\\} "},
-        {"unbounded", Matrix(2, 1, {"x+y", "x\\geq 1"}), 20106, "\\emptyset "},
-        {"feasible", Matrix(2, 1, {"x\\leq 4", "y\\leq 3"}), 20105, "\\func{true}", "\\func{TRUE}"},
-        {"infeasible", Matrix(2, 1, {"x\\leq 4", "x\\geq 5"}), 20105, "\\func{false}", "\\func{FALSE}"},
-        {"orthogonal", Matrix(2, 2, {"0", "1", "-1", "0"}), 20033, "\\func{true}", "\\func{TRUE}"},
+        {"maximum", Matrix(3, 1, {"x+y", "x\\leq 4", "y\\leq 3"}), compute::kSimplexMaximize, "\\left\\{ x=4,y=3\\right\\} "},
+        {"minimum", Matrix(3, 1, {"x+y", "x\\geq 1", "y\\geq 2"}), compute::kSimplexMinimize, "\\left\\{ x=1,y=2\\right\\} "},
+        {"unbounded", Matrix(2, 1, {"x+y", "x\\geq 1"}), compute::kSimplexMaximize, "\\emptyset "},
+        {"feasible", Matrix(2, 1, {"x\\leq 4", "y\\leq 3"}), compute::kSimplexFeasible, "\\func{true}", "\\func{TRUE}"},
+        {"infeasible", Matrix(2, 1, {"x\\leq 4", "x\\geq 5"}), compute::kSimplexFeasible, "\\func{false}", "\\func{FALSE}"},
+        {"orthogonal", Matrix(2, 2, {"0", "1", "-1", "0"}), compute::kOrthogonality, "\\func{true}", "\\func{TRUE}"},
         // Answers in Maple's forms from the library's procedures and the
         // host: polynomials in the matrix's variable x, a recurrence solved
         // for the sequence it applies, rational roots with multiplicities.
-        {"characteristic polynomial", m, 20037, "x^{2}-5x-2"},
-        {"minimal polynomial", Matrix(2, 2, {"2", "0", "0", "2"}), 20030, "x-2"},
-        {"recurrence", "u(n)=2u(n-1),u(0)=1", 20078, "2^{n}"},
-        {"rational roots", "x^{3}-2x", 20064, "\\left[ \\left[ 0,1\\right] \\right] "},
-        {"companion matrix", "x^{2}+3x+2", 20068, Matrix(2, 2, {"0", "-2", "1", "-3"})},
-        {"rational canonical form", m, 20024, Matrix(2, 2, {"0", "2", "1", "5"})},
-        {"rational canonical form of a scalar matrix", Matrix(2, 2, {"2", "0", "0", "2"}), 20024, Matrix(2, 2, {"2", "0", "0", "2"})},
-        {"stacking", m + m, 20036, Matrix(4, 2, {"1", "2", "3", "4", "1", "2", "3", "4"})},
-        {"Gaussian elimination keeps the pivots", m, 20025, Matrix(2, 2, {"1", "2", "0", "-2"})},
-        {"condition number, exact", m, 20020, "21"},
-        {"Hermite form of an integer matrix", m, 20027, Matrix(2, 2, {"1", "0", "0", "2"})},
-        {"Smith form of an integer matrix", m, 20041, Matrix(2, 2, {"1", "0", "0", "2"})},
+        {"characteristic polynomial", m, compute::kCharpoly, "x^{2}-5x-2"},
+        {"minimal polynomial", Matrix(2, 2, {"2", "0", "0", "2"}), compute::kMinpoly, "x-2"},
+        {"recurrence", "u(n)=2u(n-1),u(0)=1", compute::kSolveRecursion, "2^{n}"},
+        {"rational roots", "x^{3}-2x", compute::kPolyRoots, "\\left[ \\left[ 0,1\\right] \\right] "},
+        {"companion matrix", "x^{2}+3x+2", compute::kCompanionMatrix, Matrix(2, 2, {"0", "-2", "1", "-3"})},
+        {"rational canonical form", m, compute::kFrobenius, Matrix(2, 2, {"0", "2", "1", "5"})},
+        {"rational canonical form of a scalar matrix", Matrix(2, 2, {"2", "0", "0", "2"}), compute::kFrobenius,
+         Matrix(2, 2, {"2", "0", "0", "2"})},
+        {"stacking", m + m, compute::kStack, Matrix(4, 2, {"1", "2", "3", "4", "1", "2", "3", "4"})},
+        {"Gaussian elimination keeps the pivots", m, compute::kGauss, Matrix(2, 2, {"1", "2", "0", "-2"})},
+        {"condition number, exact", m, compute::kConditionNo, "21"},
+        {"Hermite form of an integer matrix", m, compute::kHermitian, Matrix(2, 2, {"1", "0", "0", "2"})},
+        {"Smith form of an integer matrix", m, compute::kSmithNormal, Matrix(2, 2, {"1", "0", "0", "2"})},
         // The QR decomposition: Q and R side by side.
-        {"QR decomposition", Matrix(2, 2, {"3", "0", "4", "5"}), 20048,
+        {"QR decomposition", Matrix(2, 2, {"3", "0", "4", "5"}), compute::kQRDecomp,
          Matrix(2, 2, {"\\frac{3}{5}", "-\\frac{4}{5}", "\\frac{4}{5}", "\\frac{3}{5}"}) + Matrix(2, 2, {"5", "4", "0", "3"})},
         // The dual and the standard form come as a column of their parts.
-        {"dual", Matrix(3, 1, {"x+y", "x\\leq 4", "y\\leq 3"}), 20104, Matrix(3, 1, {"4s_{1}+3s_{2}", "1\\leq s_{1}", "1\\leq s_{2}"})},
-        {"standardize", Matrix(3, 1, {"x+y\\geq 2", "x\\leq 4", "y=1"}), 20108,
+        {"dual", Matrix(3, 1, {"x+y", "x\\leq 4", "y\\leq 3"}), compute::kSimplexDual,
+         Matrix(3, 1, {"4s_{1}+3s_{2}", "1\\leq s_{1}", "1\\leq s_{2}"})},
+        {"standardize", Matrix(3, 1, {"x+y\\geq 2", "x\\leq 4", "y=1"}), compute::kSimplexStandard,
          Matrix(4, 1, {"-x-y\\leq -2", "x\\leq 4", "y\\leq 1", "-y\\leq -1"})},
-        {"mode", "1,2,2,3", 20113, "2"},
-        {"mean deviation", "1,2,3,4", 20121, "1"},
-        {"geometric mean", "\\func{geomean}\\left( 1,2,4\\right) ", 20001, "2"},
-        {"harmonic mean", "\\func{harmean}\\left( 1,2,4\\right) ", 20001, "\\frac{12}{7}"},
-        {"differential equation by Laplace transforms", "y^{\\prime }=y,y(0)=1", 20074, "e^{x}"},
-        {"differential equation as a series", "y^{\\prime }=y,y(0)=1", 20076,
+        {"mode", "1,2,2,3", compute::kMode, "2"},
+        {"mean deviation", "1,2,3,4", compute::kMeanDeviation, "1"},
+        {"geometric mean", "\\func{geomean}\\left( 1,2,4\\right) ", compute::kEvaluate, "2"},
+        {"harmonic mean", "\\func{harmean}\\left( 1,2,4\\right) ", compute::kEvaluate, "\\frac{12}{7}"},
+        {"differential equation by Laplace transforms", "y^{\\prime }=y,y(0)=1", compute::kSolveODELaplace, "e^{x}"},
+        {"differential equation as a series", "y^{\\prime }=y,y(0)=1", compute::kSolveODESeries,
          "1+x+\\frac{1}{2}x^{2}+\\frac{1}{6}x^{3}+\\frac{1}{24}x^{4}+\\frac{1}{120}x^{5}+O\\left( x^{6}\\right) "},
         // Arbitrary constants numbered in the answer.
-        {"second-order equation", "y^{\\prime \\prime }=-y", 20073, "\\func{C}_{1} \\cos x+\\func{C}_{2} \\sin x"},
+        {"second-order equation", "y^{\\prime \\prime }=-y", compute::kSolveODEExact, "\\func{C}_{1} \\cos x+\\func{C}_{2} \\sin x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,7 +310,7 @@ TEST_F(ComputeTableTest, ChoosingAnotherEngineSwitchesTheEngineThatAnswers)
         ASSERT_TRUE(manager.SelectEngine(c.kind));
         EXPECT_EQ(manager.EngineKind(), c.kind);
         View view({orthogonal});
-        ASSERT_TRUE(Compute(view, 20033));
+        ASSERT_TRUE(Compute(view, compute::kOrthogonality));
         EXPECT_TRUE(SameMathematics(Result(view, orthogonal), c.expected));
     }
     manager.StopEngine(4);
@@ -330,70 +335,89 @@ TEST_F(ComputeTableTest, DialogCommandsAnswerWithTheirDialogsArguments)
     const std::string parabola = "y=\\frac{1}{2}x^{2}+\\frac{1}{2}x+2";
     const Case cases[] = {
         // The rewrite kind in slot 6.
-        {"rewrite as exponentials", "\\sinh x", 128, 20006, {{6, 1}}, {}, "\\frac{e^{x}-\\frac{1}{e^{x}}}{2}"},
+        {"rewrite as exponentials", "\\sinh x", 128, compute::kRewrite, {{6, 1}}, {}, "\\frac{e^{x}-\\frac{1}{e^{x}}}{2}"},
         {"rewrite as partial fractions",
          "\\frac{1}{x^{2}-1}",
          128,
-         20006,
+         compute::kRewrite,
          {{6, 17}},
          {},
          "\\frac{1}{2\\left( x-1\\right) }-\\frac{1}{2\\left( x+1\\right) }"},
         // The new number of columns.
-        {"reshape", Matrix(2, 3, {"1", "2", "3", "4", "5", "6"}), 130, 20047, {{5, 2}}, {}, Matrix(3, 2, {"1", "2", "3", "4", "5", "6"})},
+        {"reshape",
+         Matrix(2, 3, {"1", "2", "3", "4", "5", "6"}),
+         130,
+         compute::kMatrixReshape,
+         {{5, 2}},
+         {},
+         Matrix(3, 2, {"1", "2", "3", "4", "5", "6"})},
         // The order, and the variable with the point ("x-1": at 1).
-        {"power series", "e^{x}", 135, 20089, {{5, 4}}, {{6, "$x$"}}, "1+x+\\frac{1}{2}x^{2}+\\frac{1}{6}x^{3}+O\\left( x^{4}\\right) ", 6},
+        {"power series",
+         "e^{x}",
+         135,
+         compute::kPowerSeries,
+         {{5, 4}},
+         {{6, "$x$"}},
+         "1+x+\\frac{1}{2}x^{2}+\\frac{1}{6}x^{3}+O\\left( x^{4}\\right) ",
+         6},
         {"power series at a point",
          "x^{2}",
          135,
-         20089,
+         compute::kPowerSeries,
          {{5, 2}},
          {{6, "$x-1$"}},
          "1+2\\left( x-1\\right) +O\\left( \\left( x-1\\right) ^{2}\\right) "},
         // The factor to differentiate; the substitution.
-        {"integration by parts", "\\int x\\cos x\\,dx", 134, 20090, {}, {{6, "$x$"}}, "x\\sin x-\\int \\sin x\\,dx", 6},
-        {"change of variable", "\\int 2x\\cos x^{2}\\,dx", 133, 20091, {}, {{6, "$u=x^{2}$"}}, "\\int \\cos u\\,du", 6},
+        {"integration by parts", "\\int x\\cos x\\,dx", 134, compute::kIntegrateParts, {}, {{6, "$x$"}}, "x\\sin x-\\int \\sin x\\,dx", 6},
+        {"change of variable", "\\int 2x\\cos x^{2}\\,dx", 133, compute::kChangeVariable, {}, {{6, "$u=x^{2}$"}}, "\\int \\cos u\\,du", 6},
         // The variables; constraints in the selection when slot 7 says so.
-        {"extrema", "x^{2}-2x", 144, 20093, {{7, 0}}, {{6, "$x$"}}, "\\left\\{ \\left\\{ x=1\\right\\} \\right\\} ", 6},
+        {"extrema", "x^{2}-2x", 144, compute::kExtrema, {{7, 0}}, {{6, "$x$"}}, "\\left\\{ \\left\\{ x=1\\right\\} \\right\\} ", 6},
         {"extrema under a constraint",
          Matrix(2, 1, {"xy", "x+y=2"}),
          144,
-         20093,
+         compute::kExtrema,
          {{7, 1}},
          {{6, "$x,y$"}},
          "\\left\\{ \\left\\{ x=1,y=1\\right\\} \\right\\} "},
         // The number of subintervals and, for an expression, the bounds.
-        {"left sums", "\\int_{0}^{1}x^{2}\\,dx", 131, 20095, {{5, 4}}, {}, "\\frac{7}{32}"},
-        {"right sums", "\\int_{0}^{1}x^{2}\\,dx", 131, 20096, {{5, 4}}, {}, "\\frac{15}{32}"},
-        {"midpoint sums", "\\int_{0}^{1}x^{2}\\,dx", 131, 20097, {{5, 4}}, {}, "\\frac{21}{64}"},
-        {"trapezoid rule", "\\int_{0}^{1}x^{2}\\,dx", 131, 20099, {{5, 4}}, {}, "\\frac{11}{32}"},
-        {"Simpson's rule between the dialog's bounds", "x^{2}", 131, 20098, {{5, 4}}, {{6, "0"}, {7, "1"}}, "\\frac{1}{3}"},
+        {"left sums", "\\int_{0}^{1}x^{2}\\,dx", 131, compute::kApproxAreaLeftSums, {{5, 4}}, {}, "\\frac{7}{32}"},
+        {"right sums", "\\int_{0}^{1}x^{2}\\,dx", 131, compute::kApproxAreaRightSums, {{5, 4}}, {}, "\\frac{15}{32}"},
+        {"midpoint sums", "\\int_{0}^{1}x^{2}\\,dx", 131, compute::kApproxAreaMidpointSums, {{5, 4}}, {}, "\\frac{21}{64}"},
+        {"trapezoid rule", "\\int_{0}^{1}x^{2}\\,dx", 131, compute::kApproxAreaTrapezoid, {{5, 4}}, {}, "\\frac{11}{32}"},
+        {"Simpson's rule between the dialog's bounds",
+         "x^{2}",
+         131,
+         compute::kApproxAreaSimpson,
+         {{5, 4}},
+         {{6, "0"}, {7, "1"}},
+         "\\frac{1}{3}"},
         // The count, the start value and the dialog's expression.
         {"iterates",
          "\\frac{x}{2}",
          136,
-         20100,
+         compute::kIterates,
          {{5, 3}},
          {{3, "$\\frac{x}{2}$"}, {6, "1"}},
          "\\left[ 1,\\frac{1}{2},\\frac{1}{4},\\frac{1}{8}\\right] ",
          3},
         // The variable the other names depend on.
-        {"implicit derivative", "x^{2}+y^{2}=1", 137, 20101, {}, {{6, "$x$"}}, "-\\frac{x}{y}", 6},
+        {"implicit derivative", "x^{2}+y^{2}=1", 137, compute::kImplicitDiff, {}, {{6, "$x$"}}, "-\\frac{x}{y}", 6},
         // Fitting by method: count and option in slots 5 and 6.
-        {"fitted line", data, 110, 20116, {{5, 1}, {6, 0}}, {}, "y=\\frac{5}{2}x+\\frac{1}{3}"},
-        {"fitted line through the origin", data, 110, 20117, {{5, 1}, {6, 0}}, {}, "y=\\frac{37}{14}x"},
-        {"fitted polynomial of degree 2", data, 110, 20125, {{5, 2}, {6, 0}}, {}, parabola},
-        {"interpolating polynomial", data, 110, 20126, {{5, 1}, {6, 0}}, {}, parabola},
+        {"fitted line", data, 110, compute::kFitCurveLinear, {{5, 1}, {6, 0}}, {}, "y=\\frac{5}{2}x+\\frac{1}{3}"},
+        {"fitted line through the origin", data, 110, compute::kFitCurveThroughOrigin, {{5, 1}, {6, 0}}, {}, "y=\\frac{37}{14}x"},
+        {"fitted polynomial of degree 2", data, 110, compute::kFitCurvePolynomial, {{5, 2}, {6, 0}}, {}, parabola},
+        {"interpolating polynomial", data, 110, compute::kFitCurveInterpolate, {{5, 1}, {6, 0}}, {}, parabola},
         {"two independent columns",
          Matrix(4, 3, {"1", "2", "5", "2", "1", "4", "3", "3", "9", "0", "1", "2"}),
          110,
-         20117,
+         compute::kFitCurveThroughOrigin,
          {{5, 1}, {6, 0}},
          {},
          "y=x_{1}+2x_{2}"},
         {"dependent variable in the first column",
          Matrix(3, 2, {"3", "1", "5", "2", "8", "3"}),
          110,
-         20116,
+         compute::kFitCurveLinear,
          {{5, 1}, {6, 1}},
          {},
          "y=\\frac{5}{2}x+\\frac{1}{3}"},
@@ -446,7 +470,7 @@ TEST_F(ComputeTableTest, EigenvectorsComeBackBesideTheirEigenvalues)
 {
     grid_test::GridNames everyName(true);
     View view({"$" + Matrix(2, 2, {"2", "0", "0", "3"}) + "$"});
-    ASSERT_TRUE(Compute(view, 20013));
+    ASSERT_TRUE(Compute(view, compute::kEigenvectors));
     const std::string text = view.file.AllText();
     EXPECT_EQ(text.find("\\QTO{TeX}"), std::string::npos) << text;  // no raw TeX in the answer
     auto pair = [](const std::string& vector, const char* value) { return "\\left\\{ " + vector + "\\right\\} \\U{2194}" + value; };
@@ -459,7 +483,7 @@ TEST_P(EngineComputeTableTest, APhraseCommandAnswersInASentenceAfterTheFormula)
 {
     const std::string formula = "$" + Matrix(2, 2, {"1", "2", "3", "4"}) + "$";
     View view({formula});
-    ASSERT_TRUE(Compute(view, 20016));
+    ASSERT_TRUE(Compute(view, compute::kDeterminant));
     EXPECT_EQ(view.file.AllText(), formula + ", the determinant is: $-2$");
     View reopened({view.file.AllText()});
     EXPECT_EQ(reopened.file.AllText(), view.file.AllText());
@@ -476,11 +500,11 @@ TEST_F(ComputeTableTest, AnswersComeBackAsTheDocumentsOwnObjects)
         std::string answer;  // how the paragraph ends after the computation
     };
     const Case cases[] = {
-        {"units", "$3\\unit{m}+20\\unit{cm}$", 20001, "=\\frac{16}{5}\\unit{m}$"},
-        {"true", "$" + Matrix(2, 2, {"0", "1", "-1", "0"}) + "$", 20033, ", is it orthogonal? $\\func{true}$"},
-        {"arbitrary constant", "$y^{\\prime }=y$", 20073, ", the exact solution is: $\\func{C}_{1}e^{x}$"},
+        {"units", "$3\\unit{m}+20\\unit{cm}$", compute::kEvaluate, "=\\frac{16}{5}\\unit{m}$"},
+        {"true", "$" + Matrix(2, 2, {"0", "1", "-1", "0"}) + "$", compute::kOrthogonality, ", is it orthogonal? $\\func{true}$"},
+        {"arbitrary constant", "$y^{\\prime }=y$", compute::kSolveODEExact, ", the exact solution is: $\\func{C}_{1}e^{x}$"},
         // The check's answer stands in the sentence, as a word.
-        {"check equality", "$\\left( x+1\\right) ^{2}=x^{2}+2x+1$", 20069, "$ is true"},
+        {"check equality", "$\\left( x+1\\right) ^{2}=x^{2}+2x+1$", compute::kCheckEquality, "$ is true"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -498,7 +522,7 @@ TEST_P(EngineComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting
     const std::int32_t shown = EngineManager::Instance().GetOption(2, nullptr);
     EngineManager::Instance().SetOption(2, 20);
     View view({"$\\frac{1}{3}$"});
-    ASSERT_TRUE(Compute(view, 20002));
+    ASSERT_TRUE(Compute(view, compute::kEvaluateNumeric));
     // The digits, without the thin spaces and break chances between groups:
     // twenty, as many as set (the zero before the point is none of them).
     std::string digits;
@@ -516,16 +540,16 @@ TEST_P(EngineComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting
 TEST_P(EngineComputeTableTest, DefinitionsAreUsedByLaterComputations)
 {
     View define({"$a=4$"});
-    ASSERT_TRUE(Compute(define, 20082));
+    ASSERT_TRUE(Compute(define, compute::kNewDefinition));
     EXPECT_EQ(define.file.AllText(), "$a=4$");  // a definition leaves the text
     EXPECT_EQ(EngineManager::Instance().LookupName("q0a", 3, 0), kIntegerDefinition);
     View use({"$a^{2}+a$"});
-    ASSERT_TRUE(Compute(use, 20001));
+    ASSERT_TRUE(Compute(use, compute::kEvaluate));
     EXPECT_TRUE(SameMathematics(Result(use, "$a^{2}+a$"), "20"));
     // Forgotten, the name is symbolic again.
     ASSERT_TRUE(EngineManager::Instance().Forget(TextString("a")));
     View again({"$a+a$"});
-    ASSERT_TRUE(Compute(again, 20003));
+    ASSERT_TRUE(Compute(again, compute::kSimplify));
     EXPECT_TRUE(SameMathematics(Result(again, "$a+a$"), "2a"));
 }
 
@@ -549,18 +573,18 @@ TEST_P(EngineComputeTableTest, DefinitionKindsAndUndefine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.definition);
         View define({"$" + c.definition + "$"});
-        ASSERT_TRUE(Compute(define, 20082));
+        ASSERT_TRUE(Compute(define, compute::kNewDefinition));
         EXPECT_EQ(engine.LookupName(c.name, static_cast<int>(std::strlen(c.name)), 0), c.kind);
     }
     View undefine({"$b$"});
-    ASSERT_TRUE(Compute(undefine, 20083));
+    ASSERT_TRUE(Compute(undefine, compute::kUndefine));
     EXPECT_EQ(undefine.file.AllText(), "$b$");
     EXPECT_EQ(engine.LookupName("q0b", 3, 0), 0);
     View symbolic({"$b+b$"});
-    ASSERT_TRUE(Compute(symbolic, 20003));
+    ASSERT_TRUE(Compute(symbolic, compute::kSimplify));
     EXPECT_TRUE(SameMathematics(Result(symbolic, "$b+b$"), "2b"));
     View again({"$b$"});
-    EXPECT_FALSE(Compute(again, 20083));
+    EXPECT_FALSE(Compute(again, compute::kUndefine));
     engine.ResetError();
     for (const char* name : {"c", "M"}) EXPECT_TRUE(engine.Forget(TextString(name)));
 }
@@ -572,7 +596,7 @@ TEST_P(EngineComputeTableTest, ANumericSolutionDefinesItsFunction)
 {
     EngineManager& engine = EngineManager::Instance();
     View solve({"$y^{\\prime }=y,y(0)=1$"});
-    ASSERT_TRUE(Compute(solve, 20075));
+    ASSERT_TRUE(Compute(solve, compute::kSolveODENumeric));
     EXPECT_EQ(solve.file.AllText(), "$y^{\\QTO{prime}{\\prime}}=y,y(0)=1$, the numeric solution is: $y$");
     // The definition shows the function and the number of its procedure.
     EXPECT_EQ(engine.LookupName("q0y", 3, 0), 4);
@@ -580,14 +604,14 @@ TEST_P(EngineComputeTableTest, ANumericSolutionDefinesItsFunction)
     const DefinitionRecord& record = engine.Definitions()->at("q0y");
     EXPECT_EQ(record.text, "$y$, the numeric solution number " + std::to_string(record.engineValue));
     View value({"$y(1)$"});
-    ASSERT_TRUE(Compute(value, 20002));
+    ASSERT_TRUE(Compute(value, compute::kEvaluateNumeric));
     EXPECT_TRUE(SameMathematics(Result(value, "$y(1)$"), "2.718\\,281\\,828"));
     View undefine({"$y$"});
-    ASSERT_TRUE(Compute(undefine, 20083));
+    ASSERT_TRUE(Compute(undefine, compute::kUndefine));
     EXPECT_EQ(engine.LookupName("q0y", 3, 0), 0);
     // y is a name again: y(1) is its product with 1.
     View gone({"$y(1)$"});
-    ASSERT_TRUE(Compute(gone, 20002));
+    ASSERT_TRUE(Compute(gone, compute::kEvaluateNumeric));
     EXPECT_EQ(gone.file.AllText(), "$y(1)=y$");
 }
 
@@ -596,10 +620,10 @@ TEST_P(EngineComputeTableTest, ANumericSolutionDefinesItsFunction)
 TEST_P(EngineComputeTableTest, ANameDefinedAsATransformHoldsIt)
 {
     View define({"$F=\\U{2112}\\left( t^{2}\\right) $"});
-    ASSERT_TRUE(Compute(define, 20082));
+    ASSERT_TRUE(Compute(define, compute::kNewDefinition));
     EXPECT_EQ(define.file.AllText(), "$F=\\U{2112}\\left( t^{2}\\right) $");
     View use({"$F$"});
-    ASSERT_TRUE(Compute(use, 20001));
+    ASSERT_TRUE(Compute(use, compute::kEvaluate));
     EXPECT_TRUE(SameMathematics(Result(use, "$F$"), "\\frac{2}{s^{3}}"));
     EXPECT_TRUE(EngineManager::Instance().Forget(TextString("F")));
 }
@@ -650,8 +674,8 @@ TEST_P(EngineComputeTableTest, EachDocumentKeepsItsOwnDefinitions)
 {
     NumberedDocument first(1), second(2);
     View defineFirst({"$a=4$"}), defineSecond({"$a=7$"});
-    ASSERT_TRUE(Compute(defineFirst, 20082, kCompute, &first));
-    ASSERT_TRUE(Compute(defineSecond, 20082, kCompute, &second));
+    ASSERT_TRUE(Compute(defineFirst, compute::kNewDefinition, kCompute, &first));
+    ASSERT_TRUE(Compute(defineSecond, compute::kNewDefinition, kCompute, &second));
     EngineManager& engine = EngineManager::Instance();
     EXPECT_EQ(engine.LookupName("q1a", 3, 1), kIntegerDefinition);
     EXPECT_EQ(engine.LookupName("q2a", 3, 2), kIntegerDefinition);
@@ -663,21 +687,21 @@ TEST_P(EngineComputeTableTest, EachDocumentKeepsItsOwnDefinitions)
     for (const Case& c : {Case{&first, "5"}, Case{&second, "8"}}) {
         SCOPED_TRACE(c.document->DocumentNumber());
         View use({"$a+1$"});
-        ASSERT_TRUE(Compute(use, 20001, kCompute, c.document));
+        ASSERT_TRUE(Compute(use, compute::kEvaluate, kCompute, c.document));
         EXPECT_TRUE(SameMathematics(Result(use, "$a+1$"), c.expected));
     }
     // A document's forgetting its name leaves the other's.
     View forget({"a"});
     forget.Select(0, 1);
     EngineRequest clear(149, &first);
-    clear.SetInteger(4, 20087);
+    clear.SetInteger(4, compute::kClearDefinitions);
     ASSERT_TRUE(forget.Run(clear));
     EXPECT_EQ(engine.LookupName("q1a", 3, 1), 0);
     View other({"$a+1$"});
-    ASSERT_TRUE(Compute(other, 20001, kCompute, &second));
+    ASSERT_TRUE(Compute(other, compute::kEvaluate, kCompute, &second));
     EXPECT_TRUE(SameMathematics(Result(other, "$a+1$"), "8"));
     View symbolic({"$a+1$"});
-    ASSERT_TRUE(Compute(symbolic, 20001, kCompute, &first));
+    ASSERT_TRUE(Compute(symbolic, compute::kEvaluate, kCompute, &first));
     EXPECT_TRUE(SameMathematics(Result(symbolic, "$a+1$"), "a+1"));
 }
 
@@ -706,7 +730,7 @@ TEST_P(EngineComputeTableTest, TheAnswerStaysInsideTheFormula)
         formula = kFormula;
         view.Select(c.from, c.count);
         EngineRequest request(kCompute, nullptr);
-        request.SetInteger(4, 20005);
+        request.SetInteger(4, compute::kFactor);
         EXPECT_EQ(view.Run(request), c.expected != nullptr);
         if (c.expected) EXPECT_TRUE(SameMathematics(Result(view, kFormula), c.expected));
         else EXPECT_EQ(view.file.AllText(), kFormula);
@@ -725,8 +749,8 @@ TEST_P(EngineComputeTableTest, AnAnswerAtTextLevelIsAFormulaOfItsOwn)
         const char* expected;
     };
     const Case cases[] = {
-        {"a selection ending in text after a formula", "$x^{2}-1$ and", 20005, "\\left( x-1\\right) \\left( x+1\\right) "},
-        {"mathematics typed as text", "6*7", 20001, "42"},
+        {"a selection ending in text after a formula", "$x^{2}-1$ and", compute::kFactor, "\\left( x-1\\right) \\left( x+1\\right) "},
+        {"mathematics typed as text", "6*7", compute::kEvaluate, "42"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -752,18 +776,18 @@ TEST_P(EngineComputeTableTest, FailedComputationsLeaveTheDocumentAsItWas)
     for (const Case& c : {Case{"a syntax the engine rejects", "$x=$"}, Case{"division by zero", "$\\frac{1}{0}$"}}) {
         SCOPED_TRACE(c.name);
         View view({c.formula});
-        EXPECT_FALSE(Compute(view, 20001));
+        EXPECT_FALSE(Compute(view, compute::kEvaluate));
         EXPECT_EQ(view.file.AllText(), c.formula);
         EXPECT_TRUE(EngineManager::Instance().ErrorState());
         EngineManager::Instance().ResetError();
         View next({"$1+1$"});
-        ASSERT_TRUE(Compute(next, 20001));
+        ASSERT_TRUE(Compute(next, compute::kEvaluate));
         EXPECT_TRUE(SameMathematics(Result(next, "$1+1$"), "2"));
     }
     // A solve that needs its variables chosen asks the view and computes
     // nothing.
     View ask({"$x+y$"});
-    EXPECT_TRUE(Compute(ask, 20070));
+    EXPECT_TRUE(Compute(ask, compute::kSolveExact));
     EXPECT_EQ(ask.file.AllText(), "$x+y$");
 }
 
@@ -796,15 +820,15 @@ const char* const kLongSum = "$\\sum_{k=1}^{100000}k^{k}$";
 TEST_P(ShortTimeLimit, AComputationPastTheTimeLimitIsStoppedAndTheNextOneWorks)
 {
     View define({"$c=5$"});
-    ASSERT_TRUE(Compute(define, 20082));
+    ASSERT_TRUE(Compute(define, compute::kNewDefinition));
     View slow({kLongSum});
-    EXPECT_FALSE(Compute(slow, 20001));
+    EXPECT_FALSE(Compute(slow, compute::kEvaluate));
     EXPECT_EQ(slow.file.AllText(), kLongSum);
     EngineManager::Instance().ResetError();
     // The definitions made before still hold (Maple: in the host started
     // again; MuPAD: in the kernel, which stopped the command).
     View next({"$c+1$"});
-    ASSERT_TRUE(Compute(next, 20001));
+    ASSERT_TRUE(Compute(next, compute::kEvaluate));
     EXPECT_TRUE(SameMathematics(Result(next, "$c+1$"), "6"));
 }
 
@@ -830,7 +854,7 @@ TEST_P(ShortTimeLimit, AKilledHostIsReportedAndTheEngineStartsAgain)
     if (GetParam() == 1) MapleEngine::SetInterruptTest(killer);
     else MupadEngine::SetInterruptTest(killer);
     View slow({kLongSum});
-    EXPECT_FALSE(Compute(slow, 20001));
+    EXPECT_FALSE(Compute(slow, compute::kEvaluate));
     EXPECT_TRUE(killed);
     EXPECT_EQ(slow.file.AllText(), kLongSum);
     const auto& seen = slow.alerts.alerts;
@@ -842,11 +866,11 @@ TEST_P(ShortTimeLimit, AKilledHostIsReportedAndTheEngineStartsAgain)
     MupadEngine::SetInterruptTest(nullptr);
     EngineManager::Instance().ResetError();
     View refused({"$1+1$"});
-    EXPECT_FALSE(Compute(refused, 20001));
+    EXPECT_FALSE(Compute(refused, compute::kEvaluate));
     EngineManager::Instance().StopEngine(GetParam());
     ASSERT_TRUE(EngineManager::Instance().SelectEngine(GetParam()));
     View next({"$1+1$"});
-    ASSERT_TRUE(Compute(next, 20001));
+    ASSERT_TRUE(Compute(next, compute::kEvaluate));
     EXPECT_TRUE(SameMathematics(Result(next, "$1+1$"), "2"));
 }
 

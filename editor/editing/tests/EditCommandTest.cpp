@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ComputeOperations.h"
 #include "AppTestDoubles.h"
 #include "EditCommand.h"
 #include "EditingFixture.h"
@@ -251,7 +252,7 @@ TEST_F(EditCommandTest, EveryKindSendsItsRequestAndTheExecutorHandlerIsReached)
                            : kind >= 164 && kind <= 168 ? "1"
                                                         : "x";
         const std::vector<std::int32_t> codes = RunKind(kind, it == lists.end() ? text : nullptr, it == lists.end() ? nullptr : &it->second,
-                                                        kind == 169 ? 20155 : 0);
+                                                        kind == 169 ? compute::kPlot2DApproxInt : 0);
         const std::int32_t want = expected[kind];
         if (want == -1) {
             EXPECT_TRUE(codes.empty());
@@ -380,7 +381,7 @@ TEST_F(EditCommandTest, EngineKindsOfTheFirstEngineDoNothingUnderAnother)
 {
     EngineManager::Instance().StartEngine(4, std::make_unique<IntegerEngine>());
     // A plot is asked of the other engine too: it plots as well.
-    EXPECT_FALSE(RunKind(169, nullptr, nullptr, 20155).empty());
+    EXPECT_FALSE(RunKind(169, nullptr, nullptr, compute::kPlot2DApproxInt).empty());
     EXPECT_TRUE(RunKind(106, "1").empty());
     EXPECT_FALSE(RunKind(103, "1").empty());
 }

@@ -15,15 +15,12 @@
 #include "EngineManager.h"
 #include "EngineNameTable.h"
 #include "MathTranslator.h"
+#include "ComputeOperations.h"
 #include "AlertIds.h"
 
 using namespace engine_expr;
 
 namespace {
-
-constexpr std::int32_t kDefine = 20082;
-constexpr std::int32_t kSolve = 20070;
-constexpr std::int32_t kExpand = 20004;
 
 void Put(ByteBuffer& out, const std::string& text) { out.Append(text.data(), static_cast<std::uint32_t>(text.size())); }
 
@@ -281,7 +278,7 @@ bool WriteUndefine(const EngineExprList& list, MathTranslator& translator)
     return true;
 }
 
-// 20065 with a fraction first: the polynomial division of its numerator
+// kPolyDivide with a fraction first: the polynomial division of its numerator
 // by its denominator, then the remaining arguments.
 bool WriteDivision(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
@@ -370,8 +367,8 @@ bool WriteDifferentialEquation(const EngineExprList& list, ByteBuffer& out, Math
     const EngineExprList& dependents = translator.Dependents();
     if (dependents.IsEmpty()) return false;
     const int engine = translator.Manager() ? translator.Manager()->EngineKind() : 1;
-    if (command == 20075) return WriteNumericSolution(list, out, translator, dialect);
-    const bool recurrence = command == 20078 || command == 20079;
+    if (command == compute::kSolveODENumeric) return WriteNumericSolution(list, out, translator, dialect);
+    const bool recurrence = compute::IsSolveRecursion(command);
     Put(out, recurrence ? "" : "{");
     list.WriteItems(out, translator, dialect);
     Put(out, recurrence ? ",{" : "},{");
@@ -382,9 +379,9 @@ bool WriteDifferentialEquation(const EngineExprList& list, ByteBuffer& out, Math
         else WriteAppliedFunction(variable, out, translator, dialect);
     }
     Put(out, "}");
-    if (command == 20079) Put(out, ",ztrans");
-    if (command == 20074) engine_words::WriteEngineWord(out, engine, 11019);
-    if (command == 20076) engine_words::WriteEngineWord(out, engine, 11021);
+    if (command == compute::kSolveRecursionByZTransform) Put(out, ",ztrans");
+    if (command == compute::kSolveODELaplace) engine_words::WriteEngineWord(out, engine, 11019);
+    if (command == compute::kSolveODESeries) engine_words::WriteEngineWord(out, engine, 11021);
     return true;
 }
 
@@ -392,19 +389,20 @@ bool InRange(std::int32_t c, std::int32_t low, std::int32_t high) { return c >= 
 
 // Extrema and the simplex commands: a matrix or vector first item gives
 // its cells as a set, the first cell before it where the command takes an
-// objective (20093, 20104, 20106, 20107); 20104 names the dual variables.
-// The bracket syntax's solve commands (20070-20072) take the same forms.
+// objective (extrema, the dual, maximum and minimum); the dual names its
+// variables. The bracket syntax's solve commands take the same forms.
 bool WriteLeadingItem(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
     const std::int32_t c = translator.Command();
-    const unsigned mode = c == 20093 || c == 20104 || c == 20106 || c == 20107 ? 2 : 1;
+    const unsigned mode =
+        c == compute::kExtrema || c == compute::kSimplexDual || c == compute::kSimplexMaximize || c == compute::kSimplexMinimize ? 2 : 1;
     const EngineExprNode& first = *list.ChildAt(1);
     if (first.Kind() == kMatrix) {
         static_cast<const EngineMatrixNode&>(first).WriteEntrySet(out, translator, dialect, mode);
     } else if (first.Kind() == kVector) {
         static_cast<const EngineVectorNode&>(first).WriteEntrySet(out, translator, dialect, mode);
-        if (c == 20093 && list.ChildCount() > 1) Put(out, ",");
-    } else if (InRange(c, kSolve, 20072)) {
+        if (c == compute::kExtrema && list.ChildCount() > 1) Put(out, ",");
+    } else if (compute::IsSolveEquation(c)) {
         // The bracket syntax's solve: the equations in braces, closed at
         // the first comma (the unknowns follow it) or after the last item.
         EngineExprList whole(kEntry);
@@ -417,10 +415,10 @@ bool WriteLeadingItem(const EngineExprList& list, ByteBuffer& out, MathTranslato
         return true;
     } else {
         list.WriteItems(out, translator, dialect);
-        if (c == 20104) Put(out, ",s");
+        if (c == compute::kSimplexDual) Put(out, ",s");
         return true;
     }
-    if (c == 20104) Put(out, ",s");
+    if (c == compute::kSimplexDual) Put(out, ",s");
     if (list.ChildCount() > 1) {
         EngineExprList rest(kTopLevel);
         for (unsigned i = 2; i <= list.ChildCount(); ++i) rest.Append(list.ChildAt(i)->Clone());
@@ -436,33 +434,36 @@ bool TwoMatricesInARow(const EngineExprList& list)
     return false;
 }
 
+// The transforms and the code of the transform pair each writes.
+constexpr std::int32_t kTransforms[][2] = {
+    {compute::kFourier, 8144}, {compute::kInverseFourier, 8145}, {compute::kLaplace, 8142}, {compute::kInverseLaplace, 8143}};
+
 // The packages and translator state a command needs before its items.
 void PrepareCommand(const EngineExprList& list, MathTranslator& translator)
 {
     const std::int32_t c = translator.Command();
     MathTranslator::Flags& flags = translator.Flag();
     switch (c) {
-    case 20078:
-    case 20079:
-    case 20070:
-    case 20071:
-    case 20072:
-    case 20035:
-    case 20036:
-    case 20082:
-    case 20047: flags.grouping = true; break;
+    case compute::kSolveRecursion:
+    case compute::kSolveRecursionByZTransform:
+    case compute::kSolveExact:
+    case compute::kSolveInteger:
+    case compute::kSolveNumeric:
+    case compute::kConcatenate:
+    case compute::kStack:
+    case compute::kNewDefinition:
+    case compute::kMatrixReshape: flags.grouping = true; break;
     default:
         if (list.ChildCount() > 1 && TwoMatricesInARow(list)) flags.grouping = true;
         break;
     }
-    if (c == 20068 || c == 20100 || InRange(c, 20136, 20143)) translator.NeedPackage(2);
-    if (InRange(c, 20109, 20126)) {
+    if (c == compute::kCompanionMatrix || c == compute::kIterates || compute::IsVectorCalculus(c)) translator.NeedPackage(2);
+    if (compute::IsStatistics(c)) {
         translator.NeedPackage(4);
         translator.NeedPackage(2);
     }
-    if (c == 20093 || c == 20090 || c == 20091) translator.NeedPackage(1);
-    if (InRange(c, 20104, 20108)) translator.NeedPackage(5);
-    static const std::int32_t kTransforms[][2] = {{20127, 8144}, {20128, 8145}, {20131, 8142}, {20132, 8143}};
+    if (c == compute::kExtrema || c == compute::kIntegrateParts || c == compute::kChangeVariable) translator.NeedPackage(1);
+    if (compute::IsSimplex(c)) translator.NeedPackage(5);
     for (const auto& t : kTransforms)
         if (c == t[0]) {
             translator.NeedPackage(22);
@@ -474,28 +475,28 @@ void PrepareCommand(const EngineExprList& list, MathTranslator& translator)
 void WriteTrailer(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
     const std::int32_t c = translator.Command();
-    static const std::int32_t kVariants[][2] = {{20031, 2}, {20051, 1}, {20052, 3}, {20053, 2},
-                                                {20054, 5}, {20055, 0}, {20056, 6}, {20057, 7}};
+    static const std::int32_t kVariants[][2] = {
+        {compute::kNorm, 2},         {compute::kCombineExponentials, 1}, {compute::kCombineLogs, 3},  {compute::kCombinePowers, 2},
+        {compute::kCombineKind5, 5}, {compute::kCombineTrigFuncs, 0},    {compute::kCombineKind6, 6}, {compute::kCombineKind7, 7}};
     for (const auto& v : kVariants)
         if (c == v[0]) {
             char text[8];
             std::snprintf(text, sizeof text, ",%d", static_cast<int>(v[1]));
             Put(out, text);
         }
-    if (InRange(c, 20095, 20099) && list.ChildAt(1)->Kind() != kBigOp) Put(out, ",0");
-    if (c == 20101 && translator.ReferenceName()) {
+    if (compute::IsApproxArea(c) && list.ChildAt(1)->Kind() != kBigOp) Put(out, ",0");
+    if (c == compute::kImplicitDiff && translator.ReferenceName()) {
         Put(out, ",");
         translator.ReferenceName()->WriteEngineInput(out, translator, dialect);
         Put(out, ")");
     }
-    static const std::int32_t kPairs[][2] = {{20127, 8144}, {20128, 8145}, {20131, 8142}, {20132, 8143}};
-    for (const auto& p : kPairs)
+    for (const auto& p : kTransforms)
         if (c == p[0]) expr_family::WriteTransformPair(out, static_cast<int>(p[1]), translator.PlaceholderNumber());
-    if (InRange(c, 20136, 20143)) {
+    if (compute::IsVectorCalculus(c)) {
         translator.NeedPackage(2);
         Put(out, "," + translator.OptionText());
     }
-    if ((c == kDefine || c == 20085) && translator.Flag().defineSuffix)
+    if ((c == compute::kNewDefinition || c == compute::kResendDefinition) && translator.Flag().defineSuffix)
         engine_words::WriteEngineWord(out, translator.Manager() ? translator.Manager()->EngineKind() : 1, 11028);
 }
 
@@ -526,7 +527,7 @@ std::string NameText(const EngineExprNode& node, MathTranslator& translator, int
 
 // A plot of user functions (numeric solutions): "ftp<number>,[" and for
 // every second item the function applied to its variable, paired with the
-// variable for 20158.
+// variable for kPlot2DODE.
 bool WriteUserFunctions(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
     const std::int32_t c = translator.Command();
@@ -552,7 +553,7 @@ bool WriteUserFunctions(const EngineExprList& list, ByteBuffer& out, MathTransla
     Put(out, head);
     for (unsigned i = 1; i <= list.ChildCount(); i += 2) {
         if (i > 1) Put(out, ",");
-        if (c == 20158) Put(out, "[" + variable + ",");
+        if (c == compute::kPlot2DODE) Put(out, "[" + variable + ",");
         const EngineExprNode& item = *list.ChildAt(i);
         if (item.Kind() == kScript) {
             item.WritePlaceholderName(out, translator, dialect);
@@ -564,7 +565,7 @@ bool WriteUserFunctions(const EngineExprList& list, ByteBuffer& out, MathTransla
             }
         }
         Put(out, "(" + variable + ")");
-        if (c == 20158) Put(out, "]");
+        if (c == compute::kPlot2DODE) Put(out, "]");
     }
     Put(out, "]");
     return true;
@@ -610,7 +611,7 @@ int BracketDefinitionKind(const EngineExprNode& value, int pending)
 
 // What follows the equations of a differential equation or a recurrence
 // in the bracket syntax: the functions solved for with "ODE" and their
-// variables in square brackets (not under 20075, whose solutions are named
+// variables in square brackets (not under kSolveODENumeric, whose solutions are named
 // "sol" and the definitions counter); a recurrence's functions indexed by
 // the plot variable, "n" without one.
 void WriteBracketEquationTail(ByteBuffer& out, MathTranslator& translator)
@@ -636,7 +637,7 @@ void WriteBracketEquationTail(ByteBuffer& out, MathTranslator& translator)
             }
         }
     };
-    if (c == 20078) {
+    if (c == compute::kSolveRecursion) {
         Put(out, ",{");
         for (unsigned i = 1; i <= dependents.ChildCount(); ++i) {
             if (i > 1) Put(out, ",");
@@ -649,8 +650,8 @@ void WriteBracketEquationTail(ByteBuffer& out, MathTranslator& translator)
         writePlotVariable();
         return;
     }
-    const bool numeric = c == 20075;
-    const bool braced = c == 20077;
+    const bool numeric = c == compute::kSolveODENumeric;
+    const bool braced = c == compute::kSolvePDE;
     const bool several = dependents.ChildCount() > 1;
     Put(out, several ? ",{" : ",");
     writeVariables(!numeric);
@@ -667,7 +668,7 @@ void WriteBracketEquationTail(ByteBuffer& out, MathTranslator& translator)
     }
     EngineExprList::WriteSequence(translator.Independents(), out, translator, d);
     if (numeric || braced) Put(out, "}");
-    if (c == 20076) {
+    if (c == compute::kSolveODESeries) {
         Put(out, ",");
         if (const EngineExprNode* point = translator.AppliedArgument()) point->WriteEngineInput(out, translator, d);
         else Put(out, "0");
@@ -680,18 +681,19 @@ bool WriteBracketCommand(const EngineExprList& list, ByteBuffer& out, MathTransl
     const int d = kDialectBracket;
     const std::int32_t c = translator.Command();
     const unsigned n = list.ChildCount();
-    if (TwoMatricesInARow(list) || c == 20078 || InRange(c, 20070, 20072) || c == 20035 || c == 20036 || c == kDefine || c == 20017 ||
-        c == 20027 || c == 20047)
+    if (TwoMatricesInARow(list) || c == compute::kSolveRecursion || compute::IsSolveEquation(c) || c == compute::kConcatenate ||
+        c == compute::kStack || c == compute::kNewDefinition || c == compute::kTranspose || c == compute::kHermitian ||
+        c == compute::kMatrixReshape)
         translator.Flag().grouping = true;
     switch (c) {
-    case kDefine:
+    case compute::kNewDefinition:
         // The value's kind is recorded; the general writer writes the
         // definition, its head marking the pattern.
         if (n == 3 && !translator.Flag().splitRelations)
             if (EngineManager* manager = translator.Manager())
                 if (const int kind = BracketDefinitionKind(*list.ChildAt(3), manager->PendingKind())) manager->SetPendingKind(kind);
         break;
-    case 20156:
+    case compute::kPlot2DRect:
         // A relation split at a defined name: the name alone.
         if (translator.Flag().splitRelations) {
             if (EngineExprList::ClassifyName(*list.ChildAt(1), translator) == 0) ShowAlert(AlertWarning, alertid::kNotADefinedName);
@@ -699,19 +701,19 @@ bool WriteBracketCommand(const EngineExprList& list, ByteBuffer& out, MathTransl
             return true;
         }
         break;
-    case 20093:
-    case 20104:
-    case 20105:
-    case 20106:
-    case 20107:
-    case 20108: return WriteLeadingItem(list, out, translator, d);
-    case 20083: return WriteUndefine(list, translator);
-    case 20065:
+    case compute::kExtrema:
+    case compute::kSimplexDual:
+    case compute::kSimplexFeasible:
+    case compute::kSimplexMaximize:
+    case compute::kSimplexMinimize:
+    case compute::kSimplexStandard: return WriteLeadingItem(list, out, translator, d);
+    case compute::kUndefine: return WriteUndefine(list, translator);
+    case compute::kPolyDivide:
         if (WriteDivision(list, out, translator, d)) return true;
         break;
-    case kSolve:
-    case 20071:
-    case 20072:
+    case compute::kSolveExact:
+    case compute::kSolveInteger:
+    case compute::kSolveNumeric:
         if (n == 4 && list.ChildAt(1)->IsMatrix() && list.ChildAt(4)->IsMatrix()) {
             // The solver's call replaces whatever was written before it.
             out = ByteBuffer();
@@ -719,7 +721,7 @@ bool WriteBracketCommand(const EngineExprList& list, ByteBuffer& out, MathTransl
             return WriteMatrixEquation(list, out, translator, d);
         }
         return WriteLeadingItem(list, out, translator, d);
-    case kExpand: {
+    case compute::kExpand: {
         // A fraction of two whole numbers becomes a mixed number; anything
         // else is multiplied out, trigonometric functions included.
         const bool fraction = n == 1 && list.ChildAt(1)->Kind() == kFraction;
@@ -728,7 +730,7 @@ bool WriteBracketCommand(const EngineExprList& list, ByteBuffer& out, MathTransl
         Put(out, fraction ? "]" : ", Trig->True]");
         return true;
     }
-    case 20101:
+    case compute::kImplicitDiff:
         // Implicit differentiation: D[ the items, the reference name.
         Put(out, "D[");
         list.WriteItems(out, translator, d);
@@ -743,8 +745,10 @@ bool WriteBracketCommand(const EngineExprList& list, ByteBuffer& out, MathTransl
         return true;
     }
     // The statistics of several items take them as one set.
-    const bool set = ((c == 20111 || c == 20112 || c == 20113 || InRange(c, 20120, 20122)) && n > 1) || (c == 20124 && n > 3) ||
-                     (c == 20123 && n > 5);
+    const bool set = ((c == compute::kMean || c == compute::kMedian || c == compute::kMode ||
+                       InRange(c, compute::kStdDeviation, compute::kVariance)) &&
+                      n > 1) ||
+                     (c == compute::kQuantile && n > 3) || (c == compute::kMoment && n > 5);
     if (set) Put(out, "{");
     list.WriteItems(out, translator, d);
     if (set) Put(out, "}");
@@ -759,36 +763,37 @@ bool WriteCommandInput(const EngineExprList& list, ByteBuffer& out, MathTranslat
     const std::int32_t c = translator.Command();
     if (dialect == kDialectBracket) return WriteBracketCommand(list, out, translator);
     translator.Flag().listKind = kTopLevel;
-    if (c == 20094 && list.ChildAt(1)->Kind() != kBigOp) {
+    if (c == compute::kApproximateIntegral && list.ChildAt(1)->Kind() != kBigOp) {
         Put(out, "needarea");
         return true;
     }
     PrepareCommand(list, translator);
-    if ((c == 20158 || c == 20159) && dialect != kDialectMupad) return WriteUserFunctions(list, out, translator, dialect);
-    if (c == 20093 || InRange(c, 20104, 20108)) return WriteLeadingItem(list, out, translator, dialect);
+    if ((c == compute::kPlot2DODE || c == compute::kPlot2DODEPhase) && dialect != kDialectMupad)
+        return WriteUserFunctions(list, out, translator, dialect);
+    if (c == compute::kExtrema || compute::IsSimplex(c)) return WriteLeadingItem(list, out, translator, dialect);
     switch (c) {
-    case 20101: Put(out, "diff("); break;
-    case kExpand: return WriteExpand(list, out, translator, dialect);
-    case 20119: {
+    case compute::kImplicitDiff: Put(out, "diff("); break;
+    case compute::kExpand: return WriteExpand(list, out, translator, dialect);
+    case compute::kStatisticsPlot: {
         ByteBuffer items;
         list.WriteItems(items, translator, dialect);
         const std::string text = items.GetLength() ? std::string(items.GetData(), items.GetLength()) : std::string();
         Put(out, text + ");wyrstatplot(" + text);
         return true;
     }
-    case kDefine:
+    case compute::kNewDefinition:
         if (!translator.Flag().splitRelations) return WriteDefinition(list, out, translator, dialect);
         break;
-    case 20083: return WriteUndefine(list, translator);
-    case 20065:
+    case compute::kUndefine: return WriteUndefine(list, translator);
+    case compute::kPolyDivide:
         if (WriteDivision(list, out, translator, dialect)) return true;
         break;
-    case kSolve:
-    case 20071:
-    case 20072:
+    case compute::kSolveExact:
+    case compute::kSolveInteger:
+    case compute::kSolveNumeric:
         if (list.ChildCount() == 4 && list.ChildAt(1)->IsMatrix() && list.ChildAt(4)->IsMatrix())
             return WriteMatrixEquation(list, out, translator, dialect);
-        if (c == kSolve) return WriteSolve(list, out, translator, dialect);
+        if (c == compute::kSolveExact) return WriteSolve(list, out, translator, dialect);
         // The equations as a set; the engine finds the unknowns.
         Put(out, "{");
         list.WriteItems(out, translator, dialect);

@@ -8,6 +8,7 @@
 #include "EngineNodes.h"
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
+#include "ComputeOperations.h"
 #include "TextConvert.h"
 #include "editor/requests/SettingKeys.h"
 
@@ -119,13 +120,11 @@ void ExpandSlashFences(DocNode& list)
     }
 }
 
-// The commands of the matrix family (adjoint to the QR decomposition) work
-// on a matrix: a selection that is one matrix typed between double bars
+// The commands of the matrix family (compute::IsMatrixOperation) work on a
+// matrix: a selection that is one matrix typed between double bars
 // (Vmatrix) or vertical bars (vmatrix) is that matrix to them, the fence
 // being how it was typed. Elsewhere such a matrix is its norm or its
 // determinant.
-bool IsMatrixCommand(int command) { return command >= 20010 && command <= 20048; }
-
 void TakeMatrixOutOfItsBars(DocNode& list)
 {
     if (list.ChildCount() != 1) return;
@@ -179,7 +178,7 @@ bool IsPrimedDerivative(const DocNode& list, unsigned position, unsigned n, int 
     if (stop == 10 || position >= n) return false;
     const DocNode* next = list.ChildAt(position + 1);
     if (!HasSuperscript(next)) return false;
-    if (command < 20073 || command > 20076) return false;
+    if (!compute::IsSolveODE(command)) return false;
     bool counted = false;
     DocNode copy(*next->Part(2));
     if (ReadOrderMark(copy, counted) < 1) return false;
@@ -202,8 +201,6 @@ bool IsAppliedKind(int kind)
 {
     return kind == 1 || kind == 4 || kind == 5 || kind == 7 || kind == 11 || kind == 16 || kind == 17 || kind == 19;
 }
-
-constexpr int kDefine = 20082;
 
 // Whether a matrix has more rows or columns than the settings allow the
 // command that builds one from the selection.
@@ -281,7 +278,7 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
     };
     bool argsFollow = false, equalsFollows = false, scriptFollows = false;
     follows(position, argsFollow, equalsFollows, scriptFollows);
-    const bool head = command == kDefine && self.Kind() == kTopLevel && position < 4;
+    const bool head = command == compute::kNewDefinition && self.Kind() == kTopLevel && position < 4;
     EngineManager* manager = translator.Manager();
     if (head) {
         if (DocCharCode(list.ChildAt(position)) == u':' && list.ChildAt(position)->Kind() == docmath::kSpecChar) {
@@ -310,7 +307,7 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
             return true;
         }
     }
-    const bool recurrence = command == 20078 || command == 20079;
+    const bool recurrence = compute::IsSolveRecursion(command);
     MathTranslator::Flags& flags = translator.Flag();
     // Recurrences apply every indexed or bracketed name (a_{n+1}, a(n)).
     bool plotApply = recurrence && (argsFollow || node->Kind() == kScript);
@@ -327,7 +324,7 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
         node.reset();
         return false;
     }
-    const bool plotCommand = MathTranslator::IsPlotCommand(command);
+    const bool plotCommand = compute::IsPlot(command);
     if (kind != 0 && !plotCommand) flags.usesDefinitions = true;
     if ((kind == 1 || kind == 4) && !argsFollow) flags.usesDefinitions = true;
     if (IsAppliedKind(kind) && self.Kind() == kBareOperand) {
@@ -362,7 +359,7 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
     bool evalAt = false;
     const EngineExprNode* reference = translator.ReferenceName();
     const bool variableLetter = node->Kind() == kChar || node->Kind() == kScript;
-    if (command == 20101 && reference && (variableLetter || (bareFunction && kind == 0))) {
+    if (command == compute::kImplicitDiff && reference && (variableLetter || (bareFunction && kind == 0))) {
         if (reference->Kind() == kChar) {
             const char16_t refChar = static_cast<const EngineCharNode&>(*reference).GetChar();
             const bool same = (node->Kind() == kChar && node->IsEqual(*reference)) ||
@@ -377,7 +374,7 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
     // group or script after it.
     const char16_t letter = node->Kind() == kChar || node->Kind() == kScript ? static_cast<const EngineCharNode&>(*node).GetChar() : 0;
     if (!head && ((IsAppliedKind(kind) && (argsFollow || scriptFollows)) || variableApply || plotApply || evalAt ||
-                  ((letter == 0x2112 || letter == 0x2131) && argsFollow) || (kind == 7 && command == 20100))) {
+                  ((letter == 0x2112 || letter == 0x2131) && argsFollow) || (kind == 7 && command == compute::kIterates))) {
         auto application = std::make_unique<EngineFunctionNode>(0, std::string());
         const bool reading = translator.ArgumentsFlag();
         translator.SetArgumentsFlag(true);
@@ -428,7 +425,7 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
         list.FlattenGroups();
         ExpandSlashFences(list);
         SplitDocumentWords(list);
-        if (kind_ == kTopLevel && IsMatrixCommand(translator.Command())) TakeMatrixOutOfItsBars(list);
+        if (kind_ == kTopLevel && compute::IsMatrixOperation(translator.Command())) TakeMatrixOutOfItsBars(list);
     }
     items_.clear();
     int result = 1;
@@ -489,7 +486,7 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
                        !HasSuperscript(list.ChildAt(position + 1))) {
                 current = std::make_unique<EngineFractionNode>();
             } else if (c == u'\u2207' || c == 0xE300 || c == 0xE310) {
-                if (c != u'\u2207' && command == 20082 && kind_ == kTopLevel && position < 4) {
+                if (c != u'\u2207' && command == compute::kNewDefinition && kind_ == kTopLevel && position < 4) {
                     Fail(translator, kSpecialLetterDefined, position, n);
                     return finish();
                 }
@@ -507,14 +504,14 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             const char16_t c = doc->Char();
             const DocNode* next = list.ChildAt(position + 1);
             if (IsOpeningBracket(c)) {
-                const bool fence = kind_ == kArguments || kind_ == kBareOperand || command == 20070 || command == 20071 ||
-                                   command == 20072 || !(c == u'(' || c == u'[' || c == 0xE0A2 || c == 0xE0A4);
+                const bool fence = kind_ == kArguments || kind_ == kBareOperand || compute::IsSolveEquation(command) ||
+                                   !(c == u'(' || c == u'[' || c == 0xE0A2 || c == 0xE0A4);
                 if (fence) current = std::make_unique<EngineFenceNode>(c, 0);
                 else current = std::make_unique<EngineVectorNode>();
                 break;
             }
             if (c == u',' && (stop == 5 || stop == 15 || stop == 17)) return finish();
-            if (c == u',' && command == 20047 && kind_ != kEntry) {
+            if (c == u',' && command == compute::kMatrixReshape && kind_ != kEntry) {
                 ++position;
                 continue;
             }
@@ -526,9 +523,10 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
                 ++position;
                 continue;
             }
-            if (c == u'\u2208' && (command == 20072 || (kind_ == kListKind52 && next &&
-                                                        ((next->Kind() == docmath::kSpecChar && next->Char() == u'[') ||
-                                                         (next->Kind() == docmath::kFence && next->Left() == docmath::kDelimBracket))))) {
+            if (c == u'\u2208' &&
+                (command == compute::kSolveNumeric || (kind_ == kListKind52 && next &&
+                                                       ((next->Kind() == docmath::kSpecChar && next->Char() == u'[') ||
+                                                        (next->Kind() == docmath::kFence && next->Left() == docmath::kDelimBracket))))) {
                 if (!tail) {
                     ++position;
                     continue;
@@ -645,8 +643,9 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             const DocNode* content = doc->ContentList();
             const bool singleMatrix = content && content->ChildCount() == 1 && content->ChildAt(1)->Kind() == docmath::kMatrix;
             if (doc->Right() == docmath::kDelimDoubleBar) current = std::make_unique<EngineFunctionNode>(0, std::string());
-            else if ((doc->Left() == docmath::kDelimParen || doc->Left() == docmath::kDelimBracket) && !singleMatrix && command != 20070 &&
-                     command != 20071 && command != 20072 && kind_ != kArguments && !(kind_ == kTopLevel && command == 20047))
+            else if ((doc->Left() == docmath::kDelimParen || doc->Left() == docmath::kDelimBracket) && !singleMatrix &&
+                     !compute::IsSolveEquation(command) && kind_ != kArguments &&
+                     !(kind_ == kTopLevel && command == compute::kMatrixReshape))
                 current = std::make_unique<EngineVectorNode>();
             else current = std::make_unique<EngineFenceNode>(doc->Left(), doc->Right());
             break;
@@ -744,11 +743,12 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
                 current = std::move(fence);
             }
             if (current->Kind() != kChar && current->Kind() != kScript) afterOperator = false;
-            if (command == 20047 && current->Kind() == kMatrix && MatrixTooLarge(*current, translator)) {
+            if (command == compute::kMatrixReshape && current->Kind() == kMatrix && MatrixTooLarge(*current, translator)) {
                 Fail(translator, kMatrixTooLarge, position, n);
                 return finish();
             }
-            if (command != 20083 && IsNameNode(*current) && !ApplyNameRules(current, *this, list, position, n, translator)) return finish();
+            if (command != compute::kUndefine && IsNameNode(*current) && !ApplyNameRules(current, *this, list, position, n, translator))
+                return finish();
         }
         if (childResult == 2) {
             current.reset();
@@ -781,7 +781,7 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             if (!(at->Kind() == docmath::kScript || (at->Kind() == docmath::kFunction && at->Code() == 63231) || DocCharCode(at) == u'!'))
                 break;
         }
-        if (command == 20083 || kind_ == kArguments) break;
+        if (command == compute::kUndefine || kind_ == kArguments) break;
         if (stop == 3 && translator.VariableCount() > 0) break;
     }
     return finish();

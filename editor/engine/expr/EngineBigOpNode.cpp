@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ComputeOperations.h"
 #include "AppAlerts.h"
 #include "DocMath.h"
 #include "EngineCharNode.h"
@@ -26,7 +27,11 @@ constexpr int kInertIntegralWord = 10005;
 constexpr int kLeftWord = 11038;
 constexpr int kRightWord = 11039;
 
-bool InertIntegralCommand(int command) { return command == 20002 || command == 20082 || command == 20090 || command == 20091; }
+bool InertIntegralCommand(int command)
+{
+    return command == compute::kEvaluateNumeric || command == compute::kNewDefinition || command == compute::kIntegrateParts ||
+           command == compute::kChangeVariable;
+}
 
 char16_t CharOf(const EngineExprNode* node)
 {
@@ -198,7 +203,7 @@ int EngineBigOpNode::ReadIntegrand(ComputeContext* context, DocNode& list, unsig
                 SetVariable(std::make_unique<EngineCharNode>(name->Char()));
         }
     }
-    if (!Variable() && translator.Command() == 20002) {
+    if (!Variable() && translator.Command() == compute::kEvaluateNumeric) {
         if (const EngineExprNode* found = Operand()->FindVariable(context, translator, nullptr)) {
             std::unique_ptr<EngineExprNode> copy = found->Clone();
             if (copy->Kind() == kScript) static_cast<EngineScriptNode*>(copy.get())->SetSuperscript(nullptr);
@@ -414,12 +419,12 @@ void EngineBigOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translat
     if (translator.Failed()) return;
     const int command = translator.Command();
     const bool both = Present(Lower()) && Present(Upper());
-    if (command == 20094) {
+    if (command == compute::kApproximateIntegral) {
         Put(out, both ? "needint" : "needarea");
         return;
     }
     const EngineExprNode* variable = Variable();
-    if (command >= 20095 && command <= 20099 && op_ == kIntegral) {
+    if (compute::IsApproxArea(command) && op_ == kIntegral) {
         WriteOperandOrOne(out, Operand(), translator, dialect);
         Put(out, ",");
         if (variable) variable->WriteEngineInput(out, translator, dialect);
@@ -462,7 +467,7 @@ void EngineBigOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translat
         Put(out, quote ? ",'" : ",");
         variable->WriteEngineInput(out, translator, dialect);
         if (quote) Put(out, "'");
-    } else if (command == 20090) {
+    } else if (command == compute::kIntegrateParts) {
         Put(out, ",getvar(");
         WriteOperandOrOne(out, Operand(), translator, dialect);
         Put(out, ")");
@@ -506,8 +511,8 @@ void EngineBigOpNode::WriteLimitTail(ByteBuffer& out, MathTranslator& translator
 void EngineBigOpNode::WriteBracket(ByteBuffer& out, MathTranslator& translator) const
 {
     const int command = translator.Command();
-    const bool e = command == 20002;
-    const bool g = command == 20090 || command == 20091;
+    const bool e = command == compute::kEvaluateNumeric;
+    const bool g = command == compute::kIntegrateParts || command == compute::kChangeVariable;
     const EngineExprNode* variable = Variable();
     if (!g) {
         switch (op_) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ComputeOperations.h"
 #include "DocMath.h"
 #include "ExprHelpers.h"
 #include "EngineManager.h"
@@ -122,7 +123,9 @@ void EngineCharNode::WriteBracketInput(ByteBuffer& out, MathTranslator& translat
     case u'=': {
         // Inside a rule (the limits of an evaluation bar) '=' replaces;
         // equations of the solving commands compare.
-        static const int kEquations[] = {20070, 20072, 20073, 20075, 20076, 20077, 20078, 20091, 20101, 20164};
+        static const int kEquations[] = {
+            compute::kSolveExact, compute::kSolveNumeric,   compute::kSolveODEExact,  compute::kSolveODENumeric, compute::kSolveODESeries,
+            compute::kSolvePDE,   compute::kSolveRecursion, compute::kChangeVariable, compute::kImplicitDiff,    compute::kPlot2DImplicit};
         const bool equation = std::find(std::begin(kEquations), std::end(kEquations), translator.Command()) != std::end(kEquations);
         Put(out, translator.Rule() ? "->" : equation ? "==" : "=");
         return;
@@ -185,7 +188,7 @@ void EngineCharNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
     // The equals sign of a definition assigns; after the head of a
     // sequence definition (name, ":=", argument, "->") nothing is left.
     const std::int32_t command = translator.Command();
-    if (ch_ == u'=' && (command == 20082 || command == 20085) && flags.definitionState != 0) {
+    if (ch_ == u'=' && (command == compute::kNewDefinition || command == compute::kResendDefinition) && flags.definitionState != 0) {
         if (flags.definitionState == 1) return;
         Put(out, ":=");
         if (!flags.assignment) engine_words::WriteEngineWord(out, translator.Manager() ? translator.Manager()->EngineKind() : 1, 11027);
@@ -219,7 +222,7 @@ void EngineCharNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
     // Every name of the document carries the document's prefix: the
     // engine keeps the documents' names apart, and no document name can
     // meet an engine word.
-    if (IsPlaceholderName(translator) && translator.Command() != 20145) {
+    if (IsPlaceholderName(translator) && translator.Command() != compute::kVectorBasis) {
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber());
         Put(out, prefix);
@@ -298,7 +301,7 @@ int EngineCharNode::BuildFromDocument(ComputeContext*, DocNode& list, unsigned& 
     const DocNode* doc = list.ChildAt(position++);
     if (!doc || (doc->Kind() != docmath::kWord && doc->Kind() != docmath::kSpecChar)) return 1;
     ch_ = doc->Char();
-    if (kind_ == kChar && translator.Command() == 20075 && IsPlaceholderName(translator)) translator.AddVariable(*this);
+    if (kind_ == kChar && translator.Command() == compute::kSolveODENumeric && IsPlaceholderName(translator)) translator.AddVariable(*this);
     switch (ch_) {
     case u'\u2212': ch_ = u'-'; break;
     case u'\u2217': ch_ = u'*'; break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ComputeOperations.h"
 #include "AppAlerts.h"
 #include "EngineCharNode.h"
 #include "EngineFunctionNode.h"
@@ -389,7 +390,7 @@ bool AsksAngleSum(const std::vector<std::unique_ptr<EngineExprNode>>& items, std
 bool IsDependent(const EngineExprNode& item, const MathTranslator& translator)
 {
     const std::int32_t c = translator.Command();
-    if (translator.Dependents().IsEmpty() || c == 20078 || c == 20079 || item.Kind() != kChar) return false;
+    if (translator.Dependents().IsEmpty() || compute::IsSolveRecursion(c) || item.Kind() != kChar) return false;
     for (const auto& d : translator.Dependents().Items())
         if (d->IsEqual(item)) return true;
     return false;
@@ -401,7 +402,7 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
 {
     const bool engine = dialect != kDialectTeX;
     const std::int32_t command = translator.Command();
-    const bool separated = kind_ == kTopLevel && (command == 20035 || command == 20036);
+    const bool separated = kind_ == kTopLevel && (command == compute::kConcatenate || command == compute::kStack);
     MathTranslator::Flags& flags = translator.Flag();
     // The kind of the list being written, for the items that ask (e in a
     // subscript stays a letter).
@@ -425,7 +426,7 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
     // between two numbers.
     int previous = kOperator;
     bool angleSum = false;
-    const bool definition = engine && kind_ == kTopLevel && (command == 20082 || command == 20085);
+    const bool definition = engine && kind_ == kTopLevel && (command == compute::kNewDefinition || command == compute::kResendDefinition);
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const EngineExprNode& item = *items_[i];
         int now = item.SyntaxClass();
@@ -446,7 +447,7 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
         }
         // An integer before a fraction of two integers is a mixed number.
         const bool mixed = engine && i + 1 < items_.size() && IsIntegerNode(item) && IsNumericFraction(*items_[i + 1]);
-        if (dialect == kDialectBracket && i > 0 && command != 20035 && item.IsMatrix() && items_[i - 1]->IsMatrix()) {
+        if (dialect == kDialectBracket && i > 0 && command != compute::kConcatenate && item.IsMatrix() && items_[i - 1]->IsMatrix()) {
             Put(out, " . ");
         } else if (i > 0 && !separated && (previous == kClosing || previous == kOperand) && (now == kOpening || now == kOperand)) {
             // In TeX a blank apart, unless the item before ended with one.
@@ -500,7 +501,7 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
             // Word 11022 stands between a function and its arguments (none
             // in either engine's table: y(x) in both).
             engine_words::WriteEngineWord(out, engineKind, 11022);
-            if (!(command == 20075 && dialect == kDialectMupad)) {
+            if (!(command == compute::kSolveODENumeric && dialect == kDialectMupad)) {
                 Put(out, "(");
                 WriteSequence(translator.Independents(), out, translator, dialect);
                 Put(out, ")");

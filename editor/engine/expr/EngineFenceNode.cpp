@@ -1,5 +1,6 @@
 #include "EngineFenceNode.h"
 
+#include "ComputeOperations.h"
 #include "DocMath.h"
 #include "EngineDelimiters.h"
 #include "EngineFunctionNode.h"
@@ -14,10 +15,6 @@ namespace delim = engine_delim;
 
 namespace {
 constexpr int kContentList = 37;
-
-bool CommandIn(int command, int low, int high) { return command >= low && command <= high; }
-
-bool IsSolveCommand(int command) { return CommandIn(command, 20070, 20072); }
 }  // namespace
 
 EngineFenceNode::EngineFenceNode(char16_t open, char16_t close)
@@ -209,7 +206,7 @@ void EngineFenceNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translat
     const int command = translator.Command();
     const unsigned n = content ? content->ChildCount() : 0;
     const bool single = n == 1 && (content->ChildAt(1)->Kind() == kMatrix || content->ChildAt(1)->Kind() == kVector);
-    const bool sets = CommandIn(command, 20109, 20126);
+    const bool sets = compute::IsStatistics(command);
     if (HoldsPiecewise()) {
         // The piecewise matrix writes its own form.
         if (content) content->WriteEngineInput(out, translator, dialect);
@@ -219,9 +216,9 @@ void EngineFenceNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translat
         if (content) content->WriteEngineInput(out, translator, dialect);
     };
     if (dialect == kDialectBracket) {
-        const bool squared = IsAbsBars() && !IsMatrix() && IsSolveCommand(command);
+        const bool squared = IsAbsBars() && !IsMatrix() && compute::IsSolveEquation(command);
         const bool function = IsAbsBars() || IsFloor() || IsCeiling();
-        const bool plain = !single && command != 20171;
+        const bool plain = !single && command != compute::kPlot2DParametric;
         if (IsAbsBars()) Put(out, IsMatrix() ? "Det[" : squared ? "Sqrt[(" : "Abs[");
         else if (IsFloor()) Put(out, "Floor[");
         else if (IsCeiling()) Put(out, "Ceiling[");
@@ -239,8 +236,9 @@ void EngineFenceNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translat
         return;
     }
     // Maple and MuPAD.
-    const bool lists = ((command == 20140 || command == 20142) && !IsAbsBars()) || (sets && left_ == delim::kBracket);
-    const bool solve = IsSolveCommand(command);
+    const bool lists = ((command == compute::kJacobian || command == compute::kScalarPotential) && !IsAbsBars()) ||
+                       (sets && left_ == delim::kBracket);
+    const bool solve = compute::IsSolveEquation(command);
     if (IsAbsBars()) Put(out, IsMatrix() ? (dialect == kDialectMaple ? "det(" : "linalg::det(") : "abs(");
     else if (IsFloor()) Put(out, "floor(");
     else if (IsCeiling()) Put(out, "ceil(");
@@ -281,11 +279,12 @@ void EngineFenceNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) cons
         Put(out, "}");
         return;
     }
-    const bool lists = (command == 20140 || command == 20142) || (CommandIn(command, 20109, 20126) && left_ == delim::kBracket);
+    const bool lists = (command == compute::kJacobian || command == compute::kScalarPotential) ||
+                       (compute::IsStatistics(command) && left_ == delim::kBracket);
     const EngineExprNode* last = n ? content->ChildAt(n) : nullptr;
     bool keep;
     if ((left_ == delim::kBrace && right_ == delim::kCloseBrace) || IsFloor() || IsCeiling() || n == 0) keep = true;
-    else if (command == 20075) keep = false;
+    else if (command == compute::kSolveODENumeric) keep = false;
     else if (IsAbsBars() || lists || isPowerBase_ || (last && last->Kind() == kScriptOp)) keep = true;
     else keep = !(content->IsSingleTerm() && content->HasNoFunctionNode());
     if (isPowerBase_ && n == 1 && !IsAbsBars()) {
@@ -296,7 +295,7 @@ void EngineFenceNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) cons
                                                         !static_cast<const EngineScriptNode*>(only)->Prime().empty());
         if ((only->Kind() == kChar || only->Kind() == kNumber || only->Kind() == kScript) && !raised) keep = false;
     }
-    if (command == 20113) keep = true;
+    if (command == compute::kMode) keep = true;
     if (n == 1 && content->ChildAt(1)->Kind() == kFunction && static_cast<const EngineFunctionNode*>(content->ChildAt(1))->Code() == 68)
         keep = false;
     if (keep) delim::PutSized(out, true, left_);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ComputeOperations.h"
 #include "DocMath.h"
 #include "EngineCharNode.h"
 #include "EngineFunctionNode.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr int kAppliedTo = 42;
 constexpr char16_t kPartial = 0x2202;
 
-bool UnderEquationCommand(int command) { return (command >= 20073 && command <= 20076) || command == 20077; }
+bool UnderEquationCommand(int command) { return compute::IsSolveODE(command) || command == compute::kSolvePDE; }
 
 // A node that names a variable: a letter that can be one, a bare name, a
 // power of such a letter (by its base) unless its exponent is one number.
@@ -258,7 +259,7 @@ int EngineFractionNode::ReadSubscriptDerivative(ComputeContext* context, DocNode
         for (const auto& item : Part(2)->Items()) {
             const EngineExprList* exponent = nullptr;
             translator.AddVariable(*VariableOf(item.get(), &exponent));
-            if (command != 20077) break;
+            if (command != compute::kSolvePDE) break;
         }
         if (EngineExprNode* function = Part(1)->ChildAt(1)) translator.AddTarget(*function);
     }
@@ -306,7 +307,7 @@ int EngineFractionNode::ReadDocumentFraction(ComputeContext* context, DocNode& l
             for (unsigned i = 2; i <= Part(2)->ChildCount(); ++i) {
                 const EngineExprList* exponent = nullptr;
                 if (DerivativeMark(Part(2)->ChildAt(i)) != kPartial) translator.AddVariable(*VariableOf(Part(2)->ChildAt(i), &exponent));
-                if (command != 20077) break;
+                if (command != compute::kSolvePDE) break;
             }
             const EngineExprNode* second = Part(1)->ChildAt(2);
             if (second && (second->Kind() == kChar || second->Kind() == kScript || second->Kind() == kFunction))
@@ -359,7 +360,7 @@ int EngineFractionNode::ReadReplyArgs(ComputeContext* context, char* text, std::
         // A nested derivative already turned into primes.
         SetPart(1, static_cast<EngineFractionNode*>(first)->TakePart(1));
     }
-    const bool primes = translator.Command() == 20101;
+    const bool primes = translator.Command() == compute::kImplicitDiff;
     if (primes && Part(1)->ChildAt(1) && Part(1)->ChildAt(1)->Kind() == kScript) {
         auto* script = static_cast<EngineScriptNode*>(Part(1)->ChildAt(1));
         script->AddToOrder(1);
@@ -444,7 +445,7 @@ void EngineFractionNode::WriteQuotient(ByteBuffer& out, MathTranslator& translat
 void EngineFractionNode::WriteDerivative(ByteBuffer& out, MathTranslator& translator, int dialect) const
 {
     const int command = translator.Command();
-    const bool mupadEquation = command == 20075 && dialect == kDialectMupad;
+    const bool mupadEquation = command == compute::kSolveODENumeric && dialect == kDialectMupad;
     const EngineExprList* denominator = Part(2);
     if (!mupadEquation) Put(out, "wyrdiff(");
     // What the derivative applies to, without its mark.

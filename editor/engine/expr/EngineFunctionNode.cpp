@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ComputeOperations.h"
 #include "EngineManager.h"
 #include "EngineWords.h"
 #include "ExprHelpers.h"
@@ -121,7 +122,7 @@ namespace {
 
 std::string PlaceholderPrefix(MathTranslator& translator)
 {
-    if (translator.Command() == 20145) return {};
+    if (translator.Command() == compute::kVectorBasis) return {};
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber());
     return prefix;
@@ -146,7 +147,7 @@ void EngineFunctionNode::WriteFunctionPlaceholder(ByteBuffer& out, MathTranslato
 {
     if (code_ == kFuncName || code_ == kLimFuncName) out.AppendText(PlaceholderPrefix(translator).c_str());
     out.AppendText(engineName_.c_str());
-    if (subscript_ && !argument_ && translator.Command() == 20078) out.AppendText("REC");
+    if (subscript_ && !argument_ && translator.Command() == compute::kSolveRecursion) out.AppendText("REC");
     if (code_ == kLimFuncName) out.AppendText("QLF");
     else if (code_ == kFuncName) out.AppendText("QVF");
 }

@@ -87,8 +87,8 @@ public:
     EngineExprList& Arguments();
     bool HasArguments() const { return argument_ != nullptr; }
 
-    // The placeholder name of a document name: "q%d" (none under command
-    // 20145), the engine name, "QLF" or "QVF" by the code.
+    // The placeholder name of a document name: "q%d" (none under
+    // kVectorBasis), the engine name, "QLF" or "QVF" by the code.
     std::string FunctionPlaceholderText(MathTranslator& translator) const;
     void WriteFunctionPlaceholder(ByteBuffer& out, MathTranslator& translator) const;
     // Adds n to the derivative order.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ComputeOperations.h"
 #include "AppAlerts.h"
 #include "DocMath.h"
 #include "EngineCharNode.h"
@@ -286,7 +287,7 @@ int EngineFunctionNode::BuildFromDocument(ComputeContext* context, DocNode& list
 
     if (category_ < 2) {
         int argumentStop = stop == 1 ? 1 : 0;
-        if (translator.Command() == 20100 && category_ == 0) category_ = 1;
+        if (translator.Command() == compute::kIterates && category_ == 0) category_ = 1;
         int role = kArguments;
         if (category_ == 1) {
             role = kBareArgument;
@@ -444,7 +445,7 @@ int EngineFunctionNode::ReadNameApplication(ComputeContext* context, DocNode& li
     const bool isLaplace = ch == 0x2112;
     const bool isFourier = ch == 0x2131;
     const int command = translator.Command();
-    const bool recurrence = command == 20078 || command == 20079;
+    const bool recurrence = compute::IsSolveRecursion(command);
     EngineManager* manager = translator.Manager();
     bool inverse = false;
     char16_t fourierKind = 0;
@@ -503,8 +504,8 @@ int EngineFunctionNode::ReadNameApplication(ComputeContext* context, DocNode& li
     category_ = code_ ? StoredCategory(code_, translator) : 0;
     if (category_ == 2) category_ = 0;
     const int registered = AskRegisteredKind(*name, translator);
-    if (command != 20082 && registered == 16) valueShape_ = 8995;
-    else if (command != 20082 && registered == 17) valueShape_ = 8994;
+    if (command != compute::kNewDefinition && registered == 16) valueShape_ = 8995;
+    else if (command != compute::kNewDefinition && registered == 17) valueShape_ = 8994;
     if (registered == 11 && translator.ArgumentsFlag()) usePlaceholder_ = false;
     int result = 0;
     if (!argument_) {
@@ -555,7 +556,7 @@ int EngineFunctionNode::ReadReplyName(char* text, std::size_t& position, std::si
             if (tail == "QLF" || tail == "QVF") {
                 engineName_.resize(engineName_.size() - 3);
                 code_ = tail == "QLF" ? kLimFuncName : kFuncName;
-                if (translator.Command() == 20101) dropArguments = true;
+                if (translator.Command() == compute::kImplicitDiff) dropArguments = true;
             }
         }
     } else if (code == 8996) {
@@ -592,10 +593,10 @@ int EngineFunctionNode::ReadReplyName(char* text, std::size_t& position, std::si
                 code_ = character;
                 if (p != std::string::npos && bracket) AddToOrder(std::atoi(engineName_.c_str() + p + 1));
                 else if (p != std::string::npos) order_ = engineName_.substr(p + 1);
-                if (translator.Command() != 20082 || !bracket) engineName_.clear();
+                if (translator.Command() != compute::kNewDefinition || !bracket) engineName_.clear();
             } else if ((bracket || (code_ != kFuncName && code_ != kLimFuncName)) && !engineName_.empty()) {
                 code_ = static_cast<unsigned char>(engineName_[0]);
-                if (translator.Command() != 20082) engineName_.clear();
+                if (translator.Command() != compute::kNewDefinition) engineName_.clear();
             }
             category_ = 0;
         }
@@ -636,7 +637,7 @@ int EngineFunctionNode::ReadMapleArgs(ComputeContext* context, char* text, std::
     bool dropArguments = translator.TransformCode() != 0 && code_ < 8000;
     bool recurrence = false;
     ReadReplyName(text, position, end, translator, code, dropArguments, recurrence);
-    if (translator.Command() == 20075) return 0;
+    if (translator.Command() == compute::kSolveODENumeric) return 0;
 
     const bool composed = std::memchr(text, '@', end) != nullptr;
     if (composed && at(',')) {
@@ -728,7 +729,7 @@ int EngineFunctionNode::ReadBracketArgs(ComputeContext* context, char* text, std
     int kind = 0;
     if (code == 10003 && ReadBracketDerivative(text, position, end) != 0) return 1;
     if (code != 10003) ReadReplyName(text, position, end, translator, code, dropArguments, recurrence, true, &kind);
-    if (translator.Command() == 20075 || !at('[')) return 0;
+    if (translator.Command() == compute::kSolveODENumeric || !at('[')) return 0;
     if (code_ == 10017 || (code_ >= 8130 && code_ <= 8133)) return ReadReplyPair(context, text, position, end, translator, ']');
     if (kind == 12) {
         // A name defined with an index: the brackets hold its subscript.
@@ -744,7 +745,7 @@ int EngineFunctionNode::ReadBracketArgs(ComputeContext* context, char* text, std
 int EngineFunctionNode::ReadApplicationArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                             std::unique_ptr<EngineExprNode> previous, MathTranslator& translator, bool bracket)
 {
-    const bool dropArguments = translator.Command() == 20101;
+    const bool dropArguments = translator.Command() == compute::kImplicitDiff;
     if (position < end && text[position] == '!') {
         code_ = kFactorial;
         TakeOperand(std::move(previous));

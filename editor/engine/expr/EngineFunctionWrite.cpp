@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ComputeOperations.h"
 #include "AppAlerts.h"
 #include "EngineCharNode.h"
 #include "EngineDelimiters.h"
@@ -155,7 +156,7 @@ void EngineFunctionNode::WriteUnit(ByteBuffer& out, MathTranslator& translator, 
         Put(out, "QU");
         return;
     }
-    if (translator.UnitsAsNames() || translator.Command() == 20082) {
+    if (translator.UnitsAsNames() || translator.Command() == compute::kNewDefinition) {
         engine_words::WriteUnitName(out, code_);
         Put(out, "QU");
     } else if (translator.TemperatureFlag() && (code_ == 21800 || code_ == 21801)) {
@@ -256,11 +257,11 @@ void EngineFunctionNode::WriteMapleOrMupad(ByteBuffer& out, MathTranslator& tran
         return;
     }
     if (code_ == kMod) {
-        if (command != 20005) Put(out, "wyrmod(");
+        if (command != compute::kFactor) Put(out, "wyrmod(");
         Write(out, argument, translator, dialect);
         Put(out, ",");
         Write(out, operand2_.get(), translator, dialect);
-        if (command != 20005) Put(out, ")");
+        if (command != compute::kFactor) Put(out, ")");
         return;
     }
 
@@ -360,7 +361,7 @@ void EngineFunctionNode::WriteMapleOrMupad(ByteBuffer& out, MathTranslator& tran
         Put(out, "]]");
     }
     if (!engineName_.empty() && IsPlaceholderCode(code_) && usePlaceholder_ && argument &&
-        (command == 20075 || (maple && (command == 20158 || command == 20159))))
+        (command == compute::kSolveODENumeric || (maple && (command == compute::kPlot2DODE || command == compute::kPlot2DODEPhase))))
         Put(out, "ODE");
     if (maple && (logBase || log10)) {
         Put(out, "[");
@@ -371,7 +372,7 @@ void EngineFunctionNode::WriteMapleOrMupad(ByteBuffer& out, MathTranslator& tran
     // A placeholder name with a one-letter index and no argument: the
     // engine's function of the index.
     if (IsPlaceholderCode(code_) && !argument && subscript_ && subscript_->ChildCount() == 1 && subscript_->ChildAt(1)->Kind() == kChar &&
-        command != 20083) {
+        command != compute::kUndefine) {
         Put(out, "(");
         Write(out, subscript_.get(), translator, dialect);
         Put(out, ")");
@@ -469,7 +470,7 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
     }
     if (code_ == kMod) {
         // The translator's modulus, when one is set, is the second operand.
-        const bool call = command != 20004 && command != 20005;
+        const bool call = command != compute::kExpand && command != compute::kFactor;
         if (call) Put(out, "PolynomialMod[");
         Write(out, argument, translator, d);
         Put(out, ",");
@@ -535,7 +536,7 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
         return;
     }
     writeName();
-    if (command == 20078 && engineName_.find("REC") != std::string::npos && argument && argument->ChildCount() == 1 &&
+    if (command == compute::kSolveRecursion && engineName_.find("REC") != std::string::npos && argument && argument->ChildCount() == 1 &&
         argument->ChildAt(1)->Kind() == kChar)
         translator.SetRecurrenceVariable(argument->ChildAt(1)->Clone());
     // A distribution's word opens its bracket; its parameters come first,
@@ -558,9 +559,9 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
     }
     const bool set = code_ == 8013 || code_ == 8062;
     if (set) Put(out, "{");
-    if (appliedVariable_ && command == 20076 && argument) translator.SetAppliedArgument(argument->Clone());
+    if (appliedVariable_ && command == compute::kSolveODESeries && argument) translator.SetAppliedArgument(argument->Clone());
     if (!Empty(argument)) Write(out, argument, translator, d);
-    else if (category_ < 2 && command != 20100 && !MathTranslator::IsPlotCommand(command))
+    else if (category_ < 2 && command != compute::kIterates && !compute::IsPlot(command))
         ShowAlert(AlertWarning, alertid::kMissingArgument);
     if (set) Put(out, "}");
     if (!Empty(operand2_.get()) && (IsVectorProduct(code_) || IsNary(code_))) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ComputeOperations.h"
 #include "DocMath.h"
 #include "EngineDelimiters.h"
 #include "EngineFunctionNode.h"
@@ -120,7 +121,7 @@ int EngineMatrixNode::BuildFromDocument(ComputeContext* context, DocNode& list, 
         parts_.push_back(std::move(cell));
     }
     EngineManager* manager = translator.Manager();
-    if (translator.Command() == 20047 && manager && manager->FillColumns() > 0) {
+    if (translator.Command() == compute::kMatrixReshape && manager && manager->FillColumns() > 0) {
         // Refilled into the command's column count.
         const auto c = static_cast<unsigned>(manager->FillColumns());
         const unsigned n = rows_ * columns_;
@@ -356,7 +357,7 @@ void EngineMatrixNode::WriteEngineInput(ByteBuffer& out, MathTranslator& transla
 
 void EngineMatrixNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) const
 {
-    const int fence = translator.Command() == 20023 ? 0 : translator.MatrixFence();
+    const int fence = translator.Command() == compute::kFillMatrix ? 0 : translator.MatrixFence();
     const bool fenced = fence != 0 || isPiecewise_;
     if (fenced)
         engine_delim::PutSized(out, true, isPiecewise_ ? engine_delim::kBrace : fence == 1 ? engine_delim::kBracket : engine_delim::kParen);
@@ -464,15 +465,15 @@ void EngineMatrixNode::WriteCells(ByteBuffer& out, MathTranslator& translator, i
 {
     const bool maple = dialect == kDialectMaple;
     const int k = translator.Command();
-    const bool plotItem = maple && MathTranslator::IsPlotCommand(k);
-    const bool flat = maple && (k == 20165 || k == 20171 || k == 20174);
+    const bool plotItem = maple && compute::IsPlot(k);
+    const bool flat = maple && (k == compute::kPlot3DTube || k == compute::kPlot2DParametric || k == compute::kPlot2DPolarParametric);
     const bool vector = IsVector() && !translator.MatrixContext();
     bool block = false;
     for (const auto& cell : parts_) block = block || (cell && cell->IsMatrix());
     const std::string written(out.GetData() ? out.GetData() : "", out.GetLength());
     const bool noTranspose = written.find("transpose") == std::string::npos;
-    const bool pairs = (k == 20156 || k == 20172 || k == 20173) && !flat && columns_ == 2;
-    const bool triples = k == 20157 && !flat && columns_ == 3 && rows_ > 1;
+    const bool pairs = (k == compute::kPlot2DRect || k == compute::kPlot2DLog || k == compute::kPlot2DLogLog) && !flat && columns_ == 2;
+    const bool triples = k == compute::kPlot3DRect && !flat && columns_ == 3 && rows_ > 1;
     const bool rows = !maple && !flat;
     const bool grouped = pairs || triples || rows;
 
@@ -542,7 +543,7 @@ void EngineMatrixNode::WriteEntrySet(ByteBuffer& out, MathTranslator& translator
     const int k = translator.Command();
     const unsigned n = static_cast<unsigned>(parts_.size());
     unsigned start = 1;
-    if (k == 20105 && n) {
+    if (k == compute::kSimplexFeasible && n) {
         ByteBuffer first;
         if (parts_[0]) parts_[0]->WriteEngineInput(first, translator, dialect);
         const std::string text(first.GetData() ? first.GetData() : "", first.GetLength());
@@ -557,8 +558,8 @@ void EngineMatrixNode::WriteEntrySet(ByteBuffer& out, MathTranslator& translator
     for (unsigned i = start; i <= n; ++i) {
         const EngineExprList* cell = parts_[i - 1].get();
         bool rule = false;
-        if (k == 20076 && dialect == kDialectBracket && cell && cell->ChildAt(1) && cell->ChildAt(1)->Kind() == kFunction &&
-            static_cast<const EngineFunctionNode*>(cell->ChildAt(1))->AppliedVariable()) {
+        if (k == compute::kSolveODESeries && dialect == kDialectBracket && cell && cell->ChildAt(1) &&
+            cell->ChildAt(1)->Kind() == kFunction && static_cast<const EngineFunctionNode*>(cell->ChildAt(1))->AppliedVariable()) {
             rule = true;
             if (firstRule) {
                 Put(out, "},{");
@@ -569,13 +570,13 @@ void EngineMatrixNode::WriteEntrySet(ByteBuffer& out, MathTranslator& translator
         if (i > start && !afterSwitch) Put(out, ",");
         afterSwitch = false;
         if (i == braceIndex) Put(out, "{");
-        const bool wrap = k == 20072 && dialect == kDialectBracket && switched;
+        const bool wrap = k == compute::kSolveNumeric && dialect == kDialectBracket && switched;
         if (wrap) Put(out, "{");
         translator.SetRule(rule);
         if (cell && !cell->IsEmpty()) cell->WriteEngineInput(out, translator, dialect);
         translator.SetRule(false);
         if (wrap) Put(out, "}");
-        if (k == 20072 && !switched && i < n) {
+        if (k == compute::kSolveNumeric && !switched && i < n) {
             const EngineExprList* next = parts_[i].get();
             bool member = false;
             if (next)

@@ -1,5 +1,6 @@
 #include "EngineRootNode.h"
 
+#include "ComputeOperations.h"
 #include "DocMath.h"
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
@@ -103,7 +104,7 @@ void EngineRootNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
         Put(out, "sqrt(");
         write(radicand);
         Put(out, ")");
-    } else if (index->IsNumber() && translator.Command() != 20003) {
+    } else if (index->IsNumber() && translator.Command() != compute::kSimplify) {
         Put(out, "surd(");
         write(radicand);
         Put(out, ",");

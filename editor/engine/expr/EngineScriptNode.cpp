@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ComputeOperations.h"
 #include "DocMath.h"
 #include "EngineFenceNode.h"
 #include "EngineWords.h"
@@ -129,7 +130,7 @@ void EngineScriptNode::WriteBaseName(ByteBuffer& out, MathTranslator& translator
         }
         // A name of the document, written as its character code, carries
         // the document's prefix like every other name of the document.
-        if (PlainChar().IsPlaceholderName(translator) && translator.Command() != 20145) {
+        if (PlainChar().IsPlaceholderName(translator) && translator.Command() != compute::kVectorBasis) {
             char prefix[16];
             std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber());
             Put(out, prefix);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ComputeOperations.h"
 #include "DocMath.h"
 #include "EngineCharNode.h"
 #include "EngineDelimiters.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr int kBaseList = 12;
 constexpr int kExponentList = 29;
 constexpr int kMatrixPowerWord = 11000;
-
-bool EquationCommand(int command) { return command >= 20073 && command <= 20076; }
 
 const EngineExprNode* SingleChild(const EngineExprList* list) { return list && list->ChildCount() == 1 ? list->ChildAt(1) : nullptr; }
 
@@ -125,7 +124,7 @@ int EngineScriptOpNode::BuildFromDocument(ComputeContext* context, DocNode& list
         DocNode marks(*super);
         bool counted = false;
         order_ = expr_family::ReadOrderMark(marks, counted);
-        if (order_ > 0 && EquationCommand(translator.Command())) {
+        if (order_ > 0 && compute::IsSolveODE(translator.Command())) {
             const EngineExprNode* base = BaseNode();
             if (base && base->Kind() == kFence && base->ChildAt(1))
                 for (const auto& item : static_cast<const EngineExprList*>(base->ChildAt(1))->Items())
@@ -237,7 +236,7 @@ void EngineScriptOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& trans
     const EngineExprList* base = Base();
     const EngineExprList* exponent = Exponent();
     const EngineExprNode* independent = IndependentVariable(translator);
-    if (order_ > 0 && EquationCommand(translator.Command())) {
+    if (order_ > 0 && compute::IsSolveODE(translator.Command())) {
         Put(out, "wyrdiff(");
         WriteList(out, base, translator, dialect);
         Put(out, ",");
@@ -319,7 +318,7 @@ void EngineScriptOpNode::WriteBracket(ByteBuffer& out, MathTranslator& translato
     const EngineExprList* base = Base();
     const EngineExprList* exponent = Exponent();
     const EngineExprNode* independent = IndependentVariable(translator);
-    if (order_ > 0 && EquationCommand(translator.Command())) {
+    if (order_ > 0 && compute::IsSolveODE(translator.Command())) {
         Put(out, "D[");
         WriteList(out, base, translator, kDialectBracket);
         Put(out, ",{");

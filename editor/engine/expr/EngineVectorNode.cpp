@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ComputeOperations.h"
 #include "DocMath.h"
 #include "EngineDelimiters.h"
 #include "EngineManager.h"
@@ -162,7 +163,7 @@ int EngineVectorNode::ReadMapleArgs(ComputeContext* context, char* text, std::si
         while (position < end && text[position] == ' ') ++position;
     }
     if (opened && position + 1 < end && text[position] == ']' && text[position + 1] == ')') position += 2;
-    else if (position < end && text[position] == ']' && translator.Command() == 20013) ++position;
+    else if (position < end && text[position] == ']' && translator.Command() == compute::kEigenvectors) ++position;
     return result;
 }
 
@@ -218,7 +219,7 @@ void EngineVectorNode::WriteEngineInput(ByteBuffer& out, MathTranslator& transla
     }
     const int k = translator.Command();
     if (dialect == kDialectTeX) {
-        if (k == 20013) {
+        if (k == compute::kEigenvectors) {
             if (EngineExprNode* third = entries_->ChildAt(3)) third->WriteEngineInput(out, translator, dialect);
             Put(out, " \\leftrightarrow ");
             if (EngineExprNode* first = entries_->ChildAt(1)) first->WriteEngineInput(out, translator, dialect);
@@ -234,11 +235,11 @@ void EngineVectorNode::WriteEngineInput(ByteBuffer& out, MathTranslator& transla
     }
     const bool maple = dialect == kDialectMaple;
     const unsigned count = entries_->ChildCount();
-    const bool plotItem = MathTranslator::IsPlotCommand(k);
-    const bool flat = maple && (k == 20165 || k == 20171 || k == 20174);
+    const bool plotItem = compute::IsPlot(k);
+    const bool flat = maple && (k == compute::kPlot3DTube || k == compute::kPlot2DParametric || k == compute::kPlot2DPolarParametric);
     const bool bare = plotItem || translator.Sentinel();
-    const bool pairs = count >= 4 && (k == 20156 || k == 20172 || k == 20173);
-    const bool triples = count > 5 && k == 20157;
+    const bool pairs = count >= 4 && (k == compute::kPlot2DRect || k == compute::kPlot2DLog || k == compute::kPlot2DLogLog);
+    const bool triples = count > 5 && k == compute::kPlot3DRect;
     if (!bare) {
         if (maple) {
             Put(out, "vector(");
@@ -265,7 +266,7 @@ void EngineVectorNode::WriteEntrySet(ByteBuffer& out, MathTranslator& translator
     const int k = translator.Command();
     const unsigned n = entries_->ChildCount();
     unsigned start = 1;
-    if (k == 20105 && n) {
+    if (k == compute::kSimplexFeasible && n) {
         ByteBuffer first;
         entries_->ChildAt(1)->WriteEngineInput(first, translator, dialect);
         const std::string text(first.GetData() ? first.GetData() : "", first.GetLength());
@@ -282,7 +283,7 @@ void EngineVectorNode::WriteEntrySet(ByteBuffer& out, MathTranslator& translator
         if (i == braceIndex) Put(out, "{");
         const EngineExprNode* entry = entries_->ChildAt(i);
         if (entry && !entry->IsEmpty()) entry->WriteEngineInput(out, translator, dialect);
-        if (k == 20072 && !switched && i < n) {
+        if (k == compute::kSolveNumeric && !switched && i < n) {
             const EngineExprNode* next = entries_->ChildAt(i + 1);
             bool member = next && next->ContainsChar(u'\u232C');
             for (unsigned j = 1; next && j <= next->ChildCount(); ++j)

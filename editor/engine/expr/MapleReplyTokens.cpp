@@ -8,6 +8,7 @@
 
 #include "AppAlerts.h"
 #include "AsciiText.h"
+#include "ComputeOperations.h"
 #include "EngineManager.h"
 #include "EngineNodes.h"
 #include "EngineWords.h"
@@ -81,27 +82,27 @@ void RewriteBracketReply(char* text, std::size_t& position, std::size_t end, int
     }
     if (position != 0) return;
     switch (command) {
-    case 20064:
+    case compute::kPolyRoots:
         for (std::size_t i = 0; i + 1 < end; ++i)
             if (text[i] == '|' && text[i + 1] == '|') {
                 text[i] = ',';
                 text[i + 1] = ' ';
             }
         break;
-    case 20066:
+    case compute::kPolySort:
         for (std::size_t i = 0; i < end; ++i)
             if (text[i] == ',') text[i] = i + 2 < end && text[i + 2] == '-' ? ' ' : '+';
         position = std::min<std::size_t>(end, 1);
         break;
-    case 20089:
-    case 20116:
-    case 20117:
-    case 20125:
+    case compute::kPowerSeries:
+    case compute::kFitCurveLinear:
+    case compute::kFitCurveThroughOrigin:
+    case compute::kFitCurvePolynomial:
         for (std::size_t i = 0; i < end; ++i)
-            if (text[i] == ',') text[i] = command == 20089 ? '+' : ' ';
+            if (text[i] == ',') text[i] = command == compute::kPowerSeries ? '+' : ' ';
         position = std::min<std::size_t>(end, 1);
         break;
-    case 20124: position = std::min<std::size_t>(end, 1); break;
+    case compute::kQuantile: position = std::min<std::size_t>(end, 1); break;
     default: break;
     }
 }
@@ -115,7 +116,9 @@ std::unique_ptr<EngineExprNode> ApplyScriptedName(std::unique_ptr<EngineScriptNo
 {
     if (!script->Subscript()) return script;
     const bool registered = EngineExprList::ClassifyName(*script, translator) == 11;
-    const bool applied = bracket ? registered : (registered && translator.Command() != 20075) || (position < end && text[position] == '(');
+    const bool applied = bracket ? registered
+                                 : (registered && translator.Command() != compute::kSolveODENumeric) ||
+                                       (position < end && text[position] == '(');
     if (!applied) return script;
     auto function = std::make_unique<EngineFunctionNode>(0, std::string());
     result = function->ReadApplicationArgs(context, text, position, end, std::move(script), translator, bracket);
@@ -355,12 +358,12 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
     // Whole-reply answers (the bracket syntax has none).
     if (const char* assumed = position == 0 && !bracket ? std::strstr(text, "is assumed to be") : nullptr) {
         position = std::min(end, static_cast<std::size_t>(assumed - text) + 17);
-        translator.SetCommand(20179);
+        translator.SetCommand(compute::kAssumedReply);
     }
     // The whole reply's answers are looked for once, not again by every
     // nested read (which would make a long reply's parse quadratic).
     if (position == 0 && !bracket && Holds(text, end, "nothing known")) {
-        translator.SetCommand(20180);
+        translator.SetCommand(compute::kNothingKnownReply);
         return 0;
     }
     if (position == 0 && !bracket && Holds(text, end, "NoSol")) {
@@ -381,14 +384,17 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
 
     const int command = translator.Command();
     if (bracket) RewriteBracketReply(text, position, end, command);
-    const bool braceMatrix = !mupad && !bracket && InGroup(command, {20073, 20074, 20076});
-    const bool bareMatrix = !bracket && InGroup(command, {20104, 20108});
-    const bool earlyEnd = InGroup(command, {20078, 20079});
-    const bool topComma = bracket ? InGroup(command, {20048, 20029, 20045}) : InGroup(command, {20024, 20028, 20029, 20048, 20045, 20018});
-    const bool columnGroup = InGroup(command, {20013, 20100});
+    const bool braceMatrix = !mupad && !bracket &&
+                             InGroup(command, {compute::kSolveODEExact, compute::kSolveODELaplace, compute::kSolveODESeries});
+    const bool bareMatrix = !bracket && InGroup(command, {compute::kSimplexDual, compute::kSimplexStandard});
+    const bool earlyEnd = compute::IsSolveRecursion(command);
+    const bool topComma = bracket ? InGroup(command, {compute::kQRDecomp, compute::kCompute20029, compute::kSVD})
+                                  : InGroup(command, {compute::kFrobenius, compute::kJordan, compute::kCompute20029, compute::kQRDecomp,
+                                                      compute::kSVD, compute::kCompute20018});
+    const bool columnGroup = InGroup(command, {compute::kEigenvectors, compute::kIterates});
     // The bracket syntax keeps its words whole (no prefix, no definition
     // rule): its names come back as the writer sent them.
-    const bool definition = !bracket && command == 20075;
+    const bool definition = !bracket && command == compute::kSolveODENumeric;
     char prefix[16];
     const int prefixLength = std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber());
 
@@ -406,7 +412,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
         const char next = position + 1 < end ? text[position + 1] : 0;
         EngineExprNode* operand = list.Last();
 
-        if (!bracket && position == 0 && topLevel && ((braceMatrix && c == '{') || bareMatrix || command == 20064)) {
+        if (!bracket && position == 0 && topLevel && ((braceMatrix && c == '{') || bareMatrix || command == compute::kPolyRoots)) {
             code = 10014;
             node = std::make_unique<EngineMatrixNode>(0, 0);
             if (c == '{') ++position;
@@ -689,11 +695,11 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                     ++position;
                     continue;
                 }
-                if (command == 20004 && !bracket && position + 3 < end && text[position + 3] == '#') {
+                if (command == compute::kExpand && !bracket && position + 3 < end && text[position + 3] == '#') {
                     position = std::min(end, position + 6);
                     continue;
                 }
-                if (command == 20004 && bracket && position + 2 < end && text[position + 2] == '#') {
+                if (command == compute::kExpand && bracket && position + 2 < end && text[position + 2] == '#') {
                     position = std::min(end, position + 4);
                     continue;
                 }
@@ -731,7 +737,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                 break;
             case '(':
             case '{':
-                if (bracket && c == '{' && next == '{' && command != 20113) {
+                if (bracket && c == '{' && next == '{' && command != compute::kMode) {
                     // Nested lists: a matrix.
                     if (position == 0 && position + 2 < end && text[position + 2] == '{') ++position;
                     code = 10007;
@@ -757,14 +763,14 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
             case ')':
             case '}': stopRead = true; break;
             case '[':
-                if (bracket && command == 20013) {
+                if (bracket && command == compute::kEigenvectors) {
                     node = std::make_unique<EngineVectorNode>();
                     ++position;
                 } else if (operand && expr_family::CanTakeIndex(operand) && position > 1 && text[position - 1] != '*') {
                     if (StartsWith(text, position + 1, end, "SUB")) position += 3;
                     node = std::make_unique<EngineScriptOpNode>();
                     node->TakeOperand(list.TakeLast());
-                } else if (command == 20013) {
+                } else if (command == compute::kEigenvectors) {
                     node = std::make_unique<EngineVectorNode>();
                     ++position;
                 } else {

@@ -6,6 +6,7 @@
 #include "EngineNodes.h"
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
+#include "ComputeOperations.h"
 #include "StringIds.h"
 #include "TextConvert.h"
 
@@ -30,32 +31,83 @@ constexpr const char* kDollar = "$";
 constexpr const char* kBlankDollar = " $";
 
 constexpr Prefix kPrefixes[] = {
-    {20010, 4448, kComma, kColon},       {20012, 4454, kComma, kColon},       {20013, 4455, kComma, kColon},
-    {20014, 4460, kComma, kColon},       {20015, 4466, kComma, kColon},       {20016, 4453, kComma, kColon},
-    {20017, 4473, kComma, kColon},       {20019, 4450, kComma, kColon},       {20020, 4452, kComma, kColon},
-    {20022, 4456, kComma, kColon},       {20025, 4457, kComma, kColon},       {20026, 4458, kComma, kColon},
-    {20027, 4459, kComma, kColon},       {20030, 4461, kComma, kColon},       {20031, 4462, kComma, kColon},
-    {20033, 4464, kComma, "? $"},        {20034, 4465, kComma, kColon},       {20035, 4451, kComma, kColon},
-    {20036, 4479, kComma, kColon},       {20037, 4449, kComma, kColon},       {20038, 4467, kComma, kColon},
-    {20039, 4468, kComma, kColon},       {20040, 4469, kComma, kColon},       {20041, 4470, kComma, kColon},
-    {20042, 4471, kComma, kColon},       {20044, 4472, kComma, kColon},       {20058, 4445, kComma, kColon},
-    {20059, 4446, kComma, kColon},       {20064, 4444, kComma, kColon},       {20068, 4447, kComma, kColon},
-    {20073, 4507, kComma, kColon},       {20077, 4507, kComma, kColon},       {20074, 4508, kComma, kColon},
-    {20075, 4503, kComma, kColon},       {20076, 4509, kComma, kColon},       {20081, 4504, kComma, " : $"},
-    {20095, 4481, kSpace, kDollar},      {20096, 4482, kSpace, kDollar},      {20097, 4483, kSpace, kDollar},
-    {20098, 4478, kSpace, kDollar},      {20099, 4480, kSpace, kDollar},      {20100, 4476, kSpace, kColon},
-    {20101, 4477, kSpace, kColon},       {20104, 4498, kComma, kColon},       {20105, 4499, kComma, "? $"},
-    {20106, 4500, kComma, kColon},       {20107, 4501, kComma, kColon},       {20108, 4502, kComma, kColon},
-    {20109, 4484, kComma, kColon},       {20110, 4485, kComma, kColon},       {20111, 4486, kComma, kColon},
-    {20112, 4487, kComma, kColon},       {20113, 4488, kComma, kColon},       {20116, 4491, kComma, kColon},
-    {20117, 4491, kComma, kColon},       {20119, 4491, kComma, kColon},       {20120, 4492, kComma, kColon},
-    {20121, 4493, kComma, kColon},       {20122, 4494, kComma, kColon},       {20123, 4495, kComma, kColon},
-    {20125, 4497, kComma, kColon},       {20127, 4512, kComma, kColon},       {20128, 4513, kComma, kBlankDollar},
-    {20129, 4510, kComma, kColon},       {20130, 4511, kComma, kBlankDollar}, {20131, 4514, kComma, kColon},
-    {20132, 4515, kComma, kBlankDollar}, {20133, 4516, kComma, kColon},       {20134, 4517, kComma, kColon},
-    {20135, 4518, kComma, kBlankDollar}, {20136, 4519, kComma, kBlankDollar}, {20137, 4520, kComma, kBlankDollar},
-    {20138, 4521, kComma, kBlankDollar}, {20139, 4522, kComma, kBlankDollar}, {20140, 4524, kComma, kBlankDollar},
-    {20141, 4523, kComma, kBlankDollar}, {20144, 4525, kComma, kBlankDollar},
+    {compute::kAdjugate, 4448, kComma, kColon},
+    {compute::kEigenvalues, 4454, kComma, kColon},
+    {compute::kEigenvectors, 4455, kComma, kColon},
+    {compute::kMatrixInverse, 4460, kComma, kColon},
+    {compute::kRank, 4466, kComma, kColon},
+    {compute::kDeterminant, 4453, kComma, kColon},
+    {compute::kTranspose, 4473, kComma, kColon},
+    {compute::kColumnBasis, 4450, kComma, kColon},
+    {compute::kConditionNo, 4452, kComma, kColon},
+    {compute::kFFGauss, 4456, kComma, kColon},
+    {compute::kGauss, 4457, kComma, kColon},
+    {compute::kCompute20026, 4458, kComma, kColon},
+    {compute::kHermitian, 4459, kComma, kColon},
+    {compute::kMinpoly, 4461, kComma, kColon},
+    {compute::kNorm, 4462, kComma, kColon},
+    {compute::kOrthogonality, 4464, kComma, "? $"},
+    {compute::kPermanent, 4465, kComma, kColon},
+    {compute::kConcatenate, 4451, kComma, kColon},
+    {compute::kStack, 4479, kComma, kColon},
+    {compute::kCharpoly, 4449, kComma, kColon},
+    {compute::kRedRowEchelon, 4467, kComma, kColon},
+    {compute::kRowBasis, 4468, kComma, kColon},
+    {compute::kSingularVals, 4469, kComma, kColon},
+    {compute::kSmithNormal, 4470, kComma, kColon},
+    {compute::kCompute20042, 4471, kComma, kColon},
+    {compute::kTrace, 4472, kComma, kColon},
+    {compute::kExpressionDialogFirst, 4445, kComma, kColon},
+    {compute::kExpressionDialogSecond, 4446, kComma, kColon},
+    {compute::kPolyRoots, 4444, kComma, kColon},
+    {compute::kCompanionMatrix, 4447, kComma, kColon},
+    {compute::kSolveODEExact, 4507, kComma, kColon},
+    {compute::kSolvePDE, 4507, kComma, kColon},
+    {compute::kSolveODELaplace, 4508, kComma, kColon},
+    {compute::kSolveODENumeric, 4503, kComma, kColon},
+    {compute::kSolveODESeries, 4509, kComma, kColon},
+    {compute::kCompute20081, 4504, kComma, " : $"},
+    {compute::kApproxAreaLeftSums, 4481, kSpace, kDollar},
+    {compute::kApproxAreaRightSums, 4482, kSpace, kDollar},
+    {compute::kApproxAreaMidpointSums, 4483, kSpace, kDollar},
+    {compute::kApproxAreaSimpson, 4478, kSpace, kDollar},
+    {compute::kApproxAreaTrapezoid, 4480, kSpace, kDollar},
+    {compute::kIterates, 4476, kSpace, kColon},
+    {compute::kImplicitDiff, 4477, kSpace, kColon},
+    {compute::kSimplexDual, 4498, kComma, kColon},
+    {compute::kSimplexFeasible, 4499, kComma, "? $"},
+    {compute::kSimplexMaximize, 4500, kComma, kColon},
+    {compute::kSimplexMinimize, 4501, kComma, kColon},
+    {compute::kSimplexStandard, 4502, kComma, kColon},
+    {compute::kCorrelation, 4484, kComma, kColon},
+    {compute::kCovariance, 4485, kComma, kColon},
+    {compute::kMean, 4486, kComma, kColon},
+    {compute::kMedian, 4487, kComma, kColon},
+    {compute::kMode, 4488, kComma, kColon},
+    {compute::kFitCurveLinear, 4491, kComma, kColon},
+    {compute::kFitCurveThroughOrigin, 4491, kComma, kColon},
+    {compute::kStatisticsPlot, 4491, kComma, kColon},
+    {compute::kStdDeviation, 4492, kComma, kColon},
+    {compute::kMeanDeviation, 4493, kComma, kColon},
+    {compute::kVariance, 4494, kComma, kColon},
+    {compute::kMoment, 4495, kComma, kColon},
+    {compute::kFitCurvePolynomial, 4497, kComma, kColon},
+    {compute::kFourier, 4512, kComma, kColon},
+    {compute::kInverseFourier, 4513, kComma, kBlankDollar},
+    {compute::kTransform, 4510, kComma, kColon},
+    {compute::kInverseTransform, 4511, kComma, kBlankDollar},
+    {compute::kLaplace, 4514, kComma, kColon},
+    {compute::kInverseLaplace, 4515, kComma, kBlankDollar},
+    {compute::kCompute20133, 4516, kComma, kColon},
+    {compute::kCompute20134, 4517, kComma, kColon},
+    {compute::kCompute20135, 4518, kComma, kBlankDollar},
+    {compute::kGradient, 4519, kComma, kBlankDollar},
+    {compute::kDivergence, 4520, kComma, kBlankDollar},
+    {compute::kCurl, 4521, kComma, kBlankDollar},
+    {compute::kLaplacian, 4522, kComma, kBlankDollar},
+    {compute::kJacobian, 4524, kComma, kBlankDollar},
+    {compute::kHessian, 4523, kComma, kBlankDollar},
+    {compute::kWronskian, 4525, kComma, kBlankDollar},
 };
 
 // The texts of the private codes the result text writes as TeX words: a
@@ -131,43 +183,43 @@ bool WriteOpening(const EngineExprList& list, ByteBuffer& out, MathTranslator& t
     const EngineExprNode* first = list.ChildAt(1);
     const bool single = list.ChildCount() == 1 && first && first->Kind() == kNumber;
     switch (command) {
-    case 20021: closing = false; return true;
-    case 20032:
+    case compute::kDefiniteTests: closing = false; return true;
+    case compute::kNullspace:
         PutPhrase(out, kComma, 4463, ": ");
         if (!list.IsEmpty()) Put(out, "$");
         return true;
-    case 20047: Put(out, ", $"); return true;
-    case 20069:
+    case compute::kMatrixReshape: Put(out, ", $"); return true;
+    case compute::kCheckEquality:
         PutPhrase(out, kSpace, 4530, kSpace);
         closing = false;
         return true;
-    case 20070:
-    case 20071:
-    case 20072:
-    case 20078:
-    case 20079:
+    case compute::kSolveExact:
+    case compute::kSolveInteger:
+    case compute::kSolveNumeric:
+    case compute::kSolveRecursion:
+    case compute::kSolveRecursionByZTransform:
         if (translator.NoSolution() || list.IsEmpty()) {
             PutPhrase(out, kComma, 4505, ".");
             return false;
         }
         PutPhrase(out, kComma, 4506, kColon);
         return true;
-    case 20093:
+    case compute::kExtrema:
         if (IsChar(first, 9005)) {
             PutPhrase(out, kSpace, 4474, ".");
             return false;
         }
         PutPhrase(out, kSpace, 4475, kColon);
         return true;
-    case 20124:
+    case compute::kQuantile:
         Put(out, ",  $");
         if (first) Put(out, TeXOf(*first, translator));
         PutPhrase(out, kDollar, 4496, kColon);
         firstItem = 3;
         return true;
-    case 20142:
-    case 20143: {
-        const bool scalar = command == 20142;
+    case compute::kScalarPotential:
+    case compute::kVectorPotential: {
+        const bool scalar = command == compute::kScalarPotential;
         if (single) {
             PutPhrase(out, kComma, scalar ? 4526 : 4528, ".");
             return false;
@@ -175,13 +227,13 @@ bool WriteOpening(const EngineExprList& list, ByteBuffer& out, MathTranslator& t
         PutPhrase(out, kComma, scalar ? 4527 : 4529, kBlankDollar);
         return true;
     }
-    case 20179: Put(out, " : $"); return true;
-    case 20180:
+    case compute::kAssumedReply: Put(out, " : $"); return true;
+    case compute::kNothingKnownReply:
         Put(out, " : ");
         Put(out, GetResText(stringid::kNothingKnownResult).str());
         closing = false;
         return true;
-    case 20182: Put(out, "$"); return true;
+    case compute::kReadEngineText: Put(out, "$"); return true;
     default: break;
     }
     for (const Prefix& p : kPrefixes)
@@ -235,7 +287,7 @@ void WriteItems(const EngineExprList& list, ByteBuffer& out, MathTranslator& tra
         const EngineExprNode* next = i < n ? list.ChildAt(i + 1) : nullptr;
         if (next && IsNumberItem(*list.ChildAt(i)) && next->StartsWithNumber()) Put(out, "\\times ");
         if (next && IsJoiningChar(next)) continue;
-        if ((root || command == 20089) && command != 20023 && size > lastBreak + 30) {
+        if ((root || command == compute::kPowerSeries) && command != compute::kFillMatrix && size > lastBreak + 30) {
             Put(out, "\\allowbreak ");
             lastBreak = size;
         }
@@ -247,21 +299,21 @@ void WriteItems(const EngineExprList& list, ByteBuffer& out, MathTranslator& tra
 bool HasResultPhrase(std::int32_t command)
 {
     switch (command) {
-    case 20021:
-    case 20032:
-    case 20047:
-    case 20069:
-    case 20070:
-    case 20071:
-    case 20072:
-    case 20078:
-    case 20079:
-    case 20093:
-    case 20124:
-    case 20142:
-    case 20143:
-    case 20179:
-    case 20180: return true;
+    case compute::kDefiniteTests:
+    case compute::kNullspace:
+    case compute::kMatrixReshape:
+    case compute::kCheckEquality:
+    case compute::kSolveExact:
+    case compute::kSolveInteger:
+    case compute::kSolveNumeric:
+    case compute::kSolveRecursion:
+    case compute::kSolveRecursionByZTransform:
+    case compute::kExtrema:
+    case compute::kQuantile:
+    case compute::kScalarPotential:
+    case compute::kVectorPotential:
+    case compute::kAssumedReply:
+    case compute::kNothingKnownReply: return true;
     default: break;
     }
     for (const Prefix& p : kPrefixes)
@@ -279,7 +331,7 @@ void WriteResultText(const EngineExprList& list, ByteBuffer& out, MathTranslator
     bool closing = !list.IsEmpty();
     unsigned firstItem = 1;
     if (!WriteOpening(list, out, translator, closing, firstItem)) return;
-    if (translator.Command() == 20069) {
+    if (translator.Command() == compute::kCheckEquality) {
         // The answer stands in the sentence as text ("... is true"): a
         // named value is its word, not the mathematics' name object,
         // which at text level would be raw TeX.
@@ -301,6 +353,6 @@ void WriteResultText(const EngineExprList& list, ByteBuffer& out, MathTranslator
         Put(out, " $");
         Put(out, TeXOf(*constants.ChildAt(j), translator));
     }
-    if (list.IsEmpty() && translator.Command() != 20180) Put(out, GetResText(stringid::kEmptyResult).str());
+    if (list.IsEmpty() && translator.Command() != compute::kNothingKnownReply) Put(out, GetResText(stringid::kEmptyResult).str());
     if (closing) Put(out, " $");
 }

@@ -4,12 +4,9 @@
 #include "EngineNodes.h"
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
+#include "ComputeOperations.h"
 
 using namespace engine_expr;
-
-namespace {
-constexpr int kDefineCommand = 20082;
-}
 
 std::unique_ptr<DocNode> DisplayRowsAsList(DocNode& display)
 {
@@ -50,7 +47,7 @@ SelectionTree TranslateSelection(ComputeContext* context, DocNode& selection, Ma
     if (first && first->Kind() == docmath::kDisplay) {
         std::unique_ptr<DocNode> rows = DisplayRowsAsList(*first);
         tree.result = tree.root->BuildFromDocument(context, *rows, position, translator, 0);
-    } else if (selection.ChildCount() == 1 && first->Kind() == docmath::kFence && translator.Command() == kDefineCommand &&
+    } else if (selection.ChildCount() == 1 && first->Kind() == docmath::kFence && translator.Command() == compute::kNewDefinition &&
                first->ContentList()) {
         tree.result = tree.root->BuildFromDocument(context, *first->ContentList(), position, translator, 0);
     } else {

@@ -216,7 +216,7 @@ void MapleEngine::KernelFailure()
 {
     ShowAlert(AlertWarning, alertid::kKernelFailure);
     // The active document has the application stop the engine and start
-    // it again (request 152 with the engine kind).
+    // it again (request ReqEngineEvent with the engine kind).
     QueueEngineEvent(1, true);
     kernelFailed_ = true;
 }

@@ -145,7 +145,7 @@ void MupadEngine::Shutdown()
 void MupadEngine::KernelFailure()
 {
     ShowAlert(AlertWarning, alertid::kMupadKernelFailure);
-    // The application stops the engine and starts it again (request 152
+    // The application stops the engine and starts it again (request ReqEngineEvent
     // with the engine kind).
     QueueEngineEvent(kEngineKind, true);
     kernel_.reset();

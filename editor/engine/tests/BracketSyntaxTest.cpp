@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ComputeOperations.h"
 #include "AlertRecorder.h"
 #include "EngineManager.h"
 #include "ExprTestText.h"
@@ -78,9 +79,9 @@ TEST(BracketReply, RepliesComeBackInBracketSyntaxAndInMaple)
         {"a~Intersection~b", 0, "a~Intersection~b", "q0av8745q0b", "a∩b"},
         {"E^x", 0, "E^x", "exp(q0x)", "e^{x}"},
         // Big operators with their iterators, limits with a direction.
-        {"Integrate[x^2,{x,0,1}]", 20002, "Integrate[x^2,{x,0,1}]", "Int(q0x^2,q0x=0..1)", "\\int _{0}^{1}x^{2}\\,dx"},
-        {"Integrate[x^2,x]", 20002, "Integrate[x^2,x]", "Int(q0x^2,q0x)", "\\int x^{2}\\,dx"},
-        {"Sum[k,{k,1,n}]", 20002, "Sum[k,{k,1,n}]", "wyrsum('q0k','q0k',1,q0n)", "\\sum _{k=1}^{n}k"},
+        {"Integrate[x^2,{x,0,1}]", compute::kEvaluateNumeric, "Integrate[x^2,{x,0,1}]", "Int(q0x^2,q0x=0..1)", "\\int _{0}^{1}x^{2}\\,dx"},
+        {"Integrate[x^2,x]", compute::kEvaluateNumeric, "Integrate[x^2,x]", "Int(q0x^2,q0x)", "\\int x^{2}\\,dx"},
+        {"Sum[k,{k,1,n}]", compute::kEvaluateNumeric, "Sum[k,{k,1,n}]", "wyrsum('q0k','q0k',1,q0n)", "\\sum _{k=1}^{n}k"},
         {"Limit[1/x,x->0, Direction -> 1]", 0, "Limit[(1/x),x->0, Direction -> 1]", "limit((1/q0x),q0x=0, left)",
          "\\lim _{x\\rightarrow 0-}\\frac{1}{x}"},
         // Nested lists are matrices, a single list a set.
@@ -105,17 +106,17 @@ TEST(BracketReply, RepliesComeBackInBracketSyntaxAndInMaple)
         // Replies the commands rewrite: a mixed number, lists as sums,
         // runs and products.
         {"mixnum[2,1/3]", 0, "(2+(1/3))", "(2+(1/3))", "2 \\frac{1}{3}"},
-        {"{1,2,3}", 20089, "1+2+3", "1+2+3", "1+2+3"},
-        {"{x, -1, 2}", 20066, "x-1+2", "q0x-1+2", "x-1+2"},
-        {"{a,b,c}", 20116, "a*b*c", "q0a*q0b*q0c", "a b c"},
-        {"a||b", 20064, "a,b", "q0a,q0b", "a,b"},
+        {"{1,2,3}", compute::kPowerSeries, "1+2+3", "1+2+3", "1+2+3"},
+        {"{x, -1, 2}", compute::kPolySort, "x-1+2", "q0x-1+2", "x-1+2"},
+        {"{a,b,c}", compute::kFitCurveLinear, "a*b*c", "q0a*q0b*q0c", "a b c"},
+        {"a||b", compute::kPolyRoots, "a,b", "q0a,q0b", "a,b"},
         // A number's power read from its word; a power of one is the number.
         {"pow[2, 3]", 0, nullptr, nullptr, "2^{3}"},
         {"pow[5, 1]", 0, "5", "5", "5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
-        const BracketRead read = ReadBracket(c.reply, c.command, kStopWhole, c.command == 20002 ? c.command : 0);
+        const BracketRead read = ReadBracket(c.reply, c.command, kStopWhole, c.command == compute::kEvaluateNumeric ? c.command : 0);
         EXPECT_EQ(read.result, 0);
         EXPECT_FALSE(read.failed);
         EXPECT_TRUE(read.alerts.empty());
@@ -141,7 +142,8 @@ TEST(BracketReply, TheBracketGrammarPartsFromMaples)
         {"x-y", 0, kStopWhole, 3, 3},  // a lone minus is itself
         {"x->y", 0, kStopWhole, 3, 4},  // the arrow is one '='
         {"nothing known", 0, kStopWhole, 2, 0},  // no whole-reply answers
-        {"NoSol", 0, kStopWhole, 1, 0},         {"FAIL", 20078, kStopWhole, 0, 0},  // the early end of the recurrence commands
+        {"NoSol", 0, kStopWhole, 1, 0},
+        {"FAIL", compute::kSolveRecursion, kStopWhole, 0, 0},  // the early end of the recurrence commands
         {"x@y`z", 0, kStopWhole, 3, 3},  // passed over
     };
     for (const Case& c : cases) {
@@ -178,9 +180,9 @@ TEST(BracketReply, MalformedRepliesFailCleanly)
         {"(/x)", 0, true},
         {"Derivative[2", 0, true},  // a derivative naming no function
         {"Derivative[][][x]", 0, true},
-        {"Integrate[x^2,{x,0", 20002, true},  // iterators cut short
+        {"Integrate[x^2,{x,0", compute::kEvaluateNumeric, true},  // iterators cut short
         {"Limit[Sin[x],x->0", 0, true},
-        {"Sum[", 20002, true},
+        {"Sum[", compute::kEvaluateNumeric, true},
         {std::string(400, '['), 0, true},  // nested past the parser's depth
         {std::string(1000, '{'), 0, true},
         {"Sin[", 0, false},
@@ -225,7 +227,7 @@ TEST(ReplyApplications, SubscriptedFunctionNamesAndFactorialsReadAsApplications)
         {"bracket, not registered", kDialectBracket, "q0fQSUB1ESUB", false, 0, false, "f_{1}"},
         {"Maple, applied", kDialectMaple, "q0fQSUB1ESUB(q0x)", false, 0, true, "\\func{f_{1}}\\left( x\\right) "},
         {"Maple, registered, no argument", kDialectMaple, "q0fQSUB1ESUB", true, 0, true, "\\func{f_{1}}"},
-        {"Maple, registered, 20075", kDialectMaple, "q0fQSUB1ESUB", true, 20075, false, "f_{1}"},
+        {"Maple, registered, 20075", kDialectMaple, "q0fQSUB1ESUB", true, compute::kSolveODENumeric, false, "f_{1}"},
         {"MuPAD, applied", kDialectMupad, "q0fQSUB1ESUB(q0x)", false, 0, true, "\\func{f_{1}}\\left( x\\right) "},
         {"Maple, factorial", kDialectMaple, "q0n!", false, 0, true, "n!"},
         {"bracket, factorial", kDialectBracket, "n!", false, 0, true, "n!"},
@@ -279,15 +281,15 @@ TEST(BracketCommands, DifferentialEquationsNameTheirFunctionsAndVariables)
     };
     const Case cases[] = {
         // The order in primes, from primes or from the denominator's power.
-        {"y''+y=0", 20073, "y", u'x', "yODE''[x]+yODE[x]==0,yODE[x],x"},
-        {"\\frac{d^{2}y}{dx^{2}}=y", 20073, "y", u'x', "yODE''[x]==yODE[x],yODE[x],x"},
-        {"\\frac{dy}{dx}=z", 20073, "yz", u'x', "yODE'[x]==zODE[x],{yODE[x],zODE[x]},x"},
+        {"y''+y=0", compute::kSolveODEExact, "y", u'x', "yODE''[x]+yODE[x]==0,yODE[x],x"},
+        {"\\frac{d^{2}y}{dx^{2}}=y", compute::kSolveODEExact, "y", u'x', "yODE''[x]==yODE[x],yODE[x],x"},
+        {"\\frac{dy}{dx}=z", compute::kSolveODEExact, "yz", u'x', "yODE'[x]==zODE[x],{yODE[x],zODE[x]},x"},
         // Numeric solutions are named; series start at the initial point.
-        {"y'=y", 20075, "y", u'x', "yODE'[x]==yODE[x],yODE,{yODE},sol1,{x}"},
-        {"y'=y", 20076, "y", u'x', "yODE'[x]==yODE[x],yODE[x],x,0,0"},
-        {"\\frac{dy}{dx}=z", 20077, "yz", u'x', "D[yODE[x],x]==zODE[x],{yODE[x],zODE[x]},{x}"},
+        {"y'=y", compute::kSolveODENumeric, "y", u'x', "yODE'[x]==yODE[x],yODE,{yODE},sol1,{x}"},
+        {"y'=y", compute::kSolveODESeries, "y", u'x', "yODE'[x]==yODE[x],yODE[x],x,0,0"},
+        {"\\frac{dy}{dx}=z", compute::kSolvePDE, "yz", u'x', "D[yODE[x],x]==zODE[x],{yODE[x],zODE[x]},{x}"},
         // A recurrence without a plot variable is indexed by n.
-        {"a_{n+1}=2a_{n}", 20078, "a", u'n', "q0aREC[n+1]==2*q0aREC[n],{a[n]},n"},
+        {"a_{n+1}=2a_{n}", compute::kSolveRecursion, "a", u'n', "q0aREC[n+1]==2*q0aREC[n],{a[n]},n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex);
@@ -304,16 +306,16 @@ TEST(BracketCommands, DefinitionsRecordTheirKindAndLeadingItemsComeFirst)
         int pendingKind;  // the kind the definition records; -1 none
     };
     const Case cases[] = {
-        {"a=5", 20082, "a=5", 10},
-        {"b=\\left( x+1\\right) ", 20082, "b=(x+1)", 9},
-        {"M=\\MATRIX{2,2}{c}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}", 20082, "M={{1,2},{3,4}}", 2},
-        {"r=\\MATRIX{1,2}{c}\\CELL{1}\\CELL{2}", 20082, "r={1,2}", 18},
-        {"\\left( 1,2,3\\right) ", 20104, "1,{2,3},s", -1},
-        {"\\left( 1,2,3\\right) +x", 20104, "1,{2,3},s+x", -1},
+        {"a=5", compute::kNewDefinition, "a=5", 10},
+        {"b=\\left( x+1\\right) ", compute::kNewDefinition, "b=(x+1)", 9},
+        {"M=\\MATRIX{2,2}{c}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}", compute::kNewDefinition, "M={{1,2},{3,4}}", 2},
+        {"r=\\MATRIX{1,2}{c}\\CELL{1}\\CELL{2}", compute::kNewDefinition, "r={1,2}", 18},
+        {"\\left( 1,2,3\\right) ", compute::kSimplexDual, "1,{2,3},s", -1},
+        {"\\left( 1,2,3\\right) +x", compute::kSimplexDual, "1,{2,3},s+x", -1},
         // Solving: the equations in braces, the unknowns after them.
-        {"x+y=3", 20070, "{x+y==3}", -1},
-        {"x+y=3,x", 20070, "{x+y==3},x", -1},
-        {"x+y=3,x-y=1", 20071, "{x+y=3},x-y=1", -1},
+        {"x+y=3", compute::kSolveExact, "{x+y==3}", -1},
+        {"x+y=3,x", compute::kSolveExact, "{x+y==3},x", -1},
+        {"x+y=3,x-y=1", compute::kSolveInteger, "{x+y=3},x-y=1", -1},
     };
     EngineManager& manager = EngineManager::Instance();
     for (const Case& c : cases) {

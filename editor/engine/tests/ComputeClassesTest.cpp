@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "ComputeOperations.h"
 #include "AlertRecorder.h"
 #include "ComputeContext.h"
 #include "EngineManager.h"
@@ -49,23 +50,23 @@ TEST_P(ComputeClasses, TheMathematicsPeopleTypeComputes)
         std::int32_t command;
         const char* answer;
     } cases[] = {
-        {"a subscripted unknown", nullptr, "x_{1}+3=5", 20070, "\\left\\{ x_{1}=2\\right\\} "},
-        {"a Greek unknown", nullptr, "\\theta +1=3", 20070, "\\left\\{ \\theta =2\\right\\} "},
-        {"a system in cases", nullptr, "\\begin{cases}x+y=3\\\\x-y=1\\end{cases}", 20070, "\\left\\{ x=2,y=1\\right\\} "},
-        {"a function defined and used", "f(x)=x^{2}", "f(3)+1", 20001, "10"},
-        {"a piecewise function", "h(x)=\\begin{cases}-x & x<0\\\\x^{2} & x\\geq 0\\end{cases}", "h(-2)+h(3)", 20001, "11"},
-        {"a sum to a power of ten", nullptr, "\\sum_{k=1}^{10^{3}}k", 20001, "500\\,500"},
-        {"an integer factored into primes", nullptr, "360", 20005, "2^{3} 3^{2} 5"},
-        {"a logarithm to base two", nullptr, "\\log_{2}8", 20001, "3"},
-        {"eigenvalues of a Bmatrix", nullptr, "\\begin{Bmatrix}2&0\\\\0&3\\end{Bmatrix}", 20012, "3,2"},
-        {"determinant of a vmatrix", nullptr, "\\begin{vmatrix}1&2\\\\3&4\\end{vmatrix}", 20001, "-2"},
+        {"a subscripted unknown", nullptr, "x_{1}+3=5", compute::kSolveExact, "\\left\\{ x_{1}=2\\right\\} "},
+        {"a Greek unknown", nullptr, "\\theta +1=3", compute::kSolveExact, "\\left\\{ \\theta =2\\right\\} "},
+        {"a system in cases", nullptr, "\\begin{cases}x+y=3\\\\x-y=1\\end{cases}", compute::kSolveExact, "\\left\\{ x=2,y=1\\right\\} "},
+        {"a function defined and used", "f(x)=x^{2}", "f(3)+1", compute::kEvaluate, "10"},
+        {"a piecewise function", "h(x)=\\begin{cases}-x & x<0\\\\x^{2} & x\\geq 0\\end{cases}", "h(-2)+h(3)", compute::kEvaluate, "11"},
+        {"a sum to a power of ten", nullptr, "\\sum_{k=1}^{10^{3}}k", compute::kEvaluate, "500\\,500"},
+        {"an integer factored into primes", nullptr, "360", compute::kFactor, "2^{3} 3^{2} 5"},
+        {"a logarithm to base two", nullptr, "\\log_{2}8", compute::kEvaluate, "3"},
+        {"eigenvalues of a Bmatrix", nullptr, "\\begin{Bmatrix}2&0\\\\0&3\\end{Bmatrix}", compute::kEigenvalues, "3,2"},
+        {"determinant of a vmatrix", nullptr, "\\begin{vmatrix}1&2\\\\3&4\\end{vmatrix}", compute::kEvaluate, "-2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AlertRecorder alerts;
         if (c.define) {
             EngineRequest request(126, nullptr);
-            request.SetInteger(4, 20082);
+            request.SetInteger(4, compute::kNewDefinition);
             ComputeContext context(request);
             context.SetText(TextString(c.define));
             EXPECT_TRUE(EngineManager::Instance().Evaluate(context));

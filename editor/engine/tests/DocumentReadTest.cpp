@@ -4,6 +4,7 @@
 // prepared and rewritten as it is read.
 #include <gtest/gtest.h>
 
+#include "ComputeOperations.h"
 #include "AlertRecorder.h"
 #include "AppResources.h"
 #include "EngineManager.h"
@@ -197,7 +198,7 @@ TEST(DocumentRead, NamesBeingDefinedBecomeThePendingDefinition)
         std::unique_ptr<DocNode> list = DocMathFromTeX(c.tex);
         ASSERT_TRUE(list);
         MathTranslator translator;
-        translator.SetCommand(20082);
+        translator.SetCommand(compute::kNewDefinition);
         translator.SetManager(&pending.manager_);
         TranslateSelection(nullptr, *list, translator);
         EXPECT_EQ(translator.Failed(), c.alert != 0);
@@ -267,11 +268,11 @@ TEST(DocumentRead, NamesBecomeApplicationsAsTheCommandSays)
         const char* maple;
     };
     const Case cases[] = {
-        {20073, "y", "", "y(0)=1", "q0yODE(0)=1"},
-        {20073, "", "", "y(0)=1", "q0y*(0)=1"},
-        {20078, "", "", "a_{n+1}=2a_{n}", "q0aREC(q0n+1)=2*q0aREC(q0n)"},
-        {20101, "", "x", "x^{2}+y^{2}=1", "q0x^(2)+q0yDIM(q0x)^(2)=1"},
-        {20101, "", "x", "x+\\func{g}", "q0x+q0gQVF(q0x)"},
+        {compute::kSolveODEExact, "y", "", "y(0)=1", "q0yODE(0)=1"},
+        {compute::kSolveODEExact, "", "", "y(0)=1", "q0y*(0)=1"},
+        {compute::kSolveRecursion, "", "", "a_{n+1}=2a_{n}", "q0aREC(q0n+1)=2*q0aREC(q0n)"},
+        {compute::kImplicitDiff, "", "x", "x^{2}+y^{2}=1", "q0x^(2)+q0yDIM(q0x)^(2)=1"},
+        {compute::kImplicitDiff, "", "x", "x+\\func{g}", "q0x+q0gQVF(q0x)"},
         {0, "", "x", "x+y", "q0x+q0y"},
     };
     for (const Case& c : cases) {
@@ -325,7 +326,7 @@ TEST(DocumentRead, AMatrixLargerThanTheSettingsAllowIsRefused)
         ASSERT_TRUE(list);
         AlertRecorder alerts;
         MathTranslator translator;
-        translator.SetCommand(20047);
+        translator.SetCommand(compute::kMatrixReshape);
         translator.SetManager(&manager);
         SelectionTree tree = TranslateSelection(nullptr, *list, translator);
         EXPECT_EQ(tree.failed, c.refused);
@@ -352,8 +353,9 @@ TEST(DocumentRead, TheReadersRefusalsShowTheirOwnTexts)
         const char* text;
     };
     Case cases[] = {
-        {"a matrix too large", 20047, DocMathFromTeX(large), 5354, "The matrix is larger than the matrix size settings allow."},
-        {"a special letter defined", 20082, std::move(special), 5355, "A special letter cannot be defined."},
+        {"a matrix too large", compute::kMatrixReshape, DocMathFromTeX(large), 5354,
+         "The matrix is larger than the matrix size settings allow."},
+        {"a special letter defined", compute::kNewDefinition, std::move(special), 5355, "A special letter cannot be defined."},
     };
     EngineManager& manager = EngineManager::Instance();
     EngineSettings* before = manager.Settings();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ComputeOperations.h"
 #include "AppAlerts.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
@@ -260,7 +261,7 @@ TEST_F(EngineManagerTest, ComputationContextsAskForWhatTheyLack)
 {
     // A solve of fewer equations than unknowns needs its variables.
     EngineRequest solve(128, nullptr);
-    solve.SetInteger(4, 20070);
+    solve.SetInteger(4, compute::kSolveExact);
     ComputeContext context(solve);
     ASSERT_TRUE(context.SetText(TextString("x+y=1")));
     TextString command;
@@ -269,7 +270,7 @@ TEST_F(EngineManagerTest, ComputationContextsAskForWhatTheyLack)
     // The variable of code 137 must be one name.
     Answers answers;
     EngineRequest implicit(137, nullptr);
-    implicit.SetInteger(4, 20101);
+    implicit.SetInteger(4, compute::kImplicitDiff);
     implicit.SetTextString(6, TextString("$x+1$"));
     ComputeContext bad(implicit);
     EXPECT_TRUE(bad.Failed());
@@ -309,7 +310,7 @@ TEST_F(EngineManagerTest, ASolveIsSolvedForTheChosenUnknowns)
         SCOPED_TRACE(std::string(c.equations) + " for " + c.chosen);
         Answers answers;
         EngineRequest chosen(143, nullptr);
-        chosen.SetInteger(4, 20070);
+        chosen.SetInteger(4, compute::kSolveExact);
         chosen.SetTextString(6, TextString(c.chosen));
         ComputeContext context(chosen);
         TextString command;
@@ -344,7 +345,7 @@ TEST_F(EngineManagerTest, AFilledMatrixIsAskedByKindSizeAndFill)
         SCOPED_TRACE(c.kind);
         Answers answers;
         EngineRequest fill(129, nullptr);
-        fill.SetInteger(4, 20023);
+        fill.SetInteger(4, compute::kFillMatrix);
         fill.SetInteger(5, c.kind);
         fill.SetInteger(1, c.rows);
         fill.SetInteger(9, c.columns);

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "ComputeOperations.h"
 #include "AlertRecorder.h"
 #include "AppTestDoubles.h"
 #include "ComputeContext.h"
@@ -175,7 +176,7 @@ TEST_F(EngineStart, EveryFailureIsToldAtTheDefaultErrorLevel)
         // Input the engine has no form for: nothing is sent, and that is told.
         status.shown.clear();
         EngineRequest request(126, nullptr);
-        request.SetInteger(4, 20001);
+        request.SetInteger(4, compute::kEvaluate);
         ComputeContext context(request);
         context.SetText(TextString("\\begin{tabular}{c}1\\end{tabular}"));
         EXPECT_FALSE(manager.Evaluate(context));

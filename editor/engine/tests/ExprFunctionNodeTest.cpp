@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ComputeOperations.h"
 #include "AlertRecorder.h"
 #include "EngineManager.h"
 #include "MathTranslator.h"
@@ -78,7 +79,7 @@ TEST(ExprFunction, DocumentFunctionsAreWrittenForEachEngine)
         EXPECT_EQ(Translate(c.tex, kDialectMupad), c.mupad);
     }
     // The factor command wraps the pair itself.
-    EXPECT_EQ(Translate("a\\func{mod}7", kDialectMaple, 20005), "q0a,7");
+    EXPECT_EQ(Translate("a\\func{mod}7", kDialectMaple, compute::kFactor), "q0a,7");
 }
 
 // The bracket syntax: calls in square brackets, rules, patterns, and the
@@ -95,19 +96,19 @@ TEST(ExprFunction, DocumentFunctionsAndCommandsAreWrittenInBracketSyntax)
         {"\\ln \\left( x+1\\right) ", 0, "Log[x+1]"},
         {"\\log _{2}8", 0, "Log[2,8]"},  // the base first, no wrapper
         {"a\\func{mod}5", 0, "PolynomialMod[a,5]"},
-        {"a\\func{mod}5", 20005, "a,5"},  // bare under factoring
+        {"a\\func{mod}5", compute::kFactor, "a,5"},  // bare under factoring
         {"\\func{f}^{\\prime \\prime }\\left( x\\right) ", 0, "Derivative[2][f][x]"},
         {"x|_{x=1}^{2}", 0, "(x /. {x->2})-(x /. {x->1})"},  // limits as rules
         {"\\left\\Vert v\\right\\Vert _{1}", 0, "wyrnorm[v,1]"},
         {"n!", 0, "n!"},
         {"\\ln \\left( 1,2\\right) ", 0, "Map[Log,{1,2}]"},
         // the command forms around the items
-        {"\\frac{7}{2}", 20004, "wyrmixnum[(7/2)]"},  // a numeric fraction: a mixed number
-        {"\\frac{a}{b}", 20004, "Expand[(a/b)]"},  // a fraction of symbols
-        {"\\left( x+1\\right) ^{2}", 20004, "Expand[(x+1)^2, Trig->True]"},
-        {"1,2,3", 20111, "{1,2,3}"},  // statistics of several items: a set
-        {"5", 20111, "5"},
-        {"\\frac{x+1}{x-1}", 20065, "x+1,x-1"},  // division: numerator, denominator
+        {"\\frac{7}{2}", compute::kExpand, "wyrmixnum[(7/2)]"},  // a numeric fraction: a mixed number
+        {"\\frac{a}{b}", compute::kExpand, "Expand[(a/b)]"},  // a fraction of symbols
+        {"\\left( x+1\\right) ^{2}", compute::kExpand, "Expand[(x+1)^2, Trig->True]"},
+        {"1,2,3", compute::kMean, "{1,2,3}"},  // statistics of several items: a set
+        {"5", compute::kMean, "5"},
+        {"\\frac{x+1}{x-1}", compute::kPolyDivide, "x+1,x-1"},  // division: numerator, denominator
         {"\\left( \\MATRIX{2,1}{c}\\CELL{1}\\CELL{2}\\right) \\left( \\MATRIX{2,1}{c}\\CELL{3}\\CELL{4}\\right) ", 0,
          "{1,2} . {3,4}"},  // a product of matrices
     };
@@ -316,10 +317,10 @@ TEST(ExprMatrix, MatricesAreWrittenForEachEngine)
         {m23, 0, "Matrix(2,3,[q0a,q0b,q0c,q0d,exp(1),q0f])", "matrix(2,3,[[q0a,q0b,q0c],[q0d,exp(1),q0f]])", "{{a,b,c},{d,E,f}}"},
         {m13, 0, "vector([q0a,,q0c])", "matrix(1,3,[[q0a,,q0c]])", "{a,,c}"},
         {m13 + "^{T}", 0, "transpose((Matrix(1,3,[q0a,,q0c])))", "linalg::transpose((matrix(1,3,[[q0a,,q0c]])))", "Transpose[{a,,c}]"},
-        {"\\MATRIX{2,3}{c}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\CELL{5}\\CELL{6}", 20156, "[[1,2],[3,4],[5,6]]",
+        {"\\MATRIX{2,3}{c}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\CELL{5}\\CELL{6}", compute::kPlot2DRect, "[[1,2],[3,4],[5,6]]",
          "matrix(3,2,[[1,2],[3,4],[5,6]])", "{{1,2},{3,4},{5,6}}"},
-        {"\\MATRIX{2,3}{c}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\CELL{5}\\CELL{6}", 20165, "1,2,3,4,5,6", "matrix(3,2,[[1,2],[3,4],[5,6]])",
-         "{{1,2},{3,4},{5,6}}"},
+        {"\\MATRIX{2,3}{c}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\CELL{5}\\CELL{6}", compute::kPlot3DTube, "1,2,3,4,5,6",
+         "matrix(3,2,[[1,2],[3,4],[5,6]])", "{{1,2},{3,4},{5,6}}"},
         {"\\begin{cases}1 & x<0 \\\\ 2 & x<1 \\\\ 3 & \\end{cases}", 0, "piecewise(q0x<0,1,q0x<1,2,3)",
          "piecewise([q0x<0,1],[q0x<1,2],[3])", ""},
         {"\\begin{cases}1 & \\text{if} & x<0 \\\\ 2 & \\text{if} & \\end{cases}", 0, "piecewise(q0x<0,1,2)", "piecewise([q0x<0,1],[2])",
@@ -364,7 +365,7 @@ TEST(ExprMatrix, ReferencesAndTheFillCommand)
     std::unique_ptr<DocNode> entries = DocMathFromTeX("1,2,3,4,5");
     ASSERT_TRUE(entries);
     MathTranslator translator;
-    translator.SetCommand(20047);
+    translator.SetCommand(compute::kMatrixReshape);
     translator.SetManager(&manager);
     EngineMatrixNode fill(0, 0);
     unsigned position = 1;
@@ -388,8 +389,8 @@ TEST(ExprVector, VectorsAreWrittenForEachEngine)
         {"\\left( 1,2,3\\right) ", 0, "vector([1,2,3])", "LWXmatrix(1,3,[1,2,3])", "{1,2,3}"},
         {"\\left[ a,b\\right] ", 0, "vector([q0a,q0b])", "LWXmatrix(1,2,[q0a,q0b])", "{a,b}"},
         {"\\left( x\\right) ", 0, "q0x", "q0x", "x"},
-        {"\\left( 1,2,3,4\\right) ", 20156, "[[1,2],[3,4]]", "[[1,2],[3,4]]", "{1,2,3,4}"},
-        {"\\left( 1,2,3\\right) ", 20165, "1,2,3", "[1,2,3]", "{1,2,3}"},
+        {"\\left( 1,2,3,4\\right) ", compute::kPlot2DRect, "[[1,2],[3,4]]", "[[1,2],[3,4]]", "{1,2,3,4}"},
+        {"\\left( 1,2,3\\right) ", compute::kPlot3DTube, "1,2,3", "[1,2,3]", "{1,2,3}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex);

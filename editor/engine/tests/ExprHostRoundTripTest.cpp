@@ -4,6 +4,7 @@
 // the host, and the host's reply read back and written as document TeX.
 #include <gtest/gtest.h>
 
+#include "ComputeOperations.h"
 #include "HostEngine.h"
 #include "MathTranslator.h"
 #include "expr/DocMath.h"
@@ -137,7 +138,7 @@ TEST_F(ExprHostRoundTrip, FunctionsMatricesAndVectorsGoToTheEngineAndComeBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex);
-        const Trip trip = RoundTrip(c.tex, 20001);
+        const Trip trip = RoundTrip(c.tex, compute::kEvaluate);
         EXPECT_EQ(trip.input, c.maple);
         EXPECT_EQ(trip.tex, c.result) << "reply: " << trip.reply;
     }

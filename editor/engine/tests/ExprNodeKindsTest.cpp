@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ComputeOperations.h"
 #include "MathTranslator.h"
 #include "expr/DocMath.h"
 #include "expr/EngineNodes.h"
@@ -91,22 +92,22 @@ TEST(ExprNodeKinds, DocumentMathematicsIsWrittenForEachEngine)
         // Roots: a numeric index is a surd except under 20003.
         {"\\sqrt{x}", 0, "sqrt(q0x)", "sqrt(q0x)", "Sqrt[x]"},
         {"\\sqrt[3]{x}", 0, "surd(q0x,3)", "surd(q0x,3)", "((x)^(1/3))"},
-        {"\\sqrt[3]{x}", 20003, "(q0x)^(1/(3))", nullptr, nullptr},
+        {"\\sqrt[3]{x}", compute::kSimplify, "(q0x)^(1/(3))", nullptr, nullptr},
         {"\\sqrt[n+1]{x}", 0, "(q0x)^(1/(q0n+1))", nullptr, "((x)^(1/(n+1)))"},
         {"\\sqrt[]{x}", 0, "sqrt(q0x)", nullptr, nullptr},
         // Memberships.
-        {"t\\in \\left[ 0,1\\right] ", 20072, "q0t=0..1", "q0t=0..1", "t,0,1"},
-        {"t\\in [0,1]", 20072, "q0t=0..1", nullptr, "t,0,1"},
+        {"t\\in \\left[ 0,1\\right] ", compute::kSolveNumeric, "q0t=0..1", "q0t=0..1", "t,0,1"},
+        {"t\\in [0,1]", compute::kSolveNumeric, "q0t=0..1", nullptr, "t,0,1"},
         // Fences: bars, floors and ceilings become functions.
         {"\\left| x\\right| ", 0, "abs(q0x)", "abs(q0x)", "Abs[x]"},
-        {"\\left| x\\right| ", 20071, "abs(q0x)", nullptr, "Sqrt[(x)^2]"},
+        {"\\left| x\\right| ", compute::kSolveInteger, "abs(q0x)", nullptr, "Sqrt[(x)^2]"},
         {determinant.c_str(), 0, "det(Matrix(2,2,[1,2,3,4]))", "linalg::det(matrix(2,2,[[1,2],[3,4]]))", "Det[{{1,2},{3,4}}]"},
         {"\\left\\lfloor x\\right\\rfloor ", 0, "floor(q0x)", "floor(q0x)", "Floor[x]"},
         {"\\left\\lceil x/2\\right\\rceil ", 0, "ceil((q0x/2))", nullptr, "Ceiling[(x/2)]"},
         {"\\left\\{ x,y\\right\\} ", 0, "{q0x,q0y}", "{q0x,q0y}", "{x,y}"},
-        {"\\left\\{ x,y\\right\\} ", 20110, "(q0x,q0y)", nullptr, nullptr},
-        {"2\\left( x+1\\right) ", 20072, "2*(q0x+1)", nullptr, nullptr},
-        {"2\\left[ x+1\\right] ", 20072, "2*(q0x+1)", nullptr, nullptr},
+        {"\\left\\{ x,y\\right\\} ", compute::kCovariance, "(q0x,q0y)", nullptr, nullptr},
+        {"2\\left( x+1\\right) ", compute::kSolveNumeric, "2*(q0x+1)", nullptr, nullptr},
+        {"2\\left[ x+1\\right] ", compute::kSolveNumeric, "2*(q0x+1)", nullptr, nullptr},
         // Fractions, binomials and derivatives.
         {"\\frac{1}{2}", 0, "(1/2)", "(1/2)", "(1/2)"},
         {"\\frac{x+1}{2y}", 0, "((q0x+1)/(2*q0y))", nullptr, nullptr},
@@ -116,8 +117,8 @@ TEST(ExprNodeKinds, DocumentMathematicsIsWrittenForEachEngine)
         {"\\frac{\\partial y}{\\partial x}", 0, "wyrdiff(q0y,q0x)", nullptr, "D[y,x]"},
         {"\\frac{d}{dx}y", 0, "wyrdiff(q0y,q0x)", nullptr, "D[y,x]"},
         {"D_{t}y", 0, "wyrdiff(q0y,q0t)", nullptr, "D[y,t]"},
-        {"y^{\\prime \\prime }", 20073, "wyrdiff(q0y,q0x$2)", "wyrdiff(q0y,q0x$2)", nullptr},
-        {"y^{\\prime \\prime }", 20075, "wyrdiff(q0y,q0x$2)", "q0y''(q0x)", nullptr},
+        {"y^{\\prime \\prime }", compute::kSolveODEExact, "wyrdiff(q0y,q0x$2)", "wyrdiff(q0y,q0x$2)", nullptr},
+        {"y^{\\prime \\prime }", compute::kSolveODENumeric, "wyrdiff(q0y,q0x$2)", "q0y''(q0x)", nullptr},
     });
 }
 
@@ -140,9 +141,9 @@ TEST(ExprNodeKinds, MapleRepliesComeBackAsDocumentTeX)
         {"(x+1)", 0, "\\left( x+1\\right) "},
         {"[1,2]", 0, "\\left[ 1,2\\right] "},
         {"{1,2}", 0, "\\left\\{ 1,2\\right\\} "},
-        {"(x)", 20075, "x"},
-        {"(x+1)", 20075, "x+1"},
-        {"(x+1)", 20113, "\\left( x+1\\right) "},
+        {"(x)", compute::kSolveODENumeric, "x"},
+        {"(x+1)", compute::kSolveODENumeric, "x+1"},
+        {"(x+1)", compute::kMode, "\\left( x+1\\right) "},
         // Cut short: read as far as the reply goes.
         {"abs(x", 0, "\\left| x\\right| "},
         {"root(x,", 0, "\\sqrt{x}"},
@@ -159,8 +160,11 @@ TEST(ExprNodeKinds, FencesOfRepliesKeepWhatTheCommandNeedsInEngineInput)
         const char* maple;
     };
     const Case cases[] = {
-        {"(1,2)", 0, "(1,2)"},     {"(1,2)", 20140, "[1,2]"},     {"[1,2]", 20072, "(1,2)"},
-        {"{1,2}", 20110, "(1,2)"}, {"abs(x)", 20140, "abs(q0x)"},
+        {"(1,2)", 0, "(1,2)"},
+        {"(1,2)", compute::kJacobian, "[1,2]"},
+        {"[1,2]", compute::kSolveNumeric, "(1,2)"},
+        {"{1,2}", compute::kCovariance, "(1,2)"},
+        {"abs(x)", compute::kJacobian, "abs(q0x)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -238,13 +242,14 @@ TEST(ExprNodeKinds, ScriptsAndPowersAreWrittenForEachEngine)
         {"y^{\\prime \\prime }", 0, "q0v121p2", nullptr, nullptr},
         {"\\alpha _{1}", 0, "q0v945QSUB1ESUB", nullptr, nullptr},
         {"e^{x}", 0, "exp(q0x)", nullptr, nullptr},
-        {"\\left( x+1\\right) ^{2}", 20072, "(q0x+1)^2", "(q0x+1)^2", "(x+1)^2"},
-        {"\\left( x+1\\right) ^{n+1}", 20072, "(q0x+1)^(q0n+1)", nullptr, "(x+1)^(n+1)"},
-        {"\\left( x+1\\right) _{1}", 20072, "(q0x+1)[1]", nullptr, nullptr},
-        {"\\left( x+1\\right) ^{*}", 20072, "conjugate((q0x+1))", nullptr, "ComplexExpand[Conjugate[(x+1)]]"},
-        {"\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ^{T}", 20072,
-         "transpose((Matrix(2,2,[1,2,3,4])))", "linalg::transpose((matrix(2,2,[[1,2],[3,4]])))", "Transpose[{{1,2},{3,4}}]"},
-        {"\\left| y\\right| ^{\\prime \\prime }", 20073, "wyrdiff(abs(q0y),q0x$2)", nullptr, "D[Abs[y],{x,2}]"},
+        {"\\left( x+1\\right) ^{2}", compute::kSolveNumeric, "(q0x+1)^2", "(q0x+1)^2", "(x+1)^2"},
+        {"\\left( x+1\\right) ^{n+1}", compute::kSolveNumeric, "(q0x+1)^(q0n+1)", nullptr, "(x+1)^(n+1)"},
+        {"\\left( x+1\\right) _{1}", compute::kSolveNumeric, "(q0x+1)[1]", nullptr, nullptr},
+        {"\\left( x+1\\right) ^{*}", compute::kSolveNumeric, "conjugate((q0x+1))", nullptr, "ComplexExpand[Conjugate[(x+1)]]"},
+        {"\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ^{T}",
+         compute::kSolveNumeric, "transpose((Matrix(2,2,[1,2,3,4])))", "linalg::transpose((matrix(2,2,[[1,2],[3,4]])))",
+         "Transpose[{{1,2},{3,4}}]"},
+        {"\\left| y\\right| ^{\\prime \\prime }", compute::kSolveODEExact, "wyrdiff(abs(q0y),q0x$2)", nullptr, "D[Abs[y],{x,2}]"},
     });
 }
 
@@ -282,13 +287,14 @@ TEST(ExprNodeKinds, IntegralsSumsProductsAndLimitsAreWrittenForEachEngine)
 {
     CheckDocumentCases({
         {"\\int_{0}^{1}x^{2}\\,dx", 0, "wyrint(q0x^(2),q0x,0,1)", "wyrint(q0x^(2),q0x,0,1)", "wyrint[q0x^(2),x,{0,1}]"},
-        {"\\int_{0}^{1}x^{2}\\,dx", 20002, "Int(q0x^(2),q0x=0..1)", "hold(int)(q0x^(2),q0x=0..1)", "Integrate[q0x^(2),{x,0,1}]"},
+        {"\\int_{0}^{1}x^{2}\\,dx", compute::kEvaluateNumeric, "Int(q0x^(2),q0x=0..1)", "hold(int)(q0x^(2),q0x=0..1)",
+         "Integrate[q0x^(2),{x,0,1}]"},
         {"\\int x\\,dt", 0, "wyrint(q0x,q0t)", nullptr, "wyrint[x,t]"},
         {"\\iint xy\\,dx\\,dy", 0, "wyrint(wyrint(q0x*q0y,q0x),q0y)", nullptr, nullptr},
-        {"\\int_{0}^{1}x^{2}\\,dx", 20094, "needint", nullptr, nullptr},
-        {"\\int_{0}^{1}x^{2}\\,dx", 20095, "q0x^(2),q0x,0..1", nullptr, nullptr},
+        {"\\int_{0}^{1}x^{2}\\,dx", compute::kApproximateIntegral, "needint", nullptr, nullptr},
+        {"\\int_{0}^{1}x^{2}\\,dx", compute::kApproxAreaLeftSums, "q0x^(2),q0x,0..1", nullptr, nullptr},
         {"\\sum_{k=1}^{n}k", 0, "wyrsum('q0k','q0k',1,q0n)", "wyrsum(q0k,q0k,1,q0n)", "wyrsum[k,k,{1,n}]"},
-        {"\\sum_{k=1}^{n}k", 20002, "wyrsum('q0k','q0k',1,q0n)", nullptr, "Sum[k,{k,1,n}]"},
+        {"\\sum_{k=1}^{n}k", compute::kEvaluateNumeric, "wyrsum('q0k','q0k',1,q0n)", nullptr, "Sum[k,{k,1,n}]"},
         {"\\prod_{k=1}^{n}k", 0, "wyrprod(q0k,q0k,1,q0n)", nullptr, "wyrprod[k,k,{1,n}]"},
         {"\\lim_{x\\rightarrow 0}\\frac{x}{2}", 0, "limit((q0x/2),q0x=0)", nullptr, "Limit[(x/2),x->0]"},
         {"\\lim_{t\\rightarrow 0^{+}}t", 0, "limit(q0t,q0t=0, right)", "limit(q0t,q0t=0, Right)", "Limit[t,t->0, Direction -> -1]"},

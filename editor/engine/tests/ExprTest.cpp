@@ -3,6 +3,7 @@
 // TeX, and text that cannot be read refused.
 #include <gtest/gtest.h>
 
+#include "ComputeOperations.h"
 #include "AlertRecorder.h"
 
 #include "EngineManager.h"
@@ -113,38 +114,39 @@ TEST(Expr, CommandsWriteTheirEngineForms)
     const std::string p = "\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}";
     const std::string m = "Matrix(2,2,[1,2,3,4])";
     const Case cases[] = {
-        {"\\frac{7}{2}", 20004, false, "wyrmixnum((7/2))"},
-        {"\\left( x+1\\right) ^{2}", 20004, false, "wyrexpand((q0x+1)^2)"},
-        {"\\frac{x}{2}", 20004, false, "wyrexpand((q0x/2))"},
-        {"x+1", 20001, true, ""},  // a failed translation sends nothing
+        {"\\frac{7}{2}", compute::kExpand, false, "wyrmixnum((7/2))"},
+        {"\\left( x+1\\right) ^{2}", compute::kExpand, false, "wyrexpand((q0x+1)^2)"},
+        {"\\frac{x}{2}", compute::kExpand, false, "wyrexpand((q0x/2))"},
+        {"x+1", compute::kEvaluate, true, ""},  // a failed translation sends nothing
         // Sums of matrix products by the engine's matrix words.
-        {p + p + "-" + p + p, 20001, false, "wyrmatadd(wyrmatmul(" + m + "," + m + "),wyrmatmul(-1," + m + "," + m + "))"},
-        {"2" + p, 20001, false, "wyrmatmul(2," + m + ")"},
-        {"a<b<c", 20001, false, "q0a<q0b and q0b<q0c", true},
-        {"1,2,3", 20119, false, "1,2,3);wyrstatplot(1,2,3"},
-        {"\\frac{x^{2}-1}{x-1}", 20065, false, "q0x^(2)-1,q0x-1"},
+        {p + p + "-" + p + p, compute::kEvaluate, false, "wyrmatadd(wyrmatmul(" + m + "," + m + "),wyrmatmul(-1," + m + "," + m + "))"},
+        {"2" + p, compute::kEvaluate, false, "wyrmatmul(2," + m + ")"},
+        {"a<b<c", compute::kEvaluate, false, "q0a<q0b and q0b<q0c", true},
+        {"1,2,3", compute::kStatisticsPlot, false, "1,2,3);wyrstatplot(1,2,3"},
+        {"\\frac{x^{2}-1}{x-1}", compute::kPolyDivide, false, "q0x^(2)-1,q0x-1"},
         // Matrix equations: the matrices in the order the solver takes.
-        {p + "X=" + p, 20070, false, m + "," + m},
-        {p + "=X" + p, 20072, false, "q0X," + m},
-        {p + "XY" + p, 20070, false, ""},
-        {"x^{2}", 20094, false, "needarea"},
-        {"x^{2}", 20095, false, "q0x^(2),0"},
-        {p, 20031, false, m + ",2"},
-        {"e^{x}", 20051, false, "exp(q0x),1"},
-        {"t^{2}", 20131, false, "q0t^(2),q0t,q0s"},
-        {p + p, 20035, false, m + "," + m},
+        {p + "X=" + p, compute::kSolveExact, false, m + "," + m},
+        {p + "=X" + p, compute::kSolveNumeric, false, "q0X," + m},
+        {p + "XY" + p, compute::kSolveExact, false, ""},
+        {"x^{2}", compute::kApproximateIntegral, false, "needarea"},
+        {"x^{2}", compute::kApproxAreaLeftSums, false, "q0x^(2),0"},
+        {p, compute::kNorm, false, m + ",2"},
+        {"e^{x}", compute::kCombineExponentials, false, "exp(q0x),1"},
+        {"t^{2}", compute::kLaplace, false, "q0t^(2),q0t,q0s"},
+        {p + p, compute::kConcatenate, false, m + "," + m},
         // A transform defined as a name: the engine records the pair.
-        {"F=\\U{2112}\\left( t^{2}\\right) ", 20082, false, "wyraddtranspair(laplace,invlaplace,q0t^(2),q0F)"},
-        {"G=\\UNICODE{0x2112}^{-1}\\left( \\frac{1}{s}\\right) ", 20082, false, "wyraddtranspair(invlaplace,laplace,(1/q0s),q0G)"},
+        {"F=\\U{2112}\\left( t^{2}\\right) ", compute::kNewDefinition, false, "wyraddtranspair(laplace,invlaplace,q0t^(2),q0F)"},
+        {"G=\\UNICODE{0x2112}^{-1}\\left( \\frac{1}{s}\\right) ", compute::kNewDefinition, false,
+         "wyraddtranspair(invlaplace,laplace,(1/q0s),q0G)"},
         // Written item by item, a definition assigns its value; its first
         // item must be a name.
         // The simplex commands: the objective, then the constraints as a set.
-        {"\\begin{pmatrix}x+y\\\\x\\leq 4\\\\y\\leq 3\\end{pmatrix}", 20106, false, "q0x+q0y,{q0x<=4,q0y<=3}"},
-        {"\\begin{pmatrix}x+y\\\\x\\leq 4\\end{pmatrix}", 20104, false, "q0x+q0y,{q0x<=4},s"},
-        {"\\begin{pmatrix}x\\leq 4\\\\y\\leq 3\\end{pmatrix}", 20105, false, "{q0x<=4,q0y<=3}"},
-        {"x+y", 20106, false, "q0x+q0y"},
-        {"x=2", 20082, false, "q0x:=2", true},
-        {"2=x", 20082, false, "", true},
+        {"\\begin{pmatrix}x+y\\\\x\\leq 4\\\\y\\leq 3\\end{pmatrix}", compute::kSimplexMaximize, false, "q0x+q0y,{q0x<=4,q0y<=3}"},
+        {"\\begin{pmatrix}x+y\\\\x\\leq 4\\end{pmatrix}", compute::kSimplexDual, false, "q0x+q0y,{q0x<=4},s"},
+        {"\\begin{pmatrix}x\\leq 4\\\\y\\leq 3\\end{pmatrix}", compute::kSimplexFeasible, false, "{q0x<=4,q0y<=3}"},
+        {"x+y", compute::kSimplexMaximize, false, "q0x+q0y"},
+        {"x=2", compute::kNewDefinition, false, "q0x:=2", true},
+        {"2=x", compute::kNewDefinition, false, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex + " under " + std::to_string(c.command));
@@ -188,9 +190,9 @@ TEST(Expr, PlotsOfUserFunctionsNameTheirProcedure)
         std::vector<unsigned> alerts;
     };
     const Case cases[] = {
-        {"y", 20158, "ftp3,[[q0x,q0y(q0x)]]", {}},
-        {"y", 20159, "ftp3,[q0y(q0x)]", {}},
-        {"z", 20159, "", {5301}},
+        {"y", compute::kPlot2DODE, "ftp3,[[q0x,q0y(q0x)]]", {}},
+        {"y", compute::kPlot2DODEPhase, "ftp3,[q0y(q0x)]", {}},
+        {"z", compute::kPlot2DODEPhase, "", {5301}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex + std::string(" under ") + std::to_string(c.command));

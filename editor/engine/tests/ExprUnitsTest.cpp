@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ComputeOperations.h"
 #include "MathTranslator.h"
 #include "UnitNames.h"
 #include "expr/DocMath.h"
@@ -75,7 +76,7 @@ TEST(Units, DocumentUnitsAreWrittenForTheEngine)
         // Units as names, and in definitions.
         {"3\\unit{m}+20\\unit{cm}", 0, true, "3*mQU+20*cmQU"},
         {"5\\unit{\\U{3bc}m}", 0, true, "5*micromQU"},
-        {"a=3\\unit{km}", 20082, false, "q0a:=3*kmQU"},
+        {"a=3\\unit{km}", compute::kNewDefinition, false, "q0a:=3*kmQU"},
         // A name the table lacks stays a unit of its own.
         {"2\\unit{furlong}", 0, false, "2*furlongQU"},
     };

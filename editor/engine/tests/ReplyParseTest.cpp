@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "ComputeOperations.h"
 #include "AlertRecorder.h"
 #include "EngineManager.h"
 #include "MathTranslator.h"
@@ -141,9 +142,9 @@ TEST(ReplyParse, WholeReplyAnswersMarkTheTranslator)
         const char* spelled;
     };
     const Case cases[] = {
-        {"nothing known about x", 20180, false, ""},
+        {"nothing known about x", compute::kNothingKnownReply, false, ""},
         {"x NoSol", 0, true, ""},
-        {"x is assumed to be: 5", 20179, false, "N5"},
+        {"x is assumed to be: 5", compute::kAssumedReply, false, "N5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -157,7 +158,7 @@ TEST(ReplyParse, WholeReplyAnswersMarkTheTranslator)
         EXPECT_EQ(SpellList(list), c.spelled);
     }
     // Under the commands that end early, the early-end word ends the parse.
-    EXPECT_EQ(Parse("x+FAIL+y", kStopWhole, 20078).spelled, "C120 C43");
+    EXPECT_EQ(Parse("x+FAIL+y", kStopWhole, compute::kSolveRecursion).spelled, "C120 C43");
 }
 
 TEST(ReplyParse, TheImaginaryUnitFollowsTheSetting)

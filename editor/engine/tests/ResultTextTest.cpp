@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ComputeOperations.h"
 #include "AppResources.h"
 #include "ByteBuffer.h"
 #include "MathTranslator.h"
@@ -41,17 +42,17 @@ TEST(ResultText, TheCommandsPhraseOpensTheResult)
         const char* text;
     };
     const Case cases[] = {
-        {"a phrase", "-2", 20016, false, ", the determinant is: $-2 $"},
-        {"a question", "1", 20033, false, ", is it orthogonal? $1 $"},
-        {"an empty reply: the empty text, no closing", "", 20016, false, ", the determinant is: $?"},
-        {"no solution ends the text", "x=1", 20070, true, ", there is no solution."},
-        {"a solution", "x=1", 20070, false, ", the solution is: $x=1 $"},
-        {"a single number as a potential", "0", 20142, false, ", there is no scalar potential."},
-        {"a potential", "x^2", 20142, false, ", a scalar potential is $x^{2} $"},
-        {"a test of equality", "1", 20069, false, " is 1"},
-        {"any other command", "7", 20001, false, " : $7 $"},
-        {"numbers in a row", "2 3", 20001, false, " : $2\\times 3 $"},
-        {"nothing known", "", 20180, false, " : nothing is known about it."},
+        {"a phrase", "-2", compute::kDeterminant, false, ", the determinant is: $-2 $"},
+        {"a question", "1", compute::kOrthogonality, false, ", is it orthogonal? $1 $"},
+        {"an empty reply: the empty text, no closing", "", compute::kDeterminant, false, ", the determinant is: $?"},
+        {"no solution ends the text", "x=1", compute::kSolveExact, true, ", there is no solution."},
+        {"a solution", "x=1", compute::kSolveExact, false, ", the solution is: $x=1 $"},
+        {"a single number as a potential", "0", compute::kScalarPotential, false, ", there is no scalar potential."},
+        {"a potential", "x^2", compute::kScalarPotential, false, ", a scalar potential is $x^{2} $"},
+        {"a test of equality", "1", compute::kCheckEquality, false, " is 1"},
+        {"any other command", "7", compute::kEvaluate, false, " : $7 $"},
+        {"numbers in a row", "2 3", compute::kEvaluate, false, " : $2\\times 3 $"},
+        {"nothing known", "", compute::kNothingKnownReply, false, " : nothing is known about it."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,7 +64,7 @@ TEST(ResultText, LongAnswersGetLineBreakChancesBetweenTerms)
 {
     std::string reply = "x";
     for (int i = 0; i < 40; ++i) reply += "+x^" + std::to_string(i + 2);
-    const std::string text = ResultOf(reply, 20001);
+    const std::string text = ResultOf(reply, compute::kEvaluate);
     const std::size_t breaks = [&] {
         std::size_t n = 0;
         for (std::size_t at = text.find("\\allowbreak "); at != std::string::npos; at = text.find("\\allowbreak ", at + 1)) ++n;
@@ -80,16 +81,17 @@ TEST(ResultText, LongAnswersGetLineBreakChancesBetweenTerms)
 // argument with sized brackets; a sign after them needs none.
 TEST(ResultText, BareFunctionsBeforeAFactorAreBracketed)
 {
-    const std::string product = ResultOf("sin(x)*cos(x)*y", 20001);
+    const std::string product = ResultOf("sin(x)*cos(x)*y", compute::kEvaluate);
     EXPECT_NE(product.find("\\bigl("), std::string::npos) << product;
     EXPECT_LT(product.find("\\bigr)"), product.find('y')) << product;
-    const std::string sum = ResultOf("sin(x)*cos(x)+y", 20001);
+    const std::string sum = ResultOf("sin(x)*cos(x)+y", compute::kEvaluate);
     EXPECT_EQ(sum.find("\\bigl("), std::string::npos) << sum;
 }
 
 TEST(ResultText, ArbitraryConstantsAreNamedAfterTheAnswer)
 {
-    EXPECT_EQ(ResultOf("x", 20001, false, {u'a', u'b'}), " : $x$ where $\\func{C}_{1} $ stands for $a$ and $\\func{C}_{2} $ for $b $");
+    EXPECT_EQ(ResultOf("x", compute::kEvaluate, false, {u'a', u'b'}),
+              " : $x$ where $\\func{C}_{1} $ stands for $a$ and $\\func{C}_{2} $ for $b $");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ComputeOperations.h"
 #include "AlertRecorder.h"
 #include "DocumentGraphics.h"
 #include "ComputeContext.h"
@@ -326,7 +327,7 @@ TEST_P(EnginePlotFrames, NumericSolutionsAreDrawnWhereTheyLie)
     for (const auto& [name, equations] : {std::make_pair("y", "y^{\\prime }=y,y(0)=1"), std::make_pair("z", "z^{\\prime }=-z,z(0)=1")}) {
         EngineRequest request(140, nullptr);
         request.SetInteger(0, 1);
-        request.SetInteger(4, 20075);
+        request.SetInteger(4, compute::kSolveODENumeric);
         ComputeContext context(request, &manager);
         context.SetDocument(1);
         TextString text;
@@ -376,7 +377,7 @@ TEST_P(EnginePlotFrames, NumericSolutionsAreDrawnWhereTheyLie)
     // The command that plots solutions against each other makes such a
     // frame of a selection.
     AlertRecorder alerts;
-    const std::string frame = MakeSelectionPlotFrame(20159, "$y,z$", (root_ / "doc.tex").string(), 1);
+    const std::string frame = MakeSelectionPlotFrame(compute::kPlot2DODEPhase, "$y,z$", (root_ / "doc.tex").string(), 1);
     EXPECT_NE(frame.find("plottype 7;"), std::string::npos) << frame;
     EXPECT_TRUE(alerts.ids.empty());
     for (const char* name : {"q1y", "q1z"}) manager.RemoveDefinition(name);

@@ -1,6 +1,6 @@
 // The editor's container item: one object of another program held for an
 // OleLink. It does not act on notifications itself: each is packed into an
-// item request (code 19) carrying an ItemRequestRecord and run through the
+// item request (kItemRequestCode) carrying an ItemRequestRecord and run through the
 // editor's request path, so that the document node owning the object
 // decides and writes its answer into the record. Beside each notification
 // it offers the item's own default behaviour.

@@ -15,6 +15,7 @@
 #include "AutomationValue.h"
 #include "TextString.h"
 #include "platform/automation/ComValues.h"
+#include "RequestCodes.h"
 
 class DocumentCommandTarget;
 class EngineRequest;
@@ -60,8 +61,9 @@ enum ItemRequestKind : std::int32_t {
     kItemChangePosition = 27,
     kItemRecreate = 28,
 };
-// The request code of item requests.
-constexpr std::int32_t kItemRequestCode = 19;
+// Item requests travel under the tag request's code, with the item's name
+// in text 1 and its record in block 2.
+constexpr std::int32_t kItemRequestCode = req::ReqApplyTag;
 
 // Change codes the item reports.
 enum ItemChange : std::int32_t {

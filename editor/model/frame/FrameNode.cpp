@@ -1295,7 +1295,7 @@ std::uint16_t FrameNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
     };
     void* pointer = nullptr;
     switch (request.Code()) {
-    case 14: {
+    case req::ReqModifyObject: {
         if (!where || !hasPair || !(pair == IdPair(13, 1)) || !request.GetPointer(1, pointer) || !pointer) return 0;
         auto& block = *static_cast<FrameProperties*>(pointer);
         if ((block.changes & FrameProperties::kAccepted) != FrameProperties::kAccepted) break;
@@ -1313,7 +1313,7 @@ std::uint16_t FrameNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
         take(block);
         break;
     }
-    case 45: {
+    case req::ReqProperties: {
         if (!where) return 0;
         bool replace = false;
         if (hasPair && pair == IdPair(17, 1)) replace = true;
@@ -1324,10 +1324,10 @@ std::uint16_t FrameNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
         RouteRequest(*pages, true);
         return 1;
     }
-    case 41:
+    case req::ReqCopy:
         // A plot's copy is its markup alone.
         return where && Kind() == kKindFrame && CopyPictureToClipboard() ? 1 : 0;
-    case 63: {
+    case req::ReqNodeAction63: {
         if (!request.GetPointer(5, pointer) || !pointer) return 0;
         take(*static_cast<FrameProperties*>(pointer));
         break;

@@ -271,13 +271,13 @@ public:
 
     // Requests at the frame: 14 takes an accepted property block back from
     // the pages (pair argument 0 (13, 1), the block in pointer argument 1),
-    // 45 asks for the pages (a request 62 carrying a filled block is queued;
+    // 45 asks for the pages (a request ReqFrameProperties carrying a filled block is queued;
     // pair (17, 1) replaces the picture, (13, 1) edits it), 63 takes a block
     // in pointer argument 5 without the pages. 41, the frame copied alone,
     // adds its picture to the clipboard beside the copied text.
     std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
                                  TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
-    // The pages' request: code 62, integer argument 0 = 1, pointer argument
+    // The pages' request: ReqFrameProperties, integer argument 0 = 1, pointer argument
     // 1 the frame's property block (owned by the request).
     std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a, std::int32_t b,
                                                std::int32_t c) override;

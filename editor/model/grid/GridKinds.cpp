@@ -174,7 +174,6 @@ void MatrixNode::EmptyCellExtent(TextDrawState* state, Extent& out)
 namespace {
 
 constexpr std::int32_t kReqAlign = req::ReqCode1;
-constexpr std::int32_t kDisplayPropertiesRequest = 70;
 
 bool NamesType(const EngineRequest& request, std::int32_t type)
 {
@@ -766,7 +765,7 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
     bool changed = false;
     std::uint16_t answer = 0;
     switch (code) {
-    case 2:
+    case req::ReqCode2:
         // An alignment mark at the caret.
         if (where == 3 && cell && cell->Content() && position->Next() && !position->Next()->Next()) {
             Element* content = cell->Content();
@@ -816,10 +815,10 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
         changed = rowCount_ < rowsBefore;
         break;
     }
-    case 11:
+    case req::ReqInsertNode:
         if (where == 3 && flags && (*flags & 0x100)) answer = 1;
         break;
-    case 18:
+    case req::ReqPaste:
         if (where == 3) answer = 1;
         break;
     case req::ReqSplit: {
@@ -1033,11 +1032,12 @@ std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int wh
             changed = answer != 0;
         }
         break;
-    case 11:
-    case 18: {
+    case req::ReqInsertNode:
+    case req::ReqPaste: {
         IdPair pair;
         std::int32_t value = 0;
-        if (code == 11 && where == 2 && request.GetPair(0, pair) && pair.First() == 10 && (!request.GetInteger(1, value) || value == 0))
+        if (code == req::ReqInsertNode && where == 2 && request.GetPair(0, pair) && pair.First() == 10 &&
+            (!request.GetInteger(1, value) || value == 0))
             break;
         // An object inserted at the level of the lines is not kept.
         if (outPosition && *outPosition && (*outPosition)->Node()) {
@@ -1079,7 +1079,7 @@ std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int wh
 
 std::unique_ptr<EngineRequest> DisplayNode::MakeDisplayRequest(AttrChain* start, AttrChain* end) const
 {
-    auto request = std::make_unique<EngineRequest>(kDisplayPropertiesRequest, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqGridDisplayProperties, nullptr);
     auto properties = std::make_unique<DisplayProperties>();
     properties->environment = environment_;
     properties->label = displayLabel_.c_str();

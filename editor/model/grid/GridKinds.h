@@ -82,8 +82,8 @@ struct DisplayRow {
     std::string text;
 };
 
-// A display's properties as its dialog shows and edits them: request 70
-// carries one to the dialog, request 14 with the pair (14, 1) brings one
+// A display's properties as its dialog shows and edits them: request ReqGridDisplayProperties
+// carries one to the dialog, request ReqModifyObject with the pair (14, 1) brings one
 // back. Owned by whoever takes the request.
 struct DisplayProperties {
     std::int32_t environment = 0;

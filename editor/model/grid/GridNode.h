@@ -46,7 +46,7 @@ struct GridSelectionInfo {
     std::int32_t verticalPosition = 0;
 };
 
-// Operation codes of EditGrid (integer slot 7 of request 14).
+// Operation codes of EditGrid (integer slot 7 of request ReqModifyObject).
 enum GridEditOperation : std::int32_t {
     kGridEditInsertRows = 0,
     kGridEditInsertColumns = 1,
@@ -149,12 +149,12 @@ public:
     // the grid is left with one cell and may not keep it (the caller puts
     // the cell's content in the grid's place).
     bool DeleteLines(bool columns, int from, int count, DocumentContext* context, AttrChain* first = nullptr, AttrChain* second = nullptr);
-    // The structural request (code 14, operation in integer slot 7): 1
+    // The structural request (ReqModifyObject, operation in integer slot 7): 1
     // applied, 0 not, 0x80 refused.
     std::uint16_t EditGrid(EngineRequest& request, DocumentContext* context, AttrChain* start, AttrChain* end);
     // Moves the children of source to the end of target.
     static bool AppendCellContent(Element* target, Element* source, DocumentContext* context);
-    // A delete across a cell border (requests 6 and 8): 0 not handled, 1
+    // A delete across a cell border (requests ReqDeleteRight and ReqDeleteLeft): 0 not handled, 1
     // handled, 32 the grid dissolves (its remaining content is taken out
     // into *out and outPosition tells where the caret goes in it).
     std::uint16_t JoinCells(std::int32_t code, DocumentContext* context, AttrChain* position, std::unique_ptr<Element>* out,

@@ -8,14 +8,12 @@
 #include "AttrChain.h"
 #include "EngineRequest.h"
 #include "OptionSlots.h"
+#include "RequestCodes.h"
 #include "TexDimension.h"
 #include "TextDrawState.h"
 #include "grid/GridNode.h"
 
 namespace {
-
-constexpr std::int32_t kTableProperties = 72;
-constexpr std::int32_t kGridProperties = 91;
 
 bool IsGroupNode(const Element* node) { return node && node->Kind() > 55; }
 
@@ -54,7 +52,8 @@ std::unique_ptr<EngineRequest> GridNode::MakePropertyRequest(const EngineRequest
     const bool allRows = s.firstRow == 0 && s.endRow == rowCount_;
     const bool allColumns = s.firstColumn == 0 && s.endColumn == columnCount_;
     if (!table && !allRows && !allColumns) return nullptr;
-    auto request = std::make_unique<EngineRequest>(table ? kTableProperties : kGridProperties, asking ? asking->Context() : nullptr);
+    auto request = std::make_unique<EngineRequest>(table ? req::ReqTableProperties : req::ReqMatrixAlignment,
+                                                   asking ? asking->Context() : nullptr);
     std::int32_t flags = 0;
     if (s.Columns() == 1 && s.Rows() == 1) flags += 1;
     if (allRows) flags += 2;

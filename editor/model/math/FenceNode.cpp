@@ -16,6 +16,7 @@
 #include "math/MathRequests.h"
 #include "text/ObjectText.h"
 #include "FontMetricIds.h"
+#include "RequestCodes.h"
 
 using namespace mathreq;
 
@@ -104,10 +105,10 @@ std::uint16_t FenceNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
     // body, and the dialog's answer comes back to the same place.
     const bool atNode = where == 1 || where == 2 || where == 3;
     switch (request.Code()) {
-    case kDeleteRight:
-    case kDeleteLeft: {
+    case req::ReqDeleteRight:
+    case req::ReqDeleteLeft: {
         if (!Body() || Body()->IsEmpty() || !outPosition) break;
-        const bool right = request.Code() == kDeleteRight;
+        const bool right = request.Code() == req::ReqDeleteRight;
         if ((where == 1 && !right) || (where == 2 && right)) break;
         if (where != 1 && where != 2 && where != 3) break;
         // The delimiters go; the body's content takes the fence's place.
@@ -116,8 +117,8 @@ std::uint16_t FenceNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
         changed = answer != 0;
         break;
     }
-    case kInsertNode: answer = (where == 3 && flags) ? static_cast<std::uint16_t>(*flags & 8) : 0; break;
-    case kModifyObject: {
+    case req::ReqInsertNode: answer = (where == 3 && flags) ? static_cast<std::uint16_t>(*flags & 8) : 0; break;
+    case req::ReqModifyObject: {
         IdPair pair;
         if (!atNode || !request.GetPair(0, pair) || !(pair == IdPair(4, 1))) break;
         std::int32_t left = left_, right = right_;
@@ -133,12 +134,12 @@ std::uint16_t FenceNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
         answer = 1;
         break;
     }
-    case kProperties:
+    case req::ReqProperties:
         if (!atNode) break;
         if (std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0)) RouteRequest(*made, true);
         answer = 1;
         break;
-    case kQueryObjectKind:
+    case req::ReqQueryObjectKind:
         AddToRequest(request, 0, 0, 0);
         answer = where == 3 ? 1 : 0;
         break;
@@ -153,7 +154,7 @@ std::uint16_t FenceNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
 
 std::unique_ptr<EngineRequest> FenceNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
 {
-    auto request = std::make_unique<EngineRequest>(86, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqFenceProperties, nullptr);
     request->SetInteger(0, 1);
     request->SetInteger(1, left_);
     request->SetInteger(2, right_);

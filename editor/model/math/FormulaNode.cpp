@@ -18,6 +18,7 @@
 #include "math/MathParts.h"
 #include "math/MathRequests.h"
 #include "text/ObjectText.h"
+#include "RequestCodes.h"
 
 using namespace mathreq;
 
@@ -34,9 +35,6 @@ std::int32_t DefaultCode(const std::string& name)
     return static_cast<std::int32_t>(std::strtol(name.c_str(), nullptr, 10));
 }
 
-// The request of a computation (the engine reads the command id from
-// integer slot 4).
-constexpr std::int32_t kComputeRequest = 126;
 // The display flag of devices that hide helper frames (the formula's
 // among them), and the room each side of the result gets while its frame
 // is shown.
@@ -153,7 +151,7 @@ bool FormulaNode::ComputeResult(DocumentContext* context)
     EngineManager& engine = *Services().engines;
     const std::string source = TextOf(source_.get());
     if (!engine.IsRunning() || source.empty()) return false;
-    EngineRequest request(kComputeRequest, nullptr);
+    EngineRequest request(req::ReqSendMathString, nullptr);
     request.SetInteger(0, 1);
     request.SetInteger(2, 1);
     request.SetInteger(4, code_);
@@ -217,7 +215,7 @@ std::uint16_t FormulaNode::ApplyRequestAt(EngineRequest& request, int where, Att
                                           TextDrawState*, bool* modified, int, AttrChain**, std::uint32_t*)
 {
     switch (request.Code()) {
-    case kModifyObject: {
+    case req::ReqModifyObject: {
         IdPair pair;
         if ((where != 1 && where != 2) || !request.GetPair(0, pair) || !(pair == IdPair(22, 1))) return 0;
         std::int32_t code = code_;
@@ -239,11 +237,11 @@ std::uint16_t FormulaNode::ApplyRequestAt(EngineRequest& request, int where, Att
         SetRecordValueTree(0, 0, false);
         return kHandled;
     }
-    case kProperties:
+    case req::ReqProperties:
         if (where == 0 || where == 1) return 0;
         if (std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0)) RouteRequest(*made, true);
         return kHandled;
-    case kQueryObjectKind:
+    case req::ReqQueryObjectKind:
         if (where == 1 || where == 2) AddToRequest(request, 0, 0, 0);
         return 0;
     default: return 0;
@@ -252,7 +250,7 @@ std::uint16_t FormulaNode::ApplyRequestAt(EngineRequest& request, int where, Att
 
 std::unique_ptr<EngineRequest> FormulaNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
 {
-    auto request = std::make_unique<EngineRequest>(101, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqFormulaProperties, nullptr);
     request->SetInteger(0, 1);
     // A copy of the source whose content sits in a MATH list.
     if (source_) {

@@ -1,6 +1,6 @@
 // FormulaNode (kind 26 FORMULA): a live computation in the document: a
 // source expression, the result last computed for it (part 1) and the code
-// of the computation (20001 unless a request says otherwise). The result is
+// of the computation (kEvaluate unless a request says otherwise). The result is
 // computed by the running engine (EngineManager) and shown in a frame; the
 // caret does not enter the node. Without an engine, or when it has no
 // answer, the result shows the source itself. Native text: the formula command and
@@ -11,12 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "ComputeOperations.h"
 #include "math/PartsNode.h"
 
 class FormulaNode : public PartsNode {
 public:
     static constexpr char16_t kCommandCode = 63188;
-    static constexpr std::int32_t kDefaultComputation = 20001;
+    static constexpr std::int32_t kDefaultComputation = compute::kEvaluate;
 
     // The names of the computation codes in native text. The computation
     // layer installs its table; without one a code is written as its

@@ -17,6 +17,7 @@
 #include "math/MathRequests.h"
 #include "text/ObjectText.h"
 #include "FontMetricIds.h"
+#include "RequestCodes.h"
 
 using namespace mathreq;
 
@@ -177,12 +178,12 @@ std::uint16_t FractionNode::ApplyRequestAt(EngineRequest& request, int where, At
     const std::int32_t code = request.Code();
     const bool inside = where == 3 && position && position->Next();
     switch (code) {
-    case kDeleteRight:
-    case kDeleteLeft:
+    case req::ReqDeleteRight:
+    case req::ReqDeleteLeft:
         if (where == 1 || where == 2) {
             // Deleting into a fraction whose denominator is empty leaves
             // the numerator's content in its place.
-            const bool matches = (code == kDeleteRight && where == 1) || (code == kDeleteLeft && where == 2);
+            const bool matches = (code == req::ReqDeleteRight && where == 1) || (code == req::ReqDeleteLeft && where == 2);
             if (matches && outPosition && Numerator() && !Numerator()->IsEmpty() && (!Denominator() || Denominator()->IsEmpty())) {
                 answer = mathparts::DissolveInto(TakePart(1), where == 2, outPosition);
                 changed = answer != 0;
@@ -191,8 +192,8 @@ std::uint16_t FractionNode::ApplyRequestAt(EngineRequest& request, int where, At
             answer = IsEmpty() ? 0 : kHandled;
         }
         break;
-    case kInsertNode: answer = (inside && flags) ? static_cast<std::uint16_t>(*flags & 8) : 0; break;
-    case kModifyObject: {
+    case req::ReqInsertNode: answer = (inside && flags) ? static_cast<std::uint16_t>(*flags & 8) : 0; break;
+    case req::ReqModifyObject: {
         IdPair pair;
         if (where == 0 || !request.GetPair(0, pair) || !(pair == IdPair(3, 1))) break;
         std::int32_t lineKind = 0, size = 0, left = 0, right = 0;
@@ -213,27 +214,27 @@ std::uint16_t FractionNode::ApplyRequestAt(EngineRequest& request, int where, At
         changed = true;
         break;
     }
-    case kMoveUp:
-    case kMoveDown: {
+    case req::ReqMoveUp:
+    case req::ReqMoveDown: {
         if (!inside) break;
         const int from = position->Index();
-        if ((code == kMoveUp && from != 2) || (code == kMoveDown && from != 1)) break;
+        if ((code == req::ReqMoveUp && from != 2) || (code == req::ReqMoveDown && from != 1)) break;
         MoveCaretTo(position, 3 - from, false);
         answer = kHandled;
         break;
     }
-    case kNextField:
-    case kPreviousField:
+    case req::ReqNextField:
+    case req::ReqPreviousField:
         if (!inside) break;
         MoveCaretTo(position, 3 - position->Index(), false);
         answer = kHandled;
         break;
-    case kProperties:
+    case req::ReqProperties:
         if (where == 0) break;
         if (std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0)) RouteRequest(*made, true);
         answer = kHandled;
         break;
-    case kQueryObjectKind:
+    case req::ReqQueryObjectKind:
         AddToRequest(request, 0, 0, 0);
         answer = where == 3 ? kHandled : 0;
         break;

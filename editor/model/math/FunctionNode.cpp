@@ -21,6 +21,7 @@
 #include "math/PartsNode.h"
 #include "text/ObjectText.h"
 #include "FontMetricIds.h"
+#include "RequestCodes.h"
 
 using namespace mathreq;
 
@@ -217,8 +218,8 @@ std::uint16_t FunctionNode::ApplyRequestAt(EngineRequest& request, int where, At
     IdPair pair;
     const bool hasPair = request.GetPair(0, pair);
     switch (code) {
-    case kDeleteRight:
-    case kDeleteLeft:
+    case req::ReqDeleteRight:
+    case req::ReqDeleteLeft:
         if (inside && takesLimits_) {
             std::unique_ptr<ListNode>& part = position->Index() == 1 ? upper_ : lower_;
             if (part && !part->IsEmpty()) {
@@ -231,7 +232,7 @@ std::uint16_t FunctionNode::ApplyRequestAt(EngineRequest& request, int where, At
             }
         }
         break;
-    case kInsertNode:
+    case req::ReqInsertNode:
         if (inside) {
             answer = flags ? static_cast<std::uint16_t>(*flags & 8) : 0;
             break;
@@ -277,7 +278,7 @@ std::uint16_t FunctionNode::ApplyRequestAt(EngineRequest& request, int where, At
             answer = kHandled;
         }
         break;
-    case kModifyObject: {
+    case req::ReqModifyObject: {
         if (where != 2 || !hasPair || !(pair == IdPair(7, 1))) break;
         std::int32_t newCode = code_;
         const bool hasCode = request.GetInteger(2, newCode);
@@ -316,11 +317,11 @@ std::uint16_t FunctionNode::ApplyRequestAt(EngineRequest& request, int where, At
         }
         break;
     }
-    case kMoveUp:
-    case kMoveDown: {
+    case req::ReqMoveUp:
+    case req::ReqMoveDown: {
         if (!inside) break;
         const int from = position->Index();
-        const int to = code == kMoveUp ? 1 : 2;
+        const int to = code == req::ReqMoveUp ? 1 : 2;
         if (from == to || !PeekChild(to)) break;
         position->DropNext();
         position->SetIndex(to);
@@ -328,8 +329,8 @@ std::uint16_t FunctionNode::ApplyRequestAt(EngineRequest& request, int where, At
         answer = kHandled;
         break;
     }
-    case kNextField:
-    case kPreviousField: {
+    case req::ReqNextField:
+    case req::ReqPreviousField: {
         if (!inside || !takesLimits_) break;
         const int other = 3 - position->Index();
         if (!PeekChild(other)) changed = true;
@@ -340,12 +341,12 @@ std::uint16_t FunctionNode::ApplyRequestAt(EngineRequest& request, int where, At
         answer = kHandled;
         break;
     }
-    case kProperties:
+    case req::ReqProperties:
         if (where != 2) break;
         if (std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0)) RouteRequest(*made, true);
         answer = kHandled;
         break;
-    case kQueryObjectKind:
+    case req::ReqQueryObjectKind:
         AddToRequest(request, 0, 0, 0);
         answer = where == 3 ? kHandled : 0;
         break;
@@ -360,7 +361,7 @@ std::uint16_t FunctionNode::ApplyRequestAt(EngineRequest& request, int where, At
 
 std::unique_ptr<EngineRequest> FunctionNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
 {
-    auto request = std::make_unique<EngineRequest>(98, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqFunctionProperties, nullptr);
     request->SetInteger(0, 1);
     ByteBuffer name;
     AppendName(name, name_);

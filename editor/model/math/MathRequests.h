@@ -1,4 +1,5 @@
-// Request codes the mathematics structures answer and the small steps they
+// The answers of the mathematics structures to editing requests (the
+// requests themselves are named in RequestCodes.h) and the small steps they
 // share: the style their parts take, a part written as a braced group, and
 // a structure dissolved into its part's content.
 #pragma once
@@ -15,17 +16,6 @@ class ListNode;
 struct TextWriterState;
 
 namespace mathreq {
-
-inline constexpr std::int32_t kDeleteRight = 6;
-inline constexpr std::int32_t kDeleteLeft = 8;
-inline constexpr std::int32_t kInsertNode = 11;
-inline constexpr std::int32_t kModifyObject = 14;
-inline constexpr std::int32_t kMoveUp = 33;
-inline constexpr std::int32_t kMoveDown = 34;
-inline constexpr std::int32_t kNextField = 43;
-inline constexpr std::int32_t kPreviousField = 44;
-inline constexpr std::int32_t kProperties = 45;
-inline constexpr std::int32_t kQueryObjectKind = 48;
 
 // Answers of the editing requests.
 inline constexpr std::uint16_t kHandled = 1;

@@ -16,6 +16,7 @@
 #include "math/MathRequests.h"
 #include "text/ObjectText.h"
 #include "FontMetricIds.h"
+#include "RequestCodes.h"
 
 using namespace mathreq;
 
@@ -116,8 +117,8 @@ std::uint16_t RadicalNode::ApplyRequestAt(EngineRequest& request, int where, Att
         }
     };
     switch (code) {
-    case kDeleteRight:
-    case kDeleteLeft:
+    case req::ReqDeleteRight:
+    case req::ReqDeleteLeft:
         if (where == 1 || where == 2) {
             if (outPosition && Radicand() && !Radicand()->IsEmpty()) {
                 parts_[1].reset();
@@ -134,12 +135,12 @@ std::uint16_t RadicalNode::ApplyRequestAt(EngineRequest& request, int where, Att
                 indexRemoved_ = true;
                 MoveCaretTo(position, 1, false);
                 changed = true;
-                answer = code == kDeleteLeft ? 3 : 1;
+                answer = code == req::ReqDeleteLeft ? 3 : 1;
             }
         }
         break;
-    case kInsertNode: answer = (inside && flags) ? static_cast<std::uint16_t>(*flags & 8) : 0; break;
-    case kModifyObject: {
+    case req::ReqInsertNode: answer = (inside && flags) ? static_cast<std::uint16_t>(*flags & 8) : 0; break;
+    case req::ReqModifyObject: {
         if (where == 0 || where == 1) break;
         if (inside && Part(part) && !Part(part)->IsEmpty()) break;
         IdPair pair;
@@ -170,32 +171,32 @@ std::uint16_t RadicalNode::ApplyRequestAt(EngineRequest& request, int where, Att
         }
         break;
     }
-    case kMoveUp:
+    case req::ReqMoveUp:
         if (inside && part == 1 && Index()) {
             MoveCaretTo(position, 2, true);
             answer = kHandled;
         }
         break;
-    case kMoveDown:
+    case req::ReqMoveDown:
         if (inside && part == 2) {
             MoveCaretTo(position, 1, false);
             answer = kHandled;
         }
         break;
-    case kNextField:
-    case kPreviousField:
+    case req::ReqNextField:
+    case req::ReqPreviousField:
         if (!inside) break;
         if (part == 1) ensureIndex();
         MoveCaretTo(position, 3 - part, false);
         answer = kHandled;
         break;
-    case kProperties:
+    case req::ReqProperties:
         if (where == 0 || where == 1) break;
         if (inside && Part(part) && !Part(part)->IsEmpty()) break;
         if (std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0)) RouteRequest(*made, true);
         answer = kHandled;
         break;
-    case kQueryObjectKind:
+    case req::ReqQueryObjectKind:
         AddToRequest(request, 0, 0, 0);
         answer = where == 3 ? kHandled : 0;
         break;
@@ -210,7 +211,7 @@ std::uint16_t RadicalNode::ApplyRequestAt(EngineRequest& request, int where, Att
 
 std::unique_ptr<EngineRequest> RadicalNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
 {
-    auto request = std::make_unique<EngineRequest>(100, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqRadicalProperties, nullptr);
     request->SetInteger(0, 1);
     request->SetInteger(1, Index() ? 1 : 0);
     return request;

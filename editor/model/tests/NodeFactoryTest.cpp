@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ComputeOperations.h"
 #include "AttrChain.h"
 #include "ByteBuffer.h"
 #include "EditContext.h"
@@ -808,18 +809,18 @@ TEST_F(FactoryTest, NodesAreHandedToTheEngineAsClones)
     EXPECT_EQ(out.str(), "x+1");
     ASSERT_EQ(engine.codes.size(), 1u);
     EXPECT_EQ(engine.codes[0], 126);
-    EXPECT_EQ(engine.requestModes[0], 20183);
+    EXPECT_EQ(engine.requestModes[0], compute::kToEngineText);
     EXPECT_NE(engine.sources[0], nullptr);
     EXPECT_NE(engine.sources[0], word.get());
     EXPECT_EQ(engine.modes[0], 2);
 
-    EvaluateNodeText(out, *word, nullptr, nullptr, 20100);
+    EvaluateNodeText(out, *word, nullptr, nullptr, compute::kIterates);
     EXPECT_EQ(out.str(), "2");
     EXPECT_EQ(engine.loads, 1);
-    EXPECT_EQ(engine.requestModes[1], 20100);
+    EXPECT_EQ(engine.requestModes[1], compute::kIterates);
 
     engine.fail = true;
-    EvaluateNodeText(out, *word, nullptr, nullptr, 20100);
+    EvaluateNodeText(out, *word, nullptr, nullptr, compute::kIterates);
     EXPECT_TRUE(out.IsEmpty());
 }
 

@@ -7,6 +7,7 @@
 #include "AsciiText.h"
 #include "AttrChain.h"
 #include "ByteBuffer.h"
+#include "ComputeOperations.h"
 #include "DimenDevice.h"
 #include "DocumentContext.h"
 #include "DrawFacade.h"
@@ -519,7 +520,7 @@ std::uint32_t FormFieldNode::ForEachChildUntil(std::int32_t a, std::int32_t b, s
     } else if (b == 10 && data_->grade && (data_->type == kTextField || data_->type == kRichInput)) {
         std::unique_ptr<Element> list = objtext::ParseMarkup(data_->value, context, 1, nullptr);
         if (list) {
-            if (data_->type == kTextField) EvaluateNodeText(data_->engineForm, *list, nullptr, context, 20001);
+            if (data_->type == kTextField) EvaluateNodeText(data_->engineForm, *list, nullptr, context, compute::kEvaluate);
             else NodeToEngineText(data_->engineForm, *list, nullptr, context);
             Notify(context, kDetailChanged, data_.get());
         }

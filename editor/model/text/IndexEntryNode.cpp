@@ -401,7 +401,7 @@ std::uint16_t IndexEntryNode::ApplyRequestAt(EngineRequest& request, int where, 
 
 std::unique_ptr<EngineRequest> IndexEntryNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
 {
-    auto request = std::make_unique<EngineRequest>(77, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqIndexEntryProperties, nullptr);
     request->SetInteger(0, 1);
     request->SetInteger(1, lists_[kKey2] ? 8 : 7);
     auto plain = [&](int slot, List which) {

@@ -136,7 +136,7 @@ public:
     bool IsVisible(TextDrawState* state) const;
     bool LevelWantsContent(int level) const;
     bool HasContentLevels(int count) const;
-    // The properties request of the lead-in (code 71, or 76 for a titled
+    // The properties request of the lead-in (ReqLeadinSettings, or ReqLeadinTitle for a titled
     // single level).
     std::unique_ptr<EngineRequest> BuildRequest(DocumentContext* context) const;
 

@@ -278,10 +278,10 @@ std::unique_ptr<SpaceKind> SpaceNode::MakeKindForType(std::int32_t type)
 std::int32_t SpaceNode::RequestCodeForType(std::int32_t type)
 {
     if (type == 10 || type == 11) return 0;
-    if (type == 12 || (type >= 35 && type <= 41)) return 97;
-    if (type >= 28 && type <= 33) return 95;
-    if (type == 34) return 96;
-    return 94;
+    if (type == 12 || (type >= 35 && type <= 41)) return req::ReqBreakProperties;
+    if (type >= 28 && type <= 33) return req::ReqVerticalSpaceProperties;
+    if (type == 34) return req::ReqRuleProperties;
+    return req::ReqSpaceProperties;
 }
 
 void SpaceNode::UpdateKind() { SetKind(IsUnbreakableType(type_) ? kKindUbSpace : kKindSpace); }

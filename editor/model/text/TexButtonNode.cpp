@@ -1493,7 +1493,7 @@ std::uint16_t TexButtonNode::ApplyRequestAt(EngineRequest& request, int where, A
 std::unique_ptr<EngineRequest> TexButtonNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
 {
     if (IsLogo()) return nullptr;
-    auto request = std::make_unique<EngineRequest>(68, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqTexFieldProperties, nullptr);
     request->SetInteger(0, 1);
     if (code_ == kReference || code_ == kCitation || code_ == kNocite) {
         const bool reference = IsPageReference();
@@ -1502,7 +1502,7 @@ std::unique_ptr<EngineRequest> TexButtonNode::MakeRequest(DocumentContext*, Attr
         request->SetTextString(2, body_);
         if (code_ == kCitation) request->SetTextString(3, option_);
     } else if (IsNote()) {
-        request->SetCode(78);
+        request->SetCode(req::ReqNote);
         request->SetInteger(1, code_ == kFootnote ? 9 : code_ == kMarginNote ? 10 : 11);
         if (code_ == kFootnote) {
             if (number_ != 0) request->SetInteger(2, number_);
@@ -1512,18 +1512,18 @@ std::unique_ptr<EngineRequest> TexButtonNode::MakeRequest(DocumentContext*, Attr
         request->SetTextString(5, name_);
         if (noteOptions_) request->SetOwnedPointer(6, noteOptions_->Clone(nullptr));
     } else if (code_ == kFieldWithExtra) {
-        request->SetCode(109);
+        request->SetCode(req::ReqEditSubDocument);
         request->SetInteger(1, 14);
         request->SetTextString(8, extra_);
         if (!name_.IsEmpty()) request->SetTextString(2, name_);
         request->SetTextString(3, body_);
     } else if (code_ == kField) {
-        request->SetCode(115);
+        request->SetCode(req::ReqEditBibliography);
         request->SetInteger(1, 15);
         if (!name_.IsEmpty()) request->SetTextString(2, name_);
         request->SetTextString(3, body_);
     } else if (code_ == kHtmlButton) {
-        request->SetCode(69);
+        request->SetCode(req::ReqHtmlFieldProperties);
         if (!name_.IsEmpty()) request->SetTextString(2, name_);
         request->SetTextString(3, body_);
         request->SetInteger(7, code_);

@@ -58,6 +58,6 @@ private:
     TextString name_;
 };
 
-// Shared by both link classes: a click (code 121) asks the editor to go to
+// Shared by both link classes: a click (ReqNodeAction121) asks the editor to go to
 // the link's target; the answer of the click, 0 when the request is none.
 std::uint16_t LinkClick(LinkNode& link, EngineRequest& request, TextDrawState* state, const TextString& document, const TextString& target);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "ComputeOperations.h"
 #include "AttrChain.h"
 #include "DocumentContext.h"
 #include "DocumentContextFixture.h"
@@ -726,7 +727,7 @@ TEST_F(StructureLayout, FormulaShowsItsSourceWithoutAnEngine)
     ASSERT_NE(node, nullptr) << code << " " << math_test::Write(*para);
     ASSERT_EQ(node->Kind(), kKindFormula);
     auto* formula = static_cast<FormulaNode*>(node);
-    EXPECT_EQ(formula->Computation(), 20001);
+    EXPECT_EQ(formula->Computation(), compute::kEvaluate);
     EXPECT_EQ(math_test::Write(*para), "\\FORMULA{x+1}{}{20001}");
     // Laid out, the result is built from the source and framed.
     LineState line;

@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Checks that the editor's code says request codes by name.
+
+Every request code has its name in editor/requests/RequestCodes.h; the
+numbers are the interface (stored command lists and automation carry
+them), so the code writes the names. A use is reported when, outside the
+tests, one of these is written with a number:
+
+- a request built with a code: `EngineRequest r(14, ...)`,
+  `EngineRequest(14, ...)`, `std::make_unique<EngineRequest>(14, ...)`
+  (0, the empty request, is allowed);
+- a request given a new code: `request.SetCode(14)`;
+- a request's code compared: `request.Code() == 14` (also !=, <, >, <=, >=);
+- a case label in a switch over a request's code (`switch (x.Code())`), or
+  in any switch that already names a request code among its labels;
+- a constant of a file that holds a number and is used in one of the
+  places above (`constexpr std::int32_t kPaste = 18;`).
+
+Usage: request-code-check.py [SOURCE_ROOT]   (default: the folder above tools/)
+Prints each use, and exits 1 when there is one.
+"""
+import os
+import re
+import sys
+
+FOLDERS = ('editor', 'bench', 'fuzz')
+BUILT = re.compile(r'\bEngineRequest(?:\s+\w+\s*|>\s*)?\(\s*([1-9]\d*)\s*,')
+RECODED = re.compile(r'\b(?:request|\w+Request|invoking|split|paste|copy|remove)\s*(?:\.|->)\s*SetCode\(\s*(\d+)\s*\)')
+COMPARED = re.compile(r'\b(?:request|invoking|\w+Request)\s*(?:\.|->)\s*Code\(\)\s*(?:==|!=|<=|>=|<|>)\s*(\d+)\b')
+SWITCH_ON_CODE = re.compile(r'\bswitch\s*\(\s*(?:\w+\s*(?:\.|->)\s*)?Code\(\)\s*\)')
+CONSTANT = re.compile(r'\bconstexpr\s+[\w:]+(?:\s+[\w:]+)?\s+(k\w+)\s*=\s*(\d+)\s*;')
+SWITCH = re.compile(r'\bswitch\s*\(')
+BARE_CASE = re.compile(r'\bcase\s+(\d+)\s*:')
+NAMED_CASE = re.compile(r'\bcase\s+req::')
+
+
+def strip_comments(text):
+    """The text with comments and string literals blanked, lines kept."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith('//', i):
+            j = text.find('\n', i)
+            i = n if j < 0 else j
+        elif text.startswith('/*', i):
+            j = text.find('*/', i + 2)
+            j = n if j < 0 else j + 2
+            out.append('\n' * text.count('\n', i, j))
+            i = j
+        elif c == '"' or c == "'":
+            j = i + 1
+            while j < n and text[j] != c and text[j] != '\n':
+                j += 2 if text[j] == '\\' else 1
+            out.append(c + c)
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return ''.join(out)
+
+
+def switch_body(lines, start):
+    """The index of the line that closes the switch opened at start."""
+    depth, opened = 0, False
+    for j in range(start, len(lines)):
+        depth += lines[j].count('{') - lines[j].count('}')
+        opened = opened or '{' in lines[j]
+        if opened and depth <= 0:
+            return j
+    return len(lines) - 1
+
+
+def check_file(path, shown):
+    with open(path, encoding='utf-8', errors='replace') as f:
+        lines = strip_comments(f.read()).split('\n')
+    found = []
+    for i, line in enumerate(lines):
+        for pattern, what in ((BUILT, 'built with'), (RECODED, 'recoded to'), (COMPARED, 'compared with')):
+            for m in pattern.finditer(line):
+                found.append((i, 'request %s the bare code %s' % (what, m.group(1))))
+    constants = {m.group(1): (i, m.group(2)) for i, line in enumerate(lines) for m in CONSTANT.finditer(line)}
+    if constants:
+        names = '|'.join(map(re.escape, constants))
+        used = re.compile(r'\bEngineRequest(?:\s+\w+\s*|>\s*)?\(\s*(?:\w+\s*\?\s*)?(%s)\b|\bSetCode\(\s*(%s)\s*\)|\bCode\(\)\s*(?:==|!=)\s*(%s)\b'
+                          % (names, names, names))
+        for line in lines:
+            for m in used.finditer(line):
+                name = next(g for g in m.groups() if g)
+                at, value = constants[name]
+                if value != '0':
+                    found.append((at, 'constant %s holds the request code %s' % (name, value)))
+    i = 0
+    while i < len(lines):
+        if SWITCH.search(lines[i]):
+            end = switch_body(lines, i)
+            body = lines[i:end + 1]
+            if SWITCH_ON_CODE.search(lines[i]) or any(NAMED_CASE.search(l) for l in body):
+                # Only the switch's own labels: a nested switch is looked at on its own.
+                depth = 0
+                for k, l in enumerate(body):
+                    if k > 0 and depth == 1:
+                        for m in BARE_CASE.finditer(l):
+                            found.append((i + k, 'bare case label %s in a switch over request codes' % m.group(1)))
+                    depth += l.count('{') - l.count('}')
+        i += 1
+    for line, message in sorted(set(found)):
+        print('%s:%d: %s' % (shown, line + 1, message))
+    return len(set(found))
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
+    count = 0
+    for folder in FOLDERS:
+        for path, dirs, files in os.walk(os.path.join(root, folder)):
+            dirs[:] = sorted(d for d in dirs if d != 'tests')
+            for name in sorted(files):
+                if name.endswith(('.cpp', '.h')):
+                    full = os.path.join(path, name)
+                    count += check_file(full, os.path.relpath(full, root))
+    if count:
+        print('%d request code(s) written as numbers: use the names of editor/requests/RequestCodes.h' % count)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
