@@ -46,6 +46,29 @@ std::string Trimmed(std::string text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// Whether a row has an alignment point of its own: an "&" outside every
+// group and inner environment (an array's or a matrix's "&" separates that
+// environment's columns, not the display's).
+bool AlignsAtTopLevel(std::string_view row)
+{
+    int depth = 0;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const char c = row[i];
+        if (c == '\\') {
+            if (row.compare(i, 7, "\\begin{") == 0) ++depth;
+            else if (row.compare(i, 5, "\\end{") == 0) --depth;
+            ++i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            --depth;
+        } else if (c == '&' && depth == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The rows of an equation's body: each \RD{cells}{..}{..}{label}{..}.
 std::string Display(std::string_view body, std::string_view label)
 {
@@ -85,7 +108,7 @@ std::string Display(std::string_view body, std::string_view label)
     if (!label.empty()) rows.front() += " \\label{" + std::string(label) + "}";
     // One row without an alignment point is a display of its own; rows
     // (or a row that aligns) an align* environment.
-    if (rows.size() == 1 && rows.front().find('&') == std::string::npos) return "\\[ " + rows.front() + " \\]";
+    if (rows.size() == 1 && !AlignsAtTopLevel(rows.front())) return "\\[ " + rows.front() + " \\]";
     std::string out = "\\begin{align*} ";
     for (std::size_t i = 0; i < rows.size(); ++i) out += (i ? " \\\\" + spaces[i - 1] + " " : "") + rows[i];
     return out + " \\end{align*}";
