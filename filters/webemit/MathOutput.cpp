@@ -405,11 +405,11 @@ void ConvertMath(std::string_view text, int start, int end, bool display, std::s
 
 namespace {
 
-void WriteAlt(std::string_view formula)
+void WriteAlt(std::string_view formula, bool whole = false)
 {
     OutputText& cur = Current();
     cur.Write(" alt=\"");
-    if (formula.size() > static_cast<std::size_t>(kLongestAltText)) {
+    if (!whole && formula.size() > static_cast<std::size_t>(kLongestAltText)) {
         cur.Write("MATH");
     } else {
         for (const char c : formula) {
@@ -447,7 +447,7 @@ namespace {
 // The img of a formula's picture: a display in a span of its own, an inline
 // formula through the page's template for inline pictures.
 void WritePicture(const std::string& path, const PictureInfo& info, bool display, std::string_view id, std::string_view extraAttributes,
-                  std::string_view alt)
+                  std::string_view alt, bool wholeAlt = false)
 {
     const int width = static_cast<int>(info.width * info.scaleX * 0.01);
     const int height = static_cast<int>(info.height * info.scaleY * 0.01);
@@ -466,7 +466,7 @@ void WritePicture(const std::string& path, const PictureInfo& info, bool display
             cur.Write(" ");
         }
         WritePictureSource(path);
-        WriteAlt(alt);
+        WriteAlt(alt, wholeAlt);
         cur.Write(" />");
         cur.Write("</span>");
         return;
@@ -476,7 +476,7 @@ void WritePicture(const std::string& path, const PictureInfo& info, bool display
     formatter.height = height;
     formatter.depth = info.depth;
     formatter.source = PageLink(path);
-    formatter.alt = alt.size() > static_cast<std::size_t>(kLongestAltText) ? "MATH" : EscapeHtml(std::string(alt));
+    formatter.alt = !wholeAlt && alt.size() > static_cast<std::size_t>(kLongestAltText) ? "MATH" : EscapeHtml(std::string(alt));
     ExpandItemTemplate(formatter, LookUpTranslation("inlineMathGraphics"));
 }
 
@@ -497,7 +497,9 @@ bool WriteTexPicture(const std::string& source, bool display, std::string_view i
         PictureNumber() = number;
     // The label stays an anchor that links can reach, inline as well.
     if (!display && !id.empty()) Current().Write("<a id=\"" + EscapeHtml(HtmlId(id)) + "\"></a>");
-    WritePicture(path, info, display, id, {}, formula);
+    // The whole TeX, however long: the picture of a formula no converter
+    // reads is understood through it alone ("MATH" would say nothing).
+    WritePicture(path, info, display, id, {}, formula, true);
     return true;
 }
 

@@ -306,6 +306,8 @@ class Page(html.parser.HTMLParser):
         self.math = 0
         self.tables = 0
         self.images = []
+        # The depths of the open spans that hold a formula's picture.
+        self.picture_spans = []
         self.rejected = []
         # The page's words in order: text words, and for each formula the
         # letters of its text as one bag (see match_words).
@@ -348,6 +350,14 @@ class Page(html.parser.HTMLParser):
             self.links.append(a["href"])
         if tag == "img" and a.get("src"):
             self.images.append(a["src"])
+            # A picture of a formula stands for its letters as its
+            # alternative text gives them (the formula's TeX), as a math
+            # element's do.
+            if self.picture_spans and self.picture_spans[-1] == len(self.stack) and a.get("alt") not in (None, "", "MATH"):
+                self.items.append(collections.Counter("".join(words(a["alt"]))))
+                self.after_math = len(self.items) - 1
+        if tag == "span" and set((a.get("class") or "").split()) & {"inline-math-graphics", "displayed"}:
+            self.picture_spans.append(len(self.stack) + 1)
         if tag == "code" and "tex-source" in (a.get("class") or "").split():
             self.rejected.append("")
             self.stack.append("code.tex-source")
@@ -375,6 +385,8 @@ class Page(html.parser.HTMLParser):
         for k in range(len(self.stack) - 1, -1, -1):
             if self.stack[k] == tag or (tag == "code" and self.stack[k] in ("code.tex-source", "code.verb")):
                 del self.stack[k:]
+                while self.picture_spans and self.picture_spans[-1] > len(self.stack):
+                    self.picture_spans.pop()
                 return
 
     def handle_data(self, data):
