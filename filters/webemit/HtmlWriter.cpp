@@ -295,7 +295,7 @@ int WriteHtmlHead(FilterInfo* info)
         if (Options() && (Options()->exportFlags2 & kMathAsMathMLBit) && !w.pagePath.empty()) {
             w.texPictures = std::make_unique<TexFormulaPictures>(
                 TexFormulaPictures::Head{w.translation.classLine, w.translation.packageLines, w.translation.preambleData, folder},
-                w.pagePath);
+                w.pagePath, &w.documentCode);
             CurrentMathServices().texPictures = w.texPictures.get();
         }
         w.translation.packageVerbatimNames = filtercore::OwnPackageVerbatimNames(

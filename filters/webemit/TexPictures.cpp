@@ -91,7 +91,8 @@ bool PngSize(const std::string& path, int& width, int& height)
 
 }  // namespace
 
-TexFormulaPictures::TexFormulaPictures(Head head, std::string pagePath) : head_(std::move(head)), pagePath_(std::move(pagePath))
+TexFormulaPictures::TexFormulaPictures(Head head, std::string pagePath, filtercore::DocumentCode* code)
+    : head_(std::move(head)), pagePath_(std::move(pagePath)), code_(code)
 {
     std::error_code error;
     std::string pattern = (fs::temp_directory_path(error) / "lw_texformulas_XXXXXX").string();
@@ -105,6 +106,12 @@ TexFormulaPictures::~TexFormulaPictures()
 }
 
 void TexFormulaPictures::AddBodyDefinition(std::string_view definition) { definitions_.emplace_back(definition); }
+
+void TexFormulaPictures::KeptCommand(std::string_view name, std::string_view tex)
+{
+    if (!code_ || name.empty() || !code_->IsReset() || !code_->DefinesAtOnce("\\" + std::string(name))) return;
+    definitions_.emplace_back(tex);
+}
 
 std::string TexFormulaPictures::SnippetDocument(const std::string& formula, bool display) const
 {

@@ -125,7 +125,10 @@ def short_verb(tex):
 # Matched at a position of the body, not on a slice of it: slicing the
 # rest of a long document at every character made the count quadratic.
 BEGIN_ENVIRONMENT = re.compile(r"\\begin\{([^}]*)\}")
-SHORT_VERB_COMMAND = re.compile(r"\\verb\*?(.)")
+# \verb, and listings' \lstinline (its options in brackets first), which
+# prints its text as written up to the delimiter, or up to the closing
+# brace when it is a brace.
+SHORT_VERB_COMMAND = re.compile(r"\\(?:verb\*?|lstinline(?![A-Za-z@])\s*(?:\[[^\]]*\])?)(.)")
 NAME_PRINTED = re.compile(r"\\([A-Za-z@]+)\s*\\([A-Za-z@]+|.)", re.S)
 # A definition up to its body's opening brace: \def\name#1{, \def_#1{ (an
 # active character's), \newcommand{\name}[1][x]{.
@@ -182,7 +185,7 @@ def count_formulas(tex, printers=frozenset({"string"}), verbatim=frozenset(VERBA
                 continue
             v = SHORT_VERB_COMMAND.match(body, i) if c == "\\" else None
             if v:
-                end = body.find(v.group(1), i + len(v.group(0)))
+                end = body.find("}" if v.group(1) == "{" else v.group(1), i + len(v.group(0)))
                 i = n if end < 0 else end + 1
                 continue
             if c == short:

@@ -104,6 +104,8 @@ class FormulasCounted(unittest.TestCase):
             ("$\\sum_{\\substack{j<n\\\\\\text{$j$ even}}} c_j$ and $x$", 2),
             ("\\begin{align} a &= \\text{if $b$} \\\\ c \\end{align} $d$", 2),
             ("\\[ \\left\\{ x \\right. \\] $\\{$ \\verb|$| $y$", 3),
+            # listings' \lstinline prints its text as written, dollars too.
+            ("\\lstinline!$a! $b$ \\lstinline[style=x]|$c$| \\lstinline{$d$} $e$", 2),
             ("% $z$\n\\begin{verbatim}$w$\\end{verbatim}", 0),
             # A definition's body is set where the command is used, not where it stands.
             ("\\def\\AMS{$\\cal A$\\hbox{$\\cal M$}} $x$", 1),

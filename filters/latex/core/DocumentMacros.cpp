@@ -1578,6 +1578,63 @@ bool DocumentCode::DefinesOtherThanHeading(std::string_view command)
     return other;
 }
 
+namespace {
+
+// Whether a definition's body begins by defining a command (\def,
+// \@namedef, \newcommand..., after \global or \expandafter), or by calling
+// a command of the files whose own body does (a few levels deep).
+bool BeginsWithDefinition(const std::vector<std::string>& files, std::string_view body, std::vector<std::string>& seen, int depth)
+{
+    static constexpr std::string_view kPrefixes[] = {"\\global", "\\expandafter", "\\long", "\\protected", "\\relax"};
+    static constexpr std::string_view kMore[] = {"\\@namedef", "\\csdef", "\\csgdef", "\\csedef", "\\csxdef"};
+    std::size_t at = 0;
+    for (;;) {
+        while (at < body.size() && std::isspace(static_cast<unsigned char>(body[at]))) ++at;
+        if (at < body.size() && body[at] == '%') {
+            while (at < body.size() && body[at] != '\n') ++at;
+            continue;
+        }
+        if (at >= body.size() || body[at] != '\\') return false;
+        const std::string_view name = WordAt(body, at);
+        if (name.empty()) return false;
+        const std::string_view word = body.substr(at, name.size() + 1);
+        if (std::find(std::begin(kPrefixes), std::end(kPrefixes), word) != std::end(kPrefixes)) {
+            at += word.size();
+            // \expandafter skips the token after it.
+            if (word == "\\expandafter" && at < body.size() && body[at] == '\\') {
+                const std::string_view next = WordAt(body, at);
+                if (IsDefiningWord(body.substr(at, next.size() + 1))) continue;
+                at += next.empty() ? 2 : next.size() + 1;
+            }
+            continue;
+        }
+        if (IsDefiningWord(word) || std::find(std::begin(kMore), std::end(kMore), word) != std::end(kMore)) return true;
+        if (depth <= 0 || std::find(seen.begin(), seen.end(), word) != seen.end()) return false;
+        seen.emplace_back(word);
+        const auto site = LastDefinition(files, word);
+        const auto inner = site ? DefinitionBody(*site) : std::nullopt;
+        return inner && BeginsWithDefinition(files, *inner, seen, depth - 1);
+    }
+}
+
+}  // namespace
+
+bool DocumentCode::DefinesAtOnce(std::string_view command)
+{
+    if (command.size() < 2 || command[0] != '\\') return false;
+    Read();
+    if (const auto known = definers_.find(command); known != definers_.end()) return known->second;
+    bool defines = false;
+    if (const auto site = LastDefinition(files_, command))
+        if (const auto body = DefinitionBody(*site)) {
+            std::vector<std::string> seen{std::string(command)};
+            constexpr int kLevels = 3;
+            defines = BeginsWithDefinition(files_, *body, seen, kLevels);
+        }
+    definers_.emplace(command, defines);
+    return defines;
+}
+
 bool DocumentCode::EnvironmentDropsLineEnds(std::string_view name)
 {
     if (name.empty()) return false;

@@ -159,6 +159,13 @@ public:
     // it (a package adding to the heading), or calls a command of the files
     // that does, is a heading's. False when no file defines it.
     bool DefinesOtherThanHeading(std::string_view command);
+    // Whether the last definition of the command TeX reads before the body
+    // begins by defining a command (\def, \@namedef, \newcommand...), or by
+    // calling a command of the files that does (three levels deep): a
+    // package's command that makes something the document's later text
+    // uses (a new kind of brace piece, a symbol). False when no file
+    // defines it.
+    bool DefinesAtOnce(std::string_view command);
     // Whether the file that defines the environment makes TeX read lines
     // without their ends (\endlinechar set to -1 or another value than a
     // line end's): the line that holds the environment's \end is read so
@@ -179,6 +186,7 @@ private:
     std::vector<std::string> files_;  // each file's code, the head last
     std::map<std::string, bool, std::less<>> headings_;  // DefinesOtherThanHeading's answers
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
+    std::map<std::string, bool, std::less<>> definers_;  // DefinesAtOnce's answers
     std::future<std::vector<std::string>> pending_;
 };
 
