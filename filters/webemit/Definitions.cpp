@@ -222,6 +222,21 @@ void ShowPrintedCommandNames(std::string& latex)
     }
 }
 
+std::size_t VerbatimEnvironmentEnd(std::string_view text, std::size_t at)
+{
+    const std::size_t open = at + 7;
+    if (text.compare(at, 7, "\\begin{") != 0) return std::string_view::npos;
+    const std::size_t close = text.find('}', open);
+    if (close == std::string_view::npos) return close;
+    const std::string name(text.substr(open, close - open));
+    if (VerbatimEnvironmentCode(name.c_str(), static_cast<int>(name.size())) != kVerbatimEnvironmentCode && name != "Verbatim" &&
+        name != "lstlisting")
+        return std::string_view::npos;
+    const std::string endText = "\\end{" + name + "}";
+    const std::size_t end = text.find(endText, close + 1);
+    return end == std::string_view::npos ? end : end + endText.size();
+}
+
 void SetAsideDefinitions(std::string& text, std::vector<std::string>& definitions)
 {
     std::size_t i = HeaderEnd(text);

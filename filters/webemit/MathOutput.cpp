@@ -292,6 +292,8 @@ void ExpandDocumentMacrosInText(std::string& paragraph)
                                                                        : 0;
         if (const std::size_t block = word ? CountedBlockEnd(body, at + word) : at; block != at + word) {
             end = block;
+        } else if (const std::size_t listing = VerbatimEnvironmentEnd(body, at); listing != std::string::npos) {
+            end = listing;
         } else if (body.compare(at, 5, "\\QTO{") == 0) {
             // A kept command of the document's own is expanded where it is
             // written out (ExpandOwnDefinitions), in its span.

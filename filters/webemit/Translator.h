@@ -367,6 +367,11 @@ void ReadPendingDefinitions(ExportState& state, std::string_view block);
 // \QCOM: N characters of text kept as written) whose word ends at i, or i
 // when none starts there.
 std::size_t CountedBlockEnd(std::string_view text, std::size_t i);
+// The end of the verbatim environment (a listing, verbatim text) that
+// begins at text[at] ("\\begin{name}"): just after its "\\end{name}"; npos
+// for another environment or one that does not end. TeX prints its lines
+// as they stand: nothing in them defines or expands.
+std::size_t VerbatimEnvironmentEnd(std::string_view text, std::size_t at);
 
 // A kept command that prints a command's name (\string, a document's or its
 // package's \cmd{#1} defined with \string#1) which the reader kept apart
