@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "AuthorTex.h"
 #include "BodyDefinitions.h"
 #include "DocumentKeys.h"
 #include "MathOutput.h"
@@ -237,7 +238,29 @@ std::size_t VerbatimEnvironmentEnd(std::string_view text, std::size_t at)
     return end == std::string_view::npos ? end : end + endText.size();
 }
 
-void SetAsideDefinitions(std::string& text, std::vector<std::string>& definitions)
+namespace {
+
+// A package command kept as written, \QTO{name}{\name…}, at text[at], that
+// the package's code makes a definition and nothing else: its end, and
+// the command as written in definition; npos for any other.
+std::size_t KeptDefinerEnd(std::string_view text, std::size_t at, filtercore::DocumentCode* code, std::string& definition)
+{
+    if (!code || !code->IsReset() || text.compare(at, 5, "\\QTO{") != 0) return std::string_view::npos;
+    const std::size_t name = GroupAfter(text, at + 4);
+    const std::size_t close = name == std::string_view::npos ? name : GroupAfter(text, name);
+    if (close == std::string_view::npos) return close;
+    const std::string command = "\\" + std::string(text.substr(at + 5, name - at - 6));
+    const std::string_view kept = text.substr(name + 1, close - name - 2);
+    if (kept.substr(0, command.size()) != command || (kept.size() > command.size() && asciitext::IsCommandLetter(kept[command.size()])) ||
+        !code->OnlyDefines(command))
+        return std::string_view::npos;
+    definition = filtercore::AuthorTex(kept);
+    return close;
+}
+
+}  // namespace
+
+void SetAsideDefinitions(std::string& text, std::vector<std::string>& definitions, filtercore::DocumentCode* code)
 {
     std::size_t i = HeaderEnd(text);
     std::string out = text.substr(0, i);
@@ -262,6 +285,10 @@ void SetAsideDefinitions(std::string& text, std::vector<std::string>& definition
             std::string kept;
             if (word == "QTv" || word == "QTvs" || word == "QCOM") {
                 next = CountedBlockEnd(text, next);
+            } else if (const std::size_t end = word == "begin" ? VerbatimEnvironmentEnd(text, i) : std::string::npos;
+                       end != std::string::npos) {
+                // A listing shows definitions; it makes none.
+                next = end;
             } else if (const std::size_t end = word == "QTO" ? DetokenizedEnd(text, i, kept) : std::string::npos;
                        end != std::string::npos) {
                 // Text TeX prints as it is written: shown as verbatim text is.
@@ -271,6 +298,15 @@ void SetAsideDefinitions(std::string& text, std::vector<std::string>& definition
                 continue;
             } else if (const std::size_t end = word == "QTO" ? KeptDefinitionEnd(text, i, kept) : std::string::npos;
                        end != std::string::npos) {
+                out += CommentBlock(kept);
+                definitions.push_back(kept);
+                changed = true;
+                i = end;
+                continue;
+            } else if (const std::size_t end = word == "QTO" ? KeptDefinerEnd(text, i, code, kept) : std::string::npos;
+                       end != std::string::npos) {
+                // TeX prints nothing for it; the formulas after it use what
+                // it makes.
                 out += CommentBlock(kept);
                 definitions.push_back(kept);
                 changed = true;

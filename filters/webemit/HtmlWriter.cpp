@@ -295,13 +295,14 @@ int WriteHtmlHead(FilterInfo* info)
         if (Options() && (Options()->exportFlags2 & kMathAsMathMLBit) && !w.pagePath.empty()) {
             w.texPictures = std::make_unique<TexFormulaPictures>(
                 TexFormulaPictures::Head{w.translation.classLine, w.translation.packageLines, w.translation.preambleData, folder},
-                w.pagePath, &w.documentCode);
+                w.pagePath);
             CurrentMathServices().texPictures = w.texPictures.get();
         }
         w.translation.packageVerbatimNames = filtercore::OwnPackageVerbatimNames(
             w.translation.packageLines + "\n" + w.translation.preambleData, folder);
         w.documentCode.Reset(w.translation.packageLines + "\n" + w.translation.preambleData, w.translation.classLine, folder);
         w.documentCode.Prefetch();
+        w.translation.documentCode = &w.documentCode;
     }
     const char* classLine = info->Text(FilterInfo::kClassLine);
     w.translation.equationNumbers.Begin(classLine ? classLine : "", w.translation.preambleData);

@@ -91,8 +91,7 @@ bool PngSize(const std::string& path, int& width, int& height)
 
 }  // namespace
 
-TexFormulaPictures::TexFormulaPictures(Head head, std::string pagePath, filtercore::DocumentCode* code)
-    : head_(std::move(head)), pagePath_(std::move(pagePath)), code_(code)
+TexFormulaPictures::TexFormulaPictures(Head head, std::string pagePath) : head_(std::move(head)), pagePath_(std::move(pagePath))
 {
     std::error_code error;
     std::string pattern = (fs::temp_directory_path(error) / "lw_texformulas_XXXXXX").string();
@@ -107,11 +106,6 @@ TexFormulaPictures::~TexFormulaPictures()
 
 void TexFormulaPictures::AddBodyDefinition(std::string_view definition) { definitions_.emplace_back(definition); }
 
-void TexFormulaPictures::KeptCommand(std::string_view name, std::string_view tex)
-{
-    if (!code_ || name.empty() || !code_->IsReset() || !code_->DefinesAtOnce("\\" + std::string(name))) return;
-    definitions_.emplace_back(tex);
-}
 
 std::string TexFormulaPictures::SnippetDocument(const std::string& formula, bool display) const
 {

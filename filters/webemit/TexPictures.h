@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "DocumentMacros.h"
 #include "MathOutput.h"
 
 namespace webemit {
@@ -29,19 +28,13 @@ public:
         std::string preamble;
         std::string documentFolder;
     };
-    // code (not owned, may be null) answers which of the package commands
-    // the text keeps define something.
-    TexFormulaPictures(Head head, std::string pagePath, filtercore::DocumentCode* code = nullptr);
+    TexFormulaPictures(Head head, std::string pagePath);
     ~TexFormulaPictures();
     TexFormulaPictures(const TexFormulaPictures&) = delete;
     TexFormulaPictures& operator=(const TexFormulaPictures&) = delete;
 
     // A definition of the body: it holds for the formulas after it.
     void AddBodyDefinition(std::string_view definition);
-    // A package command the text keeps (\name and its arguments, as
-    // written): one that defines something (a brace piece, a symbol) holds
-    // for the formulas after it as a definition does.
-    void KeptCommand(std::string_view name, std::string_view tex);
 
     // Typesets the formula (the author's TeX: "$...$", "\[...\]" or a
     // display environment) and writes its picture beside the page as
@@ -59,7 +52,6 @@ private:
 
     Head head_;
     std::string pagePath_;
-    filtercore::DocumentCode* code_;
     std::string folder_;  // the scratch folder TeX works in
     std::vector<std::string> definitions_;
     // Formulas typeset before, with the definitions then in force.

@@ -10,7 +10,6 @@
 #include "DocumentKeys.h"
 #include "FontCommands.h"
 #include "MathOutput.h"
-#include "TexPictures.h"
 #include "TexUnits.h"
 #include "TheoremTitles.h"
 #include "AsciiText.h"
@@ -719,9 +718,6 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
         current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(filtercore::AuthorTex(*body)) + "</pre></span>");
         return;
     }
-    // A package command that defines something the formulas after it use
-    // (a brace piece): TeX's pictures of them must know it.
-    if (TexFormulaPictures* tex = CurrentMathServices().texPictures) tex->KeptCommand(name, filtercore::AuthorTex(content.text));
     std::vector<std::string> verbatims;
     std::string latex = SetVerbatimAside(content.text, verbatims);
     EscapeAddressCharacters(latex);

@@ -29,6 +29,10 @@
 #include "TableWriter.h"
 #include "TagTable.h"
 
+namespace filtercore {
+class DocumentCode;
+}  // namespace filtercore
+
 namespace webemit {
 
 // Where a formula stands in the paragraph text (both ends inclusive; end
@@ -92,6 +96,9 @@ struct ExportState {
     // The verbatim-like environments the packages the document keeps
     // beside itself define (OwnPackageVerbatimNames), each followed by "|".
     std::string packageVerbatimNames;
+    // The code TeX reads before the body (the class's and packages'): which
+    // of their commands the text keeps only define something. May be null.
+    filtercore::DocumentCode* documentCode = nullptr;
     // The heading LaTeX sets over the bibliography (BibliographyName).
     std::string bibliographyName = "References";
     // The class's \maketitle sets the day the document is typeset when it
@@ -358,7 +365,9 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
 // formulas, comments and verbatim) becomes a kept-command block (\QCOM),
 // which the page shows as comment lines: it sets no text. definitions
 // receives them in order: the translation reads each where its block stands.
-void SetAsideDefinitions(std::string& text, std::vector<std::string>& definitions);
+// A package command kept in the text that is nothing but a definition
+// (code->OnlyDefines; code may be null) is set aside as one.
+void SetAsideDefinitions(std::string& text, std::vector<std::string>& definitions, filtercore::DocumentCode* code = nullptr);
 // Reads the paragraph's set-aside definitions up to the one whose comment
 // block (its text) is being written; with an empty block, all that are left.
 void ReadPendingDefinitions(ExportState& state, std::string_view block);

@@ -160,12 +160,12 @@ public:
     // that does, is a heading's. False when no file defines it.
     bool DefinesOtherThanHeading(std::string_view command);
     // Whether the last definition of the command TeX reads before the body
-    // begins by defining a command (\def, \@namedef, \newcommand...), or by
-    // calling a command of the files that does (three levels deep): a
-    // package's command that makes something the document's later text
-    // uses (a new kind of brace piece, a symbol). False when no file
-    // defines it.
-    bool DefinesAtOnce(std::string_view command);
+    // is one definition and nothing else (\def, \@namedef, \newcommand,
+    // \let), or one call, its arguments passed on, of a command of the files
+    // that is (three levels deep): a package's command that prints nothing
+    // and makes something later text uses (a new kind of brace piece).
+    // False when no file defines it.
+    bool OnlyDefines(std::string_view command);
     // Whether the file that defines the environment makes TeX read lines
     // without their ends (\endlinechar set to -1 or another value than a
     // line end's): the line that holds the environment's \end is read so
@@ -186,7 +186,7 @@ private:
     std::vector<std::string> files_;  // each file's code, the head last
     std::map<std::string, bool, std::less<>> headings_;  // DefinesOtherThanHeading's answers
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
-    std::map<std::string, bool, std::less<>> definers_;  // DefinesAtOnce's answers
+    std::map<std::string, bool, std::less<>> definers_;  // OnlyDefines' answers
     std::future<std::vector<std::string>> pending_;
 };
 
