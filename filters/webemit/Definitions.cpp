@@ -14,6 +14,7 @@
 #include "BodyDefinitions.h"
 #include "DocumentKeys.h"
 #include "MathOutput.h"
+#include "TexPictures.h"
 #include "Translator.h"
 #include "AsciiText.h"
 
@@ -303,15 +304,12 @@ void SetAsideDefinitions(std::string& text, std::vector<std::string>& definition
                 changed = true;
                 i = end;
                 continue;
-            } else if (const std::size_t end = word == "QTO" ? KeptDefinerEnd(text, i, code, kept) : std::string::npos;
-                       end != std::string::npos) {
-                // TeX prints nothing for it; the formulas after it use what
-                // it makes.
-                out += CommentBlock(kept);
-                definitions.push_back(kept);
-                changed = true;
-                i = end;
-                continue;
+            } else if (word == "QTO" && KeptDefinerEnd(text, i, code, kept) != std::string::npos) {
+                // What it makes (a brace piece, a named sign) serves TeX's
+                // pictures of the paragraph's formulas. It stays in the text:
+                // the page reads some such commands itself (a class's \date
+                // stores the date its title block prints).
+                if (TexFormulaPictures* pictures = CurrentMathServices().texPictures) pictures->AddBodyDefinition(kept);
             } else if (word == "EQN") {
                 while (next < text.size() && text[next] == '{') {
                     const std::size_t close = GroupEnd(text, next);

@@ -366,7 +366,8 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
 // which the page shows as comment lines: it sets no text. definitions
 // receives them in order: the translation reads each where its block stands.
 // A package command kept in the text that is nothing but a definition
-// (code->OnlyDefines; code may be null) is set aside as one.
+// (code->OnlyDefines; code may be null) is handed to TeX's pictures of the
+// formulas (CurrentMathServices().texPictures), the text left as it is.
 void SetAsideDefinitions(std::string& text, std::vector<std::string>& definitions, filtercore::DocumentCode* code = nullptr);
 // Reads the paragraph's set-aside definitions up to the one whose comment
 // block (its text) is being written; with an empty block, all that are left.
