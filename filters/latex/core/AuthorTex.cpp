@@ -341,6 +341,11 @@ std::string AuthorTex(std::string_view formula, Equations equations)
         } else if (!kept && name == "QTSN" && Arguments(formula, at, 2, args)) {
             // A reference of the editor's markup (\QTSN{ref}{key}).
             out += "\\" + std::string(args[0]) + "{" + std::string(args[1]) + "}";
+        } else if (!kept && (name == "func" || name == "limfunc") && Arguments(formula, at, 1, args)) {
+            // The editor's operator name (the reader's form of
+            // \operatorname, starred with limits); its macro package is no
+            // file of the author's.
+            out += std::string(name == "func" ? "\\operatorname{" : "\\operatorname*{") + AuthorTex(args[0], equations) + "}";
         } else if (name == "QEXP" && Arguments(formula, at, 1, args)) {
             out += AuthorTex(args[0], equations);
         } else if (name == "FRAME" && !kept && Arguments(formula, at, 8, args)) {

@@ -48,6 +48,8 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart)
         {"\\TABLE{2,1}{c}\\VR{,,r,,,}{,,l,,,}{,,,,,}\\HR{ , ,}\\CELL{\\QTv{3}{a|b}}\\CELL{x}",
          "\\begin{tabular}{rl} \\verb!a|b! & x \\end{tabular}"},
         {"\\text{by (\\QTSN{ref}{eq:C})}", "\\text{by (\\ref{eq:C})}"},
+        // the editor's operator names as amsmath writes them
+        {"$\\func{\\QTR{mathsf}{End}}(A) + \\limfunc{ess\\,sup} f$", "$\\operatorname{{\\mathsf End}}(A) + \\operatorname*{ess\\,sup} f$"},
         // a count the text no longer fits: the group, when its braces pair
         {"\\QCOM{00020}{\\let\\DescribeMacro}x", "\\let\\DescribeMacrox"},
         {"$\\QTv{9}{a{b}$", "$\\QTv{9}{a{b}$"},
