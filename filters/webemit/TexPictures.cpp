@@ -136,11 +136,35 @@ bool TexFormulaPictures::Typeset(const std::string& formula, bool display, std::
         if (!out.flush()) return false;
     }
     std::error_code error;
-    fs::remove(folder_ + "/formula.pdf", error);
     std::string texInputs = head_.documentFolder.empty() ? std::string(".:") : ".:" + head_.documentFolder + ":";
     if (const char* inherited = std::getenv("TEXINPUTS"); inherited && *inherited) texInputs += inherited;
-    Run({"pdflatex", "-interaction=batchmode", "-no-shell-escape", "formula.tex"}, folder_, {{"TEXINPUTS", texInputs}}, kTexTimeLimitMs);
-    return ReadWhole(folder_ + "/formula.log", log);
+    const std::vector<std::pair<std::string, std::string>> env = {{"TEXINPUTS", texInputs}};
+    // The document's head is read once: TeX keeps it as a format of its
+    // own (mylatexformat dumps what precedes \begin{document}), and each
+    // formula after the first starts from it. A head TeX cannot keep so is
+    // read again for every formula.
+    if (!formatTried_) {
+        formatTried_ = true;
+        formatMade_ = Run({"pdflatex", "-ini", "-interaction=batchmode", "-no-shell-escape", "-jobname=lwhead", "&pdflatex",
+                           "mylatexformat.ltx", "formula.tex"},
+                          folder_, env, kTexTimeLimitMs) &&
+                      fs::file_size(folder_ + "/lwhead.fmt", error) > 0 && !error;
+    }
+    for (const bool withFormat : {true, false}) {
+        if (withFormat && !formatMade_) continue;
+        fs::remove(folder_ + "/formula.pdf", error);
+        std::vector<std::string> argv = {"pdflatex", "-interaction=batchmode", "-no-shell-escape"};
+        if (withFormat) argv.emplace_back("&lwhead");
+        argv.emplace_back("formula.tex");
+        Run(argv, folder_, env, kTexTimeLimitMs);
+        if (!ReadWhole(folder_ + "/formula.log", log)) return false;
+        // TeX reached the formula: what it made of it is the formula's.
+        if (log.find(std::string(kStartMark) + "\n") != std::string::npos) return true;
+        // Something of the head the format could not keep: every formula
+        // reads the head again.
+        formatMade_ = false;
+    }
+    return true;
 }
 
 bool TexFormulaPictures::Render(bool display, double boxHeight, double boxDepth, const std::string& target, PictureInfo& info)

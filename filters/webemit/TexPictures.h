@@ -57,6 +57,9 @@ private:
     // Formulas typeset before, with the definitions then in force.
     std::map<std::pair<std::string, std::size_t>, std::pair<std::string, PictureInfo>> made_;
     bool texMissing_ = false;
+    // The head kept as a format (lwhead.fmt in the scratch folder).
+    bool formatTried_ = false;
+    bool formatMade_ = false;
 };
 
 }  // namespace webemit
