@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -105,7 +106,6 @@ TexFormulaPictures::~TexFormulaPictures()
 }
 
 void TexFormulaPictures::AddBodyDefinition(std::string_view definition) { definitions_.emplace_back(definition); }
-
 
 std::string TexFormulaPictures::SnippetDocument(const std::string& formula, bool display) const
 {
