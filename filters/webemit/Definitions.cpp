@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "AuthorTex.h"
 #include "BodyDefinitions.h"
 #include "DocumentKeys.h"
 #include "MathOutput.h"
+#include "TexPictures.h"
 #include "Translator.h"
 #include "AsciiText.h"
 
@@ -222,7 +224,44 @@ void ShowPrintedCommandNames(std::string& latex)
     }
 }
 
-void SetAsideDefinitions(std::string& text, std::vector<std::string>& definitions)
+std::size_t VerbatimEnvironmentEnd(std::string_view text, std::size_t at)
+{
+    const std::size_t open = at + 7;
+    if (text.compare(at, 7, "\\begin{") != 0) return std::string_view::npos;
+    const std::size_t close = text.find('}', open);
+    if (close == std::string_view::npos) return close;
+    const std::string name(text.substr(open, close - open));
+    if (VerbatimEnvironmentCode(name.c_str(), static_cast<int>(name.size())) != kVerbatimEnvironmentCode && name != "Verbatim" &&
+        name != "lstlisting")
+        return std::string_view::npos;
+    const std::string endText = "\\end{" + name + "}";
+    const std::size_t end = text.find(endText, close + 1);
+    return end == std::string_view::npos ? end : end + endText.size();
+}
+
+namespace {
+
+// A package command kept as written, \QTO{name}{\name…}, at text[at], that
+// the package's code makes a definition and nothing else: its end, and
+// the command as written in definition; npos for any other.
+std::size_t KeptDefinerEnd(std::string_view text, std::size_t at, filtercore::DocumentCode* code, std::string& definition)
+{
+    if (!code || !code->IsReset() || text.compare(at, 5, "\\QTO{") != 0) return std::string_view::npos;
+    const std::size_t name = GroupAfter(text, at + 4);
+    const std::size_t close = name == std::string_view::npos ? name : GroupAfter(text, name);
+    if (close == std::string_view::npos) return close;
+    const std::string command = "\\" + std::string(text.substr(at + 5, name - at - 6));
+    const std::string_view kept = text.substr(name + 1, close - name - 2);
+    if (kept.substr(0, command.size()) != command || (kept.size() > command.size() && asciitext::IsCommandLetter(kept[command.size()])) ||
+        !code->OnlyDefines(command))
+        return std::string_view::npos;
+    definition = filtercore::AuthorTex(kept);
+    return close;
+}
+
+}  // namespace
+
+void SetAsideDefinitions(std::string& text, std::vector<std::string>& definitions, filtercore::DocumentCode* code)
 {
     std::size_t i = HeaderEnd(text);
     std::string out = text.substr(0, i);
@@ -247,6 +286,10 @@ void SetAsideDefinitions(std::string& text, std::vector<std::string>& definition
             std::string kept;
             if (word == "QTv" || word == "QTvs" || word == "QCOM") {
                 next = CountedBlockEnd(text, next);
+            } else if (const std::size_t end = word == "begin" ? VerbatimEnvironmentEnd(text, i) : std::string::npos;
+                       end != std::string::npos) {
+                // A listing shows definitions; it makes none.
+                next = end;
             } else if (const std::size_t end = word == "QTO" ? DetokenizedEnd(text, i, kept) : std::string::npos;
                        end != std::string::npos) {
                 // Text TeX prints as it is written: shown as verbatim text is.
@@ -261,6 +304,12 @@ void SetAsideDefinitions(std::string& text, std::vector<std::string>& definition
                 changed = true;
                 i = end;
                 continue;
+            } else if (word == "QTO" && KeptDefinerEnd(text, i, code, kept) != std::string::npos) {
+                // What it makes (a brace piece, a named sign) serves TeX's
+                // pictures of the paragraph's formulas. It stays in the text:
+                // the page reads some such commands itself (a class's \date
+                // stores the date its title block prints).
+                if (TexFormulaPictures* pictures = CurrentMathServices().texPictures) pictures->AddBodyDefinition(kept);
             } else if (word == "EQN") {
                 while (next < text.size() && text[next] == '{') {
                     const std::size_t close = GroupEnd(text, next);

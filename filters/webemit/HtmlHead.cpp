@@ -54,7 +54,9 @@ SpecificTranslations HtmlConfig::LoadSpecificTranslations() const
             break;
         }
     }
-    map.emplace("inlineMathGraphics", "<span class=\"inline-math-graphics\"><img width=\"%dpx\" height=\"%dpx\" "
+    // A size attribute of HTML is a number of pixels without a unit ("11px"
+    // is no valid width).
+    map.emplace("inlineMathGraphics", "<span class=\"inline-math-graphics\"><img width=\"%d\" height=\"%d\" "
                                       "src=\"%s\" alt=\"%s\" style=\"vertical-align:%dpx\"/></span>|<width>|<height>|"
                                       "<graphicSource>|<graphicAltText>|<minusDepth>");
     map.emplace("inlineGraphics", "<img src=\"%s\" alt=\"%s\">|<graphicSource>|<graphicAltText>");

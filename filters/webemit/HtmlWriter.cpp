@@ -19,6 +19,7 @@
 #include "Translator.h"
 #include "StyleSheetWriter.h"
 #include "TagTable.h"
+#include "TexPictures.h"
 #include "TextString.h"
 #include "WriterExports.h"
 #include "platform/dynlib/DynLib.h"
@@ -88,6 +89,8 @@ struct WriterState {
     std::unique_ptr<PictureHost> pictures;
     // The graphics frames' pictures (the host's graphics record).
     std::unique_ptr<PictureHost> framePictures;
+    // TeX's pictures of the formulas the converter refuses.
+    std::unique_ptr<TexFormulaPictures> texPictures;
 };
 
 std::unique_ptr<WriterState>& State()
@@ -287,10 +290,19 @@ int WriteHtmlHead(FilterInfo* info)
         const std::size_t slash = source.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : source.substr(0, slash);
         DefineDocumentMacros(w.translation.packageLines + "\n" + w.translation.preambleData, folder, w.translation.classLine);
+        // A formula the converter refuses is typeset by TeX as the document
+        // is: its class, packages and preamble.
+        if (Options() && (Options()->exportFlags2 & kMathAsMathMLBit) && !w.pagePath.empty()) {
+            w.texPictures = std::make_unique<TexFormulaPictures>(
+                TexFormulaPictures::Head{w.translation.classLine, w.translation.packageLines, w.translation.preambleData, folder},
+                w.pagePath);
+            CurrentMathServices().texPictures = w.texPictures.get();
+        }
         w.translation.packageVerbatimNames = filtercore::OwnPackageVerbatimNames(
             w.translation.packageLines + "\n" + w.translation.preambleData, folder);
         w.documentCode.Reset(w.translation.packageLines + "\n" + w.translation.preambleData, w.translation.classLine, folder);
         w.documentCode.Prefetch();
+        w.translation.documentCode = &w.documentCode;
     }
     const char* classLine = info->Text(FilterInfo::kClassLine);
     w.translation.equationNumbers.Begin(classLine ? classLine : "", w.translation.preambleData);

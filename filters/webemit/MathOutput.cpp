@@ -23,6 +23,7 @@
 #include "KeptTables.h"
 #include "ShortEquations.h"
 #include "TextConvert.h"
+#include "TexPictures.h"
 #include "TextString.h"
 #include "Translator.h"
 #include "WriterCurrent.h"
@@ -262,6 +263,7 @@ void DefineDocumentMacros(std::string_view preamble, const std::string& document
 void AddDocumentMacros(std::string_view definitions)
 {
     Services().macros.Read(definitions);
+    if (Services().texPictures) Services().texPictures->AddBodyDefinition(definitions);
     Batch() = FormulaBatch{};
 }
 
@@ -290,6 +292,8 @@ void ExpandDocumentMacrosInText(std::string& paragraph)
                                                                        : 0;
         if (const std::size_t block = word ? CountedBlockEnd(body, at + word) : at; block != at + word) {
             end = block;
+        } else if (const std::size_t listing = VerbatimEnvironmentEnd(body, at); listing != std::string::npos) {
+            end = listing;
         } else if (body.compare(at, 5, "\\QTO{") == 0) {
             // A kept command of the document's own is expanded where it is
             // written out (ExpandOwnDefinitions), in its span.
@@ -332,6 +336,10 @@ void ExpandDocumentMacrosInText(std::string& paragraph)
     }
     paragraph.replace(from, std::string::npos, expanded);
 }
+
+namespace {
+bool WriteTexPicture(const std::string& source, bool display, std::string_view id);
+}  // namespace
 
 int MathMLLine(int code, const char* text)
 {
@@ -379,7 +387,7 @@ void ConvertMath(std::string_view text, int start, int end, bool display, std::s
         }
     }
     if (result != 0 || reply.rejected || reply.mathml.empty()) {
-        WriteTexSource(source, id);
+        if (!WriteTexPicture(source, display, id)) WriteTexSource(source, id);
         return;
     }
     const auto& settings = services.mathmlSettings;
@@ -397,15 +405,16 @@ void ConvertMath(std::string_view text, int start, int end, bool display, std::s
     cur.Write(setting(19));
 }
 
-void WriteDisplayAlt(int start, int end, std::string_view text)
+namespace {
+
+void WriteAlt(std::string_view formula, bool whole = false)
 {
     OutputText& cur = Current();
     cur.Write(" alt=\"");
-    if (end - start + 1 > kLongestAltText) {
+    if (!whole && formula.size() > static_cast<std::size_t>(kLongestAltText)) {
         cur.Write("MATH");
     } else {
-        for (int i = start; i <= end; ++i) {
-            const char c = text[static_cast<std::size_t>(i)];
+        for (const char c : formula) {
             switch (c) {
             case '"': cur.Write("'"); break;
             case '<': cur.Write("&lt;"); break;
@@ -418,6 +427,13 @@ void WriteDisplayAlt(int start, int end, std::string_view text)
     cur.Write("\"");
 }
 
+}  // namespace
+
+void WriteDisplayAlt(int start, int end, std::string_view text)
+{
+    WriteAlt(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start + 1)));
+}
+
 std::string InlineAltText(int start, int end, std::string_view text)
 {
     if (end - start + 1 > kLongestAltText) return "MATH";
@@ -427,6 +443,69 @@ std::string InlineAltText(int start, int end, std::string_view text)
 void WritePictureSource(std::string_view name) { Current().Write("src=\"" + PageLink(std::string(name)) + "\""); }
 
 std::string LookUpTranslation(const std::string& name) { return Services().translations[name]; }
+
+namespace {
+
+// The img of a formula's picture: a display in a span of its own, an inline
+// formula through the page's template for inline pictures.
+void WritePicture(const std::string& path, const PictureInfo& info, bool display, std::string_view id, std::string_view extraAttributes,
+                  std::string_view alt, bool wholeAlt = false)
+{
+    const int width = static_cast<int>(info.width * info.scaleX * 0.01);
+    const int height = static_cast<int>(info.height * info.scaleY * 0.01);
+    OutputText& cur = Current();
+    if (display) {
+        cur.Write("<span class=\"displayed\">");
+        cur.Write("<img ");
+        if (!id.empty()) cur.Write("id=\"" + EscapeHtml(HtmlId(id)) + "\" ");
+        if (strcasecmp(info.extension.c_str(), ".wmf") == 0) {
+            cur.Write("height=\"");
+            writerframe::WriteNumber(height);
+            cur.Write("\" ");
+        }
+        if (!extraAttributes.empty()) {
+            cur.Write(extraAttributes);
+            cur.Write(" ");
+        }
+        WritePictureSource(path);
+        WriteAlt(alt, wholeAlt);
+        cur.Write(" />");
+        cur.Write("</span>");
+        return;
+    }
+    inlineGraphicFormatter formatter;
+    formatter.width = static_cast<unsigned>(std::max(width, 0));
+    formatter.height = height;
+    formatter.depth = info.depth;
+    formatter.source = PageLink(path);
+    formatter.alt = !wholeAlt && alt.size() > static_cast<std::size_t>(kLongestAltText) ? "MATH" : EscapeHtml(std::string(alt));
+    ExpandItemTemplate(formatter, LookUpTranslation("inlineMathGraphics"));
+}
+
+// A formula the converter refused, as TeX typesets it with the document's
+// own definitions; its TeX as written is the picture's alternative text.
+bool WriteTexPicture(const std::string& source, bool display, std::string_view id)
+{
+    TexFormulaPictures* tex = Services().texPictures;
+    if (!tex) return false;
+    const std::string formula = filtercore::AuthorTex(source);
+    const int number = PictureNumber() + 1;
+    PictureInfo info;
+    const std::string path = tex->Make(formula, display, number, info);
+    if (path.empty()) return false;
+    // A formula met before shows the picture made then.
+    const std::string numbered = "__" + std::to_string(number) + info.extension;
+    if (path.size() >= numbered.size() && path.compare(path.size() - numbered.size(), numbered.size(), numbered) == 0)
+        PictureNumber() = number;
+    // The label stays an anchor that links can reach, inline as well.
+    if (!display && !id.empty()) Current().Write("<a id=\"" + EscapeHtml(HtmlId(id)) + "\"></a>");
+    // The whole TeX, however long: the picture of a formula no converter
+    // reads is understood through it alone ("MATH" would say nothing).
+    WritePicture(path, info, display, id, {}, formula, true);
+    return true;
+}
+
+}  // namespace
 
 void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string_view text, bool display, std::string_view id,
                  std::string_view extraAttributes)
@@ -454,35 +533,8 @@ void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string
         ConvertMath(text, start, end, display, id);
         return;
     }
-    const int width = static_cast<int>(info.width * info.scaleX * 0.01);
-    const int height = static_cast<int>(info.height * info.scaleY * 0.01);
-    OutputText& cur = Current();
-    if (display) {
-        cur.Write("<span class=\"displayed\">");
-        cur.Write("<img ");
-        if (!id.empty()) cur.Write("id=\"" + EscapeHtml(HtmlId(id)) + "\" ");
-        if (strcasecmp(info.extension.c_str(), ".wmf") == 0) {
-            cur.Write("height=\"");
-            writerframe::WriteNumber(height);
-            cur.Write("\" ");
-        }
-        if (!extraAttributes.empty()) {
-            cur.Write(extraAttributes);
-            cur.Write(" ");
-        }
-        WritePictureSource(path);
-        WriteDisplayAlt(start, end, text);
-        cur.Write(" />");
-        cur.Write("</span>");
-        return;
-    }
-    inlineGraphicFormatter formatter;
-    formatter.width = static_cast<unsigned>(std::max(width, 0));
-    formatter.height = height;
-    formatter.depth = info.depth;
-    formatter.source = PageLink(path);
-    formatter.alt = InlineAltText(start, end, text);
-    ExpandItemTemplate(formatter, LookUpTranslation("inlineMathGraphics"));
+    WritePicture(path, info, display, id, extraAttributes,
+                 text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start + 1)));
 }
 
 bool htmlItemFormatter::ItemText(const std::string& name, std::string& value) const

@@ -19,6 +19,8 @@ struct PictureServices;
 
 namespace webemit {
 
+class TexFormulaPictures;
+
 // What the host reports of a picture it made.
 struct PictureInfo {
     int width = 0;  // pixels
@@ -91,6 +93,9 @@ struct MathServices {
     // The twenty values of the MATHML SETTINGS section.
     std::vector<std::string> mathmlSettings;
     PictureHost* pictures = nullptr;
+    // Pictures TeX makes of the formulas the converter refuses (null: such
+    // a formula is written as its TeX).
+    TexFormulaPictures* texPictures = nullptr;
     // The pictures of graphics frames and plots: the host's graphics record,
     // which exports each as the export settings of the page's type say
     // (picture type, folder, name); null without one (then pictures serves).
@@ -128,7 +133,9 @@ int NextPictureNumber();
 
 // The MathML of text[start..end] (inclusive) into the current fragment; id
 // the equation's label (may be empty). A formula the converter rejects, or
-// no converter, gives its TeX in a code element of class "tex-source".
+// no converter, is shown as TeX typesets it (a picture, texPictures), or,
+// when TeX cannot make one, as its TeX in a code element of class
+// "tex-source".
 void ConvertMath(std::string_view text, int start, int end, bool display, std::string_view id);
 
 // A picture of text[start..end]; headerStart/headerEnd the paragraph

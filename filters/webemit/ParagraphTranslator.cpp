@@ -306,7 +306,7 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
         state.pendingDefinitions.clear();
         state.pendingDefinitionsRead = 0;
     }
-    SetAsideDefinitions(text, state.pendingDefinitions);
+    SetAsideDefinitions(text, state.pendingDefinitions, state.documentCode);
     JoinCommandNameArguments(text);
     // A style whose group runs past the paragraph is read as the style
     // over the rest of it.

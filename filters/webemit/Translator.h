@@ -30,6 +30,10 @@
 #include "TableWriter.h"
 #include "TagTable.h"
 
+namespace filtercore {
+class DocumentCode;
+}  // namespace filtercore
+
 namespace webemit {
 
 // Where a formula stands in the paragraph text (both ends inclusive; end
@@ -96,6 +100,9 @@ struct ExportState {
     // The verbatim-like environments the packages the document keeps
     // beside itself define (OwnPackageVerbatimNames), each followed by "|".
     std::string packageVerbatimNames;
+    // The code TeX reads before the body (the class's and packages'): which
+    // of their commands the text keeps only define something. May be null.
+    filtercore::DocumentCode* documentCode = nullptr;
     // The heading LaTeX sets over the bibliography (BibliographyName).
     std::string bibliographyName = "References";
     // The class's \maketitle sets the day the document is typeset when it
@@ -362,7 +369,10 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
 // formulas, comments and verbatim) becomes a kept-command block (\QCOM),
 // which the page shows as comment lines: it sets no text. definitions
 // receives them in order: the translation reads each where its block stands.
-void SetAsideDefinitions(std::string& text, std::vector<std::string>& definitions);
+// A package command kept in the text that is nothing but a definition
+// (code->OnlyDefines; code may be null) is handed to TeX's pictures of the
+// formulas (CurrentMathServices().texPictures), the text left as it is.
+void SetAsideDefinitions(std::string& text, std::vector<std::string>& definitions, filtercore::DocumentCode* code = nullptr);
 // Reads the paragraph's set-aside definitions up to the one whose comment
 // block (its text) is being written; with an empty block, all that are left.
 void ReadPendingDefinitions(ExportState& state, std::string_view block);
@@ -371,6 +381,11 @@ void ReadPendingDefinitions(ExportState& state, std::string_view block);
 // \QCOM: N characters of text kept as written) whose word ends at i, or i
 // when none starts there.
 std::size_t CountedBlockEnd(std::string_view text, std::size_t i);
+// The end of the verbatim environment (a listing, verbatim text) that
+// begins at text[at] ("\\begin{name}"): just after its "\\end{name}"; npos
+// for another environment or one that does not end. TeX prints its lines
+// as they stand: nothing in them defines or expands.
+std::size_t VerbatimEnvironmentEnd(std::string_view text, std::size_t at);
 
 // A kept command that prints a command's name (\string, a document's or its
 // package's \cmd{#1} defined with \string#1) which the reader kept apart

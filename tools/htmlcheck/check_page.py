@@ -125,7 +125,10 @@ def short_verb(tex):
 # Matched at a position of the body, not on a slice of it: slicing the
 # rest of a long document at every character made the count quadratic.
 BEGIN_ENVIRONMENT = re.compile(r"\\begin\{([^}]*)\}")
-SHORT_VERB_COMMAND = re.compile(r"\\verb\*?(.)")
+# \verb, and listings' \lstinline (its options in brackets first), which
+# prints its text as written up to the delimiter, or up to the closing
+# brace when it is a brace.
+SHORT_VERB_COMMAND = re.compile(r"\\(?:verb\*?|lstinline(?![A-Za-z@])\s*(?:\[[^\]]*\])?)(.)")
 NAME_PRINTED = re.compile(r"\\([A-Za-z@]+)\s*\\([A-Za-z@]+|.)", re.S)
 # A definition up to its body's opening brace: \def\name#1{, \def_#1{ (an
 # active character's), \newcommand{\name}[1][x]{.
@@ -182,7 +185,7 @@ def count_formulas(tex, printers=frozenset({"string"}), verbatim=frozenset(VERBA
                 continue
             v = SHORT_VERB_COMMAND.match(body, i) if c == "\\" else None
             if v:
-                end = body.find(v.group(1), i + len(v.group(0)))
+                end = body.find("}" if v.group(1) == "{" else v.group(1), i + len(v.group(0)))
                 i = n if end < 0 else end + 1
                 continue
             if c == short:
@@ -306,6 +309,8 @@ class Page(html.parser.HTMLParser):
         self.math = 0
         self.tables = 0
         self.images = []
+        # The depths of the open spans that hold a formula's picture.
+        self.picture_spans = []
         self.rejected = []
         # The page's words in order: text words, and for each formula the
         # letters of its text as one bag (see match_words).
@@ -348,6 +353,14 @@ class Page(html.parser.HTMLParser):
             self.links.append(a["href"])
         if tag == "img" and a.get("src"):
             self.images.append(a["src"])
+            # A picture of a formula stands for its letters as its
+            # alternative text gives them (the formula's TeX), as a math
+            # element's do.
+            if self.picture_spans and self.picture_spans[-1] == len(self.stack) and a.get("alt") not in (None, "", "MATH"):
+                self.items.append(collections.Counter("".join(words(a["alt"]))))
+                self.after_math = len(self.items) - 1
+        if tag == "span" and set((a.get("class") or "").split()) & {"inline-math-graphics", "displayed"}:
+            self.picture_spans.append(len(self.stack) + 1)
         if tag == "code" and "tex-source" in (a.get("class") or "").split():
             self.rejected.append("")
             self.stack.append("code.tex-source")
@@ -375,6 +388,8 @@ class Page(html.parser.HTMLParser):
         for k in range(len(self.stack) - 1, -1, -1):
             if self.stack[k] == tag or (tag == "code" and self.stack[k] in ("code.tex-source", "code.verb")):
                 del self.stack[k:]
+                while self.picture_spans and self.picture_spans[-1] > len(self.stack):
+                    self.picture_spans.pop()
                 return
 
     def handle_data(self, data):

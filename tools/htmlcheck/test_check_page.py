@@ -79,6 +79,15 @@ class WordsInOrder(unittest.TestCase):
             ("lwmovedbegin Figure picture lwmovedend Start",
              "<p>Start</p><div>picture Figure</div>", "", "picture"),
             ("Start lwmovedbegin Figure lwmovedend Middle", "<p>Start Middle</p>", "", "figure"),
+            # A formula's picture gives the letters of its alternative text
+            # (the formula's TeX); a picture outside a formula's span, or one
+            # whose text says nothing, gives none.
+            ("sign of a b which", "<p>sign of <span class=\"inline-math-graphics\"><img src=\"p.png\" "
+             "alt=\"$a \\ruledbar b$\"/></span>, which</p>", "", None),
+            ("terms x y last", "<p>terms</p><span class=\"displayed\"><img src=\"p.png\" "
+             "alt=\"\\[ \\frac{x}{2} \\ruledbar \\frac{y}{3} \\]\" /></span><p>last</p>", "", None),
+            ("sign of a b", "<p>sign of <img src=\"p.png\" alt=\"a b\"/></p>", "", "a"),
+            ("sign of a b", "<p>sign of <span class=\"displayed\"><img src=\"p.png\" alt=\"MATH\"/></span></p>", "", "a"),
         ]
         for want, page, notes, missing in cases:
             with self.subTest(want=want):
@@ -95,6 +104,8 @@ class FormulasCounted(unittest.TestCase):
             ("$\\sum_{\\substack{j<n\\\\\\text{$j$ even}}} c_j$ and $x$", 2),
             ("\\begin{align} a &= \\text{if $b$} \\\\ c \\end{align} $d$", 2),
             ("\\[ \\left\\{ x \\right. \\] $\\{$ \\verb|$| $y$", 3),
+            # listings' \lstinline prints its text as written, dollars too.
+            ("\\lstinline!$a! $b$ \\lstinline[style=x]|$c$| \\lstinline{$d$} $e$", 2),
             ("% $z$\n\\begin{verbatim}$w$\\end{verbatim}", 0),
             # A definition's body is set where the command is used, not where it stands.
             ("\\def\\AMS{$\\cal A$\\hbox{$\\cal M$}} $x$", 1),

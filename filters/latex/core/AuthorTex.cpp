@@ -46,6 +46,29 @@ std::string Trimmed(std::string text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// Whether a row has an alignment point of its own: an "&" outside every
+// group and inner environment (an array's or a matrix's "&" separates that
+// environment's columns, not the display's).
+bool AlignsAtTopLevel(std::string_view row)
+{
+    int depth = 0;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const char c = row[i];
+        if (c == '\\') {
+            if (row.compare(i, 7, "\\begin{") == 0) ++depth;
+            else if (row.compare(i, 5, "\\end{") == 0) --depth;
+            ++i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            --depth;
+        } else if (c == '&' && depth == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The rows of an equation's body: each \RD{cells}{..}{..}{label}{..}.
 std::string Display(std::string_view body, std::string_view label)
 {
@@ -85,7 +108,7 @@ std::string Display(std::string_view body, std::string_view label)
     if (!label.empty()) rows.front() += " \\label{" + std::string(label) + "}";
     // One row without an alignment point is a display of its own; rows
     // (or a row that aligns) an align* environment.
-    if (rows.size() == 1 && rows.front().find('&') == std::string::npos) return "\\[ " + rows.front() + " \\]";
+    if (rows.size() == 1 && !AlignsAtTopLevel(rows.front())) return "\\[ " + rows.front() + " \\]";
     std::string out = "\\begin{align*} ";
     for (std::size_t i = 0; i < rows.size(); ++i) out += (i ? " \\\\" + spaces[i - 1] + " " : "") + rows[i];
     return out + " \\end{align*}";
@@ -318,6 +341,11 @@ std::string AuthorTex(std::string_view formula, Equations equations)
         } else if (!kept && name == "QTSN" && Arguments(formula, at, 2, args)) {
             // A reference of the editor's markup (\QTSN{ref}{key}).
             out += "\\" + std::string(args[0]) + "{" + std::string(args[1]) + "}";
+        } else if (!kept && (name == "func" || name == "limfunc") && Arguments(formula, at, 1, args)) {
+            // The editor's operator name (the reader's form of
+            // \operatorname, starred with limits); its macro package is no
+            // file of the author's.
+            out += std::string(name == "func" ? "\\operatorname{" : "\\operatorname*{") + AuthorTex(args[0], equations) + "}";
         } else if (name == "QEXP" && Arguments(formula, at, 1, args)) {
             out += AuthorTex(args[0], equations);
         } else if (name == "FRAME" && !kept && Arguments(formula, at, 8, args)) {

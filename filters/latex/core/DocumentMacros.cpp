@@ -1874,6 +1874,125 @@ bool DocumentCode::DefinesOtherThanHeading(std::string_view command)
     return other;
 }
 
+namespace {
+
+// Blanks and comments from at on skipped.
+std::size_t SkipTexBlanks(std::string_view body, std::size_t at)
+{
+    for (;;) {
+        while (at < body.size() && std::isspace(static_cast<unsigned char>(body[at]))) ++at;
+        if (at >= body.size() || body[at] != '%') return at;
+        while (at < body.size() && body[at] != '\n') ++at;
+    }
+}
+
+// Whether body[at..] holds nothing but groups and macro parameters (#1):
+// the arguments a call passes on.
+bool OnlyArguments(std::string_view body, std::size_t at)
+{
+    for (at = SkipTexBlanks(body, at); at < body.size(); at = SkipTexBlanks(body, at)) {
+        if (body[at] == '#' && at + 1 < body.size() && std::isdigit(static_cast<unsigned char>(body[at + 1]))) {
+            at += 2;
+        } else if (body[at] == '{') {
+            at = BraceGroupEnd(body, at);
+            if (at == std::string_view::npos) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a definition's body is one definition of a command and nothing
+// else (\def\x{…}, \@namedef{name}, \newcommand{\x}[1]{…}, \let\a\b, after
+// \global or \expandafter), or one call of a command of the files whose own
+// body is, with the arguments passed on (a few levels deep). Such a command
+// prints nothing: it makes something later text uses.
+bool BodyOnlyDefines(const CodeFiles& files, std::string_view body, std::vector<std::string>& seen, int depth)
+{
+    static constexpr std::string_view kPrefixes[] = {"\\global", "\\long", "\\protected", "\\relax"};
+    static constexpr std::string_view kNamed[] = {"\\@namedef", "\\csdef", "\\csgdef", "\\csedef", "\\csxdef"};
+    std::size_t at = SkipTexBlanks(body, 0);
+    std::string_view word;
+    for (;;) {
+        if (at >= body.size() || body[at] != '\\') return false;
+        const std::string_view name = WordAt(body, at);
+        if (name.empty()) return false;
+        word = body.substr(at, name.size() + 1);
+        at += word.size();
+        if (std::find(std::begin(kPrefixes), std::end(kPrefixes), word) == std::end(kPrefixes)) break;
+        at = SkipTexBlanks(body, at);
+    }
+    if (word == "\\expandafter") {
+        // \expandafter\def\csname name\endcsname{…}
+        at = SkipTexBlanks(body, at);
+        const std::string_view name = WordAt(body, at);
+        word = body.substr(at, name.size() + 1);
+        if (word != "\\def" && word != "\\gdef" && word != "\\edef" && word != "\\xdef") return false;
+        const std::size_t end = body.find("\\endcsname", at);
+        if (end == std::string_view::npos) return false;
+        const std::size_t open = body.find('{', end);
+        const std::size_t close = open == std::string_view::npos ? open : BraceGroupEnd(body, open);
+        return close != std::string_view::npos && SkipTexBlanks(body, close) >= body.size();
+    }
+    if (std::find(std::begin(kNamed), std::end(kNamed), word) != std::end(kNamed)) return OnlyArguments(body, at);
+    if (word == "\\def" || word == "\\gdef" || word == "\\edef" || word == "\\xdef") {
+        if (WordAt(body, at).empty()) return false;
+        const std::size_t open = body.find('{', at);
+        const std::size_t close = open == std::string_view::npos ? open : BraceGroupEnd(body, open);
+        return close != std::string_view::npos && SkipTexBlanks(body, close) >= body.size();
+    }
+    if (word == "\\let") {
+        for (int k = 0; k < 2; ++k) {
+            at = SkipTexBlanks(body, at);
+            if (k == 1 && at < body.size() && body[at] == '=') at = SkipTexBlanks(body, at + 1);
+            const std::string_view name = WordAt(body, at);
+            at += name.empty() ? 2 : name.size() + 1;
+        }
+        return SkipTexBlanks(body, std::min(at, body.size())) >= body.size();
+    }
+    if (IsDefiningWord(word)) {
+        // \newcommand{\x}[n][default]{…} or \newcommand\x…
+        at = SkipTexBlanks(body, at);
+        if (at < body.size() && body[at] == '*') ++at;
+        at = SkipTexBlanks(body, at);
+        if (at < body.size() && body[at] == '{') at = BraceGroupEnd(body, at);
+        else if (const std::string_view name = WordAt(body, at); !name.empty()) at += name.size() + 1;
+        else return false;
+        for (at = SkipTexBlanks(body, at); at < body.size() && body[at] == '['; at = SkipTexBlanks(body, at)) {
+            at = BracketEnd(body, at);
+            if (at == std::string_view::npos) return false;
+            ++at;
+        }
+        if (at >= body.size() || body[at] != '{') return false;
+        const std::size_t close = BraceGroupEnd(body, at);
+        return close != std::string_view::npos && SkipTexBlanks(body, close) >= body.size();
+    }
+    if (depth <= 0 || std::find(seen.begin(), seen.end(), word) != seen.end() || !OnlyArguments(body, at)) return false;
+    seen.emplace_back(word);
+    const auto site = LastDefinition(files, word);
+    const auto inner = site ? DefinitionBody(*site) : std::nullopt;
+    return inner && BodyOnlyDefines(files, *inner, seen, depth - 1);
+}
+
+}  // namespace
+
+bool DocumentCode::OnlyDefines(std::string_view command)
+{
+    if (command.size() < 2 || command[0] != '\\') return false;
+    Read();
+    if (const auto known = definers_.find(command); known != definers_.end()) return known->second;
+    bool defines = false;
+    if (const auto site = LastDefinition(files_, command))
+        if (const auto body = DefinitionBody(*site)) {
+            std::vector<std::string> seen{std::string(command)};
+            constexpr int kLevels = 3;
+            defines = BodyOnlyDefines(files_, *body, seen, kLevels);
+        }
+    definers_.emplace(command, defines);
+    return defines;
+}
+
 bool DocumentCode::EnvironmentDropsLineEnds(std::string_view name)
 {
     if (name.empty()) return false;

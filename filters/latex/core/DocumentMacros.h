@@ -166,6 +166,13 @@ public:
     // it (a package adding to the heading), or calls a command of the files
     // that does, is a heading's. False when no file defines it.
     bool DefinesOtherThanHeading(std::string_view command);
+    // Whether the last definition of the command TeX reads before the body
+    // is one definition and nothing else (\def, \@namedef, \newcommand,
+    // \let), or one call, its arguments passed on, of a command of the files
+    // that is (three levels deep): a package's command that prints nothing
+    // and makes something later text uses (a new kind of brace piece).
+    // False when no file defines it.
+    bool OnlyDefines(std::string_view command);
     // Whether the file that defines the environment makes TeX read lines
     // without their ends (\endlinechar set to -1 or another value than a
     // line end's): the line that holds the environment's \end is read so
@@ -214,6 +221,7 @@ private:
     std::vector<std::shared_ptr<const CodeFile>> files_;
     std::map<std::string, bool, std::less<>> headings_;  // DefinesOtherThanHeading's answers
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
+    std::map<std::string, bool, std::less<>> definers_;  // OnlyDefines' answers
     std::future<std::vector<std::shared_ptr<const CodeFile>>> pending_;
 };
 

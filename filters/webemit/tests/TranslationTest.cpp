@@ -263,6 +263,11 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
          "First a <span class=\"QTO:pet\">cat</span>.\r\n   <!-- ZKSCOMMENTLINE: \\renewcommand{\\pet}{&lt;dog&gt;} -->\r\n"
          "   Then <span class=\"QTO:pet\">&lt;dog&gt;</span>.",
          nullptr},
+        // A listing shows definitions and commands as written: it defines
+        // nothing, and nothing in it expands.
+        {"\\QTO{lstlisting}{\\begin{lstlisting}\r\n\\renewcommand{\\pet}{dog}\r\n\\end{lstlisting}} Then \\QTO{pet}{\\pet}.",
+         "Then <span class=\"QTO:pet\">cat</span>.", "dog</span>"},
+        {"\\QTO{lstlisting}{\\begin{lstlisting}\r\na \\pet\r\n\\end{lstlisting}}", "<code class=\"verb\">a \\pet</code>", "cat"},
         // So inside the body of an environment kept as written.
         {"\\QTO{shaded}{\\begin{shaded}\\def\\pet{dog} A \\QTO{pet}{\\pet}.\\end{shaded}}", "A <span class=\"QTO:pet\">dog</span>.", "cat"},
         // A command defined in the text with its argument kinds.

@@ -54,7 +54,7 @@ protected:
     // Exports the tokens to target with the document's style file and
     // title; FFilterOpenFile's answer.
     int Run(const fs::path& target, const std::vector<std::string>& tokens, const std::string& styleFile, const std::string& title,
-            bool separateCss, const std::string& preamble = "", const std::string& preambleData = "")
+            bool separateCss, const std::string& preamble = "", const std::string& preambleData = "", const std::string& classLine = "")
     {
         FilterOptions options;
         options.exportFlags2 = 0x2;  // mathematics as MathML
@@ -71,6 +71,7 @@ protected:
         info.SetText(76, title.c_str(), static_cast<int>(title.size()));
         if (!preamble.empty()) info.SetText(27, preamble.c_str(), static_cast<int>(preamble.size()));
         if (!preambleData.empty()) info.SetText(5, preambleData.c_str(), static_cast<int>(preambleData.size()));
+        if (!classLine.empty()) info.SetText(FilterInfo::kClassLine, classLine.c_str(), static_cast<int>(classLine.size()));
         EXPECT_EQ(Get<FFilterPutDocInfoProc>(9)(&info), 1);
         Get<FFilterChangeBinProc>(10)(0, 1);
         for (const std::string& t : tokens) {
@@ -161,6 +162,44 @@ TEST_F(WebemitLibraryTest, TheoremHeadsCarryTheirNumbers)
     EXPECT_NE(html.find("<span class=\"leadin\">Theorem 1.1</span>"), std::string::npos) << html;
     EXPECT_NE(html.find("<span class=\"leadin\">Lemma 1.2 (Squeeze)</span>"), std::string::npos) << html;
     EXPECT_NE(html.find("<span class=\"leadin\">Remark</span>"), std::string::npos) << html;
+}
+
+// A formula the converter cannot read is shown as TeX typesets it with
+// the document's own definitions: a picture beside the page, the formula's
+// TeX its alternative text. One the converter reads stays MathML; one TeX
+// cannot typeset either stays its TeX.
+TEST_F(WebemitLibraryTest, FormulasTheConverterRefusesArePicturesTexMakes)
+{
+    if (lw::proc::FindProgram("pdflatex").empty() || lw::proc::FindProgram("pdftoppm").empty())
+        GTEST_SKIP() << "pdflatex or pdftoppm is missing";
+    std::ofstream(dir_ / "doc.cst") << "[Body Text]\nTAG_TYPE=PARA\n";
+    const std::string body = "038<p type=\"texpara\" tag=\"Body Text\" >";
+    const fs::path page = dir_ / "page.htm";
+    ASSERT_EQ(Run(page,
+                  {body + "Bars $a \\ruledbar b$ and $x^2$ and $\\nosuchsign$.\r\n",
+                   body + "\\EQN{6}{1}{}{0}{\\RD{\\CELL{\\frac{x}{2} \\ruledbar y}}{1}{}{}{}}\r\n", ""},
+                  "doc.cst", "Pictures", false, "",
+                  "\\newcommand{\\ruledbar}{\\mathrel{\\vcenter{\\hrule width 1em\\kern 2pt\\hrule width 1em}}}\n",
+                  "\\documentclass{article}"),
+              1);
+    const std::string html = Read(page);
+    EXPECT_NE(html.find("<span class=\"inline-math-graphics\"><img width=\""), std::string::npos) << html;
+    // The document's command reaches the formula expanded, as the converter
+    // was given it.
+    EXPECT_NE(html.find("src=\"page__1.png\" alt=\"$a \\mathrel{\\vcenter{\\hrule width 1em\\kern 2pt\\hrule width 1em}}b$\""),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("<span class=\"displayed\"><img src=\"page__2.png\" alt=\"\\[ \\frac{x}{2} \\mathrel{"), std::string::npos) << html;
+    for (const char* picture : {"page__1.png", "page__2.png"}) {
+        const std::string bytes = Read(dir_ / picture);
+        EXPECT_EQ(bytes.rfind("\x89PNG", 0), 0u) << picture;
+        EXPECT_GT(bytes.size(), 100u) << picture;
+    }
+    EXPECT_NE(html.find("<mi>x</mi>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<code class=\"tex-source\">$\\nosuchsign$</code>"), std::string::npos) << html;
+    EXPECT_EQ(html.find("tex-source\">$a"), std::string::npos) << html;
+    EXPECT_FALSE(fs::exists(dir_ / "page__3.png"));
+    EXPECT_EQ(CheckPage(page), "");
 }
 
 // A document that names a journal family's front-matter plug-in gets the

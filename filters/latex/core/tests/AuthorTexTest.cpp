@@ -21,6 +21,11 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart)
         {"\\EQN{0}{1}{eq:g}{}{\\RD{\\CELL{ \\QTO{gls}{\\gls{Gamma}} = 1}}{1}{}{}{}}", "\\[ \\gls{Gamma} = 1 \\label{eq:g} \\]"},
         // a row the writers numbered shows its number; one row that aligns is no \[ \]
         {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{2}{3a}{r1}{}}", "\\begin{align*} a&=b \\tag{3a} \\label{r1} \\end{align*}"},
+        // an inner environment's or a group's "&" does not align the display
+        {"\\EQN{2}{1}{}{}{\\RD{\\CELL{\\begin{array}{c|c} a & |&| \\end{array}}}{1}{}{}{}}",
+         "\\[ \\begin{array}{c|c} a & |&| \\end{array} \\]"},
+        {"\\EQN{2}{1}{}{}{\\RD{\\CELL{\\mbox{\\&} + \\text{x \\& y} = \\begin{matrix}1&2\\end{matrix}}}{1}{}{}{}}",
+         "\\[ \\mbox{\\&} + \\text{x \\& y} = \\begin{matrix}1&2\\end{matrix} \\]"},
         // stacked limits
         {"$\\sum\\Sb{\\CELL{0\\le j}\\CELL{\\text{$j$ even}}} c_j \\prod\\Sp{\\CELL{n}}$",
          "$\\sum_{\\substack{0\\le j \\\\ \\text{$j$ even}}} c_j \\prod^{\\substack{n}}$"},
@@ -43,6 +48,8 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart)
         {"\\TABLE{2,1}{c}\\VR{,,r,,,}{,,l,,,}{,,,,,}\\HR{ , ,}\\CELL{\\QTv{3}{a|b}}\\CELL{x}",
          "\\begin{tabular}{rl} \\verb!a|b! & x \\end{tabular}"},
         {"\\text{by (\\QTSN{ref}{eq:C})}", "\\text{by (\\ref{eq:C})}"},
+        // the editor's operator names as amsmath writes them
+        {"$\\func{\\QTR{mathsf}{End}}(A) + \\limfunc{ess\\,sup} f$", "$\\operatorname{{\\mathsf End}}(A) + \\operatorname*{ess\\,sup} f$"},
         // a count the text no longer fits: the group, when its braces pair
         {"\\QCOM{00020}{\\let\\DescribeMacro}x", "\\let\\DescribeMacrox"},
         {"$\\QTv{9}{a{b}$", "$\\QTv{9}{a{b}$"},

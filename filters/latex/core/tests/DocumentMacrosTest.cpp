@@ -630,6 +630,36 @@ TEST(DocumentCode, EnvironmentsThatSetABlockOfText)
     }
 }
 
+// A package's command that is a definition and nothing else (abraces'
+// \newbracespec makes a brace piece through a command of its own that names
+// a macro) prints nothing; one that also prints, or that only begins with
+// a definition, is no such command.
+TEST(DocumentCode, CommandsThatOnlyDefine)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "definer-package";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "pieces.sty") << "\\newcommand{\\newpiece}[2]{% a new piece\n  \\@defpiece{#1}{\\@gen#2\\@nnil}\n}\n"
+                                            "\\def\\@defpiece#1{\\@namedef{piece@#1}}\n"
+                                            "\\newcommand\\setsign[1]{\\gdef\\thesign{#1}}\n"
+                                            "\\newcommand\\copysign{\\let\\oldsign=\\thesign}\n"
+                                            "\\newcommand\\makeword[1]{\\expandafter\\def\\csname w@#1\\endcsname{#1}}\n"
+                                            "\\newcommand\\showpiece[1]{\\def\\tmp{#1}\\textbf{\\tmp}}\n"
+                                            "\\newcommand\\printpiece[1]{\\textbf{#1}}\n"
+                                            "\\newcommand\\twice[1]{\\@defpiece{#1}{x}\\@defpiece{#1}{y}}\n";
+    const struct {
+        const char* command;
+        bool only;
+    } cases[] = {
+        {"\\newpiece", true}, {"\\@defpiece", true},  {"\\setsign", true},     {"\\copysign", true},
+        {"\\makeword", true}, {"\\showpiece", false}, {"\\printpiece", false}, {"\\twice", false},  // a call with more after it
+        {"\\nosuch", false},
+    };
+    filtercore::DocumentCode code;
+    code.Reset("\\usepackage{pieces}", "\\documentclass{article}", folder.string());
+    for (const auto& c : cases) EXPECT_EQ(code.OnlyDefines(c.command), c.only) << c.command;
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
 namespace {
