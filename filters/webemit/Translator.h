@@ -86,7 +86,9 @@ struct ExportState {
     const writerframe::CommandMap* commands = nullptr;
     TagTable* tags = nullptr;
     // The code TeX reads before the body (the class's and packages'): what
-    // their own commands and environments take as arguments and print.
+    // their own commands and environments take as arguments and print, and
+    // which of their commands the text keeps only define something. May be
+    // null.
     filtercore::DocumentCode* documentCode = nullptr;
     SpecificTranslations translations;
     // The document's preamble declarations: the front-matter plug-in and
@@ -100,9 +102,6 @@ struct ExportState {
     // The verbatim-like environments the packages the document keeps
     // beside itself define (OwnPackageVerbatimNames), each followed by "|".
     std::string packageVerbatimNames;
-    // The code TeX reads before the body (the class's and packages'): which
-    // of their commands the text keeps only define something. May be null.
-    filtercore::DocumentCode* documentCode = nullptr;
     // The heading LaTeX sets over the bibliography (BibliographyName).
     std::string bibliographyName = "References";
     // The class's \maketitle sets the day the document is typeset when it
