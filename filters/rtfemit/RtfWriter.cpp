@@ -22,6 +22,7 @@
 #include "Restructure.h"
 #include "RtfTables.h"
 #include "KeptTables.h"
+#include "LengthAssignments.h"
 #include "ShortEquations.h"
 #include "StyleSections.h"
 #include "TextAccents.h"
@@ -311,6 +312,32 @@ bool TakesDimension(const std::string& name)
     for (const char* command : names)
         if (name == command) return true;
     return false;
+}
+
+// Whether a command the reader kept (\QTO) is a length assigned or
+// skipped and nothing else ("\parindent 0pt", "\setlength{\gap}{2cm}"),
+// which prints nothing (blank: a horizontal space as wide as a blank
+// between words, which prints one): its text spelled out as the source it
+// came from (characters and bare commands; anything else is no such
+// assignment).
+bool KeptLengthAssignment(const Composite* kept, bool& blank)
+{
+    blank = false;
+    if (filtercore::IsLengthCommand("\\" + RtfKeptCommandName(kept))) return true;
+    const auto* content = dynamic_cast<const Composite*>(kept->ChildAt(2));
+    if (!content) return false;
+    std::string source;
+    for (const Node* child : content->Children()) {
+        if (const auto* ch = dynamic_cast<const CharNode*>(child)) {
+            source += static_cast<char>(ch->Char());
+            continue;
+        }
+        const auto* c = dynamic_cast<const Composite*>(child);
+        if (!c || c->Count() != 0 || c->Name().size() < 2) return false;
+        source += c->Name();
+    }
+    blank = filtercore::SetsBlank(source);
+    return filtercore::IsLengthAssignment(source);
 }
 
 // The place after the dimension or glue that starts at "at" (blanks before
@@ -979,6 +1006,10 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         RtfWriteTitleBlock(out);
     } else if (name == "\\QTO" && filtercore::DiscardedEnvironment(RtfKeptCommandName(c), RtfTables().packageLines, RtfTables().preamble)) {
         // A comment environment: TeX skips its lines.
+    } else if (bool blank = false; name == "\\QTO" && KeptLengthAssignment(c, blank)) {
+        // A length assigned or skipped (\parindent 0pt, \vskip 2mm) sets no
+        // text; a wide horizontal space sets a blank.
+        if (blank) out += " ";
     } else if (name == "\\QTO" && RtfKeptCommandName(c) == "footnotemark") {
         // A note mark kept with the number TeX computes for it
         // (\footnotemark[\value{footnote}]): its argument is no text.

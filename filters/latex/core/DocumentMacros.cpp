@@ -1205,6 +1205,7 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     files_.clear();
     headings_.clear();
     textBlocks_.clear();
+    lengths_.clear();
 }
 
 namespace {
@@ -1696,6 +1697,22 @@ bool DocumentCode::EnvironmentIsTextBlock(std::string_view name)
     }
     textBlocks_.emplace(std::string(name), textBlock);
     return textBlock;
+}
+
+bool DocumentCode::AllocatesLength(std::string_view command)
+{
+    if (command.size() < 2 || command[0] != '\\') return false;
+    if (const auto known = lengths_.find(command); known != lengths_.end()) return known->second;
+    Read();
+    bool allocated = false;
+    for (const std::string& code : files_) {
+        allocated = allocated || AnyOccurrence(code, command, [&](std::size_t at, std::size_t) {
+                        const std::string_view word = WordBefore(code, at);
+                        return word == "\\newlength" || word == "\\newdimen" || word == "\\newskip" || word == "\\newmuskip";
+                    });
+    }
+    lengths_.emplace(std::string(command), allocated);
+    return allocated;
 }
 
 bool DropsLineEnds(std::string_view code)

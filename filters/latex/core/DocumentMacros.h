@@ -170,6 +170,9 @@ public:
     // quotation or a centred or flush block. Its body is paragraphs as
     // any other, headings and tables among them.
     bool EnvironmentIsTextBlock(std::string_view name);
+    // Whether a file allocates the control word as a length register
+    // (\newlength, \newdimen, \newskip, \newmuskip of it).
+    bool AllocatesLength(std::string_view command);
 
 private:
     void Read();
@@ -179,6 +182,7 @@ private:
     std::vector<std::string> files_;  // each file's code, the head last
     std::map<std::string, bool, std::less<>> headings_;  // DefinesOtherThanHeading's answers
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
+    std::map<std::string, bool, std::less<>> lengths_;  // AllocatesLength's answers
     std::future<std::vector<std::string>> pending_;
 };
 
