@@ -25,6 +25,11 @@ Prints "yes" or "no: why" (the first fault found):
   original sets notes at the foot of each page), and a formula's letters
   are compared without their order (see advance).
 
+When the words are compared, a second line gives the share of the
+original's words the page holds in order, in the better of the two orders:
+"words in order 99.5 % (199/200)" (a longest common subsequence, see
+words_found; a figure beside the verdict, which it does not change).
+
 --known-words: the page is known to lack words of the original (an open
 fault, listed with its reason): every other check holds it as usual, a
 word it lacks prints "known: why", and a page that has all its words
@@ -36,6 +41,8 @@ import os
 import re
 import sys
 import unicodedata
+
+from in_order import held, share_text
 
 MATH_ENVIRONMENTS = {
     "equation", "equation*", "align", "align*", "alignat", "alignat*", "gather", "gather*",
@@ -537,6 +544,48 @@ def words_lost(want, page, notes):
     return None
 
 
+def item_places(items):
+    """places() of in_order.held over a stream of page items: the words
+    that are the word, and the formulas whose letters hold it (as advance
+    holds it), each formula offering a place for as many words as it has
+    letters (its letters are not taken away as advance takes them)."""
+    slots = []  # (bag, its letters as a set, its size, first place, places)
+    flat = []
+    index = {}
+    for item in items:
+        if isinstance(item, str):
+            index.setdefault(item, []).append(len(flat))
+            flat.append(item)
+        else:
+            size = sum(item.values())
+            slots.append((item, set(item), size, len(flat), max(size, 1)))
+            flat.extend([None] * max(size, 1))
+
+    def places(word):
+        letters = collections.Counter(word)
+        found = list(index.get(word, ()))
+        for bag, keys, size, first, count in slots:
+            if len(word) <= size and letters.keys() <= keys and not letters - bag:
+                found.extend(range(first, first + count))
+        return sorted(found)
+    return places
+
+
+def words_found(want, page, notes):
+    """How many words of want the page's items hold in order, the notes'
+    items holding in their own order those the page does not, each float
+    of the original (moved_apart) a sequence of its own: a longest common
+    subsequence measure of what words_lost asks of every word."""
+    page_places, note_places = item_places(page), item_places(notes)
+    body, pieces = moved_apart(want)
+    found = 0
+    for expected in [body] + pieces:
+        on_page = set(held(expected, page_places))
+        rest = [w for i, w in enumerate(expected) if i not in on_page]
+        found += len(on_page) + len(held(rest, note_places))
+    return found
+
+
 def note_items(page, folder):
     """The items of the notes files the page links (files of its folder
     named with "__note"), each file once, in the order of first links."""
@@ -608,6 +657,9 @@ def main():
     if word_files:
         notes = note_items(page, folder)
         lost = None
+        # The share of the words held in order, in the better of the two
+        # orders (a figure beside the verdict, which it does not change).
+        share = None
         # The reading order of the PDF, then the order TeX wrote the words
         # in (a table's columns read one after another otherwise).
         for word_file in word_files:
@@ -620,17 +672,24 @@ def main():
                         want += words(line)
             want = joined_logos(want)
             missing = words_lost(want, page.items, notes)
+            found = len(want) if missing is None else words_found(want, page.items, notes)
+            if share is None or found * max(share[1], 1) > share[0] * max(len(want), 1):
+                share = (found, len(want))
             if missing is None:
                 lost = None
                 break
             if lost is None:
                 lost = missing
+        # The share goes on a line of its own after the verdict.
+        shown = "\n" + share_text(*share)
         if lost is not None:
-            print('%s: the page\'s text lacks "%s" (or has it out of order)' % ("known" if known else "no", lost))
+            print('%s: the page\'s text lacks "%s" (or has it out of order)' % ("known" if known else "no", lost) + shown)
             return
         if known:
-            print("no: it passes now: take it off the list of known failures")
+            print("no: it passes now: take it off the list of known failures" + shown)
             return
+        print("yes" + shown)
+        return
     print("yes")
 
 
