@@ -125,6 +125,9 @@ class WordsInOrderShare(unittest.TestCase):
             ("<p>Some words here</p>", "Some words here", ["yes", "words in order 100.0 % (3/3)"]),
             ("<p>Some here words</p>", "Some words here", ['no: the page\'s text lacks "here" (or has it out of order)',
                                                              "words in order 66.7 % (2/3)"]),
+            # A page failing before its words are judged still has its share.
+            ('<p>Some words <code class="tex-source">$x$</code></p>', "Some words",
+             ["no: a formula is written as its TeX: $x$", "words in order 100.0 % (2/2)"]),
         ]
         for body, want, lines in cases:
             with self.subTest(body=body), tempfile.TemporaryDirectory() as folder:
