@@ -959,9 +959,13 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
                 i += run - 1;
             } else {
                 WriteTextItem(children[i], fontSize, out);
-                // The reader keeps \\hskip or \\kern alone; the glue after it is no text.
+                // A command that takes a length, kept alone (\\raise,
+                // \\lower): the length after it is no text. One kept with its
+                // length (\\hskip 2em) has none after it: what follows is text.
                 const auto* kept = dynamic_cast<const Composite*>(children[i]);
-                if (kept && kept->Name() == "\\QTO" && TakesDimension("\\" + RtfKeptCommandName(kept)))
+                bool blank = false;
+                if (kept && kept->Name() == "\\QTO" && TakesDimension("\\" + RtfKeptCommandName(kept)) &&
+                    !KeptLengthAssignment(kept, blank))
                     i = SkipDimension(children, i + 1, RtfKeptCommandName(kept) == "penalty") - 1;
             }
         }
