@@ -578,16 +578,16 @@ bool CompletePackages(HeadBuffer& head, bool pdfDriver, bool compatibility, bool
         ReplaceAll(added, "\\usepackage", "\\RequirePackage");
         text.replace(from, std::string::npos, added);
     }
-    // A package of the document, loaded before the added ones, may define
-    // first a command or environment an added package declares (cases
-    // defines \subequations when amsmath is not loaded): LaTeX stops with
+    // A package of the document, loaded before the added AMS packages, may
+    // define first a command or environment they declare (cases defines
+    // \subequations when amsmath is not loaded): LaTeX stops with
     // "Command ... already defined". While the added packages load, such a
     // declaration is passed over and the document's meaning stays, an
     // environment's end with it (LaTeX's \newenvironment defines the end
     // whether or not the begin was defined), as the original, which did
     // without the added package, had it.
     const std::string before = text.substr(0, from);
-    if (text.size() > from && (before.find("\\usepackage") != std::string::npos || before.find("\\RequirePackage") != std::string::npos)) {
+    if (amsAdded && (before.find("\\usepackage") != std::string::npos || before.find("\\RequirePackage") != std::string::npos)) {
         text.insert(from, kKeepDocumentDefinitions);
         text += kGiveBackDocumentEnds;
     }
