@@ -314,6 +314,23 @@ bool TakesDimension(const std::string& name)
     return false;
 }
 
+// The TeX a composite's children came from, spelled out: characters and
+// bare commands; none when it holds anything else.
+std::optional<std::string> SpelledSource(const Composite* content)
+{
+    std::string source;
+    for (const Node* child : content->Children()) {
+        if (const auto* ch = dynamic_cast<const CharNode*>(child)) {
+            source += static_cast<char>(ch->Char());
+            continue;
+        }
+        const auto* c = dynamic_cast<const Composite*>(child);
+        if (!c || c->Count() != 0 || c->Name().size() < 2) return std::nullopt;
+        source += c->Name();
+    }
+    return source;
+}
+
 // Whether a command the reader kept (\QTO) is a length assigned or
 // skipped and nothing else ("\parindent 0pt", "\setlength{\gap}{2cm}"),
 // which prints nothing (blank: a horizontal space as wide as a blank
@@ -325,19 +342,10 @@ bool KeptLengthAssignment(const Composite* kept, bool& blank)
     blank = false;
     if (filtercore::IsLengthCommand("\\" + RtfKeptCommandName(kept))) return true;
     const auto* content = dynamic_cast<const Composite*>(kept->ChildAt(2));
-    if (!content) return false;
-    std::string source;
-    for (const Node* child : content->Children()) {
-        if (const auto* ch = dynamic_cast<const CharNode*>(child)) {
-            source += static_cast<char>(ch->Char());
-            continue;
-        }
-        const auto* c = dynamic_cast<const Composite*>(child);
-        if (!c || c->Count() != 0 || c->Name().size() < 2) return false;
-        source += c->Name();
-    }
-    blank = filtercore::SetsBlank(source);
-    return filtercore::IsLengthAssignment(source);
+    const std::optional<std::string> source = content ? SpelledSource(content) : std::nullopt;
+    if (!source) return false;
+    blank = filtercore::SetsBlank(*source);
+    return filtercore::IsLengthAssignment(*source);
 }
 
 // The place after the dimension or glue that starts at "at" (blanks before
@@ -1086,6 +1094,12 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             ContentOfArgument(c, 1, out);
             out += "}";
         }
+    } else if (name == "\\hspace") {
+        // A horizontal space as wide as a blank between words, or wider,
+        // reads as a blank: the words on either side stay apart.
+        const auto* length = dynamic_cast<const Composite*>(c->ChildAt(1));
+        const std::optional<std::string> source = length ? SpelledSource(length) : std::nullopt;
+        if (source && filtercore::SetsBlank("\\hskip " + *source)) out += " ";
     } else if (name == "\\quad") {
         out += " ";
     } else if (name == "\\qquad") {
