@@ -296,7 +296,11 @@ def main():
     try:
         exported = keep or os.path.join(work, "exported")
         os.makedirs(exported, exist_ok=True)
-        driven = run([driver, "--export", "rtfemit", "--keep", exported] + documents).stdout.decode("utf-8", "replace")
+        # The driver's settings are a scratch configuration's, as the other
+        # export checks make them: the user's settings (an equation kind, a
+        # theorem option another run left) are not the check's to read.
+        driven = run([driver, "--export", "rtfemit", "--keep", exported] + documents,
+                     env=dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))).stdout.decode("utf-8", "replace")
         # A document the editor does not open (broken on purpose) has nothing to export.
         unopened = set(re.findall(r"^FAIL (.+?)\.tex: does not open", driven, flags=re.M))
         rtf = os.path.join(work, "rtf")
