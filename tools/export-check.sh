@@ -50,7 +50,11 @@
 # must appear in the export, in the same order; the export may hold more
 # (text the editor's macros print differently). A formula's letters and
 # signs are compared as characters near where the original has them, in any
-# order (see lw_missing_words).
+# order (see lw_missing_words). Beside each verdict, and summed over the
+# documents whose words were compared, the share of the original's words
+# the export holds in order: "words in order 99.5 % (199/200)" (a longest
+# common subsequence, tools/htmlcheck/in_order.py; it passes or fails
+# nothing).
 set -eu
 if [ "${1:-}" = rtfemit ]; then
     shift
@@ -228,6 +232,14 @@ if [ "${1:-}" = "--typeset-one" ]; then
     else
         echo "yes"
     fi
+    # The share of the original's words held in order, a figure beside the
+    # verdict (tools/htmlcheck/in_order.py): in the better of the two orders
+    # when the reading order lost a word.
+    if [ -e "$work/o.raw" ] && [ -e "$work/e.raw" ]; then
+        "${LW_PYTHON:-python3}" "$(dirname "$0")/htmlcheck/in_order.py" "$work/o.words" "$work/e.words" "$work/o.raw" "$work/e.raw" || true
+    else
+        "${LW_PYTHON:-python3}" "$(dirname "$0")/htmlcheck/in_order.py" "$work/o.words" "$work/e.words" || true
+    fi
     exit 0
 fi
 
@@ -301,10 +313,10 @@ lw_typeset_all "$self" "$list" "$keep" "$filter.tex" "$work" "$build" "${LW_TYPE
 if [ "$filter" = webemit ]; then
     lw_report "$list" "$work/driver.out" "$work" > "$work/checked"
     sed 's/ typeset=/ checked=/' "$work/checked"
-    echo "$((total - failures - skipped - knowns)) of $((total - skipped)) documents exported as valid pages with their formulas and words ($knowns known to lack words)"
+    echo "$((total - failures - skipped - knowns)) of $((total - skipped)) documents exported as valid pages with their formulas and words ($knowns known to lack words); $(lw_share_text)"
 else
     lw_report "$list" "$work/driver.out" "$work"
-    echo "$((total - failures - skipped)) of $((total - skipped)) documents exported and typeset with their words ($skipped skipped)"
+    echo "$((total - failures - skipped)) of $((total - skipped)) documents exported and typeset with their words ($skipped skipped); $(lw_share_text)"
 fi
 [ $failures -eq 0 ] && exit 0
 exit 1

@@ -56,6 +56,7 @@ sys.path.insert(0, os.path.join(HERE, "htmlcheck"))
 from check_page import words as letter_words  # noqa: E402  (the web page check's runs of letters)
 from check_page import moved_apart  # noqa: E402  (pieces a class sets apart)
 from check_page import count_tables, verbatim_environments  # noqa: E402  (the original's tables)
+from in_order import equal_places, held, share_text  # noqa: E402  (the share of words held in order)
 DISPLAY_ENVIRONMENTS = ("equation", "equation*", "align", "align*", "gather", "gather*", "multline",
                         "multline*", "eqnarray", "eqnarray*", "displaymath", "flalign", "flalign*", "alignat",
                         "alignat*", "numcases", "subnumcases")
@@ -170,6 +171,37 @@ def words_lost(originals, exports):
     return first
 
 
+def words_count(original):
+    """The words of the original words_held counts (the markers of pieces
+    a class moves are none)."""
+    body, moved = moved_apart(original)
+    return len(body) + sum(len(p) for p in moved)
+
+
+def words_held(originals, exports):
+    """(found, total): how many words of the original the export holds in
+    order, in the best pair of orders, by the rule of words_lost (each
+    piece a class moves a sequence of its own, ligature letters taken as
+    breaks, letter case not compared): a longest common subsequence of the
+    pieces, a word counted when all its pieces are held. A figure beside
+    the verdict."""
+    best = None
+    for original in originals:
+        body, moved = moved_apart([w.lower() for w in original])
+        total = len(body) + sum(len(p) for p in moved)
+        for export in exports:
+            places = equal_places(ligature_free([w.lower() for w in export])[0])
+            found = 0
+            for words in [body] + moved:
+                pairs = [(piece, k) for k, w in enumerate(words) for piece in LIGATURE_LETTERS.split(w) if piece]
+                kept = held([p for p, _ in pairs], places)
+                lacking = {pairs[i][1] for i in set(range(len(pairs))) - set(kept)}
+                found += len(words) - len(lacking)
+            if best is None or found * max(best[1], 1) > best[0] * max(total, 1):
+                best = (found, total)
+    return best
+
+
 def words_cases(path):
     """The comparison over a table of cases; 0 when every case answers as
     the table says."""
@@ -180,7 +212,10 @@ def words_cases(path):
         for line in open(path, encoding="utf-8"):
             if line.startswith("#") or not line.strip():
                 continue
-            body, export, expected = (part.strip() for part in line.split("|"))
+            parts = [part.strip() for part in line.split("|")]
+            body, export, expected = parts[:3]
+            # An optional fourth column: the words held in order, "found/total".
+            share = parts[3] if len(parts) > 3 else None
             cases += 1
             document = os.path.join(work, f"case{cases}.tex")
             with open(document, "w", encoding="utf-8") as f:
@@ -195,6 +230,9 @@ def words_cases(path):
             else:
                 lost = words_lost(original, [text_words(export)])
                 got = "-" if lost is None else lost.split()[-1]
+                if share is not None:
+                    got += " %d/%d" % words_held(original, [text_words(export)])
+                    expected += " " + share
             if got != expected:
                 failures += 1
                 print(f"FAIL {body} | {export}: reported {got}, expected {expected}")
@@ -258,7 +296,11 @@ def main():
     try:
         exported = keep or os.path.join(work, "exported")
         os.makedirs(exported, exist_ok=True)
-        driven = run([driver, "--export", "rtfemit", "--keep", exported] + documents).stdout.decode("utf-8", "replace")
+        # The driver's settings are a scratch configuration's, as the other
+        # export checks make them: the user's settings (an equation kind, a
+        # theorem option another run left) are not the check's to read.
+        driven = run([driver, "--export", "rtfemit", "--keep", exported] + documents,
+                     env=dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))).stdout.decode("utf-8", "replace")
         # A document the editor does not open (broken on purpose) has nothing to export.
         unopened = set(re.findall(r"^FAIL (.+?)\.tex: does not open", driven, flags=re.M))
         rtf = os.path.join(work, "rtf")
@@ -283,6 +325,7 @@ def main():
                      "--outdir", os.path.join(work, target)] + files, timeout=600)
         failures = skipped = knowns = 0
         total_formulas = total_objects = 0
+        total_found = total_words = 0
         for document, base, original in zip(documents, names, originals):
             path = os.path.join(rtf, base + ".rtf")
             source = open(document, encoding="latin-1").read()
@@ -291,6 +334,7 @@ def main():
             source_tables = count_tables(source, verbatim)
             why = None
             unchecked = ""
+            shown = ""
             objects = 0
             if base in unopened:
                 print(f"SKIP {base}: the editor does not open it")
@@ -317,7 +361,14 @@ def main():
                     if original is None:
                         unchecked = " (words not checked: pdflatex does not typeset the original)"
                     else:
-                        lost = words_lost(original, [pdf_words(pdf, "-raw"), pdf_words(pdf)])
+                        exports = [pdf_words(pdf, "-raw"), pdf_words(pdf)]
+                        lost = words_lost(original, exports)
+                        # Every word held when none is lost: the longest
+                        # common subsequence is asked only of the others.
+                        held_words = (words_count(original[0]),) * 2 if lost is None else words_held(original, exports)
+                        total_found += held_words[0]
+                        total_words += held_words[1]
+                        shown = "; " + share_text(*held_words)
                     tables, objects = odt_counts(odt)
                     rtf_tables = open(path, encoding="latin-1").read().count("\\trowd")
                     if lost:
@@ -338,11 +389,11 @@ def main():
                     verdict, why = "FAIL", "passes now: take it off the known list"
             if verdict == "FAIL":
                 failures += 1
-            print(f"{verdict} {base}: formulas {objects}/{formulas}" + (f" ({why})" if why else unchecked))
+            print(f"{verdict} {base}: formulas {objects}/{formulas}" + (f" ({why})" if why else unchecked) + shown)
         share = 100.0 * total_objects / total_formulas if total_formulas else 100.0
         print(f"{len(documents) - skipped - failures - knowns} of {len(documents) - skipped} documents read by unrtf and "
               f"LibreOffice with their words in order ({skipped} skipped, {knowns} known failures); "
-              f"formula objects {total_objects} of {total_formulas} ({share:.1f} %)")
+              f"formula objects {total_objects} of {total_formulas} ({share:.1f} %); {share_text(total_found, total_words)}")
         jobs.shutdown()
         return 1 if failures or share < min_share else 0
     finally:

@@ -227,12 +227,25 @@ lw_report() {
     total=0
     skipped=0
     knowns=0
+    words_found=0
+    words_total=0
     grep -E '^(OK|FAIL)' "$2" > "$3/lines" || true
     exec 3< "$3/lines"
     while IFS= read -r document; do
         total=$((total + 1))
         IFS= read -r line <&3 || line="FAIL $(basename "$document"): no report"
-        result=$(cat "$3/$total.result" 2>/dev/null || echo "no: not checked")
+        result=$(head -n 1 "$3/$total.result" 2>/dev/null || echo "no: not checked")
+        [ -n "$result" ] || result="no: not checked"
+        # The check's share of words held in order, on a line of its own
+        # after the answer: "words in order 99.5 % (199/200)".
+        share=$(sed -n 's/^\(words in order .*(\([0-9]*\)\/\([0-9]*\))\)$/\2 \3 \1/p' "$3/$total.result" 2>/dev/null | head -n 1)
+        shown=
+        if [ -n "$share" ]; then
+            words_found=$((words_found + ${share%% *}))
+            share=${share#* }
+            words_total=$((words_total + ${share%% *}))
+            shown="; ${share#* }"
+        fi
         verdict=${result%%:*}
         why=
         [ "$verdict" = "$result" ] || why=" (${result#*: })"
@@ -251,9 +264,16 @@ lw_report() {
         case $line in FAIL*) failures=$((failures + 1)) ;; esac
         # printf, not echo: the reason quotes TeX, and the shell's echo
         # would read "\r", "\t", "\f", "\v" in it as escapes.
-        printf '%s\n' "$line typeset=$verdict$why"
+        printf '%s\n' "$line typeset=$verdict$why$shown"
     done < "$1"
     exec 3<&-
+}
+
+# The share of words held in order summed over the documents lw_report
+# read it for.
+lw_share_text() {
+    awk -v f="$words_found" -v t="$words_total" 'BEGIN {
+        printf "words in order %.1f %% (%d/%d)\n", t ? 100 * f / t : 100, f, t }'
 }
 
 # For one document's check: sets base, docfolder, passes and limit, and

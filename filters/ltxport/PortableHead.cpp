@@ -517,6 +517,22 @@ bool PreambleLoadsFiles(std::string preamble)
     return false;
 }
 
+// \zkshold makes LaTeX's refusal of a name already defined (\@notdefinable,
+// called with the name in \reserved@a) keep the name's meaning and that of
+// its environment end (saved as \zkskeptend<name>, listed in \zkskept);
+// \zksheld puts the refusal back and gives the ends back.
+constexpr const char* kKeepDocumentDefinitions =
+    "\\def\\zkskept{}\\def\\zkskeep{\\edef\\zksname{\\csname reserved@a\\endcsname}"
+    "\\expandafter\\global\\expandafter\\let\\csname zkskeptend\\zksname\\expandafter\\endcsname"
+    "\\csname end\\zksname\\endcsname"
+    "\\edef\\zksnext{\\noexpand\\csname g@addto@macro\\noexpand\\endcsname\\noexpand\\zkskept"
+    "{\\noexpand\\zksgiveback{\\zksname}}}\\zksnext}"
+    "\\def\\zksgiveback#1{\\expandafter\\global\\expandafter\\let\\csname end#1\\expandafter\\endcsname"
+    "\\csname zkskeptend#1\\endcsname}"
+    "\\expandafter\\let\\expandafter\\zksrefuse\\csname @notdefinable\\endcsname"
+    "\\expandafter\\def\\csname @notdefinable\\endcsname{\\zkskeep}";
+constexpr const char* kGiveBackDocumentEnds = "\\expandafter\\let\\csname @notdefinable\\endcsname\\zksrefuse\\zkskept";
+
 // Completes the package lines; answers whether an AMS package was added.
 // compatibility: a LaTeX 2.09 document, whose compatibility mode keeps
 // \usepackage from working after the style line: \RequirePackage loads the
@@ -561,6 +577,19 @@ bool CompletePackages(HeadBuffer& head, bool pdfDriver, bool compatibility, bool
         std::string added = text.substr(from);
         ReplaceAll(added, "\\usepackage", "\\RequirePackage");
         text.replace(from, std::string::npos, added);
+    }
+    // A package of the document, loaded before the added AMS packages, may
+    // define first a command or environment they declare (cases defines
+    // \subequations when amsmath is not loaded): LaTeX stops with
+    // "Command ... already defined". While the added packages load, such a
+    // declaration is passed over and the document's meaning stays, an
+    // environment's end with it (LaTeX's \newenvironment defines the end
+    // whether or not the begin was defined), as the original, which did
+    // without the added package, had it.
+    const std::string before = text.substr(0, from);
+    if (amsAdded && (before.find("\\usepackage") != std::string::npos || before.find("\\RequirePackage") != std::string::npos)) {
+        text.insert(from, kKeepDocumentDefinitions);
+        text += kGiveBackDocumentEnds;
     }
     // mathtime must follow every other package.
     const std::size_t mathtime = text.find("{mathtime}");

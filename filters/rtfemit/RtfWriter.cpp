@@ -22,6 +22,7 @@
 #include "Restructure.h"
 #include "RtfTables.h"
 #include "KeptTables.h"
+#include "LengthAssignments.h"
 #include "ShortEquations.h"
 #include "StyleSections.h"
 #include "TextAccents.h"
@@ -311,6 +312,40 @@ bool TakesDimension(const std::string& name)
     for (const char* command : names)
         if (name == command) return true;
     return false;
+}
+
+// The TeX a composite's children came from, spelled out: characters and
+// bare commands; none when it holds anything else.
+std::optional<std::string> SpelledSource(const Composite* content)
+{
+    std::string source;
+    for (const Node* child : content->Children()) {
+        if (const auto* ch = dynamic_cast<const CharNode*>(child)) {
+            source += static_cast<char>(ch->Char());
+            continue;
+        }
+        const auto* c = dynamic_cast<const Composite*>(child);
+        if (!c || c->Count() != 0 || c->Name().size() < 2) return std::nullopt;
+        source += c->Name();
+    }
+    return source;
+}
+
+// Whether a command the reader kept (\QTO) is a length assigned or
+// skipped and nothing else ("\parindent 0pt", "\setlength{\gap}{2cm}"),
+// which prints nothing (blank: a horizontal space as wide as a blank
+// between words, which prints one): its text spelled out as the source it
+// came from (characters and bare commands; anything else is no such
+// assignment).
+bool KeptLengthAssignment(const Composite* kept, bool& blank)
+{
+    blank = false;
+    if (filtercore::IsLengthCommand("\\" + RtfKeptCommandName(kept))) return true;
+    const auto* content = dynamic_cast<const Composite*>(kept->ChildAt(2));
+    const std::optional<std::string> source = content ? SpelledSource(content) : std::nullopt;
+    if (!source) return false;
+    blank = filtercore::SetsBlank(*source);
+    return filtercore::IsLengthAssignment(*source);
 }
 
 // The place after the dimension or glue that starts at "at" (blanks before
@@ -940,9 +975,13 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
                 i += run - 1;
             } else {
                 WriteTextItem(children[i], fontSize, out);
-                // The reader keeps \\hskip or \\kern alone; the glue after it is no text.
+                // A command that takes a length, kept alone (\\raise,
+                // \\lower): the length after it is no text. One kept with its
+                // length (\\hskip 2em) has none after it: what follows is text.
                 const auto* kept = dynamic_cast<const Composite*>(children[i]);
-                if (kept && kept->Name() == "\\QTO" && TakesDimension("\\" + RtfKeptCommandName(kept)))
+                bool blank = false;
+                if (kept && kept->Name() == "\\QTO" && TakesDimension("\\" + RtfKeptCommandName(kept)) &&
+                    !KeptLengthAssignment(kept, blank))
                     i = SkipDimension(children, i + 1, RtfKeptCommandName(kept) == "penalty") - 1;
             }
         }
@@ -987,6 +1026,10 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         RtfWriteTitleBlock(out);
     } else if (name == "\\QTO" && filtercore::DiscardedEnvironment(RtfKeptCommandName(c), RtfTables().packageLines, RtfTables().preamble)) {
         // A comment environment: TeX skips its lines.
+    } else if (bool blank = false; name == "\\QTO" && KeptLengthAssignment(c, blank)) {
+        // A length assigned or skipped (\parindent 0pt, \vskip 2mm) sets no
+        // text; a wide horizontal space sets a blank.
+        if (blank) out += " ";
     } else if (name == "\\QTO" && RtfKeptCommandName(c) == "footnotemark") {
         // A note mark kept with the number TeX computes for it
         // (\footnotemark[\value{footnote}]): its argument is no text.
@@ -1059,6 +1102,12 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             ContentOfArgument(c, 1, out);
             out += "}";
         }
+    } else if (name == "\\hspace") {
+        // A horizontal space as wide as a blank between words, or wider,
+        // reads as a blank: the words on either side stay apart.
+        const auto* length = dynamic_cast<const Composite*>(c->ChildAt(1));
+        const std::optional<std::string> source = length ? SpelledSource(length) : std::nullopt;
+        if (source && filtercore::SetsBlank("\\hskip " + *source)) out += " ";
     } else if (name == "\\quad") {
         out += " ";
     } else if (name == "\\qquad") {

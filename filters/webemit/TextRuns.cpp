@@ -9,6 +9,7 @@
 #include "AuthorTex.h"
 #include "DocumentKeys.h"
 #include "FontCommands.h"
+#include "LengthAssignments.h"
 #include "MathOutput.h"
 #include "TexUnits.h"
 #include "TheoremTitles.h"
@@ -714,6 +715,13 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // HTML and nothing in it is read as markup.
     // A comment environment: TeX skips its lines.
     if (filtercore::DiscardedEnvironment(name, st_.packageLines, st_.preambleData)) return;
+    // A length assigned or skipped (\parindent 0pt, \setlength{\gap}{2cm},
+    // \vskip 2mm) sets no text, its length included; a wide horizontal
+    // space sets a blank.
+    if (filtercore::IsLengthAssignment(content.text)) {
+        if (filtercore::SetsBlank(content.text)) current_->Write(" ");
+        return;
+    }
     if (const auto body = UnpairedVerbatimBody(name, content.text)) {
         current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(filtercore::AuthorTex(*body)) + "</pre></span>");
         return;

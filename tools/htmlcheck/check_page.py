@@ -25,6 +25,11 @@ Prints "yes" or "no: why" (the first fault found):
   original sets notes at the foot of each page), and a formula's letters
   are compared without their order (see advance).
 
+When the words are compared, a second line gives the share of the
+original's words the page holds in order, in the better of the two orders:
+"words in order 99.5 % (199/200)" (a longest common subsequence, see
+words_found; a figure beside the verdict, which it does not change).
+
 --known-words: the page is known to lack words of the original (an open
 fault, listed with its reason): every other check holds it as usual, a
 word it lacks prints "known: why", and a page that has all its words
@@ -36,6 +41,8 @@ import os
 import re
 import sys
 import unicodedata
+
+from in_order import held, share_text
 
 MATH_ENVIRONMENTS = {
     "equation", "equation*", "align", "align*", "alignat", "alignat*", "gather", "gather*",
@@ -552,6 +559,48 @@ def words_lost(want, page, notes):
     return None
 
 
+def item_places(items):
+    """places() of in_order.held over a stream of page items: the words
+    that are the word, and the formulas whose letters hold it (as advance
+    holds it), each formula offering a place for as many words as it has
+    letters (its letters are not taken away as advance takes them)."""
+    slots = []  # (bag, its letters as a set, its size, first place, places)
+    flat = []
+    index = {}
+    for item in items:
+        if isinstance(item, str):
+            index.setdefault(item, []).append(len(flat))
+            flat.append(item)
+        else:
+            size = sum(item.values())
+            slots.append((item, set(item), size, len(flat), max(size, 1)))
+            flat.extend([None] * max(size, 1))
+
+    def places(word):
+        letters = collections.Counter(word)
+        found = list(index.get(word, ()))
+        for bag, keys, size, first, count in slots:
+            if len(word) <= size and letters.keys() <= keys and not letters - bag:
+                found.extend(range(first, first + count))
+        return sorted(found)
+    return places
+
+
+def words_found(want, page, notes):
+    """How many words of want the page's items hold in order, the notes'
+    items holding in their own order those the page does not, each float
+    of the original (moved_apart) a sequence of its own: a longest common
+    subsequence measure of what words_lost asks of every word."""
+    page_places, note_places = item_places(page), item_places(notes)
+    body, pieces = moved_apart(want)
+    found = 0
+    for expected in [body] + pieces:
+        on_page = set(held(expected, page_places))
+        rest = [w for i, w in enumerate(expected) if i not in on_page]
+        found += len(on_page) + len(held(rest, note_places))
+    return found
+
+
 def note_items(page, folder):
     """The items of the notes files the page links (files of its folder
     named with "__note"), each file once, in the order of first links."""
@@ -571,44 +620,72 @@ def note_items(page, folder):
     return items
 
 
-def main():
-    args = sys.argv[1:]
+def compare_words(page, word_files, folder):
+    """(the first word the page lacks in every order or None, (found,
+    total) of the share of words held in order in the better order)."""
+    notes = note_items(page, folder)
+    lost = None
+    share = None
+    # The reading order of the PDF, then the order TeX wrote the words
+    # in (a table's columns read one after another otherwise).
+    for word_file in word_files:
+        want = []
+        with open(word_file, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                # Equation numbers ("(4a)", "(ii)"): the page's formulas
+                # carry no numbers, and numbers are not compared anyway.
+                if not EQUATION_NUMBER.fullmatch(line.strip()):
+                    want += words(line)
+        want = joined_logos(want)
+        missing = words_lost(want, page.items, notes)
+        found = len(want) if missing is None else words_found(want, page.items, notes)
+        if share is None or found * max(share[1], 1) > share[0] * max(len(want), 1):
+            share = (found, len(want))
+        if missing is None:
+            return None, share
+        if lost is None:
+            lost = missing
+    return lost, share
+
+
+def verdict(args):
+    """The check's answer (see the module's text) and the share of words
+    held in order (None when no words are compared)."""
     known = args[:1] == ["--known-words"]
     if known:
         args = args[1:]
     original, page_path, report = args[:3]
     word_files = args[3:]
     tex = open(original, encoding="latin-1").read()
-    page_text = open(page_path, encoding="utf-8", errors="replace").read()
+    with open(page_path, encoding="utf-8", errors="replace") as f:
+        page_text = f.read()
     page = Page()
     page.feed(page_text)
     page.close()
+    folder = os.path.dirname(os.path.abspath(page_path))
+    # The words are compared first: their share is printed whatever fault
+    # the page has.
+    lost, share = compare_words(page, word_files, folder) if word_files else (None, None)
 
     with open(report, encoding="utf-8", errors="replace") as f:
         lines = f.read().splitlines()
     status = lines[0] if lines else ""
     errors = [line.strip() for line in lines[1:] if re.search(r": error \[", line)]
     if status not in ("status 0", "status 1") or (status == "status 1" and not errors):
-        print("no: the validator did not run: " + " ".join(lines[1:3])[:160])
-        return
+        return "no: the validator did not run: " + " ".join(lines[1:3])[:160], share
     if errors:
-        print("no: the validator reports " + errors[0][:160])
-        return
+        return "no: the validator reports " + errors[0][:160], share
     if page.rejected:
-        print("no: a formula is written as its TeX: " + page.rejected[0][:80])
-        return
+        return "no: a formula is written as its TeX: " + page.rejected[0][:80], share
     own_folder = os.path.dirname(os.path.abspath(original))
     verbatim = verbatim_environments(tex, own_folder)
     formulas = count_formulas(tex, name_printers(tex, own_folder), verbatim)
-    folder = os.path.dirname(os.path.abspath(page_path))
     pictures = [s for s in page.images if os.path.exists(os.path.join(folder, s))]
     if page.math + len(pictures) < formulas:
-        print("no: %d formulas, %d math elements and %d pictures" % (formulas, page.math, len(pictures)))
-        return
+        return "no: %d formulas, %d math elements and %d pictures" % (formulas, page.math, len(pictures)), share
     tables = count_tables(tex, verbatim)
     if page.tables < tables:
-        print("no: %d tables, %d table elements" % (tables, page.tables))
-        return
+        return "no: %d tables, %d table elements" % (tables, page.tables), share
     visible = " ".join(page.text)
     dollars = "\\$" in tex
     # Control words the original sets as text, a backslash then the word
@@ -618,36 +695,20 @@ def main():
         m = next((m for m in re.finditer(pattern, visible) if m.group(0) not in typeset), None)
         if m:
             around = visible[max(0, m.start() - 30):m.end() + 30].replace("\n", " ")
-            print("no: raw TeX in the text: ..." + around + "...")
-            return
-    if word_files:
-        notes = note_items(page, folder)
-        lost = None
-        # The reading order of the PDF, then the order TeX wrote the words
-        # in (a table's columns read one after another otherwise).
-        for word_file in word_files:
-            want = []
-            with open(word_file, encoding="utf-8", errors="replace") as f:
-                for line in f:
-                    # Equation numbers ("(4a)", "(ii)"): the page's formulas
-                    # carry no numbers, and numbers are not compared anyway.
-                    if not EQUATION_NUMBER.fullmatch(line.strip()):
-                        want += words(line)
-            want = joined_logos(want)
-            missing = words_lost(want, page.items, notes)
-            if missing is None:
-                lost = None
-                break
-            if lost is None:
-                lost = missing
-        if lost is not None:
-            print('%s: the page\'s text lacks "%s" (or has it out of order)' % ("known" if known else "no", lost))
-            return
-        if known:
-            print("no: it passes now: take it off the list of known failures")
-            return
-    print("yes")
+            return "no: raw TeX in the text: ..." + around + "...", share
+    if lost is not None:
+        return '%s: the page\'s text lacks "%s" (or has it out of order)' % ("known" if known else "no", lost), share
+    if known and word_files:
+        return "no: it passes now: take it off the list of known failures", share
+    return "yes", share
 
+
+def main():
+    answer, share = verdict(sys.argv[1:])
+    print(answer)
+    # The share goes on a line of its own after the verdict.
+    if share is not None:
+        print(share_text(*share))
 
 if __name__ == "__main__":
     main()

@@ -10,6 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_page  # noqa: E402
+import in_order  # noqa: E402
 
 
 def items(html):
@@ -93,6 +94,86 @@ class WordsInOrder(unittest.TestCase):
             with self.subTest(want=want):
                 self.assertEqual(
                     check_page.words_lost(check_page.words(want), items(page), items(notes)), missing)
+
+
+class WordsInOrderShare(unittest.TestCase):
+    """The share of the original's words a page holds in order (a longest
+    common subsequence), beside the verdict: a word lost costs one word, a
+    swapped pair one of the two, formulas, notes and floats hold words as
+    the word comparison lets them."""
+
+    def test_cases(self):
+        many = " ".join("w%s" % chr(97 + i // 26) + chr(97 + i % 26) for i in range(200))
+        cases = [
+            # (original's words, page, notes, words held in order)
+            (many, "<p>%s</p>" % many.replace(" wbc ", " "), "", 199),
+            (many, "<p>%s</p>" % many, "", 200),
+            ("one two three four", "<p>one three two four</p>", "", 3),
+            ("one two three", "<p>three two one</p>", "", 1),
+            ("we have x and y", "<p>we have <math><mi>y</mi><mi>x</mi></math> and</p>", "", 4),
+            ("we have x y z", "<p>we have <math><mi>z</mi><mi>y</mi><mi>x</mi></math></p>", "", 5),
+            # A word the page lacks that its notes hold, in the notes' order.
+            ("Read See Then stop", "<p>Read Then</p>", "<p>See stop</p>", 4),
+            # A float's words keep their own order wherever the page has it:
+            # one of its swapped pair and one of the running words are held.
+            ("lwmovedbegin Figure picture lwmovedend Start Middle", "<p>Start</p><div>picture Figure</div>", "", 2),
+            ("lwmovedbegin Figure picture lwmovedend Start Middle", "<p>Start</p><div>Figure picture</div><p>Middle</p>", "", 4),
+            ("", "<p>words</p>", "", 0),
+        ]
+        for want, page, notes, found in cases:
+            with self.subTest(want=want[:40], page=page[:60]):
+                self.assertEqual(check_page.words_found(check_page.words(want), items(page), items(notes)), found)
+
+    def test_printed_share(self):
+        self.assertEqual(in_order.share_text(199, 200), "words in order 99.5 % (199/200)")
+        self.assertEqual(in_order.share_text(0, 0), "words in order 100.0 % (0/0)")
+
+    def test_page_check_prints_the_share_beside_its_verdict(self):
+        cases = [
+            # (page body, original's words, the two lines printed)
+            ("<p>Some words here</p>", "Some words here", ["yes", "words in order 100.0 % (3/3)"]),
+            ("<p>Some here words</p>", "Some words here", ['no: the page\'s text lacks "here" (or has it out of order)',
+                                                             "words in order 66.7 % (2/3)"]),
+            # A page failing before its words are judged still has its share.
+            ('<p>Some words <code class="tex-source">$x$</code></p>', "Some words",
+             ["no: a formula is written as its TeX: $x$", "words in order 100.0 % (2/2)"]),
+        ]
+        for body, want, lines in cases:
+            with self.subTest(body=body), tempfile.TemporaryDirectory() as folder:
+                files = {"doc.tex": "\\documentclass{article}\\begin{document}x\\end{document}",
+                         "page.html": "<!DOCTYPE html><html><body>%s</body></html>" % body,
+                         "report": "status 0\n", "words": want.replace(" ", "\n")}
+                for name, text in files.items():
+                    with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                        f.write(text)
+                out = io.StringIO()
+                sys.argv = ["check_page.py"] + [os.path.join(folder, n) for n in files]
+                with contextlib.redirect_stdout(out):
+                    check_page.main()
+                self.assertEqual(out.getvalue().splitlines(), lines)
+
+
+class PlainWordsInOrder(unittest.TestCase):
+    """The measure over plain word lists (the portable LaTeX's and the RTF
+    file's checks): the words of a longest common subsequence."""
+
+    def test_cases(self):
+        cases = [
+            # (original, export, words held in order)
+            ("a b c d e", "a b c d e", 5),
+            ("a b c d e", "a c d e", 4),
+            ("a b c d e", "a c b d e", 4),
+            ("the cat the dog the end", "the dog the cat the end", 4),
+            ("a b c", "x y z", 0),
+            ("a a a", "a", 1),
+            ("", "a b", 0),
+        ]
+        for want, have, found in cases:
+            with self.subTest(want=want, have=have):
+                self.assertEqual(in_order.count_in_order(want.split(), have.split()), found)
+
+    def test_formula_pieces_are_left_out(self):
+        self.assertEqual(in_order.text_words(["The", "x", "f(x)", "ab", "a+b", "ok."]), ["The", "ab", "ok."])
 
 
 class FormulasCounted(unittest.TestCase):

@@ -23,6 +23,7 @@
 #include "FontCommands.h"
 #include "FrontMatter.h"
 #include "KeywordTables.h"
+#include "LengthAssignments.h"
 #include "NotesOnRead.h"
 #include "PrintedText.h"
 #include "ReaderDriver.h"
@@ -2346,6 +2347,40 @@ int StringifiedNameEnd(const ConstructStep& step)
     return p;
 }
 
+// An assignment of a length register ("\\parindent 0pt", "\\tabcolsep2pt",
+// "\\advance\\parskip by 1pt", a register a class or package allocates), of
+// an integer parameter ("\\hangafter=1") or a skip by a length ("\\vskip
+// 2mm", "\\kern-1pt") in text: the length goes
+// with the command, kept as written; left behind, it printed as words
+// ("0pt") in every export. A formula keeps its own reading. One past the
+// length (and the blank TeX takes after it), or -1.
+int AssignedLengthEnd(ConstructStep& step)
+{
+    if (step.reader.MathMode() != 0) return -1;
+    const std::string_view name = step.Name();
+    if (name.size() < 2 || name[0] != '\\' || !IsLetter(name[1])) return -1;
+    const std::string_view text(step.Text(), static_cast<std::size_t>(step.call.length));
+    const std::size_t nameEnd = static_cast<std::size_t>(step.CommandStart()) + name.size();
+    if (nameEnd > text.size() || (nameEnd < text.size() && IsLetter(text[nameEnd]))) return -1;
+    const bool advance = name == "\\advance";
+    const bool number = filtercore::IsIntegerParameter(name);
+    const std::size_t end = filtercore::LengthEnd(text, nameEnd, advance, number);
+    if (end == nameEnd) return -1;
+    const auto isLength = [&step](std::string_view command) {
+        return filtercore::IsKernelLengthRegister(command) || DocumentCodeOf(step.reader).AllocatesLength(command);
+    };
+    if (advance) {
+        std::size_t target = nameEnd;
+        while (target < text.size() && asciitext::IsBlank(text[target])) ++target;
+        std::size_t targetEnd = target + 1;
+        while (targetEnd < text.size() && IsLetter(text[targetEnd])) ++targetEnd;
+        if (!isLength(text.substr(target, targetEnd - target))) return -1;
+    } else if (!number && !filtercore::TakesLengthAfter(name) && !isLength(name)) {
+        return -1;
+    }
+    return static_cast<int>(end);
+}
+
 int KeepCommandAsWritten(ConstructStep& step)
 {
     if (const int kept = KeepClassOwnHeading(step); kept >= 0) return kept;
@@ -2374,6 +2409,7 @@ int KeepCommandAsWritten(ConstructStep& step)
     if (name == "\\string") {
         if (const int named = StringifiedNameEnd(step); named > 0) taken = named;
     }
+    if (taken < 0) taken = AssignedLengthEnd(step);
     if (taken < 0) taken = ParenthesisedKeyEnd(step);
     if (taken < 0) taken = VariantNameEnd(step);
     int listing = -1;

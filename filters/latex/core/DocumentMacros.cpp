@@ -1213,6 +1213,7 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     headings_.clear();
     textBlocks_.clear();
     parameters_.clear();
+    lengths_.clear();
 }
 
 // A class's, a package's or a head's code and what the questions of
@@ -2676,6 +2677,23 @@ void DropUnprintedKeptArguments(std::string& token, DocumentCode& code)
         token.replace(nameEnd + 2, size, kept);
         formula = FormulaOrVerbatimBytes(token);
     }
+}
+
+bool DocumentCode::AllocatesLength(std::string_view command)
+{
+    if (command.size() < 2 || command[0] != '\\') return false;
+    if (const auto known = lengths_.find(command); known != lengths_.end()) return known->second;
+    Read();
+    bool allocated = false;
+    for (const std::shared_ptr<const CodeFile>& file : files_) {
+        const std::string& code = file->Text();
+        allocated = allocated || AnyOccurrence(code, command, [&](std::size_t at, std::size_t) {
+                        const std::string_view word = WordBefore(code, at);
+                        return word == "\\newlength" || word == "\\newdimen" || word == "\\newskip" || word == "\\newmuskip";
+                    });
+    }
+    lengths_.emplace(std::string(command), allocated);
+    return allocated;
 }
 
 bool DropsLineEnds(std::string_view code)

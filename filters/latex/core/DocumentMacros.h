@@ -184,6 +184,9 @@ public:
     // quotation or a centred or flush block. Its body is paragraphs as
     // any other, headings and tables among them.
     bool EnvironmentIsTextBlock(std::string_view name);
+    // Whether a file allocates the control word as a length register
+    // (\newlength, \newdimen, \newskip, \newmuskip of it).
+    bool AllocatesLength(std::string_view command);
 
     // One argument of a command or environment of the class's or the
     // packages' own, as its last definition before the body takes it: a
@@ -222,6 +225,7 @@ private:
     std::map<std::string, bool, std::less<>> headings_;  // DefinesOtherThanHeading's answers
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
     std::map<std::string, bool, std::less<>> definers_;  // OnlyDefines' answers
+    std::map<std::string, bool, std::less<>> lengths_;  // AllocatesLength's answers
     std::future<std::vector<std::shared_ptr<const CodeFile>>> pending_;
 };
 

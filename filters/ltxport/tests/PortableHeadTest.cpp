@@ -13,6 +13,9 @@ namespace {
 using ltxport::BuildPortableHead;
 using ltxport::HeadOptions;
 
+// What closes the added packages when the document loads packages of its own.
+const std::string kGiveBack = "\\expandafter\\let\\csname @notdefinable\\endcsname\\zksrefuse\\zkskept";
+
 struct Slots {
     std::vector<std::pair<int, std::string>> texts;
     std::vector<std::pair<int, int>> values;
@@ -100,9 +103,43 @@ TEST(PortableHeadTest, PackagesAreCompletedByTheTextsLookedFor)
         const std::string head = Head({{{3, classLine}, {4, c.packages}, {5, c.preamble}}, {{16, c.flags}}});
         for (const std::string& p : c.present) EXPECT_EQ(Count(head, p), 1u) << c.name << ": " << p << "\n" << head;
         for (const std::string& a : c.absent) EXPECT_EQ(Count(head, a), 0u) << c.name << ": " << a;
-        const std::size_t end = head.find("\r\n%WYRDATA{OutputFilter=ltxport.dll}");
+        std::size_t end = head.find("\r\n%WYRDATA{OutputFilter=ltxport.dll}");
         ASSERT_NE(end, std::string::npos) << c.name;
+        // The give-back of the document's own definitions closes the added
+        // packages (DocumentsOwnDefinitionsStayOverTheAddedPackages).
+        if (end >= kGiveBack.size() && head.compare(end - kGiveBack.size(), kGiveBack.size(), kGiveBack) == 0) end -= kGiveBack.size();
         EXPECT_EQ(head.substr(end - c.last.size(), c.last.size()), c.last) << c.name << "\n" << head;
+    }
+}
+
+// A package the document loads before the added AMS packages may define
+// first what they declare (cases' \subequations without amsmath): while
+// they load, LaTeX's refusal of a name already defined keeps the
+// document's meaning and its environment's end, given back after them. No
+// package of the document's, or no AMS package added: nothing of it.
+TEST(PortableHeadTest, DocumentsOwnDefinitionsStayOverTheAddedPackages)
+{
+    const struct {
+        const char* packages;
+        bool held;
+    } cases[] = {
+        {"\\usepackage{cases}\r\n", true},
+        {"\\usepackage{bm}\r\n\\usepackage{amsmath}\r\n", true},
+        {"", false},
+        {"\\usepackage{amsmath}\r\n\\usepackage{amsfonts}\r\n\\usepackage{amssymb}\r\n", false},
+    };
+    for (const auto& c : cases) {
+        const std::string head = Head({{{3, "\\documentclass{article}\r\n"}, {4, c.packages}}, {}});
+        const std::size_t hold = head.find("\\expandafter\\def\\csname @notdefinable\\endcsname{\\zkskeep}");
+        const std::size_t giveBack = head.find(kGiveBack);
+        EXPECT_EQ(hold != std::string::npos, c.held) << c.packages << "\n" << head;
+        EXPECT_EQ(giveBack != std::string::npos, c.held) << c.packages;
+        if (!c.held) continue;
+        // After the document's packages, around the added ones.
+        EXPECT_LT(head.find(c.packages), hold) << c.packages;
+        EXPECT_LT(hold, head.find("\\zkssave{zksclass}")) << c.packages;
+        EXPECT_LT(head.find("\\usepackage{amssymb}"), giveBack) << c.packages;
+        EXPECT_LT(giveBack, head.find("\\zksrestore\\zksretake")) << c.packages;
     }
 }
 

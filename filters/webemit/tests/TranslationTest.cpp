@@ -284,6 +284,30 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
     }
 }
 
+// A length set or skipped in the text (kept by the reader with its length)
+// and the settings of lengths and counters print nothing; a horizontal
+// space as wide as a blank between words prints a blank, a thinner or
+// negative one joins the words.
+TEST(HtmlTranslation, LengthsAndSettingsPrintNothing)
+{
+    const struct {
+        const char* body;
+        const char* present;
+    } cases[] = {
+        {"\\QTO{parindent}{\\parindent 0pt }\\QTO{parskip}{\\parskip 10pt plus 2pt }Words.", "<p>\r\n   Words.\r\n</p>"},
+        {"A\\QTO{vskip}{\\vskip 2mm }B", "<p>\r\n   AB\r\n</p>"},
+        {"Apart\\QTO{hskip}{\\hskip 3em }wide and back\\QTO{kern}{\\kern-1pt }joined.", "Apart wide and backjoined."},
+        {"\\QTO{setlength}{\\setlength{\\gap}{2cm}}\\QTO{addtolength}{\\addtolength\\gap{-1cm}}Words.", "<p>\r\n   Words.\r\n</p>"},
+        {"A\\addvspace{1ex}B\\linespread{1.2}C", "<p>\r\n   ABC\r\n</p>"},
+        {"A\\setcounter{footnote}{3}B\\addtocounter{page}{1}C\\stepcounter{page}D", "<p>\r\n   ABCD\r\n</p>"},
+    };
+    for (const auto& c : cases) {
+        Export e;
+        const std::string html = e.Run(Token("Body Text", {}, c.body));
+        EXPECT_NE(html.find(c.present), std::string::npos) << c.body << "\n" << html;
+    }
+}
+
 // xspace's \xspace at the end of a document's command sets the blank TeX
 // took after the command's name, unless a sign follows.
 TEST(HtmlTranslation, XspaceSetsTheBlankBeforeAWord)

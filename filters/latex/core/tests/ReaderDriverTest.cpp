@@ -631,6 +631,43 @@ TEST_F(ReaderDriverTest, CallsOfThePreamblesMacrosInAFormulaAreKept)
     }
 }
 
+// A length register assigned in the text, TeX's, LaTeX's or one the head
+// or a package beside the document allocates, and a skip by a length, keep
+// their length with them (left behind, it printed as words: "0pt"); the
+// blank TeX takes after the length goes with it. A formula keeps its own
+// reading, a command that is no length leaves what follows it as text.
+TEST_F(ReaderDriverTest, LengthsSetInTheTextStayWithTheirCommand)
+{
+    std::ofstream(dir_ / "gaps.sty") << "\\newskip\\itemgap\n\\def\\notalength{x}\n";
+    const std::string preamble = "\\documentclass{article}\n\\usepackage{gaps}\n\\newlength{\\gap}\n\\newdimen\\mydim\n\\begin{document}\n";
+    const struct {
+        const char* body;
+        const char* text;
+    } cases[] = {
+        {"\\parindent 0pt\n\\parskip 10pt plus 2pt minus 1pt\nWords.",
+         "\\QTO{parindent}{\\parindent 0pt }\\QTO{parskip}{\\parskip 10pt plus 2pt minus 1pt }Words."},
+        {"\\tabcolsep2pt \\arraycolsep=1.5pt Words.", "\\QTO{tabcolsep}{\\tabcolsep2pt }\\QTO{arraycolsep}{\\arraycolsep=1.5pt }Words."},
+        {"\\parskip\\bigskipamount Words.", "\\QTO{parskip}{\\parskip\\bigskipamount }Words."},
+        {"A\\kern-1pt B\\hskip 3em C", "A\\QTO{kern}{\\kern-1pt }B\\QTO{hskip}{\\hskip 3em }C"},
+        {"\\vskip 2mm Words.", "\\QTO{vskip}{\\vskip 2mm }Words."},
+        {"\\hskip\\parindent wide.", "\\QTO{hskip}{\\hskip\\parindent }wide."},
+        {"\\gap 3pt \\mydim=4pt \\itemgap 1ex plus 1fil Words.",
+         "\\QTO{gap}{\\gap 3pt }\\QTO{mydim}{\\mydim=4pt }\\QTO{itemgap}{\\itemgap 1ex plus 1fil }Words."},
+        {"\\advance\\parindent by 1pt Words.", "\\QTO{advance}{\\advance\\parindent by 1pt }Words."},
+        {"\\hangafter=1 \\penalty 10000 Words.", "\\QTO{hangafter}{\\hangafter=1 }\\QTO{penalty}{\\penalty 10000 }Words."},
+        // Not lengths: a command no file allocates; a formula keeps its own kern.
+        {"\\notalength 3pt wide.", "\\QTO{notalength}{\\notalength }3pt wide."},
+        {"$a\\kern2pt b$", "$a\\QTO{kern}{\\kern}2pt b$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const ReadResult result = ReadFile(preamble + c.body + "\n\\end{document}\n");
+        EXPECT_EQ(result.finalCode, kTokenEnd);
+        ASSERT_EQ(Texts(result).size(), 1u);
+        EXPECT_EQ(Texts(result)[0], kHeader + c.text);
+    }
+}
+
 // An environment that the document's own package (name.sty beside it), or
 // its head in fancyvrb's form, makes verbatim-like is read as a verbatim
 // block of its name, from its first line (a comment line) on; the same
