@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include <utility>
 #include <vector>
 #include "AsciiText.h"
+#include "platform/mlbridge/SmallFormula.h"
 
 extern char** environ;
 
@@ -698,6 +700,13 @@ struct Pool {
     // effects is answered by the set-up and packages alone, so the
     // processes may answer it from their stores.
     bool pristine = true;
+    // The namespace prefix the converter writes, and whether the packages
+    // switched on leave the small formulas MathJax's own meaning: then,
+    // while the run has defined nothing, such formulas are converted here
+    // (SmallFormula.h) and no process is asked.
+    std::string prefix;
+    bool plainPrefix = false;
+    bool smallFormulas = false;
 
     std::vector<std::thread> ahead;
     std::unordered_set<std::string> aheadKeys;  // written before the threads start
@@ -749,6 +758,7 @@ struct Pool {
         DropAheadLabels();
         hidden = false;
         pristine = true;
+        plainPrefix = smallFormulas = false;
         servers = false;
         slots = 0;
     }
@@ -990,10 +1000,27 @@ Pool g_pool;
 
 std::string Key(char kind, const char* tex) { return std::string(1, kind) + (tex ? tex : ""); }
 
+// A formula of the small grammar, answered here as MathJax answers it:
+// only while nothing the run did (a definition, a package that redefines
+// common commands) can have changed what its commands mean.
+bool Small(char kind, const char* tex, Replies& replies)
+{
+    if (!g_pool.smallFormulas || !g_pool.pristine || g_pool.hidden || !tex) return false;
+    std::string mathml;
+    if (!mlbridge::SmallFormulaMathML(tex, kind == 'D', g_pool.prefix, mathml)) return false;
+    replies.assign(1, {0, std::move(mathml)});
+    return true;
+}
+
 int Convert(char kind, const char* tex, MathMLReplyFn reply)
 {
     if (!tex) return 1;
     const Effect effect = EffectOf(tex);
+    if (Replies small; effect == Effect::kNone && Small(kind, tex, small)) {
+        if (reply)
+            for (const auto& r : small) reply(r.first, r.second.c_str());
+        return 0;
+    }
     if (effect == Effect::kNone && !g_pool.hidden) {
         std::vector<Replies> answers;
         if (g_pool.WaitAhead({Key(kind, tex)}, answers)) {
@@ -1076,6 +1103,7 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
     g_requests = 0;
     std::string body = prefix ? prefix : "";
     body += '\n';
+    std::vector<std::string> optionTexts;
     for (int i = 0; i < kOptionCount; ++i) {
         const char* o = options ? options[i] : nullptr;
         std::string text = o ? o : "";
@@ -1084,7 +1112,17 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
             if (c == '\n') c = ' ';
         body += text;
         body += '\n';
+        optionTexts.push_back(std::move(text));
     }
+    // The prefix the converter writes: none when the first option asks for
+    // MathML as an HTML page holds it, else the prefix given or the option
+    // table's entry 3. Small formulas are written here only with a prefix
+    // of plain printable characters, which the converter writes as they are.
+    std::string written = prefix ? prefix : "";
+    if (optionTexts[0] == "html") written.clear();
+    else if (written.empty()) written = optionTexts[3];
+    bool plainPrefix = true;
+    for (unsigned char c : written) plainPrefix = plainPrefix && c >= 0x20 && c < 0x7f && c != '<' && c != '>' && c != '&';
     // The processes load MathJax at the same time. A child process started
     // from a snapshot it refuses ends before it answers: they are all
     // started again without it.
@@ -1105,6 +1143,8 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
             g_pool.launch = *how;
             g_pool.slots = ProcessCount();
             g_pool.servers = g_pool.workers[0]->connected;
+            g_pool.prefix = written;
+            g_pool.plainPrefix = g_pool.smallFormulas = plainPrefix;
             return 0;
         }
     }
@@ -1122,6 +1162,18 @@ extern "C" int UsePackages(const char* names)
     if (!g_pool.Running()) return 1;
     g_pool.Forget();
     g_pool.DropAheadLabels();
+    // The converter's packages switched on only for documents that load
+    // them (mlbridge.js: onRequest) redefine common commands: small formulas
+    // are then MathJax's alone.
+    g_pool.smallFormulas = g_pool.plainPrefix;
+    for (std::string_view rest = names ? names : ""; !rest.empty();) {
+        const size_t comma = std::min(rest.find(','), rest.size());
+        std::string_view name = rest.substr(0, comma);
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+        while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front()))) name.remove_prefix(1);
+        while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.remove_suffix(1);
+        if (name == "physics" || name == "bussproofs") g_pool.smallFormulas = false;
+    }
     if (!g_pool.AskEach('P', names ? names : "")) return 1;
     g_pool.replay.emplace_back('P', names ? names : "");
     return 0;
@@ -1233,10 +1285,12 @@ bool ShareOut(int begin, int end, const char* const* texts, const std::vector<ch
 
 }  // namespace
 
-extern "C" int ConvertMany(int count, const char* const* texts, const int* display, MathMLIndexedReplyFn reply)
+namespace {
+
+// A batch's formulas by the processes: their answers in `answers`; 0 when
+// every formula was answered.
+int ConvertBatch(int count, const char* const* texts, const int* display, std::vector<Replies>& answers)
 {
-    if (count <= 0) return 0;
-    if (!texts) return 1;
     const size_t n = static_cast<size_t>(count);
     std::vector<char> kinds(n);
     std::vector<Effect> effects(n);
@@ -1244,22 +1298,16 @@ extern "C" int ConvertMany(int count, const char* const* texts, const int* displ
     int hiddenAt = count;
     for (int i = 0; i < count; ++i) {
         const size_t at = static_cast<size_t>(i);
-        if (!texts[i]) return 1;
         kinds[at] = display && display[i] ? 'D' : 'I';
         effects[at] = EffectOf(texts[i]);
         effect = Strongest(effect, effects[at]);
         if (effects[at] == Effect::kHidden && hiddenAt == count) hiddenAt = i;
     }
-    std::vector<Replies> answers(n);
+    answers.assign(n, Replies());
     if (effect == Effect::kNone && !g_pool.hidden && !g_pool.ahead.empty()) {
         std::vector<std::string> keys;
         for (int i = 0; i < count; ++i) keys.push_back(Key(kinds[static_cast<size_t>(i)], texts[i]));
-        if (g_pool.WaitAhead(keys, answers)) {
-            if (reply)
-                for (int i = 0; i < count; ++i)
-                    for (const auto& r : answers[static_cast<size_t>(i)]) reply(i, r.first, r.second.c_str());
-            return 0;
-        }
+        if (g_pool.WaitAhead(keys, answers)) return 0;
         answers.assign(n, Replies());
     }
     g_pool.Settle();
@@ -1280,6 +1328,40 @@ extern "C" int ConvertMany(int count, const char* const* texts, const int* displ
             g_pool.Stop();
             return 1;
         }
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int ConvertMany(int count, const char* const* texts, const int* display, MathMLIndexedReplyFn reply)
+{
+    if (count <= 0) return 0;
+    if (!texts) return 1;
+    for (int i = 0; i < count; ++i)
+        if (!texts[i]) return 1;
+    const size_t n = static_cast<size_t>(count);
+    std::vector<Replies> answers(n);
+    // Small formulas before the batch's first definition are answered here;
+    // the rest go to the processes as a batch of their own (the small ones
+    // change no state, so the others are answered as in the whole batch).
+    std::vector<const char*> restTexts;
+    std::vector<int> restDisplay;
+    std::vector<size_t> restAt;
+    bool defined = false;
+    for (size_t i = 0; i < n; ++i) {
+        const bool isDisplay = display && display[i];
+        const Effect effect = EffectOf(texts[i]);
+        defined = defined || effect == Effect::kShared || effect == Effect::kHidden;
+        if (!defined && effect == Effect::kNone && Small(isDisplay ? 'D' : 'I', texts[i], answers[i])) continue;
+        restTexts.push_back(texts[i]);
+        restDisplay.push_back(isDisplay ? 1 : 0);
+        restAt.push_back(i);
+    }
+    if (!restAt.empty()) {
+        std::vector<Replies> rest;
+        if (ConvertBatch(static_cast<int>(restAt.size()), restTexts.data(), restDisplay.data(), rest) != 0) return 1;
+        for (size_t k = 0; k < restAt.size(); ++k) answers[restAt[k]] = std::move(rest[k]);
     }
     if (reply)
         for (int i = 0; i < count; ++i)
@@ -1424,6 +1506,7 @@ extern "C" int ConvertAhead(int count, const char* const* texts, const int* disp
             continue;
         }
         if (effect != Effect::kNone) break;
+        if (Replies small; Small(key[0], tex, small)) continue;
         if (g_pool.known.count(key) || !seen.insert(key).second) continue;
         keys.push_back(std::move(key));
     }
