@@ -518,22 +518,33 @@ bool GroupAt(std::string_view text, size_t& at, std::string_view& content)
     return false;
 }
 
-// The formula of a display that is the editor's one-row unnumbered
-// equation, \EQN{6}{..}{..}{..}{\RD{\CELL{formula}}{1}{}{}{}}, with
-// nothing around it.
-bool DisplayBody(std::string_view text, std::string_view& body)
+// The formula of a display that is the editor's one-row equation, with
+// nothing around it: unnumbered (\EQN{6}...) or LaTeX's equation
+// (\EQN{0}...), \EQN{kind}{..}{..}{..}{\RD{\CELL{formula}}{type}{tag}{}{}}
+// where the row has no tag (type 1) or a tag of letters, digits and points
+// (type 2), which the converter sets after the formula, a quad away, in
+// parentheses.
+bool DisplayBody(std::string_view text, std::string_view& body, std::string_view& tag)
 {
     if (text.substr(0, 4) != "\\EQN") return false;
     size_t at = 4;
     std::string_view groups[5];
     for (std::string_view& g : groups)
         if (!GroupAt(text, at, g)) return false;
-    if (at != text.size() || groups[0] != "6") return false;
+    if (at != text.size() || (groups[0] != "6" && groups[0] != "0")) return false;
     const std::string_view rows = groups[4];
     if (rows.substr(0, 3) != "\\RD") return false;
     at = 3;
-    std::string_view cells;
-    if (!GroupAt(rows, at, cells) || rows.substr(at) != "{1}{}{}{}") return false;
+    std::string_view cells, type, label, end;
+    if (!GroupAt(rows, at, cells) || !GroupAt(rows, at, type) || !GroupAt(rows, at, tag) || !GroupAt(rows, at, label) ||
+        !GroupAt(rows, at, end) || at != rows.size() || !label.empty() || !end.empty())
+        return false;
+    if (type == "1") {
+        if (!tag.empty()) return false;
+    } else if (type != "2" || tag.empty() ||
+               tag.find_first_not_of("0123456789.ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") != std::string_view::npos) {
+        return false;
+    }
     if (cells.substr(0, 5) != "\\CELL") return false;
     at = 5;
     if (!GroupAt(cells, at, body) || at != cells.size()) return false;
@@ -550,12 +561,12 @@ bool SmallFormulaMathML(std::string_view tex, bool display, const std::string& p
         if (static_cast<unsigned char>(c) > 0x7e || (static_cast<unsigned char>(c) < 0x20 && !IsTrimmed(c))) return false;
     while (!tex.empty() && IsTrimmed(tex.front())) tex.remove_prefix(1);
     while (!tex.empty() && IsTrimmed(tex.back())) tex.remove_suffix(1);
-    std::string_view body = tex;
+    std::string_view body = tex, tag;
     if (display && tex.size() >= 4 && tex.substr(0, 2) == "$$" && tex.substr(tex.size() - 2) == "$$") {
         body = tex.substr(2, tex.size() - 4);
     } else if (tex.size() >= 2 && tex.front() == '$' && tex.back() == '$') {
         body = tex.substr(1, tex.size() - 2);
-    } else if (display && !DisplayBody(tex, body)) {
+    } else if (display && !DisplayBody(tex, body, tag)) {
         return false;
     }
     // Inside the formula only blanks separate; an empty one is MathJax's.
@@ -564,6 +575,14 @@ bool SmallFormulaMathML(std::string_view tex, bool display, const std::string& p
     if (body.find_first_not_of(' ') == std::string_view::npos) return false;
     std::string out;
     if (!Parser(body, prefix).Whole(out)) return false;
+    if (!tag.empty()) {
+        const auto element = [&](const char* name, const char* attributes, const std::string& content) {
+            return "<" + prefix + name + attributes + ">" + content + "</" + prefix + name + ">";
+        };
+        out += element("mstyle", " scriptlevel=\"0\"", element("mspace", " width=\"2em\"", "")) +
+               element("mo", " stretchy=\"false\"", "(") + element("mtext", "", std::string(tag)) +
+               element("mo", " stretchy=\"false\"", ")");
+    }
     mathml = std::move(out);
     return true;
 }

@@ -20,8 +20,9 @@
 namespace mlbridge {
 
 // The formula as the converter receives it: an inline one with or without
-// its dollars; a display as the editor's one-row unnumbered equation
-// (\EQN{6}{..}{..}{..}{\RD{\CELL{...}}{1}{}{}{}}) or between dollars.
+// its dollars; a display as the editor's one-row equation, unnumbered or
+// LaTeX's equation with its number (\EQN{6 or 0}{..}{..}{..}{\RD{\CELL{...}}
+// {1}{}{}{}} or {2}{number}{}{}), or between dollars.
 // prefix: the namespace prefix of the element names. On success the MathML
 // MathJax writes for it (without the math element) is in `mathml`.
 bool SmallFormulaMathML(std::string_view tex, bool display, const std::string& prefix, std::string& mathml);

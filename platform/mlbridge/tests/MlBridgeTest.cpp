@@ -755,8 +755,13 @@ TEST_F(MlBridge, TheBuildsSnapshotAnswersAsThePlainStart)
     std::filesystem::remove(requests);
 }
 
-// A display as the editor hands one over: its one-row unnumbered equation.
+// A display as the editor hands one over: its one-row unnumbered equation,
+// or LaTeX's equation with its number.
 std::string EditorDisplay(const std::string& body) { return "\\EQN{6}{1}{}{}{\\RD{\\CELL{" + body + "}}{1}{}{}{}}"; }
+std::string NumberedDisplay(const std::string& body, const std::string& number)
+{
+    return "\\EQN{0}{1}{}{}{\\RD{\\CELL{" + body + "}}{2}{" + number + "}{}{}}";
+}
 
 // The formulas of every TeX file under `folder`, as the converter gets
 // them: inline ones between dollars, displays ($$, \[ \]) as the editor's
@@ -899,9 +904,10 @@ TEST_F(MlBridge, SmallFormulasAreWrittenAsMathJaxWritesThem)
     corpus.erase(std::unique(corpus.begin(), corpus.end()), corpus.end());
     std::vector<std::string> invented;
     Invented maker;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 4000; ++i) {
         const std::string f = maker.Formula();
-        invented.push_back(i % 3 == 0 ? f : i % 3 == 1 ? "$" + f + "$" : EditorDisplay(f));
+        const std::string number = std::to_string(i % 7) + (i % 2 ? "" : ".1a");
+        invented.push_back(i % 4 == 0 ? f : i % 4 == 1 ? "$" + f + "$" : i % 4 == 2 ? EditorDisplay(f) : NumberedDisplay(f, number));
     }
     // Each once: a repeat is answered from the run's memory, not sent.
     std::sort(invented.begin(), invented.end());
