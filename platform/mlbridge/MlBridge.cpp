@@ -520,14 +520,13 @@ int Heard(Starting& server, int waitMs)
 }
 
 // Gives `count` converters a server each, started where none serves, or
-// else a child process each. The caller waits only until one converter
-// runs: servers still starting are left in `starting`, to join later
-// (Pool::Join). A server that does not start from the snapshot is started
-// again without it under the same name (it converts alike). False when no
-// converter could be had at all.
+// else a child process each. The caller waits for no server still
+// starting: those are left in `starting`, to join later (Pool::Join, which
+// waits for the first when the run has no process yet, and falls back to
+// child processes when none comes up). False when no converter could be
+// had at all.
 bool StartAll(const Launch& launch, std::vector<std::unique_ptr<Converter>>& workers, std::vector<Starting>& starting, size_t count)
 {
-    const Launch plain{launch.script, {}};
     if (ServersWanted()) {
         const char* nodeName = std::getenv("LW_NODE");
         const std::string node = nodeName && *nodeName ? nodeName : "node";
@@ -544,33 +543,7 @@ bool StartAll(const Launch& launch, std::vector<std::unique_ptr<Converter>>& wor
             Starting server{path, StartServer(program, launch, path), !launch.snapshot.empty()};
             if (server.ready >= 0) starting.push_back(server);
         }
-        // MathJax loads in every new server at once; the first one up serves.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
-        while (workers.empty() && !starting.empty()) {
-            std::vector<pollfd> p;
-            for (const Starting& server : starting) p.push_back({server.ready, POLLIN, 0});
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-            if (left <= 0) break;
-            if (::poll(p.data(), p.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
-            for (size_t i = starting.size(); i-- > 0;) {
-                if (!p[i].revents) continue;
-                Starting& server = starting[i];
-                const int said = Heard(server, 0);
-                if (said == 0) continue;
-                auto worker = std::make_unique<Converter>();
-                if (said > 0 && Connect(server.path, *worker)) workers.push_back(std::move(worker));
-                else if (said < 0 && server.fromSnapshot) {
-                    server.ready = StartServer(program, plain, server.path);
-                    server.fromSnapshot = false;
-                    if (server.ready >= 0) continue;
-                }
-                starting.erase(starting.begin() + static_cast<std::ptrdiff_t>(i));
-            }
-        }
-        if (!workers.empty()) return true;
-        for (Starting& server : starting)
-            if (server.ready >= 0) ::close(server.ready);
-        starting.clear();
+        if (!workers.empty() || !starting.empty()) return true;
     }
     for (size_t w = 0; w < count; ++w) {
         workers.push_back(std::make_unique<Converter>());
@@ -830,10 +803,55 @@ struct Pool {
     void Join()
     {
         if (hidden) DropStarting();
+        if (Pending()) {
+            WaitFirst();
+            return;
+        }
         if (hidden || !ahead.empty() || !Running()) return;
         std::vector<std::unique_ptr<Converter>> up;
         JoinUp(0, up);
         for (auto& worker : up) workers.push_back(std::move(worker));
+    }
+
+    // The run has no process yet: its servers are still starting (the
+    // export asks for none while every formula is small).
+    bool Pending() const { return workers.empty() && !starting.empty(); }
+
+    // Waits for the first server of a pending run to come up (it is sent
+    // what the run set up so far); when none does, the run's processes are
+    // child processes, started from the snapshot or else without it, and
+    // sent the same. False when there is no converter at all.
+    bool WaitFirst()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
+        while (workers.empty() && !starting.empty()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            if (left <= 0) break;
+            std::vector<std::unique_ptr<Converter>> up;
+            JoinUp(static_cast<int>(left), up);
+            for (auto& worker : up) workers.push_back(std::move(worker));
+        }
+        if (!workers.empty()) return true;
+        DropStarting();
+        servers = false;
+        const Launch first = launch;
+        const Launch plain{launch.script, {}};
+        for (const Launch* how : {&first, &plain}) {
+            if (how == &plain && first.snapshot.empty()) break;
+            bool ok = true;
+            for (size_t w = 0; ok && w < slots; ++w) {
+                auto worker = std::make_unique<Converter>();
+                ok = Start(*how, *worker);
+                for (size_t r = 0; ok && r < replay.size(); ++r) ok = worker->Request(replay[r].first, replay[r].second, nullptr);
+                if (ok) workers.push_back(std::move(worker));
+            }
+            if (ok) {
+                launch = *how;
+                return true;
+            }
+            workers.clear();
+        }
+        return false;
     }
 
     bool Busy()
@@ -1128,26 +1146,37 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
     // started again without it.
     const Launch launch{script, SnapshotBeside(script)};
     const Launch plain{script, {}};
+    //
+    // Initialize waits for no server still starting: the first request that
+    // needs a process waits for one (Pool::Join), so the converter starts
+    // while the caller goes on, and a page whose formulas are all small
+    // never waits for it.
+    const char* node = std::getenv("LW_NODE");
+    g_pool.nodeName = node && *node ? node : "node";
+    g_pool.program = FindProgram(g_pool.nodeName);
+    g_pool.script = script;
+    g_pool.slots = ProcessCount();
+    g_pool.prefix = written;
+    g_pool.plainPrefix = g_pool.smallFormulas = plainPrefix;
     for (const Launch* how : {&launch, &plain}) {
         if (how == &plain && launch.snapshot.empty()) break;
+        g_pool.launch = *how;
         if (!StartAll(*how, g_pool.workers, g_pool.starting, ProcessCount())) {
             g_pool.Stop();
             return 3;
         }
+        if (g_pool.Pending()) {
+            g_pool.replay.emplace_back('O', body);
+            g_pool.servers = true;
+            return 0;
+        }
         if (g_pool.AskEach('O', body)) {
             g_pool.replay.emplace_back('O', body);
-            const char* node = std::getenv("LW_NODE");
-            g_pool.nodeName = node && *node ? node : "node";
-            g_pool.program = FindProgram(g_pool.nodeName);
-            g_pool.script = script;
-            g_pool.launch = *how;
-            g_pool.slots = ProcessCount();
             g_pool.servers = g_pool.workers[0]->connected;
-            g_pool.prefix = written;
-            g_pool.plainPrefix = g_pool.smallFormulas = plainPrefix;
             return 0;
         }
     }
+    g_pool.Stop();
     return 4;
 }
 
@@ -1158,8 +1187,13 @@ extern "C" int ConvertDisplay(const char* tex, MathMLReplyFn reply, int) { retur
 extern "C" int UsePackages(const char* names)
 {
     g_pool.Settle();
-    g_pool.Join();
-    if (!g_pool.Running()) return 1;
+    // While the servers are still starting, the packages are only kept for
+    // them: each is sent them when it joins.
+    const bool pending = g_pool.Pending();
+    if (!pending) {
+        g_pool.Join();
+        if (!g_pool.Running()) return 1;
+    }
     g_pool.Forget();
     g_pool.DropAheadLabels();
     // The converter's packages switched on only for documents that load
@@ -1174,7 +1208,7 @@ extern "C" int UsePackages(const char* names)
         while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.remove_suffix(1);
         if (name == "physics" || name == "bussproofs") g_pool.smallFormulas = false;
     }
-    if (!g_pool.AskEach('P', names ? names : "")) return 1;
+    if (!pending && !g_pool.AskEach('P', names ? names : "")) return 1;
     g_pool.replay.emplace_back('P', names ? names : "");
     return 0;
 }
@@ -1488,6 +1522,18 @@ extern "C" int ConvertAhead(int count, const char* const* texts, const int* disp
     // While the work handed over last is running the caller goes on: these
     // formulas come again with its next hand, or are asked for in their turn.
     if (!g_pool.ahead.empty() && g_pool.Busy()) return 0;
+    if (g_pool.Pending() && texts) {
+        // No process is waited for while every formula handed over is small.
+        bool needed = false;
+        for (int i = 0; i < count && !needed; ++i) {
+            const char* tex = texts[i] ? texts[i] : "";
+            const Effect effect = EffectOf(tex);
+            if (effect == Effect::kShared || effect == Effect::kHidden) break;
+            Replies small;
+            needed = effect == Effect::kLabels || !Small(display && display[i] ? 'D' : 'I', tex, small);
+        }
+        if (!needed) return 0;
+    }
     g_pool.Settle();
     g_pool.Join();
     if (!g_pool.Running()) return 1;

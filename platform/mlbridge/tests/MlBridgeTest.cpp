@@ -977,4 +977,43 @@ TEST_F(MlBridge, SmallFormulasGoToMathJaxOnceTheirMeaningMayChange)
     EXPECT_EQ(sent_(), 1);
 }
 
+// The run waits for no converter process while every formula it asks for
+// is small: with every process held before it loads (a gate file), the
+// set-up, the packages and small formulas are answered; the first formula
+// that needs MathJax waits for a server, which is sent the set-up and the
+// packages kept meanwhile.
+TEST_F(MlBridge, ARunOfSmallFormulasWaitsForNoProcess)
+{
+    OwnRuntimeFolder();
+    const std::string gate = ::testing::TempDir() + "mlbridge-gate-all-" + std::to_string(::getpid());
+    std::filesystem::remove(gate);
+    // (A process gives up waiting after a minute, so none is left behind
+    // by a test that fails before it opens the gate.)
+    const std::string preamble = "for (const until = Date.now() + 60000;\n"
+                                 "     !require('fs').existsSync(process.env.LW_TEST_GATE) && Date.now() < until;) {\n"
+                                 "  Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 50);\n"
+                                 "}\n";
+    const std::string script = ScriptCopy(dir_, "mlbridge-gated", preamble);
+    ASSERT_FALSE(script.empty());
+    setenv("LW_MLBRIDGE_SCRIPT", script.c_str(), 1);
+    setenv("LW_TEST_GATE", gate.c_str(), 1);
+    ASSERT_EQ(Start("2", "html"), 0);
+    ASSERT_EQ(packages_("amsmath"), 0);
+    const std::vector<std::string> small = {"$x_1$", "$\\alpha+\\beta$", "\\EQN{0}{1}{}{}{\\RD{\\CELL{a=b}}{2}{3}{}{}}"};
+    ASSERT_EQ(Ahead(small), 0);
+    EXPECT_EQ(Many(small, small.size()),
+              (std::vector<std::string>{"0:<msub><mi>x</mi><mn>1</mn></msub>|", "0:<mi>&#x3B1;</mi><mo>+</mo><mi>&#x3B2;</mi>|",
+                                        "0:<mi>a</mi><mo>=</mo><mi>b</mi><mstyle scriptlevel=\"0\"><mspace width=\"2em\"></mspace></mstyle>"
+                                        "<mo stretchy=\"false\">(</mo><mtext>3</mtext><mo stretchy=\"false\">)</mo>|"}));
+    EXPECT_EQ(sent_(), 0);
+    ASSERT_EQ(packages_("amsmath,physics"), 0);
+    std::ofstream(gate) << "open\n";
+    const std::string abs = One("$\\abs{x}$");
+    EXPECT_EQ(abs.find("1000:"), std::string::npos) << "the packages kept did not reach the server: " << abs;
+    EXPECT_EQ(abs.find("mml:"), std::string::npos) << "the set-up kept did not reach the server: " << abs;
+    EXPECT_EQ(sent_(), 1);
+    std::filesystem::remove(gate);
+    std::filesystem::remove_all(std::filesystem::path(script).parent_path());
+}
+
 }  // namespace
