@@ -519,27 +519,34 @@ int Heard(Starting& server, int waitMs)
     }
 }
 
-// Gives `count` converters a server each, started where none serves, or
-// else a child process each. The caller waits for no server still
-// starting: those are left in `starting`, to join later (Pool::Join, which
-// waits for the first when the run has no process yet, and falls back to
-// child processes when none comes up). False when no converter could be
-// had at all.
-bool StartAll(const Launch& launch, std::vector<std::unique_ptr<Converter>>& workers, std::vector<Starting>& starting, size_t count)
+// Gives `count` converters a server each, or else a child process each.
+// Where some servers are up, those missing are started and left in
+// `starting`, to join later (Pool::Join). Where none is up, none is started
+// yet (`deferred`): the run may need none (every formula small), and the
+// first request that needs one starts them and waits for the first
+// (Pool::WaitFirst, which falls back to child processes when none comes
+// up). False when no converter could be had at all.
+bool StartAll(const Launch& launch, std::vector<std::unique_ptr<Converter>>& workers, std::vector<Starting>& starting, size_t count,
+              bool& deferred)
 {
     if (ServersWanted()) {
         const char* nodeName = std::getenv("LW_NODE");
         const std::string node = nodeName && *nodeName ? nodeName : "node";
         const std::string program = FindProgram(node);
         const std::string folder = SocketFolder();
+        std::vector<std::string> missing;
         for (size_t w = 0; w < count && !folder.empty() && !program.empty(); ++w) {
             const std::string path = SocketPath(folder, node, launch, w);
             if (path.empty()) continue;
             auto worker = std::make_unique<Converter>();
-            if (Connect(path, *worker)) {
-                workers.push_back(std::move(worker));
-                continue;
-            }
+            if (Connect(path, *worker)) workers.push_back(std::move(worker));
+            else missing.push_back(path);
+        }
+        if (workers.empty() && !missing.empty()) {
+            deferred = true;
+            return true;
+        }
+        for (const std::string& path : missing) {
             Starting server{path, StartServer(program, launch, path), !launch.snapshot.empty()};
             if (server.ready >= 0) starting.push_back(server);
         }
@@ -677,6 +684,9 @@ struct Pool {
     // switched on leave the small formulas MathJax's own meaning: then,
     // while the run has defined nothing, such formulas are converted here
     // (SmallFormula.h) and no process is asked.
+    // No server was up when the run began: they start at the first request
+    // that needs a process.
+    bool deferred = false;
     std::string prefix;
     bool plainPrefix = false;
     bool smallFormulas = false;
@@ -731,7 +741,7 @@ struct Pool {
         DropAheadLabels();
         hidden = false;
         pristine = true;
-        plainPrefix = smallFormulas = false;
+        plainPrefix = smallFormulas = deferred = false;
         servers = false;
         slots = 0;
     }
@@ -813,9 +823,10 @@ struct Pool {
         for (auto& worker : up) workers.push_back(std::move(worker));
     }
 
-    // The run has no process yet: its servers are still starting (the
-    // export asks for none while every formula is small).
-    bool Pending() const { return workers.empty() && !starting.empty(); }
+    // The run has no process yet: its servers are still starting, or are
+    // to be started at the first request that needs one (the export asks
+    // for none while every formula is small).
+    bool Pending() const { return workers.empty() && (deferred || !starting.empty()); }
 
     // Waits for the first server of a pending run to come up (it is sent
     // what the run set up so far); when none does, the run's processes are
@@ -823,6 +834,16 @@ struct Pool {
     // sent the same. False when there is no converter at all.
     bool WaitFirst()
     {
+        if (deferred && !program.empty()) {
+            const std::string folder = SocketFolder();
+            for (size_t w = 0; w < slots && !folder.empty(); ++w) {
+                const std::string path = SocketPath(folder, nodeName, launch, w);
+                if (path.empty()) continue;
+                Starting server{path, StartServer(program, launch, path), !launch.snapshot.empty()};
+                if (server.ready >= 0) starting.push_back(server);
+            }
+        }
+        deferred = false;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
         while (workers.empty() && !starting.empty()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
@@ -1147,10 +1168,10 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
     const Launch launch{script, SnapshotBeside(script)};
     const Launch plain{script, {}};
     //
-    // Initialize waits for no server still starting: the first request that
-    // needs a process waits for one (Pool::Join), so the converter starts
-    // while the caller goes on, and a page whose formulas are all small
-    // never waits for it.
+    // Initialize waits for no server: where none is up, the first request
+    // that needs a process starts them and waits for the first (Pool::Join);
+    // where some are, those missing start while the caller goes on. A page
+    // whose formulas are all small never waits for one.
     const char* node = std::getenv("LW_NODE");
     g_pool.nodeName = node && *node ? node : "node";
     g_pool.program = FindProgram(g_pool.nodeName);
@@ -1161,7 +1182,7 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
     for (const Launch* how : {&launch, &plain}) {
         if (how == &plain && launch.snapshot.empty()) break;
         g_pool.launch = *how;
-        if (!StartAll(*how, g_pool.workers, g_pool.starting, ProcessCount())) {
+        if (!StartAll(*how, g_pool.workers, g_pool.starting, ProcessCount(), g_pool.deferred)) {
             g_pool.Stop();
             return 3;
         }

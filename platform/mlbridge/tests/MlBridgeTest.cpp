@@ -492,6 +492,8 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
 {
     const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
     ASSERT_EQ(Start("2", ""), 0);
+    // The first formula that needs MathJax starts the servers.
+    One("$\\mathrm{w}$");
     ASSERT_EQ(SocketsWhen(folder, 2).size(), 2u);
     std::vector<std::string> formulas = {"$\\lwq$", "$\\abs{x}$", "$\\mathrm{x}$", "\\begin{equation}z_{0}\\end{equation}"};
     for (int i = 0; i < 20; ++i) formulas.push_back("$\\mathrm{y}_{" + std::to_string(i) + "} + \\frac{" + std::to_string(i) + "}{2}$");
@@ -544,6 +546,7 @@ TEST_F(MlBridge, ALongJobGetsMoreProcesses)
 {
     const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
     ASSERT_EQ(Start("5", ""), 0);
+    One("$\\mathrm{w}$");
     ASSERT_EQ(SocketsWhen(folder, 3).size(), 3u);
     ASSERT_EQ(Start("5", ""), 0);
     const std::vector<std::string> few = {"$\\mathrm{a}_{1}$", "$\\mathrm{a}_{2}$"};
@@ -979,12 +982,13 @@ TEST_F(MlBridge, SmallFormulasGoToMathJaxOnceTheirMeaningMayChange)
 
 // The run waits for no converter process while every formula it asks for
 // is small: with every process held before it loads (a gate file), the
-// set-up, the packages and small formulas are answered; the first formula
-// that needs MathJax waits for a server, which is sent the set-up and the
-// packages kept meanwhile.
+// set-up, the packages and small formulas are answered, and with no server
+// up none is even started; the first formula that needs MathJax starts
+// them and waits for one, which is sent the set-up and the packages kept
+// meanwhile.
 TEST_F(MlBridge, ARunOfSmallFormulasWaitsForNoProcess)
 {
-    OwnRuntimeFolder();
+    const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
     const std::string gate = ::testing::TempDir() + "mlbridge-gate-all-" + std::to_string(::getpid());
     std::filesystem::remove(gate);
     // (A process gives up waiting after a minute, so none is left behind
@@ -1006,6 +1010,7 @@ TEST_F(MlBridge, ARunOfSmallFormulasWaitsForNoProcess)
                                         "0:<mi>a</mi><mo>=</mo><mi>b</mi><mstyle scriptlevel=\"0\"><mspace width=\"2em\"></mspace></mstyle>"
                                         "<mo stretchy=\"false\">(</mo><mtext>3</mtext><mo stretchy=\"false\">)</mo>|"}));
     EXPECT_EQ(sent_(), 0);
+    EXPECT_TRUE(Sockets(folder).empty()) << "a server was started for small formulas";
     ASSERT_EQ(packages_("amsmath,physics"), 0);
     std::ofstream(gate) << "open\n";
     const std::string abs = One("$\\abs{x}$");
