@@ -1139,6 +1139,16 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
         script = std::string(folder ? folder : "") + "mlbridge-js/mlbridge.js";
     }
     if (!FileExists(script)) return 2;
+    // Without MathJax beside the script no converter can run (the script
+    // ends at once). No process is started here any more, so that is seen
+    // now, as the export refuses to start without its converter.
+    {
+        const size_t slash = script.rfind('/');
+        struct stat st;
+        const std::string package = (slash == std::string::npos ? std::string() : script.substr(0, slash + 1)) +
+                                    "node_modules/mathjax-full";
+        if (::stat(package.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 2;
+    }
     g_requests = 0;
     std::string body = prefix ? prefix : "";
     body += '\n';

@@ -586,10 +586,28 @@ TEST_F(MlBridge, AnOpenSocketFolderIsNotUsed)
     EXPECT_TRUE(Sockets(folder).empty());
 }
 
+// Without MathJax beside the script no converter can run: the run is
+// refused at its start, though no process is started there.
+TEST_F(MlBridge, AConverterWithoutMathJaxIsRefusedAtTheStart)
+{
+    const std::string folder = ::testing::TempDir() + "mlbridge-bare-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(dir_ + "/mlbridge-js/mlbridge.js", folder + "/mlbridge.js");
+    setenv("LW_MLBRIDGE_SCRIPT", (folder + "/mlbridge.js").c_str(), 1);
+    EXPECT_NE(Start("2"), 0);
+    std::filesystem::remove_all(folder);
+}
+
 // A process that dies fails the conversion and every later one.
 TEST_F(MlBridge, ADyingProcessFailsTheRest)
 {
-    const std::string script = ::testing::TempDir() + "mlbridge_dies.js";
+    // Beside the installed package, as the library wants it.
+    const std::string folder = ::testing::TempDir() + "mlbridge-dies-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directory_symlink(dir_ + "/mlbridge-js/node_modules", folder + "/node_modules");
+    const std::string script = folder + "/mlbridge_dies.js";
     std::ofstream(script) << "process.stdin.on('data', (d) => {\n"
                              "  if (d.toString().startsWith('O')) process.stdout.write('E\\n'); else process.exit(1);\n"
                              "});\n";
@@ -607,7 +625,7 @@ TEST_F(MlBridge, ADyingProcessFailsTheRest)
     EXPECT_NE(many_(2, texts, display, &CollectIndexed), 0);
     EXPECT_NE(inline_("$\\mathrm{d}$", &Collect, 0), 0);
     EXPECT_NE(ahead_(4, texts, display), 0);
-    std::filesystem::remove(script);
+    std::filesystem::remove_all(folder);
 }
 
 // A copy of the converter script in a folder of its own, beside the
