@@ -207,7 +207,20 @@ private:
     char Peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
 
     // Elements up to the end of the text or a closing brace (left unread).
+    // Groups, fractions, roots and scripts nested deeper than this are
+    // MathJax's (the parser must not run out of stack on a malformed text).
+    static constexpr int kDeepest = 32;
+
     bool List(std::vector<Item>& items)
+    {
+        if (depth_ >= kDeepest) return false;
+        ++depth_;
+        const bool ok = ListItems(items);
+        --depth_;
+        return ok;
+    }
+
+    bool ListItems(std::vector<Item>& items)
     {
         for (;;) {
             SkipBlanks();
@@ -494,6 +507,7 @@ private:
     std::string_view s_;
     const std::string& prefix_;
     size_t i_ = 0;
+    int depth_ = 0;
 };
 
 bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }

@@ -956,6 +956,20 @@ TEST_F(MlBridge, SmallFormulasAreWrittenAsMathJaxWritesThem)
     }
 }
 
+// A formula nested deeper than the small grammar goes (groups, fractions,
+// scripts) is left to MathJax, however deep: no stack runs out.
+TEST(SmallFormula, DeepNestingIsLeftToMathJax)
+{
+    std::string mathml;
+    EXPECT_TRUE(mlbridge::SmallFormulaMathML("$" + std::string(20, '{') + "x" + std::string(20, '}') + "$", false, "", mathml));
+    for (const char* open : {"{", "x^{", "\\frac{", "\\sqrt{"}) {
+        std::string deep;
+        for (int i = 0; i < 200000; ++i) deep += open;
+        deep += "x" + std::string(200000, '}');
+        EXPECT_FALSE(mlbridge::SmallFormulaMathML("$" + deep + "$", false, "", mathml)) << open;
+    }
+}
+
 // Small formulas never reach a process while nothing can have changed
 // their meaning; they do once the run defines a command (it may be one of
 // theirs) or switches on a package that redefines common commands; the
