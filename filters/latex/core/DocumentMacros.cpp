@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "AsciiText.h"
 #include "AuthorTex.h"
@@ -976,11 +980,14 @@ std::string ReadTexFile(const std::string& path)
     // package of simple commands worth reading for a formula.
     constexpr std::streamoff kLargestPackage = 512 * 1024;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in || in.tellg() > kLargestPackage) return {};
+    if (!in) return {};
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || size > kLargestPackage) return {};
+    std::string text(static_cast<std::size_t>(size), '\0');
     in.seekg(0);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    in.read(text.data(), size);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
 }
 
 // The class's name of a \documentclass line.
@@ -1207,10 +1214,132 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     textBlocks_.clear();
 }
 
+// A class's, a package's or a head's code and what the questions of
+// DocumentCode have found in it, found once: the reader asks at every
+// heading, every \( and every unknown environment of a document, and a
+// search of the code for each name (a package is up to a hundred
+// kilobytes) read it all again every time. The definitions are found by
+// their defining words; whether one stands inside another definition's
+// body is worked out by one walk through the groups, taken only as far as
+// a question needs.
+class CodeFile {
+public:
+    explicit CodeFile(std::string text) : text_(std::move(text)) {}
+    CodeFile(const CodeFile&) = delete;
+    CodeFile& operator=(const CodeFile&) = delete;
+
+    const std::string& Text() const { return text_; }
+    // A definition of a command: its name (\section) and where it stands,
+    // and the word that defines it.
+    struct Site {
+        std::string_view name;
+        std::size_t at;
+        std::string_view definer;
+    };
+    // The file's last definition of the command (\def, \let, \newcommand...
+    // of it) outside other definitions' bodies, none when there is none;
+    // false for a name that is no control word or symbol, which is
+    // searched for instead.
+    bool LastDefinition(std::string_view command, std::optional<Site>& last) const;
+    // Where the file's last \newenvironment or \renewenvironment of the
+    // environment ends its braced name, none when there is none; false for
+    // a name holding a closing brace, which is searched for instead.
+    bool LastEnvironment(std::string_view name, std::optional<std::size_t>& end) const;
+    // DropsLineEnds of the code.
+    bool DropsLineEnds() const;
+
+private:
+    void FindDefinitions() const;
+    void WalkTo(std::size_t site) const;
+
+    const std::string text_;
+    mutable std::mutex mutex_;
+    mutable bool found_ = false;
+    // Every place a defining word defines a name, in order, and whether
+    // the walk found it inside a definition's body (-1: not walked yet).
+    // A few hundred in a large package: a question looks through them.
+    mutable std::vector<Site> sites_;
+    mutable std::vector<signed char> inside_;
+    // Every brace after \newenvironment or \renewenvironment, in order:
+    // the name up to the next closing brace, and the place after it.
+    mutable std::vector<std::pair<std::string_view, std::size_t>> environments_;
+    // The walk through the groups: the next place it reads, the groups
+    // open there (whether each is a definition's body) and how many of
+    // them are bodies, and the next site it has to note.
+    mutable std::size_t walked_ = 0;
+    mutable std::vector<bool> groups_;
+    mutable std::size_t openBodies_ = 0;
+    mutable std::size_t nextSite_ = 0;
+    mutable signed char dropsLineEnds_ = -1;
+};
+
 namespace {
 
-// The code of the class and packages a head loads (a file beside the
-// document first, else TeX's installed one), the head last.
+// The code of class and package files, kept for the run for each state of
+// a file (the same file, size and times of change): every document that
+// loads article.cls shares one copy, and what the questions worked out
+// from it stays worked out. A file that changes is read again; one that
+// could not be read whole is not kept. Past a bound, what is kept is
+// dropped (documents keep the code they hold).
+struct KeptCodeFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {};
+    struct timespec changed = {};
+    std::shared_ptr<const CodeFile> code;
+};
+
+struct KeptCodeFiles {
+    std::mutex mutex;
+    std::map<std::string, KeptCodeFile, std::less<>> files;
+    std::size_t bytes = 0;
+};
+
+KeptCodeFiles& KeptCode()
+{
+    static KeptCodeFiles kept;
+    return kept;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool SameFileState(const KeptCodeFile& kept, const struct stat& state)
+{
+    return kept.device == state.st_dev && kept.inode == state.st_ino && kept.size == state.st_size &&
+           SameTime(kept.modified, state.st_mtim) && SameTime(kept.changed, state.st_ctim);
+}
+
+// The code of the file at path as ReadTexFile reads it (empty for a file
+// too large); null when there is no such file.
+std::shared_ptr<const CodeFile> ReadCodeFile(const std::string& path)
+{
+    struct stat state = {};
+    if (::stat(path.c_str(), &state) != 0 || !S_ISREG(state.st_mode)) return nullptr;
+    KeptCodeFiles& kept = KeptCode();
+    {
+        const std::lock_guard<std::mutex> lock(kept.mutex);
+        const auto known = kept.files.find(path);
+        if (known != kept.files.end() && SameFileState(known->second, state)) return known->second.code;
+    }
+    auto code = std::make_shared<const CodeFile>(ReadTexFile(path));
+    const std::size_t size = code->Text().size();
+    if (static_cast<off_t>(size) != state.st_size) return code;
+    constexpr std::size_t kMostKeptBytes = 32u << 20;
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    if (const auto old = kept.files.find(path); old != kept.files.end()) {
+        kept.bytes -= old->second.code->Text().size();
+        kept.files.erase(old);
+    }
+    if (kept.bytes + size > kMostKeptBytes) {
+        kept.files.clear();
+        kept.bytes = 0;
+    }
+    kept.files.emplace(path, KeptCodeFile{state.st_dev, state.st_ino, state.st_size, state.st_mtim, state.st_ctim, code});
+    kept.bytes += size;
+    return code;
+}
+
 // The files of the class and the packages a head loads (name.cls,
 // name.sty).
 std::vector<std::string> CodeFileNames(const std::string& head, const std::string& classLine)
@@ -1236,15 +1365,18 @@ bool NeedsFileSearch(const std::string& head, const std::string& classLine, cons
     return !TexFilesAnswered(asked);
 }
 
-std::vector<std::string> GatherDocumentCode(const std::string& head, const std::string& classLine, const std::string& folder)
+// The code of the class and packages a head loads (a file beside the
+// document first, else TeX's installed one), the head last.
+std::vector<std::shared_ptr<const CodeFile>> GatherDocumentCode(const std::string& head, const std::string& classLine,
+                                                                const std::string& folder)
 {
-    std::vector<std::string> files;
+    std::vector<std::shared_ptr<const CodeFile>> files;
     const std::vector<std::string> names = CodeFileNames(head, classLine);
     std::vector<std::string> installed;
     for (const std::string& name : names) {
         if (!folder.empty() && IsTexFileName(name)) {
-            std::string own = ReadTexFile(folder + "/" + name);
-            if (!own.empty()) {
+            std::shared_ptr<const CodeFile> own = ReadCodeFile(folder + "/" + name);
+            if (own && !own->Text().empty()) {
                 files.push_back(std::move(own));
                 continue;
             }
@@ -1254,9 +1386,10 @@ std::vector<std::string> GatherDocumentCode(const std::string& head, const std::
     const std::map<std::string, std::string> found = FindTexFiles(installed);
     for (const std::string& name : installed) {
         const auto path = found.find(name);
-        if (path != found.end()) files.push_back(ReadTexFile(path->second));
+        if (path == found.end()) continue;
+        if (std::shared_ptr<const CodeFile> code = ReadCodeFile(path->second)) files.push_back(std::move(code));
     }
-    files.push_back(head);
+    files.push_back(std::make_shared<const CodeFile>(head));
     return files;
 }
 
@@ -1430,17 +1563,149 @@ bool InsideDefinitionBody(std::string_view code, std::size_t at)
 
 }  // namespace
 
-bool DocumentCode::Redefines(std::string_view command)
+namespace {
+
+// Whether a control word whose first two letters are these could be a
+// defining word of IsDefiningWord or \newenvironment / \renewenvironment:
+// most control words of a package are none.
+bool MayDefine(char first, char second)
 {
-    if (command.size() < 2 || command[0] != '\\') return false;
-    Read();
-    for (const std::string& code : files_) {
-        if (AnyOccurrence(code, command, [&](std::size_t at, std::size_t) {
-                return IsDefiningWord(WordBefore(code, at)) && !InsideDefinitionBody(code, at);
-            }))
-            return true;
+    switch (first) {
+    case 'd':
+    case 'l':
+    case 'n':
+    case 'r':
+    case 'D':
+    case 'N':
+    case 'R': return second == 'e';
+    case 'g':
+    case 'e':
+    case 'x': return second == 'd';
+    case 'p':
+    case 'P': return second == 'r';
+    default: return false;
     }
-    return false;
+}
+
+}  // namespace
+
+// Finds every place a defining word stands before a control sequence
+// (IsDefiningWord of WordBefore) and every brace after \newenvironment or
+// \renewenvironment (WordBefore of the place after it): what AnyOccurrence
+// meets of a name, found from the defining words' side. A control word is
+// noted with all its letters, a control symbol with its one character, as
+// AnyOccurrence finds them. Comments are told when a question asks.
+void CodeFile::FindDefinitions() const
+{
+    found_ = true;
+    const std::string_view code = text_;
+    const char* const start = code.data();
+    const char* const stop = start + code.size();
+    for (const char* at = start; (at = static_cast<const char*>(std::memchr(at, '\\', static_cast<std::size_t>(stop - at)))) != nullptr;
+         ++at) {
+        const std::size_t p = static_cast<std::size_t>(at - start);
+        if (p + 2 >= code.size() || !MayDefine(code[p + 1], code[p + 2])) continue;
+        std::size_t e = p + 3;
+        while (e < code.size() && IsCommandLetter(code[e])) ++e;
+        // The lengths of the defining words, backslash included.
+        constexpr std::uint32_t kDefiningLengths = 1u << 4 | 1u << 5 | 1u << 11 | 1u << 13 | 1u << 15 | 1u << 17 | 1u << 19 | 1u << 21 |
+                                                   1u << 23;
+        if (e - p > 23 || (kDefiningLengths >> (e - p) & 1u) == 0) continue;
+        const std::string_view word = code.substr(p, e - p);
+        const bool environment = word == "\\newenvironment" || word == "\\renewenvironment";
+        if (!environment && !IsDefiningWord(word)) continue;
+        std::size_t q = e;
+        while (q < code.size() && (code[q] == ' ' || code[q] == '{' || code[q] == '*')) ++q;
+        if (environment) {
+            for (std::size_t i = e; i < q; ++i) {
+                if (code[i] != '{') continue;
+                const std::size_t close = code.find('}', i + 1);
+                if (close != std::string_view::npos) environments_.emplace_back(code.substr(i + 1, close - i - 1), i);
+            }
+            continue;
+        }
+        if (q + 1 >= code.size() || code[q] != '\\') continue;
+        std::size_t end = q + 1;
+        while (end < code.size() && IsCommandLetter(code[end])) ++end;
+        if (end == q + 1) end = q + 2;
+        sites_.push_back(Site{code.substr(q, end - q), q, word});
+    }
+    inside_.assign(sites_.size(), -1);
+}
+
+// Walks on through the groups, as InsideDefinitionBody does from the
+// start for one place, up to the site's place, noting for each site it
+// passes whether it stands inside a definition's body.
+void CodeFile::WalkTo(std::size_t site) const
+{
+    const std::string_view code = text_;
+    for (; nextSite_ <= site; ++nextSite_) {
+        const std::size_t stop = sites_[nextSite_].at;
+        while (walked_ < stop) {
+            const char c = code[walked_];
+            if (c == '\\') {
+                walked_ += 2;
+            } else if (c == '%') {
+                while (walked_ + 1 < code.size() && code[walked_ + 1] != '\n') ++walked_;
+                ++walked_;
+            } else if (c == '{') {
+                // Inside a body, whether a group opens another body tells
+                // nothing: the outer body closes after it.
+                groups_.push_back(openBodies_ == 0 && OpensDefinitionBody(code, walked_));
+                if (groups_.back()) ++openBodies_;
+                ++walked_;
+            } else if (c == '}' && !groups_.empty()) {
+                if (groups_.back()) --openBodies_;
+                groups_.pop_back();
+                ++walked_;
+            } else {
+                ++walked_;
+            }
+        }
+        // A place the walk skipped (after a backslash, in a comment) has
+        // the groups of the place before it.
+        inside_[nextSite_] = openBodies_ > 0 ? 1 : 0;
+    }
+}
+
+bool CodeFile::LastDefinition(std::string_view command, std::optional<Site>& last) const
+{
+    // A control symbol, or a control word of letters alone.
+    if (command.size() < 2 || command[0] != '\\') return false;
+    if (command.size() > 2 && !std::all_of(command.begin() + 1, command.end(), [](char c) { return IsCommandLetter(c); })) return false;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!found_) FindDefinitions();
+    last.reset();
+    for (std::size_t k = sites_.size(); k-- > 0;) {
+        if (sites_[k].name != command || InComment(text_, sites_[k].at)) continue;
+        WalkTo(k);
+        if (inside_[k] == 0) {
+            last = sites_[k];
+            break;
+        }
+    }
+    return true;
+}
+
+bool CodeFile::LastEnvironment(std::string_view name, std::optional<std::size_t>& end) const
+{
+    if (name.find('}') != std::string_view::npos) return false;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!found_) FindDefinitions();
+    end.reset();
+    for (auto site = environments_.rbegin(); site != environments_.rend(); ++site) {
+        if (site->first != name || InComment(text_, site->second)) continue;
+        end = site->second + name.size() + 2;
+        break;
+    }
+    return true;
+}
+
+bool CodeFile::DropsLineEnds() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (dropsLineEnds_ < 0) dropsLineEnds_ = filtercore::DropsLineEnds(text_) ? 1 : 0;
+    return dropsLineEnds_ != 0;
 }
 
 namespace {
@@ -1448,20 +1713,27 @@ namespace {
 // A definition of a command in one of the files: where its name ends and
 // the word that defines it.
 struct DefinitionSite {
-    const std::string* code = nullptr;
+    std::string_view code;
     std::size_t nameEnd = 0;
     std::string_view definer;
 };
 
+using CodeFiles = std::vector<std::shared_ptr<const CodeFile>>;
+
 // The command's last definition outside other definitions' bodies, the
 // files read in order (as TeX reads them); none when no file defines it.
-std::optional<DefinitionSite> LastDefinition(const std::vector<std::string>& files, std::string_view command)
+std::optional<DefinitionSite> LastDefinition(const CodeFiles& files, std::string_view command)
 {
     std::optional<DefinitionSite> last;
-    for (const std::string& code : files) {
+    for (const std::shared_ptr<const CodeFile>& file : files) {
+        const std::string_view code = file->Text();
+        if (std::optional<CodeFile::Site> site; file->LastDefinition(command, site)) {
+            if (site) last = DefinitionSite{code, site->at + site->name.size(), site->definer};
+            continue;
+        }
         AnyOccurrence(code, command, [&](std::size_t at, std::size_t end) {
             const std::string_view word = WordBefore(code, at);
-            if (IsDefiningWord(word) && !InsideDefinitionBody(code, at)) last = DefinitionSite{&code, end, word};
+            if (IsDefiningWord(word) && !InsideDefinitionBody(code, at)) last = DefinitionSite{code, end, word};
             return false;
         });
     }
@@ -1474,7 +1746,7 @@ std::optional<DefinitionSite> LastDefinition(const std::vector<std::string>& fil
 // target of a \let. None when it cannot be told.
 std::optional<std::string_view> DefinitionBody(const DefinitionSite& site)
 {
-    const std::string_view code = *site.code;
+    const std::string_view code = site.code;
     std::size_t i = site.nameEnd;
     if (site.definer == "\\let") {
         while (i < code.size() && (code[i] == ' ' || code[i] == '=' || code[i] == '}')) ++i;
@@ -1511,17 +1783,18 @@ std::optional<std::string_view> DefinitionBody(const DefinitionSite& site)
 
 // The names the files save the command's meaning under (\let\old@part\part,
 // \LetLtxMacro, \NewCommandCopy), wherever they do it.
-std::vector<std::string> SavedCopies(const std::vector<std::string>& files, std::string_view command)
+std::vector<std::string> SavedCopies(const CodeFiles& files, std::string_view command)
 {
     std::vector<std::string> copies;
-    for (const std::string& code : files) {
+    for (const std::shared_ptr<const CodeFile>& file : files) {
+        const std::string_view code = file->Text();
         AnyOccurrence(code, command, [&](std::size_t at, std::size_t) {
             std::size_t i = at;
             while (i > 0 && (code[i - 1] == ' ' || code[i - 1] == '=' || code[i - 1] == '{' || code[i - 1] == '}')) --i;
             std::size_t start = i;
             while (start > 0 && IsCommandLetter(code[start - 1])) --start;
             if (start == 0 || start == i || code[start - 1] != '\\') return false;
-            const std::string_view copy = std::string_view(code).substr(start - 1, i - start + 1);
+            const std::string_view copy = code.substr(start - 1, i - start + 1);
             const std::string_view word = WordBefore(code, start - 1);
             if ((word == "\\let" || word == "\\LetLtxMacro" || word == "\\NewCommandCopy") && copy != command) copies.emplace_back(copy);
             return false;
@@ -1530,12 +1803,27 @@ std::vector<std::string> SavedCopies(const std::vector<std::string>& files, std:
     return copies;
 }
 
+// The question of DefinesOtherThanHeading for one command: the files, the
+// command's saved copies (looked for only when a body calls a command that
+// is no heading command) and the commands already followed.
+struct HeadingQuestion {
+    const CodeFiles& files;
+    std::string_view command;
+    std::optional<std::vector<std::string>> copies;
+    std::vector<std::string> seen;
+
+    bool IsSavedCopy(std::string_view word)
+    {
+        if (!copies) copies = SavedCopies(files, command);
+        return std::find(copies->begin(), copies->end(), word) != copies->end();
+    }
+};
+
 // Whether a definition's body makes a heading: it starts one through
 // LaTeX's sectioning code or another heading command, calls a saved copy,
 // or calls a command of the files whose own definition does (a few levels
 // deep).
-bool MakesHeading(const std::vector<std::string>& files, std::string_view body, const std::vector<std::string>& copies,
-                  std::vector<std::string>& seen, int depth)
+bool MakesHeading(HeadingQuestion& question, std::string_view body, int depth)
 {
     static constexpr std::string_view kHeadingWords[] = {
         "\\@startsection", "\\secdef", "\\@dblarg", "\\@sect",   "\\@ssect",     "\\@part",         "\\@spart",    "\\@chapter",
@@ -1547,19 +1835,26 @@ bool MakesHeading(const std::vector<std::string>& files, std::string_view body, 
             continue;
         }
         const std::string_view word = body.substr(at, name.size() + 1);
-        if (std::find(std::begin(kHeadingWords), std::end(kHeadingWords), word) != std::end(kHeadingWords) ||
-            std::find(copies.begin(), copies.end(), word) != copies.end())
+        if (std::find(std::begin(kHeadingWords), std::end(kHeadingWords), word) != std::end(kHeadingWords) || question.IsSavedCopy(word))
             return true;
+        std::vector<std::string>& seen = question.seen;
         if (depth <= 0 || std::find(seen.begin(), seen.end(), word) != seen.end()) continue;
         seen.emplace_back(word);
-        if (const auto site = LastDefinition(files, word))
-            if (const auto inner = DefinitionBody(*site); inner && MakesHeading(files, *inner, copies, seen, depth - 1)) return true;
+        if (const auto site = LastDefinition(question.files, word))
+            if (const auto inner = DefinitionBody(*site); inner && MakesHeading(question, *inner, depth - 1)) return true;
         at += name.size();
     }
     return false;
 }
 
 }  // namespace
+
+bool DocumentCode::Redefines(std::string_view command)
+{
+    if (command.size() < 2 || command[0] != '\\') return false;
+    Read();
+    return LastDefinition(files_, command).has_value();
+}
 
 bool DocumentCode::DefinesOtherThanHeading(std::string_view command)
 {
@@ -1570,9 +1865,9 @@ bool DocumentCode::DefinesOtherThanHeading(std::string_view command)
     // A definition that cannot be read is left to the heading it was.
     if (const auto site = LastDefinition(files_, command))
         if (const auto body = DefinitionBody(*site)) {
-            std::vector<std::string> seen{std::string(command)};
+            HeadingQuestion question{files_, command, std::nullopt, {std::string(command)}};
             constexpr int kLevels = 3;
-            other = !MakesHeading(files_, *body, SavedCopies(files_, command), seen, kLevels);
+            other = !MakesHeading(question, *body, kLevels);
         }
     headings_.emplace(command, other);
     return other;
@@ -1584,8 +1879,9 @@ bool DocumentCode::EnvironmentDropsLineEnds(std::string_view name)
     Read();
     const std::string braced = "{" + std::string(name) + "}";
     const std::string command = "\\" + std::string(name);
-    for (const std::string& code : files_) {
-        if (!DropsLineEnds(code)) continue;
+    for (const std::shared_ptr<const CodeFile>& file : files_) {
+        if (!file->DropsLineEnds()) continue;
+        const std::string_view code = file->Text();
         const bool defines = AnyOccurrence(code, braced,
                                            [&](std::size_t at, std::size_t) {
                                                const std::string_view word = WordBefore(code, at + 1);
@@ -1687,7 +1983,12 @@ bool DocumentCode::EnvironmentIsTextBlock(std::string_view name)
     const std::string braced = "{" + std::string(name) + "}";
     // The last definition read is the one in force.
     bool textBlock = false;
-    for (const std::string& code : files_) {
+    for (const std::shared_ptr<const CodeFile>& file : files_) {
+        const std::string_view code = file->Text();
+        if (std::optional<std::size_t> end; file->LastEnvironment(name, end)) {
+            if (end) textBlock = IsTextBlockCode(EnvironmentBeginCode(code, *end));
+            continue;
+        }
         AnyOccurrence(code, braced, [&](std::size_t at, std::size_t end) {
             const std::string_view word = WordBefore(code, at + 1);
             if (word == "\\newenvironment" || word == "\\renewenvironment") textBlock = IsTextBlockCode(EnvironmentBeginCode(code, end));

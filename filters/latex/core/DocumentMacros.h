@@ -21,6 +21,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,6 +134,11 @@ private:
     DocumentMacros macros_;
 };
 
+// One file of the code TeX runs before a document's body (a class's, a
+// package's, the document's own head) and what the questions of
+// DocumentCode have worked out from it (DocumentMacros.cpp).
+class CodeFile;
+
 // The code TeX runs before a document's body: the files of its class and
 // of the packages it loads (a package in the document's folder before
 // TeX's installed one), then its own head. Read the first time a question
@@ -176,10 +182,12 @@ private:
     std::string head_, classLine_, folder_;
     bool reset_ = false;
     bool read_ = false;
-    std::vector<std::string> files_;  // each file's code, the head last
+    // Each file's code, the head last. A class's or package's file is
+    // shared with every document that loads it while the file is unchanged.
+    std::vector<std::shared_ptr<const CodeFile>> files_;
     std::map<std::string, bool, std::less<>> headings_;  // DefinesOtherThanHeading's answers
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
-    std::future<std::vector<std::string>> pending_;
+    std::future<std::vector<std::shared_ptr<const CodeFile>>> pending_;
 };
 
 // The verbatim-like environments (VerbatimDefinitionNames) that the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -557,6 +558,41 @@ TEST(DocumentCode, HeadingsAClassMakesSomethingElse)
         filtercore::DocumentCode code;
         code.Reset(c.head, c.classLine, folder.string());
         EXPECT_EQ(code.DefinesOtherThanHeading(c.command), c.other) << c.classLine << " " << c.head << " " << c.command;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// A class file's code is kept for the run while the file stays as it was:
+// one written again, larger or smaller or only with a later time of
+// change, is read again.
+TEST(DocumentCode, AClassFileWrittenAgainIsReadAgain)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "class-written-again";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path cls = folder / "quiz.cls";
+    // The two definitions of the same size: one numbers a question's part,
+    // the other makes a heading.
+    const std::string question = "\\renewcommand\\part{\\par\\noindent\\qlabel}\n";
+    const std::string heading = "\\renewcommand\\part{\\secdef\\@part\\@spart}\n";
+    ASSERT_EQ(question.size(), heading.size());
+    const struct {
+        std::string code;
+        bool laterTime;
+        bool other;
+    } writes[] = {
+        {question, false, true},
+        {"\\newcommand\\qlabel{x}\n" + heading, false, false},  // another size
+        {question, false, true},
+        {heading, true, false},  // the same size, a later time
+    };
+    auto changed = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& w : writes) {
+        std::ofstream(cls, std::ios::binary | std::ios::trunc) << w.code;
+        if (w.laterTime) changed += std::chrono::seconds(10);
+        std::filesystem::last_write_time(cls, changed);
+        filtercore::DocumentCode code;
+        code.Reset("", "\\documentclass{quiz}", folder.string());
+        EXPECT_EQ(code.DefinesOtherThanHeading("\\part"), w.other) << w.code;
     }
     std::filesystem::remove_all(folder);
 }
