@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include <utility>
 #include <vector>
 #include "AsciiText.h"
+#include "platform/mlbridge/SmallFormula.h"
 
 extern char** environ;
 
@@ -517,58 +519,38 @@ int Heard(Starting& server, int waitMs)
     }
 }
 
-// Gives `count` converters a server each, started where none serves, or
-// else a child process each. The caller waits only until one converter
-// runs: servers still starting are left in `starting`, to join later
-// (Pool::Join). A server that does not start from the snapshot is started
-// again without it under the same name (it converts alike). False when no
-// converter could be had at all.
-bool StartAll(const Launch& launch, std::vector<std::unique_ptr<Converter>>& workers, std::vector<Starting>& starting, size_t count)
+// Gives `count` converters a server each, or else a child process each.
+// Where some servers are up, those missing are started and left in
+// `starting`, to join later (Pool::Join). Where none is up, none is started
+// yet (`deferred`): the run may need none (every formula small), and the
+// first request that needs one starts them and waits for the first
+// (Pool::WaitFirst, which falls back to child processes when none comes
+// up). False when no converter could be had at all.
+bool StartAll(const Launch& launch, std::vector<std::unique_ptr<Converter>>& workers, std::vector<Starting>& starting, size_t count,
+              bool& deferred)
 {
-    const Launch plain{launch.script, {}};
     if (ServersWanted()) {
         const char* nodeName = std::getenv("LW_NODE");
         const std::string node = nodeName && *nodeName ? nodeName : "node";
         const std::string program = FindProgram(node);
         const std::string folder = SocketFolder();
+        std::vector<std::string> missing;
         for (size_t w = 0; w < count && !folder.empty() && !program.empty(); ++w) {
             const std::string path = SocketPath(folder, node, launch, w);
             if (path.empty()) continue;
             auto worker = std::make_unique<Converter>();
-            if (Connect(path, *worker)) {
-                workers.push_back(std::move(worker));
-                continue;
-            }
+            if (Connect(path, *worker)) workers.push_back(std::move(worker));
+            else missing.push_back(path);
+        }
+        if (workers.empty() && !missing.empty()) {
+            deferred = true;
+            return true;
+        }
+        for (const std::string& path : missing) {
             Starting server{path, StartServer(program, launch, path), !launch.snapshot.empty()};
             if (server.ready >= 0) starting.push_back(server);
         }
-        // MathJax loads in every new server at once; the first one up serves.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
-        while (workers.empty() && !starting.empty()) {
-            std::vector<pollfd> p;
-            for (const Starting& server : starting) p.push_back({server.ready, POLLIN, 0});
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-            if (left <= 0) break;
-            if (::poll(p.data(), p.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
-            for (size_t i = starting.size(); i-- > 0;) {
-                if (!p[i].revents) continue;
-                Starting& server = starting[i];
-                const int said = Heard(server, 0);
-                if (said == 0) continue;
-                auto worker = std::make_unique<Converter>();
-                if (said > 0 && Connect(server.path, *worker)) workers.push_back(std::move(worker));
-                else if (said < 0 && server.fromSnapshot) {
-                    server.ready = StartServer(program, plain, server.path);
-                    server.fromSnapshot = false;
-                    if (server.ready >= 0) continue;
-                }
-                starting.erase(starting.begin() + static_cast<std::ptrdiff_t>(i));
-            }
-        }
-        if (!workers.empty()) return true;
-        for (Starting& server : starting)
-            if (server.ready >= 0) ::close(server.ready);
-        starting.clear();
+        if (!workers.empty() || !starting.empty()) return true;
     }
     for (size_t w = 0; w < count; ++w) {
         workers.push_back(std::make_unique<Converter>());
@@ -698,6 +680,16 @@ struct Pool {
     // effects is answered by the set-up and packages alone, so the
     // processes may answer it from their stores.
     bool pristine = true;
+    // The namespace prefix the converter writes, and whether the packages
+    // switched on leave the small formulas MathJax's own meaning: then,
+    // while the run has defined nothing, such formulas are converted here
+    // (SmallFormula.h) and no process is asked.
+    // No server was up when the run began: they start at the first request
+    // that needs a process.
+    bool deferred = false;
+    std::string prefix;
+    bool plainPrefix = false;
+    bool smallFormulas = false;
 
     std::vector<std::thread> ahead;
     std::unordered_set<std::string> aheadKeys;  // written before the threads start
@@ -749,6 +741,7 @@ struct Pool {
         DropAheadLabels();
         hidden = false;
         pristine = true;
+        plainPrefix = smallFormulas = deferred = false;
         servers = false;
         slots = 0;
     }
@@ -820,10 +813,66 @@ struct Pool {
     void Join()
     {
         if (hidden) DropStarting();
+        if (Pending()) {
+            WaitFirst();
+            return;
+        }
         if (hidden || !ahead.empty() || !Running()) return;
         std::vector<std::unique_ptr<Converter>> up;
         JoinUp(0, up);
         for (auto& worker : up) workers.push_back(std::move(worker));
+    }
+
+    // The run has no process yet: its servers are still starting, or are
+    // to be started at the first request that needs one (the export asks
+    // for none while every formula is small).
+    bool Pending() const { return workers.empty() && (deferred || !starting.empty()); }
+
+    // Waits for the first server of a pending run to come up (it is sent
+    // what the run set up so far); when none does, the run's processes are
+    // child processes, started from the snapshot or else without it, and
+    // sent the same. False when there is no converter at all.
+    bool WaitFirst()
+    {
+        if (deferred && !program.empty()) {
+            const std::string folder = SocketFolder();
+            for (size_t w = 0; w < slots && !folder.empty(); ++w) {
+                const std::string path = SocketPath(folder, nodeName, launch, w);
+                if (path.empty()) continue;
+                Starting server{path, StartServer(program, launch, path), !launch.snapshot.empty()};
+                if (server.ready >= 0) starting.push_back(server);
+            }
+        }
+        deferred = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
+        while (workers.empty() && !starting.empty()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            if (left <= 0) break;
+            std::vector<std::unique_ptr<Converter>> up;
+            JoinUp(static_cast<int>(left), up);
+            for (auto& worker : up) workers.push_back(std::move(worker));
+        }
+        if (!workers.empty()) return true;
+        DropStarting();
+        servers = false;
+        const Launch first = launch;
+        const Launch plain{launch.script, {}};
+        for (const Launch* how : {&first, &plain}) {
+            if (how == &plain && first.snapshot.empty()) break;
+            bool ok = true;
+            for (size_t w = 0; ok && w < slots; ++w) {
+                auto worker = std::make_unique<Converter>();
+                ok = Start(*how, *worker);
+                for (size_t r = 0; ok && r < replay.size(); ++r) ok = worker->Request(replay[r].first, replay[r].second, nullptr);
+                if (ok) workers.push_back(std::move(worker));
+            }
+            if (ok) {
+                launch = *how;
+                return true;
+            }
+            workers.clear();
+        }
+        return false;
     }
 
     bool Busy()
@@ -990,10 +1039,27 @@ Pool g_pool;
 
 std::string Key(char kind, const char* tex) { return std::string(1, kind) + (tex ? tex : ""); }
 
+// A formula of the small grammar, answered here as MathJax answers it:
+// only while nothing the run did (a definition, a package that redefines
+// common commands) can have changed what its commands mean.
+bool Small(char kind, const char* tex, Replies& replies)
+{
+    if (!g_pool.smallFormulas || !g_pool.pristine || g_pool.hidden || !tex) return false;
+    std::string mathml;
+    if (!mlbridge::SmallFormulaMathML(tex, kind == 'D', g_pool.prefix, mathml)) return false;
+    replies.assign(1, {0, std::move(mathml)});
+    return true;
+}
+
 int Convert(char kind, const char* tex, MathMLReplyFn reply)
 {
     if (!tex) return 1;
     const Effect effect = EffectOf(tex);
+    if (Replies small; effect == Effect::kNone && Small(kind, tex, small)) {
+        if (reply)
+            for (const auto& r : small) reply(r.first, r.second.c_str());
+        return 0;
+    }
     if (effect == Effect::kNone && !g_pool.hidden) {
         std::vector<Replies> answers;
         if (g_pool.WaitAhead({Key(kind, tex)}, answers)) {
@@ -1073,9 +1139,20 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
         script = std::string(folder ? folder : "") + "mlbridge-js/mlbridge.js";
     }
     if (!FileExists(script)) return 2;
+    // Without MathJax beside the script no converter can run (the script
+    // ends at once). No process is started here any more, so that is seen
+    // now, as the export refuses to start without its converter.
+    {
+        const size_t slash = script.rfind('/');
+        struct stat st;
+        const std::string package = (slash == std::string::npos ? std::string() : script.substr(0, slash + 1)) +
+                                    "node_modules/mathjax-full";
+        if (::stat(package.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 2;
+    }
     g_requests = 0;
     std::string body = prefix ? prefix : "";
     body += '\n';
+    std::vector<std::string> optionTexts;
     for (int i = 0; i < kOptionCount; ++i) {
         const char* o = options ? options[i] : nullptr;
         std::string text = o ? o : "";
@@ -1084,30 +1161,53 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
             if (c == '\n') c = ' ';
         body += text;
         body += '\n';
+        optionTexts.push_back(std::move(text));
     }
+    // The prefix the converter writes: none when the first option asks for
+    // MathML as an HTML page holds it, else the prefix given or the option
+    // table's entry 3. Small formulas are written here only with a prefix
+    // of plain printable characters, which the converter writes as they are.
+    std::string written = prefix ? prefix : "";
+    if (optionTexts[0] == "html") written.clear();
+    else if (written.empty()) written = optionTexts[3];
+    bool plainPrefix = true;
+    for (unsigned char c : written) plainPrefix = plainPrefix && c >= 0x20 && c < 0x7f && c != '<' && c != '>' && c != '&';
     // The processes load MathJax at the same time. A child process started
     // from a snapshot it refuses ends before it answers: they are all
     // started again without it.
     const Launch launch{script, SnapshotBeside(script)};
     const Launch plain{script, {}};
+    //
+    // Initialize waits for no server: where none is up, the first request
+    // that needs a process starts them and waits for the first (Pool::Join);
+    // where some are, those missing start while the caller goes on. A page
+    // whose formulas are all small never waits for one.
+    const char* node = std::getenv("LW_NODE");
+    g_pool.nodeName = node && *node ? node : "node";
+    g_pool.program = FindProgram(g_pool.nodeName);
+    g_pool.script = script;
+    g_pool.slots = ProcessCount();
+    g_pool.prefix = written;
+    g_pool.plainPrefix = g_pool.smallFormulas = plainPrefix;
     for (const Launch* how : {&launch, &plain}) {
         if (how == &plain && launch.snapshot.empty()) break;
-        if (!StartAll(*how, g_pool.workers, g_pool.starting, ProcessCount())) {
+        g_pool.launch = *how;
+        if (!StartAll(*how, g_pool.workers, g_pool.starting, ProcessCount(), g_pool.deferred)) {
             g_pool.Stop();
             return 3;
         }
+        if (g_pool.Pending()) {
+            g_pool.replay.emplace_back('O', body);
+            g_pool.servers = true;
+            return 0;
+        }
         if (g_pool.AskEach('O', body)) {
             g_pool.replay.emplace_back('O', body);
-            const char* node = std::getenv("LW_NODE");
-            g_pool.nodeName = node && *node ? node : "node";
-            g_pool.program = FindProgram(g_pool.nodeName);
-            g_pool.script = script;
-            g_pool.launch = *how;
-            g_pool.slots = ProcessCount();
             g_pool.servers = g_pool.workers[0]->connected;
             return 0;
         }
     }
+    g_pool.Stop();
     return 4;
 }
 
@@ -1118,11 +1218,28 @@ extern "C" int ConvertDisplay(const char* tex, MathMLReplyFn reply, int) { retur
 extern "C" int UsePackages(const char* names)
 {
     g_pool.Settle();
-    g_pool.Join();
-    if (!g_pool.Running()) return 1;
+    // While the servers are still starting, the packages are only kept for
+    // them: each is sent them when it joins.
+    const bool pending = g_pool.Pending();
+    if (!pending) {
+        g_pool.Join();
+        if (!g_pool.Running()) return 1;
+    }
     g_pool.Forget();
     g_pool.DropAheadLabels();
-    if (!g_pool.AskEach('P', names ? names : "")) return 1;
+    // The converter's packages switched on only for documents that load
+    // them (mlbridge.js: onRequest) redefine common commands: small formulas
+    // are then MathJax's alone.
+    g_pool.smallFormulas = g_pool.plainPrefix;
+    for (std::string_view rest = names ? names : ""; !rest.empty();) {
+        const size_t comma = std::min(rest.find(','), rest.size());
+        std::string_view name = rest.substr(0, comma);
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+        while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front()))) name.remove_prefix(1);
+        while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.remove_suffix(1);
+        if (name == "physics" || name == "bussproofs") g_pool.smallFormulas = false;
+    }
+    if (!pending && !g_pool.AskEach('P', names ? names : "")) return 1;
     g_pool.replay.emplace_back('P', names ? names : "");
     return 0;
 }
@@ -1233,10 +1350,12 @@ bool ShareOut(int begin, int end, const char* const* texts, const std::vector<ch
 
 }  // namespace
 
-extern "C" int ConvertMany(int count, const char* const* texts, const int* display, MathMLIndexedReplyFn reply)
+namespace {
+
+// A batch's formulas by the processes: their answers in `answers`; 0 when
+// every formula was answered.
+int ConvertBatch(int count, const char* const* texts, const int* display, std::vector<Replies>& answers)
 {
-    if (count <= 0) return 0;
-    if (!texts) return 1;
     const size_t n = static_cast<size_t>(count);
     std::vector<char> kinds(n);
     std::vector<Effect> effects(n);
@@ -1244,22 +1363,16 @@ extern "C" int ConvertMany(int count, const char* const* texts, const int* displ
     int hiddenAt = count;
     for (int i = 0; i < count; ++i) {
         const size_t at = static_cast<size_t>(i);
-        if (!texts[i]) return 1;
         kinds[at] = display && display[i] ? 'D' : 'I';
         effects[at] = EffectOf(texts[i]);
         effect = Strongest(effect, effects[at]);
         if (effects[at] == Effect::kHidden && hiddenAt == count) hiddenAt = i;
     }
-    std::vector<Replies> answers(n);
+    answers.assign(n, Replies());
     if (effect == Effect::kNone && !g_pool.hidden && !g_pool.ahead.empty()) {
         std::vector<std::string> keys;
         for (int i = 0; i < count; ++i) keys.push_back(Key(kinds[static_cast<size_t>(i)], texts[i]));
-        if (g_pool.WaitAhead(keys, answers)) {
-            if (reply)
-                for (int i = 0; i < count; ++i)
-                    for (const auto& r : answers[static_cast<size_t>(i)]) reply(i, r.first, r.second.c_str());
-            return 0;
-        }
+        if (g_pool.WaitAhead(keys, answers)) return 0;
         answers.assign(n, Replies());
     }
     g_pool.Settle();
@@ -1280,6 +1393,40 @@ extern "C" int ConvertMany(int count, const char* const* texts, const int* displ
             g_pool.Stop();
             return 1;
         }
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int ConvertMany(int count, const char* const* texts, const int* display, MathMLIndexedReplyFn reply)
+{
+    if (count <= 0) return 0;
+    if (!texts) return 1;
+    for (int i = 0; i < count; ++i)
+        if (!texts[i]) return 1;
+    const size_t n = static_cast<size_t>(count);
+    std::vector<Replies> answers(n);
+    // Small formulas before the batch's first definition are answered here;
+    // the rest go to the processes as a batch of their own (the small ones
+    // change no state, so the others are answered as in the whole batch).
+    std::vector<const char*> restTexts;
+    std::vector<int> restDisplay;
+    std::vector<size_t> restAt;
+    bool defined = false;
+    for (size_t i = 0; i < n; ++i) {
+        const bool isDisplay = display && display[i];
+        const Effect effect = EffectOf(texts[i]);
+        defined = defined || effect == Effect::kShared || effect == Effect::kHidden;
+        if (!defined && effect == Effect::kNone && Small(isDisplay ? 'D' : 'I', texts[i], answers[i])) continue;
+        restTexts.push_back(texts[i]);
+        restDisplay.push_back(isDisplay ? 1 : 0);
+        restAt.push_back(i);
+    }
+    if (!restAt.empty()) {
+        std::vector<Replies> rest;
+        if (ConvertBatch(static_cast<int>(restAt.size()), restTexts.data(), restDisplay.data(), rest) != 0) return 1;
+        for (size_t k = 0; k < restAt.size(); ++k) answers[restAt[k]] = std::move(rest[k]);
     }
     if (reply)
         for (int i = 0; i < count; ++i)
@@ -1406,6 +1553,18 @@ extern "C" int ConvertAhead(int count, const char* const* texts, const int* disp
     // While the work handed over last is running the caller goes on: these
     // formulas come again with its next hand, or are asked for in their turn.
     if (!g_pool.ahead.empty() && g_pool.Busy()) return 0;
+    if (g_pool.Pending() && texts) {
+        // No process is waited for while every formula handed over is small.
+        bool needed = false;
+        for (int i = 0; i < count && !needed; ++i) {
+            const char* tex = texts[i] ? texts[i] : "";
+            const Effect effect = EffectOf(tex);
+            if (effect == Effect::kShared || effect == Effect::kHidden) break;
+            Replies small;
+            needed = effect == Effect::kLabels || !Small(display && display[i] ? 'D' : 'I', tex, small);
+        }
+        if (!needed) return 0;
+    }
     g_pool.Settle();
     g_pool.Join();
     if (!g_pool.Running()) return 1;
@@ -1424,6 +1583,7 @@ extern "C" int ConvertAhead(int count, const char* const* texts, const int* disp
             continue;
         }
         if (effect != Effect::kNone) break;
+        if (Replies small; Small(key[0], tex, small)) continue;
         if (g_pool.known.count(key) || !seen.insert(key).second) continue;
         keys.push_back(std::move(key));
     }

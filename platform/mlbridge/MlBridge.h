@@ -2,7 +2,7 @@
 //
 // It stands in for the outside converter that mathprep loads by name from
 // its own folder ("mlbridge.dll", here mlbridge.so). The conversion itself
-// is done by MathJax in Node.js processes, started by Initialize and fed
+// is done by MathJax in Node.js processes, started for the run and fed
 // over pipes (mlbridge-js/mlbridge.js beside the library): up to three, so
 // that a batch of formulas (ConvertMany) is shared out among them, and for a
 // long job handed over ahead one for each processor but one, up to six
@@ -13,7 +13,9 @@
 // packages alone, so a later run (the same document exported again) is
 // answered from them while it has defined no command. Only formulas that
 // define commands go to every process; those with labels or tags all go to
-// the first one.
+// the first one. Small formulas (SmallFormula.h) are answered by the
+// library itself, as MathJax answers them, and a run whose formulas are all
+// small starts no process.
 #pragma once
 
 #ifdef __cplusplus
@@ -26,7 +28,9 @@ typedef int (*MathMLReplyFn)(int code, const char* text);
 
 // Starts the converter. folder: the caller's program folder, ending with a
 // separator; prefix: the namespace prefix of the MathML elements ("mml:");
-// options: 20 texts (null entries count as empty). 0 on success.
+// options: 20 texts (null entries count as empty). 0 on success. It waits
+// for no process: a converter that cannot start after all fails the first
+// request that needs it.
 int Initialize(const char* folder, const char* prefix, const char* const* options);
 
 // Convert one formula (UTF-8), given with or without its dollar delimiters.

@@ -19,6 +19,7 @@
 #include "DocumentKeys.h"
 #include "MacroReader.h"
 #include "ShortEquations.h"
+#include "TexFileAnswers.h"
 #include "platform/proc/Process.h"
 #include "AsciiText.h"
 
@@ -1021,24 +1022,15 @@ namespace {
 
 // TeX's file search is a child process (tens of milliseconds, more on a
 // cold disk) that every open and export would otherwise start again for
-// the same class and packages: its answers are kept for the program's run,
-// a file it does not find too (an installation does not change under a
-// running program). It also looks in the working folder first: a file
-// found there ("./name") is no installed one and is asked for again each
-// time, and all answers are forgotten when the working folder changes.
-// The files beside a document are not looked up here: the callers read
-// them from the document's folder themselves.
-struct TexFileAnswers {
-    std::mutex mutex;
-    std::string workingFolder;
-    std::map<std::string, std::optional<std::string>, std::less<>> paths;  // nullopt: not found
-};
-
-TexFileAnswers& KeptAnswers()
-{
-    static TexFileAnswers answers;
-    return answers;
-}
+// the same class and packages: its answers are kept for the program's run
+// (TexFileAnswers.h: one copy in the process, shared by the reader and the
+// export filters), a file it does not find too (an installation does not
+// change under a running program). It also looks in the working folder
+// first: a file found there ("./name") is no installed one and is asked
+// for again each time, and all answers are forgotten when the working
+// folder changes. The files beside a document are not looked up here: the
+// callers read them from the document's folder themselves.
+TexFileAnswers& KeptAnswers() { return KeptTexFileAnswers(); }
 
 std::string WorkingFolder()
 {

@@ -106,6 +106,8 @@ RegisterHTMLHandler(adaptor);
 // document loads the LaTeX package of that name (they redefine commands
 // other documents use in their usual sense).
 const basePackages = AllPackages.filter((p) => p !== 'bussproofs' && p !== 'autoload' && p !== 'require');
+// (The library converts small formulas itself only while none of these is
+// on: MlBridge.cpp's UsePackages names the same packages.)
 const onRequest = {physics: 'physics', bussproofs: 'bussproofs'};
 for (const name of new Set(Object.values(onRequest))) {
   const file = name === 'physics' ? 'physics/PhysicsConfiguration.js' : 'bussproofs/BussproofsConfiguration.js';

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/dynlib/DynLib.h"
+#include "platform/mlbridge/SmallFormula.h"
 
 namespace {
 
@@ -47,7 +48,11 @@ int CollectIndexed(int index, int code, const char* text)
     return 1;
 }
 
-bool IsDisplay(const std::string& tex) { return tex.rfind("\\begin", 0) == 0; }
+bool IsDisplay(const std::string& tex) { return tex.rfind("\\begin", 0) == 0 || tex.rfind("\\EQN", 0) == 0; }
+
+// Formulas that must reach the converter processes hold a command the
+// library does not convert itself (\mathrm): it answers small formulas
+// alone (SmallFormula.h).
 
 class MlBridge : public ::testing::Test {
 protected:
@@ -284,10 +289,10 @@ TEST_F(MlBridge, OnlyDefinitionsGoToEveryProcess)
 {
     std::vector<std::string> formulas;
     for (int i = 0; i < 30; ++i) {
-        formulas.push_back("$x_{" + std::to_string(i) + "}$");
+        formulas.push_back("$\\mathrm{x}_{" + std::to_string(i) + "}$");
         if (i % 10 == 5) formulas.push_back("\\begin{align}a_{" + std::to_string(i) + "}\\label{e" + std::to_string(i) + "}\\end{align}");
     }
-    formulas.push_back("$x_{3}$");  // a repeat
+    formulas.push_back("$\\mathrm{x}_{3}$");  // a repeat
     // Child processes: all three run from the start (servers may join later).
     setenv("LW_MLBRIDGE_SERVER", "0", 1);
     ASSERT_EQ(Start("3", ""), 0);
@@ -476,7 +481,7 @@ TEST_F(MlBridge, ServersOutliveTheRunAndKeepRunsApart)
     EXPECT_EQ(after.st_ino, before.st_ino) << "a second server was started";
     const std::string again = One("$\\lwfoo$");
     EXPECT_NE(again.find("1000:"), std::string::npos) << again;
-    EXPECT_EQ(One("$x$").find("mml:"), std::string::npos) << "the first run's prefix reached the second";
+    EXPECT_EQ(One("$\\mathrm{x}$").find("mml:"), std::string::npos) << "the first run's prefix reached the second";
 }
 
 // A server keeps what it answered for the runs after: a formula converted
@@ -487,9 +492,11 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
 {
     const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
     ASSERT_EQ(Start("2", ""), 0);
+    // The first formula that needs MathJax starts the servers.
+    One("$\\mathrm{w}$");
     ASSERT_EQ(SocketsWhen(folder, 2).size(), 2u);
-    std::vector<std::string> formulas = {"$\\lwq$", "$\\abs{x}$", "$x$", "\\begin{equation}z_{0}\\end{equation}"};
-    for (int i = 0; i < 20; ++i) formulas.push_back("$y_{" + std::to_string(i) + "} + \\frac{" + std::to_string(i) + "}{2}$");
+    std::vector<std::string> formulas = {"$\\lwq$", "$\\abs{x}$", "$\\mathrm{x}$", "\\begin{equation}z_{0}\\end{equation}"};
+    for (int i = 0; i < 20; ++i) formulas.push_back("$\\mathrm{y}_{" + std::to_string(i) + "} + \\frac{" + std::to_string(i) + "}{2}$");
     const auto run = [&](const std::vector<std::string>& texs) {
         EXPECT_EQ(Ahead(texs), 0);
         return Many(texs, texs.size());
@@ -512,7 +519,7 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
     // Packages of the document's own.
     ASSERT_EQ(Start("2", ""), 0);
     ASSERT_EQ(packages_("physics"), 0);
-    const std::vector<std::string> physics = run({"$\\abs{x}$", "$x$"});
+    const std::vector<std::string> physics = run({"$\\abs{x}$", "$\\mathrm{x}$"});
     EXPECT_EQ(sent_(), 2);
     EXPECT_EQ(physics[0].find("1000:"), std::string::npos) << physics[0];
     EXPECT_EQ(physics[1], first[2]);
@@ -527,7 +534,7 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
 
     // Another set-up.
     ASSERT_EQ(Start("2", "html"), 0);
-    EXPECT_EQ(run({"$x$"}), std::vector<std::string>{"0:<mi>x</mi>|"});
+    EXPECT_EQ(run({"$\\mathrm{x}$"}), std::vector<std::string>{"0:<mrow><mi mathvariant=\"normal\">x</mi></mrow>|"});
     EXPECT_EQ(sent_(), 1);
 }
 
@@ -539,14 +546,16 @@ TEST_F(MlBridge, ALongJobGetsMoreProcesses)
 {
     const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
     ASSERT_EQ(Start("5", ""), 0);
+    One("$\\mathrm{w}$");
     ASSERT_EQ(SocketsWhen(folder, 3).size(), 3u);
     ASSERT_EQ(Start("5", ""), 0);
-    const std::vector<std::string> few = {"$a_{1}$", "$a_{2}$"};
+    const std::vector<std::string> few = {"$\\mathrm{a}_{1}$", "$\\mathrm{a}_{2}$"};
     EXPECT_EQ(Ahead(few), 0);
     EXPECT_EQ(Many(few, few.size()), Alone(few));
     EXPECT_EQ(Sockets(folder).size(), 3u) << "a short job started more processes";
     std::vector<std::string> formulas;
-    for (int i = 0; i < 3 * 64 + 100; ++i) formulas.push_back("$b_{" + std::to_string(i) + "} + \\sqrt{" + std::to_string(i) + "}$");
+    for (int i = 0; i < 3 * 64 + 100; ++i)
+        formulas.push_back("$\\mathrm{b}_{" + std::to_string(i) + "} + \\sqrt{" + std::to_string(i) + "}$");
     EXPECT_EQ(Ahead(formulas), 0);
     EXPECT_EQ(Many(formulas, formulas.size()), Alone(formulas));
     EXPECT_EQ(sent_(), static_cast<long>(few.size() + formulas.size()));
@@ -554,7 +563,7 @@ TEST_F(MlBridge, ALongJobGetsMoreProcesses)
     // The next long job is shared by all five; the one after it, the same
     // again, is taken whole from their stores.
     std::vector<std::string> again;
-    for (int i = 0; i < 3 * 64 + 8; ++i) again.push_back("$c_{" + std::to_string(i) + "}$");
+    for (int i = 0; i < 3 * 64 + 8; ++i) again.push_back("$\\mathrm{c}_{" + std::to_string(i) + "}$");
     ASSERT_EQ(Start("5", ""), 0);
     EXPECT_EQ(Ahead(again), 0);
     const std::vector<std::string> shared = Many(again, again.size());
@@ -573,32 +582,50 @@ TEST_F(MlBridge, AnOpenSocketFolderIsNotUsed)
     std::filesystem::create_directories(folder);
     ::chmod(folder.c_str(), 0777);
     ASSERT_EQ(Start("1", ""), 0);
-    EXPECT_NE(One("$x$").find("<mml:mi>x</mml:mi>"), std::string::npos) << g_reply;
+    EXPECT_NE(One("$\\mathrm{x}$").find("<mml:mi mathvariant=\"normal\">x</mml:mi>"), std::string::npos) << g_reply;
     EXPECT_TRUE(Sockets(folder).empty());
+}
+
+// Without MathJax beside the script no converter can run: the run is
+// refused at its start, though no process is started there.
+TEST_F(MlBridge, AConverterWithoutMathJaxIsRefusedAtTheStart)
+{
+    const std::string folder = ::testing::TempDir() + "mlbridge-bare-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(dir_ + "/mlbridge-js/mlbridge.js", folder + "/mlbridge.js");
+    setenv("LW_MLBRIDGE_SCRIPT", (folder + "/mlbridge.js").c_str(), 1);
+    EXPECT_NE(Start("2"), 0);
+    std::filesystem::remove_all(folder);
 }
 
 // A process that dies fails the conversion and every later one.
 TEST_F(MlBridge, ADyingProcessFailsTheRest)
 {
-    const std::string script = ::testing::TempDir() + "mlbridge_dies.js";
+    // Beside the installed package, as the library wants it.
+    const std::string folder = ::testing::TempDir() + "mlbridge-dies-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directory_symlink(dir_ + "/mlbridge-js/node_modules", folder + "/node_modules");
+    const std::string script = folder + "/mlbridge_dies.js";
     std::ofstream(script) << "process.stdin.on('data', (d) => {\n"
                              "  if (d.toString().startsWith('O')) process.stdout.write('E\\n'); else process.exit(1);\n"
                              "});\n";
     setenv("LW_MLBRIDGE_SCRIPT", script.c_str(), 1);
     ASSERT_EQ(Start("3"), 0);
-    const char* texts[] = {"$a$", "$b$", "$c$", "$d$"};
+    const char* texts[] = {"$\\mathrm{a}$", "$\\mathrm{b}$", "$\\mathrm{c}$", "$\\mathrm{d}$"};
     const int display[] = {0, 0, 0, 0};
     EXPECT_NE(many_(4, texts, display, &CollectIndexed), 0);
-    EXPECT_NE(inline_("$a$", &Collect, 0), 0);
+    EXPECT_NE(inline_("$\\mathrm{a}$", &Collect, 0), 0);
     EXPECT_NE(packages_("physics"), 0);
     // Formulas handed over ahead to processes that die meanwhile fail when
     // they are asked for.
     ASSERT_EQ(Start("3"), 0);
     EXPECT_EQ(ahead_(4, texts, display), 0);
     EXPECT_NE(many_(2, texts, display, &CollectIndexed), 0);
-    EXPECT_NE(inline_("$d$", &Collect, 0), 0);
+    EXPECT_NE(inline_("$\\mathrm{d}$", &Collect, 0), 0);
     EXPECT_NE(ahead_(4, texts, display), 0);
-    std::filesystem::remove(script);
+    std::filesystem::remove_all(folder);
 }
 
 // A copy of the converter script in a folder of its own, beside the
@@ -701,7 +728,8 @@ TEST_F(MlBridge, AStaleOrBrokenSnapshotFallsBackToThePlainStart)
             SCOPED_TRACE(std::string(cut ? "cut short, " : "stale, ") + (server[0] == '1' ? "server" : "child process"));
             setenv("LW_MLBRIDGE_SERVER", server, 1);
             ASSERT_EQ(Start("2", ""), 0);
-            EXPECT_EQ(One("$x^2$"), "0:<mml:msup><mml:mi>x</mml:mi><mml:mn>2</mml:mn></mml:msup>|");
+            EXPECT_EQ(One("$\\mathrm{x}^2$"),
+                      "0:<mml:msup><mml:mrow><mml:mi mathvariant=\"normal\">x</mml:mi></mml:mrow><mml:mn>2</mml:mn></mml:msup>|");
         }
     }
     std::filesystem::remove_all(std::filesystem::path(script).parent_path());
@@ -746,6 +774,283 @@ TEST_F(MlBridge, TheBuildsSnapshotAnswersAsThePlainStart)
     EXPECT_NE(plain.find("<mml:mfrac>"), std::string::npos) << plain;
     EXPECT_EQ(run("--snapshot-blob '" + blob + "' "), plain);
     std::filesystem::remove(requests);
+}
+
+// A display as the editor hands one over: its one-row unnumbered equation,
+// or LaTeX's equation with its number.
+std::string EditorDisplay(const std::string& body) { return "\\EQN{6}{1}{}{}{\\RD{\\CELL{" + body + "}}{1}{}{}{}}"; }
+std::string NumberedDisplay(const std::string& body, const std::string& number)
+{
+    return "\\EQN{0}{1}{}{}{\\RD{\\CELL{" + body + "}}{2}{" + number + "}{}{}}";
+}
+
+// The formulas of every TeX file under `folder`, as the converter gets
+// them: inline ones between dollars, displays ($$, \[ \]) as the editor's
+// equation; line breaks as blanks (one formula a line for the converter's
+// own function). Comments are passed over.
+void FormulasOf(const std::filesystem::path& folder, std::vector<std::string>& formulas)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".tex") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto add = [&](std::size_t from, std::size_t to, bool display) {
+            std::string body = text.substr(from, to - from);
+            for (char& c : body)
+                if (c == '\n' || c == '\r') c = ' ';
+            formulas.push_back(display ? EditorDisplay(body) : "$" + body + "$");
+        };
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '%') {
+                i = std::min(text.find('\n', i), text.size());
+            } else if (text.compare(i, 2, "\\[") == 0 || text.compare(i, 2, "$$") == 0) {
+                const std::size_t end = text.find(text[i] == '$' ? "$$" : "\\]", i + 2);
+                if (end == std::string::npos) break;
+                add(i + 2, end, true);
+                i = end + 1;
+            } else if (text[i] == '\\') {
+                ++i;
+            } else if (text[i] == '$') {
+                std::size_t end = i + 1;
+                while (end < text.size() && text[end] != '$') end += text[end] == '\\' ? 2 : 1;
+                if (end >= text.size()) break;
+                add(i + 1, end, false);
+                i = end;
+            }
+        }
+    }
+}
+
+// Formulas of the small grammar, made up from its pieces at random (the
+// same every run): signs, numbers, letters, symbols, scripts and primes,
+// groups, fractions, roots, large operators and spaces, nested.
+class Invented {
+public:
+    std::string Formula() { return List(0); }
+
+private:
+    std::size_t Pick(std::size_t n)
+    {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>(state_ >> 33) % n;
+    }
+    template <std::size_t N> const char* One(const char* const (&list)[N]) { return list[Pick(N)]; }
+    std::string ScriptArgument(int depth)
+    {
+        static const char* const kSingle[] = {"a", "b", "n", "1", "2", "+", "-", "\\alpha", "\\infty", "\\ast"};
+        if (depth > 3 || Pick(10) < 4) return One(kSingle);
+        return "{" + List(depth + 1) + "}";
+    }
+    std::string Scripts(int depth, bool primes)
+    {
+        switch (Pick(16)) {
+        case 0:
+        case 1:
+        case 2: return "_" + ScriptArgument(depth);
+        case 3:
+        case 4: return "^" + ScriptArgument(depth);
+        case 5: return "_" + ScriptArgument(depth) + "^" + ScriptArgument(depth);
+        case 6: return "^" + ScriptArgument(depth) + " _" + ScriptArgument(depth);
+        case 7: return primes ? std::string(1 + Pick(3), '\'') : "";
+        case 8: return primes ? "'_" + ScriptArgument(depth) : "";
+        case 9: return "_" + ScriptArgument(depth) + "'";
+        default: return "";
+        }
+    }
+    std::string Part(int depth)
+    {
+        static const char* const kParts[] = {"a", "B", "1", "x", "\\beta ", "\\Gamma"};
+        return Pick(3) == 0 || depth > 3 ? std::string(One(kParts)) + (Pick(2) ? " " : "") : "{" + List(depth + 1) + "}";
+    }
+    std::string Item(int depth)
+    {
+        static const char* const kAtoms[] = {"a",
+                                             "b",
+                                             "x",
+                                             "y",
+                                             "z",
+                                             "A",
+                                             "B",
+                                             "1",
+                                             "2",
+                                             "10",
+                                             "3.14",
+                                             ".5",
+                                             "1.",
+                                             "0.",
+                                             "\\alpha",
+                                             "\\Gamma",
+                                             "\\varepsilon",
+                                             "\\infty",
+                                             "\\partial",
+                                             "\\nabla",
+                                             "\\ell",
+                                             "\\hbar"};
+        static const char* const kSigns[] = {
+            "+",       "-",      "=",    "<",        ">",        ",",        ";",       ":",       "!",          ".",
+            "(",       ")",      "[",    "]",        "|",        "/",        "\\in",    "\\le",    "\\ne",       "\\to",
+            "\\times", "\\cdot", "\\pm", "\\mapsto", "\\langle", "\\rangle", "\\cdots", "\\ldots", "\\subseteq", "\\Rightarrow",
+            "\\equiv", "\\cup"};
+        static const char* const kSpaces[] = {"\\,", "\\;", "\\:", "\\!", "\\quad", "\\qquad", "\\ "};
+        static const char* const kLarge[] = {"\\sum", "\\prod", "\\int", "\\oint", "\\bigcup", "\\iint", "\\coprod"};
+        const std::size_t kind = Pick(depth > 3 ? 6 : 12);
+        if (kind < 3) return std::string(One(kAtoms)) + Scripts(depth, true);
+        if (kind < 5) return std::string(One(kSigns)) + (Pick(10) == 0 ? Scripts(depth, true) : "");
+        if (kind < 6) return One(kSpaces);
+        if (kind < 8) return "{" + List(depth + 1) + "}" + Scripts(depth, true);
+        if (kind < 10) return "\\frac" + Part(depth) + Part(depth) + Scripts(depth, true);
+        if (kind < 11) return "\\sqrt{" + List(depth + 1) + "}" + Scripts(depth, true);
+        return std::string(One(kLarge)) + Scripts(depth, false);
+    }
+    std::string List(int depth)
+    {
+        const std::size_t n = Pick(depth > 2 ? 3 : 5) + (depth == 0 ? 1 : 0);
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += (i && Pick(3) == 0 ? " " : "") + Item(depth);
+        return out;
+    }
+    unsigned long long state_ = 20261218;
+};
+
+// Every formula the library converts itself is written byte for byte as
+// MathJax writes it: those of every document in testdata and a few
+// thousand made up from the grammar's pieces, inline and displayed; and a
+// run through the library, small formulas and others in one batch, answers
+// as the converter alone.
+TEST_F(MlBridge, SmallFormulasAreWrittenAsMathJaxWritesThem)
+{
+    std::vector<std::string> corpus;
+    FormulasOf(LW_TESTDATA_DIR, corpus);
+    std::sort(corpus.begin(), corpus.end());
+    corpus.erase(std::unique(corpus.begin(), corpus.end()), corpus.end());
+    std::vector<std::string> invented;
+    Invented maker;
+    for (int i = 0; i < 4000; ++i) {
+        const std::string f = maker.Formula();
+        const std::string number = std::to_string(i % 7) + (i % 2 ? "" : ".1a");
+        invented.push_back(i % 4 == 0 ? f : i % 4 == 1 ? "$" + f + "$" : i % 4 == 2 ? EditorDisplay(f) : NumberedDisplay(f, number));
+    }
+    // Each once: a repeat is answered from the run's memory, not sent.
+    std::sort(invented.begin(), invented.end());
+    invented.erase(std::unique(invented.begin(), invented.end()), invented.end());
+    // Child processes: no server's store answers a formula of an earlier run.
+    setenv("LW_MLBRIDGE_SERVER", "0", 1);
+    for (const auto* formulas : {&corpus, &invented}) {
+        const std::vector<std::string> alone = Alone(*formulas);
+        ASSERT_EQ(alone.size(), formulas->size());
+        std::size_t small = 0;
+        for (std::size_t i = 0; i < formulas->size(); ++i) {
+            std::string mathml;
+            if (!mlbridge::SmallFormulaMathML((*formulas)[i], IsDisplay((*formulas)[i]), "mml:", mathml)) continue;
+            ++small;
+            EXPECT_EQ("0:" + mathml + "|", alone[i]) << (*formulas)[i];
+        }
+        // Enough of them are small that this compares something: a third
+        // of the documents' formulas, most of the invented ones.
+        EXPECT_GT(small, formulas->size() / (formulas == &corpus ? 5 : 2)) << small << " of " << formulas->size();
+        ASSERT_EQ(Start("3", ""), 0);
+        EXPECT_EQ(Many(*formulas, 500), alone);
+        // Without definitions (the documents have some) the library sends
+        // exactly the formulas it does not convert itself.
+        if (formulas == &invented) { EXPECT_EQ(sent_(), static_cast<long>(formulas->size() - small)); }
+    }
+}
+
+// A formula nested deeper than the small grammar goes (groups, fractions,
+// scripts) is left to MathJax, however deep: no stack runs out.
+TEST(SmallFormula, DeepNestingIsLeftToMathJax)
+{
+    std::string mathml;
+    EXPECT_TRUE(mlbridge::SmallFormulaMathML("$" + std::string(20, '{') + "x" + std::string(20, '}') + "$", false, "", mathml));
+    for (const char* open : {"{", "x^{", "\\frac{", "\\sqrt{"}) {
+        std::string deep;
+        for (int i = 0; i < 200000; ++i) deep += open;
+        deep += "x" + std::string(200000, '}');
+        EXPECT_FALSE(mlbridge::SmallFormulaMathML("$" + deep + "$", false, "", mathml)) << open;
+    }
+}
+
+// Small formulas never reach a process while nothing can have changed
+// their meaning; they do once the run defines a command (it may be one of
+// theirs) or switches on a package that redefines common commands; the
+// prefix is the one the set-up asks for.
+TEST_F(MlBridge, SmallFormulasGoToMathJaxOnceTheirMeaningMayChange)
+{
+    ASSERT_EQ(Start("2", "html"), 0);
+    EXPECT_EQ(One("$x_1$"), "0:<msub><mi>x</mi><mn>1</mn></msub>|");
+    ASSERT_EQ(Start("2", ""), 0);
+    EXPECT_EQ(One("$x_1$"), "0:<mml:msub><mml:mi>x</mml:mi><mml:mn>1</mml:mn></mml:msub>|");
+    const char* options[20] = {"", "", "", "m:"};
+    ASSERT_EQ(init_((dir_ + "/").c_str(), "", options), 0);
+    EXPECT_EQ(One("$x$"), "0:<m:mi>x</m:mi>|");
+    EXPECT_EQ(sent_(), 0);
+
+    const std::vector<std::string> formulas = {"$\\alpha+1$", "$\\renewcommand{\\alpha}{b}$", "$\\alpha+1$", "$\\beta$"};
+    const std::vector<std::string> alone = Alone(formulas);
+    ASSERT_EQ(alone.size(), formulas.size());
+    EXPECT_NE(alone[0], alone[2]);
+    // Child processes: both run from the start, so the count is exact.
+    setenv("LW_MLBRIDGE_SERVER", "0", 1);
+    for (std::size_t batch : {1u, 4u}) {
+        ASSERT_EQ(Start("2", ""), 0);
+        EXPECT_EQ(Many(formulas, batch), alone) << "batches of " << batch;
+        // The definition to both processes, the two formulas after it to one.
+        EXPECT_EQ(sent_(), 2 + 1 + 1) << "batches of " << batch;
+    }
+    ASSERT_EQ(Start("2", ""), 0);
+    for (std::size_t i = 0; i < formulas.size(); ++i) EXPECT_EQ(One(formulas[i]), alone[i]) << formulas[i];
+    ASSERT_EQ(Start("2", ""), 0);
+    ASSERT_EQ(Ahead(formulas), 0);
+    EXPECT_EQ(Many(formulas, 4), alone);
+
+    ASSERT_EQ(Start("2", ""), 0);
+    ASSERT_EQ(packages_("amsmath, physics"), 0);
+    One("$x$");
+    EXPECT_EQ(sent_(), 1) << "a small formula was not MathJax's under physics";
+    ASSERT_EQ(packages_("amsmath"), 0);
+    One("$y$");
+    EXPECT_EQ(sent_(), 1);
+}
+
+// The run waits for no converter process while every formula it asks for
+// is small: with every process held before it loads (a gate file), the
+// set-up, the packages and small formulas are answered, and with no server
+// up none is even started; the first formula that needs MathJax starts
+// them and waits for one, which is sent the set-up and the packages kept
+// meanwhile.
+TEST_F(MlBridge, ARunOfSmallFormulasWaitsForNoProcess)
+{
+    const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
+    const std::string gate = ::testing::TempDir() + "mlbridge-gate-all-" + std::to_string(::getpid());
+    std::filesystem::remove(gate);
+    // (A process gives up waiting after a minute, so none is left behind
+    // by a test that fails before it opens the gate.)
+    const std::string preamble = "for (const until = Date.now() + 60000;\n"
+                                 "     !require('fs').existsSync(process.env.LW_TEST_GATE) && Date.now() < until;) {\n"
+                                 "  Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 50);\n"
+                                 "}\n";
+    const std::string script = ScriptCopy(dir_, "mlbridge-gated", preamble);
+    ASSERT_FALSE(script.empty());
+    setenv("LW_MLBRIDGE_SCRIPT", script.c_str(), 1);
+    setenv("LW_TEST_GATE", gate.c_str(), 1);
+    ASSERT_EQ(Start("2", "html"), 0);
+    ASSERT_EQ(packages_("amsmath"), 0);
+    const std::vector<std::string> small = {"$x_1$", "$\\alpha+\\beta$", "\\EQN{0}{1}{}{}{\\RD{\\CELL{a=b}}{2}{3}{}{}}"};
+    ASSERT_EQ(Ahead(small), 0);
+    EXPECT_EQ(Many(small, small.size()),
+              (std::vector<std::string>{"0:<msub><mi>x</mi><mn>1</mn></msub>|", "0:<mi>&#x3B1;</mi><mo>+</mo><mi>&#x3B2;</mi>|",
+                                        "0:<mi>a</mi><mo>=</mo><mi>b</mi><mstyle scriptlevel=\"0\"><mspace width=\"2em\"></mspace></mstyle>"
+                                        "<mo stretchy=\"false\">(</mo><mtext>3</mtext><mo stretchy=\"false\">)</mo>|"}));
+    EXPECT_EQ(sent_(), 0);
+    EXPECT_TRUE(Sockets(folder).empty()) << "a server was started for small formulas";
+    ASSERT_EQ(packages_("amsmath,physics"), 0);
+    std::ofstream(gate) << "open\n";
+    const std::string abs = One("$\\abs{x}$");
+    EXPECT_EQ(abs.find("1000:"), std::string::npos) << "the packages kept did not reach the server: " << abs;
+    EXPECT_EQ(abs.find("mml:"), std::string::npos) << "the set-up kept did not reach the server: " << abs;
+    EXPECT_EQ(sent_(), 1);
+    std::filesystem::remove(gate);
+    std::filesystem::remove_all(std::filesystem::path(script).parent_path());
 }
 
 }  // namespace

@@ -1,0 +1,604 @@
+#include "platform/mlbridge/SmallFormula.h"
+
+#include <cstring>
+#include <vector>
+
+namespace mlbridge {
+namespace {
+
+// A command of the symbol table: the element MathJax makes of it, its
+// attributes and its text (characters beyond ASCII as the converter writes
+// them, character references).
+struct Symbol {
+    const char* name;
+    const char* element;
+    const char* attributes;
+    const char* text;
+};
+
+constexpr Symbol kSymbols[] = {
+    // Greek letters: small ones italic, capitals upright.
+    {"alpha", "mi", "", "&#x3B1;"},
+    {"beta", "mi", "", "&#x3B2;"},
+    {"gamma", "mi", "", "&#x3B3;"},
+    {"delta", "mi", "", "&#x3B4;"},
+    {"epsilon", "mi", "", "&#x3F5;"},
+    {"varepsilon", "mi", "", "&#x3B5;"},
+    {"zeta", "mi", "", "&#x3B6;"},
+    {"eta", "mi", "", "&#x3B7;"},
+    {"theta", "mi", "", "&#x3B8;"},
+    {"vartheta", "mi", "", "&#x3D1;"},
+    {"iota", "mi", "", "&#x3B9;"},
+    {"kappa", "mi", "", "&#x3BA;"},
+    {"lambda", "mi", "", "&#x3BB;"},
+    {"mu", "mi", "", "&#x3BC;"},
+    {"nu", "mi", "", "&#x3BD;"},
+    {"xi", "mi", "", "&#x3BE;"},
+    {"pi", "mi", "", "&#x3C0;"},
+    {"varpi", "mi", "", "&#x3D6;"},
+    {"rho", "mi", "", "&#x3C1;"},
+    {"varrho", "mi", "", "&#x3F1;"},
+    {"sigma", "mi", "", "&#x3C3;"},
+    {"varsigma", "mi", "", "&#x3C2;"},
+    {"tau", "mi", "", "&#x3C4;"},
+    {"upsilon", "mi", "", "&#x3C5;"},
+    {"phi", "mi", "", "&#x3D5;"},
+    {"varphi", "mi", "", "&#x3C6;"},
+    {"chi", "mi", "", "&#x3C7;"},
+    {"psi", "mi", "", "&#x3C8;"},
+    {"omega", "mi", "", "&#x3C9;"},
+    {"Gamma", "mi", " mathvariant=\"normal\"", "&#x393;"},
+    {"Delta", "mi", " mathvariant=\"normal\"", "&#x394;"},
+    {"Theta", "mi", " mathvariant=\"normal\"", "&#x398;"},
+    {"Lambda", "mi", " mathvariant=\"normal\"", "&#x39B;"},
+    {"Xi", "mi", " mathvariant=\"normal\"", "&#x39E;"},
+    {"Pi", "mi", " mathvariant=\"normal\"", "&#x3A0;"},
+    {"Sigma", "mi", " mathvariant=\"normal\"", "&#x3A3;"},
+    {"Upsilon", "mi", " mathvariant=\"normal\"", "&#x3A5;"},
+    {"Phi", "mi", " mathvariant=\"normal\"", "&#x3A6;"},
+    {"Psi", "mi", " mathvariant=\"normal\"", "&#x3A8;"},
+    {"Omega", "mi", " mathvariant=\"normal\"", "&#x3A9;"},
+    // Letter-like symbols.
+    {"infty", "mi", " mathvariant=\"normal\"", "&#x221E;"},
+    {"nabla", "mi", " mathvariant=\"normal\"", "&#x2207;"},
+    {"partial", "mi", "", "&#x2202;"},
+    {"forall", "mi", " mathvariant=\"normal\"", "&#x2200;"},
+    {"exists", "mi", " mathvariant=\"normal\"", "&#x2203;"},
+    {"emptyset", "mi", " mathvariant=\"normal\"", "&#x2205;"},
+    {"aleph", "mi", " mathvariant=\"normal\"", "&#x2135;"},
+    {"ell", "mi", "", "&#x2113;"},
+    {"hbar", "mi", "", "&#x210F;"},
+    // Relations and binary operators.
+    {"in", "mo", "", "&#x2208;"},
+    {"notin", "mo", "", "&#x2209;"},
+    {"le", "mo", "", "&#x2264;"},
+    {"leq", "mo", "", "&#x2264;"},
+    {"ge", "mo", "", "&#x2265;"},
+    {"geq", "mo", "", "&#x2265;"},
+    {"ne", "mo", "", "&#x2260;"},
+    {"neq", "mo", "", "&#x2260;"},
+    {"ll", "mo", "", "&#x226A;"},
+    {"gg", "mo", "", "&#x226B;"},
+    {"approx", "mo", "", "&#x2248;"},
+    {"equiv", "mo", "", "&#x2261;"},
+    {"sim", "mo", "", "&#x223C;"},
+    {"simeq", "mo", "", "&#x2243;"},
+    {"cong", "mo", "", "&#x2245;"},
+    {"propto", "mo", "", "&#x221D;"},
+    {"perp", "mo", "", "&#x22A5;"},
+    {"mid", "mo", "", "&#x2223;"},
+    {"subset", "mo", "", "&#x2282;"},
+    {"subseteq", "mo", "", "&#x2286;"},
+    {"supset", "mo", "", "&#x2283;"},
+    {"supseteq", "mo", "", "&#x2287;"},
+    {"prec", "mo", "", "&#x227A;"},
+    {"succ", "mo", "", "&#x227B;"},
+    {"times", "mo", "", "&#xD7;"},
+    {"cdot", "mo", "", "&#x22C5;"},
+    {"pm", "mo", "", "&#xB1;"},
+    {"mp", "mo", "", "&#x2213;"},
+    {"cup", "mo", "", "&#x222A;"},
+    {"cap", "mo", "", "&#x2229;"},
+    {"setminus", "mo", "", "&#x2216;"},
+    {"circ", "mo", "", "&#x2218;"},
+    {"ast", "mo", "", "&#x2217;"},
+    {"star", "mo", "", "&#x22C6;"},
+    {"wedge", "mo", "", "&#x2227;"},
+    {"vee", "mo", "", "&#x2228;"},
+    {"oplus", "mo", "", "&#x2295;"},
+    {"otimes", "mo", "", "&#x2297;"},
+    {"cdots", "mo", "", "&#x22EF;"},
+    {"ldots", "mo", "", "&#x2026;"},
+    // Arrows and angle brackets.
+    {"to", "mo", " accent=\"false\" stretchy=\"false\"", "&#x2192;"},
+    {"rightarrow", "mo", " stretchy=\"false\"", "&#x2192;"},
+    {"leftarrow", "mo", " stretchy=\"false\"", "&#x2190;"},
+    {"leftrightarrow", "mo", " stretchy=\"false\"", "&#x2194;"},
+    {"mapsto", "mo", " stretchy=\"false\"", "&#x21A6;"},
+    {"Rightarrow", "mo", " stretchy=\"false\"", "&#x21D2;"},
+    {"Leftarrow", "mo", " stretchy=\"false\"", "&#x21D0;"},
+    {"Leftrightarrow", "mo", " stretchy=\"false\"", "&#x21D4;"},
+    {"langle", "mo", " fence=\"false\" stretchy=\"false\"", "&#x27E8;"},
+    {"rangle", "mo", " fence=\"false\" stretchy=\"false\"", "&#x27E9;"},
+};
+
+// MathJax joins relations that stand side by side into one operator (or
+// takes the space between them away): a formula with two in a row is
+// MathJax's. These are the signs and commands of the grammar it counts as
+// relations.
+bool IsRelation(std::string_view name)
+{
+    static constexpr const char* kRelations[] = {
+        "=",      "<",          ">",         ":",
+        "in",     "notin",      "le",        "leq",
+        "ge",     "geq",        "ne",        "neq",
+        "ll",     "gg",         "approx",    "equiv",
+        "sim",    "simeq",      "cong",      "propto",
+        "perp",   "mid",        "subset",    "subseteq",
+        "supset", "supseteq",   "prec",      "succ",
+        "to",     "rightarrow", "leftarrow", "leftrightarrow",
+        "mapsto", "Rightarrow", "Leftarrow", "Leftrightarrow",
+    };
+    for (const char* relation : kRelations)
+        if (name == relation) return true;
+    return false;
+}
+
+// The large operators: those whose scripts go under and over them (as
+// MathJax writes them, in text as in displays), and the integrals, whose
+// scripts stay scripts.
+struct LargeOperator {
+    const char* name;
+    const char* text;
+    bool limits;
+};
+
+constexpr LargeOperator kLargeOperators[] = {
+    {"sum", "&#x2211;", true},    {"prod", "&#x220F;", true}, {"coprod", "&#x2210;", true}, {"bigcup", "&#x22C3;", true},
+    {"bigcap", "&#x22C2;", true}, {"int", "&#x222B;", false}, {"iint", "&#x222C;", false},  {"oint", "&#x222E;", false},
+};
+
+// The spacing commands: their widths.
+struct Spacing {
+    const char* name;
+    const char* width;
+};
+
+constexpr Spacing kSpacings[] = {
+    {",", "0.167em"}, {":", "0.222em"}, {";", "0.278em"}, {"!", "-0.167em"}, {"quad", "1em"}, {"qquad", "2em"},
+};
+
+// One element of the result, and what may follow it: scripts go on it
+// unless it is a space; a large operator's scripts go under and over it.
+struct Item {
+    std::string xml;
+    bool space = false;
+    bool limits = false;
+    bool relation = false;
+};
+
+class Parser {
+public:
+    Parser(std::string_view text, const std::string& prefix) : s_(text), prefix_(prefix) {}
+
+    // The whole text as one list of elements.
+    bool Whole(std::string& out)
+    {
+        std::vector<Item> items;
+        if (!List(items) || i_ != s_.size()) return false;
+        for (const Item& item : items) out += item.xml;
+        return true;
+    }
+
+private:
+    std::string Element(const char* name, const std::string& attributes, const std::string& content) const
+    {
+        return "<" + prefix_ + name + attributes + ">" + content + "</" + prefix_ + name + ">";
+    }
+
+    static bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+    void SkipBlanks()
+    {
+        while (i_ < s_.size() && s_[i_] == ' ') ++i_;
+    }
+
+    char Peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
+
+    // Elements up to the end of the text or a closing brace (left unread).
+    // Groups, fractions, roots and scripts nested deeper than this are
+    // MathJax's (the parser must not run out of stack on a malformed text).
+    static constexpr int kDeepest = 32;
+
+    bool List(std::vector<Item>& items)
+    {
+        if (depth_ >= kDeepest) return false;
+        ++depth_;
+        const bool ok = ListItems(items);
+        --depth_;
+        return ok;
+    }
+
+    bool ListItems(std::vector<Item>& items)
+    {
+        for (;;) {
+            SkipBlanks();
+            if (i_ >= s_.size() || s_[i_] == '}') return true;
+            Item item;
+            if (!Base(item) || !Scripts(item)) return false;
+            if (item.relation && !items.empty() && items.back().relation) return false;
+            items.push_back(std::move(item));
+        }
+    }
+
+    // A braced group's elements; the braces are read.
+    bool Group(std::vector<Item>& items)
+    {
+        if (Peek() != '{') return false;
+        ++i_;
+        if (!List(items) || Peek() != '}') return false;
+        ++i_;
+        return true;
+    }
+
+    static std::string Joined(const std::vector<Item>& items)
+    {
+        std::string out;
+        for (const Item& item : items) out += item.xml;
+        return out;
+    }
+
+    // A control word or symbol after its backslash; blanks after a word are
+    // skipped, as TeX does.
+    std::string_view Command()
+    {
+        const size_t start = i_;
+        if (i_ < s_.size() && IsLetter(s_[i_])) {
+            while (i_ < s_.size() && IsLetter(s_[i_])) ++i_;
+            const std::string_view name = s_.substr(start, i_ - start);
+            SkipBlanks();
+            return name;
+        }
+        if (i_ < s_.size()) ++i_;
+        return s_.substr(start, i_ - start);
+    }
+
+    static const Symbol* FindSymbol(std::string_view name)
+    {
+        for (const Symbol& symbol : kSymbols)
+            if (name == symbol.name) return &symbol;
+        return nullptr;
+    }
+
+    Item SymbolItem(const Symbol& symbol) const
+    {
+        Item item;
+        item.xml = Element(symbol.element, symbol.attributes, symbol.text);
+        item.relation = IsRelation(symbol.name);
+        return item;
+    }
+
+    // The operator element of a sign; false for a character outside the
+    // grammar.
+    bool Sign(char c, Item& item) const
+    {
+        switch (c) {
+        case '+':
+        case '=':
+        case ',':
+        case ';':
+        case ':':
+        case '!':
+        case '.':
+            item.xml = Element("mo", "", std::string(1, c));
+            item.relation = IsRelation(std::string_view(&c, 1));
+            return true;
+        case '-': item.xml = Element("mo", "", "&#x2212;"); return true;
+        case '<':
+            item.xml = Element("mo", "", "&lt;");
+            item.relation = true;
+            return true;
+        case '>':
+            item.xml = Element("mo", "", "&gt;");
+            item.relation = true;
+            return true;
+        case '(':
+        case ')':
+        case '[':
+        case ']':
+        case '|': item.xml = Element("mo", " stretchy=\"false\"", std::string(1, c)); return true;
+        case '/': item.xml = Element("mrow", "", Element("mo", "", "/")); return true;
+        default: return false;
+        }
+    }
+
+    // A number as MathJax reads one: digits with a decimal point and
+    // digits, or a point and digits. Digits grouped with {,} are refused.
+    bool Number(Item& item)
+    {
+        const size_t start = i_;
+        while (i_ < s_.size() && IsDigit(s_[i_])) ++i_;
+        if (i_ > start && s_.substr(i_, 2) == "{,") return false;
+        if (i_ < s_.size() && s_[i_] == '.') {
+            ++i_;
+            while (i_ < s_.size() && IsDigit(s_[i_])) ++i_;
+        }
+        item.xml = Element("mn", "", std::string(s_.substr(start, i_ - start)));
+        return true;
+    }
+
+    // One element before its scripts.
+    bool Base(Item& item)
+    {
+        const char c = Peek();
+        if (IsLetter(c)) {
+            item.xml = Element("mi", "", std::string(1, c));
+            ++i_;
+            return true;
+        }
+        if (IsDigit(c) || (c == '.' && i_ + 1 < s_.size() && IsDigit(s_[i_ + 1]))) return Number(item);
+        if (c == '{') {
+            std::vector<Item> items;
+            if (!Group(items)) return false;
+            item.xml = Element("mrow", "", Joined(items));
+            return true;
+        }
+        if (c == '\\') {
+            ++i_;
+            const std::string_view name = Command();
+            if (const Symbol* symbol = FindSymbol(name)) {
+                item = SymbolItem(*symbol);
+                return true;
+            }
+            for (const LargeOperator& op : kLargeOperators) {
+                if (name != op.name) continue;
+                item.xml = Element("mo", "", op.text);
+                item.limits = op.limits;
+                return true;
+            }
+            for (const Spacing& space : kSpacings) {
+                if (name != space.name) continue;
+                item.xml = Element("mstyle", " scriptlevel=\"0\"", Element("mspace", " width=\"" + std::string(space.width) + "\"", ""));
+                item.space = true;
+                return true;
+            }
+            if (name == " ") {
+                item.xml = Element("mtext", "", "&#xA0;");
+                item.space = true;
+                return true;
+            }
+            if (name == "frac") {
+                std::string numerator, denominator;
+                if (!FractionPart(numerator) || !FractionPart(denominator)) return false;
+                item.xml = Element("mfrac", "", numerator + denominator);
+                return true;
+            }
+            if (name == "sqrt") {
+                SkipBlanks();
+                std::vector<Item> items;
+                if (Peek() == '{') {
+                    if (!Group(items)) return false;
+                } else {
+                    Item single;
+                    if (!SingleArgument(single)) return false;
+                    items.push_back(std::move(single));
+                }
+                item.xml = Element("msqrt", "", Joined(items));
+                return true;
+            }
+            return false;
+        }
+        if (!Sign(c, item)) return false;
+        ++i_;
+        return true;
+    }
+
+    // An argument that is not a group: one letter, one digit, or a command
+    // of the symbol table.
+    bool SingleArgument(Item& item)
+    {
+        const char c = Peek();
+        if (IsLetter(c)) {
+            item.xml = Element("mi", "", std::string(1, c));
+            ++i_;
+            return true;
+        }
+        if (IsDigit(c)) {
+            item.xml = Element("mn", "", std::string(1, c));
+            ++i_;
+            return true;
+        }
+        if (c == '\\') {
+            ++i_;
+            const Symbol* symbol = FindSymbol(Command());
+            if (!symbol) return false;
+            item = SymbolItem(*symbol);
+            return true;
+        }
+        return false;
+    }
+
+    // A numerator or denominator: a group's one element stands alone, an
+    // empty or longer group is a row.
+    bool FractionPart(std::string& out)
+    {
+        SkipBlanks();
+        if (Peek() != '{') {
+            Item single;
+            if (!SingleArgument(single)) return false;
+            out = single.xml;
+            return true;
+        }
+        std::vector<Item> items;
+        if (!Group(items)) return false;
+        out = items.size() == 1 ? items[0].xml : Element("mrow", "", Joined(items));
+        return true;
+    }
+
+    // A script: a single argument, a sign + or -, or a group (always a row).
+    bool Script(std::string& out)
+    {
+        SkipBlanks();
+        const char c = Peek();
+        if (c == '{') {
+            std::vector<Item> items;
+            if (!Group(items)) return false;
+            out = Element("mrow", "", Joined(items));
+            return true;
+        }
+        Item item;
+        if (c == '+' || c == '-') {
+            Sign(c, item);
+            ++i_;
+        } else if (!SingleArgument(item)) {
+            return false;
+        }
+        out = item.xml;
+        return true;
+    }
+
+    // The subscript, superscript and primes after an element. Two of the
+    // same kind (an error), primes followed by a superscript, and scripts on
+    // a space are refused.
+    bool Scripts(Item& item)
+    {
+        std::string sub, sup;
+        bool hasSub = false, hasSup = false;
+        for (;;) {
+            SkipBlanks();
+            const char c = Peek();
+            if (c == '_') {
+                if (hasSub || item.space) return false;
+                ++i_;
+                if (!Script(sub)) return false;
+                hasSub = true;
+            } else if (c == '^') {
+                if (hasSup || item.space) return false;
+                ++i_;
+                if (!Script(sup)) return false;
+                hasSup = true;
+            } else if (c == '\'') {
+                if (hasSup || item.space || item.limits) return false;
+                size_t count = 0;
+                while (Peek() == '\'') {
+                    ++count;
+                    ++i_;
+                }
+                static const char* const kPrimes[] = {"&#x2032;", "&#x2033;", "&#x2034;", "&#x2057;"};
+                if (count > 4) return false;
+                sup = Element("mo", "", kPrimes[count - 1]);
+                hasSup = true;
+                SkipBlanks();
+                if (Peek() == '^') return false;
+            } else {
+                break;
+            }
+        }
+        if (!hasSub && !hasSup) return true;
+        const bool under = item.limits;
+        if (hasSub && hasSup) item.xml = Element(under ? "munderover" : "msubsup", "", item.xml + sub + sup);
+        else if (hasSub) item.xml = Element(under ? "munder" : "msub", "", item.xml + sub);
+        else item.xml = Element(under ? "mover" : "msup", "", item.xml + sup);
+        item.limits = item.relation = false;
+        return true;
+    }
+
+    std::string_view s_;
+    const std::string& prefix_;
+    size_t i_ = 0;
+    int depth_ = 0;
+};
+
+bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The content of the group opening at text[at], or false when it does not
+// open or close there (a backslash escapes the next character).
+bool GroupAt(std::string_view text, size_t& at, std::string_view& content)
+{
+    if (at >= text.size() || text[at] != '{') return false;
+    int depth = 0;
+    for (size_t k = at; k < text.size(); ++k) {
+        if (text[k] == '\\') {
+            ++k;
+        } else if (text[k] == '{') {
+            ++depth;
+        } else if (text[k] == '}' && --depth == 0) {
+            content = text.substr(at + 1, k - at - 1);
+            at = k + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The formula of a display that is the editor's one-row equation, with
+// nothing around it: unnumbered (\EQN{6}...) or LaTeX's equation
+// (\EQN{0}...), \EQN{kind}{..}{..}{..}{\RD{\CELL{formula}}{type}{tag}{}{}}
+// where the row has no tag (type 1) or a tag of letters, digits and points
+// (type 2), which the converter sets after the formula, a quad away, in
+// parentheses.
+bool DisplayBody(std::string_view text, std::string_view& body, std::string_view& tag)
+{
+    if (text.substr(0, 4) != "\\EQN") return false;
+    size_t at = 4;
+    std::string_view groups[5];
+    for (std::string_view& g : groups)
+        if (!GroupAt(text, at, g)) return false;
+    if (at != text.size() || (groups[0] != "6" && groups[0] != "0")) return false;
+    const std::string_view rows = groups[4];
+    if (rows.substr(0, 3) != "\\RD") return false;
+    at = 3;
+    std::string_view cells, type, label, end;
+    if (!GroupAt(rows, at, cells) || !GroupAt(rows, at, type) || !GroupAt(rows, at, tag) || !GroupAt(rows, at, label) ||
+        !GroupAt(rows, at, end) || at != rows.size() || !label.empty() || !end.empty())
+        return false;
+    if (type == "1") {
+        if (!tag.empty()) return false;
+    } else if (type != "2" || tag.empty() ||
+               tag.find_first_not_of("0123456789.ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") != std::string_view::npos) {
+        return false;
+    }
+    if (cells.substr(0, 5) != "\\CELL") return false;
+    at = 5;
+    if (!GroupAt(cells, at, body) || at != cells.size()) return false;
+    return true;
+}
+
+}  // namespace
+
+bool SmallFormulaMathML(std::string_view tex, bool display, const std::string& prefix, std::string& mathml)
+{
+    // Every character must be printable ASCII or a blank: tabs, line breaks
+    // and characters beyond ASCII go to MathJax.
+    for (char c : tex)
+        if (static_cast<unsigned char>(c) > 0x7e || (static_cast<unsigned char>(c) < 0x20 && !IsTrimmed(c))) return false;
+    while (!tex.empty() && IsTrimmed(tex.front())) tex.remove_prefix(1);
+    while (!tex.empty() && IsTrimmed(tex.back())) tex.remove_suffix(1);
+    std::string_view body = tex, tag;
+    if (display && tex.size() >= 4 && tex.substr(0, 2) == "$$" && tex.substr(tex.size() - 2) == "$$") {
+        body = tex.substr(2, tex.size() - 4);
+    } else if (tex.size() >= 2 && tex.front() == '$' && tex.back() == '$') {
+        body = tex.substr(1, tex.size() - 2);
+    } else if (display && !DisplayBody(tex, body, tag)) {
+        return false;
+    }
+    // Inside the formula only blanks separate; an empty one is MathJax's.
+    for (char c : body)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '$' || c == '%' || c == '#' || c == '&' || c == '~') return false;
+    if (body.find_first_not_of(' ') == std::string_view::npos) return false;
+    std::string out;
+    if (!Parser(body, prefix).Whole(out)) return false;
+    if (!tag.empty()) {
+        const auto element = [&](const char* name, const char* attributes, const std::string& content) {
+            return "<" + prefix + name + attributes + ">" + content + "</" + prefix + name + ">";
+        };
+        out += element("mstyle", " scriptlevel=\"0\"", element("mspace", " width=\"2em\"", "")) +
+               element("mo", " stretchy=\"false\"", "(") + element("mtext", "", std::string(tag)) +
+               element("mo", " stretchy=\"false\"", ")");
+    }
+    mathml = std::move(out);
+    return true;
+}
+
+}  // namespace mlbridge

@@ -1,0 +1,30 @@
+// Small formulas converted in the caller's own process, as MathJax converts
+// them, byte for byte: most formulas of a document are a letter, a letter
+// with a script, a short sum or a number, and each costs MathJax little but
+// a round trip to a converter process (and the first one, a process start).
+//
+// Only a strictly defined grammar is taken: ASCII letters and numbers; the
+// signs + - = < > , ; : ! . ( ) [ ] | /; ^ and _ with a letter, a digit,
+// a sign + or -, a symbol command or a braced group; primes; braced groups;
+// Greek letters and a table of common symbol commands; \frac and \sqrt of
+// such arguments; the large operators sum, prod, int and their kin;
+// the spacing commands \, \: \; \! \quad \qquad and "\ ". Anything else
+// (another command, a character beyond ASCII, a line break, a comment, a
+// double script, an unbalanced brace...) is refused, and the formula goes
+// to MathJax as before.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mlbridge {
+
+// The formula as the converter receives it: an inline one with or without
+// its dollars; a display as the editor's one-row equation, unnumbered or
+// LaTeX's equation with its number (\EQN{6 or 0}{..}{..}{..}{\RD{\CELL{...}}
+// {1}{}{}{}} or {2}{number}{}{}), or between dollars.
+// prefix: the namespace prefix of the element names. On success the MathML
+// MathJax writes for it (without the math element) is in `mathml`.
+bool SmallFormulaMathML(std::string_view tex, bool display, const std::string& prefix, std::string& mathml);
+
+}  // namespace mlbridge
