@@ -10,6 +10,8 @@
 
 #include "AuthorTex.h"
 #include "BodyDefinitions.h"
+#include "Citations.h"
+#include "DocumentKeys.h"
 #include "ByteBuffer.h"
 #include "FrontMatter.h"
 #include "FileSpec.h"
@@ -217,6 +219,59 @@ const char* SimpleCommandText(const std::string& name)
     return nullptr;
 }
 
+// The character a text symbol command prints (\textemdash, \textcopyright,
+// met in a kept command's expansion), one of 16 bits; 0 for any other.
+std::uint32_t TextSymbolCharacter(const std::string& name)
+{
+    std::uint32_t character = PunctuationCommandCharacter(name);
+    if (character == 0) character = TextFormCharacter(name);
+    return character <= 0xFFFF ? character : 0;
+}
+
+// Whether xspace's \xspace sets a blank before what follows it in its
+// text (null: the end of the text, where a group closes or the paragraph
+// ends): not before a blank, a sign of punctuation, a closing bracket or
+// dash, a group, a note or an explicit space.
+bool XspaceSetsBlank(const Node* next)
+{
+    if (!next) return false;
+    if (const auto* ch = dynamic_cast<const CharNode*>(next))
+        return ch->Char() > ' ' && std::string_view(",.'/?;:!~-)]}").find(static_cast<char>(ch->Char())) == std::string_view::npos;
+    const auto* c = dynamic_cast<const Composite*>(next);
+    if (!c) return true;
+    const std::string& name = c->Name();
+    if (name == "group" || name == "\\FOOTNOTE" || name == "\\footnote" || name == "\\ " || name == "\\/" || name == "\\space")
+        return false;
+    if (name == "\\QTR" || name == "\\QTO") {
+        const std::string kept = RtfKeptCommandName(c);
+        return kept != "group" && kept != "footnote" && kept != "footnotemark";
+    }
+    return true;
+}
+
+bool IsXspace(const Node* node)
+{
+    const auto* c = dynamic_cast<const Composite*>(node);
+    return c && (c->Name() == "\\xspace" || (c->Name() == "\\QTO" && RtfKeptCommandName(c) == "xspace"));
+}
+
+// Whether a document macro's expansion (\QEXP) ends with \xspace, which
+// looks at what follows the expansion.
+bool EndsWithXspace(const Node* node)
+{
+    const auto* c = dynamic_cast<const Composite*>(node);
+    if (!c || (c->Name() != "\\QEXP" && c->Name() != "TEXT")) return false;
+    const auto* content = c->Name() == "TEXT" ? c : dynamic_cast<const Composite*>(c->ChildAt(1));
+    if (!content) return false;
+    const auto& children = content->Children();
+    for (std::size_t i = children.size(); i-- > 0;) {
+        const auto* ch = dynamic_cast<const CharNode*>(children[i]);
+        if (ch && ch->Char() == ' ') continue;
+        return IsXspace(children[i]) || EndsWithXspace(children[i]);
+    }
+    return false;
+}
+
 // LaTeX's commands whose argument is a length, a name or a setting, which
 // prints nothing.
 bool SilentArgument(const std::string& name)
@@ -366,6 +421,7 @@ void WriteExpansion(const Composite* content, std::string& out)
 {
     bool silent = false;  // the arguments that follow print nothing
     bool definition = false;  // after \def: its name and its body print nothing
+    bool linkTarget = false;  // after \href: its first group (the address) prints nothing
     const auto& children = content->Children();
     for (std::size_t i = 0; i < children.size(); ++i) {
         const Node* child = children[i];
@@ -396,9 +452,20 @@ void WriteExpansion(const Composite* content, std::string& out)
             silent = false;
         } else if (name == "\\def" || name == "\\gdef" || name == "\\edef" || name == "\\xdef") {
             definition = true;
+        } else if (name == "\\string" && i + 1 < children.size()) {
+            // \string makes characters of the next token: a command's name
+            // prints as written (a manual's \string\nonumber).
+            const auto* next = dynamic_cast<const Composite*>(children[++i]);
+            if (next && next->Name().size() > 1 && next->Name()[0] == '\\') out += VerbatimText(next->Name(), false);
+            else WriteTextItem(children[i], 0, out);
+        } else if (name == "\\href") {
+            linkTarget = true;
+        } else if (IsXspace(c)) {
+            if (XspaceSetsBlank(i + 1 < children.size() ? children[i + 1] : nullptr)) out += ' ';
         } else if (name == "group" || name == "TEXT") {
-            if (!definition && !silent) WriteExpansion(c, out);
+            if (!definition && !silent && !linkTarget) WriteExpansion(c, out);
             if (name == "group") definition = false;
+            if (name == "group" && linkTarget) linkTarget = false;
         } else if (!definition && TakesDimension(name)) {
             i = SkipDimension(children, i + 1, name == "\\penalty") - 1;
             silent = false;
@@ -599,6 +666,72 @@ bool KeptAsCharacters(std::string_view name)
            name == "LVerbatim";
 }
 
+// Each verbatim environment inside kept text (\QTO{name}{...}: a listing
+// in a kept minipage) as its lines, each the editor's verbatim text in the
+// typewriter style, on lines of their own: TeX prints them as they stand.
+void KeptVerbatimAsLines(std::string& text)
+{
+    constexpr std::string_view kKept = "\\QTO{", kMark = "lwkeptlines";
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '\\') {
+            ++i;
+            continue;
+        }
+        std::size_t word = i + 1;
+        while (word < text.size() && std::isalpha(static_cast<unsigned char>(text[word]))) ++word;
+        const std::string_view name = std::string_view(text).substr(i + 1, word - i - 1);
+        if (name == "QTv" || name == "QTvs" || name == "QCOM") {
+            i = std::max(CountedBlockEnd(text, word), word);
+            continue;
+        }
+        if (text.compare(i, kKept.size(), kKept) != 0) {
+            i = std::max(word, i + 2);
+            continue;
+        }
+        const std::size_t nameEnd = text.find('}', word);
+        const std::size_t end = nameEnd == std::string::npos || nameEnd + 1 >= text.size() || text[nameEnd + 1] != '{'
+                                    ? std::string::npos
+                                    : filtercore::BraceGroupEnd(text, nameEnd + 1);
+        if (end == std::string::npos) {
+            i = word;
+            continue;
+        }
+        std::vector<std::string> bodies;
+        std::string content = SetKeptVerbatimAside(std::string_view(text).substr(nameEnd + 2, end - nameEnd - 3), kMark, bodies);
+        for (std::size_t n = 0; n < bodies.size(); ++n) {
+            std::string lines = "\\QTR{tt}{\\newline{}";
+            std::size_t from = 0;
+            for (;;) {
+                const std::size_t lineEnd = bodies[n].find('\n', from);
+                std::string line = bodies[n].substr(from, lineEnd == std::string::npos ? std::string::npos : lineEnd - from);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (!line.empty()) lines += "\\QTv{" + std::to_string(line.size()) + "}{" + line + "}";
+                lines += "\\newline{}";
+                if (lineEnd == std::string::npos) break;
+                from = lineEnd + 1;
+            }
+            lines += "}";
+            const std::string mark = " " + std::string(kMark) + std::to_string(n) + "x ";
+            if (const std::size_t at = content.find(mark); at != std::string::npos) content.replace(at, mark.size(), lines);
+        }
+        text.replace(nameEnd + 2, end - nameEnd - 3, content);
+        i = nameEnd + 2 + content.size() + 1;
+    }
+}
+
+// A command of a loaded package that the reader kept alone, with no
+// arguments (\mdash), prints what the package's definition gives when
+// that is the package's user-level text (\textemdash), not its internals.
+bool PackageTextCommand(const std::string& name, std::string& kept)
+{
+    const std::size_t last = kept.find_last_not_of(" \t\r\n");
+    if (kept.compare(0, name.size() + 1, "\\" + name) != 0 || last != name.size()) return false;
+    std::string expansion = kept;
+    if (!RtfTables().installed.ExpandKept(name, expansion) || expansion.find_first_of("@#") != std::string::npos) return false;
+    kept = std::move(expansion);
+    return true;
+}
+
 // The paragraph's text as TeX reads it, in order: a definition written in
 // it sets no text, so it is taken out and read where it stands; a command
 // or environment of the document's own the reader kept prints its
@@ -655,7 +788,8 @@ void ReadInOrder(std::string& text, filtercore::DocumentMacros& macros)
                     continue;
                 }
                 std::string expansion = end == std::string::npos ? std::string() : text.substr(nameEnd + 2, end - nameEnd - 3);
-                if (end != std::string::npos && !kept.empty() && macros.Defines(kept) && macros.ExpandKept(kept, expansion)) {
+                if (end != std::string::npos && !kept.empty() &&
+                    ((macros.Defines(kept) && macros.ExpandKept(kept, expansion)) || PackageTextCommand(kept, expansion))) {
                     const std::string shown = "\\QEXP{" + expansion + "}";
                     text.replace(i, end - i, shown);
                     expansionEnd = std::max(expansionEnd, i + shown.size());
@@ -726,6 +860,11 @@ int RtfPutToken(ByteBuffer* token, int, int)
             std::string full(text);
             // An inline listing is its characters, not TeX read from them.
             KeptInlineListingsAsVerbatim(full);
+            // amsrefs' citations (\cite{k}*{note}, \cites) are the editor's.
+            if (filtercore::LoadsAmsrefs(RtfTables().packageLines)) filtercore::AmsrefsCitationsAsEditors(full);
+            // A verbatim environment inside kept text (a listing in a kept
+            // minipage) prints its lines as they stand.
+            if (std::string_view(text, std::strcspn(text, ">")).find("tag=\"verbatim") == std::string_view::npos) KeptVerbatimAsLines(full);
             filtercore::ExpandShortEquations(full);
             // An equation object links nowhere: numbered cases whose words
             // refer to a number stay text.
@@ -930,6 +1069,9 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             if (run >= 2) {
                 out += run == 3 ? "\\emdash " : "\\endash ";
                 i += run - 1;
+            } else if (IsXspace(children[i]) || EndsWithXspace(children[i])) {
+                if (!IsXspace(children[i])) WriteTextItem(children[i], fontSize, out);
+                if (XspaceSetsBlank(i + 1 < children.size() ? children[i + 1] : nullptr)) out += ' ';
             } else {
                 WriteTextItem(children[i], fontSize, out);
                 // The reader keeps \\hskip or \\kern alone; the glue after it is no text.
@@ -1067,6 +1209,10 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         ContentOfArgument(c, 1, out);
     } else if (name == "\\QEXP") {
         if (const auto* content = dynamic_cast<const Composite*>(c->ChildAt(1))) WriteExpansion(content, out);
+    } else if (name == "group") {
+        // A group of an expansion's text (\textsf{cases} of a macro in a
+        // title's note): TeX prints its text.
+        WriteExpansion(c, out);
     } else if (name == "\\multicolumn") {
         // A spanning cell of a table kept as TeX: its text (its span and
         // column format print nothing).
@@ -1082,6 +1228,7 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         else out += "[" + value + "]";
     } else if (c->Count() == 0) {
         if (const char* text = SimpleCommandText(name)) out += text;
+        else if (const std::uint32_t character = TextSymbolCharacter(name)) out += "\\uc0\\u" + std::to_string(character) + " ";
     }
 }
 
