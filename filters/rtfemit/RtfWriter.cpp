@@ -666,12 +666,16 @@ bool KeptAsCharacters(std::string_view name)
            name == "LVerbatim";
 }
 
-// Each verbatim environment inside kept text (\QTO{name}{...}: a listing
-// in a kept minipage) as its lines, each the editor's verbatim text in the
-// typewriter style, on lines of their own: TeX prints them as they stand.
-void KeptVerbatimAsLines(std::string& text)
+// The verbatim environments inside kept text (\QTO{name}{...}: a listing
+// in a kept minipage) are set aside while the token's text is prepared
+// (their displays and accents are the listing's characters, not TeX to
+// convert), each replaced by a mark, and put back as their lines.
+constexpr std::string_view kKeptLinesMark = "lwkeptlines";
+
+std::vector<std::string> SetKeptVerbatimAsideInToken(std::string& text)
 {
-    constexpr std::string_view kKept = "\\QTO{", kMark = "lwkeptlines";
+    constexpr std::string_view kKept = "\\QTO{";
+    std::vector<std::string> bodies;
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] != '\\') {
             ++i;
@@ -696,26 +700,39 @@ void KeptVerbatimAsLines(std::string& text)
             i = word;
             continue;
         }
-        std::vector<std::string> bodies;
-        std::string content = SetKeptVerbatimAside(std::string_view(text).substr(nameEnd + 2, end - nameEnd - 3), kMark, bodies);
-        for (std::size_t n = 0; n < bodies.size(); ++n) {
-            std::string lines = "\\QTR{tt}{\\newline{}";
-            std::size_t from = 0;
-            for (;;) {
-                const std::size_t lineEnd = bodies[n].find('\n', from);
-                std::string line = bodies[n].substr(from, lineEnd == std::string::npos ? std::string::npos : lineEnd - from);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (!line.empty()) lines += "\\QTv{" + std::to_string(line.size()) + "}{" + line + "}";
-                lines += "\\newline{}";
-                if (lineEnd == std::string::npos) break;
-                from = lineEnd + 1;
-            }
-            lines += "}";
-            const std::string mark = " " + std::string(kMark) + std::to_string(n) + "x ";
-            if (const std::size_t at = content.find(mark); at != std::string::npos) content.replace(at, mark.size(), lines);
+        const std::size_t before = bodies.size();
+        const std::string content = SetKeptVerbatimAside(std::string_view(text).substr(nameEnd + 2, end - nameEnd - 3), kKeptLinesMark,
+                                                         bodies);
+        if (bodies.size() == before) {
+            i = word;  // kept commands inside it are met in their turn
+            continue;
         }
         text.replace(nameEnd + 2, end - nameEnd - 3, content);
         i = nameEnd + 2 + content.size() + 1;
+    }
+    return bodies;
+}
+
+// Each verbatim environment set aside, where its mark stands: its lines on
+// lines of their own, each the editor's verbatim text in the typewriter
+// style, as TeX prints them.
+void PutKeptVerbatimLines(std::string& text, const std::vector<std::string>& bodies)
+{
+    for (std::size_t n = 0; n < bodies.size(); ++n) {
+        std::string lines = "\\QTR{tt}{\\newline{}";
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t lineEnd = bodies[n].find('\n', from);
+            std::string line = bodies[n].substr(from, lineEnd == std::string::npos ? std::string::npos : lineEnd - from);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) lines += "\\QTv{" + std::to_string(line.size()) + "}{" + line + "}";
+            lines += "\\newline{}";
+            if (lineEnd == std::string::npos) break;
+            from = lineEnd + 1;
+        }
+        lines += "}";
+        const std::string mark = " " + std::string(kKeptLinesMark) + std::to_string(n) + "x ";
+        if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), lines);
     }
 }
 
@@ -863,8 +880,12 @@ int RtfPutToken(ByteBuffer* token, int, int)
             // amsrefs' citations (\cite{k}*{note}, \cites) are the editor's.
             if (filtercore::LoadsAmsrefs(RtfTables().packageLines)) filtercore::AmsrefsCitationsAsEditors(full);
             // A verbatim environment inside kept text (a listing in a kept
-            // minipage) prints its lines as they stand.
-            if (std::string_view(text, std::strcspn(text, ">")).find("tag=\"verbatim") == std::string_view::npos) KeptVerbatimAsLines(full);
+            // minipage) prints its lines as they stand: set aside while the
+            // text is prepared, put back before it is read.
+            const std::vector<std::string> keptLines = std::string_view(text, std::strcspn(text, ">")).find("tag=\"verbatim") ==
+                                                               std::string_view::npos
+                                                           ? SetKeptVerbatimAsideInToken(full)
+                                                           : std::vector<std::string>();
             filtercore::ExpandShortEquations(full);
             // An equation object links nowhere: numbered cases whose words
             // refer to a number stay text.
@@ -877,6 +898,7 @@ int RtfPutToken(ByteBuffer* token, int, int)
             filtercore::TextAccentsAsCharacters(full);
             // Numbered in document order: each numbered row gets its number.
             RtfTables().numbers.NumberToken(full);
+            PutKeptVerbatimLines(full, keptLines);
             // A definition in the body serves the equation objects as one in
             // the preamble does (verbatim text defines nothing).
             const std::string_view header(text, std::strcspn(text, ">"));
