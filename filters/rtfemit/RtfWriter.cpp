@@ -249,25 +249,24 @@ bool XspaceSetsBlank(const Node* next)
     return true;
 }
 
-bool IsXspace(const Node* node)
-{
-    const auto* c = dynamic_cast<const Composite*>(node);
-    return c && (c->Name() == "\\xspace" || (c->Name() == "\\QTO" && RtfKeptCommandName(c) == "xspace"));
-}
-
-// Whether a document macro's expansion (\QEXP) ends with \xspace, which
-// looks at what follows the expansion.
+// Whether text ends with xspace's \xspace, which looks at what follows
+// it: the command itself, one the reader kept alone (\QTO{xspace}{\xspace}),
+// or a document macro's expansion (\QEXP) or kept command ending with it.
 bool EndsWithXspace(const Node* node)
 {
     const auto* c = dynamic_cast<const Composite*>(node);
-    if (!c || (c->Name() != "\\QEXP" && c->Name() != "TEXT")) return false;
-    const auto* content = c->Name() == "TEXT" ? c : dynamic_cast<const Composite*>(c->ChildAt(1));
+    if (!c) return false;
+    if (c->Name() == "\\xspace") return true;
+    const Composite* content = c->Name() == "TEXT"     ? c
+                               : c->Name() == "\\QEXP" ? dynamic_cast<const Composite*>(c->ChildAt(1))
+                               : c->Name() == "\\QTO"  ? dynamic_cast<const Composite*>(c->ChildAt(2))
+                                                       : nullptr;
     if (!content) return false;
     const auto& children = content->Children();
     for (std::size_t i = children.size(); i-- > 0;) {
         const auto* ch = dynamic_cast<const CharNode*>(children[i]);
         if (ch && ch->Char() == ' ') continue;
-        return IsXspace(children[i]) || EndsWithXspace(children[i]);
+        return EndsWithXspace(children[i]);
     }
     return false;
 }
@@ -460,7 +459,7 @@ void WriteExpansion(const Composite* content, std::string& out)
             else WriteTextItem(children[i], 0, out);
         } else if (name == "\\href") {
             linkTarget = true;
-        } else if (IsXspace(c)) {
+        } else if (name == "\\xspace") {
             if (XspaceSetsBlank(i + 1 < children.size() ? children[i + 1] : nullptr)) out += ' ';
         } else if (name == "group" || name == "TEXT") {
             if (!definition && !silent && !linkTarget) WriteExpansion(c, out);
@@ -471,6 +470,7 @@ void WriteExpansion(const Composite* content, std::string& out)
             silent = false;
         } else {
             if (!definition) RtfWriteContent(c, 0, out);
+            if (!definition && EndsWithXspace(c) && XspaceSetsBlank(i + 1 < children.size() ? children[i + 1] : nullptr)) out += ' ';
             silent = (c->Count() == 0 && SilentArgument(name)) || (name == "\\begin" && LayoutEnvironment(c));
         }
     }
@@ -1091,8 +1091,8 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             if (run >= 2) {
                 out += run == 3 ? "\\emdash " : "\\endash ";
                 i += run - 1;
-            } else if (IsXspace(children[i]) || EndsWithXspace(children[i])) {
-                if (!IsXspace(children[i])) WriteTextItem(children[i], fontSize, out);
+            } else if (EndsWithXspace(children[i])) {
+                WriteTextItem(children[i], fontSize, out);
                 if (XspaceSetsBlank(i + 1 < children.size() ? children[i + 1] : nullptr)) out += ' ';
             } else {
                 WriteTextItem(children[i], fontSize, out);
