@@ -57,6 +57,7 @@ struct ExportState {
     int listCounter = 0;
     std::string listText;  // the last "\\lsN" made; kept while loaded
     unsigned long random = 1;  // the list identifiers' generator, never seeded
+    int keptText = 0;  // inside text the reader kept as written (RtfWriteKeptTextItem)
 };
 
 ExportState& S()
@@ -64,6 +65,14 @@ ExportState& S()
     static ExportState state;
     return state;
 }
+
+// While text the reader kept as written (or an expansion) is written.
+struct KeptTextInside {
+    KeptTextInside() { ++S().keptText; }
+    ~KeptTextInside() { --S().keptText; }
+    KeptTextInside(const KeptTextInside&) = delete;
+    KeptTextInside& operator=(const KeptTextInside&) = delete;
+};
 
 void Report(const std::string& text)
 {
@@ -418,6 +427,7 @@ bool LayoutEnvironment(const Composite* begin)
 // dimension after \\kern or \\hskip; a definition made there prints nothing.
 void WriteExpansion(const Composite* content, std::string& out)
 {
+    const KeptTextInside inside;
     bool silent = false;  // the arguments that follow print nothing
     bool definition = false;  // after \def: its name and its body print nothing
     bool linkTarget = false;  // after \href: its first group (the address) prints nothing
@@ -856,6 +866,24 @@ bool HoldsMacrosAsWritten(std::string_view header)
     return style != styles.end() && style->second.find("\\outlinelevel") != std::string::npos;
 }
 
+// The reader leaves the document's own macros as written in a list item's
+// or a theorem's label (\item[\opt{subnum}]): they print their expansion.
+void ExpandMacrosInLabels(std::string& text)
+{
+    for (const std::string_view lead : {std::string_view("\\QLS{"), std::string_view("\\QLI{")}) {
+        for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+            const std::size_t open = at + lead.size() - 1;
+            const std::size_t end = filtercore::BraceGroupEnd(text, open);
+            if (end == std::string::npos) continue;
+            const std::string label = text.substr(open + 1, end - open - 2);
+            std::string expanded = label;
+            if (!RtfTables().macros.Expand(expanded) || expanded == label || filtercore::HoldsConditional(expanded)) continue;
+            expanded = "\\QEXP{" + expanded + "}";
+            text.replace(open + 1, end - open - 2, expanded);
+        }
+    }
+}
+
 }  // namespace
 
 std::string RtfExpandDocumentMacros(const std::string& tex)
@@ -912,6 +940,7 @@ int RtfPutToken(ByteBuffer* token, int, int)
                 ExpandKeptCommands(expanded, RtfTables().macros);
             }
             if (!expanded.empty()) {
+                ExpandMacrosInLabels(expanded);
                 if (HoldsMacrosAsWritten(header) && header.size() < expanded.size())
                     expanded = expanded.substr(0, header.size() + 1) + RtfExpandDocumentMacros(expanded.substr(header.size() + 1));
             }
@@ -1070,6 +1099,12 @@ void RtfWriteItemParagraph(const Composite* paragraph)
 void RtfParagraphToBuffer(const Composite* paragraph, std::string& out) { AppendParagraph(paragraph, false, out); }
 
 void RtfWriteTextItem(const Node* item, int fontSize, std::string& out) { WriteTextItem(item, fontSize, out); }
+
+void RtfWriteKeptTextItem(const Node* item, std::string& out)
+{
+    const KeptTextInside inside;
+    WriteTextItem(item, 0, out);
+}
 
 void RtfWriteContent(const Node* node, int fontSize, std::string& out)
 {
@@ -1231,9 +1266,9 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         ContentOfArgument(c, 1, out);
     } else if (name == "\\QEXP") {
         if (const auto* content = dynamic_cast<const Composite*>(c->ChildAt(1))) WriteExpansion(content, out);
-    } else if (name == "group") {
-        // A group of an expansion's text (\textsf{cases} of a macro in a
-        // title's note): TeX prints its text.
+    } else if (name == "group" && S().keptText > 0) {
+        // A group of kept text (\textsf{cases} of a macro in a title's
+        // note): TeX prints its text.
         WriteExpansion(c, out);
     } else if (name == "\\multicolumn") {
         // A spanning cell of a table kept as TeX: its text (its span and

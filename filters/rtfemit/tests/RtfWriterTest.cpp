@@ -425,6 +425,13 @@ TEST_F(RtfWriterTest, TextTheReaderKeptAsTex)
     for (const Case& c : cases) EXPECT_EQ(Body(c.body), c.rtf) << c.body;
 }
 
+TEST_F(RtfWriterTest, DocumentMacrosInLabelsPrintTheirText)
+{
+    // The reader leaves a document macro in an item's label as written.
+    const std::string file = Export({"\\QIT{\\QLS{\\opt{subnum}}}Force all."}, "worked.cst", "\\newcommand*{\\opt}[1]{\\textbf{[#1]}}");
+    EXPECT_NE(file.find("{\\b [subnum]} Force all."), std::string::npos) << file;
+}
+
 TEST_F(RtfWriterTest, CitationsOfAmsrefs)
 {
     // amsrefs' note after a star goes inside the brackets, as \cite[note]
