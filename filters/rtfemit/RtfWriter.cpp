@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -1366,9 +1367,13 @@ void WriteList(const EnvironmentNode* environment, int level)
 int CellEstimate(const Node* node)
 {
     const auto* c = dynamic_cast<const Composite*>(node);
+    // Verbatim text (\verb|\TimedFailures|) is as wide as its characters.
+    if (const auto* verbatim = dynamic_cast<const KeyValueNode*>(node))
+        return 120 * static_cast<int>(std::min<std::size_t>(verbatim->Value().size(), 100));
     if (!c) return 100;
     int estimate = 100;
-    for (const Node* child : c->Children()) estimate += dynamic_cast<const Composite*>(child) ? CellEstimate(child) : 120;
+    for (const Node* child : c->Children())
+        estimate += dynamic_cast<const Composite*>(child) || dynamic_cast<const KeyValueNode*>(child) ? CellEstimate(child) : 120;
     return estimate;
 }
 
@@ -1482,6 +1487,56 @@ const Node* ColumnText(const TableNode* table, int column, int field)
     return nullptr;
 }
 
+// The text of a node of a column format as written (a width: "1.95in",
+// "0.9\textwidth").
+void AppendFormatText(const Node* node, std::string& out)
+{
+    if (const auto* ch = dynamic_cast<const CharNode*>(node)) out += static_cast<char>(ch->Char());
+    const auto* c = dynamic_cast<const Composite*>(node);
+    if (!c) return;
+    if (c->Name() != "group" && c->Name() != "TEXT") out += c->Name();
+    for (const Node* child : c->Children()) AppendFormatText(child, out);
+}
+
+// The width in twips a column's format declares (p{1.95in}, m{0.3\textwidth}:
+// field 3 of its group), the text's width standing for \textwidth and its
+// kin; 0 without one.
+int DeclaredColumnWidth(const TableNode* table, int column, long textWidth)
+{
+    const Composite* formats = table->ColumnFormats();
+    const auto* group = formats ? dynamic_cast<const Composite*>(formats->ChildAt(column)) : nullptr;
+    if (!group) return 0;
+    int at = 0;
+    bool parbox = false;  // after p, m or b
+    for (const Node* child : group->Children()) {
+        const auto* ch = dynamic_cast<const CharNode*>(child);
+        if (ch && ch->Char() == ',') ++at;
+        if (at != 3) continue;
+        if (ch) {
+            parbox = ch->Char() == 'p' || ch->Char() == 'm' || ch->Char() == 'b';
+            continue;
+        }
+        const auto* braced = dynamic_cast<const Composite*>(child);
+        if (!parbox || !braced || braced->Name() != "group") continue;
+        std::string width;
+        AppendFormatText(braced, width);
+        texunits::Length length;
+        if (texunits::ReadLength(width, length) && texunits::IsAbsolute(length.unit))
+            // Twips are twentieths of a big point (1/72 in), TeX's points 1/72.27 in.
+            return static_cast<int>(std::lround(
+                std::clamp(length.value * texunits::Points(length.unit) / texunits::Points(texunits::kBp) * 20.0, 0.0, 20000.0)));
+        for (const std::string_view whole : {"\\textwidth", "\\linewidth", "\\columnwidth", "\\hsize"}) {
+            const std::size_t named = width.find(whole);
+            if (named == std::string::npos || width.find_first_not_of(" ", named + whole.size()) != std::string::npos) continue;
+            const std::string factor = width.substr(0, named);
+            const double share = factor.find_first_not_of(" ") == std::string::npos ? 1.0 : std::atof(factor.c_str());
+            return static_cast<int>(std::clamp(share, 0.0, 1.0) * static_cast<double>(textWidth));
+        }
+        return 0;
+    }
+    return 0;
+}
+
 // A cell with a format of its own (\multicolumn) takes none of its column's text.
 bool HasOwnFormat(const Node* cell)
 {
@@ -1496,19 +1551,26 @@ void RtfWriteTable(const TableNode* table, std::string& out)
 {
     const auto* rows = dynamic_cast<const Composite*>(table->ChildAt(1));
     out += "\\par\\trowd\\trql";
-    std::vector<int> widths;
-    long total = 0;
-    for (int j = 1; j <= table->Columns(); ++j) {
-        int width = 1000;
-        for (int i = 1; rows && i <= rows->Count(); ++i)
-            if (const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i))) width = std::max(width, CellEstimate(row->ChildAt(j)));
-        widths.push_back(std::min(width, 5000));
-        total += widths.back();
-    }
     // A table wider than the text of a page (RTF's default: 12240 twips
     // of paper, 1800 of margin each side) is narrowed to it in proportion;
     // wider, readers cut off its last columns.
     constexpr long kTextWidth = 12240 - 2 * 1800;
+    std::vector<int> widths;
+    long total = 0;
+    for (int j = 1; j <= table->Columns(); ++j) {
+        // A paragraph column is as wide as its format says; another as its
+        // widest cell, estimated.
+        int width = DeclaredColumnWidth(table, j, kTextWidth);
+        if (width == 0) {
+            width = 1000;
+            for (int i = 1; rows && i <= rows->Count(); ++i)
+                if (const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i)))
+                    width = std::max(width, CellEstimate(row->ChildAt(j)));
+            width = std::min(width, 5000);
+        }
+        widths.push_back(std::max(width, 200));
+        total += widths.back();
+    }
     long edge = 0;
     for (int width : widths) {
         edge += total > kTextWidth ? width * kTextWidth / total : width;

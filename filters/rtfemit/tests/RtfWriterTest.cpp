@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -358,6 +359,21 @@ TEST_F(RtfWriterTest, WideTablesFitThePage)
             {"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{" + std::to_string(c.columns) + ",1}{c}\\VR{}\\HR{}" + c.cells});
         EXPECT_NE(file.find(std::string("\\trql") + c.edges), std::string::npos) << file;
     }
+}
+
+TEST_F(RtfWriterTest, ParagraphColumnsTakeTheirDeclaredWidth)
+{
+    // p{1in} is 1440 twips, m{0.25\\textwidth} a quarter of the text's 8640.
+    const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{2,1}{c}"
+                                     "\\VR{,,,p{1in},,}{,,,m{0.25\\textwidth},,}\\HR{}\\CELL{a}\\CELL{b}"});
+    EXPECT_NE(file.find("\\trql\\cellx1440\\cellx3600\n"), std::string::npos) << file;
+    // A verbatim cell is at least as wide as its 14 characters (120 twips
+    // each), not one item's estimate.
+    const std::string verbatim = Export({"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{1,1}{c}"
+                                         "\\VR{,,l,,,}\\HR{}\\CELL{\\QTv{14}{\\TimedFailures}}"});
+    const std::size_t edge = verbatim.find("\\trql\\cellx");
+    ASSERT_NE(edge, std::string::npos) << verbatim;
+    EXPECT_GE(std::atoi(verbatim.c_str() + edge + 11), 14 * 120) << verbatim;
 }
 
 TEST_F(RtfWriterTest, ColumnFormatText)
