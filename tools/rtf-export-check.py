@@ -204,6 +204,16 @@ def words_cases(path):
     return 1 if failures or not cases else 0
 
 
+def rtf_table_count(rtf):
+    """The tables an RTF file writes: each table of the text opens with its
+    row properties (\\trowd) once; a table nested in a cell repeats them in
+    every row (\\nesttableprops) and ends where no nested row of its depth
+    follows its last one."""
+    top = len(re.findall(r"(?<!\\nesttableprops)\\trowd", rtf))
+    nested = len(re.findall(r"\\nestrow\}\{\\nonesttables\\par\}(?!\s*\\pard\\intbl\\itap[2-9])", rtf))
+    return top + nested
+
+
 def odt_counts(path):
     """(tables, formula objects) of an .odt."""
     with zipfile.ZipFile(path) as z:
@@ -319,7 +329,7 @@ def main():
                     else:
                         lost = words_lost(original, [pdf_words(pdf, "-raw"), pdf_words(pdf)])
                     tables, objects = odt_counts(odt)
-                    rtf_tables = open(path, encoding="latin-1").read().count("\\trowd")
+                    rtf_tables = rtf_table_count(open(path, encoding="latin-1").read())
                     if lost:
                         why = f'the PDF lacks the last of "{lost}" (or has it out of order)'
                     elif tables < rtf_tables:

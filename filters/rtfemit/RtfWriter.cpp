@@ -59,6 +59,7 @@ struct ExportState {
     std::string listText;  // the last "\\lsN" made; kept while loaded
     unsigned long random = 1;  // the list identifiers' generator, never seeded
     int keptText = 0;  // inside text the reader kept as written (RtfWriteKeptTextItem)
+    int tableDepth = 0;  // tables being written, one inside another's cell
 };
 
 ExportState& S()
@@ -1549,8 +1550,18 @@ bool HasOwnFormat(const Node* cell)
 
 void RtfWriteTable(const TableNode* table, std::string& out)
 {
+    // A table inside a table's cell is nested as RTF nests tables (its
+    // paragraphs at their depth, its cells and rows ended by \nestcell and
+    // \nestrow): written as a table of its own, word processors read its
+    // rows as rows of the table around it, or as no table.
+    struct Depth {
+        Depth() { ++S().tableDepth; }
+        ~Depth() { --S().tableDepth; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+    } inside;
+    const int depth = S().tableDepth;
     const auto* rows = dynamic_cast<const Composite*>(table->ChildAt(1));
-    out += "\\par\\trowd\\trql";
     // A table wider than the text of a page (RTF's default: 12240 twips
     // of paper, 1800 of margin each side) is narrowed to it in proportion;
     // wider, readers cut off its last columns.
@@ -1571,25 +1582,31 @@ void RtfWriteTable(const TableNode* table, std::string& out)
         widths.push_back(std::max(width, 200));
         total += widths.back();
     }
+    std::string properties = "\\trowd\\trql";
     long edge = 0;
     for (int width : widths) {
         edge += total > kTextWidth ? width * kTextWidth / total : width;
-        out += "\\cellx" + std::to_string(edge);
+        properties += "\\cellx" + std::to_string(edge);
     }
+    out += "\\par";
+    if (depth == 1) out += properties;
+    const std::string cellStart = depth == 1 ? "\n\\pard\\intbl " : "\n\\pard\\intbl\\itap" + std::to_string(depth) + " ";
     for (int i = 1; rows && i <= table->Rows(); ++i) {
         const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i));
         for (int j = 1; j <= table->Columns(); ++j) {
-            out += "\n\\pard\\intbl ";
+            out += cellStart;
             const Node* cell = row ? row->ChildAt(j) : nullptr;
             const bool columnText = cell && !HasOwnFormat(cell);
             if (columnText) RtfWriteContent(ColumnText(table, j, 4), 0, out);
             RtfWriteContent(cell, 0, out);
             if (columnText) RtfWriteContent(ColumnText(table, j, 5), 0, out);
-            out += "\\cell";
+            out += depth == 1 ? "\\cell" : "\\nestcell";
         }
-        out += "\\row\n";
+        if (depth == 1) out += "\\row\n";
+        else out += "{\\*\\nesttableprops" + properties + "\\nestrow}{\\nonesttables\\par}\n";
     }
-    out += "\\pard";
+    // The cell around a nested table goes on at its own depth.
+    out += depth == 1 ? "\\pard" : depth == 2 ? "\\pard\\intbl " : "\\pard\\intbl\\itap" + std::to_string(depth - 1) + " ";
 }
 
 }  // namespace rtfemit

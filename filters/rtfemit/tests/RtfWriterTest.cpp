@@ -376,6 +376,18 @@ TEST_F(RtfWriterTest, ParagraphColumnsTakeTheirDeclaredWidth)
     EXPECT_GE(std::atoi(verbatim.c_str() + edge + 11), 14 * 120) << verbatim;
 }
 
+TEST_F(RtfWriterTest, TablesInsideACellAreNested)
+{
+    // The inner table's cells and row end at its depth; the outer cell
+    // goes on after it and ends the outer row.
+    const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{2,1}{c}\\VR{}{}\\HR{}"
+                                     "\\CELL{\\TABLE{1,1}{c}\\VR{}\\HR{}\\CELL{in}}\\CELL{out}"});
+    EXPECT_NE(file.find("\\pard\\intbl\\itap2 in\\nestcell{\\*\\nesttableprops\\trowd\\trql\\cellx1000\\nestrow}{\\nonesttables\\par}\n"
+                        "\\pard\\intbl \\cell\n\\pard\\intbl out\\cell\\row"),
+              std::string::npos)
+        << file;
+}
+
 TEST_F(RtfWriterTest, ColumnFormatText)
 {
     // ">{(}" and "<{x}" print in every cell of their column; a cell with a
