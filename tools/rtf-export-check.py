@@ -268,7 +268,12 @@ def main():
     try:
         exported = keep or os.path.join(work, "exported")
         os.makedirs(exported, exist_ok=True)
-        driven = run([driver, "--export", "rtfemit", "--keep", exported] + documents).stdout.decode("utf-8", "replace")
+        # The driver reads and writes its settings in a scratch
+        # configuration, never the user's (a style folder another run left
+        # there would take the documents' styles away).
+        config = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
+        driven = run([driver, "--export", "rtfemit", "--keep", exported] + documents,
+                     env=config).stdout.decode("utf-8", "replace")
         # A document the editor does not open (broken on purpose) has nothing to export.
         unopened = set(re.findall(r"^FAIL (.+?)\.tex: does not open", driven, flags=re.M))
         rtf = os.path.join(work, "rtf")
