@@ -1582,7 +1582,9 @@ void RtfWriteTable(const TableNode* table, std::string& out)
         widths.push_back(std::max(width, 200));
         total += widths.back();
     }
-    std::string properties = "\\trowd\\trql";
+    // TeX never breaks a row across pages (a tabular is one box): neither
+    // may a word processor.
+    std::string properties = "\\trowd\\trkeep\\trql";
     long edge = 0;
     for (int width : widths) {
         edge += total > kTextWidth ? width * kTextWidth / total : width;
