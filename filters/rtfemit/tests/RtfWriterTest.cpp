@@ -382,9 +382,10 @@ TEST_F(RtfWriterTest, TablesInsideACellAreNested)
     // goes on after it and ends the outer row. No row breaks across pages.
     const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{2,1}{c}\\VR{}{}\\HR{}"
                                      "\\CELL{\\TABLE{1,1}{c}\\VR{}\\HR{}\\CELL{in}}\\CELL{out}"});
-    EXPECT_NE(file.find("\\pard\\intbl\\itap2 in\\nestcell{\\*\\nesttableprops\\trowd\\trkeep\\trql\\cellx1000\\nestrow}{\\nonesttables\\par}\n"
-                        "\\pard\\intbl \\cell\n\\pard\\intbl out\\cell\\row"),
-              std::string::npos)
+    EXPECT_NE(
+        file.find("\\pard\\intbl\\itap2 in\\nestcell{\\*\\nesttableprops\\trowd\\trkeep\\trql\\cellx1000\\nestrow}{\\nonesttables\\par}\n"
+                  "\\pard\\intbl \\cell\n\\pard\\intbl out\\cell\\row"),
+        std::string::npos)
         << file;
 }
 
