@@ -242,6 +242,16 @@ def words_cases(path):
     return 1 if failures or not cases else 0
 
 
+def rtf_table_count(rtf):
+    """The tables an RTF file writes: each table of the text opens with its
+    row properties (\\trowd) once; a table nested in a cell repeats them in
+    every row (\\nesttableprops) and ends where no nested row of its depth
+    follows its last one."""
+    top = len(re.findall(r"(?<!\\nesttableprops)\\trowd", rtf))
+    nested = len(re.findall(r"\\nestrow\}\{\\nonesttables\\par\}(?!\s*\\pard\\intbl\\itap[2-9])", rtf))
+    return top + nested
+
+
 def odt_counts(path):
     """(tables, formula objects) of an .odt."""
     with zipfile.ZipFile(path) as z:
@@ -296,11 +306,12 @@ def main():
     try:
         exported = keep or os.path.join(work, "exported")
         os.makedirs(exported, exist_ok=True)
-        # The driver's settings are a scratch configuration's, as the other
-        # export checks make them: the user's settings (an equation kind, a
-        # theorem option another run left) are not the check's to read.
+        # The driver reads and writes its settings in a scratch
+        # configuration, never the user's (a style folder another run left
+        # there would take the documents' styles away).
+        config = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
         driven = run([driver, "--export", "rtfemit", "--keep", exported] + documents,
-                     env=dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))).stdout.decode("utf-8", "replace")
+                     env=config).stdout.decode("utf-8", "replace")
         # A document the editor does not open (broken on purpose) has nothing to export.
         unopened = set(re.findall(r"^FAIL (.+?)\.tex: does not open", driven, flags=re.M))
         rtf = os.path.join(work, "rtf")
@@ -370,7 +381,7 @@ def main():
                         total_words += held_words[1]
                         shown = "; " + share_text(*held_words)
                     tables, objects = odt_counts(odt)
-                    rtf_tables = open(path, encoding="latin-1").read().count("\\trowd")
+                    rtf_tables = rtf_table_count(open(path, encoding="latin-1").read())
                     if lost:
                         why = f'the PDF lacks the last of "{lost}" (or has it out of order)'
                     elif tables < rtf_tables:

@@ -247,12 +247,12 @@ bool RtfWriteKeptFrontMatter(const Composite* kept, const std::string& name, std
         } else if (item == "group") {
             if (const auto* arg = dynamic_cast<const Composite*>(static_cast<const Composite*>(items[n])->ChildAt(1))) {
                 if (!text.empty() && text.back() != ' ') text += ' ';
-                RtfWriteContent(arg, 0, text);
+                RtfWriteKeptTextItem(arg, text);
             }
         } else if (const auto* c = dynamic_cast<const CharNode*>(items[n]); c && (c->Char() == '\n' || c->Char() == '\r')) {
             text += ' ';  // a line end of the source is a blank; RTF would drop it
         } else {
-            RtfWriteTextItem(items[n], 0, text);
+            RtfWriteKeptTextItem(items[n], text);
         }
     }
     HeldTitleBlock& held = Held();

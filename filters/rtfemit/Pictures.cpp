@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "AuthorTex.h"
@@ -267,6 +269,33 @@ std::string EquationObjectGroup(int kind, const std::string& hex, const std::str
     return out;
 }
 
+namespace {
+
+// Whether a formula sets only space (a document macro's \ensuremath{\!}):
+// TeX prints no character of it, so its TeX text is no stand-in for it.
+bool OnlySpace(std::string_view tex)
+{
+    static constexpr std::string_view kSpaces[] = {"\\quad",     "\\qquad",      "\\enspace", "\\thinspace", "\\negthinspace",
+                                                   "\\medspace", "\\thickspace", "\\,",       "\\!",         "\\:",
+                                                   "\\;",        "\\>",          "\\ ",       "\\(",         "\\)",
+                                                   "\\[",        "\\]"};
+    for (std::size_t i = 0; i < tex.size();) {
+        if (tex[i] == '$' || tex[i] == ' ' || tex[i] == '{' || tex[i] == '}' || tex[i] == '\r' || tex[i] == '\n') {
+            ++i;
+            continue;
+        }
+        const auto space = std::find_if(std::begin(kSpaces), std::end(kSpaces), [&](std::string_view s) {
+            return tex.compare(i, s.size(), s) == 0 && (!std::isalpha(static_cast<unsigned char>(s.back())) || i + s.size() >= tex.size() ||
+                                                        !std::isalpha(static_cast<unsigned char>(tex[i + s.size()])));
+        });
+        if (space == std::end(kSpaces)) return false;
+        i += space->size();
+    }
+    return true;
+}
+
+}  // namespace
+
 void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize, const std::string& number)
 {
     PictureState& p = P();
@@ -326,7 +355,7 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize, con
     else
         // A formula without picture or object stays its TeX text, as its
         // author wrote it.
-        out += picture.empty() ? Escaped(filtercore::AuthorTex(tex)) : picture;
+        out += !picture.empty() ? picture : OnlySpace(filtercore::AuthorTex(tex)) ? std::string() : Escaped(filtercore::AuthorTex(tex));
     if (numbered) out += "\\tab " + Escaped(number);
     out += display ? "\\par}" : " ";
 }

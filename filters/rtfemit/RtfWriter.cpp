@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,8 @@
 
 #include "AuthorTex.h"
 #include "BodyDefinitions.h"
+#include "Citations.h"
+#include "DocumentKeys.h"
 #include "ByteBuffer.h"
 #include "FrontMatter.h"
 #include "FileSpec.h"
@@ -56,6 +59,8 @@ struct ExportState {
     int listCounter = 0;
     std::string listText;  // the last "\\lsN" made; kept while loaded
     unsigned long random = 1;  // the list identifiers' generator, never seeded
+    int keptText = 0;  // inside text the reader kept as written (RtfWriteKeptTextItem)
+    int tableDepth = 0;  // tables being written, one inside another's cell
 };
 
 ExportState& S()
@@ -63,6 +68,14 @@ ExportState& S()
     static ExportState state;
     return state;
 }
+
+// While text the reader kept as written (or an expansion) is written.
+struct KeptTextInside {
+    KeptTextInside() { ++S().keptText; }
+    ~KeptTextInside() { --S().keptText; }
+    KeptTextInside(const KeptTextInside&) = delete;
+    KeptTextInside& operator=(const KeptTextInside&) = delete;
+};
 
 void Report(const std::string& text)
 {
@@ -216,6 +229,58 @@ const char* SimpleCommandText(const std::string& name)
     for (const auto& [command, text] : table)
         if (name == command) return text;
     return nullptr;
+}
+
+// The character a text symbol command prints (\textemdash, \textcopyright,
+// met in a kept command's expansion), one of 16 bits; 0 for any other.
+std::uint32_t TextSymbolCharacter(const std::string& name)
+{
+    std::uint32_t character = PunctuationCommandCharacter(name);
+    if (character == 0) character = TextFormCharacter(name);
+    return character <= 0xFFFF ? character : 0;
+}
+
+// Whether xspace's \xspace sets a blank before what follows it in its
+// text (null: the end of the text, where a group closes or the paragraph
+// ends): not before a blank, a sign of punctuation, a closing bracket or
+// dash, a group, a note or an explicit space.
+bool XspaceSetsBlank(const Node* next)
+{
+    if (!next) return false;
+    if (const auto* ch = dynamic_cast<const CharNode*>(next))
+        return ch->Char() > ' ' && std::string_view(",.'/?;:!~-)]}").find(static_cast<char>(ch->Char())) == std::string_view::npos;
+    const auto* c = dynamic_cast<const Composite*>(next);
+    if (!c) return true;
+    const std::string& name = c->Name();
+    if (name == "group" || name == "\\FOOTNOTE" || name == "\\footnote" || name == "\\ " || name == "\\/" || name == "\\space")
+        return false;
+    if (name == "\\QTR" || name == "\\QTO") {
+        const std::string kept = RtfKeptCommandName(c);
+        return kept != "group" && kept != "footnote" && kept != "footnotemark";
+    }
+    return true;
+}
+
+// Whether text ends with xspace's \xspace, which looks at what follows
+// it: the command itself, one the reader kept alone (\QTO{xspace}{\xspace}),
+// or a document macro's expansion (\QEXP) or kept command ending with it.
+bool EndsWithXspace(const Node* node)
+{
+    const auto* c = dynamic_cast<const Composite*>(node);
+    if (!c) return false;
+    if (c->Name() == "\\xspace") return true;
+    const Composite* content = c->Name() == "TEXT"     ? c
+                               : c->Name() == "\\QEXP" ? dynamic_cast<const Composite*>(c->ChildAt(1))
+                               : c->Name() == "\\QTO"  ? dynamic_cast<const Composite*>(c->ChildAt(2))
+                                                       : nullptr;
+    if (!content) return false;
+    const auto& children = content->Children();
+    for (std::size_t i = children.size(); i-- > 0;) {
+        const auto* ch = dynamic_cast<const CharNode*>(children[i]);
+        if (ch && ch->Char() == ' ') continue;
+        return EndsWithXspace(children[i]);
+    }
+    return false;
 }
 
 // LaTeX's commands whose argument is a length, a name or a setting, which
@@ -399,8 +464,10 @@ bool LayoutEnvironment(const Composite* begin)
 // dimension after \\kern or \\hskip; a definition made there prints nothing.
 void WriteExpansion(const Composite* content, std::string& out)
 {
+    const KeptTextInside inside;
     bool silent = false;  // the arguments that follow print nothing
     bool definition = false;  // after \def: its name and its body print nothing
+    bool linkTarget = false;  // after \href: its first group (the address) prints nothing
     const auto& children = content->Children();
     for (std::size_t i = 0; i < children.size(); ++i) {
         const Node* child = children[i];
@@ -431,14 +498,26 @@ void WriteExpansion(const Composite* content, std::string& out)
             silent = false;
         } else if (name == "\\def" || name == "\\gdef" || name == "\\edef" || name == "\\xdef") {
             definition = true;
+        } else if (name == "\\string" && i + 1 < children.size()) {
+            // \string makes characters of the next token: a command's name
+            // prints as written (a manual's \string\nonumber).
+            const auto* next = dynamic_cast<const Composite*>(children[++i]);
+            if (next && next->Name().size() > 1 && next->Name()[0] == '\\') out += VerbatimText(next->Name(), false);
+            else WriteTextItem(children[i], 0, out);
+        } else if (name == "\\href") {
+            linkTarget = true;
+        } else if (name == "\\xspace") {
+            if (XspaceSetsBlank(i + 1 < children.size() ? children[i + 1] : nullptr)) out += ' ';
         } else if (name == "group" || name == "TEXT") {
-            if (!definition && !silent) WriteExpansion(c, out);
+            if (!definition && !silent && !linkTarget) WriteExpansion(c, out);
             if (name == "group") definition = false;
+            if (name == "group" && linkTarget) linkTarget = false;
         } else if (!definition && TakesDimension(name)) {
             i = SkipDimension(children, i + 1, name == "\\penalty") - 1;
             silent = false;
         } else {
             if (!definition) RtfWriteContent(c, 0, out);
+            if (!definition && EndsWithXspace(c) && XspaceSetsBlank(i + 1 < children.size() ? children[i + 1] : nullptr)) out += ' ';
             silent = (c->Count() == 0 && SilentArgument(name)) || (name == "\\begin" && LayoutEnvironment(c));
         }
     }
@@ -636,6 +715,89 @@ bool KeptAsCharacters(std::string_view name)
            name == "LVerbatim";
 }
 
+// The verbatim environments inside kept text (\QTO{name}{...}: a listing
+// in a kept minipage) are set aside while the token's text is prepared
+// (their displays and accents are the listing's characters, not TeX to
+// convert), each replaced by a mark, and put back as their lines.
+constexpr std::string_view kKeptLinesMark = "lwkeptlines";
+
+std::vector<std::string> SetKeptVerbatimAsideInToken(std::string& text)
+{
+    constexpr std::string_view kKept = "\\QTO{";
+    std::vector<std::string> bodies;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '\\') {
+            ++i;
+            continue;
+        }
+        std::size_t word = i + 1;
+        while (word < text.size() && std::isalpha(static_cast<unsigned char>(text[word]))) ++word;
+        const std::string_view name = std::string_view(text).substr(i + 1, word - i - 1);
+        if (name == "QTv" || name == "QTvs" || name == "QCOM") {
+            i = std::max(CountedBlockEnd(text, word), word);
+            continue;
+        }
+        if (text.compare(i, kKept.size(), kKept) != 0) {
+            i = std::max(word, i + 2);
+            continue;
+        }
+        const std::size_t nameEnd = text.find('}', word);
+        const std::size_t end = nameEnd == std::string::npos || nameEnd + 1 >= text.size() || text[nameEnd + 1] != '{'
+                                    ? std::string::npos
+                                    : filtercore::BraceGroupEnd(text, nameEnd + 1);
+        if (end == std::string::npos) {
+            i = word;
+            continue;
+        }
+        const std::size_t before = bodies.size();
+        const std::string content = SetKeptVerbatimAside(std::string_view(text).substr(nameEnd + 2, end - nameEnd - 3), kKeptLinesMark,
+                                                         bodies);
+        if (bodies.size() == before) {
+            i = word;  // kept commands inside it are met in their turn
+            continue;
+        }
+        text.replace(nameEnd + 2, end - nameEnd - 3, content);
+        i = nameEnd + 2 + content.size() + 1;
+    }
+    return bodies;
+}
+
+// Each verbatim environment set aside, where its mark stands: its lines on
+// lines of their own, each the editor's verbatim text in the typewriter
+// style, as TeX prints them.
+void PutKeptVerbatimLines(std::string& text, const std::vector<std::string>& bodies)
+{
+    for (std::size_t n = 0; n < bodies.size(); ++n) {
+        std::string lines = "\\QTR{tt}{\\newline{}";
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t lineEnd = bodies[n].find('\n', from);
+            std::string line = bodies[n].substr(from, lineEnd == std::string::npos ? std::string::npos : lineEnd - from);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) lines += "\\QTv{" + std::to_string(line.size()) + "}{" + line + "}";
+            lines += "\\newline{}";
+            if (lineEnd == std::string::npos) break;
+            from = lineEnd + 1;
+        }
+        lines += "}";
+        const std::string mark = " " + std::string(kKeptLinesMark) + std::to_string(n) + "x ";
+        if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), lines);
+    }
+}
+
+// A command of a loaded package that the reader kept alone, with no
+// arguments (\mdash), prints what the package's definition gives when
+// that is the package's user-level text (\textemdash), not its internals.
+bool PackageTextCommand(const std::string& name, std::string& kept)
+{
+    const std::size_t last = kept.find_last_not_of(" \t\r\n");
+    if (kept.compare(0, name.size() + 1, "\\" + name) != 0 || last != name.size()) return false;
+    std::string expansion = kept;
+    if (!RtfTables().installed.ExpandKept(name, expansion) || expansion.find_first_of("@#") != std::string::npos) return false;
+    kept = std::move(expansion);
+    return true;
+}
+
 // The paragraph's text as TeX reads it, in order: a definition written in
 // it sets no text, so it is taken out and read where it stands; a command
 // or environment of the document's own the reader kept prints its
@@ -692,7 +854,8 @@ void ReadInOrder(std::string& text, filtercore::DocumentMacros& macros)
                     continue;
                 }
                 std::string expansion = end == std::string::npos ? std::string() : text.substr(nameEnd + 2, end - nameEnd - 3);
-                if (end != std::string::npos && !kept.empty() && macros.Defines(kept) && macros.ExpandKept(kept, expansion)) {
+                if (end != std::string::npos && !kept.empty() &&
+                    ((macros.Defines(kept) && macros.ExpandKept(kept, expansion)) || PackageTextCommand(kept, expansion))) {
                     const std::string shown = "\\QEXP{" + expansion + "}";
                     text.replace(i, end - i, shown);
                     expansionEnd = std::max(expansionEnd, i + shown.size());
@@ -742,6 +905,24 @@ bool HoldsMacrosAsWritten(std::string_view header)
     return style != styles.end() && style->second.find("\\outlinelevel") != std::string::npos;
 }
 
+// The reader leaves the document's own macros as written in a list item's
+// or a theorem's label (\item[\opt{subnum}]): they print their expansion.
+void ExpandMacrosInLabels(std::string& text)
+{
+    for (const std::string_view lead : {std::string_view("\\QLS{"), std::string_view("\\QLI{")}) {
+        for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+            const std::size_t open = at + lead.size() - 1;
+            const std::size_t end = filtercore::BraceGroupEnd(text, open);
+            if (end == std::string::npos) continue;
+            const std::string label = text.substr(open + 1, end - open - 2);
+            std::string expanded = label;
+            if (!RtfTables().macros.Expand(expanded) || expanded == label || filtercore::HoldsConditional(expanded)) continue;
+            expanded = "\\QEXP{" + expanded + "}";
+            text.replace(open + 1, end - open - 2, expanded);
+        }
+    }
+}
+
 }  // namespace
 
 std::string RtfExpandDocumentMacros(const std::string& tex)
@@ -763,6 +944,15 @@ int RtfPutToken(ByteBuffer* token, int, int)
             std::string full(text);
             // An inline listing is its characters, not TeX read from them.
             KeptInlineListingsAsVerbatim(full);
+            // amsrefs' citations (\cite{k}*{note}, \cites) are the editor's.
+            if (filtercore::LoadsAmsrefs(RtfTables().packageLines)) filtercore::AmsrefsCitationsAsEditors(full);
+            // A verbatim environment inside kept text (a listing in a kept
+            // minipage) prints its lines as they stand: set aside while the
+            // text is prepared, put back before it is read.
+            const std::vector<std::string> keptLines = std::string_view(text, std::strcspn(text, ">")).find("tag=\"verbatim") ==
+                                                               std::string_view::npos
+                                                           ? SetKeptVerbatimAsideInToken(full)
+                                                           : std::vector<std::string>();
             filtercore::ExpandShortEquations(full);
             // An equation object links nowhere: numbered cases whose words
             // refer to a number stay text.
@@ -781,6 +971,7 @@ int RtfPutToken(ByteBuffer* token, int, int)
             filtercore::TextAccentsAsCharacters(full);
             // Numbered in document order: each numbered row gets its number.
             RtfTables().numbers.NumberToken(full);
+            PutKeptVerbatimLines(full, keptLines);
             // A definition in the body serves the equation objects as one in
             // the preamble does (verbatim text defines nothing).
             const std::string_view header(text, std::strcspn(text, ">"));
@@ -794,6 +985,7 @@ int RtfPutToken(ByteBuffer* token, int, int)
                 ExpandKeptCommands(expanded, RtfTables().macros);
             }
             if (!expanded.empty()) {
+                ExpandMacrosInLabels(expanded);
                 if (HoldsMacrosAsWritten(header) && header.size() < expanded.size())
                     expanded = expanded.substr(0, header.size() + 1) + RtfExpandDocumentMacros(expanded.substr(header.size() + 1));
             }
@@ -953,6 +1145,12 @@ void RtfParagraphToBuffer(const Composite* paragraph, std::string& out) { Append
 
 void RtfWriteTextItem(const Node* item, int fontSize, std::string& out) { WriteTextItem(item, fontSize, out); }
 
+void RtfWriteKeptTextItem(const Node* item, std::string& out)
+{
+    const KeptTextInside inside;
+    WriteTextItem(item, 0, out);
+}
+
 void RtfWriteContent(const Node* node, int fontSize, std::string& out)
 {
     const auto* c = dynamic_cast<const Composite*>(node);
@@ -973,6 +1171,9 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             if (run >= 2) {
                 out += run == 3 ? "\\emdash " : "\\endash ";
                 i += run - 1;
+            } else if (EndsWithXspace(children[i])) {
+                WriteTextItem(children[i], fontSize, out);
+                if (XspaceSetsBlank(i + 1 < children.size() ? children[i + 1] : nullptr)) out += ' ';
             } else {
                 WriteTextItem(children[i], fontSize, out);
                 // A command that takes a length, kept alone (\\raise,
@@ -1124,6 +1325,10 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         ContentOfArgument(c, 1, out);
     } else if (name == "\\QEXP") {
         if (const auto* content = dynamic_cast<const Composite*>(c->ChildAt(1))) WriteExpansion(content, out);
+    } else if (name == "group" && S().keptText > 0) {
+        // A group of kept text (\textsf{cases} of a macro in a title's
+        // note): TeX prints its text.
+        WriteExpansion(c, out);
     } else if (name == "\\multicolumn") {
         // A spanning cell of a table kept as TeX: its text (its span and
         // column format print nothing).
@@ -1139,6 +1344,7 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         else out += "[" + value + "]";
     } else if (c->Count() == 0) {
         if (const char* text = SimpleCommandText(name)) out += text;
+        else if (const std::uint32_t character = TextSymbolCharacter(name)) out += "\\uc0\\u" + std::to_string(character) + " ";
     }
 }
 
@@ -1219,9 +1425,13 @@ void WriteList(const EnvironmentNode* environment, int level)
 int CellEstimate(const Node* node)
 {
     const auto* c = dynamic_cast<const Composite*>(node);
+    // Verbatim text (\verb|\TimedFailures|) is as wide as its characters.
+    if (const auto* verbatim = dynamic_cast<const KeyValueNode*>(node))
+        return 120 * static_cast<int>(std::min<std::size_t>(verbatim->Value().size(), 100));
     if (!c) return 100;
     int estimate = 100;
-    for (const Node* child : c->Children()) estimate += dynamic_cast<const Composite*>(child) ? CellEstimate(child) : 120;
+    for (const Node* child : c->Children())
+        estimate += dynamic_cast<const Composite*>(child) || dynamic_cast<const KeyValueNode*>(child) ? CellEstimate(child) : 120;
     return estimate;
 }
 
@@ -1335,6 +1545,56 @@ const Node* ColumnText(const TableNode* table, int column, int field)
     return nullptr;
 }
 
+// The text of a node of a column format as written (a width: "1.95in",
+// "0.9\textwidth").
+void AppendFormatText(const Node* node, std::string& out)
+{
+    if (const auto* ch = dynamic_cast<const CharNode*>(node)) out += static_cast<char>(ch->Char());
+    const auto* c = dynamic_cast<const Composite*>(node);
+    if (!c) return;
+    if (c->Name() != "group" && c->Name() != "TEXT") out += c->Name();
+    for (const Node* child : c->Children()) AppendFormatText(child, out);
+}
+
+// The width in twips a column's format declares (p{1.95in}, m{0.3\textwidth}:
+// field 3 of its group), the text's width standing for \textwidth and its
+// kin; 0 without one.
+int DeclaredColumnWidth(const TableNode* table, int column, long textWidth)
+{
+    const Composite* formats = table->ColumnFormats();
+    const auto* group = formats ? dynamic_cast<const Composite*>(formats->ChildAt(column)) : nullptr;
+    if (!group) return 0;
+    int at = 0;
+    bool parbox = false;  // after p, m or b
+    for (const Node* child : group->Children()) {
+        const auto* ch = dynamic_cast<const CharNode*>(child);
+        if (ch && ch->Char() == ',') ++at;
+        if (at != 3) continue;
+        if (ch) {
+            parbox = ch->Char() == 'p' || ch->Char() == 'm' || ch->Char() == 'b';
+            continue;
+        }
+        const auto* braced = dynamic_cast<const Composite*>(child);
+        if (!parbox || !braced || braced->Name() != "group") continue;
+        std::string width;
+        AppendFormatText(braced, width);
+        texunits::Length length;
+        if (texunits::ReadLength(width, length) && texunits::IsAbsolute(length.unit))
+            // Twips are twentieths of a big point (1/72 in), TeX's points 1/72.27 in.
+            return static_cast<int>(std::lround(
+                std::clamp(length.value * texunits::Points(length.unit) / texunits::Points(texunits::kBp) * 20.0, 0.0, 20000.0)));
+        for (const std::string_view whole : {"\\textwidth", "\\linewidth", "\\columnwidth", "\\hsize"}) {
+            const std::size_t named = width.find(whole);
+            if (named == std::string::npos || width.find_first_not_of(" ", named + whole.size()) != std::string::npos) continue;
+            const std::string factor = width.substr(0, named);
+            const double share = factor.find_first_not_of(" ") == std::string::npos ? 1.0 : std::atof(factor.c_str());
+            return static_cast<int>(std::clamp(share, 0.0, 1.0) * static_cast<double>(textWidth));
+        }
+        return 0;
+    }
+    return 0;
+}
+
 // A cell with a format of its own (\multicolumn) takes none of its column's text.
 bool HasOwnFormat(const Node* cell)
 {
@@ -1347,40 +1607,65 @@ bool HasOwnFormat(const Node* cell)
 
 void RtfWriteTable(const TableNode* table, std::string& out)
 {
+    // A table inside a table's cell is nested as RTF nests tables (its
+    // paragraphs at their depth, its cells and rows ended by \nestcell and
+    // \nestrow): written as a table of its own, word processors read its
+    // rows as rows of the table around it, or as no table.
+    struct Depth {
+        Depth() { ++S().tableDepth; }
+        ~Depth() { --S().tableDepth; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+    } inside;
+    const int depth = S().tableDepth;
     const auto* rows = dynamic_cast<const Composite*>(table->ChildAt(1));
-    out += "\\par\\trowd\\trql";
-    std::vector<int> widths;
-    long total = 0;
-    for (int j = 1; j <= table->Columns(); ++j) {
-        int width = 1000;
-        for (int i = 1; rows && i <= rows->Count(); ++i)
-            if (const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i))) width = std::max(width, CellEstimate(row->ChildAt(j)));
-        widths.push_back(std::min(width, 5000));
-        total += widths.back();
-    }
     // A table wider than the text of a page (RTF's default: 12240 twips
     // of paper, 1800 of margin each side) is narrowed to it in proportion;
     // wider, readers cut off its last columns.
     constexpr long kTextWidth = 12240 - 2 * 1800;
+    std::vector<int> widths;
+    long total = 0;
+    for (int j = 1; j <= table->Columns(); ++j) {
+        // A paragraph column is as wide as its format says; another as its
+        // widest cell, estimated.
+        int width = DeclaredColumnWidth(table, j, kTextWidth);
+        if (width == 0) {
+            width = 1000;
+            for (int i = 1; rows && i <= rows->Count(); ++i)
+                if (const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i)))
+                    width = std::max(width, CellEstimate(row->ChildAt(j)));
+            width = std::min(width, 5000);
+        }
+        widths.push_back(std::max(width, 200));
+        total += widths.back();
+    }
+    // TeX never breaks a row across pages (a tabular is one box): neither
+    // may a word processor.
+    std::string properties = "\\trowd\\trkeep\\trql";
     long edge = 0;
     for (int width : widths) {
         edge += total > kTextWidth ? width * kTextWidth / total : width;
-        out += "\\cellx" + std::to_string(edge);
+        properties += "\\cellx" + std::to_string(edge);
     }
+    out += "\\par";
+    if (depth == 1) out += properties;
+    const std::string cellStart = depth == 1 ? "\n\\pard\\intbl " : "\n\\pard\\intbl\\itap" + std::to_string(depth) + " ";
     for (int i = 1; rows && i <= table->Rows(); ++i) {
         const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i));
         for (int j = 1; j <= table->Columns(); ++j) {
-            out += "\n\\pard\\intbl ";
+            out += cellStart;
             const Node* cell = row ? row->ChildAt(j) : nullptr;
             const bool columnText = cell && !HasOwnFormat(cell);
             if (columnText) RtfWriteContent(ColumnText(table, j, 4), 0, out);
             RtfWriteContent(cell, 0, out);
             if (columnText) RtfWriteContent(ColumnText(table, j, 5), 0, out);
-            out += "\\cell";
+            out += depth == 1 ? "\\cell" : "\\nestcell";
         }
-        out += "\\row\n";
+        if (depth == 1) out += "\\row\n";
+        else out += "{\\*\\nesttableprops" + properties + "\\nestrow}{\\nonesttables\\par}\n";
     }
-    out += "\\pard";
+    // The cell around a nested table goes on at its own depth.
+    out += depth == 1 ? "\\pard" : depth == 2 ? "\\pard\\intbl " : "\\pard\\intbl\\itap" + std::to_string(depth - 1) + " ";
 }
 
 }  // namespace rtfemit

@@ -70,5 +70,9 @@ void RtfParagraphToBuffer(const Composite* paragraph, std::string& out);
 void RtfWriteContent(const Node* node, int fontSize, std::string& out);
 // One item of a text: a character, a formula, a picture or a command.
 void RtfWriteTextItem(const Node* item, int fontSize, std::string& out);
+// The same of text the reader kept as written (a kept title command's
+// argument): a group in it is TeX's group, whose text prints, where in a
+// paragraph's own text a group stands for an unknown command's argument.
+void RtfWriteKeptTextItem(const Node* item, std::string& out);
 
 }  // namespace rtfemit

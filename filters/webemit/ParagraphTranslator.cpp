@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "AuthorTex.h"
+#include "Citations.h"
 #include "DocumentKeys.h"
 #include "FontCommands.h"
 #include "MathOutput.h"
@@ -281,7 +282,7 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     // An inline listing shows its characters, not TeX read from them.
     KeptInlineListingsAsVerbatim(text);
     ExpandDocumentMacrosInText(text);
-    if (LoadsAmsrefs(state)) AmsrefsCitationsAsLatex(text);
+    if (filtercore::LoadsAmsrefs(state.packageLines)) filtercore::AmsrefsCitationsAsEditors(text);
     // An \xspace the expansion left in the text is set as a kept one is.
     constexpr std::string_view kXspace = "\\xspace", kKeptXspace = "\\QTO{xspace}{";
     for (std::size_t at = text.find(kXspace); at != std::string::npos; at = text.find(kXspace, at + 1)) {

@@ -383,44 +383,9 @@ std::optional<std::string> UnpairedVerbatimBody(std::string_view name, std::stri
     return RestoreUnpairedBraces(body);
 }
 
-// The verbatim environments inside kept text (a listing in a kept
-// minipage): TeX prints their lines as they stand, so they are set aside
-// before the kept text is read as TeX, each replaced by a mark
-// (kVerbatimMark and its number), and written back as their lines.
+// The verbatim environments inside kept text are set aside with this mark
+// (SetKeptVerbatimAside) and written back as their lines.
 constexpr std::string_view kVerbatimMark = "lwkeptlines";
-
-std::string SetVerbatimAside(std::string_view latex, std::vector<std::string>& bodies)
-{
-    std::string out;
-    std::size_t from = 0;
-    for (std::size_t at = latex.find("\\begin{"); at != std::string_view::npos; at = latex.find("\\begin{", at + 1)) {
-        const std::size_t open = at + 7;
-        const std::size_t close = latex.find('}', open);
-        if (close == std::string_view::npos) break;
-        const std::string name(latex.substr(open, close - open));
-        if (VerbatimEnvironmentCode(name.c_str(), static_cast<int>(name.size())) != kVerbatimEnvironmentCode && name != "Verbatim" &&
-            name != "lstlisting")
-            continue;
-        const std::string endText = "\\end{" + name + "}";
-        const std::size_t end = latex.find(endText, close + 1);
-        if (end == std::string_view::npos) break;
-        std::string_view body = latex.substr(close + 1, end - close - 1);
-        // The rest of the opening line (an option list, blanks) is no line
-        // of the body.
-        const std::size_t lineEnd = body.find('\n');
-        if (lineEnd != std::string_view::npos &&
-            (name != "verbatim" || body.substr(0, lineEnd).find_first_not_of(" \t\r") == std::string_view::npos))
-            body.remove_prefix(lineEnd + 1);
-        while (!body.empty() && (body.back() == '\n' || body.back() == '\r' || body.back() == ' ')) body.remove_suffix(1);
-        out.append(latex, from, at - from);
-        out += " " + std::string(kVerbatimMark) + std::to_string(bodies.size()) + "x ";
-        bodies.push_back(filtercore::AuthorTex(RestoreUnpairedBraces(body)));
-        from = end + endText.size();
-        at = from - 1;
-    }
-    out.append(latex, from);
-    return out;
-}
 
 // The lines of verbatim text as a line of the page each, in the text's
 // own characters: blanks TeX keeps (at a line's start, several together)
@@ -727,7 +692,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
         return;
     }
     std::vector<std::string> verbatims;
-    std::string latex = SetVerbatimAside(content.text, verbatims);
+    std::string latex = SetKeptVerbatimAside(content.text, kVerbatimMark, verbatims);
     EscapeAddressCharacters(latex);
     if (name == "maketitle" && WriteTitleBlockHere()) return;
     DropCommentLines(latex);

@@ -261,14 +261,6 @@ void WriteBlockHoldersAsDivisions(writerframe::OutputText& out);
 // place of latex (what the editor kept), where the definition is simple.
 void ExpandOwnDefinitions(std::string_view name, std::string& latex);
 
-// Whether the document loads amsrefs, whose citations print the key of a
-// citation it has no entry for and take their note after a star.
-bool LoadsAmsrefs(const ExportState& st);
-
-// amsrefs' citation forms in a paragraph's text as LaTeX's: \cite{k}*{note}
-// with the note inside the brackets, as \cite[note]{k}; \cites{a,b} as
-// \cite{a,b} (one label list either way).
-void AmsrefsCitationsAsLatex(std::string& text);
 // Takes the sizes, positions and lifts of box commands (\hbox to 3pt,
 // \makebox[2cm][l]) out of kept LaTeX, and the boxes that only store
 // their text (\savebox, \sbox): none of them sets text.

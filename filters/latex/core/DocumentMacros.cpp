@@ -1128,6 +1128,19 @@ void InstalledPackageMacros::Reset(std::string preamble, std::string classLine, 
 
 bool InstalledPackageMacros::Expand(std::string& text)
 {
+    ReadFiles();
+    const std::string before = text;
+    return macros_.Expand(text, true) && text != before;
+}
+
+bool InstalledPackageMacros::ExpandKept(std::string_view name, std::string& kept)
+{
+    ReadFiles();
+    return macros_.ExpandKept(name, kept);
+}
+
+void InstalledPackageMacros::ReadFiles()
+{
     if (!read_) {
         read_ = true;
         const DocumentMacros own = DocumentMacros::ForDocument(preamble_, documentFolder_);
@@ -1166,8 +1179,6 @@ bool InstalledPackageMacros::Expand(std::string& text)
         for (const auto& [file, path] : FindTexFiles(files)) packages += ReadTexFile(path) + "\n";
         macros_ = DocumentMacros::ForDocument(loads + packages + classCode + "\n" + known + preamble_, documentFolder_);
     }
-    const std::string before = text;
-    return macros_.Expand(text, true) && text != before;
 }
 
 std::string OwnPackageVerbatimNames(std::string_view head, std::string_view documentFolder)

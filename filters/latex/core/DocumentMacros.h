@@ -128,8 +128,14 @@ public:
     // Expands text (a formula) with them; false when that changes nothing
     // or runs away.
     bool Expand(std::string& text);
+    // What a command the reader kept prints by these definitions, as
+    // DocumentMacros::ExpandKept answers it (a package's text command,
+    // \mdash of one that defines it as \textemdash).
+    bool ExpandKept(std::string_view name, std::string& kept);
 
 private:
+    void ReadFiles();
+
     std::string preamble_, classLine_, documentFolder_;
     bool read_ = false;
     DocumentMacros macros_;

@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "AuthorTex.h"
 #include "ByteBuffer.h"
+#include "DocumentKeys.h"
 #include "InputEncoding.h"
 #include "TextConvert.h"
 #include "TextString.h"
@@ -771,6 +773,39 @@ void KeptInlineListingsAsVerbatim(std::string& text, KeptListings which)
             at += block.size() - 1;
         }
     }
+}
+
+std::string SetKeptVerbatimAside(std::string_view latex, std::string_view mark, std::vector<std::string>& bodies)
+{
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = latex.find("\\begin{"); at != std::string_view::npos; at = latex.find("\\begin{", at + 1)) {
+        const std::size_t open = at + 7;
+        const std::size_t close = latex.find('}', open);
+        if (close == std::string_view::npos) break;
+        const std::string name(latex.substr(open, close - open));
+        if (VerbatimEnvironmentCode(name.c_str(), static_cast<int>(name.size())) != kVerbatimEnvironmentCode && name != "Verbatim" &&
+            name != "lstlisting")
+            continue;
+        const std::string endText = "\\end{" + name + "}";
+        const std::size_t end = latex.find(endText, close + 1);
+        if (end == std::string_view::npos) break;
+        std::string_view body = latex.substr(close + 1, end - close - 1);
+        // The rest of the opening line (an option list, blanks) is no line
+        // of the body.
+        const std::size_t lineEnd = body.find('\n');
+        if (lineEnd != std::string_view::npos &&
+            (name != "verbatim" || body.substr(0, lineEnd).find_first_not_of(" \t\r") == std::string_view::npos))
+            body.remove_prefix(lineEnd + 1);
+        while (!body.empty() && (body.back() == '\n' || body.back() == '\r' || body.back() == ' ')) body.remove_suffix(1);
+        out.append(latex, from, at - from);
+        out += " " + std::string(mark) + std::to_string(bodies.size()) + "x ";
+        bodies.push_back(filtercore::AuthorTex(RestoreUnpairedBraces(body)));
+        from = end + endText.size();
+        at = from - 1;
+    }
+    out.append(latex, from);
+    return out;
 }
 
 std::uint16_t HexCode(const char* text, int length)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ByteBuffer;
 class TextString;
@@ -78,6 +79,13 @@ std::string RestoreUnpairedBraces(std::string_view text);
 // cannot carry that sign inside it.
 enum class KeptListings { kAll, kWithCommentSign };
 void KeptInlineListingsAsVerbatim(std::string& text, KeptListings which = KeptListings::kAll);
+
+// The verbatim environments inside kept text (a listing in a kept
+// minipage): TeX prints their lines as they stand, so a writer sets them
+// aside before it reads the kept text as TeX. Each is replaced by
+// " <mark><n>x " (n counting from bodies' size) and its lines, in the
+// author's TeX with the marked braces restored, appended to bodies.
+std::string SetKeptVerbatimAside(std::string_view latex, std::string_view mark, std::vector<std::string>& bodies);
 
 // The low 16 bits of the hexadecimal number in the text.
 std::uint16_t HexCode(const char* text, int length);

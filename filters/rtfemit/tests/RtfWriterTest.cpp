@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -360,6 +361,34 @@ TEST_F(RtfWriterTest, WideTablesFitThePage)
     }
 }
 
+TEST_F(RtfWriterTest, ParagraphColumnsTakeTheirDeclaredWidth)
+{
+    // p{1in} is 1440 twips, m{0.25\\textwidth} a quarter of the text's 8640.
+    const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{2,1}{c}"
+                                     "\\VR{,,,p{1in},,}{,,,m{0.25\\textwidth},,}\\HR{}\\CELL{a}\\CELL{b}"});
+    EXPECT_NE(file.find("\\trql\\cellx1440\\cellx3600\n"), std::string::npos) << file;
+    // A verbatim cell is at least as wide as its 14 characters (120 twips
+    // each), not one item's estimate.
+    const std::string verbatim = Export({"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{1,1}{c}"
+                                         "\\VR{,,l,,,}\\HR{}\\CELL{\\QTv{14}{\\TimedFailures}}"});
+    const std::size_t edge = verbatim.find("\\trql\\cellx");
+    ASSERT_NE(edge, std::string::npos) << verbatim;
+    EXPECT_GE(std::atoi(verbatim.c_str() + edge + 11), 14 * 120) << verbatim;
+}
+
+TEST_F(RtfWriterTest, TablesInsideACellAreNested)
+{
+    // The inner table's cells and row end at its depth; the outer cell
+    // goes on after it and ends the outer row. No row breaks across pages.
+    const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{2,1}{c}\\VR{}{}\\HR{}"
+                                     "\\CELL{\\TABLE{1,1}{c}\\VR{}\\HR{}\\CELL{in}}\\CELL{out}"});
+    EXPECT_NE(
+        file.find("\\pard\\intbl\\itap2 in\\nestcell{\\*\\nesttableprops\\trowd\\trkeep\\trql\\cellx1000\\nestrow}{\\nonesttables\\par}\n"
+                  "\\pard\\intbl \\cell\n\\pard\\intbl out\\cell\\row"),
+        std::string::npos)
+        << file;
+}
+
 TEST_F(RtfWriterTest, ColumnFormatText)
 {
     // ">{(}" and "<{x}" print in every cell of their column; a cell with a
@@ -400,6 +429,63 @@ TEST_F(RtfWriterTest, DefinitionsInTheTextAreReadWhereTheyStand)
     for (const char* text : {"\\s0 A cat. B dog.\\par", "\\s0 One two three four five\\par"})
         EXPECT_NE(file.find(text), std::string::npos) << text << "\n" << file;
     for (const char* leak : {"[x]", "#1", "hidden", "=\\b", "Q"}) EXPECT_EQ(file.find(leak), std::string::npos) << leak << "\n" << file;
+}
+
+TEST_F(RtfWriterTest, TextTheReaderKeptAsTex)
+{
+    // What TeX prints of text the reader kept or a macro's expansion: a
+    // name made characters by \string, xspace's blank by what follows,
+    // a link's words without its address, a text symbol's character, the
+    // words of a group, and nothing of a formula that sets only space.
+    struct Case {
+        const char* body;
+        const char* rtf;
+    };
+    const Case cases[] = {
+        {"the \\QTO{string}{\\string\\nonumber} and \\QTO{string}{\\string x}", "the \\\\nonumber and x"},
+        {"A\\QTO{xspace}{\\xspace }b, A\\QTO{xspace}{\\xspace }. A\\QTO{xspace}{\\xspace {grp}} A\\QTO{xspace}{\\xspace }",
+         "A b, A. Agrp A"},
+        {"\\QEXP{x\\xspace}y \\QEXP{x\\xspace}) \\QEXP{\\QEXP{x\\xspace}}z", "x y x) x z"},
+        {"\\QEXP{\\href{mailto:a@b.org}{mail a@b.org} here}", "mail a@b.org here"},
+        {"\\QEXP{a\\textemdash b\\textquoteright s}", "a\\uc0\\u8212 b\\uc0\\u8217 s"},
+        {"\\QTO{thanks}{\\thanks{About \\textsf{cases} v3}}", "{\\chftn{\\footnote\\chftn About cases v3\\par}}"},
+        {"a$\\!$b $\\quad \\,$c", "a  b   c"},  // blanks around a formula stand
+    };
+    for (const Case& c : cases) EXPECT_EQ(Body(c.body), c.rtf) << c.body;
+}
+
+TEST_F(RtfWriterTest, DocumentMacrosInLabelsPrintTheirText)
+{
+    // The reader leaves a document macro in an item's label as written.
+    const std::string file = Export({"\\QIT{\\QLS{\\opt{subnum}}}Force all."}, "worked.cst", "\\newcommand*{\\opt}[1]{\\textbf{[#1]}}");
+    EXPECT_NE(file.find("{\\b [subnum]} Force all."), std::string::npos) << file;
+}
+
+TEST_F(RtfWriterTest, CitationsOfAmsrefs)
+{
+    // amsrefs' note after a star goes inside the brackets, as \cite[note]
+    // sets it, and \cites is one list of its keys; without amsrefs a star
+    // is only a star.
+    const std::string body = "see \\QCITE{cite}{}{KS}*\\QTR{group}{III, 1} and \\QTO{cites}{\\cites{Q1,Q2}}.";
+    const std::string with = Export({body}, "worked.cst", "", "\\documentclass{amsart}", "\\usepackage{amsrefs}");
+    EXPECT_NE(with.find("see [KS, III, 1] and [Q1,Q2]."), std::string::npos) << with;
+    const std::string without = Export({body}, "worked.cst", "", "\\documentclass{amsart}", "\\usepackage{amsmath}");
+    EXPECT_NE(without.find("see [KS]*"), std::string::npos) << without;
+}
+
+TEST_F(RtfWriterTest, ListingsInsideKeptTextAreTheirLines)
+{
+    // A verbatim environment inside a kept box prints its lines as they
+    // stand: braces, a formula's signs and a display's TeX are characters,
+    // each line a line of its own in the typewriter style; a brace the
+    // reader marked as unpaired is the brace.
+    const std::string file = Export(
+        {"Before \\QTO{minipage}{\\begin{minipage}{5cm}\n\\begin{verbatim}\n@book{A,\n  note = {$x$ \\[y\\]}\n}\n"
+         "\\QOB{}open\n\\end{verbatim}\n\\end{minipage}} after."});
+    EXPECT_NE(file.find("\\line @book\\{A,\\line   note = \\{$x$ \\\\[y\\\\]\\}\\line \\}\\line \\{open\\line "), std::string::npos)
+        << file;
+    EXPECT_NE(file.find(" after."), std::string::npos) << file;
+    EXPECT_EQ(file.find("\\object"), std::string::npos) << file;
 }
 
 TEST_F(RtfWriterTest, DefinitionsShownInAListingDefineNothing)
