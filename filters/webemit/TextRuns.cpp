@@ -8,6 +8,7 @@
 
 #include "AuthorTex.h"
 #include "DocumentKeys.h"
+#include "DocumentMacros.h"
 #include "FontCommands.h"
 #include "MathOutput.h"
 #include "TexUnits.h"
@@ -361,6 +362,26 @@ bool BuildsWithTeX(std::string_view latex)
     return false;
 }
 
+// The lines of an environment kept as written, between its opening line
+// and its end, as its author wrote them; none when the kept text is not
+// the whole environment. With options, an option list ([…]) the opening
+// line ends with is the environment's, no line of its text.
+std::optional<std::string> KeptEnvironmentLines(std::string_view name, std::string_view latex, bool options = false)
+{
+    while (!latex.empty() && (latex.front() == ' ' || latex.front() == '\r' || latex.front() == '\n')) latex.remove_prefix(1);
+    const std::string begin = "\\begin{" + std::string(name) + "}";
+    const std::size_t end = latex.rfind("\\end{" + std::string(name) + "}");
+    if (!latex.starts_with(begin) || end == std::string_view::npos || end < begin.size()) return std::nullopt;
+    std::string_view body = latex.substr(begin.size(), end - begin.size());
+    // The rest of the opening line, when blank, is no line of the body.
+    const std::size_t lineEnd = body.find('\n');
+    std::string_view opening = lineEnd == std::string_view::npos ? std::string_view() : asciitext::TrimView(body.substr(0, lineEnd));
+    if (options && opening.starts_with('[') && opening.ends_with(']')) opening = {};
+    if (lineEnd != std::string_view::npos && opening.empty()) body.remove_prefix(lineEnd + 1);
+    while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
+    return RestoreUnpairedBraces(body);
+}
+
 // The lines of an environment kept as written (\begin{name} … \end{name})
 // whose braces do not pair (the reader marks such a brace): TeX reads that
 // body only as it stands, so it is a verbatim environment of a package the
@@ -369,17 +390,7 @@ bool BuildsWithTeX(std::string_view latex)
 std::optional<std::string> UnpairedVerbatimBody(std::string_view name, std::string_view latex)
 {
     if (latex.find("\\QOB{}") == std::string_view::npos && latex.find("\\QCB{}") == std::string_view::npos) return std::nullopt;
-    while (!latex.empty() && (latex.front() == ' ' || latex.front() == '\r' || latex.front() == '\n')) latex.remove_prefix(1);
-    const std::string begin = "\\begin{" + std::string(name) + "}";
-    const std::size_t end = latex.rfind("\\end{" + std::string(name) + "}");
-    if (!latex.starts_with(begin) || end == std::string_view::npos || end < begin.size()) return std::nullopt;
-    std::string_view body = latex.substr(begin.size(), end - begin.size());
-    // The rest of the opening line, when blank, is no line of the body.
-    const std::size_t lineEnd = body.find('\n');
-    if (lineEnd != std::string_view::npos && body.substr(0, lineEnd).find_first_not_of(" \t\r") == std::string_view::npos)
-        body.remove_prefix(lineEnd + 1);
-    while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
-    return RestoreUnpairedBraces(body);
+    return KeptEnvironmentLines(name, latex);
 }
 
 // The verbatim environments inside kept text (a listing in a kept
@@ -718,6 +729,21 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
         current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(filtercore::AuthorTex(*body)) + "</pre></span>");
         return;
     }
+    // An environment of a package that reads its text as it stands prints
+    // it as a listing; one that also runs that text through TeX (code shown
+    // beside its picture) shows what it typesets, then the listing.
+    std::string listing;
+    using TextReading = filtercore::DocumentCode::TextReading;
+    if (const TextReading reading = st_.documentCode ? st_.documentCode->EnvironmentTextReading(name) : TextReading::kAsTex;
+        reading != TextReading::kAsTex) {
+        if (const auto lines = KeptEnvironmentLines(name, content.text, true)) {
+            listing = "<pre>" + EscapeHtml(filtercore::AuthorTex(*lines)) + "</pre>";
+            if (reading == TextReading::kListing) {
+                current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + listing + "</span>");
+                return;
+            }
+        }
+    }
     std::vector<std::string> verbatims;
     std::string latex = SetVerbatimAside(content.text, verbatims);
     EscapeAddressCharacters(latex);
@@ -804,7 +830,8 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // Nothing follows the span: a blank after it would be one TeX does not
     // set (the blank after a control word ends the word), and the source's
     // own blanks follow as text ("\LaTeX -preamble" is "LaTeX-preamble").
-    current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + shown + "</span>" + (xspace ? std::string(kXspaceMark) : ""));
+    current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + shown + listing + "</span>" +
+                    (xspace ? std::string(kXspaceMark) : ""));
 }
 
 void SetXspaceBlanks(std::string& html, bool all)

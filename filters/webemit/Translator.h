@@ -29,6 +29,10 @@
 #include "TableWriter.h"
 #include "TagTable.h"
 
+namespace filtercore {
+class DocumentCode;
+}
+
 namespace webemit {
 
 // Where a formula stands in the paragraph text (both ends inclusive; end
@@ -92,6 +96,9 @@ struct ExportState {
     // The verbatim-like environments the packages the document keeps
     // beside itself define (OwnPackageVerbatimNames), each followed by "|".
     std::string packageVerbatimNames;
+    // The code TeX reads before the body (the class's and packages'), to
+    // ask how their environments read their text; none outside an export.
+    filtercore::DocumentCode* documentCode = nullptr;
     // The heading LaTeX sets over the bibliography (BibliographyName).
     std::string bibliographyName = "References";
     // The class's \maketitle sets the day the document is typeset when it

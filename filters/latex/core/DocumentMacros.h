@@ -170,6 +170,15 @@ public:
     // quotation or a centred or flush block. Its body is paragraphs as
     // any other, headings and tables among them.
     bool EnvironmentIsTextBlock(std::string_view name);
+    // How an environment of the files (\newenvironment, or \def of its
+    // \name) treats its text: read as TeX reads any text; read as it
+    // stands (its code makes every special character a character of text:
+    // \dospecials) and printed as such, a listing; or, besides, run
+    // through TeX again (\scantokens): a listing shown beside what it
+    // typesets. (An \input in such code reads a file of the listing's
+    // lines to print them.)
+    enum class TextReading { kAsTex, kListing, kListingAndTypeset };
+    TextReading EnvironmentTextReading(std::string_view name);
 
 private:
     void Read();
@@ -179,6 +188,7 @@ private:
     std::vector<std::string> files_;  // each file's code, the head last
     std::map<std::string, bool, std::less<>> headings_;  // DefinesOtherThanHeading's answers
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
+    std::map<std::string, TextReading, std::less<>> textReadings_;  // EnvironmentTextReading's answers
     std::future<std::vector<std::string>> pending_;
 };
 
