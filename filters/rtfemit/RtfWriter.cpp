@@ -1063,7 +1063,9 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         // is the next word's first letter, which must not be lost.
         out += "\\line ";
         ContentOfArgument(c, 1, out);
-    } else if (name == "\\ZKSHYPERREF" || name == "\\text") {
+    } else if (name == "\\ZKSHYPERREF" || name == "\\text" || name == "\\mbox" || name == "\\fbox") {
+        // A box prints its text on the line (\mbox{$*$-form}); a frame
+        // around it has no place in the running text.
         ContentOfArgument(c, 1, out);
     } else if (name == "\\QEXP") {
         if (const auto* content = dynamic_cast<const Composite*>(c->ChildAt(1))) WriteExpansion(content, out);
