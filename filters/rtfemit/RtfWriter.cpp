@@ -194,6 +194,7 @@ const char* SimpleCommandText(const std::string& name)
         {"\\TeX", "TeX"},
         {"\\LaTeXe", "LaTeX2e"},
         {"\\AmS", "AMS"},
+        {"\\slash", "/"},
         {"~", " "},
         {"\\thinspace", " "},
         {"\\space", " "},
@@ -268,6 +269,7 @@ bool SilentArgument(const std::string& name)
         "\\hyphenation",
         "\\enlargethispage",
         "\\hypersetup",
+        "\\mathversion",
         "\\definecolor",
         "\\fontfamily",
         "\\fontseries",
@@ -366,6 +368,7 @@ void WriteExpansion(const Composite* content, std::string& out)
 {
     bool silent = false;  // the arguments that follow print nothing
     bool definition = false;  // after \def: its name and its body print nothing
+    bool bookmarkNext = false;  // after \texorpdfstring: its second group prints nothing
     const auto& children = content->Children();
     for (std::size_t i = 0; i < children.size(); ++i) {
         const Node* child = children[i];
@@ -399,12 +402,20 @@ void WriteExpansion(const Composite* content, std::string& out)
         } else if (name == "group" || name == "TEXT") {
             if (!definition && !silent) WriteExpansion(c, out);
             if (name == "group") definition = false;
+            // hyperref's \texorpdfstring{text}{bookmark}: the text prints,
+            // the PDF bookmark's form does not.
+            if (name == "group" && bookmarkNext) {
+                bookmarkNext = false;
+                silent = true;
+                continue;
+            }
         } else if (!definition && TakesDimension(name)) {
             i = SkipDimension(children, i + 1, name == "\\penalty") - 1;
             silent = false;
         } else {
             if (!definition) RtfWriteContent(c, 0, out);
             silent = (c->Count() == 0 && SilentArgument(name)) || (name == "\\begin" && LayoutEnvironment(c));
+            bookmarkNext = c->Count() == 0 && name == "\\texorpdfstring";
         }
     }
 }
