@@ -55,7 +55,7 @@ HOOK = os.path.join(HERE, "prose-words.tex")
 sys.path.insert(0, os.path.join(HERE, "htmlcheck"))
 from check_page import words as letter_words  # noqa: E402  (the web page check's runs of letters)
 from check_page import moved_apart  # noqa: E402  (pieces a class sets apart)
-from check_page import count_tables, verbatim_environments  # noqa: E402  (the original's tables)
+from check_page import TABLE_ENVIRONMENTS, count_tables, tabular_environments, verbatim_environments  # noqa: E402  (the original's tables)
 DISPLAY_ENVIRONMENTS = ("equation", "equation*", "align", "align*", "gather", "gather*", "multline",
                         "multline*", "eqnarray", "eqnarray*", "displaymath", "flalign", "flalign*", "alignat",
                         "alignat*", "numcases", "subnumcases")
@@ -288,7 +288,8 @@ def main():
             source = open(document, encoding="latin-1").read()
             verbatim = verbatim_environments(source, os.path.dirname(os.path.abspath(document)))
             formulas = source_formulas(source, verbatim)
-            source_tables = count_tables(source, verbatim)
+            own_folder = os.path.dirname(os.path.abspath(document))
+            source_tables = count_tables(source, verbatim, TABLE_ENVIRONMENTS | tabular_environments(source, own_folder))
             why = None
             unchecked = ""
             objects = 0

@@ -24,6 +24,7 @@ struct RtfTableState {
     std::string preamble;
     filtercore::DocumentMacros macros;  // the preamble's own, for equation objects
     filtercore::InstalledPackageMacros installed;  // the loaded packages', for a formula refused
+    filtercore::DocumentCode code;  // the class's and packages' code, for their environments
     std::string classLine, packageLines;  // the document's \documentclass and \usepackage lines
     // The number of the theorem-like environment a paragraph begins, by
     // the paragraph's node (counted as the paragraphs came).

@@ -558,6 +558,8 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     RtfTables().packageLines = packages ? packages : "";
     RtfTables().installed.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
                                 classLine ? classLine : "", S().documentFolder);
+    RtfTables().code.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble, classLine ? classLine : "",
+                           S().documentFolder);
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();
     return 0;
@@ -741,8 +743,9 @@ int RtfPutToken(ByteBuffer* token, int, int)
             // An equation object links nowhere: numbered cases whose words
             // refer to a number stay text.
             filtercore::KeptDisplaysAsEquations(full, false);
-            // A table the reader kept as written is set as a table.
-            filtercore::KeptTablesAsTables(full);
+            // A table the reader kept as written is set as a table, as is an
+            // environment of the document's packages that opens a tabular.
+            filtercore::KeptTablesAsTables(full, [](std::string_view name) { return RtfTables().code.EnvironmentOpensTabular(name); });
             // A comment environment TeX skips (its verbatim lines too).
             filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
             // Letters the author wrote as TeX (na\"\i ve, \ae) are RTF's characters.

@@ -103,6 +103,22 @@ def verbatim_environments(tex, folder=None):
     return names
 
 
+OPENS_TABULAR = re.compile(r"\\(?:begin\{tabular\}|tabular)\s*$")
+
+
+def tabular_environments(tex, folder=None):
+    """The environments the document, or a package beside it that it names,
+    defines with no arguments of their own and a begin code that ends by
+    opening a tabular: the column format after their \\begin is the
+    tabular's, each one a table."""
+    names = set()
+    for source in own_sources(tex, folder):
+        for m in NEW_ENVIRONMENT.finditer(strip_comments(source)):
+            if not m.group(2).strip() and OPENS_TABULAR.search(m.group(3)):
+                names.add(m.group(1).strip())
+    return names
+
+
 def short_verb(tex):
     """The character the document makes a short \\verb ("|\\rm|"): "|" in the
     classes of LaTeX's own guides, or the one a \\MakeShortVerb{\\c} (or
@@ -235,10 +251,11 @@ def count_formulas(tex, printers=frozenset({"string"}), verbatim=frozenset(VERBA
 TABLE_ENVIRONMENTS = {"tabular", "tabular*", "longtable", "longtable*"}
 
 
-def count_tables(tex, verbatim=frozenset(VERBATIM_ENVIRONMENTS)):
+def count_tables(tex, verbatim=frozenset(VERBATIM_ENVIRONMENTS), tables=frozenset(TABLE_ENVIRONMENTS)):
     """The tables of the document body: each tabular, tabular* and longtable
-    environment (a table inside a table counts too), outside comments,
-    verbatim text and definitions' bodies."""
+    environment, or one of the others named in tables (a table inside a
+    table counts too), outside comments, verbatim text and definitions'
+    bodies."""
     body = strip_comments(tex)
     start = body.find("\\begin{document}")
     if start >= 0:
@@ -255,7 +272,7 @@ def count_tables(tex, verbatim=frozenset(VERBATIM_ENVIRONMENTS)):
         end = group_end(body, d.end() - 1)
         body = body[:d.start()] + " " + body[end:]
         i = d.start() + 1
-    return sum(1 for m in BEGIN_ENVIRONMENT.finditer(body) if m.group(1) in TABLE_ENVIRONMENTS)
+    return sum(1 for m in BEGIN_ENVIRONMENT.finditer(body) if m.group(1) in tables)
 
 
 # pdftotext reads TeX's large operators, drawn from the math extension
@@ -609,7 +626,7 @@ def main():
     if page.math + len(pictures) < formulas:
         print("no: %d formulas, %d math elements and %d pictures" % (formulas, page.math, len(pictures)))
         return
-    tables = count_tables(tex, verbatim)
+    tables = count_tables(tex, verbatim, TABLE_ENVIRONMENTS | tabular_environments(tex, own_folder))
     if page.tables < tables:
         print("no: %d tables, %d table elements" % (tables, page.tables))
         return

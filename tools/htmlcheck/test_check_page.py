@@ -137,6 +137,24 @@ class TablesCounted(unittest.TestCase):
                 self.assertEqual(check_page.count_tables("\\begin{document}" + body + "\\end{document}"), tables)
 
 
+class TabularEnvironments(unittest.TestCase):
+    """An environment of the document's own that opens a tabular whose
+    column format follows its \\begin is a table of the original."""
+
+    def test_cases(self):
+        cases = [
+            ("\\newenvironment{tree}{\\begin{box}\\begin{tabular}}{\\end{tabular}\\end{box}}", {"tree"}),
+            ("\\newenvironment{tree}{\\par\\tabular}{\\endtabular}", {"tree"}),
+            ("\\newenvironment{tree}[1]{\\begin{tabular}}{\\end{tabular}}", set()),
+            ("\\newenvironment{tree}{\\begin{tabular}{ll}}{\\end{tabular}}", set()),
+        ]
+        for head, names in cases:
+            with self.subTest(head=head):
+                self.assertEqual(check_page.tabular_environments(head), names)
+                tex = head + "\\begin{document}\\begin{tree}{cc}a&b\\end{tree}\\end{document}"
+                self.assertEqual(check_page.count_tables(tex, tables=check_page.TABLE_ENVIRONMENTS | names), len(names))
+
+
 class KnownToLackWords(unittest.TestCase):
     """A page listed as known to lack words: only the word check is excused,
     and a listed page that has all its words fails."""

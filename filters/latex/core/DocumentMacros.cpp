@@ -1206,6 +1206,7 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     headings_.clear();
     textBlocks_.clear();
     textReadings_.clear();
+    tabulars_.clear();
 }
 
 namespace {
@@ -1793,6 +1794,34 @@ DocumentCode::TextReading DocumentCode::EnvironmentTextReading(std::string_view 
     }
     textReadings_.emplace(std::string(name), reading);
     return reading;
+}
+
+bool DocumentCode::EnvironmentOpensTabular(std::string_view name)
+{
+    if (name.empty()) return false;
+    if (const auto known = tabulars_.find(name); known != tabulars_.end()) return known->second;
+    Read();
+    const std::string braced = "{" + std::string(name) + "}";
+    // The last definition read is the one in force.
+    bool opens = false;
+    for (const std::string& code : files_) {
+        AnyOccurrence(code, braced, [&](std::size_t at, std::size_t end) {
+            const std::string_view word = WordBefore(code, at + 1);
+            if (word != "\\newenvironment" && word != "\\renewenvironment") return false;
+            std::size_t next = end;
+            for (;;) {
+                while (next < code.size() && std::isspace(static_cast<unsigned char>(code[next]))) ++next;
+                if (next >= code.size() || code[next] != '%') break;
+                next = code.find('\n', next);
+            }
+            std::string begin = EnvironmentBeginCode(code, end);
+            while (!begin.empty() && begin.back() == ' ') begin.pop_back();
+            opens = next < code.size() && code[next] == '{' && (begin.ends_with("\\begin{tabular}") || begin.ends_with("\\tabular"));
+            return false;
+        });
+    }
+    tabulars_.emplace(std::string(name), opens);
+    return opens;
 }
 
 bool DropsLineEnds(std::string_view code)

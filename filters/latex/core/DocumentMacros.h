@@ -179,6 +179,11 @@ public:
     // lines to print them.)
     enum class TextReading { kAsTex, kListing, kListingAndTypeset };
     TextReading EnvironmentTextReading(std::string_view name);
+    // Whether a file defines the environment (\newenvironment, no
+    // arguments of its own) with a begin code that ends by opening a
+    // tabular: the column format given after \begin{name} is the
+    // tabular's, and its text the rows (a tree set in a table's cells).
+    bool EnvironmentOpensTabular(std::string_view name);
 
 private:
     void Read();
@@ -189,6 +194,7 @@ private:
     std::map<std::string, bool, std::less<>> headings_;  // DefinesOtherThanHeading's answers
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
     std::map<std::string, TextReading, std::less<>> textReadings_;  // EnvironmentTextReading's answers
+    std::map<std::string, bool, std::less<>> tabulars_;  // EnvironmentOpensTabular's answers
     std::future<std::vector<std::string>> pending_;
 };
 

@@ -637,3 +637,32 @@ TEST(DocumentCode, EnvironmentsThatReadTheirTextAsItStands)
 }
 
 }  // namespace
+
+namespace {
+
+// An environment whose begin code ends by opening a tabular takes the
+// tabular's column format after its \begin: its text is a table's rows.
+TEST(DocumentCode, EnvironmentsThatOpenATabular)
+{
+    const struct {
+        const char* head;
+        const char* environment;
+        bool opens;
+    } cases[] = {
+        {"\\newenvironment{tree}{\\begin{treebox}\\begin{tabular}}{\\end{tabular}\\end{treebox}}", "tree", true},
+        {"\\newenvironment{tree}%\n  {\\par\\tabular}%\n  {\\endtabular}", "tree", true},
+        // Its own arguments come first: the column format is not the first.
+        {"\\newenvironment{tree}[1]{\\begin{tabular}}{\\end{tabular}}", "tree", false},
+        // A format of its own.
+        {"\\newenvironment{tree}{\\begin{tabular}{ll}}{\\end{tabular}}", "tree", false},
+        {"\\newenvironment{tree}{\\begin{tabular}}{\\end{tabular}}\\renewenvironment{tree}{\\begin{quote}}{\\end{quote}}", "tree", false},
+        {"\\newenvironment{tree}{\\begin{tabular}}{\\end{tabular}}", "trees", false},
+    };
+    for (const auto& c : cases) {
+        filtercore::DocumentCode code;
+        code.Reset(c.head, "\\documentclass{article}", "");
+        EXPECT_EQ(code.EnvironmentOpensTabular(c.environment), c.opens) << c.head << " " << c.environment;
+    }
+}
+
+}  // namespace
