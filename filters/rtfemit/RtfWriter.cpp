@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "AsciiText.h"
 #include "AuthorTex.h"
 #include "BodyDefinitions.h"
 #include "ByteBuffer.h"
@@ -720,6 +721,59 @@ bool HoldsMacrosAsWritten(std::string_view header)
 
 }  // namespace
 
+namespace {
+
+// A kept environment of a package that reads its lines as they stand (a
+// code listing) prints them as written: its lines become verbatim text,
+// one a line, in place of the environment, or after it when its code also
+// runs them through TeX (code shown beside its picture).
+void KeptListingsAsVerbatim(std::string& text)
+{
+    using Reading = filtercore::DocumentCode::TextReading;
+    constexpr std::string_view kKept = "\\QTO{";
+    for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
+        const std::size_t nameEnd = filtercore::BraceGroupEnd(text, at + kKept.size() - 1);
+        if (nameEnd == std::string::npos || nameEnd >= text.size() || text[nameEnd] != '{') continue;
+        const std::size_t end = filtercore::BraceGroupEnd(text, nameEnd);
+        if (end == std::string::npos) continue;
+        const std::string name = text.substr(at + kKept.size(), nameEnd - at - kKept.size() - 1);
+        std::string_view kept = std::string_view(text).substr(nameEnd + 1, end - nameEnd - 2);
+        kept.remove_prefix(std::min(kept.size(), kept.find_first_not_of(" \r\n")));
+        const std::string begin = "\\begin{" + name + "}";
+        const std::size_t close = kept.rfind("\\end{" + name + "}");
+        if (!kept.starts_with(begin) || close == std::string_view::npos || close < begin.size()) continue;
+        const Reading reading = RtfTables().code.EnvironmentTextReading(name);
+        if (reading == Reading::kAsTex) continue;
+        std::string_view body = kept.substr(begin.size(), close - begin.size());
+        // The rest of the opening line (blank, or the environment's option
+        // list) is no line of the listing.
+        if (const std::size_t lineEnd = body.find('\n'); lineEnd != std::string_view::npos) {
+            const std::string_view opening = asciitext::TrimView(body.substr(0, lineEnd));
+            if (opening.empty() || (opening.starts_with('[') && opening.ends_with(']'))) body.remove_prefix(lineEnd + 1);
+        }
+        while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
+        const std::string lines = filtercore::AuthorTex(RestoreUnpairedBraces(body));
+        std::string listing = " ";
+        for (std::size_t from = 0; from <= lines.size();) {
+            std::size_t lineEnd = lines.find('\n', from);
+            if (lineEnd == std::string::npos) lineEnd = lines.size();
+            std::string line = lines.substr(from, lineEnd - from);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (from > 0) listing += "\\newline{}";
+            listing += "\\QTv{" + std::to_string(line.size()) + "}{" + line + "}";
+            from = lineEnd + 1;
+        }
+        // What the lines typeset is their text read as TeX (the
+        // environment's options are no part of it).
+        const std::string typeset = "\\QTO{" + name + "}{" + begin + "\n" + std::string(body) + "\\end{" + name + "}}";
+        const std::string replacement = (reading == Reading::kListingAndTypeset ? typeset : std::string()) + listing;
+        text.replace(at, end - at, replacement);
+        at += replacement.size() - 1;
+    }
+}
+
+}  // namespace
+
 std::string RtfExpandDocumentMacros(const std::string& tex)
 {
     std::string expanded = tex;
@@ -748,6 +802,7 @@ int RtfPutToken(ByteBuffer* token, int, int)
             filtercore::KeptTablesAsTables(full, [](std::string_view name) { return RtfTables().code.EnvironmentOpensTabular(name); });
             // A comment environment TeX skips (its verbatim lines too).
             filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
+            KeptListingsAsVerbatim(full);
             // Letters the author wrote as TeX (na\"\i ve, \ae) are RTF's characters.
             filtercore::TextAccentsAsCharacters(full);
             // Numbered in document order: each numbered row gets its number.

@@ -362,11 +362,12 @@ bool BuildsWithTeX(std::string_view latex)
     return false;
 }
 
-// The lines of an environment kept as written, between its opening line
-// and its end, as its author wrote them; none when the kept text is not
-// the whole environment. With options, an option list ([…]) the opening
-// line ends with is the environment's, no line of its text.
-std::optional<std::string> KeptEnvironmentLines(std::string_view name, std::string_view latex, bool options = false)
+// The text of an environment kept as written, between its opening line
+// and its end (KeptEnvironmentLines: as its author wrote it); none when
+// the kept text is not the whole environment. With options, an option
+// list ([…]) the opening line ends with is the environment's, no line of
+// its text.
+std::optional<std::string_view> KeptEnvironmentBody(std::string_view name, std::string_view latex, bool options = false)
 {
     while (!latex.empty() && (latex.front() == ' ' || latex.front() == '\r' || latex.front() == '\n')) latex.remove_prefix(1);
     const std::string begin = "\\begin{" + std::string(name) + "}";
@@ -379,7 +380,14 @@ std::optional<std::string> KeptEnvironmentLines(std::string_view name, std::stri
     if (options && opening.starts_with('[') && opening.ends_with(']')) opening = {};
     if (lineEnd != std::string_view::npos && opening.empty()) body.remove_prefix(lineEnd + 1);
     while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
-    return RestoreUnpairedBraces(body);
+    return body;
+}
+
+std::optional<std::string> KeptEnvironmentLines(std::string_view name, std::string_view latex, bool options = false)
+{
+    const auto body = KeptEnvironmentBody(name, latex, options);
+    if (!body) return std::nullopt;
+    return RestoreUnpairedBraces(*body);
 }
 
 // The lines of an environment kept as written (\begin{name} … \end{name})
@@ -732,16 +740,18 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // An environment of a package that reads its text as it stands prints
     // it as a listing; one that also runs that text through TeX (code shown
     // beside its picture) shows what it typesets, then the listing.
-    std::string listing;
     using TextReading = filtercore::DocumentCode::TextReading;
     if (const TextReading reading = st_.documentCode ? st_.documentCode->EnvironmentTextReading(name) : TextReading::kAsTex;
         reading != TextReading::kAsTex) {
         if (const auto lines = KeptEnvironmentLines(name, content.text, true)) {
-            listing = "<pre>" + EscapeHtml(filtercore::AuthorTex(*lines)) + "</pre>";
-            if (reading == TextReading::kListing) {
-                current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + listing + "</span>");
-                return;
-            }
+            const std::string listing = "<pre>" + EscapeHtml(filtercore::AuthorTex(*lines)) + "</pre>";
+            // What the lines typeset is their text read as TeX (the
+            // environment's options and code are no part of it).
+            const std::string typeset = reading == TextReading::kListing
+                                            ? std::string()
+                                            : TranslateLatex(std::string(*KeptEnvironmentBody(name, content.text, true)), false);
+            current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + typeset + listing + "</span>");
+            return;
         }
     }
     std::vector<std::string> verbatims;
@@ -830,8 +840,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // Nothing follows the span: a blank after it would be one TeX does not
     // set (the blank after a control word ends the word), and the source's
     // own blanks follow as text ("\LaTeX -preamble" is "LaTeX-preamble").
-    current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + shown + listing + "</span>" +
-                    (xspace ? std::string(kXspaceMark) : ""));
+    current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + shown + "</span>" + (xspace ? std::string(kXspaceMark) : ""));
 }
 
 void SetXspaceBlanks(std::string& html, bool all)
