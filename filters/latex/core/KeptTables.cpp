@@ -382,6 +382,15 @@ std::optional<std::string> OpenedTabular(std::string_view name, std::string_view
     const std::size_t open = SkipSpace(kept, at + begin.size());
     if (open >= close || kept[open] != '{') return std::nullopt;
     const std::string tabular = "\\begin{tabular}" + std::string(kept.substr(open, close - open)) + "\\end{tabular}";
+    // A row wider than the column format is one whose row ends a command
+    // of the document hides (\newcommand{\End}{\\\\}): the rows as written
+    // are not the table's, and the text stays as it is.
+    const std::size_t specEnd = BraceGroupEnd(kept, open);
+    if (specEnd == std::string_view::npos) return std::nullopt;
+    const std::string format = "\\begin{tabular}" + std::string(kept.substr(open, specEnd - open)) + "\\end{tabular}";
+    ArrayReader columns(format.c_str(), 0, static_cast<int>(format.size()));
+    ArrayReader rows(tabular.c_str(), 0, static_cast<int>(tabular.size()));
+    if (!columns.CanRepresent() || !rows.CanRepresent() || rows.Columns() > columns.Columns()) return std::nullopt;
     return TableObject(tabular, 0, tabular.size());
 }
 

@@ -84,6 +84,8 @@ TEST(KeptTables, AnEnvironmentThatOpensATabular)
     } cases[] = {
         {"\\QTO{tree}{\\begin{tree}{*2c}&top\\\\[2ex]left&right\\end{tree}}",
          "\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , [2ex],}\\CELL{}\\CELL{top}\\CELL{left}\\CELL{right}"},
+        // Rows wider than the format: a command of the document's hides their ends.
+        {"\\QTO{tree}{\\begin{tree}{cc}a&b\\End c&d\\end{tree}}", "\\QTO{tree}{\\begin{tree}{cc}a&b\\End c&d\\end{tree}}"},
         // Without its column format it is no table.
         {"\\QTO{tree}{\\begin{tree}a&b\\end{tree}}", "\\QTO{tree}{\\begin{tree}a&b\\end{tree}}"},
         {"\\QTO{grove}{\\begin{grove}{cc}a&b\\end{grove}}", "\\QTO{grove}{\\begin{grove}{cc}a&b\\end{grove}}"},
