@@ -12,6 +12,7 @@
 #include "AuthorTex.h"
 #include "BodyDefinitions.h"
 #include "ByteBuffer.h"
+#include "DocumentKeys.h"
 #include "FrontMatter.h"
 #include "FileSpec.h"
 #include "FileUtil.h"
@@ -723,6 +724,88 @@ bool HoldsMacrosAsWritten(std::string_view header)
 
 namespace {
 
+// Lines of a listing as verbatim text, one a line (\QTv with \newline
+// between): RTF shows them as written, never reads them as TeX.
+std::string VerbatimLines(std::string_view body)
+{
+    const std::string lines = filtercore::AuthorTex(RestoreUnpairedBraces(body));
+    std::string out;
+    for (std::size_t from = 0; from <= lines.size();) {
+        std::size_t lineEnd = lines.find('\n', from);
+        if (lineEnd == std::string::npos) lineEnd = lines.size();
+        std::string line = lines.substr(from, lineEnd - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (from > 0) out += "\\newline{}";
+        out += "\\QTv{" + std::to_string(line.size()) + "}{" + line + "}";
+        from = lineEnd + 1;
+    }
+    return out;
+}
+
+// The verbatim environments inside kept text (a listing in a kept
+// samepage or minipage): TeX prints their lines as they stand, so they
+// become verbatim lines before the kept text is read as TeX.
+void KeptVerbatimAsLines(std::string& text)
+{
+    constexpr std::string_view kKept = "\\QTO{", kCounted = "\\QTv{", kBegin = "\\begin{";
+    for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
+        const std::size_t nameEnd = filtercore::BraceGroupEnd(text, at + kKept.size() - 1);
+        if (nameEnd == std::string::npos || nameEnd >= text.size() || text[nameEnd] != '{') continue;
+        std::size_t end = filtercore::BraceGroupEnd(text, nameEnd);
+        if (end == std::string::npos) continue;
+        for (std::size_t i = nameEnd + 1; i + 1 < end;) {
+            // Counted verbatim text is passed over whole.
+            if (text.compare(i, kCounted.size(), kCounted) == 0) {
+                const std::size_t close = text.find('}', i);
+                const std::size_t count = close == std::string::npos ? 0 : std::strtoul(text.c_str() + i + kCounted.size(), nullptr, 10);
+                i = close == std::string::npos ? end : close + 2 + count + 1;
+                continue;
+            }
+            // A short \verb|…| prints its characters too.
+            if (text.compare(i, 5, "\\verb") == 0 && i + 6 < end && !std::isalpha(static_cast<unsigned char>(text[i + 5]))) {
+                const std::size_t open = text[i + 5] == '*' ? i + 6 : i + 5;
+                const std::size_t close = text.find(text[open], open + 1);
+                if (close == std::string::npos || close >= end || text.find('\n', open) < close) {
+                    i = open + 1;
+                    continue;
+                }
+                const std::string block = VerbatimLines(std::string_view(text).substr(open + 1, close - open - 1));
+                text.replace(i, close + 1 - i, block);
+                end = end - (close + 1 - i) + block.size();
+                i += block.size();
+                continue;
+            }
+            if (text.compare(i, kBegin.size(), kBegin) != 0) {
+                ++i;
+                continue;
+            }
+            const std::size_t nameClose = text.find('}', i + kBegin.size());
+            if (nameClose == std::string::npos || nameClose >= end) break;
+            const std::string name = text.substr(i + kBegin.size(), nameClose - i - kBegin.size());
+            if (VerbatimEnvironmentCode(name.c_str(), static_cast<int>(name.size())) != kVerbatimEnvironmentCode && name != "Verbatim" &&
+                name != "lstlisting") {
+                i = nameClose + 1;
+                continue;
+            }
+            const std::string endText = "\\end{" + name + "}";
+            const std::size_t close = text.find(endText, nameClose + 1);
+            if (close == std::string::npos || close >= end) break;
+            std::string_view body = std::string_view(text).substr(nameClose + 1, close - nameClose - 1);
+            // The rest of the opening line (blank, or a listing's options)
+            // is no line of the listing.
+            if (const std::size_t lineEnd = body.find('\n');
+                lineEnd != std::string_view::npos && (name != "verbatim" || asciitext::TrimView(body.substr(0, lineEnd)).empty()))
+                body.remove_prefix(lineEnd + 1);
+            while (!body.empty() && (body.back() == '\n' || body.back() == '\r' || body.back() == ' ')) body.remove_suffix(1);
+            const std::string lines = " " + VerbatimLines(body) + " ";
+            const std::size_t replaced = close + endText.size() - i;
+            text.replace(i, replaced, lines);
+            end = end - replaced + lines.size();
+            i += lines.size();
+        }
+    }
+}
+
 // A kept environment of a package that reads its lines as they stand (a
 // code listing) prints them as written: its lines become verbatim text,
 // one a line, in place of the environment, or after it when its code also
@@ -752,17 +835,7 @@ void KeptListingsAsVerbatim(std::string& text)
             if (opening.empty() || (opening.starts_with('[') && opening.ends_with(']'))) body.remove_prefix(lineEnd + 1);
         }
         while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
-        const std::string lines = filtercore::AuthorTex(RestoreUnpairedBraces(body));
-        std::string listing = " ";
-        for (std::size_t from = 0; from <= lines.size();) {
-            std::size_t lineEnd = lines.find('\n', from);
-            if (lineEnd == std::string::npos) lineEnd = lines.size();
-            std::string line = lines.substr(from, lineEnd - from);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (from > 0) listing += "\\newline{}";
-            listing += "\\QTv{" + std::to_string(line.size()) + "}{" + line + "}";
-            from = lineEnd + 1;
-        }
+        const std::string listing = " " + VerbatimLines(body);
         // What the lines typeset is their text read as TeX (the
         // environment's options are no part of it).
         const std::string typeset = "\\QTO{" + name + "}{" + begin + "\n" + std::string(body) + "\\end{" + name + "}}";
@@ -803,6 +876,7 @@ int RtfPutToken(ByteBuffer* token, int, int)
             // A comment environment TeX skips (its verbatim lines too).
             filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
             KeptListingsAsVerbatim(full);
+            KeptVerbatimAsLines(full);
             // Letters the author wrote as TeX (na\"\i ve, \ae) are RTF's characters.
             filtercore::TextAccentsAsCharacters(full);
             // Numbered in document order: each numbered row gets its number.
