@@ -741,9 +741,8 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // it as a listing; one that also runs that text through TeX (code shown
     // beside its picture) shows what it typesets, then the listing.
     using TextReading = filtercore::DocumentCode::TextReading;
-    if (const TextReading reading = st_.documentCode ? st_.documentCode->EnvironmentTextReading(name) : TextReading::kAsTex;
-        reading != TextReading::kAsTex) {
-        if (const auto lines = KeptEnvironmentLines(name, content.text, true)) {
+    if (const auto lines = st_.documentCode ? KeptEnvironmentLines(name, content.text, true) : std::nullopt) {
+        if (const TextReading reading = st_.documentCode->EnvironmentTextReading(name); reading != TextReading::kAsTex) {
             const std::string listing = "<pre>" + EscapeHtml(filtercore::AuthorTex(*lines)) + "</pre>";
             // What the lines typeset is their text read as TeX (the
             // environment's options and code are no part of it).

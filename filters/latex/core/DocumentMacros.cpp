@@ -1772,8 +1772,9 @@ DocumentCode::TextReading DocumentCode::EnvironmentTextReading(std::string_view 
     if (name.empty()) return TextReading::kAsTex;
     if (const auto known = textReadings_.find(name); known != textReadings_.end()) return known->second;
     Read();
-    // The begin code in force: the last \newenvironment of the name, or
-    // the last \def of its command when that comes later.
+    // The begin code in force: the last \def of its command (where LaTeX
+    // keeps an environment's begin code; a package may define it so
+    // directly), else the last \newenvironment of the name.
     std::string begin;
     const std::string braced = "{" + std::string(name) + "}";
     for (const std::string& code : files_) {
