@@ -1163,6 +1163,10 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
                 return;
             }
             WriteExpansion(content, out);  // a command the writer does not know: its groups' text, as TeX prints it
+        } else if (content && name == "\\CELL") {
+            // A cell holds its LaTeX as written (a kept table's): the groups
+            // after a command the writer does not know are text TeX prints.
+            WriteExpansion(content, out);
         } else ContentOfArgument(c, 2, out);
     } else if (name == "\\HREF" || name == "\\HYPERDEF") {
         // A link keeps its text (the target has no place in the running text).
