@@ -258,7 +258,14 @@ def main():
     try:
         exported = keep or os.path.join(work, "exported")
         os.makedirs(exported, exist_ok=True)
-        driven = run([driver, "--export", "rtfemit", "--keep", exported] + documents).stdout.decode("utf-8", "replace")
+        # The driver's settings and style files are the check's own, as in
+        # tools/export-check.sh: the user's settings, which other programs
+        # change meanwhile (the style folder), must not decide the export.
+        styles = os.path.join(work, "styles")
+        shutil.copytree(os.path.join(build, "bin", "styles"), styles)
+        driver_env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
+        driven = run([driver, "--export", "rtfemit", "--styles", styles, "--keep", exported] + documents,
+                     env=driver_env).stdout.decode("utf-8", "replace")
         # A document the editor does not open (broken on purpose) has nothing to export.
         unopened = set(re.findall(r"^FAIL (.+?)\.tex: does not open", driven, flags=re.M))
         rtf = os.path.join(work, "rtf")
