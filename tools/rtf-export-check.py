@@ -55,7 +55,7 @@ HOOK = os.path.join(HERE, "prose-words.tex")
 sys.path.insert(0, os.path.join(HERE, "htmlcheck"))
 from check_page import words as letter_words  # noqa: E402  (the web page check's runs of letters)
 from check_page import moved_apart  # noqa: E402  (pieces a class sets apart)
-from check_page import count_tables, verbatim_environments  # noqa: E402  (the original's tables)
+from check_page import TABLE_ENVIRONMENTS, count_tables, tabular_environments, verbatim_environments  # noqa: E402  (the original's tables)
 from in_order import equal_places, held, share_text  # noqa: E402  (the share of words held in order)
 DISPLAY_ENVIRONMENTS = ("equation", "equation*", "align", "align*", "gather", "gather*", "multline",
                         "multline*", "eqnarray", "eqnarray*", "displaymath", "flalign", "flalign*", "alignat",
@@ -306,12 +306,14 @@ def main():
     try:
         exported = keep or os.path.join(work, "exported")
         os.makedirs(exported, exist_ok=True)
-        # The driver reads and writes its settings in a scratch
-        # configuration, never the user's (a style folder another run left
-        # there would take the documents' styles away).
-        config = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
-        driven = run([driver, "--export", "rtfemit", "--keep", exported] + documents,
-                     env=config).stdout.decode("utf-8", "replace")
+        # The driver's settings and style files are the check's own, as in
+        # tools/export-check.sh: the user's settings, which other programs
+        # change meanwhile (the style folder), must not decide the export.
+        styles = os.path.join(work, "styles")
+        shutil.copytree(os.path.join(build, "bin", "styles"), styles)
+        driver_env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
+        driven = run([driver, "--export", "rtfemit", "--styles", styles, "--keep", exported] + documents,
+                     env=driver_env).stdout.decode("utf-8", "replace")
         # A document the editor does not open (broken on purpose) has nothing to export.
         unopened = set(re.findall(r"^FAIL (.+?)\.tex: does not open", driven, flags=re.M))
         rtf = os.path.join(work, "rtf")
@@ -342,7 +344,8 @@ def main():
             source = open(document, encoding="latin-1").read()
             verbatim = verbatim_environments(source, os.path.dirname(os.path.abspath(document)))
             formulas = source_formulas(source, verbatim)
-            source_tables = count_tables(source, verbatim)
+            own_folder = os.path.dirname(os.path.abspath(document))
+            source_tables = count_tables(source, verbatim, TABLE_ENVIRONMENTS | tabular_environments(source, own_folder))
             why = None
             unchecked = ""
             shown = ""

@@ -9,11 +9,13 @@
 #include <memory>
 #include <optional>
 
+#include "AsciiText.h"
 #include "AuthorTex.h"
 #include "BodyDefinitions.h"
 #include "Citations.h"
 #include "DocumentKeys.h"
 #include "ByteBuffer.h"
+#include "DocumentKeys.h"
 #include "FrontMatter.h"
 #include "FileSpec.h"
 #include "FileUtil.h"
@@ -208,6 +210,7 @@ const char* SimpleCommandText(const std::string& name)
         {"\\TeX", "TeX"},
         {"\\LaTeXe", "LaTeX2e"},
         {"\\AmS", "AMS"},
+        {"\\slash", "/"},
         {"~", " "},
         {"\\thinspace", " "},
         {"\\space", " "},
@@ -334,6 +337,7 @@ bool SilentArgument(const std::string& name)
         "\\hyphenation",
         "\\enlargethispage",
         "\\hypersetup",
+        "\\mathversion",
         "\\definecolor",
         "\\fontfamily",
         "\\fontseries",
@@ -468,6 +472,7 @@ void WriteExpansion(const Composite* content, std::string& out)
     bool silent = false;  // the arguments that follow print nothing
     bool definition = false;  // after \def: its name and its body print nothing
     bool linkTarget = false;  // after \href: its first group (the address) prints nothing
+    bool bookmarkNext = false;  // after \texorpdfstring: its second group prints nothing
     const auto& children = content->Children();
     for (std::size_t i = 0; i < children.size(); ++i) {
         const Node* child = children[i];
@@ -512,6 +517,13 @@ void WriteExpansion(const Composite* content, std::string& out)
             if (!definition && !silent && !linkTarget) WriteExpansion(c, out);
             if (name == "group") definition = false;
             if (name == "group" && linkTarget) linkTarget = false;
+            // hyperref's \texorpdfstring{text}{bookmark}: the text prints,
+            // the PDF bookmark's form does not.
+            if (name == "group" && bookmarkNext) {
+                bookmarkNext = false;
+                silent = true;
+                continue;
+            }
         } else if (!definition && TakesDimension(name)) {
             i = SkipDimension(children, i + 1, name == "\\penalty") - 1;
             silent = false;
@@ -519,6 +531,7 @@ void WriteExpansion(const Composite* content, std::string& out)
             if (!definition) RtfWriteContent(c, 0, out);
             if (!definition && EndsWithXspace(c) && XspaceSetsBlank(i + 1 < children.size() ? children[i + 1] : nullptr)) out += ' ';
             silent = (c->Count() == 0 && SilentArgument(name)) || (name == "\\begin" && LayoutEnvironment(c));
+            bookmarkNext = c->Count() == 0 && name == "\\texorpdfstring";
         }
     }
 }
@@ -925,6 +938,131 @@ void ExpandMacrosInLabels(std::string& text)
 
 }  // namespace
 
+namespace {
+
+// Lines of a listing as verbatim text, one a line (\QTv with \newline
+// between): RTF shows them as written, never reads them as TeX.
+std::string VerbatimLines(std::string_view body)
+{
+    const std::string lines = filtercore::AuthorTex(RestoreUnpairedBraces(body));
+    std::string out;
+    for (std::size_t from = 0; from <= lines.size();) {
+        std::size_t lineEnd = lines.find('\n', from);
+        if (lineEnd == std::string::npos) lineEnd = lines.size();
+        std::string line = lines.substr(from, lineEnd - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (from > 0) out += "\\newline{}";
+        out += "\\QTv{" + std::to_string(line.size()) + "}{" + line + "}";
+        from = lineEnd + 1;
+    }
+    return out;
+}
+
+// The verbatim environments inside kept text (a listing in a kept
+// samepage or minipage): TeX prints their lines as they stand, so they
+// become verbatim lines before the kept text is read as TeX.
+void KeptVerbatimAsLines(std::string& text)
+{
+    constexpr std::string_view kKept = "\\QTO{", kCounted = "\\QTv{", kBegin = "\\begin{";
+    for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
+        const std::size_t nameEnd = filtercore::BraceGroupEnd(text, at + kKept.size() - 1);
+        if (nameEnd == std::string::npos || nameEnd >= text.size() || text[nameEnd] != '{') continue;
+        std::size_t end = filtercore::BraceGroupEnd(text, nameEnd);
+        if (end == std::string::npos) continue;
+        for (std::size_t i = nameEnd + 1; i + 1 < end;) {
+            // Counted verbatim text is passed over whole.
+            if (text.compare(i, kCounted.size(), kCounted) == 0) {
+                const std::size_t close = text.find('}', i);
+                const std::size_t count = close == std::string::npos ? 0 : std::strtoul(text.c_str() + i + kCounted.size(), nullptr, 10);
+                i = close == std::string::npos ? end : close + 2 + count + 1;
+                continue;
+            }
+            // A short \verb|…| prints its characters too.
+            if (text.compare(i, 5, "\\verb") == 0 && i + 6 < end && !std::isalpha(static_cast<unsigned char>(text[i + 5]))) {
+                const std::size_t open = text[i + 5] == '*' ? i + 6 : i + 5;
+                const std::size_t close = text.find(text[open], open + 1);
+                if (close == std::string::npos || close >= end || text.find('\n', open) < close) {
+                    i = open + 1;
+                    continue;
+                }
+                const std::string block = VerbatimLines(std::string_view(text).substr(open + 1, close - open - 1));
+                text.replace(i, close + 1 - i, block);
+                end = end - (close + 1 - i) + block.size();
+                i += block.size();
+                continue;
+            }
+            if (text.compare(i, kBegin.size(), kBegin) != 0) {
+                ++i;
+                continue;
+            }
+            const std::size_t nameClose = text.find('}', i + kBegin.size());
+            if (nameClose == std::string::npos || nameClose >= end) break;
+            const std::string name = text.substr(i + kBegin.size(), nameClose - i - kBegin.size());
+            if (VerbatimEnvironmentCode(name.c_str(), static_cast<int>(name.size())) != kVerbatimEnvironmentCode && name != "Verbatim" &&
+                name != "lstlisting") {
+                i = nameClose + 1;
+                continue;
+            }
+            const std::string endText = "\\end{" + name + "}";
+            const std::size_t close = text.find(endText, nameClose + 1);
+            if (close == std::string::npos || close >= end) break;
+            std::string_view body = std::string_view(text).substr(nameClose + 1, close - nameClose - 1);
+            // The rest of the opening line (blank, or a listing's options)
+            // is no line of the listing.
+            if (const std::size_t lineEnd = body.find('\n');
+                lineEnd != std::string_view::npos && (name != "verbatim" || asciitext::TrimView(body.substr(0, lineEnd)).empty()))
+                body.remove_prefix(lineEnd + 1);
+            while (!body.empty() && (body.back() == '\n' || body.back() == '\r' || body.back() == ' ')) body.remove_suffix(1);
+            const std::string lines = " " + VerbatimLines(body) + " ";
+            const std::size_t replaced = close + endText.size() - i;
+            text.replace(i, replaced, lines);
+            end = end - replaced + lines.size();
+            i += lines.size();
+        }
+    }
+}
+
+// A kept environment of a package that reads its lines as they stand (a
+// code listing) prints them as written: its lines become verbatim text,
+// one a line, in place of the environment, or after it when its code also
+// runs them through TeX (code shown beside its picture).
+void KeptListingsAsVerbatim(std::string& text)
+{
+    using Reading = filtercore::DocumentCode::TextReading;
+    constexpr std::string_view kKept = "\\QTO{";
+    for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
+        const std::size_t nameEnd = filtercore::BraceGroupEnd(text, at + kKept.size() - 1);
+        if (nameEnd == std::string::npos || nameEnd >= text.size() || text[nameEnd] != '{') continue;
+        const std::size_t end = filtercore::BraceGroupEnd(text, nameEnd);
+        if (end == std::string::npos) continue;
+        const std::string name = text.substr(at + kKept.size(), nameEnd - at - kKept.size() - 1);
+        std::string_view kept = std::string_view(text).substr(nameEnd + 1, end - nameEnd - 2);
+        kept.remove_prefix(std::min(kept.size(), kept.find_first_not_of(" \r\n")));
+        const std::string begin = "\\begin{" + name + "}";
+        const std::size_t close = kept.rfind("\\end{" + name + "}");
+        if (!kept.starts_with(begin) || close == std::string_view::npos || close < begin.size()) continue;
+        const Reading reading = RtfTables().documentCode.EnvironmentTextReading(name);
+        if (reading == Reading::kAsTex) continue;
+        std::string_view body = kept.substr(begin.size(), close - begin.size());
+        // The rest of the opening line (blank, or the environment's option
+        // list) is no line of the listing.
+        if (const std::size_t lineEnd = body.find('\n'); lineEnd != std::string_view::npos) {
+            const std::string_view opening = asciitext::TrimView(body.substr(0, lineEnd));
+            if (opening.empty() || (opening.starts_with('[') && opening.ends_with(']'))) body.remove_prefix(lineEnd + 1);
+        }
+        while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
+        const std::string listing = " " + VerbatimLines(body);
+        // What the lines typeset is their text read as TeX (the
+        // environment's options are no part of it).
+        const std::string typeset = "\\QTO{" + name + "}{" + begin + "\n" + std::string(body) + "\\end{" + name + "}}";
+        const std::string replacement = (reading == Reading::kListingAndTypeset ? typeset : std::string()) + listing;
+        text.replace(at, end - at, replacement);
+        at += replacement.size() - 1;
+    }
+}
+
+}  // namespace
+
 std::string RtfExpandDocumentMacros(const std::string& tex)
 {
     std::string expanded = tex;
@@ -957,8 +1095,9 @@ int RtfPutToken(ByteBuffer* token, int, int)
             // An equation object links nowhere: numbered cases whose words
             // refer to a number stay text.
             filtercore::KeptDisplaysAsEquations(full, false);
-            // A table the reader kept as written is set as a table.
-            filtercore::KeptTablesAsTables(full);
+            // A table the reader kept as written is set as a table, as is an
+            // environment of the document's packages that opens a tabular.
+            filtercore::KeptTablesAsTables(full, [](std::string_view name) { return RtfTables().documentCode.EnvironmentOpensTabular(name); });
             // A comment environment TeX skips (its verbatim lines too).
             filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
             // The arguments a class's or package's own command or
@@ -967,6 +1106,8 @@ int RtfPutToken(ByteBuffer* token, int, int)
             if (RtfTables().documentCode.IsReset() &&
                 std::string_view(text, std::strcspn(text, ">")).find("tag=\"verbatim") == std::string_view::npos)
                 filtercore::DropUnprintedKeptArguments(full, RtfTables().documentCode);
+            KeptListingsAsVerbatim(full);
+            KeptVerbatimAsLines(full);
             // Letters the author wrote as TeX (na\"\i ve, \ae) are RTF's characters.
             filtercore::TextAccentsAsCharacters(full);
             // Numbered in document order: each numbered row gets its number.
@@ -1272,6 +1413,10 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
                 return;
             }
             WriteExpansion(content, out);  // a command the writer does not know: its groups' text, as TeX prints it
+        } else if (content && name == "\\CELL") {
+            // A cell holds its LaTeX as written (a kept table's): the groups
+            // after a command the writer does not know are text TeX prints.
+            WriteExpansion(content, out);
         } else ContentOfArgument(c, 2, out);
     } else if (name == "\\HREF" || name == "\\HYPERDEF") {
         // A link keeps its text (the target has no place in the running text).
@@ -1321,7 +1466,9 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         // is the next word's first letter, which must not be lost.
         out += "\\line ";
         ContentOfArgument(c, 1, out);
-    } else if (name == "\\ZKSHYPERREF" || name == "\\text") {
+    } else if (name == "\\ZKSHYPERREF" || name == "\\text" || name == "\\mbox" || name == "\\fbox") {
+        // A box prints its text on the line (\mbox{$*$-form}); a frame
+        // around it has no place in the running text.
         ContentOfArgument(c, 1, out);
     } else if (name == "\\QEXP") {
         if (const auto* content = dynamic_cast<const Composite*>(c->ChildAt(1))) WriteExpansion(content, out);

@@ -12,6 +12,7 @@
 #include "FontCommands.h"
 #include "MathOutput.h"
 #include "ParagraphPreparation.h"
+#include "DocumentMacros.h"
 #include "KeptTables.h"
 #include "ShortEquations.h"
 #include "TextAccents.h"
@@ -297,8 +298,11 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     // Letters the author wrote as TeX (na\"\i ve, \ae) are the page's characters.
     filtercore::TextAccentsAsCharacters(text);
     // A table the reader kept as written is set as a table (its rules
-    // are then prepared as any table's).
-    filtercore::KeptTablesAsTables(text);
+    // are then prepared as any table's), as is an environment of the
+    // document's packages that opens a tabular.
+    filtercore::KeptTablesAsTables(text, [&state](std::string_view name) {
+        return state.documentCode != nullptr && state.documentCode->EnvironmentOpensTabular(name);
+    });
     writerframe::PrepareParagraph(text);
     // A display a kept command holds is converted as any display.
     filtercore::KeptDisplaysAsEquations(text);

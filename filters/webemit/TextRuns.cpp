@@ -8,6 +8,7 @@
 
 #include "AuthorTex.h"
 #include "DocumentKeys.h"
+#include "DocumentMacros.h"
 #include "FontCommands.h"
 #include "LengthAssignments.h"
 #include "MathOutput.h"
@@ -362,6 +363,34 @@ bool BuildsWithTeX(std::string_view latex)
     return false;
 }
 
+// The text of an environment kept as written, between its opening line
+// and its end (KeptEnvironmentLines: as its author wrote it); none when
+// the kept text is not the whole environment. With options, an option
+// list ([…]) the opening line ends with is the environment's, no line of
+// its text.
+std::optional<std::string_view> KeptEnvironmentBody(std::string_view name, std::string_view latex, bool options = false)
+{
+    while (!latex.empty() && (latex.front() == ' ' || latex.front() == '\r' || latex.front() == '\n')) latex.remove_prefix(1);
+    const std::string begin = "\\begin{" + std::string(name) + "}";
+    const std::size_t end = latex.rfind("\\end{" + std::string(name) + "}");
+    if (!latex.starts_with(begin) || end == std::string_view::npos || end < begin.size()) return std::nullopt;
+    std::string_view body = latex.substr(begin.size(), end - begin.size());
+    // The rest of the opening line, when blank, is no line of the body.
+    const std::size_t lineEnd = body.find('\n');
+    std::string_view opening = lineEnd == std::string_view::npos ? std::string_view() : asciitext::TrimView(body.substr(0, lineEnd));
+    if (options && opening.starts_with('[') && opening.ends_with(']')) opening = {};
+    if (lineEnd != std::string_view::npos && opening.empty()) body.remove_prefix(lineEnd + 1);
+    while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
+    return body;
+}
+
+std::optional<std::string> KeptEnvironmentLines(std::string_view name, std::string_view latex, bool options = false)
+{
+    const auto body = KeptEnvironmentBody(name, latex, options);
+    if (!body) return std::nullopt;
+    return RestoreUnpairedBraces(*body);
+}
+
 // The lines of an environment kept as written (\begin{name} … \end{name})
 // whose braces do not pair (the reader marks such a brace): TeX reads that
 // body only as it stands, so it is a verbatim environment of a package the
@@ -370,17 +399,7 @@ bool BuildsWithTeX(std::string_view latex)
 std::optional<std::string> UnpairedVerbatimBody(std::string_view name, std::string_view latex)
 {
     if (latex.find("\\QOB{}") == std::string_view::npos && latex.find("\\QCB{}") == std::string_view::npos) return std::nullopt;
-    while (!latex.empty() && (latex.front() == ' ' || latex.front() == '\r' || latex.front() == '\n')) latex.remove_prefix(1);
-    const std::string begin = "\\begin{" + std::string(name) + "}";
-    const std::size_t end = latex.rfind("\\end{" + std::string(name) + "}");
-    if (!latex.starts_with(begin) || end == std::string_view::npos || end < begin.size()) return std::nullopt;
-    std::string_view body = latex.substr(begin.size(), end - begin.size());
-    // The rest of the opening line, when blank, is no line of the body.
-    const std::size_t lineEnd = body.find('\n');
-    if (lineEnd != std::string_view::npos && body.substr(0, lineEnd).find_first_not_of(" \t\r") == std::string_view::npos)
-        body.remove_prefix(lineEnd + 1);
-    while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
-    return RestoreUnpairedBraces(body);
+    return KeptEnvironmentLines(name, latex);
 }
 
 // The verbatim environments inside kept text are set aside with this mark
@@ -690,6 +709,22 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     if (const auto body = UnpairedVerbatimBody(name, content.text)) {
         current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(filtercore::AuthorTex(*body)) + "</pre></span>");
         return;
+    }
+    // An environment of a package that reads its text as it stands prints
+    // it as a listing; one that also runs that text through TeX (code shown
+    // beside its picture) shows what it typesets, then the listing.
+    using TextReading = filtercore::DocumentCode::TextReading;
+    if (const auto lines = st_.documentCode ? KeptEnvironmentLines(name, content.text, true) : std::nullopt) {
+        if (const TextReading reading = st_.documentCode->EnvironmentTextReading(name); reading != TextReading::kAsTex) {
+            const std::string listing = "<pre>" + EscapeHtml(filtercore::AuthorTex(*lines)) + "</pre>";
+            // What the lines typeset is their text read as TeX (the
+            // environment's options and code are no part of it).
+            const std::string typeset = reading == TextReading::kListing
+                                            ? std::string()
+                                            : TranslateLatex(std::string(*KeptEnvironmentBody(name, content.text, true)), false);
+            current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + typeset + listing + "</span>");
+            return;
+        }
     }
     std::vector<std::string> verbatims;
     std::string latex = SetKeptVerbatimAside(content.text, kVerbatimMark, verbatims);

@@ -87,8 +87,8 @@ struct ExportState {
     TagTable* tags = nullptr;
     // The code TeX reads before the body (the class's and packages'): what
     // their own commands and environments take as arguments and print, and
-    // which of their commands the text keeps only define something. May be
-    // null.
+    // which of their commands the text keeps only define something, how
+    // their environments read their text. Null outside an export.
     filtercore::DocumentCode* documentCode = nullptr;
     SpecificTranslations translations;
     // The document's preamble declarations: the front-matter plug-in and

@@ -110,6 +110,22 @@ def verbatim_environments(tex, folder=None):
     return names
 
 
+OPENS_TABULAR = re.compile(r"\\(?:begin\{tabular\}|tabular)\s*$")
+
+
+def tabular_environments(tex, folder=None):
+    """The environments the document, or a package beside it that it names,
+    defines with no arguments of their own and a begin code that ends by
+    opening a tabular: the column format after their \\begin is the
+    tabular's, each one a table."""
+    names = set()
+    for source in own_sources(tex, folder):
+        for m in NEW_ENVIRONMENT.finditer(strip_comments(source)):
+            if not m.group(2).strip() and OPENS_TABULAR.search(m.group(3)):
+                names.add(m.group(1).strip())
+    return names
+
+
 def short_verb(tex):
     """The character the document makes a short \\verb ("|\\rm|"): "|" in the
     classes of LaTeX's own guides, or the one a \\MakeShortVerb{\\c} (or
@@ -245,10 +261,11 @@ def count_formulas(tex, printers=frozenset({"string"}), verbatim=frozenset(VERBA
 TABLE_ENVIRONMENTS = {"tabular", "tabular*", "longtable", "longtable*"}
 
 
-def count_tables(tex, verbatim=frozenset(VERBATIM_ENVIRONMENTS)):
+def count_tables(tex, verbatim=frozenset(VERBATIM_ENVIRONMENTS), tables=frozenset(TABLE_ENVIRONMENTS)):
     """The tables of the document body: each tabular, tabular* and longtable
-    environment (a table inside a table counts too), outside comments,
-    verbatim text and definitions' bodies."""
+    environment, or one of the others named in tables (a table inside a
+    table counts too), outside comments, verbatim text and definitions'
+    bodies."""
     body = strip_comments(tex)
     start = body.find("\\begin{document}")
     if start >= 0:
@@ -265,7 +282,7 @@ def count_tables(tex, verbatim=frozenset(VERBATIM_ENVIRONMENTS)):
         end = group_end(body, d.end() - 1)
         body = body[:d.start()] + " " + body[end:]
         i = d.start() + 1
-    return sum(1 for m in BEGIN_ENVIRONMENT.finditer(body) if m.group(1) in TABLE_ENVIRONMENTS)
+    return sum(1 for m in BEGIN_ENVIRONMENT.finditer(body) if m.group(1) in tables)
 
 
 # pdftotext reads TeX's large operators, drawn from the math extension
@@ -347,6 +364,10 @@ class Page(html.parser.HTMLParser):
         # ("non-$x$").
         if tag == "math" and "math" not in self.stack and re.search(r"[^\W\d_]-?$", self.run):
             self.items.joined.add(len(self.items) + len(words(self.run)) - 1)
+        # A formula written up to the one before with nothing between runs
+        # on from it ("{\\boldmath $\\oplus$}$\\oplus$").
+        elif tag == "math" and "math" not in self.stack and self.after_math is not None and self.run == "":
+            self.items.joined.add(self.after_math)
         self.end_run(tag)
         a = dict(attrs)
         if tag == "table":
@@ -453,7 +474,10 @@ def words(text):
     text = "".join(c for c in text if not unicodedata.combining(c))
     text = text.replace("\u0131", "i").replace("\u0237", "j").replace("\u0127", "h").lower()
     # A ligature glyph pdftotext cannot map comes as the font's code: the
-    # positions of ff, fi, fl, ffi and ffl in TeX's text fonts.
+    # positions of ff, fi, fl, ffi and ffl in TeX's text fonts. The same
+    # codes standing alone, no letter beside them, are the extension
+    # font's signs at those positions (a large angle bracket): no letters.
+    text = re.sub(r"(?<![^\W\d_])[\x1b-\x1f](?![^\W\d_])", " ", text)
     for code, letters in LIGATURE_CODES.items():
         text = text.replace(code, letters)
     return re.findall(r"[^\W\d_]+", text)
@@ -468,9 +492,12 @@ def joined_logos(want):
     # ("\\LaTeX may" sets "LaTeXmay").
     # The AMS logo before it with its hyphen runs on into it too
     # ("AMS-\\LaTeX": "AMSL", "A", "TEX").
+    # In the T1 fonts the T goes with the raised A ("L", "AT", "EX").
     for word in want:
         if word.startswith("tex") and len(out) >= 2 and out[-1] == "a" and out[-2] in ("l", "amsl"):
             out[-2:] = [out[-2] + "a" + word]
+        elif word.startswith("ex") and len(out) >= 2 and out[-1] == "at" and out[-2] in ("l", "amsl"):
+            out[-2:] = [out[-2] + "at" + word]
         elif word.startswith("atex") and out[-1:] and out[-1] in ("l", "amsl"):
             out[-1:] = [out[-1] + word]
         else:
@@ -505,6 +532,10 @@ def advance(items, state, word):
                 return (index, bag - letters)
             # A formula whose last letters run on into the word after it.
             after = items[index + 1] if joined else None
+            # A formula run on into the formula after it: the word takes
+            # the letters the first lacks from the second.
+            if after is not None and not isinstance(after, str) and not letters - (bag + after):
+                return (index + 1, after - (letters - bag))
             if isinstance(after, str) and word.endswith(after) and len(word) > len(after):
                 if not collections.Counter(word[:-len(after)]) - bag:
                     return (index + 2, None)
@@ -519,15 +550,20 @@ def match_words(want, page, notes):
     own: the original sets each note at the foot of its page, between the
     page's text and the next page's, so the words of want may come from
     either stream, each in its order."""
-    frontier = {(0, None): (0, None)}  # notes state -> page state
+    # The states reached, by the notes state's key (a state in a formula
+    # holds the formula's letters left, a Counter, which is no key).
+    def key_of(state):
+        return (state[0], tuple(sorted(state[1].items())) if state[1] else None)
+
+    frontier = {key_of((0, None)): ((0, None), (0, None))}  # notes state -> (notes state, page state)
     for word in want:
         grown = {}
-        for note_state, page_state in frontier.items():
+        for note_state, page_state in frontier.values():
             for new_note, new_page in ((note_state, advance(page, page_state, word)),
                                        (advance(notes, note_state, word), page_state)):
                 if new_note is None or new_page is None:
                     continue
-                key = (new_note[0], tuple(sorted(new_note[1].items())) if new_note[1] else None)
+                key = key_of(new_note)
                 best = grown.get(key)
                 if best is None or new_page[0] < best[1][0]:
                     grown[key] = (new_note, new_page)
@@ -541,7 +577,7 @@ def match_words(want, page, notes):
             if lowest_page is not None and page_state[0] >= lowest_page:
                 continue
             lowest_page = page_state[0]
-            frontier[note_state] = page_state
+            frontier[key_of(note_state)] = (note_state, page_state)
     return None
 
 
@@ -683,7 +719,7 @@ def verdict(args):
     pictures = [s for s in page.images if os.path.exists(os.path.join(folder, s))]
     if page.math + len(pictures) < formulas:
         return "no: %d formulas, %d math elements and %d pictures" % (formulas, page.math, len(pictures)), share
-    tables = count_tables(tex, verbatim)
+    tables = count_tables(tex, verbatim, TABLE_ENVIRONMENTS | tabular_environments(tex, own_folder))
     if page.tables < tables:
         return "no: %d tables, %d table elements" % (tables, page.tables), share
     visible = " ".join(page.text)

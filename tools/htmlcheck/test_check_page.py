@@ -40,6 +40,9 @@ class WordsInOrder(unittest.TestCase):
             ("b a", "<p><math><mo>=</mo><mi>a</mi></math></p>", "", "b"),
             # Ligatures pdftotext reads as the font's codes.
             ("two di\x1berent o\x1eces", "<p>two different offices</p>", "", None),
+            # The extension font's large angle brackets at the same positions.
+            ("is \x1c something \x1d", "<p>is <math><mo>&#x27E8;</mo><mtext>something</mtext><mo>&#x27E9;</mo></math></p>", "",
+             None),
             ("one two", "<p>two one</p>", "", "two"),
             ("x and y", "<p><math><mi>x</mi></math> and</p>", "", "y"),
             ("a b", "<p><math><mi>a</mi></math></p>", "", "b"),
@@ -63,6 +66,11 @@ class WordsInOrder(unittest.TestCase):
             ("use scobordisms then", "<p>use <math><mi>s</mi></math>-cobordisms then</p>", "", None),
             ("use scobordisms", "<p>use <math><mi>s</mi></math> cobordisms</p>", "", "scobordisms"),
             ("use tcobordisms", "<p>use <math><mi>s</mi></math>-cobordisms</p>", "", "tcobordisms"),
+            # Formulas set against each other are one word of pdftotext's
+            # (two large sums drawn from the extension font: "LL").
+            ("test LL and", "<p>test <span><math><mo>&#x2A01;</mo></math></span><math><mo>&#x2A01;</mo></math> and</p>", "",
+             None),
+            ("test LL and", "<p>test <math><mo>&#x2A01;</mo></math> <math><mo>&#x2A01;</mo></math> and</p>", "", "ll"),
             # TeX's \hbar: an h under a bar accent.
             ("such as h\u0304 The end", "<p>such as <math><mi>&#x210F;</mi></math>. The end</p>", "", None),
             # Notes at the foot of each page, between its text and the next page's.
@@ -70,6 +78,8 @@ class WordsInOrder(unittest.TestCase):
              "<p>Read it. Then stop.</p><p>Next page.</p>", "<p>See this page.</p><p>Its note.</p>", None),
             ("Read See Then", "<p>Read Then</p>", "<p>Then See</p>", None),
             ("Read Then See", "<p>Read</p>", "<p>See Then</p>", "see"),
+            # A note's formula: its letters are taken a word at a time.
+            ("Read x y Then", "<p>Read Then</p>", "<p>See <math><mi>x</mi><mi>y</mi></math></p>", None),
             # A comment joins the text around it; a tag parts it.
             ("usually the author thenthe year", "<p>usually the author, then<!-- c -->the year</p>", "", None),
             ("thenthe", "<p>then<br/>the</p>", "", "thenthe"),
@@ -219,6 +229,24 @@ class TablesCounted(unittest.TestCase):
                 self.assertEqual(check_page.count_tables("\\begin{document}" + body + "\\end{document}"), tables)
 
 
+class TabularEnvironments(unittest.TestCase):
+    """An environment of the document's own that opens a tabular whose
+    column format follows its \\begin is a table of the original."""
+
+    def test_cases(self):
+        cases = [
+            ("\\newenvironment{tree}{\\begin{box}\\begin{tabular}}{\\end{tabular}\\end{box}}", {"tree"}),
+            ("\\newenvironment{tree}{\\par\\tabular}{\\endtabular}", {"tree"}),
+            ("\\newenvironment{tree}[1]{\\begin{tabular}}{\\end{tabular}}", set()),
+            ("\\newenvironment{tree}{\\begin{tabular}{ll}}{\\end{tabular}}", set()),
+        ]
+        for head, names in cases:
+            with self.subTest(head=head):
+                self.assertEqual(check_page.tabular_environments(head), names)
+                tex = head + "\\begin{document}\\begin{tree}{cc}a&b\\end{tree}\\end{document}"
+                self.assertEqual(check_page.count_tables(tex, tables=check_page.TABLE_ENVIRONMENTS | names), len(names))
+
+
 class KnownToLackWords(unittest.TestCase):
     """A page listed as known to lack words: only the word check is excused,
     and a listed page that has all its words fails."""
@@ -312,6 +340,10 @@ class LatexLogo(unittest.TestCase):
             (["l", "atexmay"], ["latexmay"]),
             (["by", "amsl", "a", "tex", "amsmath"], ["by", "amslatex", "amsmath"]),
             (["a", "tex", "total", "a", "tex"], ["a", "tex", "total", "a", "tex"]),
+            # The T1 fonts' logo: the T stands with the raised A.
+            (["other", "l", "at", "ex", "ε", "package"], ["other", "latex", "ε", "package"]),
+            (["l", "at", "exmay"], ["latexmay"]),
+            (["look", "at", "ex", "post"], ["look", "at", "ex", "post"]),
         ]
         for want, joined in cases:
             with self.subTest(want=want):

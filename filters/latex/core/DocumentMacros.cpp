@@ -1217,6 +1217,8 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     textBlocks_.clear();
     parameters_.clear();
     lengths_.clear();
+    textReadings_.clear();
+    tabulars_.clear();
 }
 
 // A class's, a package's or a head's code and what the questions of
@@ -1495,6 +1497,14 @@ std::size_t GroupStartBefore(std::string_view code, std::size_t end)
     return std::string_view::npos;
 }
 
+// Whether the character at is the name a definition gives a meaning
+// (\def%{…} of a package that made "%" active in a group): no comment sign.
+bool DefinesActiveCharacter(std::string_view code, std::size_t at)
+{
+    const std::string_view word = WordBefore(code, at);
+    return word == "\\def" || word == "\\gdef" || word == "\\edef" || word == "\\xdef" || word == "\\let";
+}
+
 // Whether the "{" at open starts the body of a definition (\def\name#1{,
 // \newcommand{\name}[1][x]{, \newenvironment{name}{begin}{): what stands
 // in it runs when the macro is used, not when the file is read. Walks back
@@ -1555,7 +1565,7 @@ bool InsideDefinitionBody(std::string_view code, std::size_t at)
         const char c = code[i];
         if (c == '\\') {
             ++i;
-        } else if (c == '%') {
+        } else if (c == '%' && !DefinesActiveCharacter(code, i)) {
             while (i + 1 < at && code[i + 1] != '\n') ++i;
         } else if (c == '{') {
             bodies.push_back(OpensDefinitionBody(code, i));
@@ -2697,6 +2707,126 @@ bool DocumentCode::AllocatesLength(std::string_view command)
     }
     lengths_.emplace(std::string(command), allocated);
     return allocated;
+}
+
+namespace {
+
+// The commands a definition made while another character was the escape
+// character calls (\catcode`|=0, then |gdef|find@x#1\end{x}[|endofx[#1]]):
+// the words after that character on the rest of the definition's line.
+std::vector<std::string> CallsUnderOtherEscape(const CodeFiles& files, std::string_view command)
+{
+    std::vector<std::string> calls;
+    const std::string_view name = command.substr(1);
+    for (const std::shared_ptr<const CodeFile>& file : files) {
+        const std::string& code = file->Text();
+        for (std::size_t at = code.find(name); at != std::string::npos; at = code.find(name, at + 1)) {
+            const std::size_t end = at + name.size();
+            if (at < 5 || (end < code.size() && IsCommandLetter(code[end]))) continue;
+            const char escape = code[at - 1];
+            if (escape == '\\' || IsCommandLetter(escape) || escape == ' ') continue;
+            const std::size_t def = code.rfind("def", at - 1);
+            if (def == std::string::npos || def + 4 != at || def < 1) continue;
+            const std::size_t mark = code[def - 1] == escape ? def - 1
+                                                             : (def >= 2 && code[def - 2] == escape ? def - 2 : std::string::npos);
+            if (mark == std::string::npos) continue;
+            const std::size_t lineEnd = std::min(code.find('\n', end), code.size());
+            for (std::size_t i = code.find(escape, end); i < lineEnd; i = code.find(escape, i + 1)) {
+                std::size_t e = i + 1;
+                while (e < lineEnd && IsCommandLetter(code[e])) ++e;
+                if (e > i + 1) calls.push_back("\\" + code.substr(i + 1, e - i - 1));
+            }
+        }
+    }
+    return calls;
+}
+
+// Whether code, or the code of a command it calls (a few levels deep),
+// uses one of the words.
+bool ReachesWord(const CodeFiles& files, std::string_view body, std::initializer_list<std::string_view> words,
+                 std::vector<std::string>& seen, int depth)
+{
+    for (std::size_t at = body.find('\\'); at != std::string_view::npos; at = body.find('\\', at + 1)) {
+        const std::string_view name = WordAt(body, at);
+        if (name.empty()) {
+            ++at;
+            continue;
+        }
+        const std::string_view word = body.substr(at, name.size() + 1);
+        if (std::find(words.begin(), words.end(), word) != words.end()) return true;
+        at += name.size();
+        if (depth <= 0 || std::find(seen.begin(), seen.end(), word) != seen.end()) continue;
+        seen.emplace_back(word);
+        if (const auto site = LastDefinition(files, word)) {
+            if (const auto inner = DefinitionBody(*site); inner && ReachesWord(files, *inner, words, seen, depth - 1)) return true;
+        } else {
+            for (const std::string& call : CallsUnderOtherEscape(files, word))
+                if (ReachesWord(files, call, words, seen, depth - 1)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+DocumentCode::TextReading DocumentCode::EnvironmentTextReading(std::string_view name)
+{
+    if (name.empty()) return TextReading::kAsTex;
+    if (const auto known = textReadings_.find(name); known != textReadings_.end()) return known->second;
+    Read();
+    // The begin code in force: the last \def of its command (where LaTeX
+    // keeps an environment's begin code; a package may define it so
+    // directly), else the last \newenvironment of the name.
+    std::string begin;
+    const std::string braced = "{" + std::string(name) + "}";
+    for (const std::shared_ptr<const CodeFile>& file : files_) {
+        const std::string& code = file->Text();
+        AnyOccurrence(code, braced, [&](std::size_t at, std::size_t end) {
+            const std::string_view word = WordBefore(code, at + 1);
+            if (word == "\\newenvironment" || word == "\\renewenvironment") begin = EnvironmentBeginCode(code, end);
+            return false;
+        });
+    }
+    if (const auto site = LastDefinition(files_, "\\" + std::string(name)))
+        if (const auto body = DefinitionBody(*site)) begin = std::string(*body);
+    TextReading reading = TextReading::kAsTex;
+    constexpr int kLevels = 3;
+    std::vector<std::string> seen;
+    if (!begin.empty() && ReachesWord(files_, begin, {"\\dospecials"}, seen, 1)) {
+        seen.clear();
+        reading = ReachesWord(files_, begin, {"\\scantokens"}, seen, kLevels) ? TextReading::kListingAndTypeset : TextReading::kListing;
+    }
+    textReadings_.emplace(std::string(name), reading);
+    return reading;
+}
+
+bool DocumentCode::EnvironmentOpensTabular(std::string_view name)
+{
+    if (name.empty()) return false;
+    if (const auto known = tabulars_.find(name); known != tabulars_.end()) return known->second;
+    Read();
+    const std::string braced = "{" + std::string(name) + "}";
+    // The last definition read is the one in force.
+    bool opens = false;
+    for (const std::shared_ptr<const CodeFile>& file : files_) {
+        const std::string& code = file->Text();
+        AnyOccurrence(code, braced, [&](std::size_t at, std::size_t end) {
+            const std::string_view word = WordBefore(code, at + 1);
+            if (word != "\\newenvironment" && word != "\\renewenvironment") return false;
+            std::size_t next = end;
+            for (;;) {
+                while (next < code.size() && std::isspace(static_cast<unsigned char>(code[next]))) ++next;
+                if (next >= code.size() || code[next] != '%') break;
+                next = code.find('\n', next);
+            }
+            std::string begin = EnvironmentBeginCode(code, end);
+            while (!begin.empty() && begin.back() == ' ') begin.pop_back();
+            opens = next < code.size() && code[next] == '{' && (begin.ends_with("\\begin{tabular}") || begin.ends_with("\\tabular"));
+            return false;
+        });
+    }
+    tabulars_.emplace(std::string(name), opens);
+    return opens;
 }
 
 bool DropsLineEnds(std::string_view code)

@@ -217,6 +217,20 @@ public:
     // environment's arguments alone (its name given, the text starting
     // with "[" or "{") are read as its \begin's.
     void DropUnprintedArguments(std::string& tex, std::string_view environment = {});
+    // How an environment of the files (\newenvironment, or \def of its
+    // \name) treats its text: read as TeX reads any text; read as it
+    // stands (its code makes every special character a character of text:
+    // \dospecials) and printed as such, a listing; or, besides, run
+    // through TeX again (\scantokens): a listing shown beside what it
+    // typesets. (An \input in such code reads a file of the listing's
+    // lines to print them.)
+    enum class TextReading { kAsTex, kListing, kListingAndTypeset };
+    TextReading EnvironmentTextReading(std::string_view name);
+    // Whether a file defines the environment (\newenvironment, no
+    // arguments of its own) with a begin code that ends by opening a
+    // tabular: the column format given after \begin{name} is the
+    // tabular's, and its text the rows (a tree set in a table's cells).
+    bool EnvironmentOpensTabular(std::string_view name);
 
 private:
     void Read();
@@ -232,6 +246,8 @@ private:
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
     std::map<std::string, bool, std::less<>> definers_;  // OnlyDefines' answers
     std::map<std::string, bool, std::less<>> lengths_;  // AllocatesLength's answers
+    std::map<std::string, TextReading, std::less<>> textReadings_;  // EnvironmentTextReading's answers
+    std::map<std::string, bool, std::less<>> tabulars_;  // EnvironmentOpensTabular's answers
     std::future<std::vector<std::shared_ptr<const CodeFile>>> pending_;
 };
 

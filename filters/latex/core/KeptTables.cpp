@@ -371,16 +371,41 @@ std::optional<std::string> NotesTable(std::string_view kept)
     return TableFrame(caption, paragraphs);
 }
 
+// An environment whose begin code opens a tabular: its text after
+// \begin{name} is the tabular's column format and rows.
+std::optional<std::string> OpenedTabular(std::string_view name, std::string_view kept)
+{
+    const std::string begin = "\\begin{" + std::string(name) + "}";
+    const std::size_t at = SkipSpace(kept, 0);
+    const std::size_t close = kept.rfind("\\end{" + std::string(name) + "}");
+    if (kept.compare(at, begin.size(), begin) != 0 || close == std::string_view::npos || close < at + begin.size()) return std::nullopt;
+    const std::size_t open = SkipSpace(kept, at + begin.size());
+    if (open >= close || kept[open] != '{') return std::nullopt;
+    const std::string tabular = "\\begin{tabular}" + std::string(kept.substr(open, close - open)) + "\\end{tabular}";
+    // A row wider than the column format is one whose row ends a command
+    // of the document hides (\newcommand{\End}{\\\\}): the rows as written
+    // are not the table's, and the text stays as it is.
+    const std::size_t specEnd = BraceGroupEnd(kept, open);
+    if (specEnd == std::string_view::npos) return std::nullopt;
+    const std::string format = "\\begin{tabular}" + std::string(kept.substr(open, specEnd - open)) + "\\end{tabular}";
+    ArrayReader columns(format.c_str(), 0, static_cast<int>(format.size()));
+    ArrayReader rows(tabular.c_str(), 0, static_cast<int>(tabular.size()));
+    if (!columns.CanRepresent() || !rows.CanRepresent() || rows.Columns() > columns.Columns()) return std::nullopt;
+    return TableObject(tabular, 0, tabular.size());
+}
+
 }  // namespace
 
-std::optional<std::string> KeptTableMarkup(std::string_view name, std::string_view kept)
+std::optional<std::string> KeptTableMarkup(std::string_view name, std::string_view kept, const OpensTabular& opensTabular)
 {
     if (name == "longtable" || name == "longtable*") return LongTable(name, kept);
     if (name == "threeparttable") return NotesTable(kept);
+    const std::string begin = "\\begin{" + std::string(name) + "}";
+    if (opensTabular && kept.substr(SkipSpace(kept, 0)).starts_with(begin) && opensTabular(name)) return OpenedTabular(name, kept);
     return std::nullopt;
 }
 
-void KeptTablesAsTables(std::string& text)
+void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular)
 {
     constexpr std::string_view kKept = "\\QTO{";
     for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
@@ -389,7 +414,8 @@ void KeptTablesAsTables(std::string& text)
         const std::size_t end = BraceGroupEnd(text, nameEnd);
         if (end == std::string::npos) continue;
         const std::string_view name = std::string_view(text).substr(at + kKept.size(), nameEnd - at - kKept.size() - 1);
-        const std::optional<std::string> markup = KeptTableMarkup(name, std::string_view(text).substr(nameEnd + 1, end - nameEnd - 2));
+        const std::optional<std::string> markup = KeptTableMarkup(name, std::string_view(text).substr(nameEnd + 1, end - nameEnd - 2),
+                                                                  opensTabular);
         if (!markup) continue;
         text.replace(at, end - at, *markup);
         at += markup->size() - 1;

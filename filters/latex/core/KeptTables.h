@@ -7,6 +7,7 @@
 // by every writer filter that parses paragraph tokens.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,11 +22,16 @@ namespace filtercore {
 // paragraph. The cells hold their LaTeX as written. Nothing when the name is
 // no kept table or its text cannot be set as a table object (it then stays
 // as written).
-std::optional<std::string> KeptTableMarkup(std::string_view name, std::string_view kept);
+// opensTabular answers whether an environment of the document's class or
+// packages (or its own) opens a tabular whose column format is the first
+// argument given to the environment (\newenvironment{tree}{\begin{tabular}}):
+// such an environment is a table too.
+using OpensTabular = std::function<bool(std::string_view name)>;
+std::optional<std::string> KeptTableMarkup(std::string_view name, std::string_view kept, const OpensTabular& opensTabular = {});
 
 // Rewrites each kept table environment (\QTO{longtable}{...},
-// \QTO{threeparttable}{...}) in a paragraph's token text to its table
-// markup; the others stay as they are.
-void KeptTablesAsTables(std::string& text);
+// \QTO{threeparttable}{...}, one that opens a tabular) in a paragraph's
+// token text to its table markup; the others stay as they are.
+void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular = {});
 
 }  // namespace filtercore

@@ -2,6 +2,7 @@
 #include "TableReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -690,9 +691,24 @@ bool ArrayReader::ParseSpecification(const char* spec, int length, std::vector<C
             break;
         }
         case '*': {
+            // Its count and format are TeX's arguments: a group, or one
+            // token without braces (*3c).
+            auto argument = [&](int& at, std::string& text) {
+                while (at < length && IsBlankOrControl(spec[at])) ++at;
+                if (at >= length) return false;
+                if (spec[at] == '{') return group(at, text);
+                int end = at + 1;
+                if (spec[at] == '\\') {
+                    while (end < length && std::isalpha(static_cast<unsigned char>(spec[end]))) ++end;
+                    if (end == at + 1 && end < length) ++end;
+                }
+                text.assign(spec + at, static_cast<std::size_t>(end - at));
+                at = end;
+                return true;
+            };
             std::string count;
             std::string repeated;
-            if (!group(i, count) || !group(i, repeated)) return false;
+            if (!argument(i, count) || !argument(i, repeated)) return false;
             const int times = TextToInt(count.c_str());
             if (times < 0 || times > 100) return false;
             for (int k = 0; k < times; ++k) {

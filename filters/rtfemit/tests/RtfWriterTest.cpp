@@ -400,6 +400,16 @@ TEST_F(RtfWriterTest, ColumnFormatText)
         EXPECT_NE(file.find(cell), std::string::npos) << cell << "\n" << file;
 }
 
+TEST_F(RtfWriterTest, CellsAsWrittenPrintTheGroupsOfCommandsTheWriterDoesNotKnow)
+{
+    // A kept table's cells hold their LaTeX as written: a command of a
+    // package prints its groups' text, as in kept text; a label prints none.
+    const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{2,1}{c}\\VR{}\\HR{}"
+                                     "\\CELL{\\Node{l}{Dee}}\\CELL{\\label{x}plain}"});
+    for (const char* cell : {"\\intbl lDee\\cell", "\\intbl plain\\cell"})
+        EXPECT_NE(file.find(cell), std::string::npos) << cell << "\n" << file;
+}
+
 TEST_F(RtfWriterTest, KeptCommandsPrintTheirExpansion)
 {
     // A command and an environment of the document that the reader kept

@@ -742,3 +742,74 @@ TEST(DocumentCode, ArgumentsTheDefinitionDoesNotPrint)
 }
 
 }  // namespace
+
+namespace {
+
+// An environment whose code makes every special character a character of
+// text reads its lines as they stand and prints them (a listing); one that
+// also runs the lines it read through TeX again shows what they typeset
+// besides. Its reading code may be reached through a command defined while
+// another character is the escape character.
+TEST(DocumentCode, EnvironmentsThatReadTheirTextAsItStands)
+{
+    using Reading = filtercore::DocumentCode::TextReading;
+    const std::string finder = "\\begingroup\\catcode`|=0 \\catcode`[=1 \\catcode`]=2 \\catcode`\\{=12 \\catcode`\\}=12\n"
+                               "\\catcode`\\\\=12 |gdef|find@shown#1\\end{shown}[|endofshown[#1]]\n|endgroup\n";
+    const std::string opening = "\\def\\shown[#1]{\\begingroup\\let\\do\\@makeother\\dospecials\\obeylines\\find@shown}\n";
+    const struct {
+        std::string head;
+        const char* environment;
+        Reading reading;
+    } cases[] = {
+        {finder + opening + "\\def\\endofshown#1{\\endgroup\\par\\printlines{#1}\\end{shown}}", "shown", Reading::kListing},
+        {finder + opening + "\\def\\endofshown#1{\\endgroup\\setbox0\\hbox{\\scantokens{#1}}\\box0\\printlines{#1}\\end{shown}}", "shown",
+         Reading::kListingAndTypeset},
+        {"\\newenvironment{lines}{\\par\\let\\do\\@makeother\\dospecials\\obeylines}{\\par}", "lines", Reading::kListing},
+        {"\\newenvironment{lines}{\\begin{center}}{\\end{center}}", "lines", Reading::kAsTex},
+        {"\\newenvironment{lines}{\\let\\do\\@makeother\\dospecials}{}", "other", Reading::kAsTex},
+        // The last definition read is the one in force.
+        {"\\newenvironment{lines}{\\let\\do\\@makeother\\dospecials}{}\\renewenvironment{lines}{\\begin{quote}}{\\end{quote}}", "lines",
+         Reading::kAsTex},
+        // A "%" made active and defined before (\def%{…}) is no comment
+        // sign: the definitions after it are the file's own.
+        {"\\begingroup\\catcode`\\%=13 \\gdef\\hide{\\catcode`\\%=13\\def%{\\relax}}\\endgroup\n" + finder + opening +
+             "\\def\\endofshown#1{\\endgroup\\printlines{#1}\\end{shown}}",
+         "shown", Reading::kListing},
+    };
+    for (const auto& c : cases) {
+        filtercore::DocumentCode code;
+        code.Reset(c.head, "\\documentclass{article}", "");
+        EXPECT_EQ(code.EnvironmentTextReading(c.environment), c.reading) << c.head << " " << c.environment;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An environment whose begin code ends by opening a tabular takes the
+// tabular's column format after its \begin: its text is a table's rows.
+TEST(DocumentCode, EnvironmentsThatOpenATabular)
+{
+    const struct {
+        const char* head;
+        const char* environment;
+        bool opens;
+    } cases[] = {
+        {"\\newenvironment{tree}{\\begin{treebox}\\begin{tabular}}{\\end{tabular}\\end{treebox}}", "tree", true},
+        {"\\newenvironment{tree}%\n  {\\par\\tabular}%\n  {\\endtabular}", "tree", true},
+        // Its own arguments come first: the column format is not the first.
+        {"\\newenvironment{tree}[1]{\\begin{tabular}}{\\end{tabular}}", "tree", false},
+        // A format of its own.
+        {"\\newenvironment{tree}{\\begin{tabular}{ll}}{\\end{tabular}}", "tree", false},
+        {"\\newenvironment{tree}{\\begin{tabular}}{\\end{tabular}}\\renewenvironment{tree}{\\begin{quote}}{\\end{quote}}", "tree", false},
+        {"\\newenvironment{tree}{\\begin{tabular}}{\\end{tabular}}", "trees", false},
+    };
+    for (const auto& c : cases) {
+        filtercore::DocumentCode code;
+        code.Reset(c.head, "\\documentclass{article}", "");
+        EXPECT_EQ(code.EnvironmentOpensTabular(c.environment), c.opens) << c.head << " " << c.environment;
+    }
+}
+
+}  // namespace

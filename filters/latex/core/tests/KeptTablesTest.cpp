@@ -73,4 +73,28 @@ TEST(KeptTables, KeptEnvironmentsBecomeTables)
     }
 }
 
+// An environment that opens a tabular (as the document's code answers) is
+// a table whose column format follows its \begin; another is left alone.
+TEST(KeptTables, AnEnvironmentThatOpensATabular)
+{
+    const auto opens = [](std::string_view name) { return name == "tree"; };
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"\\QTO{tree}{\\begin{tree}{*2c}&top\\\\[2ex]left&right\\end{tree}}",
+         "\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , [2ex],}\\CELL{}\\CELL{top}\\CELL{left}\\CELL{right}"},
+        // Rows wider than the format: a command of the document's hides their ends.
+        {"\\QTO{tree}{\\begin{tree}{cc}a&b\\End c&d\\end{tree}}", "\\QTO{tree}{\\begin{tree}{cc}a&b\\End c&d\\end{tree}}"},
+        // Without its column format it is no table.
+        {"\\QTO{tree}{\\begin{tree}a&b\\end{tree}}", "\\QTO{tree}{\\begin{tree}a&b\\end{tree}}"},
+        {"\\QTO{grove}{\\begin{grove}{cc}a&b\\end{grove}}", "\\QTO{grove}{\\begin{grove}{cc}a&b\\end{grove}}"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        filtercore::KeptTablesAsTables(text, opens);
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
 }  // namespace

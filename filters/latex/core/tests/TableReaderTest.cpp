@@ -171,6 +171,9 @@ TEST(ArrayReaderTest, WritesHeadsFormatsRulesAndCells)
         {"\\begin{tabular*}{5cm}{p{2cm}@{x}>{\\bf}r<{!}}a&b\\\\[2pt]c&d\\end{tabular*}",
          "\\TABLE{2,2}{c}[5cm]\\VR{,,,p{2cm},,}{,@{x},r,,>{\\bf},<{!}}{,,,,,}\\HR{ , [2pt],}", "<a><b> / <c><d>"},
         {"\\begin{tabular}{*{2}{c|}}a&b\\end{tabular}", "\\TABLE{2,1}{c}\\VR{,,c,,,}{1,,c,,,}{1,,,,,}\\HR{ ,}", "<a><b>"},
+        // A repetition's count and format as single tokens, as TeX reads them.
+        {"\\begin{tabular}{*2c|}a&b\\end{tabular}", "\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}{1,,,,,}\\HR{ ,}", "<a><b>"},
+        {"\\begin{tabular}{l*2r}a&b&c\\end{tabular}", "\\TABLE{3,1}{c}\\VR{,,l,,,}{,,r,,,}{,,r,,,}{,,,,,}\\HR{ ,}", "<a><b><c>"},
         {"\\begin{cases} x & y>0 \\\\ -x & y \\le 0 \\end{cases}", "\\MATRIX[c]{2,2}{c}\\VR{,,l,,,}{,,l,,,}{,,l,,,}\\HR{ , ,}",
          "<x><y>0> / <-x><y \\le 0>"},
         {"\\begin{pmatrix}1&2&3\\\\4\\end{pmatrix}", "\\MATRIX[p]{3,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ , ,}",
