@@ -130,6 +130,16 @@ constexpr unsigned kEngineSetup = 0x19BE;
 // The two outside programs of the settings 1309 and 1333.
 constexpr unsigned kRunProgramA = 0x19B9;
 constexpr unsigned kRunProgramB = 0x19BA;
+constexpr unsigned kOpenLocation = 0x1969;
+constexpr unsigned kImportLatex = 0x1971;
+// The settings: the document manager, the user's setup, export, save and
+// load of the settings, and the document that describes them.
+constexpr unsigned kDocumentManager = 0x19B8;
+constexpr unsigned kUserSetup = 0x19BB;
+constexpr unsigned kExportSettings = 0x19BC;
+constexpr unsigned kSaveSettings = 0x19C0;
+constexpr unsigned kLoadSettings = 0x19C1;
+constexpr unsigned kSettingDocument = 0x19F3;
 constexpr unsigned kCloseAll = 0x19E6;
 // The help documents of the settings (650, 652), (650, 654), (650, 656).
 constexpr unsigned kHelpDocumentFirst = 0x19E8;
@@ -176,6 +186,23 @@ constexpr unsigned kFirstComputeCommand = 0x1A73;
 constexpr unsigned kLastComputeCommand = 0x1B26;
 // Fit a curve to the selected data.
 constexpr unsigned kFitCurve = 0x1A82;
+// The computation commands that ask for their settings first.
+constexpr unsigned kComputeDocumentSettings = 0x1A73;
+constexpr unsigned kMatrixFill = 0x1A74;
+constexpr unsigned kMatrixDimension = 0x1A75;
+constexpr unsigned kChangeVariable = 0x1A76;
+constexpr unsigned kImplicitDifferentiation = 0x1A77;
+constexpr unsigned kIntegrateByParts = 0x1A78;
+constexpr unsigned kIterates = 0x1A79;
+constexpr unsigned kComputeDefinitions = 0x1A7A;
+constexpr unsigned kPlotVariables = 0x1A81;
+constexpr unsigned kProbability = 0x1A83;
+constexpr unsigned kCountBound = 0x1A84;
+constexpr unsigned kRandomNumbers = 0x1A85;
+constexpr unsigned kRandomMatrix = 0x1AF2;
+constexpr unsigned kEngineName = 0x1AF3;
+// The view drains its queue of posted requests.
+constexpr unsigned kDrainRequests = 0x19F4;
 constexpr unsigned kWholeObject = 0x19B6;
 constexpr unsigned kSpellCheck = 0x19B7;
 constexpr unsigned kFirstUserTool = 0x19C2;
