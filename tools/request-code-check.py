@@ -10,8 +10,11 @@ tests, one of these is written with a number:
   `EngineRequest(14, ...)`, `std::make_unique<EngineRequest>(14, ...)`
   (0, the empty request, is allowed);
 - a request given a new code: `request.SetCode(14)`;
-- a request's code compared: `request.Code() == 14` (also !=, <, >, <=, >=);
-- a case label in a switch over a request's code (`switch (x.Code())`), or
+- a request's code compared: `request.Code() == 14` (also !=, <, >, <=, >=),
+  directly or through a variable that holds it (`const auto code =
+  request.Code();` ... `code == 14`, up to the end of the function);
+- a case label in a switch over a request's code (`switch (x.Code())`, or
+  over such a variable), or
   in any switch that already names a request code among its labels;
 - a constant of a file that holds a number and is used in one of the
   places above (`constexpr std::int32_t kPaste = 18;`).
@@ -27,6 +30,7 @@ FOLDERS = ('editor', 'bench', 'fuzz')
 BUILT = re.compile(r'\bEngineRequest(?:\s+\w+\s*|>\s*)?\(\s*([1-9]\d*)\s*,')
 RECODED = re.compile(r'\b(?:request|\w+Request|invoking|split|paste|copy|remove)\s*(?:\.|->)\s*SetCode\(\s*(\d+)\s*\)')
 COMPARED = re.compile(r'\b(?:request|invoking|\w+Request)\s*(?:\.|->)\s*Code\(\)\s*(?:==|!=|<=|>=|<|>)\s*(\d+)\b')
+HOLDER = re.compile(r'\b(?:const\s+)?(?:std::int32_t|int|auto)\s+(\w+)\s*=\s*(?:(?:request|invoking|\w+Request)\s*(?:\.|->)\s*)?Code\(\)\s*;')
 SWITCH_ON_CODE = re.compile(r'\bswitch\s*\(\s*(?:\w+\s*(?:\.|->)\s*)?Code\(\)\s*\)')
 CONSTANT = re.compile(r'\bconstexpr\s+[\w:]+(?:\s+[\w:]+)?\s+(k\w+)\s*=\s*(\d+)\s*;')
 SWITCH = re.compile(r'\bswitch\s*\(')
@@ -79,6 +83,19 @@ def check_file(path, shown):
         for pattern, what in ((BUILT, 'built with'), (RECODED, 'recoded to'), (COMPARED, 'compared with')):
             for m in pattern.finditer(line):
                 found.append((i, 'request %s the bare code %s' % (what, m.group(1))))
+    # Variables that hold a request's code, to the end of their function.
+    holders = []
+    for i, line in enumerate(lines):
+        for m in HOLDER.finditer(line):
+            end = next((j for j in range(i + 1, len(lines)) if lines[j].startswith('}')), len(lines) - 1)
+            holders.append((m.group(1), i, end))
+    for name, start, end in holders:
+        compared = re.compile(r'\b%s\s*(?:==|!=|<=|>=|<|>)\s*(\d+)\b' % re.escape(name))
+        for k in range(start, end + 1):
+            for m in compared.finditer(lines[k]):
+                if m.group(1) != '0':
+                    found.append((k, 'request code (in %s) compared with the bare code %s' % (name, m.group(1))))
+    held_switch = [(re.compile(r'\bswitch\s*\(\s*%s\s*\)' % re.escape(name)), start, end) for name, start, end in holders]
     constants = {m.group(1): (i, m.group(2)) for i, line in enumerate(lines) for m in CONSTANT.finditer(line)}
     if constants:
         names = '|'.join(map(re.escape, constants))
@@ -95,7 +112,8 @@ def check_file(path, shown):
         if SWITCH.search(lines[i]):
             end = switch_body(lines, i)
             body = lines[i:end + 1]
-            if SWITCH_ON_CODE.search(lines[i]) or any(NAMED_CASE.search(l) for l in body):
+            over_held = any(p.search(lines[i]) and start <= i <= end for p, start, end in held_switch)
+            if SWITCH_ON_CODE.search(lines[i]) or over_held or any(NAMED_CASE.search(l) for l in body):
                 # Only the switch's own labels: a nested switch is looked at on its own.
                 depth = 0
                 for k, l in enumerate(body):

@@ -40,6 +40,7 @@
 #include "RecentFileList.h"
 #include "StringIds.h"
 #include "TextConvert.h"
+#include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
@@ -63,17 +64,8 @@ constexpr unsigned kCommandOpen = 57601;
 constexpr unsigned kCommandClose = 57602;
 constexpr unsigned kCommandSave = 57603;
 constexpr unsigned kCommandSaveAs = 57604;
-constexpr unsigned kCommandSaveAll = 0x196A;
-constexpr unsigned kCommandExport = 0x196B;
-constexpr unsigned kFirstLinkCommand = 0x1A33;
-constexpr unsigned kLastLinkCommand = 0x1A4A;
-constexpr unsigned kFirstTypesetCommand = 0x19D3;
-constexpr unsigned kLastTypesetCommand = 0x19E5;
-constexpr unsigned kCommandCloseAll = 0x19E6;
 constexpr unsigned kCommandExit = 57665;
 constexpr unsigned kCommandNewWindow = 0xE130;
-constexpr unsigned kCommandHistoryBack = 0x19B1;
-constexpr unsigned kCommandHistoryForward = 0x19B2;
 constexpr std::int32_t kPlaceReachedByLink = 3;
 constexpr unsigned kFirstRecentFile = 0xE110;
 constexpr unsigned kRecentFileCommands = 16;
@@ -213,22 +205,22 @@ void LumenwriteApp::CreateDocumentTemplates()
 
 void LumenwriteApp::ConnectDocumentWindows()
 {
-    for (unsigned id : {kCommandClose, kCommandSave, kCommandSaveAs, kCommandExport})
+    for (unsigned id : {kCommandClose, kCommandSave, kCommandSaveAs, viewcmd::kExport})
         frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
-    for (unsigned id = kFirstLinkCommand; id <= kLastLinkCommand; ++id)
+    for (unsigned id = viewcmd::kFirstLinkCommand; id <= viewcmd::kLastLinkCommand; ++id)
         frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
-    for (unsigned id = kFirstTypesetCommand; id <= kLastTypesetCommand; ++id)
+    for (unsigned id = viewcmd::kFirstTypesetCommand; id <= viewcmd::kLastTypesetCommand; ++id)
         frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
     frame_->SetCommandHandler(kCommandNew, [this] { NewDocumentCommand(); });
     frame_->SetCommandHandler(kCommandOpen, [this] { OnFileOpen(); });
-    frame_->SetCommandHandler(kCommandSaveAll, [this] { OnFileSaveAll(); });
-    frame_->SetCommandHandler(kCommandHistoryBack, [this] { OnHistoryBack(); });
-    frame_->SetCommandHandler(kCommandHistoryForward, [this] { OnHistoryForward(); });
+    frame_->SetCommandHandler(viewcmd::kSaveAll, [this] { OnFileSaveAll(); });
+    frame_->SetCommandHandler(viewcmd::kLinkHistoryBack, [this] { OnHistoryBack(); });
+    frame_->SetCommandHandler(viewcmd::kLinkHistoryForward, [this] { OnHistoryForward(); });
     ConnectDocumentCommands(*this);
     // File > Exit closes the main window as its close button does: every
     // modified document is asked about first.
     frame_->SetCommandHandler(kCommandExit, [this] { frame_->close(); });
-    frame_->SetCommandHandler(kCommandCloseAll, [this] {
+    frame_->SetCommandHandler(viewcmd::kCloseAll, [this] {
         for (LumenwriteDoc* document : Documents()) {
             if (!document->SaveModified()) return;
             document->OnCloseDocument();

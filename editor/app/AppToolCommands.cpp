@@ -13,12 +13,14 @@
 #include "DocumentCommands.h"
 #include "ExportSettingsSheet.h"
 #include "UserSetupSheet.h"
+#include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "FileNameField.h"
 #include "FileUtil.h"
 #include "HelpDialogs.h"
 #include "LatexTextConverter.h"
 #include "LumenwriteView.h"
+#include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "Launcher.h"
 #include "LumenwriteApp.h"
@@ -34,12 +36,6 @@
 
 namespace {
 
-constexpr unsigned kCommandDocumentManager = 0x19B8;
-constexpr unsigned kCommandSaveSettings = 0x19C0;
-constexpr unsigned kCommandUserSetup = 0x19BB;
-constexpr unsigned kCommandExportSettings = 0x19BC;
-constexpr unsigned kCommandLoadSettings = 0x19C1;
-constexpr unsigned kCommandSettingDocument = 0x19F3;
 constexpr unsigned kSettingsFilter = 4170;
 constexpr unsigned kAskOlderVersion = 5262;
 constexpr unsigned kAskNewerVersion = 5263;
@@ -49,19 +45,14 @@ constexpr int kCodeOlderVersion = 13;
 constexpr int kCodeNewerVersion = 14;
 constexpr int kCodeOtherProduct = 15;
 constexpr outside::ProgramSetting kManager{1317, 1318, 1319};
-constexpr unsigned kCommandOpenLocation = 0x1969;
-constexpr unsigned kCommandImportLatex = 0x1971;
-constexpr unsigned kCommandProgramA = 0x19B9;
-constexpr unsigned kCommandProgramB = 0x19BA;
-constexpr unsigned kCommandOutsideDocument = 0x19EE;
-constexpr unsigned kCommandHelpSearch = 0x19F0;
 constexpr unsigned kImportTitle = 4221;
 constexpr unsigned kImportFilter = 4171;
 constexpr outside::ProgramSetting kConverter{1329, 1330, 1331};
 constexpr int kHelpSection = 650;
 constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 // The help documents' commands and the keys of their settings.
-constexpr std::pair<unsigned, int> kHelpDocuments[] = {{0xE142, 653}, {0x19E8, 652}, {0x19ED, 654}, {0x19EF, 656}};
+constexpr std::pair<unsigned, int> kHelpDocuments[] = {
+    {0xE142, 653}, {viewcmd::kHelpDocumentFirst, 652}, {viewcmd::kHelpDocumentSecond, 654}, {viewcmd::kHelpDocumentThird, 656}};
 constexpr int kSearchTextLimit = 200;
 
 QString Filter()
@@ -292,27 +283,27 @@ void LumenwriteApp::OpenHelpDocument(int key)
 void ConnectToolCommands(LumenwriteApp& app)
 {
     CMainFrame* frame = app.MainFrame();
-    frame->SetCommandHandler(kCommandSaveSettings, [&app] { app.OnSaveSettingsFile(); });
-    frame->SetCommandHandler(kCommandLoadSettings, [&app] { app.OnLoadSettingsFile(); });
-    frame->SetCommandHandler(kCommandDocumentManager, [&app] { app.OnDocumentManager(); });
-    frame->SetCommandHandler(kCommandUserSetup, [&app] {
+    frame->SetCommandHandler(viewcmd::kSaveSettings, [&app] { app.OnSaveSettingsFile(); });
+    frame->SetCommandHandler(viewcmd::kLoadSettings, [&app] { app.OnLoadSettingsFile(); });
+    frame->SetCommandHandler(viewcmd::kDocumentManager, [&app] { app.OnDocumentManager(); });
+    frame->SetCommandHandler(viewcmd::kUserSetup, [&app] {
         CUserSetupDlg sheet(app, app.MainFrame(), 0);
         sheet.ChooseStartPage();
         RunViewModal(sheet);
     });
-    frame->SetCommandHandler(kCommandExportSettings, [&app] {
+    frame->SetCommandHandler(viewcmd::kExportSettings, [&app] {
         CExportSettingsDlg sheet(app.MainFrame());
         sheet.SetView(app.ActiveView());
         sheet.ChooseStartPage();
         RunViewModal(sheet);
     });
-    frame->SetCommandHandler(kCommandProgramA, [&app] { app.RunOutsideProgram(1309); });
-    frame->SetCommandHandler(kCommandProgramB, [&app] { app.RunOutsideProgram(1333); });
-    frame->SetCommandHandler(kCommandOpenLocation, [&app] { app.OnOpenLocation(); });
-    frame->SetCommandHandler(kCommandImportLatex, [&app] { app.OnImportLatex(); });
-    frame->SetCommandHandler(kCommandHelpSearch, [&app] { app.OnHelpSearch(); });
+    frame->SetCommandHandler(viewcmd::kRunProgramA, [&app] { app.RunOutsideProgram(1309); });
+    frame->SetCommandHandler(viewcmd::kRunProgramB, [&app] { app.RunOutsideProgram(1333); });
+    frame->SetCommandHandler(viewcmd::kOpenLocation, [&app] { app.OnOpenLocation(); });
+    frame->SetCommandHandler(viewcmd::kImportLatex, [&app] { app.OnImportLatex(); });
+    frame->SetCommandHandler(viewcmd::kHelpSearch, [&app] { app.OnHelpSearch(); });
     for (const auto& [command, key] : kHelpDocuments) frame->SetCommandHandler(command, [&app, key = key] { app.OpenHelpDocument(key); });
-    frame->SetCommandHandler(kCommandOutsideDocument, [&app] {
+    frame->SetCommandHandler(viewcmd::kOutsideDocument, [&app] {
         TextString path;
         if (!app.Settings()->GetString(setting::kOutsideDocument, setting::kOutsideDocumentFile, path, kRead) || path.IsEmpty()) {
             ShowAlert(AlertWarning, alertid::kNoOutsideDocument);
@@ -320,7 +311,7 @@ void ConnectToolCommands(LumenwriteApp& app)
         }
         app.OpenWithShell(path.c_str());
     });
-    frame->SetCommandHandler(kCommandSettingDocument, [&app] {
+    frame->SetCommandHandler(viewcmd::kSettingDocument, [&app] {
         TextString target;
         if (app.Settings()->GetString(650, 657, target, RegistryStore::kHiveUserThenMachine) && !target.IsEmpty())
             app.OpenWithPreparation(target.c_str(), app.FileTypes(LumenwriteApp::kOpenTypes), 0, -1, false, true);

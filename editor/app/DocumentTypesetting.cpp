@@ -29,6 +29,7 @@
 #include "TypesetOptionsDlg.h"
 #include "TypesetPrintDlg.h"
 #include "TypesetStrings.h"
+#include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "platform/gdi/Printers.h"
 #include "platform/proc/Process.h"
@@ -194,15 +195,15 @@ struct Command {
     int set = 0;
 };
 
-// The command ids 0x19D3-0x19DE run preview, print and compile for DVI and
-// PDF in two sets; 0x19E0-0x19E3 BibTeX and MakeIndex alone; 0x19E4/0x19E5
-// the options sheet of each set; 0x19D1 the general settings of typesetting
-// and portable LaTeX.
+// The typesetting runs go preview, print, compile for DVI and then PDF, in
+// two sets; then BibTeX and MakeIndex alone for each set; then the options
+// sheet of each set. The portable settings command opens the general
+// settings of typesetting and portable LaTeX.
 Command Decode(unsigned id)
 {
     Command command;
-    if (id >= 0x19D3 && id <= 0x19DE) {
-        const unsigned n = id - 0x19D3;
+    if (id >= viewcmd::kFirstTypesetRun && id <= viewcmd::kLastTypesetRun) {
+        const unsigned n = id - viewcmd::kFirstTypesetRun;
         command.set = static_cast<int>(n / 6);
         command.pdf = (n % 6) >= 3;
         switch (n % 3) {
@@ -210,13 +211,13 @@ Command Decode(unsigned id)
         case 1: command.action = Action::kPrint; break;
         case 2: command.action = Action::kCompile; break;
         }
-    } else if (id >= 0x19E0 && id <= 0x19E3) {
-        command.set = static_cast<int>((id - 0x19E0) / 2);
-        command.action = (id - 0x19E0) % 2 ? Action::kMakeIndex : Action::kBibTeX;
-    } else if (id == 0x19E4 || id == 0x19E5) {
-        command.set = static_cast<int>(id - 0x19E4);
+    } else if (id >= viewcmd::kBibTeX && id <= viewcmd::kMakeIndexSecondSet) {
+        command.set = static_cast<int>((id - viewcmd::kBibTeX) / 2);
+        command.action = (id - viewcmd::kBibTeX) % 2 ? Action::kMakeIndex : Action::kBibTeX;
+    } else if (id == viewcmd::kTypesetOptions || id == viewcmd::kTypesetOptionsSecondSet) {
+        command.set = static_cast<int>(id - viewcmd::kTypesetOptions);
         command.action = Action::kOptions;
-    } else if (id == 0x19D1) {
+    } else if (id == viewcmd::kPortableSettings) {
         command.action = Action::kPortableSettings;
     }
     return command;

@@ -333,13 +333,13 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action)
         return;
     }
     // The engine's own setup while an engine that has one runs.
-    if (id == 0x19BE) {
+    if (id == viewcmd::kEngineSetup) {
         const int kind = EngineManager::Instance().EngineKind();
         action->setEnabled(kind == 1 || kind == 4);
         return;
     }
     // Save All while some document can be saved.
-    if (id == 0x196A && app) {
+    if (id == viewcmd::kSaveAll && app) {
         bool any = false;
         for (LumenwriteDoc* document : app->Documents()) any = any || document->CanSave();
         action->setEnabled(any);
@@ -347,12 +347,12 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action)
     }
     // Back and forward while the link history has an entry that way; its
     // list while it has any.
-    if ((id == 0x19B0 || id == 0x19B1 || id == 0x19B2) && app) {
+    if ((id == viewcmd::kLinkHistoryList || id == viewcmd::kLinkHistoryBack || id == viewcmd::kLinkHistoryForward) && app) {
         const JumpHistory* history = app->LinkHistory();
         const bool back = history && history->Count() > 0 && history->Current() > 0;
         const bool forward = history && history->Current() < history->Count() - 1;
         const bool any = history && history->Count() > 0;
-        action->setEnabled(id == 0x19B0 ? any : id == 0x19B1 ? back : forward);
+        action->setEnabled(id == viewcmd::kLinkHistoryList ? any : id == viewcmd::kLinkHistoryBack ? back : forward);
         return;
     }
     // The document commands follow the active document's rules; without a

@@ -33,6 +33,7 @@
 #include "MainFrame.h"
 #include "MainFrameCombos.h"
 #include "RequestRouting.h"
+#include "ViewCommands.h"
 #include "settings/IniDbase.h"
 #include "TagPropertyStore.h"
 #include "editor/requests/SettingKeys.h"
@@ -224,9 +225,9 @@ void CMainFrame::SetModeButton(unsigned command, int image)
     bar->SetButton(16, command, image);
 }
 
-void CMainFrame::SetModeButtonMath() { SetModeButton(6527, 16); }
+void CMainFrame::SetModeButtonMath() { SetModeButton(viewcmd::kTextMode, 16); }
 
-void CMainFrame::SetModeButtonText() { SetModeButton(6526, 13); }
+void CMainFrame::SetModeButtonText() { SetModeButton(viewcmd::kMathMode, 13); }
 
 // ---- View mode --------------------------------------------------------------------------
 
@@ -363,7 +364,7 @@ void CMainFrame::ConnectComboBoxes()
     SetCommandHandler(57649, [this] { OnWindowArrangeIcons(); });
     SetCommandHandler(9658, [this] { OnOpenAsQuiz(); });
     SetCommandHandler(9659, [this] { OnPrintQuiz(); });
-    SetCommandHandler(0x1A55, [this] { OnCommand6741(); });
+    SetCommandHandler(viewcmd::kFrameParagraphCommand, [this] { OnCommand6741(); });
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)

@@ -25,6 +25,7 @@
 #include "OptionSlots.h"
 #include "RegistryEntry.h"
 #include "StringIds.h"
+#include "SymbolChars.h"
 #include "TextConvert.h"
 #include "ViewCommands.h"
 #include "ViewFiles.h"
@@ -37,10 +38,6 @@ namespace {
 constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 constexpr unsigned kAboutCommand = 57664;
 constexpr unsigned kUndoCommand = 57643;
-constexpr unsigned kMathematicsCommand = 6526;
-constexpr unsigned kTextCommand = 6527;
-constexpr unsigned kFirstContextCommand = 6647;
-constexpr unsigned kLastContextCommand = 6657;
 constexpr unsigned kReadOnlyPane = 93;
 constexpr unsigned kStatusBarCommand = 59393;
 
@@ -78,9 +75,9 @@ bool InRange(unsigned id, unsigned first, unsigned last) { return id >= first &&
 int HelpDocumentKey(unsigned id)
 {
     switch (id) {
-    case 0x19E8: return 652;
-    case 0x19ED: return 654;
-    case 0x19EF: return 656;
+    case viewcmd::kHelpDocumentFirst: return 652;
+    case viewcmd::kHelpDocumentSecond: return 654;
+    case viewcmd::kHelpDocumentThird: return 656;
     case 0xE142: return 653;
     default: return 0;
     }
@@ -131,8 +128,8 @@ void CMainFrame::OnInitMenu(QMenuBar* bar)
         for (QAction* item : bar->actions())
             if (item->menu()) RemoveCommandFrom(item->menu(), command);
     };
-    if (!fileAPresent_) remove(6586);
-    if (!fileBPresent_) remove(6585);
+    if (!fileAPresent_) remove(viewcmd::kRunProgramB);
+    if (!fileBPresent_) remove(viewcmd::kRunProgramA);
     if (QAction* about = FindCommandAction(kAboutCommand)) {
         const TextString format = GetResText(stringid::kAboutMenuFormat);
         about->setText(QString::fromUtf8(FormatText(format.c_str(), kProductName).c_str()));
@@ -159,7 +156,7 @@ void CMainFrame::OnInitMenuPopup(QMenu* popup, int index, bool systemMenu)
             // The caret's context section of the previous opening goes first.
             while (!popup->actions().isEmpty()) {
                 QAction* last = popup->actions().last();
-                if (!last->isSeparator() && !InRange(CommandOf(last), kFirstContextCommand, kLastContextCommand)) break;
+                if (!last->isSeparator() && !InRange(CommandOf(last), viewcmd::kFirstContextItem, viewcmd::kLastContextItem)) break;
                 popup->removeAction(last);
                 if (last->isSeparator()) delete last;
             }
@@ -183,7 +180,7 @@ void CMainFrame::OnInitMenuPopup(QMenu* popup, int index, bool systemMenu)
                     popup->addSeparator();
                     for (int key : {6, 1, 2, 4, 5, 3, 7}) {
                         if (!slots.HasKey(key)) continue;
-                        const unsigned command = 6646 + static_cast<unsigned>(key);
+                        const unsigned command = viewcmd::kFirstContextItem + static_cast<unsigned>(key - 1);
                         QAction* item = CommandAction(command);
                         item->setText(ResText(command));
                         popup->addAction(item);
@@ -192,7 +189,7 @@ void CMainFrame::OnInitMenuPopup(QMenu* popup, int index, bool systemMenu)
             }
         } else if (p == 2 && !popup->actions().isEmpty()) {
             const bool inMathematics = slots.Value(0) != 0;
-            QAction* replacement = CommandAction(inMathematics ? kTextCommand : kMathematicsCommand);
+            QAction* replacement = CommandAction(inMathematics ? viewcmd::kTextMode : viewcmd::kMathMode);
             replacement->setText(ResText(inMathematics ? 6705 : 6704));
             QAction* first = popup->actions().first();
             if (first != replacement) {
@@ -244,12 +241,13 @@ bool CMainFrame::UpdateFrameCommand(unsigned id, QAction* action)
     }
     const bool modal = ModalHosted();
     const bool windowActive = MDIClient() && MDIClient()->activeSubWindow();
-    if (id == 0x19B3 || id == 0x19B4 || id == 0x19B6 || id == 0x19BF || InRange(id, 0x19C2, 0x19CB) || id == 0x19E6 ||
-        InRange(id, 0xE130, 0xE134) || InRange(id, 0xFF00, 0xFF0A)) {
+    if (id == viewcmd::kTagAppearance || id == viewcmd::kTagList || id == viewcmd::kWholeObject || id == viewcmd::kAutoSubstitution ||
+        InRange(id, viewcmd::kFirstUserTool, viewcmd::kLastUserTool) || id == viewcmd::kCloseAll || InRange(id, 0xE130, 0xE134) ||
+        InRange(id, 0xFF00, 0xFF0A)) {
         action->setEnabled(!modal && windowActive);
         return true;
     }
-    if (id == 0x19B7) {
+    if (id == viewcmd::kSpellCheck) {
         int on = 0;
         IniDbase* settings = app ? app->Settings() : nullptr;
         LumenwriteView* view = app ? app->ActiveView() : nullptr;
@@ -257,17 +255,17 @@ bool CMainFrame::UpdateFrameCommand(unsigned id, QAction* action)
                            view && !view->GetDocument().IsReadOnly());
         return true;
     }
-    if (InRange(id, 0x1A73, 0x1B26)) {
+    if (InRange(id, viewcmd::kFirstComputeCommand, viewcmd::kLastComputeCommand)) {
         action->setEnabled(false);
         return true;
     }
-    if (id == 0x19EE || InRange(id, 0xE135, 0xE13F) || id == 0xE141 || InRange(id, 0xE150, 0xE151) || id == 0xE803 ||
+    if (id == viewcmd::kOutsideDocument || InRange(id, 0xE135, 0xE13F) || id == 0xE141 || InRange(id, 0xE150, 0xE151) || id == 0xE803 ||
         InRange(id, 0xE900, 0xEA21)) {
         action->setEnabled(!modal);
         return true;
     }
     // Search Help with an index of the help documents.
-    if (id == 0x19F0) {
+    if (id == viewcmd::kHelpSearch) {
         action->setEnabled(!modal && app && !app->HelpIndexPath().empty());
         return true;
     }
@@ -283,7 +281,8 @@ bool CMainFrame::UpdateFrameCommand(unsigned id, QAction* action)
     }
     // Routed to a handler that leaves them as they are; the palette
     // commands keep their state too (their buttons follow the palettes).
-    return id == 0x19E7 || InRange(id, 0x19E9, 0x19EB) || InRange(id, 0x1A18, 0x1A22);
+    return id == viewcmd::kKeepStateCommand || InRange(id, viewcmd::kFirstKeepStateCommand, viewcmd::kLastKeepStateCommand) ||
+           InRange(id, kFirstPaletteToggle, kLastPaletteToggle);
 }
 
 void CMainFrame::UpdateStatusPanes()

@@ -12,6 +12,7 @@
 #include "EngineManager.h"
 #include "EngineRequest.h"
 #include "RequestCodes.h"
+#include "ViewCommands.h"
 #include "FrameProperties.h"
 #include "PlotDefaults.h"
 #include "PlotFrameNode.h"
@@ -28,20 +29,6 @@ using namespace viewfiles;
 
 namespace {
 
-constexpr unsigned kDocumentSettingsCommand = 0x1A73;
-constexpr unsigned kMatrixFillCommand = 0x1A74;
-constexpr unsigned kDimensionCommand = 0x1A75;
-constexpr unsigned kChangeVariableCommand = 0x1A76;
-constexpr unsigned kImplicitDiffCommand = 0x1A77;
-constexpr unsigned kByPartsCommand = 0x1A78;
-constexpr unsigned kIteratesCommand = 0x1A79;
-constexpr unsigned kPlotVariablesCommand = 0x1A81;
-constexpr unsigned kDefinitionsCommand = 0x1A7A;
-constexpr unsigned kProbabilityCommand = 0x1A83;
-constexpr unsigned kCountBoundCommand = 0x1A84;
-constexpr unsigned kEngineNameCommand = 0x1AF3;
-constexpr unsigned kRandomMatrixCommand = 0x1AF2;
-constexpr unsigned kRandomNumbersCommand = 0x1A85;
 
 // The largest matrix the commands make (the user setup may change it).
 constexpr int kMatrixSection = 706, kMaxRowsKey = 711, kMaxColumnsKey = 712, kDefaultMatrixSize = 10;
@@ -71,7 +58,7 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
     const QPointer<LumenwriteView> self(this);
     const ComputeSender sender{[self](EngineRequest& request) { return self && self->ExecuteRequest(request); }, document_.CommandTarget()};
     switch (id) {
-    case kDocumentSettingsCommand: {
+    case viewcmd::kComputeDocumentSettings: {
         // The document's own values go into its properties, which it
         // saves with itself.
         DocumentProperties* properties = document_.GetDocumentProperties();
@@ -97,14 +84,14 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         }
         return true;
     }
-    case kChangeVariableCommand:
-    case kImplicitDiffCommand:
-    case kByPartsCommand: {
-        const int mode = id == kChangeVariableCommand ? 2 : id == kImplicitDiffCommand ? 0 : 1;
+    case viewcmd::kChangeVariable:
+    case viewcmd::kImplicitDifferentiation:
+    case viewcmd::kIntegrateByParts: {
+        const int mode = id == viewcmd::kChangeVariable ? 2 : id == viewcmd::kImplicitDifferentiation ? 0 : 1;
         StartComputeDialog(new ComputeArgumentDialog(this, mode, nullptr, sender));
         return true;
     }
-    case kMatrixFillCommand: {
+    case viewcmd::kMatrixFill: {
         // A matrix selected in the document gives its size: the probe
         // answers in place (argument 0 becomes 2 inside a matrix).
         EngineRequest probe(req::ReqQueryObjectKind, document_.CommandTarget());
@@ -122,13 +109,13 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
                                                 }));
         return true;
     }
-    case kDefinitionsCommand:
+    case viewcmd::kComputeDefinitions:
         // The list is shown by the dialogs that hold editing views,
         // made above this library.
         OpenViewDialogFor(*this, id);
         return true;
-    case kIteratesCommand: StartComputeDialog(new ExprCountDialog(this, sender)); return true;
-    case kPlotVariablesCommand: {
+    case viewcmd::kIterates: StartComputeDialog(new ExprCountDialog(this, sender)); return true;
+    case viewcmd::kPlotVariables: {
         // The list typed last, else the engine's plot variables without
         // their brackets.
         std::string initial = VariablesDialog::LastTyped();
@@ -139,13 +126,13 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         StartComputeDialog(new VariablesDialog(this, initial, sender));
         return true;
     }
-    case kEngineNameCommand: {
+    case viewcmd::kEngineName: {
         // Only the two engines that read function libraries bind names.
         const int kind = EngineManager::Instance().EngineKind();
         if (kind == 1 || kind == 4) StartComputeDialog(new EngineNameDialog(this, kind, sender));
         return true;
     }
-    case kDimensionCommand: {
+    case viewcmd::kMatrixDimension: {
         constexpr int kSection = 1156, kKey = 1157;
         const int maximum = std::max(1, ReadInt(kMatrixSection, kMaxColumnsKey, kDefaultMatrixSize));
         DimensionDialog dialog(this, std::clamp(ReadInt(kSection, kKey, 1), 1, maximum), maximum);
@@ -159,7 +146,7 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         ExecuteRequest(request);
         return true;
     }
-    case kProbabilityCommand: {
+    case viewcmd::kProbability: {
         constexpr int kSection = 1138, kKey = 1139;
         ProbabilityDialog dialog(this, ReadText(kSection, kKey));
         if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
@@ -172,7 +159,7 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         ExecuteRequest(request);
         return true;
     }
-    case kCountBoundCommand: {
+    case viewcmd::kCountBound: {
         constexpr int kSection = 1135, kCountKey = 1136, kBoundKey = 1137;
         const std::string stored = ReadText(kSection, kBoundKey);
         const std::string bound = stored.empty() ? std::string(1, 'M') : stored;
@@ -189,7 +176,7 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         ExecuteRequest(request);
         return true;
     }
-    case kRandomNumbersCommand: {
+    case viewcmd::kRandomNumbers: {
         constexpr int kSection = 1140, kDistributionKey = 1141, kCountKey = 1142, kFirstKey = 1143, kSecondKey = 1144;
         RandomNumbersDialog dialog(this, ReadInt(kSection, kDistributionKey, 7), ReadInt(kSection, kCountKey, 10),
                                    ReadText(kSection, kFirstKey), ReadText(kSection, kSecondKey));
@@ -211,7 +198,7 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id)
         ExecuteRequest(request);
         return true;
     }
-    case kRandomMatrixCommand: {
+    case viewcmd::kRandomMatrix: {
         constexpr int kSection = 1145, kRowsKey = 1146, kColumnsKey = 1147, kKindKey = 1148, kLowerKey = 1149, kUpperKey = 1150;
         RandomMatrixDialog dialog(this, ReadInt(kSection, kRowsKey, 3), ReadInt(kSection, kColumnsKey, 3),
                                   ReadInt(kMatrixSection, kMaxRowsKey, kDefaultMatrixSize),

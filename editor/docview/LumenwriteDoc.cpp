@@ -1206,16 +1206,16 @@ bool LumenwriteDoc::IsCommandEnabled(unsigned id)
             if (!gTypesetHook || !gTypesetHook(*this, id, false)) return false;
             const bool url = FileSpec(pathName_).IsUrl();
             switch (id) {
-            case 0x19E4:
-            case 0x19E5: return true;
-            case 0x19D5:
-            case 0x19D8:
-            case 0x19DB:
-            case 0x19DE:
-            case 0x19E0:
-            case 0x19E1:
-            case 0x19E2:
-            case 0x19E3:
+            case viewcmd::kTypesetOptions:
+            case viewcmd::kTypesetOptionsSecondSet: return true;
+            case viewcmd::kCompileDvi:
+            case viewcmd::kCompilePdf:
+            case viewcmd::kCompileDviSecondSet:
+            case viewcmd::kCompilePdfSecondSet:
+            case viewcmd::kBibTeX:
+            case viewcmd::kMakeIndex:
+            case viewcmd::kBibTeXSecondSet:
+            case viewcmd::kMakeIndexSecondSet:
                 // The written results of a saved document.
                 return !pathName_.IsEmpty() && !CanSave() && !openMark_ && folderWritable_ && !url &&
                        !(GetDocumentFlags() & kFlagLatexParent);

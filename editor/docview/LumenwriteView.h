@@ -52,7 +52,7 @@ class DeviceContext;
 class LumenwriteView : public QWidget, public ViewRequestEntry, public CLumenwriteView {
 public:
     // The view's own command that drains its request queue.
-    static constexpr unsigned kDrainCommand = 0x19F4;
+    static constexpr unsigned kDrainCommand = viewcmd::kDrainRequests;
 
     LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame);
     ~LumenwriteView() override;

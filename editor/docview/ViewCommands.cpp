@@ -130,8 +130,9 @@ bool ChangesDocument(unsigned id)
     const auto in = [id](unsigned first, unsigned last) { return id >= first && id <= last; };
     return id == kInsertFragment || id == kInsertPicture || id == kInsertFile || id == kObjectProperties || id == kDeleteSelection ||
            in(kTextTagNormal, kSubDocument) || id == kApplyTag || id == kAutoSubstitution || in(kScratchWindow, kBibliographyScheme) ||
-           in(0x19F6, 0x1A02) || in(0x1A14, 0x1A17) || in(0x1A73, 0x1B26) || id == kEditCut || id == kEditPaste ||
-           id == kEditPasteSpecial || id == kEditReplace || id == kEditUndo || id == kEditRedo;
+           in(kFirstContextCommand, kLastContextCommand) || in(kFirstQuickInsert, kLastQuickInsert) ||
+           in(kFirstComputeCommand, kLastComputeCommand) || id == kEditCut || id == kEditPaste || id == kEditPasteSpecial ||
+           id == kEditReplace || id == kEditUndo || id == kEditRedo;
 }
 
 unsigned UndoKindName(int kind)
@@ -192,7 +193,7 @@ constexpr unsigned kLeadinDialog = 6308, kLeadinLevelsDialog = 6280;
 // a result's text.
 constexpr unsigned kNoteDialog = 6312, kResultViewer = 6423, kCellContentDialog = 6397;
 // A formula's mathematics (an editing view) and its computation.
-constexpr unsigned kFormulaDialog = 6461, kFormulaCommand = 0x1996;
+constexpr unsigned kFormulaDialog = 6461;
 
 using viewfiles::ReadInt;
 using viewfiles::ReadText;
@@ -220,20 +221,20 @@ const std::vector<PlainCommand>& PlainCommands()
         {kCopyPlainText, req::ReqCopy, -1, {{11, 1}}},
         {kMathMode, req::ReqSetMathMode, -1, {{0, 2}}},
         {kTextMode, req::ReqSetMathMode, -1, {{0, 1}}},
-        {0x1984, req::ReqInsertNode, 1, {}},
-        {0x1985, req::ReqInsertNode, 0, {}},
-        {0x19F9, req::ReqModifyObject, 18, {{7, 7}}},
-        {0x19FA, req::ReqModifyObject, 18, {{7, 5}}},
-        {0x19FB, req::ReqModifyObject, 18, {{7, 4}}},
-        {0x19FC, req::ReqCode2, -1, {}},
-        {0x19FE, req::ReqDropRange, -1, {{0, 1}}},
-        {0x19FF, req::ReqDropRange, -1, {{0, 2}}},
-        {0x1A00, req::ReqDropRange, -1, {{0, 3}}},
-        {0x1A01, req::ReqDropRange, -1, {{0, 0}}},
-        {0x1A14, req::ReqInsertNode, 4, {{1, 0xE080}, {2, 0xE096}}},
-        {0x1A15, req::ReqInsertNode, 4, {{1, 0xE081}, {2, 0xE095}}},
-        {0x1A16, req::ReqInsertNode, 6, {{1, 0x2211}, {2, 0}, {3, 0}}},
-        {0x1A17, req::ReqInsertNode, 6, {{1, 0x222B}, {2, 0}, {3, 0}}},
+        {kInsertObjectKind1, req::ReqInsertNode, 1, {}},
+        {kInsertObjectKind0, req::ReqInsertNode, 0, {}},
+        {kTableDeleteColumns, req::ReqModifyObject, 18, {{7, 7}}},
+        {kTableMergeCells, req::ReqModifyObject, 18, {{7, 5}}},
+        {kTableSplitCells, req::ReqModifyObject, 18, {{7, 4}}},
+        {kContextRequest2, req::ReqCode2, -1, {}},
+        {kDropRange1, req::ReqDropRange, -1, {{0, 1}}},
+        {kDropRange2, req::ReqDropRange, -1, {{0, 2}}},
+        {kDropRange3, req::ReqDropRange, -1, {{0, 3}}},
+        {kDropRange0, req::ReqDropRange, -1, {{0, 0}}},
+        {kQuickDelimiters0, req::ReqInsertNode, 4, {{1, 0xE080}, {2, 0xE096}}},
+        {kQuickDelimiters1, req::ReqInsertNode, 4, {{1, 0xE081}, {2, 0xE095}}},
+        {kQuickSum, req::ReqInsertNode, 6, {{1, 0x2211}, {2, 0}, {3, 0}}},
+        {kQuickIntegral, req::ReqInsertNode, 6, {{1, 0x222B}, {2, 0}, {3, 0}}},
         {kEditCopy, req::ReqCopy, -1, {}},
         {kEditCut, req::ReqCut, -1, {}},
         {kEditUndo, req::ReqUndo, -1, {}},
@@ -319,10 +320,11 @@ CommandState LumenwriteView::CommandStateOf(unsigned id)
     } else if (id == kFilePrint || id == kFilePrintDirect || id == kFilePrintPreview) {
         state.enabled = (document_.GetDocumentFlags() & 0x8000) == 0;
     } else if (id == kInsertFragment || id == kInsertPicture || InRange(id, kTextTagNormal, kHtmlField) || id == kTarget ||
-               id == kTexLink || id == kApplyTag || id == kAutoSubstitution || InRange(id, 0x19F6, 0x1A02) || InRange(id, 0x1A14, 0x1A17)) {
+               id == kTexLink || id == kApplyTag || id == kAutoSubstitution || InRange(id, kFirstContextCommand, kLastContextCommand) ||
+               InRange(id, kFirstQuickInsert, kLastQuickInsert)) {
         state.enabled = guarded;
         if (id == kNote) state.enabled = !readOnly && (document_.GetKind() & 0x40) == 0 && HasViewDialogOpener();
-        if (id == kFormulaCommand) state.enabled = guarded && ComputationAvailable() && HasViewDialogOpener();
+        if (id == kFormula) state.enabled = guarded && ComputationAvailable() && HasViewDialogOpener();
         if (id == kUnitPanel) {
             DocumentHost* host = GetDocumentHost();
             state.enabled = guarded && host && host->HasDialog6462();
@@ -330,7 +332,7 @@ CommandState LumenwriteView::CommandStateOf(unsigned id)
         if (id == kAutoSubstitution || id == kCitation || id == kTarget || id == kTexLink || id == kHypertextLink || id == kIndexEntry ||
             id == kFunctionName)
             state.enabled = guarded && HasViewDialogOpener();
-    } else if (InRange(id, 0x1A73, 0x1B26)) {
+    } else if (InRange(id, kFirstComputeCommand, kLastComputeCommand)) {
         state.enabled = guarded && ComputationAvailable();
     } else if (id == kInsertFile) {
         state.enabled = !readOnly && document_.GetKind() == 0;
@@ -669,7 +671,7 @@ bool LumenwriteView::OnViewCommand(unsigned id)
     case kIndexEntry:
     case kFunctionName: OpenViewDialogFor(*this, id); return true;
     case kNote: OpenViewDialogFor(*this, kNoteDialog); return true;
-    case kFormulaCommand: OpenViewDialogFor(*this, kFormulaDialog); return true;
+    case kFormula: OpenViewDialogFor(*this, kFormulaDialog); return true;
     case kTexButton:
     case kButtonKind:
     case kTexField:
@@ -1527,7 +1529,6 @@ void LumenwriteView::RunUserTool(int tool)
 // column holds the dependent values are asked, remembered, and sent.
 bool LumenwriteView::RunComputeOptionDialog(unsigned id)
 {
-    constexpr unsigned kFitCurve = 0x1A82;
     constexpr int kSection = 1131, kMethodKey = 1132, kCountKey = 1133, kOptionKey = 1134;
     if (id != kFitCurve) return false;
     int method = ReadInt(kSection, kMethodKey, 1);

@@ -103,11 +103,112 @@ constexpr unsigned kLastTypesetCommand = 0x19E5;
 // The commands of the link relations (contents, index ... made).
 constexpr unsigned kFirstLinkCommand = 0x1A33;
 constexpr unsigned kLastLinkCommand = 0x1A4A;
+// The typesetting runs: preview, print and compile, for DVI then PDF, in
+// two sets (the option set of each).
+constexpr unsigned kFirstTypesetRun = 0x19D3;
+constexpr unsigned kLastTypesetRun = 0x19DE;
+constexpr unsigned kCompileDvi = 0x19D5;
+constexpr unsigned kCompilePdf = 0x19D8;
+constexpr unsigned kCompileDviSecondSet = 0x19DB;
+constexpr unsigned kCompilePdfSecondSet = 0x19DE;
+// BibTeX and MakeIndex alone, in the two sets.
+constexpr unsigned kBibTeX = 0x19E0;
+constexpr unsigned kMakeIndex = 0x19E1;
+constexpr unsigned kBibTeXSecondSet = 0x19E2;
+constexpr unsigned kMakeIndexSecondSet = 0x19E3;
+// The options sheet of each set.
+constexpr unsigned kTypesetOptions = 0x19E4;
+constexpr unsigned kTypesetOptionsSecondSet = 0x19E5;
+// The application's commands that the frame gives a state.
+constexpr unsigned kSaveAll = 0x196A;
+constexpr unsigned kLinkHistoryList = 0x19B0;
+constexpr unsigned kLinkHistoryBack = 0x19B1;
+constexpr unsigned kLinkHistoryForward = 0x19B2;
+constexpr unsigned kTagAppearance = 0x19B3;
+constexpr unsigned kTagList = 0x19B4;
+constexpr unsigned kEngineSetup = 0x19BE;
+// The two outside programs of the settings 1309 and 1333.
+constexpr unsigned kRunProgramA = 0x19B9;
+constexpr unsigned kRunProgramB = 0x19BA;
+constexpr unsigned kOpenLocation = 0x1969;
+constexpr unsigned kImportLatex = 0x1971;
+// The settings: the document manager, the user's setup, export, save and
+// load of the settings, and the document that describes them.
+constexpr unsigned kDocumentManager = 0x19B8;
+constexpr unsigned kUserSetup = 0x19BB;
+constexpr unsigned kExportSettings = 0x19BC;
+constexpr unsigned kSaveSettings = 0x19C0;
+constexpr unsigned kLoadSettings = 0x19C1;
+constexpr unsigned kSettingDocument = 0x19F3;
+constexpr unsigned kCloseAll = 0x19E6;
+// The help documents of the settings (650, 652), (650, 654), (650, 656).
+constexpr unsigned kHelpDocumentFirst = 0x19E8;
+constexpr unsigned kHelpDocumentSecond = 0x19ED;
+constexpr unsigned kHelpDocumentThird = 0x19EF;
+// Commands run outside any document, and Search Help.
+constexpr unsigned kOutsideDocument = 0x19EE;
+constexpr unsigned kHelpSearch = 0x19F0;
+// Commands whose items keep the state they have.
+constexpr unsigned kKeepStateCommand = 0x19E7;
+constexpr unsigned kFirstKeepStateCommand = 0x19E9;
+constexpr unsigned kLastKeepStateCommand = 0x19EB;
+// The view sends it to the frame, which sends the paragraph request 22 to
+// the active view.
+constexpr unsigned kFrameParagraphCommand = 0x1A55;
+// The commands of the context menu and its items (insert rows and columns,
+// table edits, drop ranges ...).
+constexpr unsigned kFirstContextCommand = 0x19F6;
+constexpr unsigned kLastContextCommand = 0x1A02;
+// Objects of kinds 1 and 0 at the caret.
+constexpr unsigned kInsertObjectKind1 = 0x1984;
+constexpr unsigned kInsertObjectKind0 = 0x1985;
+// Table edits: delete columns, merge cells, split cells.
+constexpr unsigned kTableDeleteColumns = 0x19F9;
+constexpr unsigned kTableMergeCells = 0x19FA;
+constexpr unsigned kTableSplitCells = 0x19FB;
+constexpr unsigned kContextRequest2 = 0x19FC;
+// The drop-range request with its mode 1, 2, 3 and 0.
+constexpr unsigned kDropRange1 = 0x19FE;
+constexpr unsigned kDropRange2 = 0x19FF;
+constexpr unsigned kDropRange3 = 0x1A00;
+constexpr unsigned kDropRange0 = 0x1A01;
+// Quick inserts: the first two delimiter pairs, a sum and an integral.
+constexpr unsigned kFirstQuickInsert = 0x1A14;
+constexpr unsigned kQuickDelimiters0 = 0x1A14;
+constexpr unsigned kQuickDelimiters1 = 0x1A15;
+constexpr unsigned kQuickSum = 0x1A16;
+constexpr unsigned kQuickIntegral = 0x1A17;
+constexpr unsigned kLastQuickInsert = 0x1A17;
+// The formula dialog with its computation.
+constexpr unsigned kFormula = 0x1996;
+// The computation commands (they need an engine).
+constexpr unsigned kFirstComputeCommand = 0x1A73;
+constexpr unsigned kLastComputeCommand = 0x1B26;
+// Fit a curve to the selected data.
+constexpr unsigned kFitCurve = 0x1A82;
+// The computation commands that ask for their settings first.
+constexpr unsigned kComputeDocumentSettings = 0x1A73;
+constexpr unsigned kMatrixFill = 0x1A74;
+constexpr unsigned kMatrixDimension = 0x1A75;
+constexpr unsigned kChangeVariable = 0x1A76;
+constexpr unsigned kImplicitDifferentiation = 0x1A77;
+constexpr unsigned kIntegrateByParts = 0x1A78;
+constexpr unsigned kIterates = 0x1A79;
+constexpr unsigned kComputeDefinitions = 0x1A7A;
+constexpr unsigned kPlotVariables = 0x1A81;
+constexpr unsigned kProbability = 0x1A83;
+constexpr unsigned kCountBound = 0x1A84;
+constexpr unsigned kRandomNumbers = 0x1A85;
+constexpr unsigned kRandomMatrix = 0x1AF2;
+constexpr unsigned kEngineName = 0x1AF3;
+// The view drains its queue of posted requests.
+constexpr unsigned kDrainRequests = 0x19F4;
 constexpr unsigned kWholeObject = 0x19B6;
 constexpr unsigned kSpellCheck = 0x19B7;
 constexpr unsigned kFirstUserTool = 0x19C2;
 constexpr unsigned kLastUserTool = 0x19CB;
 constexpr unsigned kFirstContextItem = 0x19F7;  // item kinds 1..11
+constexpr unsigned kLastContextItem = 0x1A01;
 constexpr unsigned kContextMenuAtCaret = 0x1A03;
 constexpr unsigned kFilePrint = 0xE107;
 constexpr unsigned kFilePrintDirect = 0xE108;

@@ -81,6 +81,7 @@ enum Code : std::int32_t {
     ReqSelectAll = 107,
     ReqBeginFind = 116,
     ReqEndFind = 117,
+    ReqConfirmReplace = 118,  // a paragraph container asks the replace dialog to confirm a replacement
     ReqGetPart = 119,
     ReqDocumentChanged = 120,  // a handled request that changed the document comes back with this code
     ReqNodeAction121 = 121,
@@ -119,10 +120,10 @@ enum Code : std::int32_t {
     ReqEditSubDocument = 109,  // an existing sub-document button
     ReqEditBibliography = 115,  // an existing bibliography button
     // A space of a configured class (integer 0: 2-5) is inserted as its
-    // preset says, or the preset's options are asked for first (93).
+    // preset says, or the preset's options are asked for first
+    // (ReqSpacePresetOptions).
     ReqSpacePreset = 92,
     ReqSpacePresetOptions = 93,
-    ReqConfirmReplace = 118,  // a paragraph container asks the replace dialog to confirm a replacement
     // A document with a LaTeX parent is about to be typeset: the view asks
     // where its counters start (answer: integer 0 set to 0 on OK).
     ReqCounterStartValues = 80,

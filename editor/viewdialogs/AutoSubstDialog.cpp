@@ -375,9 +375,9 @@ void CAutoSubstDlg::OnOK()
 
 bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest* request, const ViewDialogServices& services)
 {
-    constexpr unsigned kAutoSubstitution = 0x19BF, kCitation = 0x199B, kTarget = 0x19A0, kTexLink = 0x19A1, kFunctionName = 0x198B;
-    constexpr unsigned kHypertextLink = 0x1997, kIndexEntry = 0x1999;
-    constexpr unsigned kBibliography = 0x199C, kBibliographyScheme = 0x19CF, kGoToMarker = 0x19AE;
+    using viewcmd::kAutoSubstitution, viewcmd::kCitation, viewcmd::kTarget, viewcmd::kTexLink, viewcmd::kFunctionName;
+    using viewcmd::kBibliography, viewcmd::kBibliographyScheme, viewcmd::kGoToMarker;
+    using viewcmd::kHypertextLink, viewcmd::kIndexEntry;
     if (command == kCitation) {
         // A BibTeX document cites the keys of its databases.
         const int scheme = bib::DocumentScheme(view.GetDocument().GetDocumentProperties());

@@ -26,11 +26,23 @@ void Built(DocumentCommandTarget* target)
     }
 }
 
+void Held(EngineRequest& request)
+{
+    const std::int32_t code = request.Code();
+    if (code == 12 || code == req::ReqUndo) return;
+    switch (code) {
+    case 13: break;
+    default: break;
+    }
+}
+
 void NotReported(DocumentCommandTarget* target, int kind)
 {
     EngineRequest empty(0, target);
     EngineRequest named(req::ReqPaste, target);
     // EngineRequest commented(14, target);
+    const int width = target->Code();
+    if (width == 5) return;
     switch (kind) {
     case 3: break;
     default: break;
