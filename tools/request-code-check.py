@@ -20,8 +20,9 @@ tests, one of these is written with a number:
   places above (`constexpr std::int32_t kPaste = 18;`).
 
 Command ids have their names in editor/docview/ViewCommands.h (namespace
-viewcmd). In the folders of the application, the view and the view
-dialogs, a command id of the editor's own range (0x1900-0x1BFF) written in
+viewcmd), those of the computation command table in
+editor/engine/ComputeCommands.h (namespace computecmd). In the folders of
+the application, the view, the view dialogs and the engines, a command id of the editor's own range (0x1900-0x1BFF) written in
 hex anywhere else in the code is reported too: compared, a case label, a
 range bound, a table's key or a file's own constant.
 
@@ -45,8 +46,8 @@ NAMED_CASE = re.compile(r'\bcase\s+req::')
 COMMAND_ID = re.compile(r'\b0[xX]1[9aAbB][0-9A-Fa-f]{2}\b')
 # The folders whose code says command ids by name, and the one file that
 # gives the numbers.
-COMMAND_FOLDERS = ('editor/app/', 'editor/docview/', 'editor/viewdialogs/')
-COMMAND_HOME = 'editor/docview/ViewCommands.h'
+COMMAND_FOLDERS = ('editor/app/', 'editor/docview/', 'editor/viewdialogs/', 'editor/engine/')
+COMMAND_HOMES = ('editor/docview/ViewCommands.h', 'editor/engine/ComputeCommands.h')
 
 
 def strip_comments(text):
@@ -133,7 +134,7 @@ def check_file(path, shown):
                             found.append((i + k, 'bare case label %s in a switch over request codes' % m.group(1)))
                     depth += l.count('{') - l.count('}')
         i += 1
-    if shown.replace(os.sep, '/').startswith(COMMAND_FOLDERS) and shown.replace(os.sep, '/') != COMMAND_HOME:
+    if shown.replace(os.sep, '/').startswith(COMMAND_FOLDERS) and shown.replace(os.sep, '/') not in COMMAND_HOMES:
         for i, line in enumerate(lines):
             for m in COMMAND_ID.finditer(line):
                 found.append((i, 'command id %s written as a number' % m.group(0)))
