@@ -19,6 +19,13 @@ tests, one of these is written with a number:
 - a constant of a file that holds a number and is used in one of the
   places above (`constexpr std::int32_t kPaste = 18;`).
 
+Command ids have their names in editor/docview/ViewCommands.h (namespace
+viewcmd), those of the computation command table in
+editor/engine/ComputeCommands.h (namespace computecmd). In the folders of
+the application, the view, the view dialogs and the engines, a command id of the editor's own range (0x1900-0x1BFF) written in
+hex anywhere else in the code is reported too: compared, a case label, a
+range bound, a table's key or a file's own constant.
+
 Usage: request-code-check.py [SOURCE_ROOT]   (default: the folder above tools/)
 Prints each use, and exits 1 when there is one.
 """
@@ -36,6 +43,11 @@ CONSTANT = re.compile(r'\bconstexpr\s+[\w:]+(?:\s+[\w:]+)?\s+(k\w+)\s*=\s*(\d+)\
 SWITCH = re.compile(r'\bswitch\s*\(')
 BARE_CASE = re.compile(r'\bcase\s+(\d+)\s*:')
 NAMED_CASE = re.compile(r'\bcase\s+req::')
+COMMAND_ID = re.compile(r'\b0[xX]1[9aAbB][0-9A-Fa-f]{2}\b')
+# The folders whose code says command ids by name, and the one file that
+# gives the numbers.
+COMMAND_FOLDERS = ('editor/app/', 'editor/docview/', 'editor/viewdialogs/', 'editor/engine/')
+COMMAND_HOMES = ('editor/docview/ViewCommands.h', 'editor/engine/ComputeCommands.h')
 
 
 def strip_comments(text):
@@ -122,6 +134,10 @@ def check_file(path, shown):
                             found.append((i + k, 'bare case label %s in a switch over request codes' % m.group(1)))
                     depth += l.count('{') - l.count('}')
         i += 1
+    if shown.replace(os.sep, '/').startswith(COMMAND_FOLDERS) and shown.replace(os.sep, '/') not in COMMAND_HOMES:
+        for i, line in enumerate(lines):
+            for m in COMMAND_ID.finditer(line):
+                found.append((i, 'command id %s written as a number' % m.group(0)))
     for line, message in sorted(set(found)):
         print('%s:%d: %s' % (shown, line + 1, message))
     return len(set(found))
@@ -138,7 +154,8 @@ def main():
                     full = os.path.join(path, name)
                     count += check_file(full, os.path.relpath(full, root))
     if count:
-        print('%d request code(s) written as numbers: use the names of editor/requests/RequestCodes.h' % count)
+        print('%d request code(s) or command id(s) written as numbers: use the names of editor/requests/RequestCodes.h'
+              ' and editor/docview/ViewCommands.h' % count)
         return 1
     return 0
 

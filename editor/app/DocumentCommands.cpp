@@ -58,15 +58,7 @@ namespace {
 // LaTeX and the document properties.
 constexpr unsigned kDocumentCommandIds[] = {0xE10C, viewcmd::kDocumentStyle, viewcmd::kClassOptions, viewcmd::kPortableSettings,
                                             viewcmd::kDocumentProperties};
-constexpr unsigned kCommandLinkHistory = 0x19B0;
-constexpr unsigned kCommandUserCommands = 0x19CC;
 constexpr unsigned kCommandAbout = 57664;
-constexpr unsigned kCommandComputeSettings = 0x19BD;
-constexpr unsigned kCommandEngineSetup = 0x19BE;
-constexpr unsigned kCommandShowDefinitions = 0x1A7A;
-constexpr unsigned kCommandPreamble = 0x19CE;
-constexpr unsigned kCommandTagAppearance = 0x19B3;
-constexpr unsigned kCommandTagKeys = 0x19B4;
 constexpr int kSlotPreamble = 5;
 
 HistoryDialogHook gHistoryHook;
@@ -178,17 +170,17 @@ void ConnectDocumentCommands(LumenwriteApp& app)
     LumenwriteDoc::SetMailSender(ComposeMail);
     for (unsigned id : kDocumentCommandIds) app.MainFrame()->SetCommandHandler(id, [&app, id] { app.OnDocumentCommand(id); });
     ConnectToolCommands(app);
-    app.MainFrame()->SetCommandHandler(kCommandLinkHistory, [&app] { app.OnLinkHistory(); });
-    app.MainFrame()->SetCommandHandler(kCommandUserCommands, [&app] {
+    app.MainFrame()->SetCommandHandler(viewcmd::kLinkHistoryList, [&app] { app.OnLinkHistory(); });
+    app.MainFrame()->SetCommandHandler(viewcmd::kUserCommands, [&app] {
         CUserCommandsDlg dialog(app.MainFrame());
         RunViewModal(dialog);
     });
     // The tag appearance dialog over the active view's document.
-    app.MainFrame()->SetCommandHandler(kCommandTagAppearance, [&app] {
+    app.MainFrame()->SetCommandHandler(viewcmd::kTagAppearance, [&app] {
         if (LumenwriteView* view = app.ActiveView()) RunTagAppearance(*view, app.MainFrame()->CaretTagName().c_str());
     });
     // The function keys of the active view's document's tags.
-    app.MainFrame()->SetCommandHandler(kCommandTagKeys, [&app] {
+    app.MainFrame()->SetCommandHandler(viewcmd::kTagKeys, [&app] {
         LumenwriteView* view = app.ActiveView();
         TagPropertyStore* tags = view ? view->GetDocument().Tags() : nullptr;
         if (!tags) return;
@@ -219,8 +211,8 @@ void ConnectDocumentCommands(LumenwriteApp& app)
         services.substitutions = app.Substitutions();
         services.settings = app.Settings();
         services.setSubstitutionSwitch = [&app](bool off) { app.SetSubstitutionOff(off); };
-        if (command == kCommandShowDefinitions) return OpenDefinitionsDialog(view);
-        if (command == kCommandPreamble) return OpenPreambleDialog(view);
+        if (command == viewcmd::kComputeDefinitions) return OpenDefinitionsDialog(view);
+        if (command == viewcmd::kPreamble) return OpenPreambleDialog(view);
         if (command == viewcmd::kSubDocument) return OpenSubDocumentDialog(app, view, request);
         if (command == viewcmd::kDocumentInfo) {
             LumenwriteDoc& document = view.GetDocument();
@@ -245,12 +237,12 @@ void ConnectDocumentCommands(LumenwriteApp& app)
         }
         return manager.DocumentOption(index, nullptr);
     });
-    app.MainFrame()->SetCommandHandler(kCommandComputeSettings, [&app] {
+    app.MainFrame()->SetCommandHandler(viewcmd::kComputeSettings, [&app] {
         CUserCompSettingsDlg sheet(CUserCompSettingsDlg::kCaption, app.MainFrame());
         sheet.ChooseStartPage();
         RunViewModal(sheet);
     });
-    app.MainFrame()->SetCommandHandler(kCommandEngineSetup, [&app] {
+    app.MainFrame()->SetCommandHandler(viewcmd::kEngineSetup, [&app] {
         const int kind = EngineManager::Instance().EngineKind();
         if (kind != 1 && kind != 4) return;
         CMapleSetDlg sheet(kind == 1 ? CMapleSetDlg::kFirstEngineCaption : CMapleSetDlg::kSecondEngineCaption, app.MainFrame(), kind);

@@ -241,7 +241,7 @@ bool CMainFrame::UpdateFrameCommand(unsigned id, QAction* action)
     }
     const bool modal = ModalHosted();
     const bool windowActive = MDIClient() && MDIClient()->activeSubWindow();
-    if (id == viewcmd::kTagAppearance || id == viewcmd::kTagList || id == viewcmd::kWholeObject || id == viewcmd::kAutoSubstitution ||
+    if (id == viewcmd::kTagAppearance || id == viewcmd::kTagKeys || id == viewcmd::kWholeObject || id == viewcmd::kAutoSubstitution ||
         InRange(id, viewcmd::kFirstUserTool, viewcmd::kLastUserTool) || id == viewcmd::kCloseAll || InRange(id, 0xE130, 0xE134) ||
         InRange(id, 0xFF00, 0xFF0A)) {
         action->setEnabled(!modal && windowActive);

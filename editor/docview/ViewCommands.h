@@ -125,8 +125,10 @@ constexpr unsigned kLinkHistoryList = 0x19B0;
 constexpr unsigned kLinkHistoryBack = 0x19B1;
 constexpr unsigned kLinkHistoryForward = 0x19B2;
 constexpr unsigned kTagAppearance = 0x19B3;
-constexpr unsigned kTagList = 0x19B4;
+constexpr unsigned kTagKeys = 0x19B4;
 constexpr unsigned kEngineSetup = 0x19BE;
+constexpr unsigned kComputeSettings = 0x19BD;
+constexpr unsigned kUserCommands = 0x19CC;
 // The two outside programs of the settings 1309 and 1333.
 constexpr unsigned kRunProgramA = 0x19B9;
 constexpr unsigned kRunProgramB = 0x19BA;

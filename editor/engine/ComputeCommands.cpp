@@ -162,30 +162,30 @@ constexpr std::int32_t kFourth[] = {
     kPlot2DApproxInt  // 0x1B14
 };
 
-static_assert(std::size(kFirst) == 0x1ADD - 0x1A87 + 1);
-static_assert(std::size(kSecond) == 0x1AE7 - 0x1ADE + 1);
-static_assert(std::size(kThird) == 0x1B0C - 0x1AF4 + 1);
-static_assert(std::size(kFourth) == 0x1B14 - 0x1B0D + 1);
+static_assert(std::size(kFirst) == computecmd::kLastComputeRange - computecmd::kFirstComputeRange + 1);
+static_assert(std::size(kSecond) == computecmd::kLastPlotRange - computecmd::kFirstPlotRange + 1);
+static_assert(std::size(kThird) == computecmd::kLastSecondComputeRange - computecmd::kFirstSecondComputeRange + 1);
+static_assert(std::size(kFourth) == computecmd::kLastSecondPlotRange - computecmd::kFirstSecondPlotRange + 1);
 
 constexpr CommandRange kRanges[] = {
-    {0x1A87, req::ReqCompute, kFirst, std::size(kFirst), false},
-    {0x1ADE, req::ReqPlot, kSecond, std::size(kSecond), true},
-    {0x1AF4, req::ReqCompute, kThird, std::size(kThird), false},
-    {0x1B0D, req::ReqPlot, kFourth, std::size(kFourth), true},
+    {computecmd::kFirstComputeRange, req::ReqCompute, kFirst, std::size(kFirst), false},
+    {computecmd::kFirstPlotRange, req::ReqPlot, kSecond, std::size(kSecond), true},
+    {computecmd::kFirstSecondComputeRange, req::ReqCompute, kThird, std::size(kThird), false},
+    {computecmd::kFirstSecondPlotRange, req::ReqPlot, kFourth, std::size(kFourth), true},
 };
 
 }  // namespace
 
 std::unique_ptr<EngineRequest> MakeComputeCommandRequest(std::uint32_t commandId, DocumentCommandTarget* document)
 {
-    if (commandId == 0x1A86) {
+    if (commandId == computecmd::kSendWithoutEngine) {
         auto request = std::make_unique<EngineRequest>(req::ReqSendMathString, document);
         request->SetInteger(0, 1);
         request->SetInteger(4, kComputeWithoutEngine);
         request->SetInteger(2, 1);
         return request;
     }
-    if (commandId == 0x1A7B) {
+    if (commandId == computecmd::kClearDefinitions) {
         auto request = std::make_unique<EngineRequest>(req::ReqClearDefinitions, document);
         request->SetInteger(4, kClearDefinitions);
         return request;
