@@ -958,12 +958,13 @@ std::string VerbatimLines(std::string_view body)
     return out;
 }
 
-// The verbatim environments inside kept text (a listing in a kept
-// samepage or minipage): TeX prints their lines as they stand, so they
-// become verbatim lines before the kept text is read as TeX.
+// A short \verb inside kept text: TeX prints its characters as they
+// stand, so they become verbatim text before the kept text is read as TeX.
+// (Verbatim environments there were set aside before the text was
+// prepared: SetKeptVerbatimAsideInToken.)
 void KeptVerbatimAsLines(std::string& text)
 {
-    constexpr std::string_view kKept = "\\QTO{", kCounted = "\\QTv{", kBegin = "\\begin{";
+    constexpr std::string_view kKept = "\\QTO{", kCounted = "\\QTv{";
     for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
         const std::size_t nameEnd = filtercore::BraceGroupEnd(text, at + kKept.size() - 1);
         if (nameEnd == std::string::npos || nameEnd >= text.size() || text[nameEnd] != '{') continue;
@@ -991,33 +992,7 @@ void KeptVerbatimAsLines(std::string& text)
                 i += block.size();
                 continue;
             }
-            if (text.compare(i, kBegin.size(), kBegin) != 0) {
-                ++i;
-                continue;
-            }
-            const std::size_t nameClose = text.find('}', i + kBegin.size());
-            if (nameClose == std::string::npos || nameClose >= end) break;
-            const std::string name = text.substr(i + kBegin.size(), nameClose - i - kBegin.size());
-            if (VerbatimEnvironmentCode(name.c_str(), static_cast<int>(name.size())) != kVerbatimEnvironmentCode && name != "Verbatim" &&
-                name != "lstlisting") {
-                i = nameClose + 1;
-                continue;
-            }
-            const std::string endText = "\\end{" + name + "}";
-            const std::size_t close = text.find(endText, nameClose + 1);
-            if (close == std::string::npos || close >= end) break;
-            std::string_view body = std::string_view(text).substr(nameClose + 1, close - nameClose - 1);
-            // The rest of the opening line (blank, or a listing's options)
-            // is no line of the listing.
-            if (const std::size_t lineEnd = body.find('\n');
-                lineEnd != std::string_view::npos && (name != "verbatim" || asciitext::TrimView(body.substr(0, lineEnd)).empty()))
-                body.remove_prefix(lineEnd + 1);
-            while (!body.empty() && (body.back() == '\n' || body.back() == '\r' || body.back() == ' ')) body.remove_suffix(1);
-            const std::string lines = " " + VerbatimLines(body) + " ";
-            const std::size_t replaced = close + endText.size() - i;
-            text.replace(i, replaced, lines);
-            end = end - replaced + lines.size();
-            i += lines.size();
+            ++i;
         }
     }
 }
@@ -1097,7 +1072,8 @@ int RtfPutToken(ByteBuffer* token, int, int)
             filtercore::KeptDisplaysAsEquations(full, false);
             // A table the reader kept as written is set as a table, as is an
             // environment of the document's packages that opens a tabular.
-            filtercore::KeptTablesAsTables(full, [](std::string_view name) { return RtfTables().documentCode.EnvironmentOpensTabular(name); });
+            filtercore::KeptTablesAsTables(full,
+                                           [](std::string_view name) { return RtfTables().documentCode.EnvironmentOpensTabular(name); });
             // A comment environment TeX skips (its verbatim lines too).
             filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
             // The arguments a class's or package's own command or

@@ -1660,7 +1660,7 @@ void CodeFile::WalkTo(std::size_t site) const
             const char c = code[walked_];
             if (c == '\\') {
                 walked_ += 2;
-            } else if (c == '%') {
+            } else if (c == '%' && !DefinesActiveCharacter(code, walked_)) {
                 while (walked_ + 1 < code.size() && code[walked_ + 1] != '\n') ++walked_;
                 ++walked_;
             } else if (c == '{') {
@@ -2165,12 +2165,6 @@ constexpr std::string_view kValueWords[] = {"\\vskip",  "\\hskip",    "\\kern", 
                                             "\\ifdim",  "\\ifx",      "\\ifcase",    "\\ifodd", "\\if",    "\\advance", "\\multiply",
                                             "\\divide", "\\moveleft", "\\moveright", "\\raise", "\\lower"};
 
-bool IsDefinerWord(std::string_view word)
-{
-    return word == "\\def" || word == "\\gdef" || word == "\\edef" || word == "\\xdef" || word == "\\let" || word == "\\newcommand" ||
-           word == "\\renewcommand" || word == "\\providecommand";
-}
-
 // The start of the bracket or group whose closer stands just before end
 // ("]" or "}"), or npos.
 std::size_t OpenerBefore(std::string_view code, std::size_t end)
@@ -2191,9 +2185,8 @@ std::size_t OpenerBefore(std::string_view code, std::size_t end)
 
 // Whether the parameter at code[at] ("#1") stands where TeX takes it as a
 // value: inside an argument of a value command (its own group or
-// bracket, the arguments before it walked back over), in the body of a
-// definition of another macro (stored there, printed only where that one
-// is used), after a word that reads a value or after a register's "=".
+// bracket, the arguments before it walked back over), after a word that
+// reads a value or after a register's "=".
 bool ParameterIsValue(std::string_view code, std::size_t at)
 {
     // Right before it: blanks skipped.
@@ -2254,10 +2247,10 @@ bool ParameterIsValue(std::string_view code, std::size_t at)
             if (command.name != word && !(starred && command.name.size() == word.size() + 1 && command.name.starts_with(word))) continue;
             if (bracket ? command.brackets : braced <= command.braced) return true;
         }
-        // The body of a definition of another macro (\def\@tempa{#1},
-        // \newcommand{\x}{#1}): kept there, printed only where that one is.
-        if (IsDefinerWord(word) && !bracket) return true;
-        if (!bracket && braced == 1 && IsDefinerWord(WordBefore(code, wordEnd - word.size()))) return true;
+        // The body of a definition of another macro (\def\@tempa{#1}) is
+        // no value: what it keeps is printed where that macro is used (a
+        // class's \subjclass keeps its text for \maketitle), and the text
+        // shows it where the command stands.
     }
     return false;
 }

@@ -685,7 +685,10 @@ TEST(DocumentCode, ArgumentsTheDefinitionDoesNotPrint)
          "\\begin{sheet}[lq=90mm,long]\nWords\\end{sheet}", "", "\\begin{sheet}\nWords\\end{sheet}"},
         // An environment's arguments alone, as a level's opening keeps them.
         {"\\newenvironment{sheet}[1][]{\\setkeys[S]{global}{#1}}{}", "[lq=90mm] ", "sheet", " "},
-        {"\\def\\mark#1#2{\\def\\@tempa{#1}\\markgoal=#2 \\textbf{done}}", "\\mark{a}{30}x", "", "\\mark{}x"},
+        // A value kept in a register prints nothing; text kept in another
+        // macro is printed where that one is used (\subjclass's for
+        // \maketitle), so it stays.
+        {"\\def\\mark#1#2{\\def\\@tempa{#1}\\markgoal=#2 \\textbf{done}}", "\\mark{a}{30}x", "", "\\mark{a}x"},
         {"\\NewDocumentCommand\\pts{O{1} m}{\\advance\\total by #1 #2}", "\\pts[3]{Part}", "", "\\pts{Part}"},
         // A command that looks ahead and hands over to one taking a space.
         {"\\newcommand{\\@ans}[1][\\fill]{\\vspace{#1}Answer:}\\def\\ans{\\futurelet\\next\\@ans}", "\\ans[1in plus 1fill] x", "",
