@@ -19,10 +19,10 @@ tests, one of these is written with a number:
 - a constant of a file that holds a number and is used in one of the
   places above (`constexpr std::int32_t kPaste = 18;`).
 
-Command ids have their names in editor/docview/ViewCommands.h (namespace
-viewcmd), those of the computation command table in
-editor/engine/ComputeCommands.h (namespace computecmd). In the folders of
-the application, the view, the view dialogs and the engines, a command id of the editor's own range (0x1900-0x1BFF) written in
+Command ids have their names in editor/requests/CommandIds.h (namespace
+viewcmd, and computecmd for the computation command table's). In the
+folders of the requests, the application, the view, the view dialogs and
+the engines, a command id of the editor's own range (0x1900-0x1BFF) written in
 hex anywhere else in the code is reported too: compared, a case label, a
 range bound, a table's key or a file's own constant.
 
@@ -46,8 +46,8 @@ NAMED_CASE = re.compile(r'\bcase\s+req::')
 COMMAND_ID = re.compile(r'\b0[xX]1[9aAbB][0-9A-Fa-f]{2}\b')
 # The folders whose code says command ids by name, and the one file that
 # gives the numbers.
-COMMAND_FOLDERS = ('editor/app/', 'editor/docview/', 'editor/viewdialogs/', 'editor/engine/')
-COMMAND_HOMES = ('editor/docview/ViewCommands.h', 'editor/engine/ComputeCommands.h')
+COMMAND_FOLDERS = ('editor/requests/', 'editor/app/', 'editor/docview/', 'editor/viewdialogs/', 'editor/engine/')
+COMMAND_HOMES = ('editor/requests/CommandIds.h',)
 
 
 def strip_comments(text):
@@ -155,7 +155,7 @@ def main():
                     count += check_file(full, os.path.relpath(full, root))
     if count:
         print('%d request code(s) or command id(s) written as numbers: use the names of editor/requests/RequestCodes.h'
-              ' and editor/docview/ViewCommands.h' % count)
+              ' and editor/requests/CommandIds.h' % count)
         return 1
     return 0
 
