@@ -158,6 +158,12 @@ std::size_t LengthEnd(std::string_view text, std::size_t at, bool advance, bool 
         from = SkipBlanks(text, name + target.size());
         if (text.substr(from, 2) == "by" || text.substr(from, 2) == "BY") from += 2;
     }
+    // A number, a length or a glue starts with a sign, a digit, a point or
+    // comma, a character code or a register: most commands of the text are
+    // followed by none of these, and need no reading.
+    std::size_t first = SkipBlanks(text, from);
+    if (first < text.size() && text[first] == '=') first = SkipBlanks(text, first + 1);
+    if (first >= text.size() || std::string_view("0123456789.,+-'\"`\\").find(text[first]) == std::string_view::npos) return at;
     const std::size_t end = texunits::QuantityEnd(text, from, number ? texunits::Quantity::kNumber : texunits::Quantity::kGlue);
     return end == from ? at : end;
 }
