@@ -2362,6 +2362,13 @@ int AssignedLengthEnd(ConstructStep& step)
     const std::string_view text(step.Text(), static_cast<std::size_t>(step.call.length));
     const std::size_t nameEnd = static_cast<std::size_t>(step.CommandStart()) + name.size();
     if (nameEnd > text.size() || (nameEnd < text.size() && IsLetter(text[nameEnd]))) return -1;
+    // \the\parindent prints the register's value: what follows is text.
+    std::size_t before = static_cast<std::size_t>(step.CommandStart());
+    while (before > 0 && asciitext::IsBlank(text[before - 1])) --before;
+    for (const std::string_view reader : {std::string_view("\\the"), std::string_view("\\showthe"), std::string_view("\\number")})
+        if (before >= reader.size() && text.substr(before - reader.size(), reader.size()) == reader &&
+            (before == reader.size() || text[before - reader.size() - 1] != '\\'))
+            return -1;
     const bool advance = name == "\\advance";
     const bool number = filtercore::IsIntegerParameter(name);
     const std::size_t end = filtercore::LengthEnd(text, nameEnd, advance, number);

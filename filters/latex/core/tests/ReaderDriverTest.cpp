@@ -658,6 +658,8 @@ TEST_F(ReaderDriverTest, LengthsSetInTheTextStayWithTheirCommand)
         // Not lengths: a command no file allocates; a formula keeps its own kern.
         {"\\notalength 3pt wide.", "\\QTO{notalength}{\\notalength }3pt wide."},
         {"$a\\kern2pt b$", "$a\\QTO{kern}{\\kern}2pt b$"},
+        // \the prints a register's value: the sign after it is text.
+        {"Width \\the\\gap. Then.", "Width \\QTO{the}{\\the}\\QTO{gap}{\\gap}. Then."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
