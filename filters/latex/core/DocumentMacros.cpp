@@ -2312,6 +2312,27 @@ bool LooksAhead(std::string_view body)
 
 }  // namespace
 
+namespace {
+
+// The arguments \newcommand and \newenvironment give after the name:
+// "[n]" of them, the first optional when a default "[...]" follows; their
+// kinds appended ('o', 'm'). The count.
+int CountedArgumentKinds(std::string_view code, std::size_t i, std::vector<char>& kinds)
+{
+    int count = 0;
+    bool optional = false;
+    if (i < code.size() && code[i] == '[') {
+        count = std::clamp(std::atoi(std::string(code.substr(i + 1, 1)).c_str()), 0, 9);
+        const std::size_t close = code.find(']', i);
+        i = close == std::string_view::npos ? code.size() : SkipBlanks(code, close + 1);
+        optional = i < code.size() && code[i] == '[';
+    }
+    for (int k = 0; k < count; ++k) kinds.push_back(k == 0 && optional ? 'o' : 'm');
+    return count;
+}
+
+}  // namespace
+
 std::optional<std::vector<DocumentCode::Parameter>> DocumentCode::Parameters(std::string_view name, bool environment)
 {
     if (name.empty()) return std::nullopt;
@@ -2353,15 +2374,7 @@ std::optional<std::vector<DocumentCode::Parameter>> DocumentCode::Parameters(std
                     }
                 }
             } else {
-                int count = 0;
-                bool optional = false;
-                if (i < code.size() && code[i] == '[') {
-                    count = std::clamp(std::atoi(std::string(code.substr(i + 1, 1)).c_str()), 0, 9);
-                    const std::size_t close = code.find(']', i);
-                    i = close == std::string_view::npos ? code.size() : SkipBlanks(code, close + 1);
-                    optional = i < code.size() && code[i] == '[';
-                }
-                for (int k = 0; k < count; ++k) kinds.push_back(k == 0 && optional ? 'o' : 'm');
+                const int count = CountedArgumentKinds(code, i, kinds);
                 body = EnvironmentBeginCode(code, end);
                 read = !body.empty() || count == 0;
             }
@@ -2396,15 +2409,7 @@ std::optional<std::vector<DocumentCode::Parameter>> DocumentCode::Parameters(std
         } else if (definer != "\\let") {
             std::size_t i = site->nameEnd;
             while (i < code.size() && (code[i] == '}' || code[i] == ' ')) ++i;
-            int count = 0;
-            bool optional = false;
-            if (i < code.size() && code[i] == '[') {
-                count = std::clamp(std::atoi(std::string(code.substr(i + 1, 1)).c_str()), 0, 9);
-                const std::size_t close = code.find(']', i);
-                i = close == std::string_view::npos ? code.size() : SkipBlanks(code, close + 1);
-                optional = i < code.size() && code[i] == '[';
-            }
-            for (int k = 0; k < count; ++k) kinds.push_back(k == 0 && optional ? 'o' : 'm');
+            CountedArgumentKinds(code, i, kinds);
             read = true;
         }
         if (read) {
