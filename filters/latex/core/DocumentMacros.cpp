@@ -1755,6 +1755,32 @@ std::optional<DefinitionSite> LastDefinition(const CodeFiles& files, std::string
     return last;
 }
 
+// The last \newenvironment or \renewenvironment of the environment, the
+// files read in order: the file's text and where its braced name ends.
+struct EnvironmentSite {
+    std::string_view code;
+    std::size_t end = 0;
+};
+
+std::optional<EnvironmentSite> LastEnvironmentDefinition(const CodeFiles& files, std::string_view name)
+{
+    std::optional<EnvironmentSite> last;
+    const std::string braced = "{" + std::string(name) + "}";
+    for (const std::shared_ptr<const CodeFile>& file : files) {
+        const std::string_view code = file->Text();
+        if (std::optional<std::size_t> end; file->LastEnvironment(name, end)) {
+            if (end) last = EnvironmentSite{code, *end};
+            continue;
+        }
+        AnyOccurrence(code, braced, [&](std::size_t at, std::size_t end) {
+            const std::string_view word = WordBefore(code, at + 1);
+            if (word == "\\newenvironment" || word == "\\renewenvironment") last = EnvironmentSite{code, end};
+            return false;
+        });
+    }
+    return last;
+}
+
 // The body of the definition whose name ends at site.nameEnd: the group
 // after the parameter text (\def), the argument count and default
 // (\newcommand) or the argument pattern (\NewDocumentCommand); the
@@ -2114,21 +2140,9 @@ bool DocumentCode::EnvironmentIsTextBlock(std::string_view name)
     // answer is the same for the whole document.
     if (const auto known = textBlocks_.find(name); known != textBlocks_.end()) return known->second;
     Read();
-    const std::string braced = "{" + std::string(name) + "}";
     // The last definition read is the one in force.
-    bool textBlock = false;
-    for (const std::shared_ptr<const CodeFile>& file : files_) {
-        const std::string_view code = file->Text();
-        if (std::optional<std::size_t> end; file->LastEnvironment(name, end)) {
-            if (end) textBlock = IsTextBlockCode(EnvironmentBeginCode(code, *end));
-            continue;
-        }
-        AnyOccurrence(code, braced, [&](std::size_t at, std::size_t end) {
-            const std::string_view word = WordBefore(code, at + 1);
-            if (word == "\\newenvironment" || word == "\\renewenvironment") textBlock = IsTextBlockCode(EnvironmentBeginCode(code, end));
-            return false;
-        });
-    }
+    const auto site = LastEnvironmentDefinition(files_, name);
+    const bool textBlock = site && IsTextBlockCode(EnvironmentBeginCode(site->code, site->end));
     textBlocks_.emplace(std::string(name), textBlock);
     return textBlock;
 }
@@ -2776,15 +2790,7 @@ DocumentCode::TextReading DocumentCode::EnvironmentTextReading(std::string_view 
     // keeps an environment's begin code; a package may define it so
     // directly), else the last \newenvironment of the name.
     std::string begin;
-    const std::string braced = "{" + std::string(name) + "}";
-    for (const std::shared_ptr<const CodeFile>& file : files_) {
-        const std::string& code = file->Text();
-        AnyOccurrence(code, braced, [&](std::size_t at, std::size_t end) {
-            const std::string_view word = WordBefore(code, at + 1);
-            if (word == "\\newenvironment" || word == "\\renewenvironment") begin = EnvironmentBeginCode(code, end);
-            return false;
-        });
-    }
+    if (const auto site = LastEnvironmentDefinition(files_, name)) begin = EnvironmentBeginCode(site->code, site->end);
     if (const auto site = LastDefinition(files_, "\\" + std::string(name)))
         if (const auto body = DefinitionBody(*site)) begin = std::string(*body);
     TextReading reading = TextReading::kAsTex;
@@ -2803,25 +2809,19 @@ bool DocumentCode::EnvironmentOpensTabular(std::string_view name)
     if (name.empty()) return false;
     if (const auto known = tabulars_.find(name); known != tabulars_.end()) return known->second;
     Read();
-    const std::string braced = "{" + std::string(name) + "}";
     // The last definition read is the one in force.
     bool opens = false;
-    for (const std::shared_ptr<const CodeFile>& file : files_) {
-        const std::string& code = file->Text();
-        AnyOccurrence(code, braced, [&](std::size_t at, std::size_t end) {
-            const std::string_view word = WordBefore(code, at + 1);
-            if (word != "\\newenvironment" && word != "\\renewenvironment") return false;
-            std::size_t next = end;
-            for (;;) {
-                while (next < code.size() && std::isspace(static_cast<unsigned char>(code[next]))) ++next;
-                if (next >= code.size() || code[next] != '%') break;
-                next = code.find('\n', next);
-            }
-            std::string begin = EnvironmentBeginCode(code, end);
-            while (!begin.empty() && begin.back() == ' ') begin.pop_back();
-            opens = next < code.size() && code[next] == '{' && (begin.ends_with("\\begin{tabular}") || begin.ends_with("\\tabular"));
-            return false;
-        });
+    if (const auto site = LastEnvironmentDefinition(files_, name)) {
+        const std::string_view code = site->code;
+        std::size_t next = site->end;
+        for (;;) {
+            while (next < code.size() && std::isspace(static_cast<unsigned char>(code[next]))) ++next;
+            if (next >= code.size() || code[next] != '%') break;
+            next = code.find('\n', next);
+        }
+        std::string begin = EnvironmentBeginCode(code, site->end);
+        while (!begin.empty() && begin.back() == ' ') begin.pop_back();
+        opens = next < code.size() && code[next] == '{' && (begin.ends_with("\\begin{tabular}") || begin.ends_with("\\tabular"));
     }
     tabulars_.emplace(std::string(name), opens);
     return opens;
