@@ -62,7 +62,7 @@ BENCHMARK(BM_DrawCachedPicture);
 void BM_SymbolCommandToChar(benchmark::State& state)
 {
     for (auto _ : state)
-        for (unsigned command = kFirstSymbolCommand; command <= kLastSymbolCommand; ++command)
+        for (unsigned command = viewcmd::kFirstSymbolCommand; command <= viewcmd::kLastSymbolCommand; ++command)
             benchmark::DoNotOptimize(SymbolCommandToChar(command));
     state.SetItemsProcessed(state.iterations() * kSymbolCount);
 }

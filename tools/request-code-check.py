@@ -26,6 +26,27 @@ the engines, a command id of the editor's own range (0x1900-0x1BFF) written in
 hex anywhere else in the code is reported too: compared, a case label, a
 range bound, a table's key or a file's own constant.
 
+A command id written as a number (decimal or hex) where the context says it
+is one is reported as well, in the same folders: the number is one of the
+ranges command ids take (the view's 6400-7167, the combo box 6037, the bars
+8000-8099, the symbol and quiz commands 9000-9699, the frame's own
+0xE100-0xE1FF and 0xE800-0xE8FF) and it is
+- an argument of a call that takes a command, bar or combo box id
+  (`SetCommandHandler(57650, ...)`, `OnCommand(6570)`, `FindBar(8004)` ...);
+- a case label of a switch over command ids (one over a variable named
+  command, or one that names a command id among its labels);
+- the value of a constant whose name says command, toggle, bar or box
+  (`constexpr unsigned kToolbarsDialogCommand = 6570;`; one named bar only
+  in the bars' numbers, as a dialog's list may be named bar too);
+- an entry of a command table: the list a constant whose name says command
+  holds, or a table whose entries name command ids or whose declaration
+  says command, button, bar, palette or symbol (the tool bar layout, the
+  palettes, the bars' pictures), when written in decimal (hex numbers in
+  such tables are as often characters).
+Dialog, string, alert and setting ids are not in these places, so they are
+not reported: a dialog's own control ids live in the same numbers, but in
+calls, switches and constants of dialogs.
+
 Usage: request-code-check.py [SOURCE_ROOT]   (default: the folder above tools/)
 Prints each use, and exits 1 when there is one.
 """
@@ -48,6 +69,102 @@ COMMAND_ID = re.compile(r'\b0[xX]1[9aAbB][0-9A-Fa-f]{2}\b')
 # gives the numbers.
 COMMAND_FOLDERS = ('editor/requests/', 'editor/app/', 'editor/docview/', 'editor/viewdialogs/', 'editor/engine/')
 COMMAND_HOMES = ('editor/requests/CommandIds.h',)
+# The numbers command ids take.
+COMMAND_RANGES = ((0x1900, 0x1BFF), (6037, 6037), (8000, 8099), (9000, 9699), (0xE100, 0xE1FF), (0xE800, 0xE8FF))
+BAR_RANGES = ((8000, 8099), (0xE800, 0xE8FF))
+NUMBER = r'(?:0[xX][0-9A-Fa-f]+|\d+)'
+# Calls whose arguments are command, bar or combo box ids.
+COMMAND_CALL = re.compile(r'\b(?:\w*Command(?:Handler|Action|State\w*|Enabled)?|On\w*Command|FindBar|BarComboBox|TogglePalette|ButtonOf)'
+                          r'\s*\(\s*(' + NUMBER + r')u?\s*[,)]')
+NAMED_COMMAND_CONSTANT = re.compile(r'\bconstexpr\s+[\w:]+(?:\s+[\w:]+)?\s+(k\w*(?:Command|Cmd|Toggle|Bar|Box|Palette)\w*)\s*(\[\s*\])?\s*=\s*(' + NUMBER + r')\s*;')
+COMMAND_LIST = re.compile(r'\bconstexpr\s+[\w:<>, ]+\s+(k\w*(?:Command|Cmd|Toggle)\w*)\s*\[\s*\]\s*=\s*\{')
+TABLE = re.compile(r'(?:\b(?:std::)?(?:vector|array|map|pair)\s*<[^;{}]*>|\b\w+)\s+(k\w*)\s*(?:\[\s*\w*\s*\])?\s*=?\s*\{')
+FUNCTION_HEAD = re.compile(r'^[\w:<>,*& ]*?\b(\w+)\s*\([^;]*\)\s*(?:const\s*)?$')
+TABLE_SAYS_COMMAND = re.compile(r'Command|Button|Bar|Palette|Symbol|Toggle|Drop')
+COMMAND_SWITCH = re.compile(r'\bswitch\s*\(\s*(?:\w+\s*(?:\.|->)\s*)?(?:command|commandId|toggle)\s*\)')
+NAMED_COMMAND_CASE = re.compile(r'\bcase\s+(?:viewcmd|computecmd)::')
+LITERAL = re.compile(r'(?<![\w.])(' + NUMBER + r')(?![\w.])')
+NAMED_ID = re.compile(r'\b(?:viewcmd|computecmd)::k\w+')
+
+
+def is_command_number(text, ranges=COMMAND_RANGES):
+    try:
+        value = int(text, 0) if not re.match(r'0\d', text) else -1
+    except ValueError:
+        return False
+    return any(low <= value <= high for low, high in ranges)
+
+
+def braced(lines, start, column):
+    """The (line, text) pieces of the brace block opened at lines[start][column]."""
+    depth, pieces = 0, []
+    for k in range(start, len(lines)):
+        text = lines[k][column:] if k == start else lines[k]
+        out = []
+        for c in text:
+            out.append(c)
+            depth += (c == '{') - (c == '}')
+            if depth == 0:
+                pieces.append((k, ''.join(out)))
+                return pieces
+        pieces.append((k, ''.join(out)))
+    return pieces
+
+
+def command_numbers(lines):
+    """Command ids written as numbers where the context says they are."""
+    found = []
+
+    def report(k, text, what, decimal_only=False, ranges=COMMAND_RANGES):
+        for m in LITERAL.finditer(text):
+            if decimal_only and not m.group(1).isdigit():
+                continue
+            if is_command_number(m.group(1), ranges):
+                found.append((k, 'command id %s written as a number (%s)' % (m.group(1), what)))
+
+    for k, line in enumerate(lines):
+        for m in COMMAND_CALL.finditer(line):
+            report(k, m.group(1), 'an argument of %s' % line[m.start():m.start(1) - 1].strip())
+        for m in NAMED_COMMAND_CONSTANT.finditer(line):
+            # A bar's id is no dialog's control: a constant named bar
+            # counts in the bars' numbers only.
+            bar = re.search(r'Bar', m.group(1)) and not re.search(r'Command|Cmd|Toggle|Box', m.group(1))
+            report(k, m.group(3), 'the constant %s' % m.group(1), ranges=BAR_RANGES if bar else COMMAND_RANGES)
+    # Tables: a list of commands, or a table that names command ids or says
+    # command in its declaration.
+    for k, line in enumerate(lines):
+        m = COMMAND_LIST.search(line) or TABLE.search(line)
+        if not m:
+            continue
+        pieces = braced(lines, k, m.end() - 1)
+        body = ' '.join(text for _, text in pieces)
+        # The table's name, and the function that hands it out, looked up
+        # with a command: `ThemeNames().find(command)`.
+        names = [m.group(1)]
+        head = next((FUNCTION_HEAD.match(lines[j]) for j in range(k - 1, -1, -1) if FUNCTION_HEAD.match(lines[j]) or lines[j].startswith('}')), None)
+        if head:
+            names.append(head.group(1) + r'\(\)')
+        looked_up = any(re.search(r'\b%s\s*(?:\.find\(|\.at\(|\[)\s*(?:command|toggle)\b' % n, l) for n in names for l in lines)
+        if COMMAND_LIST.search(line) or TABLE_SAYS_COMMAND.search(line[:m.end()]) or NAMED_ID.search(body) or looked_up:
+            # Decimal only, but in a list of commands: a table's hex numbers are as
+            # often characters.
+            for at, text in pieces:
+                report(at, text, 'an entry of a command table', decimal_only=not COMMAND_LIST.search(line))
+    # Switches over command ids.
+    i = 0
+    while i < len(lines):
+        if SWITCH.search(lines[i]):
+            end = switch_body(lines, i)
+            body = lines[i:end + 1]
+            if COMMAND_SWITCH.search(lines[i]) or any(NAMED_COMMAND_CASE.search(l) for l in body):
+                depth = 0
+                for k, l in enumerate(body):
+                    if k > 0 and depth == 1:
+                        for m in re.finditer(r'\bcase\s+(' + NUMBER + r')\s*:', l):
+                            report(i + k, m.group(1), 'a case label of a switch over command ids')
+                    depth += l.count('{') - l.count('}')
+        i += 1
+    return found
 
 
 def strip_comments(text):
@@ -138,6 +255,9 @@ def check_file(path, shown):
         for i, line in enumerate(lines):
             for m in COMMAND_ID.finditer(line):
                 found.append((i, 'command id %s written as a number' % m.group(0)))
+        # A hex id of the view's range is reported once, by the rule above.
+        found += [(k, message) for k, message in command_numbers(lines)
+                  if not COMMAND_ID.search(message.split()[2])]
     for line, message in sorted(set(found)):
         print('%s:%d: %s' % (shown, line + 1, message))
     return len(set(found))

@@ -59,15 +59,7 @@ constexpr int kCommandLineLinkMode = 63;
 constexpr int kSessionSection = 1274;
 constexpr int kSessionActive = 1275;
 
-constexpr unsigned kCommandNew = 57600;
-constexpr unsigned kCommandOpen = 57601;
-constexpr unsigned kCommandClose = 57602;
-constexpr unsigned kCommandSave = 57603;
-constexpr unsigned kCommandSaveAs = 57604;
-constexpr unsigned kCommandExit = 57665;
-constexpr unsigned kCommandNewWindow = 0xE130;
 constexpr std::int32_t kPlaceReachedByLink = 3;
-constexpr unsigned kFirstRecentFile = 0xE110;
 constexpr unsigned kRecentFileCommands = 16;
 
 constexpr unsigned kConvertedNoticeCaption = 4697;
@@ -205,21 +197,21 @@ void LumenwriteApp::CreateDocumentTemplates()
 
 void LumenwriteApp::ConnectDocumentWindows()
 {
-    for (unsigned id : {kCommandClose, kCommandSave, kCommandSaveAs, viewcmd::kExport})
+    for (unsigned id : {viewcmd::kFileClose, viewcmd::kFileSave, viewcmd::kFileSaveAs, viewcmd::kExport})
         frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
     for (unsigned id = viewcmd::kFirstLinkCommand; id <= viewcmd::kLastLinkCommand; ++id)
         frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
     for (unsigned id = viewcmd::kFirstTypesetCommand; id <= viewcmd::kLastTypesetCommand; ++id)
         frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
-    frame_->SetCommandHandler(kCommandNew, [this] { NewDocumentCommand(); });
-    frame_->SetCommandHandler(kCommandOpen, [this] { OnFileOpen(); });
+    frame_->SetCommandHandler(viewcmd::kFileNew, [this] { NewDocumentCommand(); });
+    frame_->SetCommandHandler(viewcmd::kFileOpen, [this] { OnFileOpen(); });
     frame_->SetCommandHandler(viewcmd::kSaveAll, [this] { OnFileSaveAll(); });
     frame_->SetCommandHandler(viewcmd::kLinkHistoryBack, [this] { OnHistoryBack(); });
     frame_->SetCommandHandler(viewcmd::kLinkHistoryForward, [this] { OnHistoryForward(); });
     ConnectDocumentCommands(*this);
     // File > Exit closes the main window as its close button does: every
     // modified document is asked about first.
-    frame_->SetCommandHandler(kCommandExit, [this] { frame_->close(); });
+    frame_->SetCommandHandler(viewcmd::kAppExit, [this] { frame_->close(); });
     frame_->SetCommandHandler(viewcmd::kCloseAll, [this] {
         for (LumenwriteDoc* document : Documents()) {
             if (!document->SaveModified()) return;
@@ -228,14 +220,14 @@ void LumenwriteApp::ConnectDocumentWindows()
     });
     // Window > New Window: another window on the active document, in the
     // state of the window it was asked from.
-    frame_->SetCommandHandler(kCommandNewWindow, [this] {
+    frame_->SetCommandHandler(viewcmd::kWindowNew, [this] {
         LumenwriteDoc* document = ActiveDocument();
         QMdiSubWindow* active = frame_->MDIClient() ? frame_->MDIClient()->activeSubWindow() : nullptr;
         if (document && templates_[0]) templates_[0]->CreateNewFrame(*document, active && active->isMaximized());
     });
     // The recent files of the File menu, opened with their reconciliation.
     for (unsigned i = 0; i < kRecentFileCommands; ++i) {
-        frame_->SetCommandHandler(kFirstRecentFile + i, [this, i] {
+        frame_->SetCommandHandler(viewcmd::kFirstRecentFile + i, [this, i] {
             RecentFileList* recent = RecentFiles();
             if (!recent || static_cast<int>(i) >= recent->Size() || recent->Path(static_cast<int>(i)).IsEmpty()) return;
             pendingFormat_.Clear();

@@ -51,8 +51,10 @@ constexpr outside::ProgramSetting kConverter{1329, 1330, 1331};
 constexpr int kHelpSection = 650;
 constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 // The help documents' commands and the keys of their settings.
-constexpr std::pair<unsigned, int> kHelpDocuments[] = {
-    {0xE142, 653}, {viewcmd::kHelpDocumentFirst, 652}, {viewcmd::kHelpDocumentSecond, 654}, {viewcmd::kHelpDocumentThird, 656}};
+constexpr std::pair<unsigned, int> kHelpDocuments[] = {{viewcmd::kHelpContents, 653},
+                                                       {viewcmd::kHelpDocumentFirst, 652},
+                                                       {viewcmd::kHelpDocumentSecond, 654},
+                                                       {viewcmd::kHelpDocumentThird, 656}};
 constexpr int kSearchTextLimit = 200;
 
 QString Filter()

@@ -153,7 +153,7 @@ void PaletteCustomiseDialog::ReadButtons()
     buttons_->clear();
     for (const std::uint16_t command : palette_.Commands()) {
         SymbolButtonInfo info;
-        GetSymbolButtonInfo(static_cast<int>(command) - static_cast<int>(kFirstSymbolCommand), info);
+        GetSymbolButtonInfo(static_cast<int>(command) - static_cast<int>(viewcmd::kFirstSymbolCommand), info);
         auto* item = new QListWidgetItem(SymbolIcon(command, false), QString::fromUtf8(info.text.c_str()), buttons_);
         item->setData(Qt::UserRole, command);
     }

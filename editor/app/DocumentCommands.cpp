@@ -56,9 +56,8 @@ namespace {
 
 // Send Mail, the document style, class options, the settings of portable
 // LaTeX and the document properties.
-constexpr unsigned kDocumentCommandIds[] = {0xE10C, viewcmd::kDocumentStyle, viewcmd::kClassOptions, viewcmd::kPortableSettings,
-                                            viewcmd::kDocumentProperties};
-constexpr unsigned kCommandAbout = 57664;
+constexpr unsigned kDocumentCommandIds[] = {viewcmd::kFileSendMail, viewcmd::kDocumentStyle, viewcmd::kClassOptions,
+                                            viewcmd::kPortableSettings, viewcmd::kDocumentProperties};
 constexpr int kSlotPreamble = 5;
 
 HistoryDialogHook gHistoryHook;
@@ -249,7 +248,7 @@ void ConnectDocumentCommands(LumenwriteApp& app)
         sheet.ChooseStartPage();
         RunViewModal(sheet);
     });
-    app.MainFrame()->SetCommandHandler(kCommandAbout, [&app] {
+    app.MainFrame()->SetCommandHandler(viewcmd::kAppAbout, [&app] {
         CAppAboutDlg about(app.MainFrame(), dialogid::kAppAboutDlg, app.GetProgramVersionText());
         RunViewModal(about);
     });

@@ -40,7 +40,6 @@ namespace {
 constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 constexpr int kWrite = RegistryStore::kHiveUser;
 constexpr unsigned kAutosaveTimer = 101;
-constexpr unsigned kStatusBarId = 59393;
 constexpr char kBarStateSection[] = "Toolbars\\TB";
 constexpr char kBarSummarySection[] = "Toolbars\\TB-Summary";
 
@@ -57,25 +56,103 @@ struct BarSpec {
 const std::vector<BarSpec>& BarTable()
 {
     static const std::vector<BarSpec> kBars = {
-        {8001, 4106, 25, 55, 0, {57600, 57601, 57603, 6505,  0,    57607, 57609, 6583, 0,    57635,
-                                 57634, 57637, 0,     57643, 6517, 6562,  6526,  0,    6538, 0}},
-        {8023, 4121, 39, 68, 0, {6516}},
-        {8000, 4107, 26, 56, 0, {6530, 6531, 0, 6532, 6533, 0, 6676, 6677, 0, 6678, 6679, 0, 6540}},
-        {8002, 4112, 30, 60, 0, {6791, 6792, 6815, 0, 6793, 6795, 0, 6878, 6885, 0, 6836, 6778}},
-        {8024, 4122, 40, 69, 0, {6577, 6578, 6574}},
-        {8016, 4110, 31, 61, 2, {}},
-        {8025, 4108, 27, 57, 0, {6534, 0, 6536, 6535, 6537, 6539, 6545, 6546, 6547}},
-        {8029, 4111, 28, 58, 0, {6522, 6523, 6524, 6525, 0, 6579, 0, 57636, 57641, 0, 6541, 6511, 0, 6587}},
-        {8019, 4115, 0, 0, 1, {}},
-        {8017, 4114, 32, 62, 0, {6549, 6552, 6551, 6550}},
-        {8026, 4599, 41, 70, 0, {6612, 6611, 6613, 0, 6615, 6614, 6616, 0, 6605, 6608}},
-        {8027, 4600, 43, 73, 0, {6618, 6617, 6619, 0, 6621, 6620, 6622, 0, 6605, 6608}},
-        {8028, 4602, 42, 71, 0, {6555, 6553, 6554, 6557, 6559, 6556}},
-        {8021, 4118, 37, 67, 0, {6707, 6714, 0, 6710, 0, 6713, 6712, 0, 6711, 0, 6577, 6578}},
-        {8030, 4119, 38, 72, 0, {9658, 9659}},
-        {8004, 4109, 29, 59, 0, {6680, 6681, 6682, 6683, 6684, 6685, 6686, 6687, 6688, 6689, 6690}},
-        {8003, 4113, 0, 0, 1, {}},
-        {8018, 4104, 0, 0, 1, {}},
+        {viewcmd::kStandardBar,
+         4106,
+         25,
+         55,
+         0,
+         {viewcmd::kFileNew,
+          viewcmd::kFileOpen,
+          viewcmd::kFileSave,
+          viewcmd::kOpenLocation,
+          0,
+          viewcmd::kFilePrint,
+          viewcmd::kFilePrintPreview,
+          viewcmd::kSpellCheck,
+          0,
+          viewcmd::kEditCut,
+          viewcmd::kEditCopy,
+          viewcmd::kEditPaste,
+          0,
+          viewcmd::kEditUndo,
+          viewcmd::kObjectProperties,
+          viewcmd::kShowInvisibleMarks,
+          viewcmd::kMathMode,
+          0,
+          viewcmd::kTable,
+          0}},
+        {viewcmd::kStopBar, 4121, 39, 68, 0, {viewcmd::kStop}},
+        {viewcmd::kTextStyleBar,
+         4107,
+         26,
+         56,
+         0,
+         {viewcmd::kInsertFraction, viewcmd::kInsertRadical, 0, viewcmd::kInsertObjectKind1, viewcmd::kInsertObjectKind0, 0,
+          viewcmd::kQuickDelimiters0, viewcmd::kQuickDelimiters1, 0, viewcmd::kQuickSum, viewcmd::kQuickIntegral, 0, viewcmd::kUnitPanel}},
+        {viewcmd::kComputeBar,
+         4112,
+         30,
+         60,
+         0,
+         {viewcmd::kEvaluate, viewcmd::kEvaluateNumerically, viewcmd::kSolveExact, 0, viewcmd::kSimplify, viewcmd::kExpand, 0,
+          viewcmd::kPlot2D, viewcmd::kPlot3D, 0, viewcmd::kDefine, viewcmd::kComputeDefinitions}},
+        {viewcmd::kHistoryBar, 4122, 40, 69, 0, {viewcmd::kLinkHistoryBack, viewcmd::kLinkHistoryForward, viewcmd::kGoToMarker}},
+        {viewcmd::kCollectedSymbolsBar, 4110, 31, 61, 2, {}},
+        {viewcmd::kMathTemplatesBar,
+         4108,
+         27,
+         57,
+         0,
+         {viewcmd::kInsertObjectKind14, 0, viewcmd::kOperator, viewcmd::kBrackets, viewcmd::kMatrix, viewcmd::kFunctionName,
+          viewcmd::kFraction, viewcmd::kLabel, viewcmd::kDecoration}},
+        {viewcmd::kEditingBar,
+         4111,
+         28,
+         58,
+         0,
+         {viewcmd::kTextTagNormal, viewcmd::kTextTagBold, viewcmd::kTextTagItalic, viewcmd::kTextTagEmphasis, 0, viewcmd::kTagAppearance, 0,
+          viewcmd::kEditFind, viewcmd::kEditReplace, 0, viewcmd::kHorizontalSpace, viewcmd::kInsertPicture, 0, viewcmd::kUserSetup}},
+        {viewcmd::kItemsBar, 4115, 0, 0, 1, {}},
+        {viewcmd::kPageViewsBar, 4114, 32, 62, 0, {viewcmd::kNote, viewcmd::kTexButton, viewcmd::kHypertextLink, viewcmd::kFormula}},
+        {viewcmd::kTypesetBar,
+         4599,
+         41,
+         70,
+         0,
+         {viewcmd::kPrintDvi, viewcmd::kPreviewDvi, viewcmd::kCompileDvi, 0, viewcmd::kPrintPdf, viewcmd::kPreviewPdf, viewcmd::kCompilePdf,
+          0, viewcmd::kScratchWindow, viewcmd::kClassOptions}},
+        {viewcmd::kSecondTypesetBar,
+         4600,
+         43,
+         73,
+         0,
+         {viewcmd::kPrintDviSecondSet, viewcmd::kPreviewDviSecondSet, viewcmd::kCompileDviSecondSet, 0, viewcmd::kPrintPdfSecondSet,
+          viewcmd::kPreviewPdfSecondSet, viewcmd::kCompilePdfSecondSet, 0, viewcmd::kScratchWindow, viewcmd::kClassOptions}},
+        {viewcmd::kObjectsBar,
+         4602,
+         42,
+         71,
+         0,
+         {viewcmd::kCitation, viewcmd::kIndexEntry, viewcmd::kButtonKind, viewcmd::kTexField, viewcmd::kSubDocument,
+          viewcmd::kBibliography}},
+        {viewcmd::kFieldsBar,
+         4118,
+         37,
+         67,
+         0,
+         {viewcmd::kLinkContents, viewcmd::kLinkParent, 0, viewcmd::kLinkFirst, 0, viewcmd::kLinkPrevious, viewcmd::kLinkNext, 0,
+          viewcmd::kLinkLast, 0, viewcmd::kLinkHistoryBack, viewcmd::kLinkHistoryForward}},
+        {viewcmd::kQuizBar, 4119, 38, 72, 0, {viewcmd::kOpenAsQuiz, viewcmd::kPrintQuiz}},
+        {viewcmd::kSymbolPalettesBar,
+         4109,
+         29,
+         59,
+         0,
+         {viewcmd::kLowerGreekPalette, viewcmd::kUpperGreekPalette, viewcmd::kBinaryOperationsPalette, viewcmd::kBinaryRelationsPalette,
+          viewcmd::kNegatedRelationsPalette, viewcmd::kArrowsPalette, viewcmd::kMiscellaneousSymbolsPalette, viewcmd::kDelimitersPalette,
+          viewcmd::kLatin1Palette, viewcmd::kLatinExtendedPalette, viewcmd::kGeneralPunctuationPalette}},
+        {viewcmd::kTagsBar, 4113, 0, 0, 1, {}},
+        {viewcmd::kFragmentsBar, 4104, 0, 0, 1, {}},
     };
     return kBars;
 }
@@ -195,7 +272,7 @@ bool CMainFrame::Create(bool minimized)
     option = 1;
     toolTips_ = !ReadInt(Settings(), 703, 705, option) || option != 0;
     EnableDocking(afx::CBRS_ALIGN_ANY);
-    bool ok = menus && status_.Create(this, kStatusBarId) && status_.SetIndicators({0, 0, 59137, 59138, 93});
+    bool ok = menus && status_.Create(this, viewcmd::kStatusBar) && status_.SetIndicators({0, 0, 59137, 59138, 93});
     if (ok) {
         status_.SetPaneStretch(0, true);
         status_.SetPaneStretch(1, true);
@@ -260,7 +337,7 @@ bool CMainFrame::CreateBars()
                             zoomBox_->SetZoomText(view->GetZoom());
                         }
                     });
-                zoomBox_->setObjectName(QStringLiteral("6037"));
+                zoomBox_->setObjectName(QString::number(viewcmd::kZoomBox));
                 zoomBox_->setFixedWidth(65);
                 toolBar->AddControl(zoomBox_);
             }
@@ -315,15 +392,14 @@ void CMainFrame::SetViewState(bool readOnly, int maximumZoom, int minimumZoom)
 
 void CMainFrame::OnUpdateCommand(unsigned id, QAction* action)
 {
-    constexpr unsigned kFirstRecentFile = 0xE110;
     if (RouteHostedUpdate(id, action)) return;
     if (OnUpdatePaletteCommand(id, action)) return;
     LumenwriteApp* app = GetShellApp();
-    if (id == kFirstRecentFile && app && app->RecentFiles()) {
+    if (id == viewcmd::kFirstRecentFile && app && app->RecentFiles()) {
         // The list fills the menu; its items are enabled like any command.
         for (QObject* owner : action->associatedObjects()) {
             if (auto* menu = qobject_cast<QMenu*>(owner)) {
-                app->RecentFiles()->UpdateMenu(menu, kFirstRecentFile, [this](unsigned command) {
+                app->RecentFiles()->UpdateMenu(menu, viewcmd::kFirstRecentFile, [this](unsigned command) {
                     QAction* item = CommandAction(command);
                     afx::CMDIFrameWnd::OnUpdateCommand(command, item);
                     return item;
@@ -357,15 +433,9 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action)
     }
     // The document commands follow the active document's rules; without a
     // document they cannot be chosen.
-    constexpr unsigned kDocumentCommands[] = {57602,
-                                              57603,
-                                              57604,
-                                              viewcmd::kExport,
-                                              0xE10C,
-                                              viewcmd::kDocumentStyle,
-                                              viewcmd::kClassOptions,
-                                              viewcmd::kPortableSettings,
-                                              viewcmd::kDocumentProperties,
+    constexpr unsigned kDocumentCommands[] = {viewcmd::kFileClose,    viewcmd::kFileSave,         viewcmd::kFileSaveAs,
+                                              viewcmd::kExport,       viewcmd::kFileSendMail,     viewcmd::kDocumentStyle,
+                                              viewcmd::kClassOptions, viewcmd::kPortableSettings, viewcmd::kDocumentProperties,
                                               viewcmd::kSubDocument};
     const bool linkCommand = (id >= viewcmd::kFirstLinkCommand && id <= viewcmd::kLastLinkCommand) ||
                              (id >= viewcmd::kFirstTypesetCommand && id <= viewcmd::kLastTypesetCommand);
@@ -420,22 +490,24 @@ void CMainFrame::OnTimer(unsigned id)
 // default layout rows them.
 void CMainFrame::DockBarsAtHome()
 {
-    for (unsigned id : {8001u, 8000u, 8024u, 8025u, 8029u, 8019u, 8021u, 8004u}) DockControlBar(FindBar(id), afx::CBRS_ALIGN_TOP);
-    DockControlBar(FindBar(8017), afx::CBRS_ALIGN_RIGHT);
-    DockControlBar(FindBar(8003), afx::CBRS_ALIGN_BOTTOM);
-    DockControlBar(FindBar(8028), afx::CBRS_ALIGN_TOP);
-    DockControlBar(FindBar(8030), afx::CBRS_ALIGN_TOP);
+    for (unsigned id : {viewcmd::kStandardBar, viewcmd::kTextStyleBar, viewcmd::kHistoryBar, viewcmd::kMathTemplatesBar,
+                        viewcmd::kEditingBar, viewcmd::kItemsBar, viewcmd::kFieldsBar, viewcmd::kSymbolPalettesBar})
+        DockControlBar(FindBar(id), afx::CBRS_ALIGN_TOP);
+    DockControlBar(FindBar(viewcmd::kPageViewsBar), afx::CBRS_ALIGN_RIGHT);
+    DockControlBar(FindBar(viewcmd::kTagsBar), afx::CBRS_ALIGN_BOTTOM);
+    DockControlBar(FindBar(viewcmd::kObjectsBar), afx::CBRS_ALIGN_TOP);
+    DockControlBar(FindBar(viewcmd::kQuizBar), afx::CBRS_ALIGN_TOP);
 }
 
 void CMainFrame::RestoreBarLayout()
 {
     barsPlaced_ = true;
     DockBarsAtHome();
-    DockControlBarRightOf(FindBar(8023), FindBar(8001));
-    DockControlBarRightOf(FindBar(8026), FindBar(8023));
-    DockControlBarRightOf(FindBar(8002), FindBar(8000));
-    DockControlBarRightOf(FindBar(8016), FindBar(8024));
-    DockControlBarRightOf(FindBar(8018), FindBar(8003));
+    DockControlBarRightOf(FindBar(viewcmd::kStopBar), FindBar(viewcmd::kStandardBar));
+    DockControlBarRightOf(FindBar(viewcmd::kTypesetBar), FindBar(viewcmd::kStopBar));
+    DockControlBarRightOf(FindBar(viewcmd::kComputeBar), FindBar(viewcmd::kTextStyleBar));
+    DockControlBarRightOf(FindBar(viewcmd::kCollectedSymbolsBar), FindBar(viewcmd::kHistoryBar));
+    DockControlBarRightOf(FindBar(viewcmd::kFragmentsBar), FindBar(viewcmd::kTagsBar));
 
     LumenwriteApp* app = GetShellApp();
     const int count = app ? app->GetProfileInt(kBarSummarySection, "Bars", 0) : 0;
@@ -459,23 +531,25 @@ void CMainFrame::ResetBarLayout(bool noRecalc)
     HidePalettesAtReset();
     for (const auto& entry : bars_) FloatControlBar(entry->bar, QPoint(-10000, -10000));
     DockBarsAtHome();
-    ShowControlBar(FindBar(8001), true);
-    ShowControlBar(FindBar(8003), true);
-    for (unsigned id : {8000u, 8024u, 8025u, 8029u, 8019u, 8021u, 8004u, 8017u, 8030u}) ShowControlBar(FindBar(id), false);
-    DockControlBarRightOf(FindBar(8016), FindBar(8024));
-    ShowControlBar(FindBar(8016), false);
-    DockControlBarRightOf(FindBar(8018), FindBar(8003));
-    ShowControlBar(FindBar(8018), false);
-    DockControlBarRightOf(FindBar(8023), FindBar(8001));
-    ShowControlBar(FindBar(8023), true);
-    DockControlBarRightOf(FindBar(8002), FindBar(8000));
-    ShowControlBar(FindBar(8002), false);
-    DockControlBarRightOf(FindBar(8026), FindBar(8023));
-    ShowControlBar(FindBar(8026), false);
-    ShowControlBar(FindBar(8028), false);
+    ShowControlBar(FindBar(viewcmd::kStandardBar), true);
+    ShowControlBar(FindBar(viewcmd::kTagsBar), true);
+    for (unsigned id : {viewcmd::kTextStyleBar, viewcmd::kHistoryBar, viewcmd::kMathTemplatesBar, viewcmd::kEditingBar, viewcmd::kItemsBar,
+                        viewcmd::kFieldsBar, viewcmd::kSymbolPalettesBar, viewcmd::kPageViewsBar, viewcmd::kQuizBar})
+        ShowControlBar(FindBar(id), false);
+    DockControlBarRightOf(FindBar(viewcmd::kCollectedSymbolsBar), FindBar(viewcmd::kHistoryBar));
+    ShowControlBar(FindBar(viewcmd::kCollectedSymbolsBar), false);
+    DockControlBarRightOf(FindBar(viewcmd::kFragmentsBar), FindBar(viewcmd::kTagsBar));
+    ShowControlBar(FindBar(viewcmd::kFragmentsBar), false);
+    DockControlBarRightOf(FindBar(viewcmd::kStopBar), FindBar(viewcmd::kStandardBar));
+    ShowControlBar(FindBar(viewcmd::kStopBar), true);
+    DockControlBarRightOf(FindBar(viewcmd::kComputeBar), FindBar(viewcmd::kTextStyleBar));
+    ShowControlBar(FindBar(viewcmd::kComputeBar), false);
+    DockControlBarRightOf(FindBar(viewcmd::kTypesetBar), FindBar(viewcmd::kStopBar));
+    ShowControlBar(FindBar(viewcmd::kTypesetBar), false);
+    ShowControlBar(FindBar(viewcmd::kObjectsBar), false);
     if (secondEngineBar_) {
-        DockControlBar(FindBar(8027), afx::CBRS_ALIGN_TOP);
-        ShowControlBar(FindBar(8027), false);
+        DockControlBar(FindBar(viewcmd::kSecondTypesetBar), afx::CBRS_ALIGN_TOP);
+        ShowControlBar(FindBar(viewcmd::kSecondTypesetBar), false);
     }
     if (!noRecalc) RecalcLayout();
 }

@@ -252,8 +252,6 @@ public:
     // nothing answered it.
     bool OnCommandHelp(unsigned id);
     void OnUpdateFrameMenu();
-    // Command 6570: the tool bar dialog, modal over the frame.
-    static constexpr unsigned kToolbarsDialogCommand = 6570;
     void OnToolbarsDialog();
 
 private:

@@ -42,25 +42,16 @@
 
 namespace {
 
-constexpr unsigned kTagBar = 8003;
-constexpr unsigned kFragmentBar = 8018;
-constexpr unsigned kItemBar = 8019;
-constexpr unsigned kTextTagBox = 6738;
-constexpr unsigned kParagraphTagBox = 6739;
-constexpr unsigned kEnvironmentTagBox = 6740;
-constexpr unsigned kFragmentBox = 6731;
-constexpr unsigned kItemBox = 6706;
-constexpr unsigned kZoomBox = 6037;
 constexpr unsigned kMessagePaneId = 93;
 
 unsigned BarOfBox(unsigned box)
 {
     switch (box) {
-    case kTextTagBox:
-    case kParagraphTagBox:
-    case kEnvironmentTagBox: return kTagBar;
-    case kFragmentBox: return kFragmentBar;
-    case kItemBox: return kItemBar;
+    case viewcmd::kTextTagBox:
+    case viewcmd::kParagraphTagBox:
+    case viewcmd::kEnvironmentTagBox: return viewcmd::kTagsBar;
+    case viewcmd::kFragmentBox: return viewcmd::kFragmentsBar;
+    case viewcmd::kItemBox: return viewcmd::kItemsBar;
     default: return 0;
     }
 }
@@ -97,9 +88,9 @@ namespace framecombos {
 std::vector<int> TagKindsOfBox(unsigned box)
 {
     switch (box) {
-    case kTextTagBox: return {1};
-    case kParagraphTagBox: return {2, 3, 4};
-    case kEnvironmentTagBox: return {6, 7, 8, 9};
+    case viewcmd::kTextTagBox: return {1};
+    case viewcmd::kParagraphTagBox: return {2, 3, 4};
+    case viewcmd::kEnvironmentTagBox: return {6, 7, 8, 9};
     default: return {};
     }
 }
@@ -177,14 +168,14 @@ QPoint FreeDocumentSlot(int width, int height, int dy, const std::vector<QPoint>
 
 QComboBox* CMainFrame::BarComboBox(unsigned box) const
 {
-    if (box == kZoomBox) return zoomBox_;
+    if (box == viewcmd::kZoomBox) return zoomBox_;
     auto* bar = dynamic_cast<afx::CDialogBar*>(FindBar(BarOfBox(box)));
     return bar ? qobject_cast<QComboBox*>(bar->GetDlgItem(box)) : nullptr;
 }
 
 std::string CMainFrame::CaretTagName() const
 {
-    for (unsigned id : {kEnvironmentTagBox, kTextTagBox, kParagraphTagBox}) {
+    for (unsigned id : {viewcmd::kEnvironmentTagBox, viewcmd::kTextTagBox, viewcmd::kParagraphTagBox}) {
         const QComboBox* box = BarComboBox(id);
         if (box && !box->currentText().isEmpty()) return box->currentText().toUtf8().toStdString();
     }
@@ -195,7 +186,7 @@ std::uint16_t CMainFrame::SetBarText(int kind, const std::string& text)
 {
     const QString shown = QString::fromUtf8(text.c_str());
     if (kind >= 1 && kind <= 3) {
-        static constexpr unsigned kBoxes[] = {kEnvironmentTagBox, kParagraphTagBox, kTextTagBox};
+        static constexpr unsigned kBoxes[] = {viewcmd::kEnvironmentTagBox, viewcmd::kParagraphTagBox, viewcmd::kTextTagBox};
         if (QComboBox* box = BarComboBox(kBoxes[kind - 1])) SelectText(box, shown);
         return static_cast<std::uint16_t>(kind);
     }
@@ -211,7 +202,7 @@ std::uint16_t CMainFrame::SetBarText(int kind, const std::string& text)
 
 void CMainFrame::ShowItemText(const std::string& text)
 {
-    QComboBox* box = BarComboBox(kItemBox);
+    QComboBox* box = BarComboBox(viewcmd::kItemBox);
     if (!box) return;
     SelectText(box, QString::fromUtf8(text.substr(0, 1000).c_str()));
 }
@@ -220,7 +211,7 @@ void CMainFrame::ShowItemText(const std::string& text)
 
 void CMainFrame::SetModeButton(unsigned command, int image)
 {
-    auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(8001));
+    auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(viewcmd::kStandardBar));
     if (!bar) return;
     bar->SetButton(16, command, image);
 }
@@ -234,10 +225,10 @@ void CMainFrame::SetModeButtonText() { SetModeButton(viewcmd::kMathMode, 13); }
 void CMainFrame::SetViewMode(int mode)
 {
     viewMode_ = mode;
-    for (unsigned id : {kTagBar, kFragmentBar})
+    for (unsigned id : {viewcmd::kTagsBar, viewcmd::kFragmentsBar})
         if (auto* bar = dynamic_cast<afx::CDialogBar*>(FindBar(id))) bar->EnableControls(mode == 0);
     if (zoomBox_) zoomBox_->setEnabled(mode != 1);
-    if (QComboBox* items = BarComboBox(kItemBox)) items->setEnabled(mode != 1);
+    if (QComboBox* items = BarComboBox(viewcmd::kItemBox)) items->setEnabled(mode != 1);
 }
 
 void CMainFrame::OnCommand6741()
@@ -257,7 +248,7 @@ void CMainFrame::RefillComboBox(unsigned box)
     LumenwriteApp* app = GetShellApp();
     if (!combo || !app) return;
     std::vector<std::string> entries;
-    if (box == kFragmentBox) {
+    if (box == viewcmd::kFragmentBox) {
         TextString folder;
         if (!app->Settings() ||
             !app->Settings()->GetString(setting::kFiles, setting::kFilesFragmentFolder, folder, RegistryStore::kHiveUserThenMachine) ||
@@ -282,17 +273,17 @@ void CMainFrame::OnComboChosen(unsigned box, int index)
     LumenwriteView* view = app ? app->ActiveView() : nullptr;
     QComboBox* combo = BarComboBox(box);
     if (!view || !combo) return;
-    if (box == kItemBox) view->setFocus();
+    if (box == viewcmd::kItemBox) view->setFocus();
     if (index >= 0) {
         const TextString text(combo->itemText(index).toUtf8().constData());
         DocumentCommandTarget* target = view->GetDocument().CommandTarget();
         switch (box) {
-        case kTextTagBox:
-        case kParagraphTagBox:
-        case kEnvironmentTagBox: {
-            const int code = box == kTextTagBox ? (index == 0 ? 22 : 28) : box == kParagraphTagBox ? 29 : 30;
+        case viewcmd::kTextTagBox:
+        case viewcmd::kParagraphTagBox:
+        case viewcmd::kEnvironmentTagBox: {
+            const int code = box == viewcmd::kTextTagBox ? (index == 0 ? 22 : 28) : box == viewcmd::kParagraphTagBox ? 29 : 30;
             EngineRequest request(code, target);
-            if (box == kEnvironmentTagBox) {
+            if (box == viewcmd::kEnvironmentTagBox) {
                 request.SetInteger(0, index == 0 ? 8 : 4);
                 request.SetTextString(1, text);
             } else {
@@ -301,7 +292,7 @@ void CMainFrame::OnComboChosen(unsigned box, int index)
             view->PostRequest(request, 1);
             break;
         }
-        case kFragmentBox: {
+        case viewcmd::kFragmentBox: {
             TextString folder;
             if (!app->Settings() ||
                 !app->Settings()->GetString(setting::kFiles, setting::kFilesFragmentFolder, folder, RegistryStore::kHiveUserThenMachine) ||
@@ -315,7 +306,7 @@ void CMainFrame::OnComboChosen(unsigned box, int index)
             RouteRequest(request, true);
             break;
         }
-        case kItemBox: {
+        case viewcmd::kItemBox: {
             EditCommand command(cmd::CmdGoToListedPart);
             command.SetArgument(TextString(std::to_string(index).c_str()));
             command.Execute(target);
@@ -324,7 +315,7 @@ void CMainFrame::OnComboChosen(unsigned box, int index)
         default: break;
         }
     }
-    if (box != kItemBox) view->setFocus();
+    if (box != viewcmd::kItemBox) view->setFocus();
 }
 
 void CMainFrame::OnDropComboBox(unsigned box)
@@ -338,7 +329,7 @@ void CMainFrame::OnDropComboBox(unsigned box)
 void CMainFrame::ConnectComboBoxes()
 {
     // The fragment box selects its files by their first letter.
-    if (QComboBox* placeholder = BarComboBox(kFragmentBox); placeholder && !dynamic_cast<CFirstLetterCombo*>(placeholder)) {
+    if (QComboBox* placeholder = BarComboBox(viewcmd::kFragmentBox); placeholder && !dynamic_cast<CFirstLetterCombo*>(placeholder)) {
         auto* fragments = new CFirstLetterCombo(placeholder->parentWidget());
         fragments->setGeometry(placeholder->geometry());
         fragments->setObjectName(placeholder->objectName());
@@ -349,21 +340,25 @@ void CMainFrame::ConnectComboBoxes()
         delete placeholder;
         fragments->show();
     }
-    for (unsigned box : {kTextTagBox, kParagraphTagBox, kEnvironmentTagBox, kFragmentBox, kItemBox}) {
+    for (unsigned box :
+         {viewcmd::kTextTagBox, viewcmd::kParagraphTagBox, viewcmd::kEnvironmentTagBox, viewcmd::kFragmentBox, viewcmd::kItemBox}) {
         QComboBox* combo = BarComboBox(box);
         if (!combo) continue;
         combo->setProperty("lwBox", box);
         QObject::connect(combo, &QComboBox::activated, this, [this, box](int index) { OnComboChosen(box, index); });
-        if (box != kItemBox) combo->installEventFilter(this);
+        if (box != viewcmd::kItemBox) combo->installEventFilter(this);
     }
-    constexpr std::pair<unsigned, unsigned> kDrops[] = {
-        {9660, kFragmentBox}, {9661, kTextTagBox}, {9662, kParagraphTagBox}, {9663, kEnvironmentTagBox}, {9664, kItemBox}};
+    constexpr std::pair<unsigned, unsigned> kDrops[] = {{viewcmd::kDropFragments, viewcmd::kFragmentBox},
+                                                        {viewcmd::kDropTextTags, viewcmd::kTextTagBox},
+                                                        {viewcmd::kDropParagraphTags, viewcmd::kParagraphTagBox},
+                                                        {viewcmd::kDropEnvironments, viewcmd::kEnvironmentTagBox},
+                                                        {viewcmd::kDropItems, viewcmd::kItemBox}};
     for (const auto& [command, box] : kDrops) SetCommandHandler(command, [this, box = box] { OnDropComboBox(box); });
-    SetCommandHandler(57650, [this] { OnWindowCascade(); });
-    SetCommandHandler(57651, [this] { OnWindowTile(); });
-    SetCommandHandler(57649, [this] { OnWindowArrangeIcons(); });
-    SetCommandHandler(9658, [this] { OnOpenAsQuiz(); });
-    SetCommandHandler(9659, [this] { OnPrintQuiz(); });
+    SetCommandHandler(viewcmd::kWindowCascade, [this] { OnWindowCascade(); });
+    SetCommandHandler(viewcmd::kWindowTile, [this] { OnWindowTile(); });
+    SetCommandHandler(viewcmd::kWindowArrange, [this] { OnWindowArrangeIcons(); });
+    SetCommandHandler(viewcmd::kOpenAsQuiz, [this] { OnOpenAsQuiz(); });
+    SetCommandHandler(viewcmd::kPrintQuiz, [this] { OnPrintQuiz(); });
     SetCommandHandler(viewcmd::kFrameParagraphCommand, [this] { OnCommand6741(); });
 }
 
@@ -380,7 +375,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 
 bool CMainFrame::IsOnBar8023Button(QPoint at) const
 {
-    auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(8023));
+    auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(viewcmd::kStopBar));
     QAction* first = bar ? bar->ButtonAction(0) : nullptr;
     QWidget* button = first ? bar->widgetForAction(first) : nullptr;
     return button && button->geometry().contains(at);
@@ -388,7 +383,7 @@ bool CMainFrame::IsOnBar8023Button(QPoint at) const
 
 bool CMainFrame::IsOnStopButton(QPoint global) const
 {
-    auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(8023));
+    auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(viewcmd::kStopBar));
     return bar && bar->isVisible() && IsOnBar8023Button(bar->mapFromGlobal(global));
 }
 

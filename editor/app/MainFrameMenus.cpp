@@ -36,10 +36,7 @@
 namespace {
 
 constexpr int kRead = RegistryStore::kHiveUserThenMachine;
-constexpr unsigned kAboutCommand = 57664;
-constexpr unsigned kUndoCommand = 57643;
 constexpr unsigned kReadOnlyPane = 93;
-constexpr unsigned kStatusBarCommand = 59393;
 
 QString ResText(unsigned id) { return QString::fromUtf8(GetResText(id).c_str()); }
 
@@ -78,7 +75,7 @@ int HelpDocumentKey(unsigned id)
     case viewcmd::kHelpDocumentFirst: return 652;
     case viewcmd::kHelpDocumentSecond: return 654;
     case viewcmd::kHelpDocumentThird: return 656;
-    case 0xE142: return 653;
+    case viewcmd::kHelpContents: return 653;
     default: return 0;
     }
 }
@@ -130,7 +127,7 @@ void CMainFrame::OnInitMenu(QMenuBar* bar)
     };
     if (!fileAPresent_) remove(viewcmd::kRunProgramB);
     if (!fileBPresent_) remove(viewcmd::kRunProgramA);
-    if (QAction* about = FindCommandAction(kAboutCommand)) {
+    if (QAction* about = FindCommandAction(viewcmd::kAppAbout)) {
         const TextString format = GetResText(stringid::kAboutMenuFormat);
         about->setText(QString::fromUtf8(FormatText(format.c_str(), kProductName).c_str()));
     }
@@ -164,7 +161,7 @@ void CMainFrame::OnInitMenuPopup(QMenu* popup, int index, bool systemMenu)
             // A read-only file's document takes typing too: its Undo item
             // names the edit like any other's.
             if (document) {
-                if (QAction* undo = FindCommandAction(kUndoCommand)) {
+                if (QAction* undo = FindCommandAction(viewcmd::kEditUndo)) {
                     // The caret's context is not described again after
                     // every edit (a change made over a selection leaves it
                     // as it was): the view tells the last change as it is.
@@ -223,17 +220,17 @@ void CMainFrame::FillToolEntries(QMenu* popup)
 
 void CMainFrame::InstallMenuCommands()
 {
-    SetCommandHandler(kStatusBarCommand, [this] {
+    SetCommandHandler(viewcmd::kStatusBar, [this] {
         if (QStatusBar* bar = status_.Bar()) bar->setHidden(!bar->isHidden());
     });
-    SetCommandHandler(kToolbarsDialogCommand, [this] { OnToolbarsDialog(); });
+    SetCommandHandler(viewcmd::kToolBars, [this] { OnToolbarsDialog(); });
 }
 
 bool CMainFrame::UpdateFrameCommand(unsigned id, QAction* action)
 {
     LumenwriteApp* app = GetShellApp();
     // The status bar's item shows whether the bar is there.
-    if (id == kStatusBarCommand) {
+    if (id == viewcmd::kStatusBar) {
         action->setEnabled(status_.Bar() != nullptr);
         action->setCheckable(true);
         action->setChecked(status_.Bar() && !status_.Bar()->isHidden());
@@ -242,8 +239,8 @@ bool CMainFrame::UpdateFrameCommand(unsigned id, QAction* action)
     const bool modal = ModalHosted();
     const bool windowActive = MDIClient() && MDIClient()->activeSubWindow();
     if (id == viewcmd::kTagAppearance || id == viewcmd::kTagKeys || id == viewcmd::kWholeObject || id == viewcmd::kAutoSubstitution ||
-        InRange(id, viewcmd::kFirstUserTool, viewcmd::kLastUserTool) || id == viewcmd::kCloseAll || InRange(id, 0xE130, 0xE134) ||
-        InRange(id, 0xFF00, 0xFF0A)) {
+        InRange(id, viewcmd::kFirstUserTool, viewcmd::kLastUserTool) || id == viewcmd::kCloseAll ||
+        InRange(id, viewcmd::kFirstWindowCommand, viewcmd::kLastWindowCommand) || InRange(id, 0xFF00, 0xFF0A)) {
         action->setEnabled(!modal && windowActive);
         return true;
     }
@@ -259,8 +256,8 @@ bool CMainFrame::UpdateFrameCommand(unsigned id, QAction* action)
         action->setEnabled(false);
         return true;
     }
-    if (id == viewcmd::kOutsideDocument || InRange(id, 0xE135, 0xE13F) || id == 0xE141 || InRange(id, 0xE150, 0xE151) || id == 0xE803 ||
-        InRange(id, 0xE900, 0xEA21)) {
+    if (id == viewcmd::kOutsideDocument || InRange(id, 0xE135, 0xE13F) || id == viewcmd::kAppExit || InRange(id, 0xE150, 0xE151) ||
+        id == 0xE803 || InRange(id, 0xE900, 0xEA21)) {
         action->setEnabled(!modal);
         return true;
     }
@@ -282,7 +279,7 @@ bool CMainFrame::UpdateFrameCommand(unsigned id, QAction* action)
     // Routed to a handler that leaves them as they are; the palette
     // commands keep their state too (their buttons follow the palettes).
     return id == viewcmd::kKeepStateCommand || InRange(id, viewcmd::kFirstKeepStateCommand, viewcmd::kLastKeepStateCommand) ||
-           InRange(id, kFirstPaletteToggle, kLastPaletteToggle);
+           InRange(id, viewcmd::kFirstPaletteToggle, viewcmd::kLastPaletteToggle);
 }
 
 void CMainFrame::UpdateStatusPanes()

@@ -10,13 +10,9 @@
 class QImage;
 class QSize;
 
-inline constexpr unsigned kFirstSymbolCommand = 9000;
-inline constexpr unsigned kLastSymbolCommand = 9657;
-inline constexpr unsigned kSymbolCount = kLastSymbolCommand - kFirstSymbolCommand + 1;
-inline constexpr unsigned kFirstPaletteToggle = 6680;
-inline constexpr unsigned kLastPaletteToggle = 6690;
-inline constexpr unsigned kPaletteBar = 8004;
-inline constexpr unsigned kCachePaletteId = 8016;
+#include "CommandIds.h"
+
+inline constexpr unsigned kSymbolCount = viewcmd::kLastSymbolCommand - viewcmd::kFirstSymbolCommand + 1;
 
 // One symbol palette, in the order of the frame's palette list.
 struct PaletteSpec {

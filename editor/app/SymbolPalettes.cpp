@@ -53,7 +53,7 @@ const QImage& Strip(bool large)
 bool GetSymbolButtonInfo(int index, SymbolButtonInfo& out)
 {
     if (index < 0 || index >= static_cast<int>(kSymbolCount)) return false;
-    out.command = kFirstSymbolCommand + static_cast<unsigned>(index);
+    out.command = viewcmd::kFirstSymbolCommand + static_cast<unsigned>(index);
     out.image = index;
     std::string text = GetResText(out.command).str();
     text = text.substr(0, std::min(text.find('\n'), std::string::size_type{255}));
@@ -64,7 +64,7 @@ bool GetSymbolButtonInfo(int index, SymbolButtonInfo& out)
 QIcon SymbolIcon(unsigned command, bool large)
 {
     const QSize size = ImageSize(large);
-    const int index = static_cast<int>(command) - static_cast<int>(kFirstSymbolCommand);
+    const int index = static_cast<int>(command) - static_cast<int>(viewcmd::kFirstSymbolCommand);
     const QImage& strip = Strip(large);
     if (index >= 0 && strip.height() >= size.height() && (index + 1) * size.width() <= strip.width())
         return QIcon(QPixmap::fromImage(strip.copy(index * size.width(), 0, size.width(), size.height())));
@@ -76,7 +76,7 @@ SymbolPalette::SymbolPalette(afx::CFrameWnd* frame, unsigned id) : afx::CControl
 bool SymbolPalette::Create(std::uint32_t style, const std::string& name, unsigned first, unsigned last, int perRow, int savedPerRow,
                            bool large)
 {
-    if (first < kFirstSymbolCommand || last > kLastSymbolCommand || first > last) return false;
+    if (first < viewcmd::kFirstSymbolCommand || last > viewcmd::kLastSymbolCommand || first > last) return false;
     name_ = name.substr(0, 31);
     large_ = large;
     defaultPerRow_ = std::max(1, savedPerRow > 0 ? savedPerRow : perRow);
@@ -179,7 +179,8 @@ bool SymbolPalette::RestoreState()
     std::vector<std::uint16_t> commands;
     long command = 0;
     while (in >> command) {
-        if (command < static_cast<long>(kFirstSymbolCommand) || command > static_cast<long>(kLastSymbolCommand)) return false;
+        if (command < static_cast<long>(viewcmd::kFirstSymbolCommand) || command > static_cast<long>(viewcmd::kLastSymbolCommand))
+            return false;
         commands.push_back(static_cast<std::uint16_t>(command));
     }
     // A damaged set is dropped; an empty one counts as none.
@@ -197,7 +198,7 @@ QToolButton* SymbolPalette::ButtonOf(unsigned command) const
 
 void SymbolPalette::AddDroppedSymbol(QPoint screenPoint, unsigned command)
 {
-    if (command < kFirstSymbolCommand || command > kLastSymbolCommand) return;
+    if (command < viewcmd::kFirstSymbolCommand || command > viewcmd::kLastSymbolCommand) return;
     const QPoint local = mapFromGlobal(screenPoint);
     std::size_t at = local.x() < 0 ? 0 : commands_.size();
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
@@ -250,13 +251,13 @@ bool SymbolPalette::eventFilter(QObject* watched, QEvent* event)
 
 void SymbolPalette::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (BarId() == kCachePaletteId && event->mimeData()->hasFormat(kSymbolMime)) event->acceptProposedAction();
+    if (BarId() == viewcmd::kCollectedSymbolsBar && event->mimeData()->hasFormat(kSymbolMime)) event->acceptProposedAction();
 }
 
 void SymbolPalette::dropEvent(QDropEvent* event)
 {
     // The end of the drag adds the symbol (CMainFrame::OnPaletteNotify).
-    if (BarId() == kCachePaletteId && event->mimeData()->hasFormat(kSymbolMime)) event->acceptProposedAction();
+    if (BarId() == viewcmd::kCollectedSymbolsBar && event->mimeData()->hasFormat(kSymbolMime)) event->acceptProposedAction();
 }
 
 void SymbolPalette::mouseDoubleClickEvent(QMouseEvent* event)
@@ -279,12 +280,12 @@ void SymbolPalette::ResetButtons()
 std::unique_ptr<QMenu> SymbolPalette::MakeContextMenu()
 {
     auto menu = std::make_unique<QMenu>(this);
-    QAction* reset = menu->addAction(QString::fromUtf8(GetResText(kResetCommand).c_str()));
-    reset->setData(kResetCommand);
+    QAction* reset = menu->addAction(QString::fromUtf8(GetResText(viewcmd::kPaletteReset).c_str()));
+    reset->setData(viewcmd::kPaletteReset);
     connect(reset, &QAction::triggered, this, [this] { ResetButtons(); });
     if (oneRow_) {
-        QAction* customise = menu->addAction(QString::fromUtf8(GetResText(kCustomiseCommand).c_str()));
-        customise->setData(kCustomiseCommand);
+        QAction* customise = menu->addAction(QString::fromUtf8(GetResText(viewcmd::kPaletteCustomise).c_str()));
+        customise->setData(viewcmd::kPaletteCustomise);
         connect(customise, &QAction::triggered, this, [this] {
             if (auto* frame = dynamic_cast<CMainFrame*>(frame_)) {
                 PaletteCustomiseDialog dialog(*frame, *this);
@@ -305,7 +306,7 @@ void SymbolPalette::contextMenuEvent(QContextMenuEvent* event)
 
 void SymbolPalette::Notify(CMainFrame& frame, PaletteNotify& notify, int& result)
 {
-    if (notify.barId == kCachePaletteId) frame.OnCachePaletteNotify(notify, result);
+    if (notify.barId == viewcmd::kCollectedSymbolsBar) frame.OnCachePaletteNotify(notify, result);
     else frame.OnPaletteNotify(notify, result);
 }
 
@@ -313,7 +314,7 @@ void SymbolPalette::Notify(CMainFrame& frame, PaletteNotify& notify, int& result
 
 SymbolPalette* CMainFrame::CreateCachePalette()
 {
-    auto* palette = new SymbolPalette(this, kCachePaletteId);
+    auto* palette = new SymbolPalette(this, viewcmd::kCollectedSymbolsBar);
     const auto& symbols = CachePaletteSymbols();
     if (!palette->Create(ToolBarStyle(false), kCachePaletteName, {symbols.begin(), symbols.end()}, largeButtons_)) {
         delete palette;
@@ -370,7 +371,7 @@ void CMainFrame::SetPaletteButton(int index, bool down)
 {
     if (index < 0 || index >= static_cast<int>(paletteButtonDown_.size())) return;
     paletteButtonDown_[static_cast<std::size_t>(index)] = down;
-    auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(kPaletteBar));
+    auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(viewcmd::kSymbolPalettesBar));
     if (QAction* action = bar ? bar->ButtonAction(index) : nullptr) {
         action->setCheckable(true);
         action->setChecked(down);
@@ -380,7 +381,7 @@ void CMainFrame::SetPaletteButton(int index, bool down)
 // The button's rectangle on the screen; empty when the bar has no such button.
 QRect CMainFrame::PaletteButtonRect(int index) const
 {
-    auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(kPaletteBar));
+    auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(viewcmd::kSymbolPalettesBar));
     QAction* action = bar ? bar->ButtonAction(index) : nullptr;
     QWidget* button = action ? bar->widgetForAction(action) : nullptr;
     if (!button) return QRect();
@@ -402,7 +403,7 @@ void CMainFrame::TogglePalette(unsigned toggleCommand)
 {
     const int index = PaletteOfToggle(toggleCommand);
     SymbolPalette* palette = Palette(index);
-    if (!FindBar(kPaletteBar) || !palette) return;
+    if (!FindBar(viewcmd::kSymbolPalettesBar) || !palette) return;
     if (PaletteButtonDown(index)) {
         SetPaletteButton(index, false);
         ShowControlBar(palette, false);
@@ -422,7 +423,7 @@ void CMainFrame::ClosePaletteAfterUse(unsigned, unsigned toggleCommand)
 {
     const int index = PaletteOfToggle(toggleCommand);
     SymbolPalette* palette = Palette(index);
-    afx::CControlBar* bar = FindBar(kPaletteBar);
+    afx::CControlBar* bar = FindBar(viewcmd::kSymbolPalettesBar);
     if (!palette || !bar || !palette->isVisible() || !palette->isWindow() || !bar->isVisible()) return;
     // Only a palette still where it dropped down: one the user moved stays.
     const QRect button = PaletteButtonRect(index);

@@ -60,9 +60,6 @@ inline constexpr unsigned kSymbolDragCursor = 10501;
 // for small buttons and 61 for large ones.
 inline constexpr unsigned kSymbolStripSmall = 31;
 inline constexpr unsigned kSymbolStripLarge = 61;
-// The commands of a palette's own menu.
-inline constexpr unsigned kResetCommand = 6671;
-inline constexpr unsigned kCustomiseCommand = 6672;
 
 class SymbolPalette : public afx::CControlBar {
 public:

@@ -76,11 +76,6 @@ constexpr char kProgramVersion[] = "5.50.0.2953";
 constexpr std::uint32_t kFilterWritesOwnFormat = 0x2;
 constexpr std::uint32_t kFilterKeepsCompanion = 0x2000;
 
-// Document commands.
-constexpr unsigned kCommandClose = 57602;
-constexpr unsigned kCommandSave = 57603;
-constexpr unsigned kCommandSaveAs = 57604;
-constexpr unsigned kCommandSendMail = 0xE10C;
 // The export dialog's settings: the last type and folder.
 constexpr int kExportSection = 748;
 constexpr int kExportLastFolder = 749;
@@ -517,7 +512,7 @@ bool LumenwriteDoc::ExecuteRequest(int mode, EngineRequest& request)
     if (mode != kImmediate) return false;
     switch (request.Code()) {
     case req::ReqCloseDocument: OnCloseDocument(); return true;
-    case req::ReqSaveDocument: OnCommand(kCommandSave); return true;
+    case req::ReqSaveDocument: OnCommand(viewcmd::kFileSave); return true;
     case req::ReqPrintDocument:
         // Printing belongs to the editing view; a document that is never
         // saved or exported is not printed either.
@@ -1185,17 +1180,17 @@ bool LumenwriteDoc::OnFileSendMail()
 bool LumenwriteDoc::IsCommandEnabled(unsigned id)
 {
     switch (id) {
-    case kCommandSave: return CanSave();
-    case kCommandSaveAs: return documentFile_ && !(GetDocumentFlags() & kFlagNeverSaved);
+    case viewcmd::kFileSave: return CanSave();
+    case viewcmd::kFileSaveAs: return documentFile_ && !(GetDocumentFlags() & kFlagNeverSaved);
     case viewcmd::kExport: return documentFile_ != nullptr;
-    case kCommandSendMail: return gMailSender && !FileSpec(pathName_).IsUrl();
+    case viewcmd::kFileSendMail: return gMailSender && !FileSpec(pathName_).IsUrl();
     // Served by the typesetting layer, like the typesetting commands.
     case viewcmd::kPortableSettings: return gTypesetHook && gTypesetHook(*this, id, false);
     // The dialogs, while the dialogs layer serves them.
     case viewcmd::kDocumentStyle: return HasDialogRunner(id);
     case viewcmd::kClassOptions: return HasDialogRunner(id) && !IsReadOnly() && !openMark_;
     case viewcmd::kDocumentProperties: return HasDialogRunner(id) && !IsReadOnly();
-    case kCommandClose: return true;
+    case viewcmd::kFileClose: return true;
     // A sub-document's parent line names this file, in the format it
     // is saved in.
     case viewcmd::kSubDocument:
@@ -1233,10 +1228,10 @@ bool LumenwriteDoc::IsCommandEnabled(unsigned id)
 bool LumenwriteDoc::OnCommand(unsigned id)
 {
     switch (id) {
-    case kCommandSave: OnFileSave(); return true;
-    case kCommandSaveAs: DoSave(nullptr); return true;
+    case viewcmd::kFileSave: OnFileSave(); return true;
+    case viewcmd::kFileSaveAs: DoSave(nullptr); return true;
     case viewcmd::kExport: ExportWithFilter(); return true;
-    case kCommandSendMail:
+    case viewcmd::kFileSendMail:
         if (IsCommandEnabled(id)) OnFileSendMail();
         return true;
     case viewcmd::kPortableSettings:
@@ -1252,7 +1247,7 @@ bool LumenwriteDoc::OnCommand(unsigned id)
     case viewcmd::kDocumentProperties:
         if (IsCommandEnabled(id)) OnDocumentProperties();
         return true;
-    case kCommandClose:
+    case viewcmd::kFileClose:
         if (SaveModified()) OnCloseDocument();
         return true;
     default:

@@ -40,7 +40,6 @@ using viewcmd::CommandState;
 
 namespace {
 
-constexpr unsigned kPageSetup = 0xE105;
 constexpr std::int32_t kPoint = lwp::kLogicalPerPoint;
 // The resolution of pictures of the selection.
 constexpr int kPictureDpi = 300;
@@ -317,7 +316,7 @@ bool LumenwriteView::CopySelectionPicture(std::string& error)
 bool LumenwriteView::RunSetupCommand(unsigned id)
 {
     switch (id) {
-    case kPageSetup: PageSetupCommand(*this); return true;
+    case viewcmd::kFilePageSetup: PageSetupCommand(*this); return true;
     case viewcmd::kFilePrint:
     case viewcmd::kFilePrintDirect:
         // A document whose output is disabled is not printed.
@@ -361,7 +360,7 @@ CommandState LumenwriteView::SetupCommandState(unsigned id)
 {
     CommandState state;
     // The others' states are the view's command table's.
-    if (id == kPageSetup) {
+    if (id == viewcmd::kFilePageSetup) {
         state.handled = true;
         state.enabled = !document_.IsReadOnly() && document_.GetDocumentProperties() != nullptr;
     }

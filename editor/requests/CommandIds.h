@@ -1,9 +1,13 @@
-// The command ids of the menus, the toolbars and the editing view, by
-// name: the numbers are those the resource tables, the stored settings and
-// the automation's commands carry, so they never change. The view's own
-// command handling (docview/ViewCommands.h) and the engine's command table
-// (engine/ComputeCommands.h) use these names; tools/request-code-check.py
-// reports an id written as a bare number elsewhere.
+// The command ids of the menus, the toolbars, the palettes, the
+// accelerators and the editing view, by name, with the ids of the bars and
+// of their combo boxes: the numbers are those the resource tables, the
+// stored settings, the tool bar layouts users saved and the automation's
+// commands carry, so they never change (the resource files write them in
+// decimal: the decimal number follows a name given in hex). The view's own
+// command handling (docview/ViewCommands.h), the engine's command table
+// (engine/ComputeCommands.h), the frame, its bars and the palettes use
+// these names; tools/request-code-check.py reports an id written as a bare
+// number elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +20,8 @@ constexpr unsigned kSaveFragment = 0x196D;
 constexpr unsigned kInsertFragment = 0x196E;
 constexpr unsigned kInsertPicture = 0x196F;
 constexpr unsigned kInsertFile = 0x1970;
+// Stop: ends the work in progress (the button of the bar Stop, Ctrl+Break).
+constexpr unsigned kStop = 0x1974;  // 6516
 // The properties of the object at the selection.
 constexpr unsigned kObjectProperties = 0x1975;
 constexpr unsigned kDeleteSelection = 0x1976;
@@ -33,6 +39,8 @@ constexpr unsigned kTextMode = 0x197F;
 // A fraction or radical with the defaults of their style dialogs.
 constexpr unsigned kInsertFraction = 0x1982;
 constexpr unsigned kInsertRadical = 0x1983;
+// The first button of the bar Mathematics Templates: an object of kind 14.
+constexpr unsigned kInsertObjectKind14 = 0x1986;  // 6534
 constexpr unsigned kBrackets = 0x1987;
 constexpr unsigned kOperator = 0x1988;
 constexpr unsigned kMatrix = 0x1989;
@@ -75,6 +83,8 @@ constexpr unsigned kShowButtonFaces = 0x19A6;
 constexpr unsigned kZoom100 = 0x19A7;
 constexpr unsigned kZoom200 = 0x19A8;
 constexpr unsigned kZoomOther = 0x19A9;
+// View > Tool Bars...: the tool bar dialog, modal over the frame.
+constexpr unsigned kToolBars = 0x19AA;  // 6570
 constexpr unsigned kNavigateBack = 0x19AC;
 constexpr unsigned kNavigateForward = 0x19AD;
 constexpr unsigned kGoToMarker = 0x19AE;
@@ -101,14 +111,30 @@ constexpr unsigned kLastTypesetCommand = 0x19E5;
 // The commands of the link relations (contents, index ... made).
 constexpr unsigned kFirstLinkCommand = 0x1A33;
 constexpr unsigned kLastLinkCommand = 0x1A4A;
+// The link commands on the bar Fields: to the contents, the first, last,
+// next, previous and parent document.
+constexpr unsigned kLinkContents = 0x1A33;  // 6707
+constexpr unsigned kLinkFirst = 0x1A36;  // 6710
+constexpr unsigned kLinkLast = 0x1A37;  // 6711
+constexpr unsigned kLinkNext = 0x1A38;  // 6712
+constexpr unsigned kLinkPrevious = 0x1A39;  // 6713
+constexpr unsigned kLinkParent = 0x1A3A;  // 6714
 // The typesetting runs: preview, print and compile, for DVI then PDF, in
 // two sets (the option set of each).
 constexpr unsigned kFirstTypesetRun = 0x19D3;
 constexpr unsigned kLastTypesetRun = 0x19DE;
-constexpr unsigned kCompileDvi = 0x19D5;
-constexpr unsigned kCompilePdf = 0x19D8;
-constexpr unsigned kCompileDviSecondSet = 0x19DB;
-constexpr unsigned kCompilePdfSecondSet = 0x19DE;
+constexpr unsigned kPreviewDvi = 0x19D3;  // 6611
+constexpr unsigned kPrintDvi = 0x19D4;  // 6612
+constexpr unsigned kCompileDvi = 0x19D5;  // 6613
+constexpr unsigned kPreviewPdf = 0x19D6;  // 6614
+constexpr unsigned kPrintPdf = 0x19D7;  // 6615
+constexpr unsigned kCompilePdf = 0x19D8;  // 6616
+constexpr unsigned kPreviewDviSecondSet = 0x19D9;  // 6617
+constexpr unsigned kPrintDviSecondSet = 0x19DA;  // 6618
+constexpr unsigned kCompileDviSecondSet = 0x19DB;  // 6619
+constexpr unsigned kPreviewPdfSecondSet = 0x19DC;  // 6620
+constexpr unsigned kPrintPdfSecondSet = 0x19DD;  // 6621
+constexpr unsigned kCompilePdfSecondSet = 0x19DE;  // 6622
 // BibTeX and MakeIndex alone, in the two sets.
 constexpr unsigned kBibTeX = 0x19E0;
 constexpr unsigned kMakeIndex = 0x19E1;
@@ -179,11 +205,44 @@ constexpr unsigned kQuickDelimiters1 = 0x1A15;
 constexpr unsigned kQuickSum = 0x1A16;
 constexpr unsigned kQuickIntegral = 0x1A17;
 constexpr unsigned kLastQuickInsert = 0x1A17;
+// The items of a symbol palette's own menu: Reset and Customize...
+constexpr unsigned kPaletteReset = 0x1A0F;  // 6671
+constexpr unsigned kPaletteCustomise = 0x1A10;  // 6672
+// The Symbols menu and the bar Symbol Palettes: each shows or hides one
+// symbol palette, in the order of the palette list.
+constexpr unsigned kFirstPaletteToggle = 0x1A18;  // 6680
+constexpr unsigned kLowerGreekPalette = 0x1A18;  // 6680
+constexpr unsigned kUpperGreekPalette = 0x1A19;  // 6681
+constexpr unsigned kBinaryOperationsPalette = 0x1A1A;  // 6682
+constexpr unsigned kBinaryRelationsPalette = 0x1A1B;  // 6683
+constexpr unsigned kNegatedRelationsPalette = 0x1A1C;  // 6684
+constexpr unsigned kArrowsPalette = 0x1A1D;  // 6685
+constexpr unsigned kMiscellaneousSymbolsPalette = 0x1A1E;  // 6686
+constexpr unsigned kDelimitersPalette = 0x1A1F;  // 6687
+constexpr unsigned kLatin1Palette = 0x1A20;  // 6688
+constexpr unsigned kLatinExtendedPalette = 0x1A21;  // 6689
+constexpr unsigned kGeneralPunctuationPalette = 0x1A22;  // 6690
+constexpr unsigned kLastPaletteToggle = 0x1A22;  // 6690
 // The formula dialog with its computation.
 constexpr unsigned kFormula = 0x1996;
 // The computation commands (they need an engine).
 constexpr unsigned kFirstComputeCommand = 0x1A73;
 constexpr unsigned kLastComputeCommand = 0x1B26;
+// The Compute menu's commands that run an operation at once (its menus and
+// the bar Compute).
+constexpr unsigned kEvaluate = 0x1A87;  // 6791
+constexpr unsigned kEvaluateNumerically = 0x1A88;  // 6792
+constexpr unsigned kSimplify = 0x1A89;  // 6793
+constexpr unsigned kFactor = 0x1A8A;  // 6794
+constexpr unsigned kExpand = 0x1A8B;  // 6795
+constexpr unsigned kSolveExact = 0x1A9F;  // 6815
+constexpr unsigned kDefine = 0x1AB4;  // 6836
+constexpr unsigned kUndefine = 0x1AB5;  // 6837
+constexpr unsigned kPlot2D = 0x1ADE;  // 6878
+constexpr unsigned kPlot2DImplicit = 0x1AE0;  // 6880
+constexpr unsigned kPlot3D = 0x1AE5;  // 6885
+constexpr unsigned kApproximateIntegral = 0x1AFD;  // 6909
+constexpr unsigned kPlot3DImplicit = 0x1B10;  // 6928
 // Fit a curve to the selected data.
 constexpr unsigned kFitCurve = 0x1A82;
 // The computation commands that ask for their settings first.
@@ -210,9 +269,21 @@ constexpr unsigned kLastUserTool = 0x19CB;
 constexpr unsigned kFirstContextItem = 0x19F7;  // item kinds 1..11
 constexpr unsigned kLastContextItem = 0x1A01;
 constexpr unsigned kContextMenuAtCaret = 0x1A03;
+// The frame's own commands of the File, Edit, View, Window and Help menus
+// and their accelerators.
+constexpr unsigned kFileNew = 0xE100;  // 57600
+constexpr unsigned kFileOpen = 0xE101;  // 57601
+constexpr unsigned kFileClose = 0xE102;  // 57602
+constexpr unsigned kFileSave = 0xE103;  // 57603
+constexpr unsigned kFileSaveAs = 0xE104;  // 57604
+constexpr unsigned kFilePageSetup = 0xE105;  // 57605
 constexpr unsigned kFilePrint = 0xE107;
 constexpr unsigned kFilePrintDirect = 0xE108;
 constexpr unsigned kFilePrintPreview = 0xE109;
+// Sends the document by mail (a document command).
+constexpr unsigned kFileSendMail = 0xE10C;
+// The recent files' list: its first entry (the next entries follow it).
+constexpr unsigned kFirstRecentFile = 0xE110;  // 57616
 constexpr unsigned kEditCopy = 0xE122;
 constexpr unsigned kEditCut = 0xE123;
 constexpr unsigned kEditFind = 0xE124;
@@ -221,6 +292,118 @@ constexpr unsigned kEditPaste = 0xE125;
 constexpr unsigned kEditPasteSpecial = 0xE127;
 constexpr unsigned kEditUndo = 0xE12B;
 constexpr unsigned kEditRedo = 0xE12C;
+// The Window menu: New Window, arrange the icons, Cascade, Tile (two ways).
+constexpr unsigned kFirstWindowCommand = 0xE130;
+constexpr unsigned kWindowNew = 0xE130;  // 57648
+constexpr unsigned kWindowArrange = 0xE131;  // 57649
+constexpr unsigned kWindowCascade = 0xE132;  // 57650
+constexpr unsigned kWindowTile = 0xE133;  // 57651
+constexpr unsigned kLastWindowCommand = 0xE134;
+constexpr unsigned kAppAbout = 0xE140;  // 57664
+constexpr unsigned kAppExit = 0xE141;  // 57665
+// Help > Contents: the help document of the settings (650, 653).
+constexpr unsigned kHelpContents = 0xE142;  // 57666
+// View > Status Bar; the status bar's own id too.
+constexpr unsigned kStatusBar = 0xE801;  // 59393
+
+// The symbol commands: each inserts one character (app/SymbolChars.cpp
+// gives the character of each). The palettes hold them in these ranges, in
+// the order of the palette list, and the Symbols menu the Greek letters.
+constexpr unsigned kFirstSymbolCommand = 9000;
+constexpr unsigned kFirstLowerGreek = 9000;
+constexpr unsigned kLastLowerGreek = 9029;
+constexpr unsigned kFirstUpperGreek = 9030;
+constexpr unsigned kLastUpperGreek = 9041;
+constexpr unsigned kFirstBinaryOperation = 9042;
+constexpr unsigned kLastBinaryOperation = 9102;
+constexpr unsigned kFirstBinaryRelation = 9103;
+constexpr unsigned kLastBinaryRelation = 9204;
+constexpr unsigned kFirstNegatedRelation = 9205;
+constexpr unsigned kLastNegatedRelation = 9266;
+constexpr unsigned kFirstArrow = 9267;
+constexpr unsigned kLastArrow = 9331;
+constexpr unsigned kFirstMiscellaneousSymbol = 9332;
+constexpr unsigned kLastMiscellaneousSymbol = 9414;
+constexpr unsigned kFirstDelimiter = 9415;
+constexpr unsigned kLastDelimiter = 9424;
+constexpr unsigned kFirstLatin1 = 9425;
+constexpr unsigned kLastLatin1 = 9520;
+constexpr unsigned kFirstLatinExtended = 9521;
+constexpr unsigned kLastLatinExtended = 9647;
+constexpr unsigned kFirstGeneralPunctuation = 9648;
+constexpr unsigned kLastGeneralPunctuation = 9657;
+constexpr unsigned kLastSymbolCommand = 9657;
+// The symbols the palette Collected Symbols starts with.
+constexpr unsigned kSymbolPi = 9016;
+constexpr unsigned kSymbolTheta = 9008;
+constexpr unsigned kSymbolPlusMinus = 9042;
+constexpr unsigned kSymbolTimes = 9044;
+constexpr unsigned kSymbolCenterDot = 9045;
+constexpr unsigned kSymbolUnion = 9047;
+constexpr unsigned kSymbolIntersection = 9048;
+constexpr unsigned kSymbolCompose = 9049;
+constexpr unsigned kSymbolDivide = 9051;
+constexpr unsigned kSymbolLessOrEqual = 9103;
+constexpr unsigned kSymbolSubset = 9107;
+constexpr unsigned kSymbolElementOf = 9111;
+constexpr unsigned kSymbolGreaterOrEqual = 9120;
+constexpr unsigned kSymbolRightArrow = 9269;
+constexpr unsigned kSymbolInfinity = 9332;
+constexpr unsigned kSymbolPartial = 9333;
+constexpr unsigned kSymbolScriptEll = 9340;
+constexpr unsigned kSymbolNabla = 9356;
+
+// The bar Quiz.
+constexpr unsigned kOpenAsQuiz = 9658;
+constexpr unsigned kPrintQuiz = 9659;
+// Each focuses a combo box of a bar and opens its list.
+constexpr unsigned kDropFragments = 9660;
+constexpr unsigned kDropTextTags = 9661;
+constexpr unsigned kDropParagraphTags = 9662;
+constexpr unsigned kDropEnvironments = 9663;
+constexpr unsigned kDropItems = 9664;
+
+// The combo boxes of the bars (their control ids): the magnification on
+// the bar Standard, the items, the fragments and the three tag kinds.
+constexpr unsigned kZoomBox = 0x1795;  // 6037
+constexpr unsigned kItemBox = 0x1A32;  // 6706
+constexpr unsigned kFragmentBox = 0x1A4B;  // 6731
+constexpr unsigned kTextTagBox = 0x1A52;  // 6738
+constexpr unsigned kParagraphTagBox = 0x1A53;  // 6739
+constexpr unsigned kEnvironmentTagBox = 0x1A54;  // 6740
+
+// The bars, named by their titles: the saved tool bar layouts and the
+// settings key their state by these ids.
+constexpr unsigned kTextStyleBar = 8000;
+constexpr unsigned kStandardBar = 8001;
+constexpr unsigned kComputeBar = 8002;
+constexpr unsigned kTagsBar = 8003;
+constexpr unsigned kSymbolPalettesBar = 8004;
+constexpr unsigned kCollectedSymbolsBar = 8016;
+constexpr unsigned kPageViewsBar = 8017;
+constexpr unsigned kFragmentsBar = 8018;
+constexpr unsigned kItemsBar = 8019;
+constexpr unsigned kFieldsBar = 8021;
+constexpr unsigned kStopBar = 8023;
+constexpr unsigned kHistoryBar = 8024;
+constexpr unsigned kMathTemplatesBar = 8025;
+constexpr unsigned kTypesetBar = 8026;
+constexpr unsigned kSecondTypesetBar = 8027;
+constexpr unsigned kObjectsBar = 8028;
+constexpr unsigned kEditingBar = 8029;
+constexpr unsigned kQuizBar = 8030;
+// The symbol palettes' own windows, in the order of the palette list.
+constexpr unsigned kLowerGreekPaletteBar = 8006;
+constexpr unsigned kUpperGreekPaletteBar = 8007;
+constexpr unsigned kBinaryOperationsPaletteBar = 8008;
+constexpr unsigned kBinaryRelationsPaletteBar = 8009;
+constexpr unsigned kNegatedRelationsPaletteBar = 8010;
+constexpr unsigned kArrowsPaletteBar = 8005;
+constexpr unsigned kMiscellaneousSymbolsPaletteBar = 8011;
+constexpr unsigned kDelimitersPaletteBar = 8012;
+constexpr unsigned kLatin1PaletteBar = 8013;
+constexpr unsigned kLatinExtendedPaletteBar = 8014;
+constexpr unsigned kGeneralPunctuationPaletteBar = 8015;
 
 }  // namespace viewcmd
 

@@ -622,7 +622,7 @@ QImage DrawSymbolStrip(QSize size)
     image.fill(Qt::transparent);
     QPainter p(&image);
     for (unsigned i = 0; i < kSymbolCount; ++i)
-        p.drawImage(static_cast<int>(i) * size.width(), 0, DrawSymbolImage(SymbolCommandToChar(kFirstSymbolCommand + i), size));
+        p.drawImage(static_cast<int>(i) * size.width(), 0, DrawSymbolImage(SymbolCommandToChar(viewcmd::kFirstSymbolCommand + i), size));
     return image;
 }
 

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr unsigned kCommand = 0x19BF;
 
 class AutoSubstDialogTest : public app_test::DocumentWindows {
 protected:
@@ -30,7 +29,7 @@ protected:
         view_ = StartShown(WriteDocument("a.tex", "Some text.\n\n"));
         if (!view_) return nullptr;
         before_ = MarkupText(*view_);
-        if (!app_->MainFrame()->OnCommand(kCommand)) return nullptr;
+        if (!app_->MainFrame()->OnCommand(viewcmd::kAutoSubstitution)) return nullptr;
         QApplication::processEvents();
         const std::vector<CDlgView*> dialogs = CDlgView::Dialogs();
         return dialogs.size() == 1 ? dynamic_cast<CAutoSubstDlg*>(dialogs.front()) : nullptr;

@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr unsigned kCitationCommand = 0x199B, kBibliographyCommand = 0x199C, kSchemeCommand = 0x19CF;
 
 std::vector<std::string> Rows(const QListWidget& list, bool selectedOnly = false)
 {
@@ -85,7 +84,7 @@ protected:
 TEST_F(BibliographyDialogsTest, TheSchemeChosenIsTheDocumentsAndCancelChangesNothing)
 {
     ASSERT_NE(Open("Some text.\n\n"), nullptr);
-    EXPECT_TRUE(view_->CommandStateOf(kSchemeCommand).enabled);
+    EXPECT_TRUE(view_->CommandStateOf(viewcmd::kBibliographyScheme).enabled);
     struct Step {
         unsigned radio;
         bool ok;
@@ -110,7 +109,7 @@ TEST_F(BibliographyDialogsTest, TheSchemeChosenIsTheDocumentsAndCancelChangesNot
             dlgitem::Check(scheme, step.radio, true);
             return step.ok;
         });
-        ASSERT_TRUE(app_->MainFrame()->OnCommand(kSchemeCommand));
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kBibliographyScheme));
         EXPECT_TRUE(asked);
         EXPECT_EQ(Scheme(), step.scheme);
         // Cancel leaves the document unchanged (the first step) and the
@@ -142,7 +141,7 @@ TEST_F(BibliographyDialogsTest, TheBibliographyTakesTheStyleAndDatabasesChosen)
         object->Styles()->setCurrentRow(1);
         return true;
     });
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kBibliographyCommand));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kBibliography));
     const std::string text = MarkupText(*view_);
     EXPECT_NE(text.find("\\QBIBTEX{BIBTEX}{plain,alpha,refs}"), std::string::npos) << text;
 }
@@ -174,7 +173,7 @@ TEST_F(BibliographyDialogsTest, ACitationKeyIsPickedFromTheDatabaseThroughTheBro
     view_->GetDocument().GetDocumentProperties()->SetSlot(8, reinterpret_cast<const void*>(std::uintptr_t{2}), 0,
                                                           DocumentProperties::kKindNumber, false);
     const std::string before = MarkupText(*view_);
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kCitationCommand));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kCitation));
     QApplication::processEvents();
     ASSERT_EQ(CDlgView::Dialogs().size(), 1u);
     auto* dialog = dynamic_cast<CBibTeXCitationDlg*>(CDlgView::Dialogs().front());

@@ -31,7 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned kClassOptions = 0x19D0;
 
 // The package walk and the bracket check over the texts a class line and a
 // package list can hold.
@@ -115,7 +114,7 @@ protected:
             if (next >= steps.size()) return 0;
             return steps[next++](dialog);
         });
-        EXPECT_TRUE(app_->MainFrame()->OnCommand(kClassOptions));
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kClassOptions));
         SetViewModalHook(nullptr);
         return static_cast<int>(next);
     }
@@ -253,7 +252,7 @@ TEST_F(ClassOptionsSheet, EditsRewriteTheClassLineAndPackageLines)
         const std::string path = Write("sheet.tex", std::string(c.head) + "\\begin{document}\nWords.\n\\end{document}\n");
         ASSERT_TRUE(Start({path}));
         LumenwriteDoc* document = app_->Documents().front();
-        ASSERT_TRUE(document->IsCommandEnabled(kClassOptions));
+        ASSERT_TRUE(document->IsCommandEnabled(viewcmd::kClassOptions));
         ASSERT_FALSE(document->IsModified());
         std::vector<Step> steps{[&](QDialog& dialog) {
             c.work(Sheet(dialog));

@@ -321,7 +321,7 @@ TEST_F(ClipboardDocuments, APictureFromAnotherProgramPastesAsAFrameShowingIt)
     }
     // Saved, the document names the picture beside it.
     ASSERT_FALSE(pasted.empty());
-    ASSERT_TRUE(Run(57603));  // File > Save
+    ASSERT_TRUE(Run(viewcmd::kFileSave));  // File > Save
     const std::string saved = app_test::ReadFile(path);
     EXPECT_NE(saved.find(pasted), std::string::npos) << saved;
     EXPECT_EQ(saved.find(std::filesystem::temp_directory_path().string()), std::string::npos) << saved;

@@ -49,7 +49,7 @@ TEST_F(ComboBoxes, TheParagraphBoxShowsTheCaretsTagAndChoosingOneRetagsTheParagr
     LumenwriteView* view = Open("\\section{Intro}\nFirst words here.\n\nSecond words here.\n\n");
     ASSERT_NE(view, nullptr);
     CMainFrame* frame = app_->MainFrame();
-    QComboBox* paragraphs = Box(6739);
+    QComboBox* paragraphs = Box(viewcmd::kParagraphTagBox);
     ASSERT_NE(paragraphs, nullptr);
     // The caret moves down line by line: the box follows the paragraph's tag.
     const struct {
@@ -68,7 +68,7 @@ TEST_F(ComboBoxes, TheParagraphBoxShowsTheCaretsTagAndChoosingOneRetagsTheParagr
     // back in the view.
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_Down);
-    ASSERT_TRUE(Choose(6739, "subsection"));
+    ASSERT_TRUE(Choose(viewcmd::kParagraphTagBox, "subsection"));
     EXPECT_NE(Text(*view).find("tag=\"subsection\" >First words here."), std::string::npos) << Text(*view);
     EXPECT_NE(Text(*view).find("Second words here."), std::string::npos);
     EXPECT_EQ(Text(*view).find("tag=\"subsection\" >Second"), std::string::npos);
@@ -82,11 +82,11 @@ TEST_F(ComboBoxes, TheParagraphBoxShowsTheCaretsTagAndChoosingOneRetagsTheParagr
     EXPECT_TRUE(listed.contains("Body Text") && listed.contains("section")) << listed.join(",").toStdString();
     EXPECT_FALSE(listed.contains("bf"));
     // The mode button shows the text mode here.
-    auto* bar = dynamic_cast<afx::CToolBar*>(frame->FindBar(8001));
+    auto* bar = dynamic_cast<afx::CToolBar*>(frame->FindBar(viewcmd::kStandardBar));
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->Buttons()[16], 6526);
+    EXPECT_EQ(bar->Buttons()[16], viewcmd::kMathMode);
     frame->SetModeButtonMath();
-    EXPECT_EQ(bar->Buttons()[16], 6527);
+    EXPECT_EQ(bar->Buttons()[16], viewcmd::kTextMode);
     EXPECT_EQ(bar->ButtonImage(16), 16);
 }
 
@@ -102,8 +102,12 @@ TEST_F(ComboBoxes, BarTextsGoToTheirBoxesAndPanes)
         int pane;
         std::uint16_t answer;
     } cases[] = {
-        {1, "theorem", 6740, -1, 1}, {2, "section", 6739, -1, 2}, {3, "bf", 6738, -1, 3},
-        {4, "Line 3", 0, 1, 4},      {6, "Ready", 0, 0, 6},       {9, "ignored", 0, -1, 9},
+        {1, "theorem", viewcmd::kEnvironmentTagBox, -1, 1},
+        {2, "section", viewcmd::kParagraphTagBox, -1, 2},
+        {3, "bf", viewcmd::kTextTagBox, -1, 3},
+        {4, "Line 3", 0, 1, 4},
+        {6, "Ready", 0, 0, 6},
+        {9, "ignored", 0, -1, 9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -113,12 +117,12 @@ TEST_F(ComboBoxes, BarTextsGoToTheirBoxesAndPanes)
     }
     // A text the box holds already is selected, not added again; an empty
     // text adds nothing and selects nothing.
-    const int count = Box(6739)->count();
+    const int count = Box(viewcmd::kParagraphTagBox)->count();
     frame->SetBarText(2, "section");
-    EXPECT_EQ(Box(6739)->count(), count);
+    EXPECT_EQ(Box(viewcmd::kParagraphTagBox)->count(), count);
     frame->SetBarText(2, "");
-    EXPECT_EQ(Box(6739)->count(), count);
-    EXPECT_EQ(Box(6739)->currentIndex(), -1);
+    EXPECT_EQ(Box(viewcmd::kParagraphTagBox)->count(), count);
+    EXPECT_EQ(Box(viewcmd::kParagraphTagBox)->currentIndex(), -1);
     // An empty message empties pane 93 as well.
     status.SetPaneText(4, "busy");
     frame->SetBarText(6, "");
@@ -126,18 +130,18 @@ TEST_F(ComboBoxes, BarTextsGoToTheirBoxesAndPanes)
     EXPECT_EQ(status.PaneText(4), "");
     // The item box keeps at most 1000 characters of a text.
     frame->ShowItemText(std::string(1200, 'x'));
-    EXPECT_EQ(Box(6706)->currentText().size(), 1000);
+    EXPECT_EQ(Box(viewcmd::kItemBox)->currentText().size(), 1000);
     // Without a view the bars' tag and fragment boxes cannot be used, the
     // zoom and item boxes neither.
     frame->SetViewMode(1);
-    EXPECT_FALSE(Box(6739)->isEnabled());
-    EXPECT_FALSE(Box(6037)->isEnabled());
-    EXPECT_FALSE(Box(6706)->isEnabled());
+    EXPECT_FALSE(Box(viewcmd::kParagraphTagBox)->isEnabled());
+    EXPECT_FALSE(Box(viewcmd::kZoomBox)->isEnabled());
+    EXPECT_FALSE(Box(viewcmd::kItemBox)->isEnabled());
     frame->SetViewMode(2);
-    EXPECT_FALSE(Box(6739)->isEnabled());
-    EXPECT_TRUE(Box(6037)->isEnabled());
+    EXPECT_FALSE(Box(viewcmd::kParagraphTagBox)->isEnabled());
+    EXPECT_TRUE(Box(viewcmd::kZoomBox)->isEnabled());
     frame->SetViewMode(0);
-    EXPECT_TRUE(Box(6739)->isEnabled());
+    EXPECT_TRUE(Box(viewcmd::kParagraphTagBox)->isEnabled());
 }
 
 }  // namespace
@@ -149,10 +153,10 @@ namespace {
 TEST_F(ComboBoxes, TheFragmentBoxSelectsByFirstLetter)
 {
     ASSERT_NE(Open("Words.\n\n"), nullptr);
-    QComboBox* box = Box(6731);
+    QComboBox* box = Box(viewcmd::kFragmentBox);
     ASSERT_NE(box, nullptr);
     EXPECT_NE(dynamic_cast<CFirstLetterCombo*>(box), nullptr);
-    EXPECT_EQ(box->property("lwBox").toUInt(), 6731u);
+    EXPECT_EQ(box->property("lwBox").toUInt(), viewcmd::kFragmentBox);
     const QSignalBlocker quiet(box);
     box->clear();
     box->addItems({"apple.frg", "  banana.frg", "avocado.frg"});
@@ -175,7 +179,7 @@ TEST_F(ComboBoxes, TheMagnificationBoxSetsTheViewsZoomOrRefusesWithItsRange)
 {
     LumenwriteView* view = Open("Some words.\n\n");
     ASSERT_NE(view, nullptr);
-    QComboBox* box = Box(6037);
+    QComboBox* box = Box(viewcmd::kZoomBox);
     ASSERT_NE(box, nullptr);
     ASSERT_NE(box->lineEdit(), nullptr);
     const std::string refusal = FormatText(GetResText(5161).c_str(), 50, 400).c_str();
@@ -214,7 +218,7 @@ TEST_F(ComboBoxes, TheMagnificationBoxSetsTheViewsZoomOrRefusesWithItsRange)
     box->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(box->currentText().toStdString(), " 75%");
-    ASSERT_TRUE(Choose(6037, "200%"));
+    ASSERT_TRUE(Choose(viewcmd::kZoomBox, "200%"));
     EXPECT_EQ(view->GetZoom(), 200);
 }
 

@@ -35,20 +35,6 @@
 
 namespace {
 
-constexpr unsigned kApproxArea = 0x1AFD;  // request 128, operation 20094
-constexpr unsigned kImplicitDiff = 0x1A77;  // the argument dialog, mode 0
-constexpr unsigned kProbability = 0x1A83;
-constexpr unsigned kCountBound = 0x1A84;
-constexpr unsigned kSolveExact = 0x1A9F;  // request 128, operation 20070
-constexpr unsigned kFillMatrix = 0x1A74;  // the matrix dialog, request 129
-constexpr unsigned kIterates = 0x1A79;  // the iterates dialog, request 136
-constexpr unsigned kEngineFunction = 0x1AF3;  // the engine name dialog
-constexpr unsigned kEvaluate = 0x1A87;
-constexpr unsigned kRandomMatrix = 0x1AF2;  // request 114, operation 20046
-constexpr unsigned kRandomNumbers = 0x1A85;  // request 113, operation 20118
-constexpr unsigned kPlotVariables = 0x1A81;  // the variables dialog, request 138
-constexpr unsigned kPlot2D = 0x1ADE;  // request 127, operation 20156
-constexpr unsigned kUndo = 57643, kRedo = 57644;
 
 // What the author does in a dialog: a row of its list, a radio button,
 // texts typed into fields (by control id), then OK.
@@ -156,38 +142,43 @@ TEST_F(ComputeDialogs, TheAnswerIsWhatTheEngineIsAsked)
     const Case cases[] = {
         {"area by midpoints",
          "$x^{2}$\n",
-         kApproxArea,
+         viewcmd::kApproximateIntegral,
          6325,
          {2, 0, {{6038, "2"}, {6039, "0"}, {6040, "1"}}},
          "approximately $\\frac{5}{16}$"},
         {"area by left endpoints",
          "$x^{2}$\n",
-         kApproxArea,
+         viewcmd::kApproximateIntegral,
          6325,
          {0, 0, {{6038, "2"}, {6039, "0"}, {6040, "1"}}},
          "approximately $\\frac{1}{8}$"},
-        {"area over other bounds", "$x^{2}$\n", kApproxArea, 6325, {0, 0, {{6038, "2"}, {6039, "1"}, {6040, "3"}}}, "approximately $5$"},
+        {"area over other bounds",
+         "$x^{2}$\n",
+         viewcmd::kApproximateIntegral,
+         6325,
+         {0, 0, {{6038, "2"}, {6039, "1"}, {6040, "3"}}},
+         "approximately $5$"},
         {"an integral's own bounds, right endpoints",
          "$\\int_{0}^{1}x^{2}dx$\n",
-         kApproxArea,
+         viewcmd::kApproximateIntegral,
          6325,
          {1, 0, {{6038, "2"}}},
          "by right sums the area is approximately $\\frac{5}{8}$"},
         {"an integral by four midpoints",
          "$\\int_{0}^{1}x^{2}dx$\n",
-         kApproxArea,
+         viewcmd::kApproximateIntegral,
          6325,
          {2, 0, {{6038, "4"}}},
          "approximately $\\frac{21}{64}$"},
         // Fewer equations than unknowns: the unknowns are asked, and the
         // equations are solved for those alone.
-        {"solve for y only", "$x+y=3$\n", kSolveExact, 6331, {-1, 0, {{6219, "y"}}}, "\\left\\{ y=-x+3\\right\\}"},
-        {"solve for x only", "$x+y=3$\n", kSolveExact, 6331, {-1, 0, {{6219, "x"}}}, "\\left\\{ x=-y+3\\right\\}"},
-        {"iterates of a square", "$t$\n", kIterates, 6337, {-1, 0, {{6219, "x^{2}"}, {6039, "3"}, {6040, "2"}}}, "256"},
-        {"iterates from another start", "$t$\n", kIterates, 6337, {-1, 0, {{6219, "x^{2}"}, {6039, "2"}, {6040, "3"}}}, "81"},
+        {"solve for y only", "$x+y=3$\n", viewcmd::kSolveExact, 6331, {-1, 0, {{6219, "y"}}}, "\\left\\{ y=-x+3\\right\\}"},
+        {"solve for x only", "$x+y=3$\n", viewcmd::kSolveExact, 6331, {-1, 0, {{6219, "x"}}}, "\\left\\{ x=-y+3\\right\\}"},
+        {"iterates of a square", "$t$\n", viewcmd::kIterates, 6337, {-1, 0, {{6219, "x^{2}"}, {6039, "3"}, {6040, "2"}}}, "256"},
+        {"iterates from another start", "$t$\n", viewcmd::kIterates, 6337, {-1, 0, {{6219, "x^{2}"}, {6039, "2"}, {6040, "3"}}}, "81"},
         {"solve two of three unknowns",
          "$x+y+z=3,x-y=1$\n",
-         kSolveExact,
+         viewcmd::kSolveExact,
          6331,
          {-1, 0, {{6219, "x,y"}}},
          "\\left\\{ x=-\\frac{1}{2}z+2,y=-\\frac{1}{2}z+1\\right\\}"},
@@ -206,10 +197,10 @@ TEST_F(ComputeDialogs, TheAnswerIsWhatTheEngineIsAsked)
         // The answer is an edit like any other: the document is changed,
         // undo takes it away and redo brings it back.
         EXPECT_TRUE(view->GetDocument().IsModified());
-        EXPECT_TRUE(view->CommandStateOf(kUndo).enabled);
-        Run(kUndo);
+        EXPECT_TRUE(view->CommandStateOf(viewcmd::kEditUndo).enabled);
+        Run(viewcmd::kEditUndo);
         EXPECT_EQ(Tex(*view).find(c.expected), std::string::npos) << Tex(*view);
-        Run(kRedo);
+        Run(viewcmd::kEditRedo);
         EXPECT_NE(Tex(*view).find(c.expected), std::string::npos) << Tex(*view);
         host_test::StopMaple();
         app_.reset();
@@ -227,8 +218,8 @@ TEST_F(ComputeDialogs, AnAnswerEndsWhatCouldBeRedone)
         const char* expected;
     };
     const Case cases[] = {
-        {"solved for an unknown asked", kSolveExact, {-1, 0, {{6219, "y"}}}, "\\left\\{ y=-x+3\\right\\}"},
-        {"an area by midpoints", kApproxArea, {2, 0, {{6038, "2"}, {6039, "0"}, {6040, "1"}}}, "approximately"},
+        {"solved for an unknown asked", viewcmd::kSolveExact, {-1, 0, {{6219, "y"}}}, "\\left\\{ y=-x+3\\right\\}"},
+        {"an area by midpoints", viewcmd::kApproximateIntegral, {2, 0, {{6038, "2"}, {6039, "0"}, {6040, "1"}}}, "approximately"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,13 +227,13 @@ TEST_F(ComputeDialogs, AnAnswerEndsWhatCouldBeRedone)
         ASSERT_NE(view, nullptr);
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(view, "q");
-        Run(kUndo);
-        ASSERT_TRUE(view->CommandStateOf(kRedo).enabled);
+        Run(viewcmd::kEditUndo);
+        ASSERT_TRUE(view->CommandStateOf(viewcmd::kEditRedo).enabled);
         ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
         answers_.push_back(c.answer);
         Run(c.command);
         EXPECT_NE(Tex(*view).find(c.expected), std::string::npos) << Tex(*view);
-        EXPECT_FALSE(view->CommandStateOf(kRedo).enabled);
+        EXPECT_FALSE(view->CommandStateOf(viewcmd::kEditRedo).enabled);
         host_test::StopMaple();
         app_.reset();
     }
@@ -277,7 +268,7 @@ TEST_F(ComputeDialogs, AMatrixIsFilledAsTheDialogSays)
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         templates_.clear();
         answers_.push_back(c.answer);
-        Run(kFillMatrix);
+        Run(viewcmd::kMatrixFill);
         ASSERT_EQ(templates_.size(), 1u);
         EXPECT_EQ(templates_[0], dialogid::kMatrixFillDialog);
         const std::string tex = Tex(*view);
@@ -314,7 +305,7 @@ TEST_F(ComputeDialogs, RandomNumbersAreOfTheDistributionAndCountAsked)
         ASSERT_NE(view, nullptr);
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         answers_.push_back(c.answer);
-        Run(kRandomNumbers);
+        Run(viewcmd::kRandomNumbers);
         const std::string tex = Tex(*view);
         const std::size_t open = tex.find("Text.$\\left[ "), close = tex.find("\\right]");
         ASSERT_NE(open, std::string::npos) << tex;
@@ -367,7 +358,7 @@ TEST_F(ComputeDialogs, ARandomMatrixIsOfTheSizeKindAndRangeAsked)
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         templates_.clear();
         answers_.push_back(c.answer);
-        Run(kRandomMatrix);
+        Run(viewcmd::kRandomMatrix);
         ASSERT_EQ(templates_.size(), 1u);
         EXPECT_EQ(templates_[0], dialogid::kRandomMatrixDialog);
         const std::string tex = Tex(*view);
@@ -406,7 +397,7 @@ TEST_F(ComputeDialogs, TheToolBarsButtonsRunTheirCommands)
         // made with the keyboard is.
         QTest::keyClick(view, Qt::Key_Shift);
         QCoreApplication::processEvents();
-        auto* bar = dynamic_cast<afx::CToolBar*>(app_->MainFrame()->FindBar(8002));
+        auto* bar = dynamic_cast<afx::CToolBar*>(app_->MainFrame()->FindBar(viewcmd::kComputeBar));
         ASSERT_NE(bar, nullptr);
         QAction* action = bar->ButtonAction(c.button);
         ASSERT_NE(action, nullptr);
@@ -429,7 +420,7 @@ TEST_F(ComputeDialogs, TheAreaRemembersItsAnswers)
     LumenwriteView* view = SelectAllWithMaple("$x^{2}$\n");
     ASSERT_NE(view, nullptr);
     answers_.push_back({3, 0, {{6038, "7"}, {6039, "-1"}, {6040, "2e-1"}}});
-    Run(kApproxArea);
+    Run(viewcmd::kApproximateIntegral);
     // Simpson's rule takes pairs of subintervals: 7 becomes 8.
     int number = 0, method = -1;
     ASSERT_TRUE(app_->Settings()->GetInt(1151, 1152, number, 6));
@@ -460,49 +451,69 @@ TEST_F(ComputeDialogs, BadAnswersAreToldAndComputeNothing)
         const char* message;  // part of the message shown; null: OK stays off
     };
     const Case cases[] = {
-        {"a bound that is not a number", "$x^{2}$\n", kApproxArea, {0, 0, {{6039, "a"}, {6040, "1"}}}, "each bound must be a number"},
-        {"a bound with a plus sign", "$x^{2}$\n", kApproxArea, {0, 0, {{6039, "+1"}, {6040, "2"}}}, "each bound must be a number"},
-        {"reversed bounds", "$x^{2}$\n", kApproxArea, {0, 0, {{6039, "2"}, {6040, "1"}}}, "the lower bound is above the upper bound"},
+        {"a bound that is not a number",
+         "$x^{2}$\n",
+         viewcmd::kApproximateIntegral,
+         {0, 0, {{6039, "a"}, {6040, "1"}}},
+         "each bound must be a number"},
+        {"a bound with a plus sign",
+         "$x^{2}$\n",
+         viewcmd::kApproximateIntegral,
+         {0, 0, {{6039, "+1"}, {6040, "2"}}},
+         "each bound must be a number"},
+        {"reversed bounds",
+         "$x^{2}$\n",
+         viewcmd::kApproximateIntegral,
+         {0, 0, {{6039, "2"}, {6040, "1"}}},
+         "the lower bound is above the upper bound"},
         {"too many subintervals",
          "$x^{2}$\n",
-         kApproxArea,
+         viewcmd::kApproximateIntegral,
          {0, 0, {{6038, "1001"}, {6039, "0"}, {6040, "1"}}},
          "from 1 to 1000 for the number of subintervals"},
-        {"an empty bound", "$x^{2}$\n", kApproxArea, {0, 0, {{6039, ""}, {6040, "1"}}}, nullptr},
+        {"an empty bound", "$x^{2}$\n", viewcmd::kApproximateIntegral, {0, 0, {{6039, ""}, {6040, "1"}}}, nullptr},
         {"a variable that is not a name",
          "$x^{2}+y^{2}=1$\n",
-         kImplicitDiff,
+         viewcmd::kImplicitDifferentiation,
          {-1, 0, {{6219, "2x"}}},
          "cannot be used for this computation"},
-        {"an unknown the equation lacks", "$x+y=3$\n", kSolveExact, {-1, 0, {{6219, "w"}}}, "do not contain"},
-        {"unknowns of which one is lacking", "$x+y=3$\n", kSolveExact, {-1, 0, {{6219, "x,w"}}}, "do not contain all of x,w:"},
-        {"an unknown that is not a name", "$x+y=3$\n", kSolveExact, {-1, 0, {{6219, "x+1"}}}, "Only a name"},
-        {"iterates from a word", "$x$\n", kIterates, {-1, 0, {{6219, "x^{2}"}, {6040, "two"}}}, "the starting value must be a number"},
-        {"iterates of nothing", "$x$\n", kIterates, {-1, 0, {{6040, "1"}}}, nullptr},
-        {"too many iterates", "$x$\n", kIterates, {-1, 0, {{6219, "x"}, {6039, "1001"}, {6040, "1"}}}, "the number of iterates"},
-        {"a matrix of no rows", "$x$\n", kFillMatrix, {0, 0, {{6038, "0"}, {6039, "2"}}}, "the number of rows"},
-        {"columns in words", "$x$\n", kFillMatrix, {1, 0, {{6038, "2"}, {6039, "two"}}}, "the number of columns"},
-        {"a Jordan block without its value", "$x$\n", kFillMatrix, {3, 0, {{6038, "2"}, {6039, "2"}}}, nullptr},
-        {"probability 1", "$x$\n", kProbability, {-1, 0, {{6038, "1"}}}, "between 0 and 1"},
-        {"probability 0", "$x$\n", kProbability, {-1, 0, {{6038, "0"}}}, "between 0 and 1"},
-        {"probability in words", "$x$\n", kProbability, {-1, 0, {{6038, "half"}}}, "must be a number"},
-        {"a bound 1e+3", "$x$\n", kCountBound, {-1, 6080, {{6039, "1e+3"}}}, "the count"},
-        {"a lone point as bound", "$x$\n", kCountBound, {-1, 6080, {{6039, "."}}}, "the count"},
+        {"an unknown the equation lacks", "$x+y=3$\n", viewcmd::kSolveExact, {-1, 0, {{6219, "w"}}}, "do not contain"},
+        {"unknowns of which one is lacking", "$x+y=3$\n", viewcmd::kSolveExact, {-1, 0, {{6219, "x,w"}}}, "do not contain all of x,w:"},
+        {"an unknown that is not a name", "$x+y=3$\n", viewcmd::kSolveExact, {-1, 0, {{6219, "x+1"}}}, "Only a name"},
+        {"iterates from a word",
+         "$x$\n",
+         viewcmd::kIterates,
+         {-1, 0, {{6219, "x^{2}"}, {6040, "two"}}},
+         "the starting value must be a number"},
+        {"iterates of nothing", "$x$\n", viewcmd::kIterates, {-1, 0, {{6040, "1"}}}, nullptr},
+        {"too many iterates", "$x$\n", viewcmd::kIterates, {-1, 0, {{6219, "x"}, {6039, "1001"}, {6040, "1"}}}, "the number of iterates"},
+        {"a matrix of no rows", "$x$\n", viewcmd::kMatrixFill, {0, 0, {{6038, "0"}, {6039, "2"}}}, "the number of rows"},
+        {"columns in words", "$x$\n", viewcmd::kMatrixFill, {1, 0, {{6038, "2"}, {6039, "two"}}}, "the number of columns"},
+        {"a Jordan block without its value", "$x$\n", viewcmd::kMatrixFill, {3, 0, {{6038, "2"}, {6039, "2"}}}, nullptr},
+        {"probability 1", "$x$\n", viewcmd::kProbability, {-1, 0, {{6038, "1"}}}, "between 0 and 1"},
+        {"probability 0", "$x$\n", viewcmd::kProbability, {-1, 0, {{6038, "0"}}}, "between 0 and 1"},
+        {"probability in words", "$x$\n", viewcmd::kProbability, {-1, 0, {{6038, "half"}}}, "must be a number"},
+        {"a bound 1e+3", "$x$\n", viewcmd::kCountBound, {-1, 6080, {{6039, "1e+3"}}}, "the count"},
+        {"a lone point as bound", "$x$\n", viewcmd::kCountBound, {-1, 6080, {{6039, "."}}}, "the count"},
         // The entries' bounds compared as whole numbers: 3 and 2.9 are 3 and 2.
         {"a random matrix's reversed range",
          "$x$\n",
-         kRandomMatrix,
+         viewcmd::kRandomMatrix,
          {-1, 0, {{6038, "2"}, {6039, "2"}, {6040, "3"}, {6041, "2.9"}}},
          "the highest entry is below the lowest"},
-        {"binomial trials of 10.5", "$x$\n", kRandomNumbers, {1, 0, {{6039, "10.5"}, {6040, "0.5"}}}, "the number of trials"},
-        {"a binomial probability of 1.5", "$x$\n", kRandomNumbers, {1, 0, {{6039, "10"}, {6040, "1.5"}}}, "between 0 and 1"},
-        {"t of 2.5 degrees of freedom", "$x$\n", kRandomNumbers, {9, 0, {{6039, "2.5"}}}, "a whole number above 0"},
-        {"a reversed uniform range", "$x$\n", kRandomNumbers, {10, 0, {{6039, "3"}, {6040, "2"}}}, "above the lowest"},
-        {"1001 random numbers", "$x$\n", kRandomNumbers, {7, 0, {{6038, "1001"}, {6039, "0"}, {6040, "1"}}}, "the number of random numbers"},
-        {"a mean in words", "$x$\n", kRandomNumbers, {7, 0, {{6039, "zero"}, {6040, "1"}}}, "each parameter must be a number"},
+        {"binomial trials of 10.5", "$x$\n", viewcmd::kRandomNumbers, {1, 0, {{6039, "10.5"}, {6040, "0.5"}}}, "the number of trials"},
+        {"a binomial probability of 1.5", "$x$\n", viewcmd::kRandomNumbers, {1, 0, {{6039, "10"}, {6040, "1.5"}}}, "between 0 and 1"},
+        {"t of 2.5 degrees of freedom", "$x$\n", viewcmd::kRandomNumbers, {9, 0, {{6039, "2.5"}}}, "a whole number above 0"},
+        {"a reversed uniform range", "$x$\n", viewcmd::kRandomNumbers, {10, 0, {{6039, "3"}, {6040, "2"}}}, "above the lowest"},
+        {"1001 random numbers",
+         "$x$\n",
+         viewcmd::kRandomNumbers,
+         {7, 0, {{6038, "1001"}, {6039, "0"}, {6040, "1"}}},
+         "the number of random numbers"},
+        {"a mean in words", "$x$\n", viewcmd::kRandomNumbers, {7, 0, {{6039, "zero"}, {6040, "1"}}}, "each parameter must be a number"},
         {"a random matrix of too many columns",
          "$x$\n",
-         kRandomMatrix,
+         viewcmd::kRandomMatrix,
          {-1, 0, {{6038, "2"}, {6039, "1001"}}},
          "the number of rows and columns"},
     };
@@ -543,12 +554,12 @@ TEST_F(ComputeDialogs, PlotsAreDrawnInTheVariablesAsked)
         return count;
     };
     answers_.push_back({-1, 0, {{6219, "t"}}});
-    Run(kPlotVariables);
+    Run(viewcmd::kPlotVariables);
     ASSERT_EQ(templates_.size(), 1u);
     EXPECT_EQ(templates_[0], 6328u);
     EXPECT_EQ(EngineManager::Instance().PlotVariables(), "[t]");
     ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
-    Run(kPlot2D);
+    Run(viewcmd::kPlot2D);
     ASSERT_EQ(frames(), 1u) << Tex(*view);
     EXPECT_NE(Tex(*view).find("var1name \\TEXUX{t}"), std::string::npos) << Tex(*view);
 
@@ -568,7 +579,7 @@ TEST_F(ComputeDialogs, PlotsAreDrawnInTheVariablesAsked)
         shown_.clear();
         okEnabled_.clear();
         answers_.push_back({-1, 0, {{6219, c.typed}}});
-        Run(kPlotVariables);
+        Run(viewcmd::kPlotVariables);
         ASSERT_EQ(okEnabled_.size(), 1u);
         if (c.message) EXPECT_TRUE(Shown(shown_, c.message)) << ::testing::PrintToString(shown_);
         else EXPECT_FALSE(okEnabled_[0]);
@@ -576,12 +587,12 @@ TEST_F(ComputeDialogs, PlotsAreDrawnInTheVariablesAsked)
     }
     // The expression does not hold the variable asked for.
     answers_.push_back({-1, 0, {{6219, "q"}}});
-    Run(kPlotVariables);
+    Run(viewcmd::kPlotVariables);
     EXPECT_EQ(EngineManager::Instance().PlotVariables(), "[q]");
     shown_.clear();
     const std::string before = Tex(*view);
     ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
-    Run(kPlot2D);
+    Run(viewcmd::kPlot2D);
     EXPECT_EQ(Tex(*view), before);
     EXPECT_TRUE(Shown(shown_, "could not make this plot")) << ::testing::PrintToString(shown_);
     // The engine's reason stays on the status line.
@@ -598,15 +609,15 @@ TEST_F(ComputeDialogs, AcceptedValuesAreKeptAndCancelKeepsTheOld)
 {
     ASSERT_NE(SelectAllWithMaple("$x$\n"), nullptr);
     answers_.push_back({-1, 0, {{6038, "0.5"}}});
-    Run(kProbability);
+    Run(viewcmd::kProbability);
     EXPECT_EQ(SettingText(1138, 1139), "0.5");
     answers_.push_back({-1, 6080, {{6038, "12"}, {6039, "1e-3"}}});
-    Run(kCountBound);
+    Run(viewcmd::kCountBound);
     EXPECT_EQ(SettingText(1135, 1137), "1e-3");
     int count = 0;
     ASSERT_TRUE(app_->Settings()->GetInt(1135, 1136, count, 6));
     EXPECT_EQ(count, 12);
-    Run(kProbability);  // cancelled: no answer
+    Run(viewcmd::kProbability);  // cancelled: no answer
     EXPECT_EQ(SettingText(1138, 1139), "0.5");
     // The stored bound opens the dialog on it; "M" on no bound.
     CountBoundDialog bounded(app_->ActiveView(), 12, "1e-3");
@@ -686,12 +697,12 @@ TEST_F(ComputeDialogs, AFunctionBoundToTheEnginesIsComputedByIt)
         ASSERT_NE(view, nullptr);
         templates_.clear();
         answers_.push_back(c.answer);
-        Run(kEngineFunction);
+        Run(viewcmd::kEngineName);
         ASSERT_EQ(templates_.size(), 1u);
         EXPECT_EQ(templates_[0], 6335u);
         if (c.told) { EXPECT_TRUE(Shown(shown_, c.told)) << ::testing::PrintToString(shown_); }
         ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
-        Run(kEvaluate);
+        Run(viewcmd::kEvaluate);
         const std::string tex = Tex(*view);
         EXPECT_NE(tex.find(c.expected), std::string::npos) << tex;
         host_test::StopMaple();

@@ -36,14 +36,6 @@
 
 namespace {
 
-constexpr unsigned kUserSettings = 0x19BD;
-constexpr unsigned kEngineSetup = 0x19BE;
-constexpr unsigned kDocumentSettings = 0x1A73;
-constexpr unsigned kEvaluate = 0x1A87;
-constexpr unsigned kEvaluateNumerically = 0x1A88;
-constexpr unsigned kFileSave = 57603;
-constexpr unsigned kDefine = 0x1AB4;
-constexpr unsigned kShowDefinitions = 0x1A7A;
 
 // What the author does on a sheet: the page, then texts and clicks by
 // control id.
@@ -129,7 +121,7 @@ protected:
     std::string Numerically(LumenwriteView& view)
     {
         EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
-        Run(kEvaluateNumerically);
+        Run(viewcmd::kEvaluateNumerically);
         return MarkupText(view);
     }
     int Setting(int section, int key)
@@ -171,7 +163,7 @@ TEST_F(ComputeSettings, TheUsersNumbersChangeTheNextResult)
     ASSERT_NE(view, nullptr);
     ASSERT_NE(Numerically(*view).find("0.333\\,333\\,333\\,\\allowbreak 3$"), std::string::npos);
     steps_.push_back({{0, {{6039, "4"}, {6040, "2"}}, {6106}}});
-    Run(kUserSettings);
+    Run(viewcmd::kComputeSettings);
     ASSERT_EQ(captions_.size(), 1u);
     EXPECT_EQ(captions_[0], "Computation Settings");
     EXPECT_EQ(Setting(953, 955), 4);
@@ -204,7 +196,7 @@ TEST_F(ComputeSettings, BadNumbersAreToldAndNothingChanges)
         SCOPED_TRACE(c.name);
         shown_.clear();
         steps_.push_back({{0, {{6039, c.first}, {6040, c.second}}, {}}});
-        Run(kUserSettings);
+        Run(viewcmd::kComputeSettings);
         EXPECT_TRUE(ShownPart(c.told));
         EXPECT_EQ(Setting(953, 955), 10);
         EXPECT_EQ(Setting(953, 956), 5);
@@ -220,7 +212,7 @@ TEST_F(ComputeSettings, ADocumentKeepsItsOwnValues)
     LumenwriteView* view = OpenWithMaple(path);
     ASSERT_NE(view, nullptr);
     steps_.push_back({{0, {}, {6088}}, {0, {{6039, "6"}, {6040, "3"}}, {6105}}, {1, {}, {6088, 6081, 6084}}});
-    Run(kDocumentSettings);
+    Run(viewcmd::kComputeDocumentSettings);
     ASSERT_EQ(captions_.size(), 1u);
     EXPECT_EQ(captions_[0], "Document Computation Settings");
     EXPECT_EQ(Slot(*view, 43), "0,6,3,1,0,0,0");
@@ -230,18 +222,18 @@ TEST_F(ComputeSettings, ADocumentKeepsItsOwnValues)
     EXPECT_EQ(Setting(953, 955), 10);
     const std::string tex = Numerically(*view);
     EXPECT_NE(tex.find("=0.333\\,333$"), std::string::npos) << tex;
-    Run(kFileSave);
+    Run(viewcmd::kFileSave);
     host_test::StopMaple();
     view = OpenWithMaple(path);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(Slot(*view, 43), "0,6,3,1,0,0,0");
     EXPECT_EQ(Slot(*view, 44), "0,2,2");
     steps_.push_back({{0, {}, {6087}}, {1, {}, {6087}}});
-    Run(kDocumentSettings);
+    Run(viewcmd::kComputeDocumentSettings);
     EXPECT_EQ(Slot(*view, 43), "1,6,3,1,0,0,0");
     EXPECT_EQ(Slot(*view, 44), "1,2,2");
     steps_.push_back({{0, {}, {6088}}});
-    Run(kDocumentSettings);
+    Run(viewcmd::kComputeDocumentSettings);
     EXPECT_EQ(Slot(*view, 43), "0,6,3,1,0,0,0");
 }
 
@@ -254,7 +246,7 @@ TEST_F(ComputeSettings, TheEnginesOwnSetupTakesEffect)
     ASSERT_NE(view, nullptr);
     app_->Settings()->WriteInt(980, 985, 16 | 1, 2);
     steps_.push_back({{0, {{6038, "5"}}, {}}, {1, {}, {6104, 6105, 6081}}});
-    Run(kEngineSetup);
+    Run(viewcmd::kEngineSetup);
     ASSERT_EQ(captions_.size(), 1u);
     EXPECT_EQ(captions_[0], "Maple Settings");
     EXPECT_EQ(Setting(980, 981), 5);
@@ -265,7 +257,7 @@ TEST_F(ComputeSettings, TheEnginesOwnSetupTakesEffect)
     SheetStep defaults{1, {}, {6071}};
     defaults.cancel = true;
     steps_.push_back({defaults});
-    Run(kEngineSetup);
+    Run(viewcmd::kEngineSetup);
     EXPECT_EQ(Setting(980, 985), 16 | 2);
     EXPECT_EQ(Setting(980, 983), 2);
 }
@@ -293,12 +285,12 @@ TEST_F(ComputeSettings, TheErrorLevelDecidesHowTheNextFailureIsTold)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         steps_.push_back({{1, {}, {c.radio}}});
-        Run(kEngineSetup);
+        Run(viewcmd::kEngineSetup);
         EXPECT_EQ(Setting(980, 983), c.level);
         shown_.clear();
         ShowStatusText("%s", "");
         ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
-        Run(kEvaluate);
+        Run(viewcmd::kEvaluate);
         EXPECT_EQ(MarkupText(*view), before);
         EXPECT_EQ(Status().find("division by zero") != std::string::npos, c.onStatusLine) << Status();
         EXPECT_EQ(ShownPart("division by zero"), c.inMessageBox) << ::testing::PrintToString(shown_);
@@ -323,12 +315,12 @@ TEST_F(ComputeSettings, TheEnginesAnswersAreShownWhereChosen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         steps_.push_back({{1, {}, {c.radio}}});
-        Run(kEngineSetup);
+        Run(viewcmd::kEngineSetup);
         EXPECT_EQ(Setting(980, 984), c.shown);
         shown_.clear();
         ShowStatusText("%s", "");
         ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
-        Run(kEvaluate);
+        Run(viewcmd::kEvaluate);
         EXPECT_NE(MarkupText(*view).find("1024"), std::string::npos) << MarkupText(*view);
         EXPECT_EQ(Status().find("1024") != std::string::npos, c.onStatusLine) << Status();
         EXPECT_EQ(ShownPart("1024"), c.inMessageBox) << ::testing::PrintToString(shown_);
@@ -344,7 +336,7 @@ TEST_F(ComputeSettings, TheEnginePageChangesTheEngine)
     ASSERT_EQ(EngineManager::Instance().EngineKind(), 1);
     app_->Settings()->WriteInt(953, 954, 1, 2);
     steps_.push_back({{2, {}, {61360}}});
-    Run(kUserSettings);
+    Run(viewcmd::kComputeSettings);
     EXPECT_EQ(Setting(953, 954), 0);
     EXPECT_EQ(EngineManager::Instance().EngineKind(), 0);
 }
@@ -357,7 +349,7 @@ TEST_F(ComputeSettings, TheEngineChosenAnswersTheNextComputation)
     ASSERT_NE(view, nullptr);
     app_->Settings()->WriteInt(953, 954, 1, 2);
     steps_.push_back({{2, {}, {61362}}});
-    Run(kUserSettings);
+    Run(viewcmd::kComputeSettings);
     EXPECT_EQ(Setting(953, 954), 4);
     ASSERT_EQ(EngineManager::Instance().EngineKind(), 4);
     const std::string tex = Numerically(*view);
@@ -371,8 +363,8 @@ TEST_F(ComputeSettings, TheDefinitionsListShowsTheDocumentsDefinitions)
     LumenwriteView* view = OpenWithMaple(WriteDocument("third.tex", "$a=4$\n"));
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
-    Run(kDefine);
-    Run(kShowDefinitions);
+    Run(viewcmd::kDefine);
+    Run(viewcmd::kComputeDefinitions);
     CDefinitionsDlg* list = nullptr;
     for (CDlgView* dialog : CDlgView::Dialogs())
         if (auto* found = dynamic_cast<CDefinitionsDlg*>(dialog)) list = found;

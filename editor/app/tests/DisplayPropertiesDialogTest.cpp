@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr unsigned kDisplayPropertiesCommand = 0x1975;
-constexpr unsigned kDisplayUndoCommand = 57643;
 
 const char* const kAlignedDisplayBody =
     "Before.\n\n\\begin{align}\na &= b \\label{first}\\\\[3pt]\nc &= d \\nonumber\n\\end{align}\n\nAfter.\n\n";
@@ -45,7 +43,7 @@ protected:
         QTest::keyClick(view_, Qt::Key_Home, Qt::ControlModifier);
         QTest::keyClick(view_, Qt::Key_Down);
         QApplication::processEvents();
-        if (!app_->MainFrame()->OnCommand(kDisplayPropertiesCommand)) return nullptr;
+        if (!app_->MainFrame()->OnCommand(viewcmd::kObjectProperties)) return nullptr;
         return OpenDialog();
     }
     // A click on the button's mark (a radio's row may be wider than its text).
@@ -139,7 +137,7 @@ TEST_F(DisplayPropertiesDialogTest, OkAppliesTheRowsAndTheKindAsOneChangeThatUnd
     EXPECT_NE(after.find("{2}{A1}{}{}"), std::string::npos) << after;
     EXPECT_EQ(after.find("[3pt]"), std::string::npos) << after;
 
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kDisplayUndoCommand));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kEditUndo));
     QApplication::processEvents();
     EXPECT_EQ(MarkupText(*view_), before_) << "one undo takes the whole change back";
 }

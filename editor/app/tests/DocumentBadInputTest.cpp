@@ -76,7 +76,7 @@ TEST_F(DocumentWindows, FilesThatAreNoDocumentsGiveTheirAlertAndLeaveNothingBehi
         SCOPED_TRACE(c.name);
         shown_.clear();
         dialogAnswers_ = {c.path};
-        app_->MainFrame()->OnCommand(57601);  // File > Open
+        app_->MainFrame()->OnCommand(viewcmd::kFileOpen);  // File > Open
         ASSERT_EQ(shown_.size(), 1u);
         EXPECT_NE(shown_.front().find(c.alert), std::string::npos) << shown_.front();
         EXPECT_TRUE(app_->Documents().empty());
@@ -107,7 +107,7 @@ TEST_F(DocumentWindows, AnEmptyFileOpensAsAnEmptyDocumentSavedUnderItsName)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(std::string(view->GetDocument().GetPathName().c_str()), path);
     ASSERT_TRUE(Type(*view, u"Okapi"));
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
     const std::string saved = app_test::ReadFile(path);
     EXPECT_NE(saved.find("\\begin{document}"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Okapi"), std::string::npos) << saved;
@@ -130,14 +130,14 @@ TEST_F(DocumentWindows, AFileReadOnlyInPartIsNeverSavedOverIt)
     // Save asks for a name; the file itself is refused with a message.
     shown_.clear();
     dialogAnswers_ = {path};
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_NE(shown_.front().find("only in part"), std::string::npos) << shown_.front();
     EXPECT_EQ(app_test::ReadFile(path), before);
     // Another name takes the part that was read.
     const std::string other = documents_ + "/part-kept.tex";
     dialogAnswers_ = {other};
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
     EXPECT_NE(app_test::ReadFile(other).find("Kept words."), std::string::npos);
     EXPECT_EQ(app_test::ReadFile(path), before);
     // Saved under another name, it is an ordinary document again.
@@ -156,9 +156,9 @@ TEST_F(DocumentWindows, AReadOnlyFileIsNeverWrittenUnaskedAndItsEditsAreNeverDro
     ASSERT_EQ(app_->Documents().size(), 1u);
     LumenwriteDoc* document = app_->Documents().front();
     EXPECT_TRUE(document->IsReadOnly());
-    EXPECT_FALSE(document->IsCommandEnabled(57603)) << "Save, with nothing typed";
+    EXPECT_FALSE(document->IsCommandEnabled(viewcmd::kFileSave)) << "Save, with nothing typed";
     Type(*app_->ActiveView(), u"Ibex");
-    EXPECT_TRUE(document->IsCommandEnabled(57603)) << "Save, once typed in";
+    EXPECT_TRUE(document->IsCommandEnabled(viewcmd::kFileSave)) << "Save, once typed in";
     // Save As onto the read-only file asks what becomes of it; Cancel
     // writes nothing.
     shown_.clear();
@@ -168,7 +168,7 @@ TEST_F(DocumentWindows, AReadOnlyFileIsNeverWrittenUnaskedAndItsEditsAreNeverDro
         if (dynamic_cast<CChoiceDlg*>(&dialog)) ++choices;
         return QDialog::Rejected;
     });
-    app_->MainFrame()->OnCommand(57604);
+    app_->MainFrame()->OnCommand(viewcmd::kFileSaveAs);
     SetViewModalHook(nullptr);
     EXPECT_EQ(choices, 1);
     EXPECT_EQ(app_test::ReadFile(path), before);
@@ -192,7 +192,7 @@ TEST_F(DocumentWindows, SavingIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheDoc
     // new file there is tried, and the write through the filter fails.
     shown_.clear();
     dialogAnswers_ = {"/proc/lumenwrite-test.tex"};
-    app_->MainFrame()->OnCommand(57604);
+    app_->MainFrame()->OnCommand(viewcmd::kFileSaveAs);
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_NE(shown_.front().find("cannot write the file"), std::string::npos) << shown_.front();
     LumenwriteDoc* document = app_->Documents().front();
@@ -216,7 +216,7 @@ TEST_F(DocumentWindows, AFileMadeReadOnlyWhileOpenIsSavedOnlyAfterTheQuestionAnd
     const std::string before = app_test::ReadFile(path);
     // Cancel: nothing written.
     answers_ = {afx::IDCANCEL};
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_NE(shown_.front().find("is read-only. Save it all the same?"), std::string::npos) << shown_.front();
     EXPECT_EQ(app_test::ReadFile(path), before);
@@ -231,7 +231,7 @@ TEST_F(DocumentWindows, AFileMadeReadOnlyWhileOpenIsSavedOnlyAfterTheQuestionAnd
         choice->accept();  // the first choice, keep it read-only, is the default
         return choice->result();
     });
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
     SetViewModalHook(nullptr);
     EXPECT_EQ(shown_.size(), 1u);
     EXPECT_EQ(choices, 1);
@@ -262,7 +262,7 @@ TEST_F(DocumentWindows, BeyondTheLimitTheLeastRecentlyUsedReadOnlyDocumentsClose
     // one.tex is used again, so two.tex is the least recently used.
     app_->MainFrame()->MDIClient()->setActiveSubWindow(app_->FindOpenDocument(paths[0])->Views().front()->Frame());
     dialogAnswers_ = {paths[2]};
-    app_->MainFrame()->OnCommand(57601);
+    app_->MainFrame()->OnCommand(viewcmd::kFileOpen);
     std::set<std::string> open;
     for (LumenwriteDoc* document : app_->Documents()) open.insert(document->GetPathName().str());
     EXPECT_EQ(open, (std::set<std::string>{writable, paths[0], paths[2]}));
@@ -355,7 +355,7 @@ TEST_F(DocumentWindows, AScreenTagFileThatCannotBeReadAtFirstOpenLosesNothing)
         EXPECT_EQ(tags->FileName().IsEmpty(), !c.tagsRead) << "a file not read is not the one its tags are written to";
         ASSERT_TRUE(Type(*view, u"Okapi "));
         shown_.clear();
-        ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));  // File > Save
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));  // File > Save
         EXPECT_TRUE(shown_.empty()) << shown_.front();
         EXPECT_NE(app_test::ReadFile(path).find("Okapi"), std::string::npos) << "the document is saved";
         EXPECT_EQ(fs::exists(styles), present);

@@ -38,8 +38,6 @@ namespace {
 
 using app_test::DocumentWindows;
 
-constexpr unsigned kSave = 57603, kSaveAs = 57604, kExport = 0x196B, kSendMail = 0xE10C;
-constexpr unsigned kStyle = 0x1973, kClassOptions = 0x19D0, kProperties = 0x19D2;
 
 class DocumentCommands : public DocumentWindows {
 protected:
@@ -88,10 +86,10 @@ TEST_F(DocumentCommands, EachCommandIsEnabledByItsRule)
         properties->SetFlags(c.flags);
         document->SetModifiedFlag(c.modified);
         if (!c.mailer) LumenwriteDoc::SetMailSender(nullptr);
-        EXPECT_EQ(document->IsCommandEnabled(kSave), c.save);
-        EXPECT_EQ(document->IsCommandEnabled(kSaveAs), c.saveAs);
-        EXPECT_EQ(document->IsCommandEnabled(kExport), c.exportCmd);
-        EXPECT_EQ(document->IsCommandEnabled(kSendMail), c.mail);
+        EXPECT_EQ(document->IsCommandEnabled(viewcmd::kFileSave), c.save);
+        EXPECT_EQ(document->IsCommandEnabled(viewcmd::kFileSaveAs), c.saveAs);
+        EXPECT_EQ(document->IsCommandEnabled(viewcmd::kExport), c.exportCmd);
+        EXPECT_EQ(document->IsCommandEnabled(viewcmd::kFileSendMail), c.mail);
     }
     properties->SetFlags(flags);
     document->SetModifiedFlag(false);
@@ -109,7 +107,7 @@ TEST_F(DocumentCommands, SendMailSavesFirstAndHandsOverTheFile)
         return true;
     });
     ASSERT_TRUE(Type(*app_->ActiveView(), u"Zorilla"));
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSendMail));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSendMail));
     EXPECT_EQ(mailed, std::vector<std::string>{path});
     EXPECT_NE(contentWhenMailed.find("Zorilla"), std::string::npos) << "saved before it is mailed";
     EXPECT_FALSE(app_->Documents().front()->IsModified());
@@ -127,7 +125,7 @@ TEST_F(DocumentCommands, SendMailStopsWhenTheSaveDoesNotHappen)
     // The file turned read-only: the save asks (5078) and is cancelled.
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     answers_ = {AlertAnswer::kCancel};
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSendMail));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSendMail));
     EXPECT_EQ(mailed, 0);
     EXPECT_TRUE(app_->Documents().front()->IsModified());
     EXPECT_FALSE(app_->Documents().front()->InSaveDialog()) << "cleared on the early way out too";
@@ -141,13 +139,13 @@ TEST_F(DocumentCommands, ExportToAWrappedNameWritesTheTexThenWrapsIt)
     UseDocumentManager();
     // A cancelled dialog changes no setting.
     dialogAnswers_ = {""};
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kExport));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kExport));
     EXPECT_EQ(Setting(748, 750), "");
     EXPECT_EQ(Setting(748, 749), "");
 
     const std::string wrapped = documents_ + "/bundle.rap";
     dialogAnswers_ = {wrapped};
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kExport));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kExport));
     EXPECT_TRUE(shown_.empty()) << shown_.front();
     const std::string tex = documents_ + "/bundle.tex";
     ASSERT_TRUE(fs::exists(tex));
@@ -262,7 +260,7 @@ TEST_F(DocumentCommands, AWebPagesNotesAndFormulaPicturesAreNamedAfterThePage)
     // The web page's type (the last export type), formulas as pictures (the default).
     app_->Settings()->WriteString(748, 750, TextString(".htm"), 2);
     dialogAnswers_ = {documents_ + "/page.htm"};
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kExport));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kExport));
     EXPECT_TRUE(shown_.empty()) << shown_.front();
     const std::string page = app_test::ReadFile(documents_ + "/page.htm");
     EXPECT_NE(page.find("href=\"page__note.htm#Note_1\""), std::string::npos) << page;
@@ -282,7 +280,7 @@ TEST_F(DocumentCommands, AWebPagesFormulaPicturesGoToTheExportsPictureFolder)
     app_->Settings()->WriteString(748, 750, TextString(".htm"), 2);
     app_->Settings()->WriteString(769, 783, TextString("pictures"), 2);
     dialogAnswers_ = {documents_ + "/page.htm"};
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kExport));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kExport));
     EXPECT_TRUE(shown_.empty()) << shown_.front();
     const std::string page = app_test::ReadFile(documents_ + "/page.htm");
     EXPECT_NE(page.find("src=\"pictures/page__1.png\""), std::string::npos) << page;
@@ -314,7 +312,7 @@ TEST_F(DocumentCommands, AWebPagesFormulaPicturesAreNamedByTheExportsTemplate)
         SCOPED_TRACE(c.pattern);
         app_->Settings()->WriteString(769, 784, TextString(c.pattern), 2);
         dialogAnswers_ = {documents_ + "/" + c.page + ".htm"};
-        ASSERT_TRUE(app_->MainFrame()->OnCommand(kExport));
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kExport));
         EXPECT_TRUE(shown_.empty()) << shown_.front();
         const std::string page = app_test::ReadFile(documents_ + "/" + c.page + ".htm");
         for (const std::string name : {c.first, c.second}) {
@@ -409,7 +407,7 @@ TEST_F(DocumentCommands, SaveAsAWrappedNameSavesTheTexAndWrapsItThenSaveWrapsAga
     ASSERT_TRUE(Type(*app_->ActiveView(), u"Zorilla"));
     const std::string wrapped = documents_ + "/bundle.rap", tex = documents_ + "/bundle.tex";
     dialogAnswers_ = {wrapped};
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSaveAs));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSaveAs));
     EXPECT_TRUE(shown_.empty()) << shown_.front();
     EXPECT_NE(app_test::ReadFile(tex).find("Zorilla"), std::string::npos);
     EXPECT_EQ(app_test::ReadFile(wrapped), app_test::ReadFile(tex));
@@ -420,7 +418,7 @@ TEST_F(DocumentCommands, SaveAsAWrappedNameSavesTheTexAndWrapsItThenSaveWrapsAga
 
     // Save: the edited .tex is saved and wrapped again.
     ASSERT_TRUE(Type(*app_->ActiveView(), u"Quagga"));
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSave));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
     EXPECT_NE(app_test::ReadFile(tex).find("Quagga"), std::string::npos);
     EXPECT_EQ(app_test::ReadFile(wrapped), app_test::ReadFile(tex));
 
@@ -430,7 +428,7 @@ TEST_F(DocumentCommands, SaveAsAWrappedNameSavesTheTexAndWrapsItThenSaveWrapsAga
     ASSERT_TRUE(Type(*app_->ActiveView(), u"Okapi"));
     answers_ = {AlertAnswer::kNo};
     dialogAnswers_ = {documents_ + "/other.rap"};
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSaveAs));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSaveAs));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_NE(shown_[0].find(other), std::string::npos) << shown_[0];
     EXPECT_EQ(app_test::ReadFile(other), otherBefore);
@@ -459,9 +457,9 @@ TEST_F(DocumentCommands, TheDocumentDialogsAreEnabledByTheirRules)
         LumenwriteDoc::SetDialogRunner(c.runner ? LumenwriteDoc::DialogRunner([](LumenwriteDoc&, auto&) { return 0; }) : nullptr);
         document->File()->SetReadOnly(c.readOnly);
         document->SetOpenMark(c.openMark);
-        EXPECT_EQ(document->IsCommandEnabled(kStyle), c.style);
-        EXPECT_EQ(document->IsCommandEnabled(kClassOptions), c.classOptions);
-        EXPECT_EQ(document->IsCommandEnabled(kProperties), c.properties);
+        EXPECT_EQ(document->IsCommandEnabled(viewcmd::kDocumentStyle), c.style);
+        EXPECT_EQ(document->IsCommandEnabled(viewcmd::kClassOptions), c.classOptions);
+        EXPECT_EQ(document->IsCommandEnabled(viewcmd::kDocumentProperties), c.properties);
     }
     document->File()->SetReadOnly(false);
     document->SetOpenMark(false);
@@ -480,18 +478,19 @@ TEST_F(DocumentCommands, ClassOptionsAndPropertiesChangeTheDocumentOnlyOnOk)
     });
     const std::string before = document->GetDocumentProperties()->ClassSpec()->Text(2).c_str();
     ASSERT_EQ(before, "article");
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kClassOptions));
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kProperties));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kClassOptions));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kDocumentProperties));
     EXPECT_EQ(std::string(document->GetDocumentProperties()->ClassSpec()->Text(2).c_str()), "article");
     EXPECT_FALSE(document->IsModified());
     answer = 1;
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kProperties));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kDocumentProperties));
     EXPECT_TRUE(document->IsModified());
     document->SetModifiedFlag(false);
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kClassOptions));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kClassOptions));
     EXPECT_EQ(std::string(document->GetDocumentProperties()->ClassSpec()->Text(2).c_str()), "report");
     EXPECT_TRUE(document->IsModified());
-    EXPECT_EQ(asked, (std::vector<unsigned>{kClassOptions, kProperties, kProperties, kClassOptions}));
+    EXPECT_EQ(asked, (std::vector<unsigned>{viewcmd::kClassOptions, viewcmd::kDocumentProperties, viewcmd::kDocumentProperties,
+                                            viewcmd::kClassOptions}));
 }
 
 TEST_F(DocumentCommands, AStyleThatNeedsReadingAgainSavesClosesAndReopensTheDocument)
@@ -506,7 +505,7 @@ TEST_F(DocumentCommands, AStyleThatNeedsReadingAgainSavesClosesAndReopensTheDocu
     // The save does not happen (read-only file, Cancel): the style stays.
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     answers_ = {AlertAnswer::kCancel};
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kStyle));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kDocumentStyle));
     chmod(path.c_str(), 0644);
     ASSERT_EQ(app_->Documents().size(), 1u);
     LumenwriteDoc* document = app_->Documents().front();
@@ -514,7 +513,7 @@ TEST_F(DocumentCommands, AStyleThatNeedsReadingAgainSavesClosesAndReopensTheDocu
     EXPECT_EQ(app_test::ReadFile(path).find("{report}"), std::string::npos);
 
     shown_.clear();
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kStyle));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kDocumentStyle));
     EXPECT_NE(app_test::ReadFile(path).find("\\documentclass[11pt]{report}"), std::string::npos);
     EXPECT_TRUE(app_->Documents().empty()) << "closed at once";
     QCoreApplication::processEvents();
@@ -568,7 +567,7 @@ TEST_F(DocumentCommands, AChosenFileIsRelatedToTheOpenDocumentItBelongsTo)
     LumenwriteDoc* wrappedDocument = app_->ActiveDocument();
     ASSERT_EQ(std::string(wrappedDocument->GetPathName().c_str()), other);
     dialogAnswers_ = {documents_ + "/bundle.rap"};
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSaveAs));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSaveAs));
     ASSERT_EQ(std::string(wrappedDocument->GetPathName().c_str()), documents_ + "/bundle.rap");
     const std::string d = documents_ + "/";
     struct Case {

@@ -159,14 +159,14 @@ TEST_F(DocumentWindows, TypingThroughTheViewAndSaveWriteAFileThatReopensWithTheC
     LumenwriteView* view = app_->ActiveView();
     ASSERT_NE(view, nullptr);
     // Save is enabled only once there is something to save.
-    QAction* save = app_->MainFrame()->CommandAction(57603);
-    app_->MainFrame()->OnUpdateCommand(57603, save);
+    QAction* save = app_->MainFrame()->CommandAction(viewcmd::kFileSave);
+    app_->MainFrame()->OnUpdateCommand(viewcmd::kFileSave, save);
     EXPECT_FALSE(save->isEnabled());
     ASSERT_TRUE(Type(*view, u"Zebra"));
     EXPECT_TRUE(document->IsModified());
-    app_->MainFrame()->OnUpdateCommand(57603, save);
+    app_->MainFrame()->OnUpdateCommand(viewcmd::kFileSave, save);
     EXPECT_TRUE(save->isEnabled());
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));  // File > Save
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));  // File > Save
     EXPECT_FALSE(document->IsModified());
     const std::string after = app_test::ReadFile(path);
     EXPECT_NE(after.find("Zebra"), std::string::npos);
@@ -268,7 +268,7 @@ TEST_F(DocumentWindows, SaveAsWritesTheNewFileAndTheDocumentTakesItsName)
     ASSERT_TRUE(Start({path}));
     const std::string target = documents_ + "/renamed.tex";
     dialogAnswers_ = {target};
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(57604));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSaveAs));
     LumenwriteDoc* document = app_->Documents().front();
     EXPECT_EQ(std::string(document->GetPathName().c_str()), target);
     EXPECT_EQ(document->Title().str(), "renamed.tex");
@@ -276,7 +276,7 @@ TEST_F(DocumentWindows, SaveAsWritesTheNewFileAndTheDocumentTakesItsName)
     EXPECT_EQ(app_->MainFrame()->MDIClient()->activeSubWindow()->windowTitle().toStdString(), "renamed.tex");
     // A cancelled dialog changes nothing.
     dialogAnswers_ = {""};
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(57604));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSaveAs));
     EXPECT_EQ(std::string(document->GetPathName().c_str()), target);
 }
 
@@ -352,7 +352,7 @@ TEST_F(DocumentWindows, EveryDocumentOfTheTestDataSavesToTheBytesOfTheRoundTrip)
         }
         ASSERT_NE(document, nullptr);
         app_->MainFrame()->MDIClient()->setActiveSubWindow(document->Views().front()->Frame());
-        ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
         EXPECT_EQ(app_test::ReadFile(copy), app_test::ReadFile(expected));
         ++saved;
     }
@@ -443,7 +443,7 @@ TEST_F(DocumentWindows, WhatIsTypedInAReadOnlyFileIsUndoneAndRedone)
     QTest::keyClicks(view, "qzx");
     const std::string typed = MarkupText(*view);
     ASSERT_NE(typed.find("qzx"), std::string::npos) << typed;
-    QAction* undo = app_->MainFrame()->FindCommandAction(57643);
+    QAction* undo = app_->MainFrame()->FindCommandAction(viewcmd::kEditUndo);
     ASSERT_NE(undo, nullptr);
     // The Edit menu as the user opens it.
     for (QAction* item : app_->MainFrame()->menuBar()->actions())
@@ -451,9 +451,9 @@ TEST_F(DocumentWindows, WhatIsTypedInAReadOnlyFileIsUndoneAndRedone)
     EXPECT_TRUE(undo->isEnabled()) << "Edit > Undo is offered for what was typed";
     EXPECT_EQ(undo->text().toStdString(), FormatText(GetResText(6670).c_str(), GetResText(4135).c_str()).c_str()) << "and names the typing";
     // One step a character, as in any document.
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(app_->MainFrame()->OnCommand(57643)) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kEditUndo)) << i;
     EXPECT_EQ(MarkupText(*view), before) << "Undo takes the typing back";
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(app_->MainFrame()->OnCommand(57644)) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kEditRedo)) << i;
     EXPECT_EQ(MarkupText(*view), typed) << "Redo brings it again";
     EXPECT_TRUE(view->GetDocument().IsReadOnly());
     struct stat info {};
@@ -472,12 +472,12 @@ TEST_F(DocumentWindows, WhatIsUndoneAfterASaveIsSavedAgain)
     LumenwriteDoc& document = view->GetDocument();
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(view, "qzx");
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));  // File > Save
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));  // File > Save
     ASSERT_FALSE(document.IsModified());
     ASSERT_NE(app_test::ReadFile(path).find("Wordsqzx"), std::string::npos) << app_test::ReadFile(path);
-    EXPECT_TRUE(app_->MainFrame()->OnCommand(57643));  // Edit > Undo
+    EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kEditUndo));  // Edit > Undo
     EXPECT_TRUE(document.IsModified()) << "the document differs from its file";
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
     const std::string saved = app_test::ReadFile(path);
     EXPECT_NE(saved.find("Wordsqz"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("Wordsqzx"), std::string::npos) << saved;
@@ -495,7 +495,7 @@ TEST_F(DocumentWindows, RulesSavedAsTeXOpenAgainAsTheSameRules)
     EXPECT_NE(read.find("y\\RULE{1pt}{2pt}{3pt}"), std::string::npos) << read;
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(view, "w");
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));  // File > Save
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));  // File > Save
     const std::string saved = app_test::ReadFile(path);
     EXPECT_NE(saved.find("x\\rule{2pt}{12pt}"), std::string::npos) << saved;
     EXPECT_NE(saved.find("y\\rule[1pt]{2pt}{3pt}"), std::string::npos) << saved;
@@ -567,7 +567,6 @@ TEST_F(DocumentWindows, ToolBarButtonsFollowTheRulesOfTheirMenuItems)
     LumenwriteView* view = app_->ActiveView();
     ASSERT_NE(view, nullptr);
     CMainFrame* frame = app_->MainFrame();
-    constexpr unsigned kUndo = 57643, kCut = 57635, kCopy = 57634;
     std::vector<afx::CToolBar*> bars;
     for (QToolBar* child : frame->findChildren<QToolBar*>())
         if (auto* bar = dynamic_cast<afx::CToolBar*>(child)) bars.push_back(bar);
@@ -579,9 +578,9 @@ TEST_F(DocumentWindows, ToolBarButtonsFollowTheRulesOfTheirMenuItems)
         }
         return nullptr;
     };
-    QAction* undo = button(kUndo);
-    QAction* cut = button(kCut);
-    QAction* copy = button(kCopy);
+    QAction* undo = button(viewcmd::kEditUndo);
+    QAction* cut = button(viewcmd::kEditCut);
+    QAction* copy = button(viewcmd::kEditCopy);
     ASSERT_TRUE(undo && cut && copy) << "the standard bar has Undo, Cut and Copy";
     const auto settle = [] {
         for (int i = 0; i < 3; ++i) app_test::Qt().processEvents();
@@ -589,7 +588,7 @@ TEST_F(DocumentWindows, ToolBarButtonsFollowTheRulesOfTheirMenuItems)
     settle();
     EXPECT_FALSE(undo->isEnabled()) << "nothing to undo after opening";
     EXPECT_FALSE(cut->isEnabled()) << "no range after opening";
-    QAction* save = button(57603);
+    QAction* save = button(viewcmd::kFileSave);
     ASSERT_TRUE(save) << "the standard bar has Save";
     EXPECT_FALSE(save->isEnabled()) << "nothing to save after opening";
     QTest::keyClicks(view, "q");
@@ -602,8 +601,8 @@ TEST_F(DocumentWindows, ToolBarButtonsFollowTheRulesOfTheirMenuItems)
     QTest::keyClick(view, Qt::Key_Right);
     settle();
     EXPECT_FALSE(cut->isEnabled() || copy->isEnabled()) << "the range is gone";
-    for (int i = 0; i < 5 && view->CommandStateOf(kUndo).enabled; ++i) QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_FALSE(view->CommandStateOf(kUndo).enabled);
+    for (int i = 0; i < 5 && view->CommandStateOf(viewcmd::kEditUndo).enabled; ++i) QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_FALSE(view->CommandStateOf(viewcmd::kEditUndo).enabled);
     settle();
     EXPECT_FALSE(undo->isEnabled()) << "all undone";
     // Every button shows what its menu item would.
@@ -822,14 +821,14 @@ TEST_F(DocumentWindows, OpeningAnOpenFileAgainBringsItForwardAndAModifiedOneIsOf
     LumenwriteDoc* document = app_->Documents().front();
     // Unchanged: the same document, nothing asked.
     dialogAnswers_ = {path};
-    app_->MainFrame()->OnCommand(57601);
+    app_->MainFrame()->OnCommand(viewcmd::kFileOpen);
     EXPECT_EQ(app_->Documents().size(), 1u);
     EXPECT_TRUE(shown_.empty());
     // Changed: No keeps the changes, Yes opens the file from disk again.
     ASSERT_TRUE(Type(*app_->ActiveView(), u"Tapir"));
     dialogAnswers_ = {path};
     answers_ = {afx::IDNO};
-    app_->MainFrame()->OnCommand(57601);
+    app_->MainFrame()->OnCommand(viewcmd::kFileOpen);
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_NE(shown_.front().find("is open and has been changed"), std::string::npos) << shown_.front();
     ASSERT_EQ(app_->Documents().size(), 1u);
@@ -837,7 +836,7 @@ TEST_F(DocumentWindows, OpeningAnOpenFileAgainBringsItForwardAndAModifiedOneIsOf
     EXPECT_TRUE(document->IsModified());
     dialogAnswers_ = {path};
     answers_ = {afx::IDYES};
-    app_->MainFrame()->OnCommand(57601);
+    app_->MainFrame()->OnCommand(viewcmd::kFileOpen);
     ASSERT_EQ(app_->Documents().size(), 1u);
     EXPECT_FALSE(app_->Documents().front()->IsModified());
     EXPECT_EQ(app_->MainFrame()->MDIClient()->subWindowList().size(), 1);

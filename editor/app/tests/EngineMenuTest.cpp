@@ -45,9 +45,9 @@ TEST_F(DocumentWindows, TheEngineMenuStandsOnceWhileADocumentWindowIsActive)
     const std::string first = Copy("latex/golden/math.tex");
     const std::string second = Copy("latex/golden/structure.tex");
     dialogAnswers_ = {first};
-    frame.OnCommand(57601);
+    frame.OnCommand(viewcmd::kFileOpen);
     dialogAnswers_ = {second};
-    frame.OnCommand(57601);
+    frame.OnCommand(viewcmd::kFileOpen);
     ASSERT_EQ(app_->Documents().size(), 2u) << (shown_.empty() ? "" : shown_.front());
     // Each open document has a number of its own, the engine's key to
     // its names.
@@ -64,7 +64,7 @@ TEST_F(DocumentWindows, TheEngineMenuStandsOnceWhileADocumentWindowIsActive)
     EXPECT_EQ(EngineMenus(frame).size(), 1u);
     // The menu holds the computation commands.
     ASSERT_FALSE(EngineMenus(frame).front()->actions().empty());
-    EXPECT_EQ(EngineMenus(frame).front()->actions().front(), frame.FindCommandAction(6791));
+    EXPECT_EQ(EngineMenus(frame).front()->actions().front(), frame.FindCommandAction(viewcmd::kEvaluate));
     // Each engine, with its menu switch off and on, has its menu form.
     const struct {
         int kind, section, key, on;
@@ -76,7 +76,7 @@ TEST_F(DocumentWindows, TheEngineMenuStandsOnceWhileADocumentWindowIsActive)
         EXPECT_TRUE(app_->ExecuteRequest(1, insert));
         ASSERT_EQ(EngineMenus(frame).size(), 1u);
         ASSERT_FALSE(EngineMenus(frame).front()->actions().empty());
-        EXPECT_EQ(EngineMenus(frame).front()->actions().front(), frame.FindCommandAction(6791));
+        EXPECT_EQ(EngineMenus(frame).front()->actions().front(), frame.FindCommandAction(viewcmd::kEvaluate));
         EngineManager::Instance().Stop();
     }
     frame.RemoveEngineMenu();

@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr unsigned kExportSettings = 0x19BC, kExport = 0x196B;
 
 class ExportSettings : public app_test::DocumentWindows {
 protected:
@@ -58,7 +57,7 @@ protected:
     {
         act_ = std::move(act);
         cancel_ = cancel;
-        ASSERT_TRUE(app_->MainFrame()->OnCommand(kExportSettings));
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kExportSettings));
         QCoreApplication::processEvents();
     }
     static void Click(CExportSettingsDlg& sheet, int page, unsigned id)
@@ -74,7 +73,7 @@ protected:
         app_->Settings()->WriteString(748, 750, TextString(extension), RegistryStore::kHiveUser);
         const std::string target = documents_ + "/out" + std::to_string(++exports_) + extension;
         dialogAnswers_ = {target};
-        EXPECT_TRUE(app_->MainFrame()->OnCommand(kExport));
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kExport));
         return app_test::ReadFile(target);
     }
     int Setting(int section, int key)

@@ -31,7 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned kSaveAs = 57604;
 
 class SaveAs : public app_test::DocumentWindows {
 protected:
@@ -64,7 +63,7 @@ protected:
             if (!remaining->empty()) QTimer::singleShot(0, next);
         };
         QTimer::singleShot(0, next);
-        app_->MainFrame()->OnCommand(kSaveAs);
+        app_->MainFrame()->OnCommand(viewcmd::kFileSaveAs);
     }
 
     static int CodePageSlot(LumenwriteDoc& document)

@@ -129,11 +129,11 @@ TEST_F(FrameMessages, MessagesWithoutADocumentOrViewGetTheirAnswers)
          0},
         {"tag box chosen",
          [&] {
-             frame->OnComboChosen(6739, 0);
+             frame->OnComboChosen(viewcmd::kParagraphTagBox, 0);
              return 0L;
          },
          0},
-        {"dropping a tag box", [&] { return static_cast<long>(frame->OnCommand(9662)); }, 1},
+        {"dropping a tag box", [&] { return static_cast<long>(frame->OnCommand(viewcmd::kDropParagraphTags)); }, 1},
         {"quiz of no document",
          [&] {
              frame->OnOpenAsQuiz();

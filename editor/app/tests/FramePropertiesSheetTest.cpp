@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr unsigned kProperties = 0x1975;
 constexpr int kPicturePage = 2;
 
 // What a person does on the picture page: boxes clicked, a unit chosen,
@@ -71,7 +70,7 @@ protected:
     {
         QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
-        EXPECT_TRUE(app_->MainFrame()->OnCommand(kProperties));
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kObjectProperties));
         Settle();
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (auto* sheet = dynamic_cast<CFramePropSheet*>(top)) return sheet;

@@ -36,8 +36,6 @@
 
 namespace {
 
-constexpr unsigned kProperties = 0x1975;
-constexpr unsigned kFileSave = 0xE103;
 
 class LinkDialogs : public app_test::DocumentWindows {
 protected:
@@ -135,7 +133,7 @@ TEST_F(LinkDialogs, ACellShownAsOneItemIsEditedInItsOwnDialog)
     cell->SetSealed(1);
 
     const auto open = [&] {
-        EXPECT_TRUE(Run(kProperties));
+        EXPECT_TRUE(Run(viewcmd::kObjectProperties));
         return OpenedDialog<CCellContentDlg>();
     };
     CCellContentDlg* dialog = open();
@@ -186,7 +184,7 @@ TEST_F(LinkDialogs, ACellOfAFixedWidthColumnIsOneItemEditedInItsOwnDialog)
     QApplication::processEvents();
 
     const auto open = [&] {
-        EXPECT_TRUE(Run(kProperties));
+        EXPECT_TRUE(Run(viewcmd::kObjectProperties));
         return OpenedDialog<CCellContentDlg>();
     };
     CCellContentDlg* dialog = open();
@@ -208,7 +206,7 @@ TEST_F(LinkDialogs, ACellOfAFixedWidthColumnIsOneItemEditedInItsOwnDialog)
     EXPECT_NE(changed.find("\\CELL{New first words}"), std::string::npos) << changed;
     EXPECT_TRUE(cell->Sealed()) << "still one item";
     EXPECT_TRUE(view->CommandStateOf(viewcmd::kEditUndo).enabled);
-    ASSERT_TRUE(Run(kFileSave));
+    ASSERT_TRUE(Run(viewcmd::kFileSave));
     EXPECT_TRUE(view->CommandStateOf(viewcmd::kEditUndo).enabled);
     ASSERT_TRUE(Run(viewcmd::kEditUndo));
     EXPECT_EQ(MarkupText(*view), before);
@@ -217,7 +215,7 @@ TEST_F(LinkDialogs, ACellOfAFixedWidthColumnIsOneItemEditedInItsOwnDialog)
     EXPECT_EQ(MarkupText(*view), changed);
     EXPECT_EQ(modal_, 0);
 
-    ASSERT_TRUE(Run(kFileSave));
+    ASSERT_TRUE(Run(viewcmd::kFileSave));
     std::ifstream saved(documents_ + "/wide.tex");
     const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("New first words"), std::string::npos) << text;
@@ -275,7 +273,7 @@ TEST_F(LinkDialogs, ATargetIsInsertedShownChangedAndUndone)
     QApplication::processEvents();
 
     // Properties offers the name and the text; a new name rewrites it.
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(viewcmd::kObjectProperties));
     dialog = OpenedDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->Frame()->windowTitle().toStdString(), "Target Properties");
@@ -321,7 +319,7 @@ TEST_F(LinkDialogs, ALinkIsInsertedShownChangedAndUndone)
 
     // Properties in the link's text offers what it holds; a reference into
     // a file rewrites it, Undo takes that back.
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(viewcmd::kObjectProperties));
     dialog = OpenedDialog<CTexLinkDlg>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->Frame()->windowTitle().toStdString(), "Link Properties");
@@ -375,7 +373,7 @@ TEST_F(LinkDialogs, AHypertextLinkIsInsertedShownChangedAndUndoneAndTypesets)
 
     // Properties offers the three texts, the file and the name; a link into
     // this document (no file) with a printed text after rewrites it.
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(viewcmd::kObjectProperties));
     dialog = OpenedDialog<CZksLinkDlg>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->Frame()->windowTitle().toStdString(), "Hypertext Link Properties");
@@ -395,7 +393,7 @@ TEST_F(LinkDialogs, AHypertextLinkIsInsertedShownChangedAndUndoneAndTypesets)
     EXPECT_EQ(MarkupText(*view), inserted);
     EXPECT_EQ(modal_, 0);
 
-    ASSERT_TRUE(Run(kFileSave));
+    ASSERT_TRUE(Run(viewcmd::kFileSave));
     ExpectTypeset(Typeset("hyper"));
 }
 
@@ -420,7 +418,7 @@ TEST_F(LinkDialogs, ADialogClosedFromItsFocusedFieldHandsTheRequestsBackToTheDoc
     EXPECT_EQ(app_->GetActiveEditView(), static_cast<ViewRequestEntry*>(view));
 
     // What the link routes (its dialog) reaches the document's view.
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(viewcmd::kObjectProperties));
     dialog = OpenedDialog<CZksLinkDlg>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->Frame()->windowTitle().toStdString(), "Hypertext Link Properties");
@@ -493,7 +491,7 @@ TEST_F(LinkDialogs, IndexEntriesAreAddedShownChangedAndUndoneAndTypeset)
 
     // Properties on the entry before the caret offers what it holds; a page
     // reference in italics rewrites it, Undo takes that back.
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(viewcmd::kObjectProperties));
     dialog = OpenedDialog<CIndexEntryDlg>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->Frame()->windowTitle().toStdString(), "Index Entry Properties");
@@ -512,7 +510,7 @@ TEST_F(LinkDialogs, IndexEntriesAreAddedShownChangedAndUndoneAndTypeset)
     EXPECT_EQ(MarkupText(*view), inserted);
     EXPECT_EQ(modal_, 0);
 
-    ASSERT_TRUE(Run(kFileSave));
+    ASSERT_TRUE(Run(viewcmd::kFileSave));
     ExpectTypeset(Typeset("entries"));
 }
 

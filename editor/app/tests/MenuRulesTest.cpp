@@ -96,7 +96,7 @@ protected:
     LumenwriteView* OpenDocument(const std::string& path)
     {
         dialogAnswers_ = {path};
-        app_->MainFrame()->OnCommand(57601);
+        app_->MainFrame()->OnCommand(viewcmd::kFileOpen);
         return app_->ActiveView();
     }
     std::vector<std::string> readOnly_;
@@ -154,180 +154,180 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState)
     };
     const Row rows[] = {
         // File; the second recent file came with the read-only document.
-        {57600, "11111"},
-        {57601, "11111"},
-        {6505, "11111"},
-        {6513, "11111"},
-        {57602, "01111"},
-        {57603, "00000"},
-        {57604, "01111"},
-        {6507, "01111"},
-        {57605, "00111"},
-        {57607, "01111"},
-        {57609, "01111"},
-        {57616, "01111"},
-        {57617, "--111"},
-        {57665, "11111"},
+        {viewcmd::kFileNew, "11111"},
+        {viewcmd::kFileOpen, "11111"},
+        {viewcmd::kOpenLocation, "11111"},
+        {viewcmd::kImportLatex, "11111"},
+        {viewcmd::kFileClose, "01111"},
+        {viewcmd::kFileSave, "00000"},
+        {viewcmd::kFileSaveAs, "01111"},
+        {viewcmd::kExport, "01111"},
+        {viewcmd::kFilePageSetup, "00111"},
+        {viewcmd::kFilePrint, "01111"},
+        {viewcmd::kFilePrintPreview, "01111"},
+        {viewcmd::kFirstRecentFile, "01111"},
+        {viewcmd::kFirstRecentFile + 1, "--111"},
+        {viewcmd::kAppExit, "11111"},
         // Edit: nothing to undo; cut, copy and the pictures need a selection,
         // paste a document that may change; nothing to redo; Find with a
         // document, Replace with one that may change.
-        {57643, "00000"},
-        {57644, "00000"},
-        {57635, "00111"},
-        {57634, "00111"},
-        {57637, "00111"},
-        {57639, "00111"},
-        {6520, "00111"},
-        {6508, "00111"},
-        {6519, "01111"},
-        {57636, "01111"},
-        {57641, "00111"},
+        {viewcmd::kEditUndo, "00000"},
+        {viewcmd::kEditRedo, "00000"},
+        {viewcmd::kEditCut, "00111"},
+        {viewcmd::kEditCopy, "00111"},
+        {viewcmd::kEditPaste, "00111"},
+        {viewcmd::kEditPasteSpecial, "00111"},
+        {viewcmd::kCopyPicture, "00111"},
+        {viewcmd::kSavePicture, "00111"},
+        {viewcmd::kSelectAll, "01111"},
+        {viewcmd::kEditFind, "01111"},
+        {viewcmd::kEditReplace, "00111"},
         // Go to a marker or a number, and the link history (the
         // opened documents' places), with a document window.
-        {6574, "01111"},
-        {6575, "01111"},
-        {6576, "01111"},
+        {viewcmd::kGoToMarker, "01111"},
+        {viewcmd::kGoToNumber, "01111"},
+        {viewcmd::kLinkHistoryList, "01111"},
         // Insert: the switch is Mathematics in text and Text in mathematics;
         // the symbols' items are left as they are.
-        {6526, "001--"},
-        {6527, "---11"},
-        {6532, "00111"},
-        {6533, "00111"},
-        {6545, "00111"},
-        {6535, "00111"},
-        {6536, "00111"},
-        {6537, "00111"},
-        {6538, "00111"},
-        {6546, "00111"},
-        {6547, "00111"},
-        {6544, "00111"},
-        {6541, "00111"},
-        {6542, "00111"},
-        {6543, "00111"},
-        {6539, "00111"},
-        {6540, "00111"},  // Insert > Quantity Unit Name
-        {6551, "00111"},  // Insert > Hypertext Link
-        {6553, "00111"},  // Insert > Index Entry
-        {6549, "00111"},  // Insert > Note
-        {6550, "00001"},  // Insert > Formula: with the computation only
-        {6512, "00111"},
-        {6510, "00111"},
-        {6511, "00111"},
-        {6509, "00111"},
-        {6559, "00111"},
-        {6556, "00111"},
-        {6555, "00111"},
-        {6554, "00111"},
-        {6560, "00111"},
-        {6561, "00111"},
-        {6680, "-1111"},
-        {6681, "-1111"},
-        {6682, "-1111"},
-        {6683, "-1111"},
-        {6684, "-1111"},
-        {6685, "-1111"},
-        {6686, "-1111"},
-        {6687, "-1111"},
-        {6688, "-1111"},
-        {6689, "-1111"},
-        {6690, "-1111"},
+        {viewcmd::kMathMode, "001--"},
+        {viewcmd::kTextMode, "---11"},
+        {viewcmd::kInsertObjectKind1, "00111"},
+        {viewcmd::kInsertObjectKind0, "00111"},
+        {viewcmd::kFraction, "00111"},
+        {viewcmd::kBrackets, "00111"},
+        {viewcmd::kOperator, "00111"},
+        {viewcmd::kMatrix, "00111"},
+        {viewcmd::kTable, "00111"},
+        {viewcmd::kLabel, "00111"},
+        {viewcmd::kDecoration, "00111"},
+        {viewcmd::kBreak, "00111"},
+        {viewcmd::kHorizontalSpace, "00111"},
+        {viewcmd::kVerticalSpace, "00111"},
+        {viewcmd::kRule, "00111"},
+        {viewcmd::kFunctionName, "00111"},
+        {viewcmd::kUnitPanel, "00111"},  // Insert > Quantity Unit Name
+        {viewcmd::kHypertextLink, "00111"},  // Insert > Hypertext Link
+        {viewcmd::kIndexEntry, "00111"},  // Insert > Index Entry
+        {viewcmd::kNote, "00111"},  // Insert > Note
+        {viewcmd::kFormula, "00001"},  // Insert > Formula: with the computation only
+        {viewcmd::kInsertFile, "00111"},
+        {viewcmd::kInsertFragment, "00111"},
+        {viewcmd::kInsertPicture, "00111"},
+        {viewcmd::kSaveFragment, "00111"},
+        {viewcmd::kSubDocument, "00111"},
+        {viewcmd::kBibliography, "00111"},
+        {viewcmd::kCitation, "00111"},
+        {viewcmd::kButtonKind, "00111"},
+        {viewcmd::kTarget, "00111"},
+        {viewcmd::kTexLink, "00111"},
+        {viewcmd::kLowerGreekPalette, "-1111"},
+        {viewcmd::kUpperGreekPalette, "-1111"},
+        {viewcmd::kBinaryOperationsPalette, "-1111"},
+        {viewcmd::kBinaryRelationsPalette, "-1111"},
+        {viewcmd::kNegatedRelationsPalette, "-1111"},
+        {viewcmd::kArrowsPalette, "-1111"},
+        {viewcmd::kMiscellaneousSymbolsPalette, "-1111"},
+        {viewcmd::kDelimitersPalette, "-1111"},
+        {viewcmd::kLatin1Palette, "-1111"},
+        {viewcmd::kLatinExtendedPalette, "-1111"},
+        {viewcmd::kGeneralPunctuationPalette, "-1111"},
         // View.
-        {6570, "11111"},
-        {59393, "11111"},
-        {6567, "01111"},
-        {6568, "01111"},
-        {6569, "01111"},
+        {viewcmd::kToolBars, "11111"},
+        {viewcmd::kStatusBar, "11111"},
+        {viewcmd::kZoom100, "01111"},
+        {viewcmd::kZoom200, "01111"},
+        {viewcmd::kZoomOther, "01111"},
         // Format (the tag appearance and function keys with a document window), Document (the
         // class options and Properties need a document that may change),
         // Tools.
-        {6581, "00111"},
-        {6579, "01111"},
-        {6580, "01111"},
-        {6515, "01111"},
-        {6606, "00111"},
-        {6607, "00111"},
-        {6608, "00111"},
-        {6609, "01111"},
-        {6610, "00111"},
-        {6514, "00111"},
-        {6583, "00111"},
-        {6584, "11111"},
-        {6592, "11111"},
-        {6593, "11111"},
-        {6591, "00111"},
+        {viewcmd::kApplyTag, "00111"},
+        {viewcmd::kTagAppearance, "01111"},
+        {viewcmd::kTagKeys, "01111"},
+        {viewcmd::kDocumentStyle, "01111"},
+        {viewcmd::kPreamble, "00111"},
+        {viewcmd::kBibliographyScheme, "00111"},
+        {viewcmd::kClassOptions, "00111"},
+        {viewcmd::kPortableSettings, "01111"},
+        {viewcmd::kDocumentProperties, "00111"},
+        {viewcmd::kDocumentInfo, "00111"},
+        {viewcmd::kSpellCheck, "00111"},
+        {viewcmd::kDocumentManager, "11111"},
+        {viewcmd::kSaveSettings, "11111"},
+        {viewcmd::kLoadSettings, "11111"},
+        {viewcmd::kAutoSubstitution, "00111"},
         // The computation settings always; the engine's own setup with an
         // engine that has one.
-        {6589, "11111"},
-        {6590, "00001"},
+        {viewcmd::kComputeSettings, "11111"},
+        {viewcmd::kEngineSetup, "00001"},
         // The user setup and the export settings always.
-        {6587, "11111"},
-        {6588, "11111"},
+        {viewcmd::kUserSetup, "11111"},
+        {viewcmd::kExportSettings, "11111"},
         // The author's commands always.
-        {6604, "11111"},
+        {viewcmd::kUserCommands, "11111"},
         // Typeset, from the first document window on.
-        {6611, "-1111"},
-        {6612, "-1111"},
-        {6613, "-1111"},
-        {6614, "-1111"},
-        {6615, "-1111"},
-        {6616, "-1111"},
-        {6624, "-1111"},
-        {6625, "-1111"},
-        {6617, "-1111"},
-        {6618, "-1111"},
-        {6619, "-1111"},
-        {6620, "-1111"},
-        {6621, "-1111"},
-        {6622, "-1111"},
-        {6626, "-1111"},
-        {6627, "-1111"},
-        {6629, "-1111"},
-        {6628, "-1111"},
+        {viewcmd::kPreviewDvi, "-1111"},
+        {viewcmd::kPrintDvi, "-1111"},
+        {viewcmd::kCompileDvi, "-1111"},
+        {viewcmd::kPreviewPdf, "-1111"},
+        {viewcmd::kPrintPdf, "-1111"},
+        {viewcmd::kCompilePdf, "-1111"},
+        {viewcmd::kBibTeX, "-1111"},
+        {viewcmd::kMakeIndex, "-1111"},
+        {viewcmd::kPreviewDviSecondSet, "-1111"},
+        {viewcmd::kPrintDviSecondSet, "-1111"},
+        {viewcmd::kCompileDviSecondSet, "-1111"},
+        {viewcmd::kPreviewPdfSecondSet, "-1111"},
+        {viewcmd::kPrintPdfSecondSet, "-1111"},
+        {viewcmd::kCompilePdfSecondSet, "-1111"},
+        {viewcmd::kBibTeXSecondSet, "-1111"},
+        {viewcmd::kMakeIndexSecondSet, "-1111"},
+        {viewcmd::kTypesetOptionsSecondSet, "-1111"},
+        {viewcmd::kTypesetOptions, "-1111"},
         // Compute: only with an engine, and not in a read-only document.
-        {6791, "-0001"},
-        {6792, "-0001"},
-        {6793, "-0001"},
-        {6794, "-0001"},
-        {6795, "-0001"},
-        {6815, "-0001"},
-        {6909, "-0001"},
-        {6777, "-0001"},
-        {6775, "-0001"},
-        {6774, "-0001"},
-        {6776, "-0001"},
-        {6772, "-0001"},
-        {6898, "-0001"},
-        {6786, "-0001"},
-        {6789, "-0001"},
-        {6836, "-0001"},
-        {6837, "-0001"},
-        {6899, "-0001"},
-        {6778, "-0001"},
-        {6779, "-0001"},
-        {6878, "-0001"},
-        {6885, "-0001"},
-        {6880, "-0001"},
-        {6928, "-0001"},
-        {6785, "-0001"},
-        {6771, "-0001"},
+        {viewcmd::kEvaluate, "-0001"},
+        {viewcmd::kEvaluateNumerically, "-0001"},
+        {viewcmd::kSimplify, "-0001"},
+        {viewcmd::kFactor, "-0001"},
+        {viewcmd::kExpand, "-0001"},
+        {viewcmd::kSolveExact, "-0001"},
+        {viewcmd::kApproximateIntegral, "-0001"},
+        {viewcmd::kIterates, "-0001"},
+        {viewcmd::kImplicitDifferentiation, "-0001"},
+        {viewcmd::kChangeVariable, "-0001"},
+        {viewcmd::kIntegrateByParts, "-0001"},
+        {viewcmd::kMatrixFill, "-0001"},
+        {viewcmd::kRandomMatrix, "-0001"},
+        {viewcmd::kFitCurve, "-0001"},
+        {viewcmd::kRandomNumbers, "-0001"},
+        {viewcmd::kDefine, "-0001"},
+        {viewcmd::kUndefine, "-0001"},
+        {viewcmd::kEngineName, "-0001"},
+        {viewcmd::kComputeDefinitions, "-0001"},
+        {computecmd::kClearDefinitions, "-0001"},
+        {viewcmd::kPlot2D, "-0001"},
+        {viewcmd::kPlot3D, "-0001"},
+        {viewcmd::kPlot2DImplicit, "-0001"},
+        {viewcmd::kPlot3DImplicit, "-0001"},
+        {viewcmd::kPlotVariables, "-0001"},
+        {viewcmd::kComputeDocumentSettings, "-0001"},
         // Window: with a document window.
-        {57648, "01111"},
-        {57650, "01111"},
-        {57651, "01111"},
+        {viewcmd::kWindowNew, "01111"},
+        {viewcmd::kWindowCascade, "01111"},
+        {viewcmd::kWindowTile, "01111"},
         // Help: no help documents and no index installed; the outside
         // document and About always.
-        {57666, "00000"},
-        {6632, "00000"},
-        {6637, "00000"},
-        {6639, "00000"},
-        {6640, "00000"},
-        {6638, "11111"},
-        {57664, "11111"},
+        {viewcmd::kHelpContents, "00000"},
+        {viewcmd::kHelpDocumentFirst, "00000"},
+        {viewcmd::kHelpDocumentSecond, "00000"},
+        {viewcmd::kHelpDocumentThird, "00000"},
+        {viewcmd::kHelpSearch, "00000"},
+        {viewcmd::kOutsideDocument, "11111"},
+        {viewcmd::kAppAbout, "11111"},
     };
     std::map<unsigned, std::string> expected;
     for (const Row& row : rows) expected[row.command] = row.states;
     // Insert > Greek Letter: each letter like the other Insert items.
-    for (unsigned letter = 9000; letter <= 9041; ++letter) expected[letter] = "00111";
+    for (unsigned letter = viewcmd::kFirstLowerGreek; letter <= viewcmd::kLastUpperGreek; ++letter) expected[letter] = "00111";
     std::map<unsigned, std::string> actual;
     for (int state = 0; state < kStateCount; ++state)
         for (const auto& [command, item] : seen[state]) actual[command].resize(kStateCount, '-');
@@ -344,20 +344,20 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState)
     modal.show();
     const MenuStates hosted = OpenEveryMenu(frame);
     modal.hide();
-    for (unsigned command : {57648u, 57650u, 57651u, 57665u}) EXPECT_EQ(hosted.at(command), '0') << command;
-    EXPECT_EQ(OpenEveryMenu(frame).at(57665), '1');
+    for (unsigned command : {viewcmd::kWindowNew, viewcmd::kWindowCascade, viewcmd::kWindowTile, viewcmd::kAppExit})
+        EXPECT_EQ(hosted.at(command), '0') << command;
+    EXPECT_EQ(OpenEveryMenu(frame).at(viewcmd::kAppExit), '1');
 }
 
 TEST_F(MenuRules, TheSubDocumentCommandNeedsADocumentSavedUnderAName)
 {
-    constexpr unsigned kSubDocument = 6559;
     ASSERT_TRUE(Start({"/N"}));
     CMainFrame& frame = *app_->MainFrame();
     ASSERT_NE(app_->NewDocument(), nullptr);  // untitled
     ASSERT_NE(app_->ActiveView(), nullptr);
-    EXPECT_EQ(OpenEveryMenu(frame)[kSubDocument], '0');
+    EXPECT_EQ(OpenEveryMenu(frame)[viewcmd::kSubDocument], '0');
     ASSERT_NE(OpenDocument(Copy("docview/viewcmds.tex")), nullptr);
-    EXPECT_EQ(OpenEveryMenu(frame)[kSubDocument], '1');
+    EXPECT_EQ(OpenEveryMenu(frame)[viewcmd::kSubDocument], '1');
 }
 
 TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen)
@@ -419,7 +419,7 @@ TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen)
     Q_EMIT edit->aboutToShow();
     Q_EMIT edit->aboutToShow();
     std::vector<std::string> expected = plain;
-    expected.insert(expected.end(), {"-", Res(6652), Res(6647)});
+    expected.insert(expected.end(), {"-", Res(viewcmd::kContextRequest2), Res(viewcmd::kFirstContextItem)});
     expected[0] = FormatText(Res(6670).c_str(), "").c_str();
     EXPECT_EQ(Texts(edit), expected);
     // Insert starts with the switch into mathematics, or out of it.
@@ -427,7 +427,7 @@ TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen)
         slots.SetValue(0, inMathematics ? 1 : 0);
         Q_EMIT insert->aboutToShow();
         EXPECT_EQ(insert->actions().first()->text().toStdString(), Res(inMathematics ? 6705 : 6704));
-        EXPECT_EQ(insert->actions().first(), frame.FindCommandAction(inMathematics ? 6527 : 6526));
+        EXPECT_EQ(insert->actions().first(), frame.FindCommandAction(inMathematics ? viewcmd::kTextMode : viewcmd::kMathMode));
     }
     // The Tools menu lists the tools with a file or parameters, once; the
     // command of the missing auxiliary file went when the menus first
@@ -436,8 +436,8 @@ TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen)
     ASSERT_NE(tools, nullptr);
     Q_EMIT tools->aboutToShow();
     Q_EMIT tools->aboutToShow();
-    EXPECT_TRUE(tools->actions().contains(frame.FindCommandAction(6586)));
-    EXPECT_FALSE(tools->actions().contains(frame.FindCommandAction(6585)));
+    EXPECT_TRUE(tools->actions().contains(frame.FindCommandAction(viewcmd::kRunProgramB)));
+    EXPECT_FALSE(tools->actions().contains(frame.FindCommandAction(viewcmd::kRunProgramA)));
     const std::vector<std::string> toolTexts = Texts(tools);
     ASSERT_GE(toolTexts.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(toolTexts.end() - 3, toolTexts.end()), (std::vector<std::string>{"-", "Count words", "Sort"}));
@@ -445,9 +445,13 @@ TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen)
     QMenu* help = BarMenu(frame, bar.size() - 1);
     ASSERT_NE(help, nullptr);
     Q_EMIT help->aboutToShow();
-    EXPECT_EQ(frame.FindCommandAction(57664)->text().toStdString(), FormatText(Res(4605).c_str(), "Lumenwrite").c_str());
+    EXPECT_EQ(frame.FindCommandAction(viewcmd::kAppAbout)->text().toStdString(), FormatText(Res(4605).c_str(), "Lumenwrite").c_str());
     // The help documents: a web address or an existing file.
-    const std::pair<unsigned, bool> helpItems[] = {{0x19E8, true}, {0x19ED, true}, {0x19EF, false}, {0xE142, false}, {0x19F0, true}};
+    const std::pair<unsigned, bool> helpItems[] = {{viewcmd::kHelpDocumentFirst, true},
+                                                   {viewcmd::kHelpDocumentSecond, true},
+                                                   {viewcmd::kHelpDocumentThird, false},
+                                                   {viewcmd::kHelpContents, false},
+                                                   {viewcmd::kHelpSearch, true}};
     for (const auto& [command, enabled] : helpItems) EXPECT_EQ(frame.FindCommandAction(command)->isEnabled(), enabled) << command;
 
     // The status bar tells a read-only document.

@@ -25,9 +25,6 @@ namespace fs = std::filesystem;
 using app_test::DocumentWindows;
 
 constexpr int kSlotDocumentShell = 78;
-constexpr unsigned kCommandNew = 57600;
-constexpr unsigned kCommandOpen = 57601;
-constexpr unsigned kCommandSaveAs = 57604;
 
 std::string Slot(LumenwriteDoc& document, int slot)
 {
@@ -102,7 +99,7 @@ TEST_F(NewDocuments, AStartWithoutFilesShowsANewDocumentThatSavesAsLatexAndReope
     ASSERT_TRUE(Type(*document->FirstEditView(), u"Fresh words"));
     const std::string target = documents_ + "/fresh.tex";
     dialogAnswers_ = {target};
-    app_->MainFrame()->OnCommand(kCommandSaveAs);
+    app_->MainFrame()->OnCommand(viewcmd::kFileSaveAs);
     ASSERT_FALSE(document->IsUntitled());
     const std::string saved = app_test::ReadFile(target);
     EXPECT_NE(saved.find("\\documentclass{article}"), std::string::npos) << saved;
@@ -162,12 +159,12 @@ TEST_F(NewDocuments, FileNewMakesTheDocumentFromTheChosenShellAndRemembersTheCho
     ASSERT_EQ(map.front().shells.size(), 1u);
 
     AnswerShellDialog(-1, 0);
-    app_->MainFrame()->OnCommand(kCommandNew);
+    app_->MainFrame()->OnCommand(viewcmd::kFileNew);
     EXPECT_EQ(app_->Documents().size(), 1u) << "Cancel makes no document";
     EXPECT_EQ(shellDialogTexts_, (std::vector<std::string>{"New Document from a Shell", "&Category:", "&Shell:"}));
 
     AnswerShellDialog(0, 0);
-    app_->MainFrame()->OnCommand(kCommandNew);
+    app_->MainFrame()->OnCommand(viewcmd::kFileNew);
     ASSERT_EQ(app_->Documents().size(), 2u) << (shown_.empty() ? std::string("nothing shown") : shown_.back());
     LumenwriteDoc* made = app_->ActiveDocument();
     ASSERT_NE(made, nullptr);
@@ -221,7 +218,7 @@ TEST_F(NewDocuments, ABadShellIsToldAndNothingIsMadeOrLeftBehind)
     // A shells folder without shells: File New warns and makes nothing.
     ASSERT_TRUE(app_->Settings()->WriteString(733, 734, TextString((root_ + "/noshells").c_str()), 2));
     shown_.clear();
-    app_->MainFrame()->OnCommand(kCommandNew);
+    app_->MainFrame()->OnCommand(viewcmd::kFileNew);
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_NE(shown_.front().find("holds a shell document"), std::string::npos) << shown_.front();
     EXPECT_EQ(app_->Documents().size(), 1u);
@@ -330,7 +327,7 @@ TEST_F(NewDocuments, FilesOfOtherProgramsOpenThroughTheirInputFilters)
             document = app_->OpenWithPreparation(path, types, 0, type->Id(), true, false);
         } else {
             dialogAnswers_ = {path};
-            app_->MainFrame()->OnCommand(kCommandOpen);
+            app_->MainFrame()->OnCommand(viewcmd::kFileOpen);
             for (LumenwriteDoc* open : app_->Documents())
                 if (!open->IsUntitled()) document = open;
         }
@@ -420,7 +417,7 @@ TEST_F(NewDocuments, ADocumentToldItsLatexParentWritesItAndIsTitledWithIt)
     request.SetTextString(3, TextString("0,0,book.tex"));
     app_->ExecuteRequest(4, request);
     ASSERT_TRUE(Type(*document->FirstEditView(), u"More "));
-    app_->MainFrame()->OnCommand(57603);  // File > Save
+    app_->MainFrame()->OnCommand(viewcmd::kFileSave);  // File > Save
     const std::string saved = app_test::ReadFile(child);
     EXPECT_NE(saved.find("%WYRDATA{LaTeXparent=0,0,book.tex}"), std::string::npos) << saved;
     app_.reset();
@@ -481,7 +478,7 @@ TEST_F(NewDocuments, AQuizIsConvertedByTheFormRunnerAndItsAnswerOpensFromATempor
         ASSERT_TRUE(Start({"/N"}));
         ASSERT_TRUE(app_->Settings()->WriteString(1309, 1313, TextString(c.action.c_str()), 2));
         dialogAnswers_ = {quiz};
-        app_->MainFrame()->OnCommand(57601);  // File > Open
+        app_->MainFrame()->OnCommand(viewcmd::kFileOpen);  // File > Open
         EXPECT_TRUE(app_->Documents().empty()) << "the answer comes when the loop is free";
         QApplication::processEvents();
         ASSERT_EQ(app_->Documents().size(), 1u);

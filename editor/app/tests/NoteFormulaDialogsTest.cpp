@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr unsigned kProperties = 0x1975;
-constexpr unsigned kFileSave = 0xE103;
 
 class NoteDialogs : public app_test::DocumentWindows {
 protected:
@@ -101,7 +99,7 @@ TEST_F(NoteDialogs, AFootnoteIsInsertedShownChangedWithItsOptionsAndUndone)
 
     // Properties: the kind is fixed, the text is there; the options give it
     // the number 3 and the mark alone, which the title names.
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(viewcmd::kObjectProperties));
     dialog = OpenedDialog<CTexButtonNoteDlg>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->Frame()->windowTitle().toStdString(), "Note Properties");
@@ -134,7 +132,7 @@ TEST_F(NoteDialogs, AFootnoteIsInsertedShownChangedWithItsOptionsAndUndone)
     EXPECT_EQ(MarkupText(*view), inserted);
 
     // The saved file holds the note with its text.
-    ASSERT_TRUE(Run(kFileSave));
+    ASSERT_TRUE(Run(viewcmd::kFileSave));
     std::ifstream file(documents_ + "/notes.tex", std::ios::binary);
     std::ostringstream saved;
     saved << file.rdbuf();
@@ -179,7 +177,7 @@ TEST_F(NoteDialogs, AMarginNoteHasNoOptionsAndAMarkAloneNeedsNoText)
     const std::string inserted = MarkupText(*view);
     EXPECT_NE(inserted.find("In the margin"), std::string::npos) << inserted;
 
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(viewcmd::kObjectProperties));
     dialog = OpenedDialog<CTexButtonNoteDlg>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->Frame()->windowTitle().toStdString(), "Note Properties - margin note");

@@ -30,7 +30,6 @@ namespace {
 
 using namespace viewcmd;
 
-constexpr unsigned kFileSave = 0xE103;
 
 class ObjectDialogs : public app_test::DocumentWindows {
 protected:
@@ -248,7 +247,7 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
     const std::string table = MarkupText(*view);
     EXPECT_NE(table.find("\\TABLE{2,3}{t}\\VR{,,r,,,}{,,r,,,}"), std::string::npos) << table;
     // The saved document typesets with the macro package.
-    ASSERT_TRUE(Run(kFileSave));
+    ASSERT_TRUE(Run(viewcmd::kFileSave));
     if (lw::proc::FindProgram("pdflatex").empty()) GTEST_SKIP() << "TeX missing";
     const std::string out = documents_ + "/typeset";
     std::filesystem::create_directories(out);
@@ -380,7 +379,6 @@ TEST_F(ObjectDialogs, RowsAndColumnsGoWhereTheDialogSaysWithinTheGridsLimits)
 
 namespace {
 
-constexpr unsigned kInsertKey = 0x1998;
 
 TEST_F(ObjectDialogs, AKeyMustBeNewAndPlainAndComesInTrimmed)
 {
@@ -404,7 +402,7 @@ TEST_F(ObjectDialogs, AKeyMustBeNewAndPlainAndComesInTrimmed)
         SCOPED_TRACE(c.typed);
         shown_.clear();
         keys_.push_back(c.typed);
-        ASSERT_TRUE(Run(kInsertKey));
+        ASSERT_TRUE(Run(viewcmd::kTexButton));
         ASSERT_EQ(templates_.back(), dialogid::kTexButtonNameDlg);
         if (c.message) {
             ASSERT_EQ(shown_.size(), 1u);
@@ -416,7 +414,7 @@ TEST_F(ObjectDialogs, AKeyMustBeNewAndPlainAndComesInTrimmed)
     }
     shown_.clear();
     keys_.push_back("  second  ");
-    ASSERT_TRUE(Run(kInsertKey));
+    ASSERT_TRUE(Run(viewcmd::kTexButton));
     EXPECT_TRUE(shown_.empty());
     const std::string inserted = MarkupText(*view);
     EXPECT_NE(inserted.find("\\QTSN{label}{second}"), std::string::npos) << inserted;
@@ -442,13 +440,13 @@ TEST_F(ObjectDialogs, AKeyMustBeNewAndPlainAndComesInTrimmed)
     ToEnd(*view);
     shown_.clear();
     keys_.push_back("second");
-    ASSERT_TRUE(Run(kInsertKey));
+    ASSERT_TRUE(Run(viewcmd::kTexButton));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_NE(shown_.front().find("The name second is used already"), std::string::npos) << shown_.front();
     EXPECT_EQ(MarkupText(*view), inserted);
     shown_.clear();
     keys_.push_back("third");
-    ASSERT_TRUE(Run(kInsertKey));
+    ASSERT_TRUE(Run(viewcmd::kTexButton));
     EXPECT_TRUE(shown_.empty());
     EXPECT_NE(MarkupText(*view).find("\\QTSN{label}{third}"), std::string::npos) << MarkupText(*view);
 }
@@ -457,7 +455,6 @@ TEST_F(ObjectDialogs, AKeyMustBeNewAndPlainAndComesInTrimmed)
 
 namespace {
 
-constexpr unsigned kInsertReference = 0x199A;
 
 TEST_F(ObjectDialogs, AReferenceOffersTheKindsItsDocumentHasAndKeepsItsKind)
 {
@@ -487,13 +484,13 @@ TEST_F(ObjectDialogs, AReferenceOffersTheKindsItsDocumentHasAndKeepsItsKind)
         const std::string before = MarkupText(*view);
         // Cancel sends nothing.
         templates_.clear();
-        ASSERT_TRUE(Run(kInsertReference));
+        ASSERT_TRUE(Run(viewcmd::kButtonKind));
         ASSERT_EQ(templates_, std::vector<unsigned>{c.templateId});
         EXPECT_EQ(MarkupText(*view), before);
         titles_.clear();
         keys_.push_back(c.key);
         answers_.push_back({c.kind});
-        ASSERT_TRUE(Run(kInsertReference));
+        ASSERT_TRUE(Run(viewcmd::kButtonKind));
         EXPECT_EQ(titles_.back(), "Insert Reference");
         const std::string inserted = MarkupText(*view);
         ASSERT_NE(inserted.find(c.insertedText), std::string::npos) << inserted;

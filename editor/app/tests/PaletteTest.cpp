@@ -37,10 +37,31 @@ namespace {
 TEST(SymbolChars, CommandsGiveTheirCharacters)
 {
     const std::pair<unsigned, std::uint16_t> cases[] = {
-        {9000, 0xE30B}, {9005, 0xE32A}, {9029, 0xE329}, {9041, 0xE327}, {9042, 0x00B1}, {9102, 0xE0DB}, {9204, 0xE015},
-        {9266, 0x21AE}, {9331, 0xE207}, {9414, 0xE0D0}, {9424, 0x231F}, {9425, 0x00A0}, {9430, 0x00F0}, {9431, 0x00A1},
-        {9520, 0x00FF}, {9521, 0x0100}, {9528, 0x0170}, {9529, 0x0101}, {9647, 0x016F}, {9648, 0x2013}, {9657, 0x203A},
-        {8999, 0},      {9658, 0},      {0, 0},         {6680, 0},
+        {viewcmd::kFirstLowerGreek, 0xE30B},
+        {viewcmd::kFirstLowerGreek + 5, 0xE32A},
+        {viewcmd::kLastLowerGreek, 0xE329},
+        {viewcmd::kLastUpperGreek, 0xE327},
+        {viewcmd::kFirstBinaryOperation, 0x00B1},
+        {viewcmd::kLastBinaryOperation, 0xE0DB},
+        {viewcmd::kLastBinaryRelation, 0xE015},
+        {viewcmd::kLastNegatedRelation, 0x21AE},
+        {viewcmd::kLastArrow, 0xE207},
+        {viewcmd::kLastMiscellaneousSymbol, 0xE0D0},
+        {viewcmd::kLastDelimiter, 0x231F},
+        {viewcmd::kFirstLatin1, 0x00A0},
+        {viewcmd::kFirstLatin1 + 5, 0x00F0},
+        {viewcmd::kFirstLatin1 + 6, 0x00A1},
+        {viewcmd::kLastLatin1, 0x00FF},
+        {viewcmd::kFirstLatinExtended, 0x0100},
+        {viewcmd::kFirstLatinExtended + 7, 0x0170},
+        {viewcmd::kFirstLatinExtended + 8, 0x0101},
+        {viewcmd::kLastLatinExtended, 0x016F},
+        {viewcmd::kFirstGeneralPunctuation, 0x2013},
+        {viewcmd::kLastGeneralPunctuation, 0x203A},
+        {viewcmd::kFirstSymbolCommand - 1, 0},
+        {viewcmd::kLastSymbolCommand + 1, 0},
+        {0, 0},
+        {viewcmd::kLowerGreekPalette, 0},
     };
     for (const auto& [command, code] : cases) EXPECT_EQ(SymbolCommandToChar(command), code) << command;
 }
@@ -49,7 +70,7 @@ TEST(SymbolChars, EverySymbolHasACharacterAPaletteAndAPicture)
 {
     app_test::Qt();
     std::map<std::uint16_t, int> uses;
-    for (unsigned command = kFirstSymbolCommand; command <= kLastSymbolCommand; ++command) {
+    for (unsigned command = viewcmd::kFirstSymbolCommand; command <= viewcmd::kLastSymbolCommand; ++command) {
         const std::uint16_t code = SymbolCommandToChar(command);
         ASSERT_NE(code, 0) << command;
         ++uses[code];
@@ -78,8 +99,8 @@ TEST(SymbolChars, EverySymbolHasACharacterAPaletteAndAPicture)
     for (const auto& [code, count] : uses)
         if (count > 1) twice.insert(code);
     EXPECT_EQ(twice, (std::set<std::uint16_t>{0x00B1, 0x00D7, 0x00F7, 0x0131, 0x00F0, 0x00AC, 0x00A2, 0x00A3, 0x00A4, 0x00A5}));
-    EXPECT_EQ(PaletteOfToggle(6679), -1);
-    EXPECT_EQ(PaletteOfToggle(6690), 10);
+    EXPECT_EQ(PaletteOfToggle(viewcmd::kFirstPaletteToggle - 1), -1);
+    EXPECT_EQ(PaletteOfToggle(viewcmd::kGeneralPunctuationPalette), 10);
 }
 
 TEST(SymbolChars, ButtonInformationCoversEverySymbol)
@@ -87,10 +108,10 @@ TEST(SymbolChars, ButtonInformationCoversEverySymbol)
     app_test::Qt();
     SymbolButtonInfo info;
     ASSERT_TRUE(GetSymbolButtonInfo(0, info));
-    EXPECT_EQ(info.command, 9000u);
+    EXPECT_EQ(info.command, viewcmd::kFirstLowerGreek);
     EXPECT_EQ(info.image, 0);
     ASSERT_TRUE(GetSymbolButtonInfo(657, info));
-    EXPECT_EQ(info.command, 9657u);
+    EXPECT_EQ(info.command, viewcmd::kLastGeneralPunctuation);
     EXPECT_EQ(info.image, 657);
     EXPECT_FALSE(GetSymbolButtonInfo(658, info));
     EXPECT_FALSE(GetSymbolButtonInfo(-1, info));
@@ -119,7 +140,7 @@ protected:
     }
     void ShowPaletteBar(bool show)
     {
-        Frame().ShowControlBar(Frame().FindBar(kPaletteBar), show);
+        Frame().ShowControlBar(Frame().FindBar(viewcmd::kSymbolPalettesBar), show);
         QCoreApplication::processEvents();
     }
 };
@@ -133,11 +154,11 @@ TEST_F(Palettes, ASymbolClickedInsertsItsCharacterAtTheCaret)
         const char* tex;  // what the document then holds
     };
     const Case cases[] = {
-        {9648, "--"},  // the en dash, on "GeneralPunct"
-        {9425 + 58, "\\U{e9}"},  // e acute, on "Latin1"
-        {9044, "$\\times"},  // an operator starts mathematics
-        {9000, "\\U{e30b}"},  // the editor's own characters
-        {9041, "\\U{e327}"},
+        {viewcmd::kFirstGeneralPunctuation, "--"},  // the en dash, on "GeneralPunct"
+        {viewcmd::kFirstLatin1 + 58, "\\U{e9}"},  // e acute, on "Latin1"
+        {viewcmd::kFirstBinaryOperation + 2, "$\\times"},  // an operator starts mathematics
+        {viewcmd::kFirstLowerGreek, "\\U{e30b}"},  // the editor's own characters
+        {viewcmd::kLastUpperGreek, "\\U{e327}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -161,17 +182,17 @@ TEST_F(Palettes, APaletteDropsDownUnderItsButtonAndClosesAfterUseUnlessMoved)
     EXPECT_FALSE(greeks->isVisible());
 
     // Its button in the bar 8004 opens it, right under the button.
-    QAction* toggle = dynamic_cast<afx::CToolBar*>(Frame().FindBar(kPaletteBar))->ButtonAction(1);
+    QAction* toggle = dynamic_cast<afx::CToolBar*>(Frame().FindBar(viewcmd::kSymbolPalettesBar))->ButtonAction(1);
     toggle->trigger();
     ASSERT_TRUE(greeks->isVisible());
     EXPECT_TRUE(greeks->isWindow());
     EXPECT_TRUE(Frame().PaletteButtonDown(1));
     EXPECT_TRUE(toggle->isChecked());
-    QWidget* button = Frame().FindBar(kPaletteBar)->widgetForAction(toggle);
+    QWidget* button = Frame().FindBar(viewcmd::kSymbolPalettesBar)->widgetForAction(toggle);
     EXPECT_EQ(greeks->pos(), button->mapToGlobal(QPoint(0, button->height())));
 
     // Used where it dropped down, it closes and its button pops up.
-    Click(*greeks, 9030);
+    Click(*greeks, viewcmd::kFirstUpperGreek);
     EXPECT_FALSE(greeks->isVisible());
     EXPECT_FALSE(Frame().PaletteButtonDown(1));
     EXPECT_FALSE(toggle->isChecked());
@@ -179,7 +200,7 @@ TEST_F(Palettes, APaletteDropsDownUnderItsButtonAndClosesAfterUseUnlessMoved)
     // Moved by the user, it stays open.
     toggle->trigger();
     greeks->move(greeks->pos() + QPoint(40, 30));
-    Click(*greeks, 9031);
+    Click(*greeks, viewcmd::kFirstUpperGreek + 1);
     EXPECT_TRUE(greeks->isVisible());
     // Its button again closes it.
     toggle->trigger();
@@ -189,13 +210,13 @@ TEST_F(Palettes, APaletteDropsDownUnderItsButtonAndClosesAfterUseUnlessMoved)
     // With the bar 8004 hidden no palette closes by itself.
     toggle->trigger();
     ShowPaletteBar(false);
-    Click(*greeks, 9032);
+    Click(*greeks, viewcmd::kFirstUpperGreek + 2);
     EXPECT_TRUE(greeks->isVisible());
 
     // Hidden otherwise, its button follows at the next update, or when the
     // view mode changes.
     Frame().ShowControlBar(greeks, false);
-    Frame().OnUpdateCommand(6681, toggle);
+    Frame().OnUpdateCommand(viewcmd::kUpperGreekPalette, toggle);
     EXPECT_FALSE(Frame().PaletteButtonDown(1));
     EXPECT_FALSE(toggle->isChecked());
     ShowPaletteBar(true);
@@ -207,11 +228,11 @@ TEST_F(Palettes, APaletteDropsDownUnderItsButtonAndClosesAfterUseUnlessMoved)
 
     // Large buttons: the palettes' buttons grow and keep their symbols.
     Frame().SetLargeButtons(true);
-    EXPECT_EQ(greeks->ButtonOf(9030)->size(), QSize(32, 30));
-    EXPECT_EQ(greeks->ButtonOf(9030)->iconSize(), QSize(24, 23));
+    EXPECT_EQ(greeks->ButtonOf(viewcmd::kFirstUpperGreek)->size(), QSize(32, 30));
+    EXPECT_EQ(greeks->ButtonOf(viewcmd::kFirstUpperGreek)->iconSize(), QSize(24, 23));
     EXPECT_EQ(greeks->Commands().size(), 12u);
     Frame().SetLargeButtons(false);
-    EXPECT_EQ(greeks->ButtonOf(9030)->size(), QSize(24, 22));
+    EXPECT_EQ(greeks->ButtonOf(viewcmd::kFirstUpperGreek)->size(), QSize(24, 22));
 }
 
 TEST_F(Palettes, CollectedSymbolsGrowByDropsAndAreKept)
@@ -227,14 +248,14 @@ TEST_F(Palettes, CollectedSymbolsGrowByDropsAndAreKept)
     // On the middle of a button: before it; left of the palette: first;
     // past its end: last.
     QToolButton* third = cache->ButtonOf(first[2]);
-    cache->AddDroppedSymbol(third->mapToGlobal(third->rect().center()), 9600);
-    EXPECT_EQ(cache->Commands()[2], 9600);
-    cache->AddDroppedSymbol(cache->mapToGlobal(QPoint(-5, 2)), 9601);
-    EXPECT_EQ(cache->Commands().front(), 9601);
-    cache->AddDroppedSymbol(cache->mapToGlobal(QPoint(cache->width() + 50, 2)), 9602);
-    EXPECT_EQ(cache->Commands().back(), 9602);
+    cache->AddDroppedSymbol(third->mapToGlobal(third->rect().center()), viewcmd::kFirstLatinExtended + 79);
+    EXPECT_EQ(cache->Commands()[2], viewcmd::kFirstLatinExtended + 79);
+    cache->AddDroppedSymbol(cache->mapToGlobal(QPoint(-5, 2)), viewcmd::kFirstLatinExtended + 80);
+    EXPECT_EQ(cache->Commands().front(), viewcmd::kFirstLatinExtended + 80);
+    cache->AddDroppedSymbol(cache->mapToGlobal(QPoint(cache->width() + 50, 2)), viewcmd::kFirstLatinExtended + 81);
+    EXPECT_EQ(cache->Commands().back(), viewcmd::kFirstLatinExtended + 81);
     // Not a symbol: nothing.
-    cache->AddDroppedSymbol(cache->mapToGlobal(QPoint(2, 2)), 6680);
+    cache->AddDroppedSymbol(cache->mapToGlobal(QPoint(2, 2)), viewcmd::kLowerGreekPalette);
     EXPECT_EQ(cache->Commands().size(), first.size() + 3);
     const std::vector<std::uint16_t> grown = cache->Commands();
 
@@ -261,13 +282,15 @@ TEST_F(Palettes, APalettesButtonsAreCustomisedAndTheBarsChosenInTheirDialogs)
             bool done;
             std::vector<std::uint16_t> front;
         } cases[] = {
-            {[&] { return dialog.InsertSymbol(600, 0); }, true, {9600, first[0], first[1]}},
-            {[&] { return dialog.InsertSymbol(1, 1); }, true, {9600, 9001, first[0]}},
-            {[&] { return dialog.MoveButton(0, 2); }, true, {9001, first[0], 9600}},
-            {[&] { return dialog.RemoveButton(1); }, true, {9001, 9600, first[1]}},
-            {[&] { return dialog.InsertSymbol(658, 0); }, false, {9001, 9600, first[1]}},
-            {[&] { return dialog.MoveButton(0, 99); }, false, {9001, 9600, first[1]}},
-            {[&] { return dialog.RemoveButton(-1); }, false, {9001, 9600, first[1]}},
+            {[&] { return dialog.InsertSymbol(600, 0); }, true, {viewcmd::kFirstLatinExtended + 79, first[0], first[1]}},
+            {[&] { return dialog.InsertSymbol(1, 1); }, true, {viewcmd::kFirstLatinExtended + 79, viewcmd::kFirstLowerGreek + 1, first[0]}},
+            {[&] { return dialog.MoveButton(0, 2); }, true, {viewcmd::kFirstLowerGreek + 1, first[0], viewcmd::kFirstLatinExtended + 79}},
+            {[&] { return dialog.RemoveButton(1); }, true, {viewcmd::kFirstLowerGreek + 1, viewcmd::kFirstLatinExtended + 79, first[1]}},
+            {[&] { return dialog.InsertSymbol(658, 0); },
+             false,
+             {viewcmd::kFirstLowerGreek + 1, viewcmd::kFirstLatinExtended + 79, first[1]}},
+            {[&] { return dialog.MoveButton(0, 99); }, false, {viewcmd::kFirstLowerGreek + 1, viewcmd::kFirstLatinExtended + 79, first[1]}},
+            {[&] { return dialog.RemoveButton(-1); }, false, {viewcmd::kFirstLowerGreek + 1, viewcmd::kFirstLatinExtended + 79, first[1]}},
         };
         for (const auto& c : cases) {
             EXPECT_EQ(c.change(), c.done);
@@ -290,7 +313,7 @@ TEST_F(Palettes, APalettesButtonsAreCustomisedAndTheBarsChosenInTheirDialogs)
         ASSERT_TRUE(dialog.InsertSymbol(648, 0));
     }
     const std::vector<std::uint16_t> changed = greeks->Commands();
-    EXPECT_EQ(changed.front(), 9648);
+    EXPECT_EQ(changed.front(), viewcmd::kFirstGeneralPunctuation);
 
     {
         // The tool bar dialog: one row per bar, ticked while it shows.
@@ -303,13 +326,13 @@ TEST_F(Palettes, APalettesButtonsAreCustomisedAndTheBarsChosenInTheirDialogs)
                 if (frame.Bars()[static_cast<std::size_t>(i)]->id == id) return list->item(i);
             return static_cast<QListWidgetItem*>(nullptr);
         };
-        EXPECT_EQ(row(8001)->checkState(), Qt::Checked);
-        EXPECT_EQ(row(8000)->checkState(), Qt::Unchecked);
-        EXPECT_EQ(row(8001)->text().toStdString(), GetResText(4106).str());
-        row(8000)->setCheckState(Qt::Checked);
-        row(8001)->setCheckState(Qt::Unchecked);
-        EXPECT_FALSE(frame.FindBar(8000)->isHidden());
-        EXPECT_TRUE(frame.FindBar(8001)->isHidden());
+        EXPECT_EQ(row(viewcmd::kStandardBar)->checkState(), Qt::Checked);
+        EXPECT_EQ(row(viewcmd::kTextStyleBar)->checkState(), Qt::Unchecked);
+        EXPECT_EQ(row(viewcmd::kStandardBar)->text().toStdString(), GetResText(4106).str());
+        row(viewcmd::kTextStyleBar)->setCheckState(Qt::Checked);
+        row(viewcmd::kStandardBar)->setCheckState(Qt::Unchecked);
+        EXPECT_FALSE(frame.FindBar(viewcmd::kTextStyleBar)->isHidden());
+        EXPECT_TRUE(frame.FindBar(viewcmd::kStandardBar)->isHidden());
         bars.LargeButtonsBox()->setChecked(!frame.LargeButtons());
         EXPECT_EQ(frame.LargeButtons(), bars.LargeButtonsBox()->isChecked());
         bars.ToolTipsBox()->setChecked(!frame.ToolTips());
@@ -317,7 +340,7 @@ TEST_F(Palettes, APalettesButtonsAreCustomisedAndTheBarsChosenInTheirDialogs)
         // Reset: the default bars, and the list follows.
         bars.Reset();
         for (const auto& entry : frame.Bars()) {
-            const bool shown = entry->id == 8001 || entry->id == 8023 || entry->id == 8003;
+            const bool shown = entry->id == viewcmd::kStandardBar || entry->id == viewcmd::kStopBar || entry->id == viewcmd::kTagsBar;
             EXPECT_EQ(!entry->bar->isHidden(), shown) << entry->id;
             EXPECT_EQ(row(entry->id)->checkState() == Qt::Checked, shown) << entry->id;
         }
@@ -351,8 +374,8 @@ TEST_F(Palettes, APalettesMenuResetsItsButtonsAndTheCollectedSymbolsOfferCustomi
     };
     const PaletteSpec& lowerGreeks = PaletteTable()[0];
     const Case cases[] = {
-        {frame.Palette(0), {kResetCommand}, lowerGreeks.perRow},
-        {frame.CachePalette(), {kResetCommand, kCustomiseCommand}, 18},
+        {frame.Palette(0), {viewcmd::kPaletteReset}, lowerGreeks.perRow},
+        {frame.CachePalette(), {viewcmd::kPaletteReset, viewcmd::kPaletteCustomise}, 18},
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.palette, nullptr);
@@ -368,7 +391,7 @@ TEST_F(Palettes, APalettesMenuResetsItsButtonsAndTheCollectedSymbolsOfferCustomi
             ASSERT_TRUE(dialog.InsertSymbol(600, 0));
         }
         ASSERT_NE(c.palette->Commands(), first);
-        trigger(*menu, kResetCommand);
+        trigger(*menu, viewcmd::kPaletteReset);
         EXPECT_EQ(c.palette->Commands(), first);
         EXPECT_EQ(c.palette->ButtonsPerRow(), c.perRow);
         EXPECT_NE(c.palette->ButtonOf(first.front()), nullptr);
@@ -391,14 +414,14 @@ TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers)
         unsigned infoCommand;  // what GetButtonInfo answered, 0 for nothing
     };
     const Case cases[] = {
-        {8007, PaletteEvent::GetButtonInfo, 0, 41, 1, 9041},
-        {8007, PaletteEvent::GetButtonInfo, 0, 658, 0, 0},
-        {kCachePaletteId, PaletteEvent::GetButtonInfo, 0, 657, 1, 9657},
-        {8007, PaletteEvent::QueryInsert, 0, 0, 1, 0},
-        {kCachePaletteId, PaletteEvent::QueryDelete, 0, 0, 1, 0},
-        {8007, PaletteEvent::Click, 6681, 0, 1, 0},  // not a symbol
-        {8007, PaletteEvent::Click, 9030, 0, -1, 0},  // a symbol: inserted
-        {kCachePaletteId, PaletteEvent::BeginAdjust, 0, 0, 0, 0},
+        {viewcmd::kUpperGreekPaletteBar, PaletteEvent::GetButtonInfo, 0, 41, 1, viewcmd::kLastUpperGreek},
+        {viewcmd::kUpperGreekPaletteBar, PaletteEvent::GetButtonInfo, 0, 658, 0, 0},
+        {viewcmd::kCollectedSymbolsBar, PaletteEvent::GetButtonInfo, 0, 657, 1, viewcmd::kLastGeneralPunctuation},
+        {viewcmd::kUpperGreekPaletteBar, PaletteEvent::QueryInsert, 0, 0, 1, 0},
+        {viewcmd::kCollectedSymbolsBar, PaletteEvent::QueryDelete, 0, 0, 1, 0},
+        {viewcmd::kUpperGreekPaletteBar, PaletteEvent::Click, viewcmd::kUpperGreekPalette, 0, 1, 0},  // not a symbol
+        {viewcmd::kUpperGreekPaletteBar, PaletteEvent::Click, viewcmd::kFirstUpperGreek, 0, -1, 0},  // a symbol: inserted
+        {viewcmd::kCollectedSymbolsBar, PaletteEvent::BeginAdjust, 0, 0, 0, 0},
     };
     const std::string before = Tex(*view);
     for (const Case& c : cases) {
@@ -409,7 +432,7 @@ TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers)
         notify.command = c.command;
         notify.index = c.index;
         int result = -1;
-        if (c.bar == kCachePaletteId) Frame().OnCachePaletteNotify(notify, result);
+        if (c.bar == viewcmd::kCollectedSymbolsBar) Frame().OnCachePaletteNotify(notify, result);
         else Frame().OnPaletteNotify(notify, result);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(notify.info.command, c.infoCommand);
@@ -421,8 +444,8 @@ TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers)
     // there; anywhere else nothing.
     const std::vector<std::uint16_t> saved = cache->Commands();
     PaletteNotify drag;
-    drag.barId = 8006;
-    drag.command = 9005;
+    drag.barId = viewcmd::kLowerGreekPaletteBar;
+    drag.command = viewcmd::kFirstLowerGreek + 5;
     int result = 0;
     drag.event = PaletteEvent::BeginDrag;
     Frame().OnPaletteNotify(drag, result);
@@ -434,12 +457,12 @@ TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers)
     drag.screenPoint = first->mapToGlobal(first->rect().center());
     Frame().OnPaletteNotify(drag, result);
     ASSERT_EQ(cache->Commands().size(), saved.size() + 1);
-    EXPECT_EQ(cache->Commands()[0], 9005);
+    EXPECT_EQ(cache->Commands()[0], viewcmd::kFirstLowerGreek + 5);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // Reset returns to the set saved when customising began.
     PaletteNotify reset;
-    reset.barId = kCachePaletteId;
+    reset.barId = viewcmd::kCollectedSymbolsBar;
     reset.event = PaletteEvent::Reset;
     result = 0;
     Frame().OnCachePaletteNotify(reset, result);
@@ -462,7 +485,7 @@ TEST_F(Palettes, AReadOnlyDocumentIsToldAndKeptAsItWas)
     LumenwriteView* view = app_->ActiveView();
     ASSERT_NE(view, nullptr);
     const std::string before = Tex(*view);
-    Click(*Frame().Palette(PaletteOfSymbol(9648)), 9648);
+    Click(*Frame().Palette(PaletteOfSymbol(viewcmd::kFirstGeneralPunctuation)), viewcmd::kFirstGeneralPunctuation);
     EXPECT_EQ(Tex(*view), before);
     EXPECT_FALSE(view->GetDocument().IsModified());
     ASSERT_EQ(shown_.size(), 1u);
@@ -476,13 +499,13 @@ TEST_F(Palettes, SymbolAndPaletteCommandsWithoutADocumentDoNothing)
     ASSERT_EQ(app_->ActiveView(), nullptr);
     ShowPaletteBar(true);
     Frame().InsertSymbolChar(0x2013);
-    EXPECT_TRUE(Frame().OnCommand(9648));
-    EXPECT_FALSE(Frame().OnCommand(6681));
+    EXPECT_TRUE(Frame().OnCommand(viewcmd::kFirstGeneralPunctuation));
+    EXPECT_FALSE(Frame().OnCommand(viewcmd::kUpperGreekPalette));
     EXPECT_FALSE(Frame().Palette(1)->isVisible());
     // A palette opened anyway is used without effect and without harm.
-    Frame().TogglePalette(6681);
+    Frame().TogglePalette(viewcmd::kUpperGreekPalette);
     ASSERT_TRUE(Frame().Palette(1)->isVisible());
-    Click(*Frame().Palette(1), 9030);
+    Click(*Frame().Palette(1), viewcmd::kFirstUpperGreek);
     EXPECT_TRUE(app_->Documents().empty());
     EXPECT_TRUE(shown_.empty());
 }
@@ -495,11 +518,12 @@ TEST_F(Palettes, TheButtonsOfTheMainWindowShowPicturesOfWhatTheyDo)
     ASSERT_NE(Open(), nullptr);
     CMainFrame& frame = Frame();
     frame.resize(1280, 760);
-    for (unsigned id : {8000u, kPaletteBar, kCachePaletteId}) frame.ShowBar(frame.FindBar(id), true);
+    for (unsigned id : {viewcmd::kTextStyleBar, viewcmd::kSymbolPalettesBar, viewcmd::kCollectedSymbolsBar})
+        frame.ShowBar(frame.FindBar(id), true);
     frame.show();
     if (QMdiSubWindow* window = frame.MDIClient()->activeSubWindow()) window->showMaximized();
     QCoreApplication::processEvents();
-    for (unsigned toggle : {6680u, 6686u}) frame.OnCommand(toggle);
+    for (unsigned toggle : {viewcmd::kLowerGreekPalette, viewcmd::kMiscellaneousSymbolsPalette}) frame.OnCommand(toggle);
     QCoreApplication::processEvents();
 
     std::vector<QImage> seen;
@@ -510,14 +534,15 @@ TEST_F(Palettes, TheButtonsOfTheMainWindowShowPicturesOfWhatTheyDo)
             if (other == image) ADD_FAILURE() << what.toStdString() << " shows the picture of another button";
         seen.push_back(image);
     };
-    for (unsigned id : {8001u, 8000u, 8002u, 8025u, 8029u, kPaletteBar}) {
+    for (unsigned id : {viewcmd::kStandardBar, viewcmd::kTextStyleBar, viewcmd::kComputeBar, viewcmd::kMathTemplatesBar,
+                        viewcmd::kEditingBar, viewcmd::kSymbolPalettesBar}) {
         auto* bar = dynamic_cast<afx::CToolBar*>(frame.FindBar(id));
         ASSERT_NE(bar, nullptr);
         for (int i = 0; i < static_cast<int>(bar->Buttons().size()); ++i)
             if (QAction* action = bar->ButtonAction(i)) distinct(action->icon(), action->objectName());
     }
     // Each bar in its row: no button of a shown bar went to the overflow.
-    for (unsigned id : {8001u, 8000u, kPaletteBar}) {
+    for (unsigned id : {viewcmd::kStandardBar, viewcmd::kTextStyleBar, viewcmd::kSymbolPalettesBar}) {
         auto* bar = dynamic_cast<afx::CToolBar*>(frame.FindBar(id));
         for (int i = 0; i < static_cast<int>(bar->Buttons().size()); ++i) {
             if (QAction* action = bar->ButtonAction(i)) { EXPECT_TRUE(bar->widgetForAction(action)->isVisible()) << id << " button " << i; }

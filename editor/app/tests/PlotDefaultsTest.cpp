@@ -30,9 +30,6 @@
 
 namespace {
 
-constexpr unsigned kUserSettings = 0x19BD;
-constexpr unsigned kDocumentSettings = 0x1A73;
-constexpr unsigned kFileSave = 57603;
 constexpr int kPlot2DRectangular = compute::kPlot2DRect;
 constexpr int kUserFramePage = 3, kDocumentFramePage = 2;
 constexpr int kUserPlot2DPage = 4, kDocumentPlot2DPage = 3, kUserPlot3DPage = 5;
@@ -203,7 +200,7 @@ TEST_F(PlotDefaults, TheUsersRangeIsTheNextPlotsRange)
 {
     LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
     ASSERT_NE(view, nullptr);
-    Ranges(kUserSettings, kUserPlot2DPage, 6068, {{}, {{6038, "-2"}, {6039, "3"}, {6040, "20"}}});
+    Ranges(viewcmd::kComputeSettings, kUserPlot2DPage, 6068, {{}, {{6038, "-2"}, {6039, "3"}, {6040, "20"}}});
     EXPECT_TRUE(accepted_);
     ASSERT_EQ(captions_.size(), 1u);
     EXPECT_EQ(captions_[0], "Plot Ranges - 2D Rectangular");
@@ -234,13 +231,13 @@ TEST_F(PlotDefaults, BadRangesAreToldAndNothingChanges)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         shown_.clear();
-        Ranges(kUserSettings, kUserPlot2DPage, 6068, {{}, {{6038, c.lower}, {6039, c.upper}, {6040, c.points}}});
+        Ranges(viewcmd::kComputeSettings, kUserPlot2DPage, 6068, {{}, {{6038, c.lower}, {6039, c.upper}, {6040, c.points}}});
         EXPECT_FALSE(accepted_);
         EXPECT_TRUE(ShownPart(c.told)) << ::testing::PrintToString(shown_);
         EXPECT_EQ(Setting(1186), "-5,5,50");
     }
     // Equal bounds are a range.
-    Ranges(kUserSettings, kUserPlot2DPage, 6068, {{}, {{6038, "2"}, {6039, "2"}}});
+    Ranges(viewcmd::kComputeSettings, kUserPlot2DPage, 6068, {{}, {{6038, "2"}, {6039, "2"}}});
     EXPECT_TRUE(accepted_);
     EXPECT_EQ(Setting(1186), "2,2,50");
 }
@@ -255,17 +252,17 @@ TEST_F(PlotDefaults, ADocumentKeepsItsOwnRanges)
     ASSERT_NE(view, nullptr);
     // The page's buttons are the document's once it keeps values of its own.
     pageClicks_ = {6088};
-    Ranges(kDocumentSettings, kDocumentPlot2DPage, 6068, {{6088}, {{6038, "0"}, {6039, "1"}}});
+    Ranges(viewcmd::kComputeDocumentSettings, kDocumentPlot2DPage, 6068, {{6088}, {{6038, "0"}, {6039, "1"}}});
     EXPECT_TRUE(accepted_);
     EXPECT_EQ(Slot(*view, 49), "0,0,1,50,,,,,,,0,1,10");
     EXPECT_EQ(Setting(1186), "-5,5,50");
     EXPECT_NE(Plot(*view).find("var1range \"0,1\""), std::string::npos);
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
     host_test::StopMaple();
     view = OpenWithMaple(path);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(Slot(*view, 49), "0,0,1,50,,,,,,,0,1,10");
-    Ranges(kDocumentSettings, kDocumentPlot2DPage, 6068, {{6087}, {}});
+    Ranges(viewcmd::kComputeDocumentSettings, kDocumentPlot2DPage, 6068, {{6087}, {}});
     EXPECT_TRUE(accepted_);
     // The document's values stay for the next time.
     EXPECT_EQ(Slot(*view, 49), "1,0,1,50,,,,,,,0,1,10");
@@ -277,7 +274,7 @@ TEST_F(PlotDefaults, ADocumentKeepsItsOwnRanges)
 TEST_F(PlotDefaults, EachKindShowsTheRowsOfItsVariables)
 {
     ASSERT_NE(OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n")), nullptr);
-    Ranges(kUserSettings, kUserPlot3DPage, 6070, {{}, {{6044, "-1"}, {6045, "1"}}});
+    Ranges(viewcmd::kComputeSettings, kUserPlot3DPage, 6070, {{}, {{6044, "-1"}, {6045, "1"}}});
     EXPECT_TRUE(accepted_);
     ASSERT_EQ(captions_.size(), 1u);
     EXPECT_EQ(captions_[0], "Plot Ranges - 3D Implicit");
@@ -285,11 +282,11 @@ TEST_F(PlotDefaults, EachKindShowsTheRowsOfItsVariables)
     EXPECT_EQ(Setting(1212), "-1,1,10");
     // A conformal map's rectangle: the real and the imaginary part, each
     // with two points at least.
-    Ranges(kUserSettings, kUserPlot2DPage, 6073, {{}, {{6040, "1"}}});
+    Ranges(viewcmd::kComputeSettings, kUserPlot2DPage, 6073, {{}, {{6040, "1"}}});
     EXPECT_FALSE(accepted_);
     EXPECT_EQ(roles_.size(), 8u);
     EXPECT_EQ(std::vector<int>(roles_.begin() + 4, roles_.end()), (std::vector<int>{2, 4, 6, 0}));
-    Ranges(kUserSettings, kUserPlot2DPage, 6073, {{}, {{6040, "2"}}});
+    Ranges(viewcmd::kComputeSettings, kUserPlot2DPage, 6073, {{}, {{6040, "2"}}});
     EXPECT_TRUE(accepted_);
     EXPECT_EQ(Setting(1201), "0,1,2");
 }
@@ -304,7 +301,7 @@ TEST_F(PlotDefaults, TheStylesOfNewItemsAreKept)
     ASSERT_EQ(Setting(1182), "Line,Solid,1,Point,red,Origin,0");
     // Points, dashed lines of width 3, boxed axes, discontinuities marked.
     pageClicks_ = {6080, 61381, 61432, 61362, 6106, 6082};
-    Ranges(kUserSettings, kUserPlot2DPage, 0, {});
+    Ranges(viewcmd::kComputeSettings, kUserPlot2DPage, 0, {});
     EXPECT_EQ(Setting(1182), "Point,Dashed,3,Point,red,Boxed,2");
     // The next plot's curve takes them (it was drawn with the engine's own
     // styles).
@@ -313,16 +310,16 @@ TEST_F(PlotDefaults, TheStylesOfNewItemsAreKept)
     EXPECT_NE(frame.find("thickness"), std::string::npos) << frame;
     // The document's own: dotted lines; the user's stay.
     pageClicks_ = {6088, 61382};
-    Ranges(kDocumentSettings, kDocumentPlot2DPage, 0, {});
+    Ranges(viewcmd::kComputeDocumentSettings, kDocumentPlot2DPage, 0, {});
     EXPECT_EQ(Slot(*view, 46), "0,Point,Dotted,3,Point,red,Boxed,2");
     EXPECT_EQ(Setting(1182), "Point,Dashed,3,Point,red,Boxed,2");
     // Back on the defaults: the document's values stay for the next time.
     pageClicks_ = {6087};
-    Ranges(kDocumentSettings, kDocumentPlot2DPage, 0, {});
+    Ranges(viewcmd::kComputeDocumentSettings, kDocumentPlot2DPage, 0, {});
     EXPECT_EQ(Slot(*view, 46), "1,Point,Dotted,3,Point,red,Boxed,2");
     // Space plots: the surface style and the shading.
     pageClicks_ = {61373, 61394};
-    Ranges(kUserSettings, kUserPlot3DPage, 0, {});
+    Ranges(viewcmd::kComputeSettings, kUserPlot3DPage, 0, {});
     EXPECT_EQ(Setting(1183), "Solid,1,Point,Boxed,ColorPatch,Mesh,ZGREYSCALE");
 }
 
@@ -335,24 +332,24 @@ TEST_F(PlotDefaults, TheStylesOfThreeKindsAreKept)
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(Setting(1236), "middle,10,noInfo,green,blue,Solid,Solid");
     // Twenty boxes on the left, information shown, crossed lines.
-    Ranges(kUserSettings, kUserPlot2DPage, 6075, {{61380, 61391, 61401}, {{6038, "20"}}});
+    Ranges(viewcmd::kComputeSettings, kUserPlot2DPage, 6075, {{61380, 61391, 61401}, {{6038, "20"}}});
     EXPECT_TRUE(accepted_);
     EXPECT_EQ(captions_.back(), "Approximate Integrals");
     EXPECT_EQ(Setting(1236), "left,20,showInfo,green,blue,CrossedLines,Solid");
     shown_.clear();
-    Ranges(kUserSettings, kUserPlot2DPage, 6075, {{}, {{6038, "0"}}});
+    Ranges(viewcmd::kComputeSettings, kUserPlot2DPage, 6075, {{}, {{6038, "0"}}});
     EXPECT_FALSE(accepted_);
     EXPECT_TRUE(ShownPart("boxes")) << ::testing::PrintToString(shown_);
     EXPECT_EQ(Setting(1236), "left,20,showInfo,green,blue,CrossedLines,Solid");
     // The document's own points per curve; the user's stay.
-    Ranges(kDocumentSettings, kDocumentPlot2DPage, 6074, {{6080}, {{6038, "30"}}});
+    Ranges(viewcmd::kComputeDocumentSettings, kDocumentPlot2DPage, 6074, {{6080}, {{6038, "30"}}});
     EXPECT_TRUE(accepted_);
     EXPECT_EQ(Slot(*view, 88), "0,red,blue,30,15");
     EXPECT_EQ(Setting(1238), "red,blue,15,15");
     // Back on the defaults: the document's values stay behind the flag.
-    Ranges(kDocumentSettings, kDocumentPlot2DPage, 6074, {{6079}, {}});
+    Ranges(viewcmd::kComputeDocumentSettings, kDocumentPlot2DPage, 6074, {{6079}, {}});
     EXPECT_EQ(Slot(*view, 88), "1,red,blue,30,15");
-    Ranges(kUserSettings, kUserPlot2DPage, 6077, {{61382}, {}});
+    Ranges(viewcmd::kComputeSettings, kUserPlot2DPage, 6077, {{61382}, {}});
     EXPECT_EQ(Setting(1237), "cyan,yellow,DiagonalLines");
 }
 
@@ -364,7 +361,7 @@ TEST_F(PlotDefaults, WithoutAnEngineTheRangesAreShownOnly)
     for (unsigned button : {6068u, 6073u}) {
         SCOPED_TRACE(button);
         shown_.clear();
-        Ranges(kUserSettings, kUserPlot2DPage, button, {});
+        Ranges(viewcmd::kComputeSettings, kUserPlot2DPage, button, {});
         EXPECT_TRUE(accepted_);
         EXPECT_TRUE(shown_.empty()) << ::testing::PrintToString(shown_);
     }
@@ -409,7 +406,7 @@ TEST_F(PlotDefaults, NewFramesTakeTheFrameDefaults)
     // Floating, may also go here; 4in by 2.5in.
     pageClicks_ = {6155, 6158};
     pageFields_ = {{6040, "4"}, {6041, "2.5"}};
-    Ranges(kUserSettings, kUserFramePage, 0, {});
+    Ranges(viewcmd::kComputeSettings, kUserFramePage, 0, {});
     EXPECT_TRUE(sheetAccepted_);
     EXPECT_EQ(Setting(1181), "0,5760,3600,in,fourth,second,floating,0,1,1,1,1");
     const std::string frame = Plot(*view);
@@ -438,7 +435,7 @@ TEST_F(PlotDefaults, BadFrameSizesAreToldAndNothingChanges)
         SCOPED_TRACE(c.name);
         shown_.clear();
         pageFields_ = {{c.field, c.text}};
-        Ranges(kUserSettings, kUserFramePage, 0, {});
+        Ranges(viewcmd::kComputeSettings, kUserFramePage, 0, {});
         EXPECT_FALSE(sheetAccepted_);
         EXPECT_TRUE(ShownPart(c.told)) << ::testing::PrintToString(shown_);
         EXPECT_EQ(Setting(1181), "");
@@ -455,20 +452,20 @@ TEST_F(PlotDefaults, ADocumentKeepsItsOwnFrames)
     ASSERT_NE(view, nullptr);
     pageClicks_ = {6088, 6136 * 10 + 3};  // points
     pageFields_ = {{6040, "144"}};
-    Ranges(kDocumentSettings, kDocumentFramePage, 0, {});
+    Ranges(viewcmd::kComputeDocumentSettings, kDocumentFramePage, 0, {});
     EXPECT_TRUE(sheetAccepted_);
     EXPECT_EQ(Slot(*view, 45), "0,0,2880,3240,pt,fourth,second,inline,0,0,1,1,1");
     EXPECT_EQ(Setting(1181), "");
     const std::string frame = Plot(*view);
     EXPECT_EQ(frame.rfind("\\FRAME{iptbF}{144pt}{162pt}{0pt}", 0), 0u) << frame;
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
     host_test::StopMaple();
     view = OpenWithMaple(path);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(Slot(*view, 45), "0,0,2880,3240,pt,fourth,second,inline,0,0,1,1,1");
     pageClicks_ = {6087};
     pageFields_.clear();
-    Ranges(kDocumentSettings, kDocumentFramePage, 0, {});
+    Ranges(viewcmd::kComputeDocumentSettings, kDocumentFramePage, 0, {});
     EXPECT_TRUE(sheetAccepted_);
     EXPECT_EQ(Slot(*view, 45), "1,0,2880,3240,pt,fourth,second,inline,0,0,1,1,1");
 }
@@ -482,13 +479,13 @@ TEST_F(PlotDefaults, TheGeneralSwitchesKeepTheResolution)
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(app_->Settings()->WriteString(1180, 1184, TextString("1,0,0,200"), 6));
     pageClicks_ = {6108, 6104};
-    Ranges(kUserSettings, kUserGeneralPage, 0, {});
+    Ranges(viewcmd::kComputeSettings, kUserGeneralPage, 0, {});
     EXPECT_TRUE(sheetAccepted_);
     EXPECT_EQ(Setting(1184), "0,0,1,200");
     TextString own("0, 1, 0, 1");
     view->GetDocument().GetDocumentProperties()->SetSlot(48, own.c_str(), own.GetLength(), DocumentProperties::kKindText, true);
     pageClicks_ = {6105};
-    Ranges(kDocumentSettings, kDocumentGeneralPage, 0, {});
+    Ranges(viewcmd::kComputeDocumentSettings, kDocumentGeneralPage, 0, {});
     EXPECT_TRUE(sheetAccepted_);
     EXPECT_EQ(Slot(*view, 48), "0,1,1,1,200");
 }

@@ -51,10 +51,6 @@
 
 namespace {
 
-constexpr unsigned kFileSave = 57603;
-constexpr unsigned kDocumentSettings = 0x1A73;
-constexpr unsigned kTagAppearance = 0x19B3;
-constexpr unsigned kProperties = 0x1975;
 constexpr int kPlot2DRectangular = compute::kPlot2DRect;
 constexpr int kPlot3DRectangular = compute::kPlot3DRect;
 constexpr int kFramePage = 0, kLabelPage = 1, kItemsPage = 2, kAxesPage = 3, kViewPage = 4;
@@ -131,7 +127,7 @@ protected:
     // Saved, the program and its engine ended, the file opened again.
     LumenwriteView* SaveAndReopen(const std::string& path, int kind)
     {
-        if (!app_->MainFrame()->OnCommand(kFileSave)) {
+        if (!app_->MainFrame()->OnCommand(viewcmd::kFileSave)) {
             ADD_FAILURE() << "the document was not saved";
             return nullptr;
         }
@@ -170,7 +166,7 @@ protected:
         QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
         // Properties, as the context menu and the standard bar give it.
-        EXPECT_TRUE(app_->MainFrame()->OnCommand(kProperties));
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kObjectProperties));
         Settle();
         // The class has no meta-object of its own: found by its C++ type.
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -243,7 +239,7 @@ protected:
         LumenwriteView* view = OpenWithMaple(path);
         if (!view) return {};
         Plot(*view);
-        EXPECT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
         std::string text = ReadFile(path);
         const std::size_t block = text.find("plot_snapshots");
         EXPECT_NE(block, std::string::npos) << text;
@@ -282,7 +278,7 @@ protected:
             }
             return 2;
         };
-        EXPECT_TRUE(app_->MainFrame()->OnCommand(kTagAppearance));
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kTagAppearance));
         answer_ = nullptr;
         EXPECT_EQ(step, 2);
         view.repaint();
@@ -346,7 +342,7 @@ TEST_F(PlotProperties, APagesChangeIsSavedAndShownAgain)
         const std::string after = FrameText(*view);
         EXPECT_NE(after, before);
         EXPECT_NE(after.find(c.saved), std::string::npos) << after;
-        ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
         host_test::StopMaple();
         app_.reset();
         view = OpenWithMaple(path);
@@ -501,7 +497,7 @@ TEST_F(PlotProperties, TheCurveTakesTheColourChosen)
     colour->Button()->click();
     ASSERT_TRUE(Accept(sheet));
     EXPECT_NE(FrameText(*view).find("curveColor \"[flat::RGB:0x00008080]\""), std::string::npos) << FrameText(*view);
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
     host_test::StopMaple();
     app_.reset();
     view = OpenWithMaple(path);
@@ -582,7 +578,7 @@ TEST_F(PlotProperties, ATagsNewFontDrawsThePlotsOfTheTagAgain)
     EXPECT_GT(HeaderInk(large), HeaderInk(small) * 2) << HeaderInk(small);
     EXPECT_NE(FrameText(*view).find("\"DejaVu Serif,24,"), std::string::npos) << FrameText(*view);
     // Saved with the new font, the picture named as before.
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
     const std::string saved = ReadFile(path);
     EXPECT_NE(saved.find("\"DejaVu Serif,24,"), std::string::npos) << saved;
     EXPECT_NE(saved.find("filename 'sine-plot1.png'"), std::string::npos) << saved;
@@ -644,7 +640,7 @@ TEST_F(PlotProperties, ATagsNewFontWithNoEngineRunningWaitsForTheEngine)
     view->repaint();
     Settle();
     EXPECT_GT(HeaderInk(QImage(QString::fromStdString(picture))), HeaderInk(opened)) << "drawn by the engine";
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
     const std::string saved = ReadFile(path);
     EXPECT_NE(saved.find("\"DejaVu Serif,24,"), std::string::npos) << saved;
     EXPECT_NE(saved.find("filename 'sine-plot1.png'"), std::string::npos) << saved;
@@ -821,7 +817,7 @@ TEST_F(PlotProperties, PlotsFollowTheDocumentsSettingsWhenAsked)
         const std::filesystem::path picture = PicturePath(frame);
         ASSERT_TRUE(std::filesystem::exists(picture)) << picture;
         const auto drawn = std::filesystem::last_write_time(picture);
-        ASSERT_TRUE(app_->MainFrame()->OnCommand(kDocumentSettings));
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kComputeDocumentSettings));
         Settle();
         EXPECT_EQ(std::filesystem::last_write_time(picture) != drawn, c.redrawn);
         host_test::StopMaple();
@@ -958,7 +954,7 @@ TEST_F(PlotProperties, AnAnimatedPlotsTimingIsSavedWithIt)
     LumenwriteView* view = OpenWithMaple(path);
     ASSERT_NE(view, nullptr);
     ASSERT_FALSE(Plot(*view).empty());
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
     host_test::StopMaple();
     app_.reset();
     // The same plot, and the same plot made animated in its saved text.
@@ -992,7 +988,7 @@ TEST_F(PlotProperties, AnAnimatedPlotsTimingIsSavedWithIt)
         ASSERT_TRUE(Accept(sheet));
         const char* timing = "animationStartTime \"1\"; animationEndTime \"6\"; animationFramesPerSecond \"12\"";
         EXPECT_NE(FrameText(*view).find(timing), std::string::npos) << FrameText(*view);
-        ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
         host_test::StopEngine(kAnimatingEngine);
         app_.reset();
         EXPECT_NE(ReadFile(path).find(timing), std::string::npos);
@@ -1335,7 +1331,7 @@ TEST_F(PlotProperties, AChangeIsDrawnSavedAndShownAgain)
         const QImage redrawn(QString::fromStdString(PicturePath(after)));
         ASSERT_FALSE(redrawn.isNull()) << after;
         EXPECT_NE(redrawn, old);
-        ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
         host_test::StopEngine(c.engine);
         app_.reset();
         view = OpenWithEngine(path, c.engine);
@@ -1449,7 +1445,7 @@ TEST_F(PlotProperties, AnEarlierSolidLineOpensSolid)
         if (!view) return QImage();
         if (FrameText(*view).empty()) {
             EXPECT_NE(Plot(*view).find("linestyle 1;"), std::string::npos);
-            EXPECT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+            EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
             host_test::StopMaple();
             app_.reset();
             // As an earlier build wrote the same plot.

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr unsigned kPreamble = 0x19CE, kSave = 57603;
 
 class PreambleCommand : public app_test::DocumentWindows {
 protected:
@@ -32,7 +31,7 @@ protected:
                 answer(*dialog);
             }
         });
-        app_->MainFrame()->OnCommand(kPreamble);
+        app_->MainFrame()->OnCommand(viewcmd::kPreamble);
         return met;
     }
     static QPlainTextEdit* Editor(CPreambleDlg& dialog) { return dialog.findChild<QPlainTextEdit*>("6038"); }
@@ -45,7 +44,7 @@ TEST_F(PreambleCommand, OkStoresTheEditedPreambleAndCancelChangesNothing)
     ASSERT_TRUE(Start({path}));
     LumenwriteDoc& document = *app_->ActiveDocument();
     // The Document menu offers the command.
-    QAction* item = app_->MainFrame()->FindCommandAction(kPreamble);
+    QAction* item = app_->MainFrame()->FindCommandAction(viewcmd::kPreamble);
     ASSERT_NE(item, nullptr);
     for (QAction* top : app_->MainFrame()->menuBar()->actions())
         if (top->menu()) Q_EMIT top->menu()->aboutToShow();
@@ -70,7 +69,7 @@ TEST_F(PreambleCommand, OkStoresTheEditedPreambleAndCancelChangesNothing)
     TextString slot;
     document.GetDocumentProperties()->GetSlotString(5, slot);
     EXPECT_NE(std::string(slot.c_str()).find("\\newcommand{\\Second}{Two}"), std::string::npos) << slot.c_str();
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSave));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
     const std::string saved = app_test::ReadFile(path);
     EXPECT_NE(saved.find("\\newcommand{\\Second}{Two}"), std::string::npos) << saved;
     EXPECT_LT(saved.find("\\newcommand{\\Second}{Two}"), saved.find("\\begin{document}")) << saved;

@@ -27,10 +27,6 @@
 
 namespace {
 
-constexpr unsigned kProperties = 0x19D2;
-constexpr unsigned kDocumentInfo = 0x1972;
-constexpr unsigned kAbout = 57664;
-constexpr unsigned kApplyTag = 6581;
 
 class ProgramDialogs : public app_test::DocumentWindows {
 protected:
@@ -68,7 +64,7 @@ TEST_F(ProgramDialogs, DocumentInformationChangesTheDocumentOnlyOnOk)
     ASSERT_FALSE(document->IsModified());
 
     // Cancel after typing: nothing changes.
-    EXPECT_EQ(RunWith(kDocumentInfo,
+    EXPECT_EQ(RunWith(viewcmd::kDocumentInfo,
                       [](QDialog& dialog) {
                           auto& sheet = dynamic_cast<CDocInfoDlg&>(dialog);
                           EXPECT_EQ(sheet.windowTitle().toStdString(), "Document Properties");
@@ -82,7 +78,7 @@ TEST_F(ProgramDialogs, DocumentInformationChangesTheDocumentOnlyOnOk)
 
     // OK on the description page: the title and description reach the
     // document, which is modified.
-    RunWith(kDocumentInfo, [](QDialog& dialog) {
+    RunWith(viewcmd::kDocumentInfo, [](QDialog& dialog) {
         auto& sheet = dynamic_cast<CDocInfoDlg&>(dialog);
         EXPECT_EQ(sheet.ActiveIndex(), 0);
         qobject_cast<QLineEdit*>(afx::GetDlgItem(sheet.Page(0), 6044))->setText("A Title");
@@ -98,7 +94,7 @@ TEST_F(ProgramDialogs, DocumentInformationChangesTheDocumentOnlyOnOk)
     EXPECT_TRUE(document->IsModified());
 
     // The sheet reopens on the page it was closed on.
-    RunWith(kDocumentInfo, [](QDialog& dialog) {
+    RunWith(viewcmd::kDocumentInfo, [](QDialog& dialog) {
         auto& sheet = dynamic_cast<CDocInfoDlg&>(dialog);
         EXPECT_EQ(sheet.ActiveIndex(), 1);
         sheet.OnCancel();
@@ -112,7 +108,7 @@ TEST_F(ProgramDialogs, DocumentPropertiesChoosesWhatTheDocumentIsSavedFor)
 {
     ASSERT_TRUE(Start({WriteDocument("output.tex", "Words.\n")}));
     LumenwriteDoc* document = app_->Documents().front();
-    ASSERT_TRUE(document->IsCommandEnabled(kProperties));
+    ASSERT_TRUE(document->IsCommandEnabled(viewcmd::kDocumentProperties));
     DocumentProperties& properties = *document->GetDocumentProperties();
     const auto saveFor = [&properties] {
         const void* data = nullptr;
@@ -128,7 +124,7 @@ TEST_F(ProgramDialogs, DocumentPropertiesChoosesWhatTheDocumentIsSavedFor)
     } const cases[] = {{0, 6078, 6078, 1}, {1, 6078, 6079, 2}, {2, 6079, 6080, 3},
                        {3, 6080, 6078, 1}, {7, 6080, 6079, 2}, {6, 6079, 6079, 2}};
     // Cancel on the fresh document: it stays unchanged.
-    EXPECT_EQ(RunWith(kProperties,
+    EXPECT_EQ(RunWith(viewcmd::kDocumentProperties,
                       [](QDialog& dialog) {
                           auto& choice = dynamic_cast<COutputChoiceDlg&>(dialog);
                           EXPECT_EQ(choice.windowTitle().toStdString(), "Document Properties");
@@ -142,7 +138,7 @@ TEST_F(ProgramDialogs, DocumentPropertiesChoosesWhatTheDocumentIsSavedFor)
         SCOPED_TRACE(c.stored);
         properties.SetSlot(COutputChoiceDlg::kSlotSaveFor, nullptr, c.stored, DocumentProperties::kKindValue, false);
         // Cancel keeps the slot.
-        RunWith(kProperties, [&](QDialog& dialog) {
+        RunWith(viewcmd::kDocumentProperties, [&](QDialog& dialog) {
             auto& choice = dynamic_cast<COutputChoiceDlg&>(dialog);
             EXPECT_TRUE(choice.Button(c.shown)->isChecked());
             choice.Button(c.chosen)->setChecked(true);
@@ -150,7 +146,7 @@ TEST_F(ProgramDialogs, DocumentPropertiesChoosesWhatTheDocumentIsSavedFor)
             return 0;
         });
         EXPECT_EQ(saveFor(), c.stored);
-        RunWith(kProperties, [&](QDialog& dialog) {
+        RunWith(viewcmd::kDocumentProperties, [&](QDialog& dialog) {
             auto& choice = dynamic_cast<COutputChoiceDlg&>(dialog);
             choice.Button(c.chosen)->setChecked(true);
             choice.accept();
@@ -175,7 +171,7 @@ TEST_F(ProgramDialogs, ApplyTagListsTheTagsAndAppliesTheChosenOne)
         for (int i = 0; i < tags.List()->count(); ++i) rows.push_back(tags.List()->item(i)->text().toStdString());
         return &tags;
     };
-    EXPECT_EQ(RunWith(kApplyTag,
+    EXPECT_EQ(RunWith(viewcmd::kApplyTag,
                       [&](QDialog& dialog) {
                           list(dialog);
                           dialog.reject();
@@ -188,7 +184,7 @@ TEST_F(ProgramDialogs, ApplyTagListsTheTagsAndAppliesTheChosenOne)
                                       [](const std::string& row) { return row.substr(0, row.find('\t')) == "section"; });
     ASSERT_NE(section, rows.end()) << ::testing::PrintToString(rows);
     const int index = static_cast<int>(section - rows.begin());
-    RunWith(kApplyTag, [&](QDialog& dialog) {
+    RunWith(viewcmd::kApplyTag, [&](QDialog& dialog) {
         list(dialog)->List()->setCurrentRow(index);
         dialog.accept();
         return dialog.result();
@@ -199,7 +195,7 @@ TEST_F(ProgramDialogs, ApplyTagListsTheTagsAndAppliesTheChosenOne)
 TEST_F(ProgramDialogs, AboutShowsTheProgramAndItsVersion)
 {
     ASSERT_TRUE(Start({}));
-    RunWith(kAbout, [this](QDialog& dialog) {
+    RunWith(viewcmd::kAppAbout, [this](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle().toStdString(), "About Lumenwrite");
         auto* version = qobject_cast<QLabel*>(afx::GetDlgItem(&dialog, CAppAboutDlg::kVersionField));
         EXPECT_TRUE(version && version->text().toStdString() == app_->GetProgramVersionText());

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr unsigned kDocumentStyle = 0x1973;
 
 using Step = std::function<int(QDialog&)>;
 
@@ -41,7 +40,7 @@ protected:
             if (next >= steps.size()) return 0;
             return steps[next++](dialog);
         });
-        EXPECT_TRUE(app_->MainFrame()->OnCommand(kDocumentStyle));
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kDocumentStyle));
         SetViewModalHook(nullptr);
         QCoreApplication::processEvents();
         return static_cast<int>(next);

@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr unsigned kInsertCitationCommand = 0x199B;
 
 std::string SavedFileText(const std::string& path)
 {
@@ -62,7 +61,7 @@ protected:
         view_ = StartShown(WriteDocument("a.tex", body));
         if (!view_) return nullptr;
         before_ = MarkupText(*view_);
-        if (!app_->MainFrame()->OnCommand(kInsertCitationCommand)) return nullptr;
+        if (!app_->MainFrame()->OnCommand(viewcmd::kCitation)) return nullptr;
         return OpenCitation();
     }
     static void TypeRemark(CCitationDlg& dialog, const QString& text)
@@ -133,7 +132,7 @@ TEST_F(SmallEditingDialogsTest, TheCitationDialogOpensWhereItWasLeft)
     EXPECT_TRUE(app_->Settings()->GetInt(CCitationDlg::kSection, 686, offset, RegistryStore::kHiveUser));
     EXPECT_GT(offset, 0);
 
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kInsertCitationCommand));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kCitation));
     dialog = OpenCitation();
     ASSERT_NE(dialog, nullptr);
     const QPoint again = dialog->Frame()->frameGeometry().topLeft();

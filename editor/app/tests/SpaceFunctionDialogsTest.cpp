@@ -37,8 +37,6 @@ namespace {
 
 using namespace viewcmd;
 
-constexpr unsigned kProperties = 0x1975;
-constexpr unsigned kFileSave = 0xE103;
 
 // What a dialog shows, as one line, and the answers given to it.
 std::string Describe(QDialog& dialog)
@@ -193,7 +191,7 @@ TEST_F(SpaceFunctionDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTh
         EXPECT_NE(inserted.find(c.insertedText), std::string::npos) << inserted;
         if (!c.offered) continue;
         answers_ = {c.changing};
-        ASSERT_TRUE(Run(kProperties));
+        ASSERT_TRUE(Run(viewcmd::kObjectProperties));
         QApplication::processEvents();
         ASSERT_EQ(seen_.size(), 2u);
         EXPECT_EQ(seen_.back(), c.offered);
@@ -202,7 +200,7 @@ TEST_F(SpaceFunctionDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTh
         ASSERT_TRUE(Run(kEditUndo));
         EXPECT_EQ(MarkupText(*view), inserted);
     }
-    ASSERT_TRUE(Run(kFileSave));
+    ASSERT_TRUE(Run(viewcmd::kFileSave));
     {
         // TeX's rule takes the lift as its optional argument.
         std::ifstream file(documents_ + "/spaces.tex", std::ios::binary);
@@ -411,7 +409,7 @@ TEST_F(SpaceFunctionDialogs, PropertiesShowsAndChangesAMatrixAlignment)
         Click(d, CAlignmentDlg::kFirstFence + 5);
         d.accept();
     }};
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(viewcmd::kObjectProperties));
     QApplication::processEvents();
     ASSERT_EQ(seen_.size(), 1u);
     EXPECT_EQ(seen_[0], "Matrix Alignment: 6079 6082 6086");
@@ -432,13 +430,13 @@ TEST_F(SpaceFunctionDialogs, ARuleReadFromAFileIsEditedInTheRuleDialog)
         TypeInto(&dynamic_cast<CRuleObjectDlg&>(d).WidthField(), "4");
         d.accept();
     }};
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(viewcmd::kObjectProperties));
     QApplication::processEvents();
     ASSERT_EQ(seen_.size(), 1u);
     EXPECT_EQ(seen_[0], "Rule Properties: [1] [2] [3]");
     const std::string changed = MarkupText(*view);
     EXPECT_NE(changed.find("x\\RULE{1pt}{4pt}{3pt}"), std::string::npos) << changed;
-    ASSERT_TRUE(Run(kFileSave));
+    ASSERT_TRUE(Run(viewcmd::kFileSave));
     const std::string saved = app_test::ReadFile(path);
     EXPECT_NE(saved.find("x\\rule[1pt]{4pt}{3pt}"), std::string::npos) << saved;
 }
@@ -457,7 +455,7 @@ TEST_F(SpaceFunctionDialogs, PropertiesShowsAndChangesAFormField)
         TypeInto(dynamic_cast<CFormFieldDlg&>(d).ValueEdit(), "Grace");
         d.accept();
     }};
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(viewcmd::kObjectProperties));
     QApplication::processEvents();
     ASSERT_EQ(seen_.size(), 1u);
     EXPECT_EQ(seen_[0], "Form Field Properties: [who] [Ada]");
@@ -533,16 +531,16 @@ TEST_F(SpaceFunctionDialogs, PropertiesIsEnabledOnlyOnAnObjectWithADialog)
     ASSERT_NE(view, nullptr);
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
     QApplication::processEvents();
-    EXPECT_FALSE(view->CommandStateOf(kProperties).enabled) << MarkupText(*view);
+    EXPECT_FALSE(view->CommandStateOf(viewcmd::kObjectProperties).enabled) << MarkupText(*view);
     // Asking changes nothing and opens nothing.
     EXPECT_FALSE(view->GetDocument().IsModified());
     EXPECT_FALSE(view->CommandStateOf(kEditUndo).enabled);
     seen_.clear();
     answers_ = {[](QDialog& d) { d.accept(); }};
     ASSERT_TRUE(Run(kVerticalSpace));
-    EXPECT_TRUE(view->CommandStateOf(kProperties).enabled) << MarkupText(*view);
+    EXPECT_TRUE(view->CommandStateOf(viewcmd::kObjectProperties).enabled) << MarkupText(*view);
     answers_ = {[](QDialog& d) { d.reject(); }};
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(viewcmd::kObjectProperties));
     QApplication::processEvents();
     ASSERT_EQ(seen_.size(), 2u);
     EXPECT_EQ(seen_[1].substr(0, 14), "Vertical Space") << seen_[1];
@@ -560,7 +558,7 @@ TEST_F(SpaceFunctionDialogs, TableSheetDrawsLinesAndUndoes)
     ASSERT_TRUE(Run(kTable));
     const std::string table = MarkupText(*view);
     ASSERT_NE(table.find("\\TABLE"), std::string::npos) << table;
-    EXPECT_TRUE(view->CommandStateOf(kProperties).enabled);
+    EXPECT_TRUE(view->CommandStateOf(viewcmd::kObjectProperties).enabled);
     seen_.clear();
     answers_ = {[](QDialog& d) {
         auto& sheet = dynamic_cast<CRevTable&>(d);
@@ -569,7 +567,7 @@ TEST_F(SpaceFunctionDialogs, TableSheetDrawsLinesAndUndoes)
         sheet.LinesPage().findChild<QCheckBox*>("6104")->click();
         sheet.accept();
     }};
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(viewcmd::kObjectProperties));
     QApplication::processEvents();
     ASSERT_EQ(seen_.size(), 1u);
     EXPECT_EQ(seen_[0].substr(0, 16), "Table Properties");
@@ -584,14 +582,14 @@ TEST_F(SpaceFunctionDialogs, TableSheetDrawsLinesAndUndoes)
         for (int side = 0; side < 4; ++side) EXPECT_EQ(sheet.LinesPage().PreviewStyle(side), 1) << side;
         sheet.reject();
     }};
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(viewcmd::kObjectProperties));
     QApplication::processEvents();
     EXPECT_EQ(MarkupText(*view), lined);
     ASSERT_TRUE(Run(kEditUndo));
     EXPECT_EQ(MarkupText(*view), table);
     ASSERT_TRUE(Run(kEditRedo));
     EXPECT_EQ(MarkupText(*view), lined);
-    ASSERT_TRUE(Run(kFileSave));
+    ASSERT_TRUE(Run(viewcmd::kFileSave));
     if (lw::proc::FindProgram("pdflatex").empty()) GTEST_SKIP() << "TeX missing";
     const std::string out = documents_ + "/typeset";
     std::filesystem::create_directories(out);
@@ -627,7 +625,7 @@ TEST_F(SpaceFunctionDialogs, ACellOfAColumnGivenAWidthIsEditedInTheCellDialog)
         page.WidthEdit().setModified(true);
         sheet.accept();
     }};
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(viewcmd::kObjectProperties));
     QApplication::processEvents();
     const std::string wide = MarkupText(*view);
     ASSERT_NE(wide.find("p{"), std::string::npos) << wide;
@@ -638,7 +636,7 @@ TEST_F(SpaceFunctionDialogs, ACellOfAColumnGivenAWidthIsEditedInTheCellDialog)
     QTest::keyClick(view, Qt::Key_Left);
     QApplication::processEvents();
     seen_.clear();
-    ASSERT_TRUE(Run(kProperties));
+    ASSERT_TRUE(Run(viewcmd::kObjectProperties));
     QApplication::processEvents();
     EXPECT_TRUE(seen_.empty()) << seen_.front();
     ASSERT_EQ(CDlgView::Dialogs().size(), 1u);

@@ -122,29 +122,30 @@ TEST_F(StartUp, TheStepsRunInOrderAndTheFrameHasItsMenusBarsAndPanes)
     // brings the typesetting menu and the engine's menu.
     EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Insert", "&View", "F&ormat", "&Document", "Ty&peset", "&Tools",
                                                "Co&mpute", "&Window", "&Help"}));
-    ASSERT_NE(frame->FindCommandAction(57600), nullptr);
-    EXPECT_EQ(frame->FindCommandAction(57600)->shortcut().toString(), "Ctrl+N");
+    ASSERT_NE(frame->FindCommandAction(viewcmd::kFileNew), nullptr);
+    EXPECT_EQ(frame->FindCommandAction(viewcmd::kFileNew)->shortcut().toString(), "Ctrl+N");
     EXPECT_TRUE(frame->ToolTips());
-    EXPECT_EQ(frame->FindCommandAction(57600)->toolTip().toStdString(), "New");
+    EXPECT_EQ(frame->FindCommandAction(viewcmd::kFileNew)->toolTip().toStdString(), "New");
 
     // Its bars: all but the second engine bar, only three of them shown.
     EXPECT_EQ(frame->Bars().size(), 17u);
     EXPECT_FALSE(frame->SecondEngineBar());
     EXPECT_TRUE(frame->BarsPlaced());
     for (const auto& entry : frame->Bars()) {
-        const bool shown = entry->id == 8001 || entry->id == 8023 || entry->id == 8003;
+        const bool shown = entry->id == viewcmd::kStandardBar || entry->id == viewcmd::kStopBar || entry->id == viewcmd::kTagsBar;
         EXPECT_EQ(Visible(entry->id), shown) << entry->id;
         EXPECT_FALSE(entry->bar->windowTitle().isEmpty()) << entry->id;
     }
-    auto* standard = dynamic_cast<afx::CToolBar*>(frame->FindBar(8001));
+    auto* standard = dynamic_cast<afx::CToolBar*>(frame->FindBar(viewcmd::kStandardBar));
     ASSERT_NE(standard, nullptr);
     ASSERT_NE(standard->ButtonAction(0), nullptr);
     EXPECT_FALSE(standard->ButtonAction(0)->icon().isNull()) << "button images come from bitmap 25";
     EXPECT_EQ(standard->iconSize(), QSize(16, 15));
-    auto* tags = dynamic_cast<afx::CDialogBar*>(frame->FindBar(8003));
+    auto* tags = dynamic_cast<afx::CDialogBar*>(frame->FindBar(viewcmd::kTagsBar));
     ASSERT_NE(tags, nullptr);
-    for (unsigned box : {6738u, 6739u, 6740u}) EXPECT_NE(tags->GetDlgItem(box), nullptr) << box;
-    EXPECT_EQ(frame->FindBar(8003)->DockedSide(), afx::CBRS_ALIGN_BOTTOM);
+    for (unsigned box : {viewcmd::kTextTagBox, viewcmd::kParagraphTagBox, viewcmd::kEnvironmentTagBox})
+        EXPECT_NE(tags->GetDlgItem(box), nullptr) << box;
+    EXPECT_EQ(frame->FindBar(viewcmd::kTagsBar)->DockedSide(), afx::CBRS_ALIGN_BOTTOM);
 
     // The status bar's five panes.
     ASSERT_EQ(frame->StatusBar().PaneCount(), 5);
@@ -171,13 +172,13 @@ TEST_F(StartUp, TheSavedArrangementComesBackAndAnUnreadableOneIsDropped)
     {
         ASSERT_TRUE(app_->InitInstance());
         CMainFrame* frame = app_->MainFrame();
-        frame->ShowBar(frame->FindBar(8000), true);
+        frame->ShowBar(frame->FindBar(viewcmd::kTextStyleBar), true);
         frame->SaveBarSettings();
         app_.reset();
     }
     app_ = std::make_unique<LumenwriteApp>();
     ASSERT_TRUE(app_->InitInstance());
-    EXPECT_TRUE(Visible(8000)) << "the bar shown before is shown again";
+    EXPECT_TRUE(Visible(viewcmd::kTextStyleBar)) << "the bar shown before is shown again";
     EXPECT_TRUE(shown_.empty());
     app_->WriteProfileString("Toolbars\\TB", "State", "not a bar arrangement");
     app_.reset();
@@ -186,8 +187,8 @@ TEST_F(StartUp, TheSavedArrangementComesBackAndAnUnreadableOneIsDropped)
     ASSERT_TRUE(app_->InitInstance());
     ASSERT_EQ(shown_.size(), 1u) << "alert 5169";
     EXPECT_EQ(shown_[0], GetResText(5169).c_str());
-    EXPECT_FALSE(Visible(8000)) << "the default arrangement";
-    EXPECT_TRUE(Visible(8001));
+    EXPECT_FALSE(Visible(viewcmd::kTextStyleBar)) << "the default arrangement";
+    EXPECT_TRUE(Visible(viewcmd::kStandardBar));
 }
 
 TEST_F(StartUp, TheEmergencyExitSavesDocumentsDropsTheSinkAndNamesTheReport)
@@ -444,7 +445,8 @@ TEST(ShellMenus, TheDocumentMenusLoadWithTheirTitles)
         unsigned first, last;
         size_t commands;
     };
-    const Case cases[] = {{23, 4601, 6611, 6629, 18}, {24, 4604, 6680, 6690, 11}};
+    const Case cases[] = {{23, 4601, viewcmd::kFirstTypesetCommand, viewcmd::kLastTypesetCommand, 18},
+                          {24, 4604, viewcmd::kFirstPaletteToggle, viewcmd::kLastPaletteToggle, 11}};
     for (const Case& c : cases) {
         std::vector<afx::MenuItemTemplate> items;
         ASSERT_TRUE(afx::LoadMenuTemplate(module.get(), c.menu, items)) << c.menu;

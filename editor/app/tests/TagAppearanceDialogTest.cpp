@@ -39,7 +39,6 @@ using namespace tagappearance;
 
 namespace {
 
-constexpr unsigned kTagAppearance = 0x19B3;
 
 std::string ReadFile(const std::string& path)
 {
@@ -552,7 +551,7 @@ protected:
             if (next >= steps.size()) return 0;
             return steps[next++](dialog);
         });
-        EXPECT_TRUE(app_->MainFrame()->OnCommand(kTagAppearance));
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kTagAppearance));
         SetViewModalHook(nullptr);
         return static_cast<int>(next);
     }

@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr unsigned kTagKeysCommand = 0x19B4;
 
 class TagKeysDialogTest : public app_test::DocumentWindows {
 protected:
@@ -218,7 +217,7 @@ TEST_F(TagKeysDialogTest, TheFormatMenuOpensTheDialog)
         title = dialog.windowTitle().toStdString();
         return 0;
     });
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kTagKeysCommand));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kTagKeys));
     EXPECT_EQ(title, "Tag Function Keys");
 }
 

@@ -34,7 +34,6 @@ using namespace tagappearance;
 namespace tag_value_dialogs_test {
 namespace {
 
-constexpr unsigned kTagAppearanceCommand = 0x19B3;
 constexpr int kFirstIndentProperty = 5654, kScriptSizeProperty = 5660;
 
 using DialogStep = std::function<int(QDialog&)>;
@@ -120,7 +119,7 @@ protected:
             if (next >= steps.size()) return 0;
             return steps[next++](dialog);
         });
-        EXPECT_TRUE(app_->MainFrame()->OnCommand(kTagAppearanceCommand));
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kTagAppearance));
         SetViewModalHook(nullptr);
         return static_cast<int>(next);
     }

@@ -34,8 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned kOpen = 57601, kSaveSettings = 0x19C0, kLoadSettings = 0x19C1, kDocumentManager = 0x19B8;
-constexpr unsigned kOpenLocation = 0x1969, kImportLatex = 0x1971, kHelpSearch = 0x19F0;
 constexpr int kRead = RegistryStore::kHiveUserThenMachine, kWrite = RegistryStore::kHiveUser;
 
 class ToolCommands : public app_test::DocumentWindows {
@@ -103,7 +101,7 @@ TEST_F(ToolCommands, OpenTakesEveryChosenFile)
     const std::string a = WriteDocument("a.tex", "First.\n"), b = WriteDocument("b.tex", "Second.\n"),
                       c = WriteDocument("c.tex", "Third.\n");
     dialogAnswers_ = {a + "\n" + b + "\n" + c};
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kOpen));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileOpen));
     std::set<std::string> opened;
     for (LumenwriteDoc* document : app_->Documents()) opened.insert(document->GetPathName().c_str());
     EXPECT_EQ(opened, (std::set<std::string>{a, b, c}));
@@ -115,7 +113,7 @@ TEST_F(ToolCommands, SettingsSavedToAFileAreLoadedBackAndLoadingEndsTheProgram)
     const std::string file = root_ + "/saved.reg";
     app_->Settings()->WriteString(1317, 1318, TextString("a-manager-of-our-own"), kWrite);
     AnswerSettingsFile(file);
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSaveSettings));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSaveSettings));
     ASSERT_TRUE(fs::exists(file));
     EXPECT_NE(app_test::ReadFile(file).find("a-manager-of-our-own"), std::string::npos);
 
@@ -124,7 +122,7 @@ TEST_F(ToolCommands, SettingsSavedToAFileAreLoadedBackAndLoadingEndsTheProgram)
     app_->Settings()->WriteString(1317, 1318, TextString("another"), kWrite);
     const QPointer<QWidget> frame = app_->MainFrame();
     frame->show();
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kLoadSettings));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kLoadSettings));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_NE(shown_[0].find("closes"), std::string::npos) << shown_[0];
     EXPECT_EQ(Setting(1317, 1318), "a-manager-of-our-own");
@@ -138,7 +136,7 @@ TEST_F(ToolCommands, LoadingSettingsRefusesWhatCannotBeLoadedAndChangesNothing)
     ASSERT_TRUE(Start({path}));
     const std::string good = root_ + "/good.reg";
     AnswerSettingsFile(good);
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSaveSettings));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSaveSettings));
     const std::string saved = app_test::ReadFile(good);
     const auto writeVariant = [&](const std::string& name, const std::string& from, const std::string& to) {
         std::string text = saved;
@@ -153,7 +151,7 @@ TEST_F(ToolCommands, LoadingSettingsRefusesWhatCannotBeLoadedAndChangesNothing)
     ASSERT_TRUE(Type(*app_->ActiveView(), u"x"));
     shown_.clear();
     asked_ = 0;
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kLoadSettings));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kLoadSettings));
     EXPECT_EQ(asked_, 0);
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_NE(shown_[0].find("unsaved"), std::string::npos) << shown_[0];
@@ -176,7 +174,7 @@ TEST_F(ToolCommands, LoadingSettingsRefusesWhatCannotBeLoadedAndChangesNothing)
         shown_.clear();
         answers_ = c.answers;
         AnswerSettingsFile(c.file);
-        ASSERT_TRUE(app_->MainFrame()->OnCommand(kLoadSettings));
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kLoadSettings));
         ASSERT_GE(shown_.size(), 1u);
         EXPECT_NE(shown_[0].find(c.said), std::string::npos) << shown_[0];
         EXPECT_EQ(Setting(1317, 1318), "kept");
@@ -192,14 +190,14 @@ TEST_F(ToolCommands, TheDocumentManagerIsStartedAndLeftToRun)
     app_test::WriteFile(script, "#!/bin/sh\ntouch '" + marker + "'\n");
     fs::permissions(script, fs::perms::owner_all);
     app_->Settings()->WriteString(1317, 1318, TextString(script.c_str()), kWrite);
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kDocumentManager));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kDocumentManager));
     for (int i = 0; i < 100 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(fs::exists(marker));
 
     // None set up: said.
     app_->Settings()->WriteString(1317, 1318, TextString(), kWrite);
     shown_.clear();
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kDocumentManager));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kDocumentManager));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_NE(shown_[0].find("document manager"), std::string::npos) << shown_[0];
 }
@@ -252,7 +250,7 @@ TEST_F(ToolCommands, OpenLocationOpensTheTypedLocationAndKeepsTheRecentOnesFirst
         for (LumenwriteDoc* document : app_->Documents()) document->OnCloseDocument();
         store(c.before);
         std::vector<std::string> listed;
-        EXPECT_EQ(RunWith(kOpenLocation,
+        EXPECT_EQ(RunWith(viewcmd::kOpenLocation,
                           [&](QDialog& dialog) {
                               auto& location = dynamic_cast<COpenLocationDlg&>(dialog);
                               for (int i = 0; i < location.Combo()->count(); ++i)
@@ -268,7 +266,7 @@ TEST_F(ToolCommands, OpenLocationOpensTheTypedLocationAndKeepsTheRecentOnesFirst
     }
     // Cancel opens nothing; an emptied box cannot be confirmed.
     for (LumenwriteDoc* document : app_->Documents()) document->OnCloseDocument();
-    RunWith(kOpenLocation, [](QDialog& dialog) {
+    RunWith(viewcmd::kOpenLocation, [](QDialog& dialog) {
         auto& location = dynamic_cast<COpenLocationDlg&>(dialog);
         location.Combo()->setEditText(QString());
         EXPECT_FALSE(location.OkButton()->isEnabled());
@@ -291,7 +289,7 @@ TEST_F(ToolCommands, ImportLatexConvertsBesideTheFileAndOpensTheResult)
     app_test::WriteFile(paper, "\\documentclass{article}\n\\begin{document}\nImported words.\n\\end{document}\n");
     for (int n : {0, 1}) {
         dialogAnswers_ = {paper};
-        ASSERT_TRUE(app_->MainFrame()->OnCommand(kImportLatex));
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kImportLatex));
         const std::string target = documents_ + "/with space/paper-tmp" + std::to_string(n) + ".tex";
         EXPECT_TRUE(fs::exists(target)) << target;
         EXPECT_EQ(OpenPaths().count(target), 1u) << target;
@@ -320,7 +318,7 @@ TEST_F(ToolCommands, ImportLatexConvertsBesideTheFileAndOpensTheResult)
         app_->Settings()->WriteString(1329, 1330, TextString(c.converter.c_str()), kWrite);
         shown_.clear();
         dialogAnswers_ = {c.file};
-        ASSERT_TRUE(app_->MainFrame()->OnCommand(kImportLatex));
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kImportLatex));
         ASSERT_FALSE(shown_.empty());
         EXPECT_NE(shown_[0].find(c.said), std::string::npos) << shown_[0];
         EXPECT_TRUE(app_->Documents().empty());
@@ -394,7 +392,7 @@ TEST_F(ToolCommands, HelpSearchOpensTheChosenTopicAndRemembersItsKeyword)
     settings.WriteString(650, 651, TextString(folder.c_str()), kWrite);
     // No index: said, nothing opened.
     shown_.clear();
-    EXPECT_EQ(RunWith(kHelpSearch, [](QDialog&) {}), 0);
+    EXPECT_EQ(RunWith(viewcmd::kHelpSearch, [](QDialog&) {}), 0);
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_NE(shown_[0].find("index.dat"), std::string::npos) << shown_[0];
 
@@ -413,7 +411,7 @@ TEST_F(ToolCommands, HelpSearchOpensTheChosenTopicAndRemembersItsKeyword)
     ASSERT_TRUE(view->HasSelection());
     std::string search, keyword;
     std::vector<std::string> topics;
-    RunWith(kHelpSearch, [&](QDialog& dialog) {
+    RunWith(viewcmd::kHelpSearch, [&](QDialog& dialog) {
         auto& help = dynamic_cast<CHelpIndexDlg&>(dialog);
         search = help.Search()->text().toStdString();
         keyword = help.Keywords()->currentItem() ? help.Keywords()->currentItem()->text().toStdString() : "";
@@ -433,7 +431,7 @@ TEST_F(ToolCommands, HelpSearchOpensTheChosenTopicAndRemembersItsKeyword)
 
     // Without a selection the keyword of last time comes back.
     for (LumenwriteDoc* document : app_->Documents()) document->OnCloseDocument();
-    RunWith(kHelpSearch, [&](QDialog& dialog) {
+    RunWith(viewcmd::kHelpSearch, [&](QDialog& dialog) {
         auto& help = dynamic_cast<CHelpIndexDlg&>(dialog);
         search = help.Search()->text().toStdString();
         help.reject();

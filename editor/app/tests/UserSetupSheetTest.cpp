@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr unsigned kPreferences = 0x19BB;
 
 class UserSetup : public app_test::DocumentWindows {
 protected:
@@ -76,7 +75,7 @@ protected:
         act_ = std::move(act);
         cancel_ = cancel;
         refused_ = false;
-        ASSERT_TRUE(app_->MainFrame()->OnCommand(kPreferences));
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kUserSetup));
         QCoreApplication::processEvents();
     }
     int Setting(int section, int key, int fallback = -1)

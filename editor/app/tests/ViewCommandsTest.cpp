@@ -70,7 +70,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace viewcmd;
 
-constexpr unsigned kProperties = 0x1975;
 
 class ViewCommands : public app_test::DocumentWindows {
 protected:
@@ -643,7 +642,7 @@ TEST_F(ViewCommands, TheContextMenuOffersWhatAppliesToTextMathematicsAndAFrame)
     cell.AddKey(2);
     cell.SetContextKind(2);
     const std::vector<MenuItem> cellItems = view->ContextMenuItems(&cell);
-    ASSERT_EQ(commands(cellItems), (std::vector<unsigned>{0x19F7, 0x19F8, kProperties}));
+    ASSERT_EQ(commands(cellItems), (std::vector<unsigned>{0x19F7, 0x19F8, viewcmd::kObjectProperties}));
     EXPECT_EQ(cellItems[0].text, "Insert Rows...");
     EXPECT_TRUE(cellItems[1].isDefault);
     EXPECT_EQ(cellItems[2].text, "Properties...");
@@ -651,11 +650,11 @@ TEST_F(ViewCommands, TheContextMenuOffersWhatAppliesToTextMathematicsAndAFrame)
     OptionSlots none;
     none.AddKey(0);
     none.AddKey(1);
-    EXPECT_EQ(commands(view->ContextMenuItems(&none)), (std::vector<unsigned>{kProperties}));
+    EXPECT_EQ(commands(view->ContextMenuItems(&none)), (std::vector<unsigned>{viewcmd::kObjectProperties}));
     // The keyboard's menu names it the same.
     const std::vector<MenuItem> keyboard = view->ContextMenuItems(nullptr);
     const auto properties = std::find_if(keyboard.begin(), keyboard.end(),
-                                         [](const MenuItem& item) { return item.command == kProperties; });
+                                         [](const MenuItem& item) { return item.command == viewcmd::kObjectProperties; });
     ASSERT_NE(properties, keyboard.end());
     EXPECT_EQ(properties->text, "Properties...");
     // A frame taken whole: its whole-object item first.
@@ -949,9 +948,8 @@ TEST_F(ViewCommands, ComputeCommandsComputeTheSelectedFormula)
     host_test::FolderSettings engineSettings;
     ASSERT_TRUE(host_test::StartMaple(engineSettings));
     ASSERT_TRUE(Run(kSelectAll));
-    constexpr unsigned kEvaluate = 0x1A87;
     const std::string before = Tex(*view);
-    ASSERT_TRUE(Run(kEvaluate));
+    ASSERT_TRUE(Run(viewcmd::kEvaluate));
     host_test::StopMaple();
     const std::string tex = Tex(*view);
     EXPECT_NE(tex.find("=14"), std::string::npos) << tex;
@@ -971,7 +969,6 @@ TEST_F(ViewCommands, ComputeCommandsComputeTheSelectedFormula)
 // when the document closes; one saved is read back with the document.
 TEST_F(ViewCommands, MupadPlotFilesLiveAsLongAsTheDocumentNeedsThem)
 {
-    constexpr unsigned kPlot2D = 0x1ADE;
     host_test::FolderSettings engineSettings;
     const std::string path = WriteDocument("plotted.tex", "$\\sin x$\n");
     // The plot file the frame names, as a path beside the document.
@@ -988,7 +985,7 @@ TEST_F(ViewCommands, MupadPlotFilesLiveAsLongAsTheDocumentNeedsThem)
         ASSERT_TRUE(Run(kSelectAll));
         LumenwriteView* view = app_->ActiveView();
         const std::string before = Tex(*view);
-        ASSERT_TRUE(Run(kPlot2D));
+        ASSERT_TRUE(Run(viewcmd::kPlot2D));
         const fs::path plotFile = plotFileOf(Tex(*view));
         ASSERT_FALSE(plotFile.empty()) << Tex(*view);
         EXPECT_EQ(plotFile.extension(), ".xvz");
@@ -1016,7 +1013,6 @@ TEST_F(ViewCommands, MupadPlotFilesLiveAsLongAsTheDocumentNeedsThem)
 // closes.
 TEST_F(ViewCommands, ASavedDocumentKeepsThePlotFilesItsFramesNameAndNoOther)
 {
-    constexpr unsigned kPlot2D = 0x1ADE;
     host_test::FolderSettings engineSettings;
     const std::string path = WriteDocument("copied.tex", "$\\sin x$\n");
     // The plot files the frames name, as paths beside the document.
@@ -1038,12 +1034,12 @@ TEST_F(ViewCommands, ASavedDocumentKeepsThePlotFilesItsFramesNameAndNoOther)
     };
     // A plot taken back and replaced by a new one: nothing brings it back.
     ASSERT_TRUE(Run(kSelectAll));
-    ASSERT_TRUE(Run(kPlot2D));
+    ASSERT_TRUE(Run(viewcmd::kPlot2D));
     const std::vector<fs::path> gone = plotFiles(Tex(*view));
     ASSERT_EQ(gone.size(), 1u);
     ASSERT_TRUE(Run(kEditUndo));
     ASSERT_TRUE(Run(kSelectAll));
-    ASSERT_TRUE(Run(kPlot2D));
+    ASSERT_TRUE(Run(viewcmd::kPlot2D));
     const std::vector<fs::path> plotted = plotFiles(Tex(*view));
     ASSERT_EQ(plotted.size(), 1u);
     ASSERT_NE(plotted, gone);
@@ -1082,7 +1078,6 @@ TEST_F(ViewCommands, ASavedDocumentKeepsThePlotFilesItsFramesNameAndNoOther)
 // is shown and nothing changes.
 TEST_F(ViewCommands, AMupadPlotActedOnOpensInThePlotViewer)
 {
-    constexpr unsigned kPlot2D = 0x1ADE;
     // The viewer program lives in the program folder; an empty one has none.
     struct ProgramFolderSettings : host_test::FolderSettings {
         TextString ProgramFolder() override
@@ -1102,7 +1097,7 @@ TEST_F(ViewCommands, AMupadPlotActedOnOpensInThePlotViewer)
         ASSERT_TRUE(host_test::StartEngine(engineSettings, 4));
         ASSERT_TRUE(Run(kSelectAll));
         LumenwriteView* view = app_->ActiveView();
-        ASSERT_TRUE(Run(kPlot2D));
+        ASSERT_TRUE(Run(viewcmd::kPlot2D));
         // The selection is painted inverted over what it holds: the caret
         // goes to the end so that the curve shows in its own colour.
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
@@ -1169,15 +1164,14 @@ TEST_F(ViewCommands, AMupadPlotActedOnOpensInThePlotViewer)
 
 TEST_F(ViewCommands, PlotCommandsPutAFrameWithTheSelectedFunctionsPlotIntoTheDocument)
 {
-    constexpr unsigned kPlot2D = 0x1ADE, kPlot3D = 0x1AE5;
     struct Case {
         const char* formula;
         unsigned command;
         const char* plotType;  // as the frame's plot keys write it
     };
     const Case cases[] = {
-        {"\\sin x", kPlot2D, "plottype 4;"},
-        {"x^{2}-y^{2}", kPlot3D, "plottype 5;"},
+        {"\\sin x", viewcmd::kPlot2D, "plottype 4;"},
+        {"x^{2}-y^{2}", viewcmd::kPlot3D, "plottype 5;"},
     };
     host_test::FolderSettings engineSettings;
     for (const Case& c : cases) {
@@ -1226,7 +1220,7 @@ TEST_F(ViewCommands, PlotCommandsPutAFrameWithTheSelectedFunctionsPlotIntoTheDoc
     ASSERT_NE(view, nullptr);
     const std::string before = Tex(*view);
     shown_.clear();
-    Run(kPlot2D);
+    Run(viewcmd::kPlot2D);
     host_test::StopMaple();
     EXPECT_EQ(Tex(*view), before);
     EXPECT_TRUE(Shown(shown_, "could not make this plot")) << (shown_.empty() ? "nothing shown" : shown_.front());
@@ -1240,7 +1234,7 @@ TEST_F(ViewCommands, PlotCommandsPutAFrameWithTheSelectedFunctionsPlotIntoTheDoc
     ASSERT_TRUE(host_test::StartMaple(engineSettings));
     const std::string unselected = Tex(*app_->ActiveView());
     shown_.clear();
-    Run(kPlot2D);
+    Run(viewcmd::kPlot2D);
     host_test::StopMaple();
     EXPECT_EQ(Tex(*app_->ActiveView()), unselected);
     EXPECT_TRUE(Shown(shown_, "select the mathematics to plot")) << (shown_.empty() ? "nothing shown" : shown_.front());
@@ -1251,7 +1245,6 @@ TEST_F(ViewCommands, PlotCommandsPutAFrameWithTheSelectedFunctionsPlotIntoTheDoc
 // back. Text pasted over the plot takes its place, as anywhere.
 TEST_F(ViewCommands, AFormulaPastedOverAPlotBecomesANewItemOfThePlot)
 {
-    constexpr unsigned kPlot2D = 0x1ADE;
     const auto count = [](const std::string& text, const std::string& word) {
         int n = 0;
         for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++n;
@@ -1267,7 +1260,7 @@ TEST_F(ViewCommands, AFormulaPastedOverAPlotBecomesANewItemOfThePlot)
     const std::string path = WriteDocument("plotted.tex", "$\\sin x$\n");
     LumenwriteView* view = SelectAllWithMaple(path, engineSettings);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(Run(kPlot2D));
+    ASSERT_TRUE(Run(viewcmd::kPlot2D));
     const std::string plotted = Tex(*view);
     ASSERT_EQ(count(plotted, "function"), 1) << plotted;
     const auto select = [view] {
@@ -1306,7 +1299,6 @@ TEST_F(ViewCommands, AFormulaPastedOverAPlotBecomesANewItemOfThePlot)
 // sends nothing.
 TEST_F(ViewCommands, FitCurveAsksItsMethodAndTheEngineFitsByIt)
 {
-    constexpr unsigned kFitCurve = 0x1A82;
     struct Case {
         const char* name;
         std::vector<std::string> answer;  // method, degree, dependent column
@@ -1328,12 +1320,12 @@ TEST_F(ViewCommands, FitCurveAsksItsMethodAndTheEngineFitsByIt)
         LumenwriteView* view = SelectAllWithMaple(path, engineSettings);
         ASSERT_NE(view, nullptr);
         const std::string before = Tex(*view);
-        ASSERT_TRUE(Run(kFitCurve));  // cancelled
+        ASSERT_TRUE(Run(viewcmd::kFitCurve));  // cancelled
         ASSERT_FALSE(forms_.empty());
         EXPECT_EQ(forms_.back(), 6334u);
         EXPECT_EQ(Tex(*view), before);
         formAnswers_.push_back(c.answer);
-        ASSERT_TRUE(Run(kFitCurve));
+        ASSERT_TRUE(Run(viewcmd::kFitCurve));
         const std::string after = Tex(*view);
         EXPECT_NE(after.find(c.expected), std::string::npos) << after;
         int remembered = -1;
@@ -1404,7 +1396,6 @@ std::string Output(const std::vector<std::string>& argv)
 // and the PDF holds two images.
 TEST_F(ViewCommands, ADocumentWithPlotsTypesetsWithTheirPictures)
 {
-    constexpr unsigned kPlot2D = 0x1ADE, kPlot3D = 0x1AE5, kCompilePdf = 0x19D8;
     const std::string path = WriteDocument("plots.tex", "$\\sin x$\n\n$x^{2}-y^{2}$\n");
     host_test::FolderSettings engineSettings;
     ASSERT_TRUE(Start({path}));
@@ -1413,10 +1404,10 @@ TEST_F(ViewCommands, ADocumentWithPlotsTypesetsWithTheirPictures)
     ASSERT_TRUE(host_test::StartMaple(engineSettings));
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
-    ASSERT_TRUE(Run(kPlot2D));
+    ASSERT_TRUE(Run(viewcmd::kPlot2D));
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
-    ASSERT_TRUE(Run(kPlot3D));
+    ASSERT_TRUE(Run(viewcmd::kPlot3D));
     const std::string tex = Tex(*view);
     EXPECT_NE(tex.find("plottype 4;"), std::string::npos) << tex;
     EXPECT_NE(tex.find("plottype 5;"), std::string::npos) << tex;
@@ -1429,8 +1420,8 @@ TEST_F(ViewCommands, ADocumentWithPlotsTypesetsWithTheirPictures)
     const std::string reopened = Tex(*app_->ActiveView());
     EXPECT_NE(reopened.find("plottype 4;"), std::string::npos) << reopened;
     EXPECT_NE(reopened.find("plottype 5;"), std::string::npos) << reopened;
-    ASSERT_TRUE(document->IsCommandEnabled(kCompilePdf));
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kCompilePdf));
+    ASSERT_TRUE(document->IsCommandEnabled(viewcmd::kCompilePdf));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kCompilePdf));
     const std::string pdf = documents_ + "/plots.pdf";
     ASSERT_TRUE(fs::exists(pdf)) << ::testing::PrintToString(shown_);
     // pdfimages lists a header of two lines, then one line an image.

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr unsigned kUnitPanelCommand = 0x198C, kPropertiesCommand = 0x1975, kAutoSubstitutionCommand = 0x19BF, kSaveCommand = 0xE103;
 constexpr unsigned kCategoryList = 6064, kUnitList = 6065;
 
 class ViewDialogServicesTest : public app_test::DocumentWindows {
@@ -52,7 +51,7 @@ protected:
     }
     CAutoSubstDlg* OpenAutoSubstitution()
     {
-        if (!app_->MainFrame()->OnCommand(kAutoSubstitutionCommand)) return nullptr;
+        if (!app_->MainFrame()->OnCommand(viewcmd::kAutoSubstitution)) return nullptr;
         QApplication::processEvents();
         const std::vector<CDlgView*> dialogs = CDlgView::Dialogs();
         return dialogs.size() == 1 ? dynamic_cast<CAutoSubstDlg*>(dialogs.front()) : nullptr;
@@ -72,8 +71,8 @@ TEST_F(ViewDialogServicesTest, UnitPanelOpensFromItsCommandAndFromAUnitsProperti
     ASSERT_NE(withUnit.find("$5\\unit{km}$"), std::string::npos) << withUnit;
 
     // From the menu: shown as it stands, the document untouched.
-    EXPECT_TRUE(view->CommandStateOf(kUnitPanelCommand).enabled);
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kUnitPanelCommand));
+    EXPECT_TRUE(view->CommandStateOf(viewcmd::kUnitPanel).enabled);
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kUnitPanel));
     QApplication::processEvents();
     EXPECT_TRUE(Panel()->isVisible());
     EXPECT_EQ(MarkupText(*view), withUnit);
@@ -87,8 +86,8 @@ TEST_F(ViewDialogServicesTest, UnitPanelOpensFromItsCommandAndFromAUnitsProperti
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
     for (int i = 0; i < 12; ++i) QTest::keyClick(view, Qt::Key_Right);
     QApplication::processEvents();
-    EXPECT_TRUE(view->CommandStateOf(kPropertiesCommand).enabled) << "Properties is offered for a unit";
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kPropertiesCommand));
+    EXPECT_TRUE(view->CommandStateOf(viewcmd::kObjectProperties).enabled) << "Properties is offered for a unit";
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kObjectProperties));
     QApplication::processEvents();
     EXPECT_TRUE(Panel()->isVisible());
     EXPECT_EQ(PanelText(), "Length / kilometre (km)");
@@ -98,7 +97,7 @@ TEST_F(ViewDialogServicesTest, UnitPanelOpensFromItsCommandAndFromAUnitsProperti
     // A change elsewhere and a save: the file holds the unit as it was.
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     ASSERT_TRUE(Type(*view, u"!"));
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSaveCommand));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kFileSave));
     QApplication::processEvents();
     std::ifstream saved(path);
     const std::string file((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
@@ -135,7 +134,7 @@ TEST_F(ViewDialogServicesTest, UnitPanelInsertsAndReplacesUnits)
         ASSERT_NE(view, nullptr);
         QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
         for (int i = 0; i < c.right; ++i) QTest::keyClick(view, Qt::Key_Right);
-        ASSERT_TRUE(app_->MainFrame()->OnCommand(kUnitPanelCommand));
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kUnitPanel));
         // A unit to replace: one the panel put there.
         if (c.replace && c.expected) {
             ASSERT_TRUE(ChooseUnit("Length", "kilometre (km)"));

@@ -489,7 +489,6 @@ TEST_F(ViewInput, UndoGoesBackEditByEditAndRedoComesForwardEachStepPaintedAtOnce
         return view->ScreenDevice()->Image()->copy(page.rect());
     };
     constexpr int kEdits = 12;
-    constexpr unsigned kUndo = 57643, kRedo = 57644;
     std::vector<std::string> texts{Text(*view)};
     std::vector<QImage> pictures{shown()};
     for (int i = 0; i < kEdits; ++i) {
@@ -503,15 +502,15 @@ TEST_F(ViewInput, UndoGoesBackEditByEditAndRedoComesForwardEachStepPaintedAtOnce
     }
     for (int step = 1; step <= kEdits; ++step) {
         SCOPED_TRACE(step);
-        EXPECT_TRUE(view->CommandStateOf(kUndo).enabled) << "Undo is offered";
+        EXPECT_TRUE(view->CommandStateOf(viewcmd::kEditUndo).enabled) << "Undo is offered";
         QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(Text(*view), texts[kEdits - step]);
         EXPECT_EQ(shown(), pictures[kEdits - step]) << "the undone step is painted";
     }
-    EXPECT_FALSE(view->CommandStateOf(kUndo).enabled) << "nothing is left to undo";
+    EXPECT_FALSE(view->CommandStateOf(viewcmd::kEditUndo).enabled) << "nothing is left to undo";
     for (int step = 1; step <= kEdits; ++step) {
         SCOPED_TRACE(step);
-        EXPECT_TRUE(view->CommandStateOf(kRedo).enabled) << "Redo is offered";
+        EXPECT_TRUE(view->CommandStateOf(viewcmd::kEditRedo).enabled) << "Redo is offered";
         QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
         EXPECT_EQ(Text(*view), texts[step]);
         EXPECT_EQ(shown(), pictures[step]) << "the redone step is painted";
@@ -806,7 +805,7 @@ TEST_F(ViewInput, TheKeysTheMenusShowRunTheMenusCommands)
     // File > Exit asks about the changed document, then ends the program.
     answers_ = {afx::IDNO};
     shown_.clear();
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(57665));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kAppExit));
     EXPECT_EQ(shown_.size(), 1u) << "the save prompt";
     EXPECT_TRUE(app_->QuitPosted());
     EXPECT_FALSE(app_->MainFrame()->isVisible());
@@ -896,7 +895,7 @@ TEST_F(ViewInput, AFormulaTypedByKeysIsPaintedAsItsSavedTextOpensAgain)
 // offered back as "Undo Deletion").
 TEST_F(ViewInput, TheUndoItemNamesTheEditTheUserMadeLast)
 {
-    constexpr unsigned kUndo = 57643, kUndoFormat = 6670;
+    constexpr unsigned kUndoFormat = 6670;
     const struct {
         const char* what;
         std::function<void(LumenwriteView*)> edit;
@@ -942,7 +941,7 @@ TEST_F(ViewInput, TheUndoItemNamesTheEditTheUserMadeLast)
         c.edit(view);
         ASSERT_NE(Text(*view), before) << "the edit was made";
         QApplication::processEvents();
-        QAction* undo = app_->MainFrame()->FindCommandAction(kUndo);
+        QAction* undo = app_->MainFrame()->FindCommandAction(viewcmd::kEditUndo);
         ASSERT_NE(undo, nullptr);
         QMenu* edit = nullptr;
         for (QAction* item : app_->MainFrame()->menuBar()->actions())
@@ -1032,7 +1031,6 @@ TEST_F(ViewInput, TypingInAReadOnlyFileIsSavedInTheModeTheUserChooses)
 // middle and the end of a paragraph), and redone give back the edits.
 TEST_F(ViewInput, UndoingASplitParagraphGivesBackTheDocumentAsItWas)
 {
-    constexpr unsigned kUndo = 57643;
     const struct {
         const char* name;
         int rightMoves;  // from the document's start
@@ -1055,7 +1053,7 @@ TEST_F(ViewInput, UndoingASplitParagraphGivesBackTheDocumentAsItWas)
         QTest::keyClick(view, Qt::Key_Return);
         const std::string edited = Text(*view);
         ASSERT_NE(edited, before);
-        for (int guard = 0; guard < 10 && view->CommandStateOf(kUndo).enabled; ++guard)
+        for (int guard = 0; guard < 10 && view->CommandStateOf(viewcmd::kEditUndo).enabled; ++guard)
             QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(Text(*view), before);
         for (int guard = 0; guard < 10 && view->Controller()->CanRedo(); ++guard) QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
@@ -1070,7 +1068,6 @@ TEST_F(ViewInput, UndoingASplitParagraphGivesBackTheDocumentAsItWas)
 // again, so the text after the display vanished from the window).
 TEST_F(ViewInput, UndoingTheDeletionOfADisplayPaintsEveryParagraphItBringsBack)
 {
-    constexpr unsigned kUndo = 57643;
     const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { return std::make_pair(k, m); };
     const struct {
         const char* name;
@@ -1103,7 +1100,7 @@ TEST_F(ViewInput, UndoingTheDeletionOfADisplayPaintsEveryParagraphItBringsBack)
         const QImage picture = shown();
         for (const auto& [k, modifiers] : c.keys) QTest::keyClick(view, k, modifiers);
         ASSERT_NE(Text(*view), before);
-        for (int guard = 0; guard < 10 && Text(*view) != before && view->CommandStateOf(kUndo).enabled; ++guard)
+        for (int guard = 0; guard < 10 && Text(*view) != before && view->CommandStateOf(viewcmd::kEditUndo).enabled; ++guard)
             QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(Text(*view), before);
         // The range the undo leaves shows what came back; without it the
@@ -1120,7 +1117,6 @@ TEST_F(ViewInput, UndoingTheDeletionOfADisplayPaintsEveryParagraphItBringsBack)
 // two did nothing either.
 TEST_F(ViewInput, ARangeOverSeveralParagraphsIsReplacedAndComesBackWhole)
 {
-    constexpr unsigned kUndo = 57643;
     const struct {
         const char* name;
         int lines;  // Shift+Down from the first paragraph's second letter
@@ -1157,7 +1153,7 @@ TEST_F(ViewInput, ARangeOverSeveralParagraphsIsReplacedAndComesBackWhole)
         const std::string edited = Text(*view);
         EXPECT_NE(edited.find(std::string(">") + c.result + "}"), std::string::npos) << edited;
         EXPECT_NE(edited.find("The end."), std::string::npos) << edited;
-        for (int guard = 0; guard < 10 && Text(*view) != before && view->CommandStateOf(kUndo).enabled; ++guard)
+        for (int guard = 0; guard < 10 && Text(*view) != before && view->CommandStateOf(viewcmd::kEditUndo).enabled; ++guard)
             QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(Text(*view), before);
         QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);

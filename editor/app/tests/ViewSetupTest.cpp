@@ -49,8 +49,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace viewcmd;
 
-constexpr unsigned kPageSetup = 0xE105;
-constexpr unsigned kSave = 57603;
 
 std::string RunTool(const QString& program, const QStringList& arguments)
 {
@@ -223,7 +221,7 @@ TEST_F(ViewSetup, ThePageSetupIsKeptWithTheDocumentAndPrintingFollowsIt)
 {
     LumenwriteView* view = OpenLong("setup.tex", 40);
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->CommandStateOf(kPageSetup).enabled);
+    EXPECT_TRUE(view->CommandStateOf(viewcmd::kFilePageSetup).enabled);
     bool accept = false;
     AnswerSheet([&](CLWZPropertySheet& sheet) {
         if (!accept || !sheet.SetActivePage(0)) return false;
@@ -237,14 +235,14 @@ TEST_F(ViewSetup, ThePageSetupIsKeptWithTheDocumentAndPrintingFollowsIt)
         LayoutField<QLineEdit>(sheet, "First page: header")->setText("Title page");
         return FillNumbering(sheet, 4, "3");
     });
-    ASSERT_TRUE(Run(kPageSetup));
+    ASSERT_TRUE(Run(viewcmd::kFilePageSetup));
     EXPECT_EQ(sheetTitle_, "Page Setup");
     EXPECT_EQ(pageTemplates_, (std::vector<unsigned>{6451, 6464}));
     EXPECT_EQ(view->GetDocument().GetPageSetup().paperWidth, 612) << "cancelled: nothing changes";
     EXPECT_FALSE(view->GetDocument().IsModified());
 
     accept = true;
-    ASSERT_TRUE(Run(kPageSetup));
+    ASSERT_TRUE(Run(viewcmd::kFilePageSetup));
     const PageSetup& setup = view->GetDocument().GetPageSetup();
     EXPECT_EQ(setup.paperWidth, 842);
     EXPECT_EQ(setup.paperHeight, 595);
@@ -269,7 +267,7 @@ TEST_F(ViewSetup, ThePageSetupIsKeptWithTheDocumentAndPrintingFollowsIt)
     EXPECT_NE(pages[1].find("Running head"), std::string::npos) << pages[1];
 
     // Saved and opened again: the same setup, the same pages.
-    ASSERT_TRUE(Run(kSave));
+    ASSERT_TRUE(Run(viewcmd::kFileSave));
     app_.reset();
     view = Start({documents_ + "/setup.tex"}) ? app_->ActiveView() : nullptr;
     ASSERT_NE(view, nullptr);
@@ -313,7 +311,7 @@ TEST_F(ViewSetup, TheLayoutPageTakesLengthsInTheChosenUnit)
             LayoutField<QLineEdit>(sheet, "Left margin")->setText(c.typed);
             return true;
         });
-        ASSERT_TRUE(Run(kPageSetup));
+        ASSERT_TRUE(Run(viewcmd::kFilePageSetup));
         EXPECT_EQ(alerts.ids, c.alerts);
         EXPECT_EQ(view->GetDocument().GetPageSetup().margins[0], c.points);
     }
@@ -328,14 +326,14 @@ TEST_F(ViewSetup, TheLayoutPageTakesLengthsInTheChosenUnit)
         units->setCurrentIndex(1);
         return true;
     });
-    ASSERT_TRUE(Run(kPageSetup));
+    ASSERT_TRUE(Run(viewcmd::kFilePageSetup));
     EXPECT_EQ(shownUnit, 3);
     AnswerSheet([&](CLWZPropertySheet& sheet) {
         shownUnit = sheet.Page(0)->findChild<QComboBox*>("6136")->currentIndex();
         shown = LayoutField<QLineEdit>(sheet, "Left margin")->text().toStdString();
         return false;
     });
-    ASSERT_TRUE(Run(kPageSetup));
+    ASSERT_TRUE(Run(viewcmd::kFilePageSetup));
     EXPECT_EQ(shownUnit, 1);
     EXPECT_EQ(shown, "0.63");
 }
@@ -369,7 +367,7 @@ TEST_F(ViewSetup, TheNumberingPageWritesTheCountersSlotOrSaysWhyNot)
         AlertIds alerts;
         const bool modifiedBefore = view->GetDocument().IsModified();
         AnswerSheet([&](CLWZPropertySheet& sheet) { return FillNumbering(sheet, c.row, c.first) && !c.cancel; });
-        ASSERT_TRUE(Run(kPageSetup));
+        ASSERT_TRUE(Run(viewcmd::kFilePageSetup));
         EXPECT_EQ(startPage_, first ? 0 : 1) << "the page shown last is shown first";
         first = false;
         EXPECT_EQ(Slot42(*view), c.slot);
@@ -381,7 +379,7 @@ TEST_F(ViewSetup, TheNumberingPageWritesTheCountersSlotOrSaysWhyNot)
     EXPECT_EQ(setup.numberStyle, 2);
     EXPECT_EQ(setup.firstPageNumber, 12);
 
-    ASSERT_TRUE(Run(kSave));
+    ASSERT_TRUE(Run(viewcmd::kFileSave));
     std::ifstream in(documents_ + "/numbers.tex");
     const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(saved.find("Counters=Alph,12"), std::string::npos) << saved;

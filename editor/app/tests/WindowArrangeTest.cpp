@@ -92,7 +92,7 @@ TEST_F(WindowArrange, CascadeAndTileArrangeTheDocumentWindows)
     Windows().back()->showMaximized();
     QApplication::processEvents();
 
-    ASSERT_TRUE(frame->OnCommand(57650));
+    ASSERT_TRUE(frame->OnCommand(viewcmd::kWindowCascade));
     QApplication::processEvents();
     const QSize area = frame->MDIClient()->viewport()->size();
     std::vector<QMdiSubWindow*> windows = Windows();
@@ -107,7 +107,7 @@ TEST_F(WindowArrange, CascadeAndTileArrangeTheDocumentWindows)
         EXPECT_EQ(windows[i]->size(), QSize(area.width() - 2 * step.x(), area.height() - 2 * step.y()));
     }
 
-    ASSERT_TRUE(frame->OnCommand(57651));
+    ASSERT_TRUE(frame->OnCommand(viewcmd::kWindowTile));
     QApplication::processEvents();
     windows = Windows();
     int covered = 0;
@@ -133,7 +133,7 @@ TEST_F(WindowArrange, NewWindowOpensAnotherViewAndOneWindowIsNothingToArrange)
     ASSERT_EQ(Windows().size(), 1u);
     Windows().front()->showMaximized();
     QApplication::processEvents();
-    for (unsigned command : {57650u, 57651u}) {
+    for (unsigned command : {viewcmd::kWindowCascade, viewcmd::kWindowTile}) {
         SCOPED_TRACE(command);
         frame->SetBarText(6, "");
         ASSERT_TRUE(frame->OnCommand(command));
@@ -142,14 +142,14 @@ TEST_F(WindowArrange, NewWindowOpensAnotherViewAndOneWindowIsNothingToArrange)
     }
 
     LumenwriteDoc* document = app_->Documents().front();
-    ASSERT_TRUE(frame->OnCommand(57648));
+    ASSERT_TRUE(frame->OnCommand(viewcmd::kWindowNew));
     QApplication::processEvents();
     ASSERT_EQ(Windows().size(), 2u);
     EXPECT_EQ(document->Views().size(), 2u);
     EXPECT_EQ(app_->Documents().size(), 1u);
     EXPECT_EQ(app_->ActiveView(), document->Views().back());
     frame->SetBarText(6, "");
-    ASSERT_TRUE(frame->OnCommand(57651));
+    ASSERT_TRUE(frame->OnCommand(viewcmd::kWindowTile));
     QApplication::processEvents();
     EXPECT_EQ(frame->StatusBar().PaneText(0), "");
     const std::vector<QMdiSubWindow*> windows = Windows();

@@ -141,8 +141,6 @@ protected:
 
 // File > Exit ends the program and is tried by a person's hand
 // (app_desktop_exit).
-constexpr unsigned kExit = 57665;
-constexpr unsigned kDocumentManager = 0x19B8;
 
 TEST_F(MenuCommands, EveryEnabledCommandDoesSomethingTheUserSees)
 {
@@ -160,12 +158,12 @@ TEST_F(MenuCommands, EveryEnabledCommandDoesSomethingTheUserSees)
     });
     std::vector<std::string> silent;
     for (const auto& [command, name] : commands) {
-        if (command == kExit) continue;
+        if (command == viewcmd::kAppExit) continue;
         SCOPED_TRACE(name);
         ASSERT_NE(Prepare(path), nullptr);
         // The document manager is a program of its own, which would stay
         // open after the test: one that ends at once stands in for it.
-        if (command == kDocumentManager) app_->Settings()->WriteString(1317, 1318, TextString("true"), RegistryStore::kHiveUser);
+        if (command == viewcmd::kDocumentManager) app_->Settings()->WriteString(1317, 1318, TextString("true"), RegistryStore::kHiveUser);
         const auto text = [](LumenwriteView& view) { return MarkupText(view); };
         const Seen before = Look(*app_, text);
         const std::size_t alerts = shown_.size();
@@ -187,7 +185,7 @@ TEST_F(MenuCommands, EveryEnabledCommandDoesSomethingTheUserSees)
         app_->MainFrame()->OnCommand(command);
         // What the command starts may answer a moment later; a typesetting
         // run answers when its programs have ended.
-        const bool typesetting = command >= 6611 && command <= 6629;
+        const bool typesetting = command >= viewcmd::kFirstTypesetCommand && command <= viewcmd::kLastTypesetCommand;
         bool visible = false;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(typesetting ? 30 : 3);
         do {

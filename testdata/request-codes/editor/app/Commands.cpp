@@ -1,7 +1,8 @@
 // Command ids written in hex in the application's code, once of each kind
-// the check reports; the named ones, ids of other ranges, a decimal id
-// (the check cannot tell it from other numbers) and the comment's 0x19B0
-// are not reported.
+// the check reports (the frame's 0xE122 as a case label of a switch over
+// command ids); the named ones, a decimal id compared (the check cannot
+// tell it from other numbers there) and the comment's 0x19B0 are not
+// reported.
 #include "ViewCommands.h"
 
 namespace {
