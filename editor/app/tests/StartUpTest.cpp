@@ -22,6 +22,7 @@
 #include "AppResources.h"
 #include "AutoSubstitutions.h"
 #include "FileTypeList.h"
+#include "CommandIds.h"
 #include "FontTables.h"
 #include "RecentFileList.h"
 #include "SplashDialog.h"
