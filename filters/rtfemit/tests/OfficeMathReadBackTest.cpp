@@ -41,6 +41,27 @@ std::string Unescape(std::string s)
     return s;
 }
 
+// The file converted by LibreOffice to a flat document: its text, empty
+// when the conversion failed.
+std::string Converted(const fs::path& dir, const std::string& rtf)
+{
+    std::ofstream(dir / "formulas.rtf", std::ios::binary) << rtf;
+    lw::proc::StartOptions options;
+    options.argv = {"soffice",    "-env:UserInstallation=file://" + (dir / "profile").string(),
+                    "--headless", "--convert-to",
+                    "fodt",       "--outdir",
+                    dir.string(), (dir / "formulas.rtf").string()};
+    options.workingDir = dir.string();
+    options.stdoutFile = (dir / "soffice.log").string();
+    options.stderrToStdout = true;
+    const auto office = lw::proc::Process::Start(options);
+    EXPECT_TRUE(office) << "soffice (Debian package libreoffice-writer-nogui) is missing";
+    if (!office || !office->Wait(180000) || !office->Status().exited || office->Status().code != 0) return {};
+    std::stringstream flat;
+    flat << std::ifstream(dir / "formulas.fodt").rdbuf();
+    return flat.str();
+}
+
 TEST(OfficeMathOffice, FormulasReadBackAsTheirFormulaText)
 {
     // LibreOffice's own spellings: ^ and rsub/rsup for scripts, csub for a
@@ -82,22 +103,8 @@ TEST(OfficeMathOffice, FormulasReadBackAsTheirFormulaText)
         rtf += "\\par " + rtfemit::OfficeMathGroup(math, "[not read]") + "\n";
     }
     rtf += "}\n";
-    std::ofstream(dir / "formulas.rtf", std::ios::binary) << rtf;
-
-    lw::proc::StartOptions options;
-    options.argv = {"soffice",    "-env:UserInstallation=file://" + (dir / "profile").string(),
-                    "--headless", "--convert-to",
-                    "fodt",       "--outdir",
-                    dir.string(), (dir / "formulas.rtf").string()};
-    options.workingDir = dir.string();
-    options.stdoutFile = (dir / "soffice.log").string();
-    options.stderrToStdout = true;
-    const auto office = lw::proc::Process::Start(options);
-    ASSERT_TRUE(office) << "soffice (Debian package libreoffice-writer-nogui) is missing";
-    ASSERT_TRUE(office->Wait(180000) && office->Status().exited && office->Status().code == 0);
-    std::stringstream flat;
-    flat << std::ifstream(dir / "formulas.fodt").rdbuf();
-    const std::string text = flat.str();
+    const std::string text = Converted(dir, rtf);
+    ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find("[not read]"), std::string::npos);
     std::vector<std::string> read;
     const std::regex annotation("<annotation[^>]*>([^<]*)</annotation>");
@@ -109,6 +116,32 @@ TEST(OfficeMathOffice, FormulasReadBackAsTheirFormulaText)
     }
     ASSERT_EQ(read.size(), std::size(cases)) << "formula objects read (libreoffice-math-nogui installed?)";
     for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i], Squeeze(cases[i].formula)) << cases[i].tex;
+    fs::remove_all(dir);
+}
+
+TEST(OfficeMathOffice, AFormulaFirstInItsRowStaysInItsCell)
+{
+    // The RTF export writes Office Math only for a formula that stands first
+    // in a table's row: there LibreOffice's reader sets it in its own cell.
+    const fs::path dir = fs::temp_directory_path() / ("rtfemit-officemath-cell-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const auto r = eqbridge::ConvertTex("$x^2$");
+    ASSERT_TRUE(r.ok);
+    const std::string formula = rtfemit::OfficeMathGroup(rtfemit::OfficeMathFromEquationData(r.data), "[not read]");
+    const std::string row = "\\trowd\\cellx3000\\cellx6000\n";
+    const std::string text = Converted(dir, "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\f0\n\\pard Before.\\par\n" + row +
+                                                "\\pard\\intbl upper\\cell\n\\pard\\intbl right\\cell\\row\n" + row + "\\pard\\intbl " +
+                                                formula + " lower\\cell\n\\pard\\intbl right\\cell\\row\n\\pard After.\\par}\n");
+    ASSERT_FALSE(text.empty());
+    // The second row's first cell: the formula, then its word.
+    const std::size_t rows = text.find("<table:table-row", text.find("<table:table-row") + 1);
+    ASSERT_NE(rows, std::string::npos) << "a table of two rows";
+    const std::size_t cell = text.find("<table:table-cell", rows);
+    const std::size_t object = text.find("<math", cell);
+    EXPECT_LT(object, text.find("lower", cell)) << text;
+    EXPECT_LT(text.find("upper"), object);
+    EXPECT_EQ(text.find("[not read]"), std::string::npos);
     fs::remove_all(dir);
 }
 
