@@ -15,6 +15,7 @@
 #include "CompoundFile.h"
 #include "FilterInterface.h"
 #include "GraphicsState.h"
+#include "OfficeMath.h"
 #include "Restructure.h"
 #include "RtfTables.h"
 #include "RtfWriter.h"
@@ -320,6 +321,7 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize, con
     // centre tab stop for the formula, a right one at the text's width
     // (RTF's default page: 12240 twips, 1800 of margin each side).
     const bool numbered = display && !number.empty();
+    const bool rowStart = RtfAtRowStart(out);
     out += !display ? " " : numbered ? "{\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab " : "{\\par\\qc";
     p.accumulator.clear();
     const EquationConvertProc convert = display ? p.entries.convertDisplay : p.entries.convertInline;
@@ -347,15 +349,23 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize, con
         }
     }
     const std::size_t digits = p.accumulator.size();
+    std::string formula;
     if (kind != 0 && digits > 0 && digits <= kMaxEquationDigits)
         // Without its picture an object gets a blank pixel: word processors
         // take an object only with a picture, and they draw the equation
         // themselves.
-        out += EquationObjectGroup(kind, p.accumulator, picture.empty() ? kBlankPicture : picture);
+        formula = EquationObjectGroup(kind, p.accumulator, picture.empty() ? kBlankPicture : picture);
     else
         // A formula without picture or object stays its TeX text, as its
         // author wrote it.
-        out += !picture.empty() ? picture : OnlySpace(filtercore::AuthorTex(tex)) ? std::string() : Escaped(filtercore::AuthorTex(tex));
+        formula = !picture.empty() ? picture : OnlySpace(filtercore::AuthorTex(tex)) ? std::string() : Escaped(filtercore::AuthorTex(tex));
+    // In a table's cell LibreOffice drops an embedded object (it keeps its
+    // picture), but it keeps Office Math, with the object inside for readers
+    // that know no Office Math. Its reader sets Office Math at the start of
+    // the row, whichever cell holds it: a formula anywhere else in a row
+    // would move, so only one that stands first in its row is written so.
+    const std::string oMath = digits > 0 && rowStart ? OfficeMathFromHex(p.accumulator) : std::string();
+    out += oMath.empty() ? formula : OfficeMathGroup(oMath, formula);
     if (numbered) out += "\\tab " + Escaped(number);
     out += display ? "\\par}" : " ";
 }

@@ -63,6 +63,10 @@ struct ExportState {
     unsigned long random = 1;  // the list identifiers' generator, never seeded
     int keptText = 0;  // inside text the reader kept as written (RtfWriteKeptTextItem)
     int tableDepth = 0;  // tables being written, one inside another's cell
+    // Where the row being written starts its first cell: the text written
+    // into and its length there (null: in no row's first cell).
+    const std::string* rowStartText = nullptr;
+    std::size_t rowStartLength = 0;
 };
 
 ExportState& S()
@@ -1728,6 +1732,13 @@ bool HasOwnFormat(const Node* cell)
 
 }  // namespace
 
+bool RtfAtRowStart(const std::string& out)
+{
+    // Only a table of its own: a nested table's row starts inside a cell
+    // of the table round it.
+    return S().tableDepth == 1 && S().rowStartText == &out && out.size() == S().rowStartLength;
+}
+
 void RtfWriteTable(const TableNode* table, std::string& out)
 {
     // A table inside a table's cell is nested as RTF nests tables (its
@@ -1779,9 +1790,12 @@ void RtfWriteTable(const TableNode* table, std::string& out)
             out += cellStart;
             const Node* cell = row ? row->ChildAt(j) : nullptr;
             const bool columnText = cell && !HasOwnFormat(cell);
+            S().rowStartText = j == 1 ? &out : nullptr;
+            S().rowStartLength = out.size();
             if (columnText) RtfWriteContent(ColumnText(table, j, 4), 0, out);
             RtfWriteContent(cell, 0, out);
             if (columnText) RtfWriteContent(ColumnText(table, j, 5), 0, out);
+            S().rowStartText = nullptr;
             out += depth == 1 ? "\\cell" : "\\nestcell";
         }
         if (depth == 1) out += "\\row\n";

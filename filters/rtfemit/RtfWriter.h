@@ -59,6 +59,9 @@ class TableNode;
 void RtfWriteEnvironment(const EnvironmentNode* environment, int level);
 void RtfWriteChildren(const std::vector<Node*>& children, std::size_t from);
 void RtfWriteTable(const TableNode* table, std::string& out);
+// Whether text written into out now stands first in a table's row (at
+// the start of its first cell, nothing before it in the row).
+bool RtfAtRowStart(const std::string& out);
 // The list table and the list override table of a document tree.
 void RtfBuildListTables(const Composite* root, std::string& lists, std::string& overrides);
 

@@ -412,3 +412,42 @@ TEST_F(FormulaTest, AnEquationLibraryThatDoesNotStartLeavesPictures)
     EXPECT_FALSE(RtfUseEquationEntryPoints({nullptr, &ConvertEquation, &ConvertEquation}));
     EXPECT_EQ(Formula("\\EQN{x}"), "{\\par\\qc{\\pict\\pngblip 504943}\\par}");
 }
+
+TEST_F(FormulaTest, AFormulaFirstInATableRowIsOfficeMathAroundItsObject)
+{
+    // LibreOffice drops an object in a cell but keeps Office Math, which its
+    // reader sets at the start of the row: a formula standing there is
+    // written as Office Math with its object inside; one after text or in
+    // a later cell stays the object alone, in its place.
+    host_->equationData = "03010103010a01028378000000";  // the formula "x"
+    host_->renders = false;
+    StyleSections().clear();
+    RtfTables() = RtfTableState();
+    const fs::path target = folder_ / "cells.rtf";
+    ASSERT_EQ(RtfOpenOutput(FileSpec(TextString(target.string().c_str())), FileSpec(),
+                            TextString((std::string(LW_TESTDATA_DIR) + "/rtfemit").c_str()), TextString(), TextString()),
+              1);
+    FilterInfo info;
+    info.SetText(26, "documents.cst", 13);
+    RtfPutDocInfo(&info);
+    ByteBuffer buffer("038<p type=\"texpara\" tag=\"Body Text\" >$x$ before \\TABLE{2,2}{c}\\VR{}\\HR{}"
+                      "\\CELL{$x$ first}\\CELL{$x$ second}\\CELL{third $x$}\\CELL{fourth}");
+    buffer.AppendByte(0);
+    RtfPutToken(&buffer, 0, 0);
+    int count = 0;
+    ASSERT_EQ(RtfCloseOutput(&count), 1);
+    std::ifstream written(target, std::ios::binary);
+    std::ostringstream file;
+    file << written.rdbuf();
+    StyleSections().clear();
+    RtfTables() = RtfTableState();
+    const std::string text = file.str();
+    const std::string object = EquationObjectGroup(1, host_->equationData, "");
+    const std::string objectStart = object.substr(0, object.find("{\\result"));
+    const std::size_t first = text.find("\\pard\\intbl  {\\mmath{\\*\\moMath {\\mr x}}{\\mmathPict " + objectStart);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("{\\mmath{"), text.rfind("{\\mmath{")) << "one formula stands first in its row";
+    EXPECT_NE(text.find("\\pard\\intbl  " + objectStart), std::string::npos) << "the second cell's formula is an object";
+    EXPECT_NE(text.find("\\pard\\intbl third  " + objectStart), std::string::npos) << "a formula after text is an object";
+    EXPECT_LT(text.find(objectStart), text.find("before")) << "outside a table a formula is an object";
+}
