@@ -400,6 +400,33 @@ std::optional<std::string> SpelledSource(const Composite* content)
     return source;
 }
 
+// The length of a horizontal space (\hspace{1em}, \hspace*{1em}) at
+// children[i], or null: the command table gives \hspace one argument, so
+// a star is that argument and the length is the group after it (last
+// then names the group, which the caller passes over).
+const Composite* HorizontalSpaceLength(const std::vector<Node*>& children, std::size_t i, std::size_t& last)
+{
+    last = i;
+    const auto* c = dynamic_cast<const Composite*>(children[i]);
+    if (!c || c->Name() != "\\hspace") return nullptr;
+    const auto* argument = dynamic_cast<const Composite*>(c->ChildAt(1));
+    const auto* star = argument && argument->Count() == 1 ? dynamic_cast<const CharNode*>(argument->ChildAt(1)) : nullptr;
+    if (!star || star->Char() != '*') return argument;
+    const auto* group = i + 1 < children.size() ? dynamic_cast<const Composite*>(children[i + 1]) : nullptr;
+    if (!group || group->Name() != "group") return nullptr;
+    last = i + 1;
+    return dynamic_cast<const Composite*>(group->ChildAt(1));
+}
+
+// A horizontal space as wide as a blank between words, or wider, reads as
+// a blank: the words on either side stay apart (\hspace* too, whose
+// space TeX keeps at a line's start as well).
+void WriteHorizontalSpace(const Composite* length, std::string& out)
+{
+    const std::optional<std::string> source = length ? SpelledSource(length) : std::nullopt;
+    if (source && filtercore::SetsBlank("\\hskip " + *source)) out += " ";
+}
+
 // Whether a command the reader kept (\QTO) is a length assigned or
 // skipped and nothing else ("\parindent 0pt", "\setlength{\gap}{2cm}"),
 // which prints nothing (blank: a horizontal space as wide as a blank
@@ -527,6 +554,9 @@ void WriteExpansion(const Composite* content, std::string& out)
         } else if (!definition && TakesDimension(name)) {
             i = SkipDimension(children, i + 1, name == "\\penalty") - 1;
             silent = false;
+        } else if (std::size_t last = i; !definition && HorizontalSpaceLength(children, i, last) != nullptr && last > i) {
+            WriteHorizontalSpace(HorizontalSpaceLength(children, i, last), out);
+            i = last;
         } else {
             if (!definition) RtfWriteContent(c, 0, out);
             if (!definition && EndsWithXspace(c) && XspaceSetsBlank(i + 1 < children.size() ? children[i + 1] : nullptr)) out += ' ';
@@ -1285,9 +1315,13 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         for (std::size_t i = 0; i < children.size(); ++i) {
             std::size_t run = 0;
             while (run < 3 && isHyphen(i + run)) ++run;
+            std::size_t last = i;
             if (run >= 2) {
                 out += run == 3 ? "\\emdash " : "\\endash ";
                 i += run - 1;
+            } else if (const Composite* length = HorizontalSpaceLength(children, i, last); last > i) {
+                WriteHorizontalSpace(length, out);
+                i = last;
             } else if (EndsWithXspace(children[i])) {
                 WriteTextItem(children[i], fontSize, out);
                 if (XspaceSetsBlank(i + 1 < children.size() ? children[i + 1] : nullptr)) out += ' ';
@@ -1425,11 +1459,10 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             out += "}";
         }
     } else if (name == "\\hspace") {
-        // A horizontal space as wide as a blank between words, or wider,
-        // reads as a blank: the words on either side stay apart.
+        // Met alone: a starred one's length is the group after it, which
+        // the loops over a text's items read (HorizontalSpaceLength).
         const auto* length = dynamic_cast<const Composite*>(c->ChildAt(1));
-        const std::optional<std::string> source = length ? SpelledSource(length) : std::nullopt;
-        if (source && filtercore::SetsBlank("\\hskip " + *source)) out += " ";
+        WriteHorizontalSpace(length, out);
     } else if (name == "\\quad") {
         out += " ";
     } else if (name == "\\qquad") {

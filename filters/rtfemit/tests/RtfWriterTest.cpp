@@ -460,6 +460,12 @@ TEST_F(RtfWriterTest, TextTheReaderKeptAsTex)
         {"\\QEXP{a\\textemdash b\\textquoteright s}", "a\\uc0\\u8212 b\\uc0\\u8217 s"},
         {"\\QTO{thanks}{\\thanks{About \\textsf{cases} v3}}", "{\\chftn{\\footnote\\chftn About cases v3\\par}}"},
         {"a$\\!$b $\\quad \\,$c", "a  b   c"},  // blanks around a formula stand
+        // LaTeX's own text symbols print their characters, kept alone or in an expansion.
+        {"\\QTO{textcopyright}{\\textcopyright{}} 2020 \\QEXP{by \\textdagger\\ us}", "\\uc0\\u169  2020 by \\uc0\\u8224  us"},
+        // A space a blank wide or wider keeps the words apart, starred or not,
+        // in the text and in an expansion; a thinner one joins them.
+        {"Name\\hspace*{2em}Sign\\hspace{1cm}Date\\hspace*{0pt}d", "Name Sign Dated"},
+        {"\\QEXP{Place\\hspace*{3em}Seal\\hspace*{.1pt}s}", "Place Seals"},
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.body), c.rtf) << c.body;
 }
