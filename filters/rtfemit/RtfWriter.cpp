@@ -713,6 +713,23 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
 
 namespace {
 
+// Whether an expansion hands over to internal commands: a control word
+// with "@" in its name, which only code read with "@" as a letter (a
+// package, a preamble after \makeatletter) can name. What those print
+// only TeX can tell; written here they would be pieces of their names.
+bool HoldsInternalCommands(std::string_view expansion)
+{
+    for (std::size_t at = expansion.find('\\'); at != std::string_view::npos; at = expansion.find('\\', at + 1)) {
+        std::size_t end = at + 1;
+        bool internal = false, letter = false;
+        for (; end < expansion.size() && (std::isalpha(static_cast<unsigned char>(expansion[end])) || expansion[end] == '@'); ++end)
+            (expansion[end] == '@' ? internal : letter) = true;
+        if (internal && letter) return true;
+        at = std::max(at, end - 1);
+    }
+    return false;
+}
+
 // A command or environment of the document's own that the reader kept
 // (\QTO{name}{\name...}, or \QTO{name}{arguments} where an instance of
 // the environment begins) prints the text of its expansion, written as
@@ -730,7 +747,7 @@ void ExpandKeptCommands(std::string& text, filtercore::DocumentMacros& macros)
         const std::size_t end = filtercore::BraceGroupEnd(text, nameEnd + 1);
         if (end == std::string::npos) continue;
         std::string kept = text.substr(nameEnd + 2, end - nameEnd - 3);
-        if (!macros.ExpandKept(name, kept)) continue;
+        if (!macros.ExpandKept(name, kept) || HoldsInternalCommands(kept)) continue;
         text.replace(at, end - at, "\\QEXP{" + kept + "}");
     }
 }
@@ -897,8 +914,13 @@ void ReadInOrder(std::string& text, filtercore::DocumentMacros& macros)
                     continue;
                 }
                 std::string expansion = end == std::string::npos ? std::string() : text.substr(nameEnd + 2, end - nameEnd - 3);
-                if (end != std::string::npos && !kept.empty() &&
-                    ((macros.Defines(kept) && macros.ExpandKept(kept, expansion)) || PackageTextCommand(kept, expansion))) {
+                // One whose expansion hands over to internal commands prints
+                // the text it was given, as one the writer cannot expand.
+                const std::string given = expansion;
+                const bool expanded = end != std::string::npos && !kept.empty() &&
+                                      ((macros.Defines(kept) && macros.ExpandKept(kept, expansion)) || PackageTextCommand(kept, expansion));
+                if (expanded && HoldsInternalCommands(expansion)) expansion = given;
+                else if (expanded) {
                     const std::string shown = "\\QEXP{" + expansion + "}";
                     text.replace(i, end - i, shown);
                     expansionEnd = std::max(expansionEnd, i + shown.size());
