@@ -135,6 +135,7 @@ constexpr Symbol kSymbols[] = {
     {0x20AC, "\\texteuro", false},
     {0x2112, "\\mathcal{L}", true},
     {0x2113, "\\ell", true},
+    {0x2122, "\\texttrademark", false},
     {0x2131, "\\mathcal{F}", true},
     {0x2190, "\\leftarrow", true},
     {0x2191, "\\uparrow", true},

@@ -404,6 +404,33 @@ std::optional<std::string> SpelledSource(const Composite* content)
     return source;
 }
 
+// The length of a horizontal space (\hspace{1em}, \hspace*{1em}) at
+// children[i], or null: the command table gives \hspace one argument, so
+// a star is that argument and the length is the group after it (last
+// then names the group, which the caller passes over).
+const Composite* HorizontalSpaceLength(const std::vector<Node*>& children, std::size_t i, std::size_t& last)
+{
+    last = i;
+    const auto* c = dynamic_cast<const Composite*>(children[i]);
+    if (!c || c->Name() != "\\hspace") return nullptr;
+    const auto* argument = dynamic_cast<const Composite*>(c->ChildAt(1));
+    const auto* star = argument && argument->Count() == 1 ? dynamic_cast<const CharNode*>(argument->ChildAt(1)) : nullptr;
+    if (!star || star->Char() != '*') return argument;
+    const auto* group = i + 1 < children.size() ? dynamic_cast<const Composite*>(children[i + 1]) : nullptr;
+    if (!group || group->Name() != "group") return nullptr;
+    last = i + 1;
+    return dynamic_cast<const Composite*>(group->ChildAt(1));
+}
+
+// A horizontal space as wide as a blank between words, or wider, reads as
+// a blank: the words on either side stay apart (\hspace* too, whose
+// space TeX keeps at a line's start as well).
+void WriteHorizontalSpace(const Composite* length, std::string& out)
+{
+    const std::optional<std::string> source = length ? SpelledSource(length) : std::nullopt;
+    if (source && filtercore::SetsBlank("\\hskip " + *source)) out += " ";
+}
+
 // Whether a command the reader kept (\QTO) is a length assigned or
 // skipped and nothing else ("\parindent 0pt", "\setlength{\gap}{2cm}"),
 // which prints nothing (blank: a horizontal space as wide as a blank
@@ -531,6 +558,9 @@ void WriteExpansion(const Composite* content, std::string& out)
         } else if (!definition && TakesDimension(name)) {
             i = SkipDimension(children, i + 1, name == "\\penalty") - 1;
             silent = false;
+        } else if (std::size_t last = i; !definition && HorizontalSpaceLength(children, i, last) != nullptr && last > i) {
+            WriteHorizontalSpace(HorizontalSpaceLength(children, i, last), out);
+            i = last;
         } else {
             if (!definition) RtfWriteContent(c, 0, out);
             if (!definition && EndsWithXspace(c) && XspaceSetsBlank(i + 1 < children.size() ? children[i + 1] : nullptr)) out += ' ';
@@ -687,6 +717,23 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
 
 namespace {
 
+// Whether an expansion hands over to internal commands: a control word
+// with "@" in its name, which only code read with "@" as a letter (a
+// package, a preamble after \makeatletter) can name. What those print
+// only TeX can tell; written here they would be pieces of their names.
+bool HoldsInternalCommands(std::string_view expansion)
+{
+    for (std::size_t at = expansion.find('\\'); at != std::string_view::npos; at = expansion.find('\\', at + 1)) {
+        std::size_t end = at + 1;
+        bool internal = false, letter = false;
+        for (; end < expansion.size() && (std::isalpha(static_cast<unsigned char>(expansion[end])) || expansion[end] == '@'); ++end)
+            (expansion[end] == '@' ? internal : letter) = true;
+        if (internal && letter) return true;
+        at = std::max(at, end - 1);
+    }
+    return false;
+}
+
 // A command or environment of the document's own that the reader kept
 // (\QTO{name}{\name...}, or \QTO{name}{arguments} where an instance of
 // the environment begins) prints the text of its expansion, written as
@@ -704,7 +751,7 @@ void ExpandKeptCommands(std::string& text, filtercore::DocumentMacros& macros)
         const std::size_t end = filtercore::BraceGroupEnd(text, nameEnd + 1);
         if (end == std::string::npos) continue;
         std::string kept = text.substr(nameEnd + 2, end - nameEnd - 3);
-        if (!macros.ExpandKept(name, kept)) continue;
+        if (!macros.ExpandKept(name, kept) || HoldsInternalCommands(kept)) continue;
         text.replace(at, end - at, "\\QEXP{" + kept + "}");
     }
 }
@@ -871,8 +918,13 @@ void ReadInOrder(std::string& text, filtercore::DocumentMacros& macros)
                     continue;
                 }
                 std::string expansion = end == std::string::npos ? std::string() : text.substr(nameEnd + 2, end - nameEnd - 3);
-                if (end != std::string::npos && !kept.empty() &&
-                    ((macros.Defines(kept) && macros.ExpandKept(kept, expansion)) || PackageTextCommand(kept, expansion))) {
+                // One whose expansion hands over to internal commands prints
+                // the text it was given, as one the writer cannot expand.
+                const std::string given = expansion;
+                const bool expanded = end != std::string::npos && !kept.empty() &&
+                                      ((macros.Defines(kept) && macros.ExpandKept(kept, expansion)) || PackageTextCommand(kept, expansion));
+                if (expanded && HoldsInternalCommands(expansion)) expansion = given;
+                else if (expanded) {
                     const std::string shown = "\\QEXP{" + expansion + "}";
                     text.replace(i, end - i, shown);
                     expansionEnd = std::max(expansionEnd, i + shown.size());
@@ -1289,9 +1341,13 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         for (std::size_t i = 0; i < children.size(); ++i) {
             std::size_t run = 0;
             while (run < 3 && isHyphen(i + run)) ++run;
+            std::size_t last = i;
             if (run >= 2) {
                 out += run == 3 ? "\\emdash " : "\\endash ";
                 i += run - 1;
+            } else if (const Composite* length = HorizontalSpaceLength(children, i, last); last > i) {
+                WriteHorizontalSpace(length, out);
+                i = last;
             } else if (EndsWithXspace(children[i])) {
                 WriteTextItem(children[i], fontSize, out);
                 if (XspaceSetsBlank(i + 1 < children.size() ? children[i + 1] : nullptr)) out += ' ';
@@ -1429,11 +1485,10 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             out += "}";
         }
     } else if (name == "\\hspace") {
-        // A horizontal space as wide as a blank between words, or wider,
-        // reads as a blank: the words on either side stay apart.
+        // Met alone: a starred one's length is the group after it, which
+        // the loops over a text's items read (HorizontalSpaceLength).
         const auto* length = dynamic_cast<const Composite*>(c->ChildAt(1));
-        const std::optional<std::string> source = length ? SpelledSource(length) : std::nullopt;
-        if (source && filtercore::SetsBlank("\\hskip " + *source)) out += " ";
+        WriteHorizontalSpace(length, out);
     } else if (name == "\\quad") {
         out += " ";
     } else if (name == "\\qquad") {

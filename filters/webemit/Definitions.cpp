@@ -13,6 +13,7 @@
 #include "AuthorTex.h"
 #include "BodyDefinitions.h"
 #include "DocumentKeys.h"
+#include "FontCommands.h"
 #include "MathOutput.h"
 #include "TexPictures.h"
 #include "Translator.h"
@@ -221,6 +222,31 @@ void ShowPrintedCommandNames(std::string& latex)
         const std::string verbatim = "\\QTv{" + std::to_string(shown.size()) + "}{" + shown + "}";
         latex.replace(at, end - at, verbatim);
         at += verbatim.size() - 1;
+    }
+}
+
+void TextSymbolsAsCharacters(std::string& latex)
+{
+    for (std::size_t i = 0; i < latex.size(); ++i) {
+        if (latex[i] != '\\') continue;
+        const std::string_view word = ControlWordAt(latex, i);
+        // Counted verbatim text (a name \string made characters) is passed over whole.
+        if (word == "QTv" || word == "QTvs") {
+            const std::size_t close = latex.find('}', i);
+            if (close == std::string::npos) return;
+            i = std::min(latex.size(), close + 2 + std::strtoul(latex.c_str() + i + word.size() + 2, nullptr, 10));
+            continue;
+        }
+        const std::uint32_t character = word.empty() ? 0 : ::TextFormCharacter("\\" + std::string(word));
+        if (character == 0) {
+            i += std::max<std::size_t>(word.size(), 1);
+            continue;
+        }
+        // TeX skips the blanks after a control word.
+        const std::size_t end = SkipBlanks(latex, i + 1 + word.size());
+        char code[24];
+        std::snprintf(code, sizeof code, "\\U{%x}", character);
+        latex.replace(i, end - i, code);
     }
 }
 

@@ -797,6 +797,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     if (xspace) latex.erase(latex.find_last_not_of(" \t\r\n") + 1);
     DropBoxDimensions(latex);
     ShowPrintedCommandNames(latex);
+    TextSymbolsAsCharacters(latex);
     std::string shown = TranslateLatex(latex, false);
     // What the translation kept as written shows its author's TeX, never
     // the editor's markup (verbatim text in a kept environment's body).

@@ -387,6 +387,10 @@ void JoinCommandNameArguments(std::string& text);
 // \string makes of it, as verbatim text (\QTv): the name is shown as TeX
 // prints it, not read as a command.
 void ShowPrintedCommandNames(std::string& latex);
+// LaTeX's text symbol commands in kept text (\textcopyright, \textdegree)
+// as their characters, which the translation writes; the blanks after
+// each, which TeX skips, go with it.
+void TextSymbolsAsCharacters(std::string& latex);
 
 // Lays out a finished paragraph's fragment into lines of at most 78
 // columns at its marks; kind 2 paragraphs keep their text.

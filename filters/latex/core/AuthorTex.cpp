@@ -27,6 +27,18 @@ std::size_t GroupEnd(std::string_view text, std::size_t open)
 }
 
 // COUNT groups right after at; false when one is missing.
+// Whether the style of \QTR{name}{text} is a command that takes its text
+// as its argument (\mathsf{End}, \textbf{word}, \emph{word}) rather than
+// a declaration that runs to the group's end (\bf, \large): LaTeX's math
+// alphabets and text font commands.
+bool StyleTakesItsText(std::string_view name)
+{
+    if (name == "emph" || name == "underline" || name == "boldsymbol") return true;
+    for (const std::string_view prefix : {std::string_view("math"), std::string_view("text")})
+        if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix && name != "textstyle") return true;
+    return false;
+}
+
 bool Arguments(std::string_view text, std::size_t& at, int count, std::vector<std::string_view>& args)
 {
     args.clear();
@@ -307,7 +319,11 @@ std::string AuthorTex(std::string_view formula, Equations equations)
         const std::string_view name = formula.substr(i + 1, end - i - 1);
         std::size_t at = end;
         const bool kept = equations == Equations::kKept;
-        if (!kept && (name == "QTO" || name == "QTR") && Arguments(formula, at, 2, args)) {
+        if (!kept && (name == "QTR") && Arguments(formula, at, 2, args) && StyleTakesItsText(args[0])) {
+            // A style of a command whose text is its argument (\mathsf{End}):
+            // {\mathsf End} would set only its first letter so.
+            out += "\\" + std::string(args[0]) + "{" + AuthorTex(args[1], equations) + "}";
+        } else if (!kept && (name == "QTO" || name == "QTR") && Arguments(formula, at, 2, args)) {
             // \QTR{name}{text} is {\name text}, as the macro package defines it.
             // \QTR{group}{text} is a plain group.
             const std::string style = args[0] == "group" ? std::string() : "\\" + std::string(args[0]) + " ";
@@ -333,7 +349,10 @@ std::string AuthorTex(std::string_view formula, Equations equations)
                    formula[at] == '{') {
             // Its text does not close here (a style that runs on past the
             // paragraph): the opening as the author wrote it, then the text.
-            out += name != "QTR" ? std::string() : args[0] == "group" ? "{" : "{\\" + std::string(args[0]) + " ";
+            out += name != "QTR"                ? std::string()
+                   : args[0] == "group"         ? "{"
+                   : StyleTakesItsText(args[0]) ? "\\" + std::string(args[0]) + "{"
+                                                : "{\\" + std::string(args[0]) + " ";
             ++at;
         } else if (!kept && (name == "MATRIX" || name == "TABLE") &&
                    MatrixTex(formula, at, name == "MATRIX" ? "array" : "tabular", matrix)) {

@@ -2282,6 +2282,29 @@ bool BodyPrintsParameter(std::string_view body, int number)
     return false;
 }
 
+// Whether a definition's body runs a loop over its parameter number as a
+// comma list: LaTeX's \@for\x:=#1\do or pgf's \foreach\x in {#1}.
+bool BodyLoopsOverParameter(std::string_view body, int number)
+{
+    const std::string parameter = "#" + std::to_string(number);
+    for (std::size_t at = body.find(parameter); at != std::string_view::npos; at = body.find(parameter, at + 1)) {
+        std::size_t before = at;
+        while (before > 0 && (body[before - 1] == ' ' || body[before - 1] == '{')) --before;
+        const std::string_view head = body.substr(0, before);
+        std::size_t after = at + parameter.size();
+        while (after < body.size() && (body[after] == ' ' || body[after] == '}')) ++after;
+        if (head.ends_with(":=") && body.substr(after).starts_with("\\do")) {
+            const std::size_t loop = head.rfind("\\@for");
+            if (loop != std::string_view::npos && head.substr(loop).find('{') == std::string_view::npos) return true;
+        }
+        if (head.ends_with(" in") || head.ends_with("\tin")) {
+            const std::size_t loop = head.rfind("\\foreach");
+            if (loop != std::string_view::npos && head.substr(loop).find('{') == std::string_view::npos) return true;
+        }
+    }
+    return false;
+}
+
 // The kinds of a \NewDocumentCommand argument pattern ("O{} m s"); false
 // for a kind that is not read here.
 bool PatternKinds(std::string_view pattern, std::vector<char>& kinds)
@@ -2440,6 +2463,7 @@ std::optional<std::vector<DocumentCode::Parameter>> DocumentCode::Parameters(std
             p.kind = kind;
             ++number;
             p.prints = kind != 's' && BodyPrintsParameter(body, number);
+            p.list = p.prints && BodyLoopsOverParameter(body, number);
             list.push_back(p);
         }
         // A body without parameters that looks ahead and hands over to
@@ -2617,8 +2641,11 @@ void DocumentCode::DropUnprintedArguments(std::string& tex, std::string_view env
     // The places of the arguments to take out, found first, taken out last
     // to first.
     std::vector<std::pair<std::size_t, std::size_t>> drops;
+    // The commas between the items of a list argument (blanks instead).
+    std::vector<std::size_t> separators;
     auto collect = [&](const std::vector<Parameter>& parameters, std::size_t from) {
         std::vector<std::pair<std::size_t, std::size_t>> found;
+        std::vector<std::size_t> commas;
         std::size_t i = from;
         for (const Parameter& p : parameters) {
             std::size_t start = 0;
@@ -2630,9 +2657,21 @@ void DocumentCode::DropUnprintedArguments(std::string& tex, std::string_view env
                 return;
             }
             if (!p.prints) found.emplace_back(start, end);
+            // The list's own commas: at its top level, outside formulas.
+            if (p.list && start < end && tex[start] == '{') {
+                int depth = 0;
+                for (std::size_t c = start + 1; c + 1 < end; ++c) {
+                    if (formula[c]) continue;
+                    if (tex[c] == '\\') ++c;
+                    else if (tex[c] == '{') ++depth;
+                    else if (tex[c] == '}') --depth;
+                    else if (tex[c] == ',' && depth == 0) commas.push_back(c);
+                }
+            }
             i = end;
         }
         drops.insert(drops.end(), found.begin(), found.end());
+        separators.insert(separators.end(), commas.begin(), commas.end());
     };
     if (!environment.empty()) {
         const std::size_t first = tex.find_first_not_of(" \t\r\n");
@@ -2669,6 +2708,7 @@ void DocumentCode::DropUnprintedArguments(std::string& tex, std::string_view env
         }
         at = after - 1;
     }
+    for (const std::size_t comma : separators) tex[comma] = ' ';
     std::sort(drops.begin(), drops.end());
     for (auto it = drops.rbegin(); it != drops.rend(); ++it) {
         // An argument inside one taken out already is gone with it.

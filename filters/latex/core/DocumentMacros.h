@@ -204,6 +204,10 @@ public:
     struct Parameter {
         char kind = 'm';
         bool prints = true;
+        // The definition runs a loop over it as a comma list (\@for\x:=#1\do,
+        // \foreach\x in {#1}): its items print, the commas between them
+        // separate them and print nothing.
+        bool list = false;
     };
     // The arguments of the command ("answer", without its backslash) or
     // environment; none when no file defines it or its definition cannot

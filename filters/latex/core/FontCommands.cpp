@@ -526,8 +526,50 @@ std::uint32_t TextFormCharacter(std::string_view name)
         }
         return names;
     }();
-    const auto it = kByName.find(name);
-    return it == kByName.end() ? 0 : it->second;
+    if (const auto it = kByName.find(name); it != kByName.end()) return it->second;
+    // LaTeX's own text symbol commands (its kernel defines them for every
+    // text font encoding) print their character, as the form table's do;
+    // the writer writes the character back in the form table's form or as
+    // the character itself.
+    static constexpr std::pair<std::string_view, std::uint32_t> kKernelSymbols[] = {
+        {"\\textcopyright", 0x00A9},
+        {"\\textregistered", 0x00AE},
+        {"\\texttrademark", 0x2122},
+        {"\\textservicemark", 0x2120},
+        {"\\textdagger", 0x2020},
+        {"\\textdaggerdbl", 0x2021},
+        {"\\textsection", 0x00A7},
+        {"\\textparagraph", 0x00B6},
+        {"\\textbullet", 0x2022},
+        {"\\textellipsis", 0x2026},
+        {"\\textdegree", 0x00B0},
+        {"\\textsterling", 0x00A3},
+        {"\\textordfeminine", 0x00AA},
+        {"\\textordmasculine", 0x00BA},
+        {"\\textonehalf", 0x00BD},
+        {"\\textonequarter", 0x00BC},
+        {"\\textthreequarters", 0x00BE},
+        {"\\textmu", 0x00B5},
+        {"\\textpm", 0x00B1},
+        {"\\texttimes", 0x00D7},
+        {"\\textdiv", 0x00F7},
+        {"\\textminus", 0x2212},
+        {"\\textcent", 0x00A2},
+        {"\\textyen", 0x00A5},
+        {"\\textnumero", 0x2116},
+        {"\\textcelsius", 0x2103},
+        {"\\textohm", 0x2126},
+        {"\\textleftarrow", 0x2190},
+        {"\\textrightarrow", 0x2192},
+        {"\\textuparrow", 0x2191},
+        {"\\textdownarrow", 0x2193},
+        {"\\textperthousand", 0x2030},
+        {"\\textcircledP", 0x2117},
+        {"\\textasteriskcentered", 0x2217},
+    };
+    for (const auto& [command, character] : kKernelSymbols)
+        if (name == command) return character;
+    return 0;
 }
 
 std::uint32_t PunctuationCommandCharacter(std::string_view name)

@@ -426,6 +426,24 @@ TEST_F(RtfWriterTest, KeptCommandsPrintTheirExpansion)
         EXPECT_NE(file.find(text), std::string::npos) << text << "\n" << file;
 }
 
+TEST_F(RtfWriterTest, ExpansionsIntoPackageInternalsStayAsKept)
+{
+    // A command or environment whose definition hands over to internal
+    // commands (names with "@", made where "@" is a letter: a package, or
+    // a preamble after \makeatletter) prints the text it was given, never
+    // pieces of those names; one whose expansion is text still expands.
+    const std::string preamble = "\\makeatletter\\def\\shown@read{\\begingroup\\let\\do\\@makeother\\dospecials\\@vobeyspaces}"
+                                 "\\def\\shown{\\shown@read\\shown@run}\\def\\endshown{}\\newcommand{\\sig}{\\textbf{Signed}\\@}"
+                                 "\\newcommand{\\later}[1]{\\@ifnextchar[{\\later@opt}{#1}}\\makeatother";
+    const std::string file = Export({"Text: \\QTO{shown}{\\begin{shown}\nPairs appear.\n\\end{shown}} Then \\QTO{sig}{\\sig}. "
+                                     "\\QTO{later}{\\later{Soon}} ends."},
+                                    "worked.cst", preamble);
+    for (const char* text : {"Pairs appear.", "Signed", "Soon", " ends."})
+        EXPECT_NE(file.find(text), std::string::npos) << text << "\n" << file;
+    for (const char* leak : {"makeother", "vobeyspaces", "@read", "@run", "ifnextchar", "@opt"})
+        EXPECT_EQ(file.find(leak), std::string::npos) << leak << "\n" << file;
+}
+
 TEST_F(RtfWriterTest, DefinitionsInTheTextAreReadWhereTheyStand)
 {
     // A definition in a paragraph prints nothing, in any of its forms, and
@@ -460,6 +478,12 @@ TEST_F(RtfWriterTest, TextTheReaderKeptAsTex)
         {"\\QEXP{a\\textemdash b\\textquoteright s}", "a\\uc0\\u8212 b\\uc0\\u8217 s"},
         {"\\QTO{thanks}{\\thanks{About \\textsf{cases} v3}}", "{\\chftn{\\footnote\\chftn About cases v3\\par}}"},
         {"a$\\!$b $\\quad \\,$c", "a  b   c"},  // blanks around a formula stand
+        // LaTeX's own text symbols print their characters, kept alone or in an expansion.
+        {"\\QTO{textcopyright}{\\textcopyright{}} 2020 \\QEXP{by \\textdagger\\ us}", "\\uc0\\u169  2020 by \\uc0\\u8224  us"},
+        // A space a blank wide or wider keeps the words apart, starred or not,
+        // in the text and in an expansion; a thinner one joins them.
+        {"Name\\hspace*{2em}Sign\\hspace{1cm}Date\\hspace*{0pt}d", "Name Sign Dated"},
+        {"\\QEXP{Place\\hspace*{3em}Seal\\hspace*{.1pt}s}", "Place Seals"},
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.body), c.rtf) << c.body;
 }

@@ -308,6 +308,27 @@ TEST(HtmlTranslation, LengthsAndSettingsPrintNothing)
     }
 }
 
+// LaTeX's text symbol commands the reader keeps print their characters,
+// alone or inside a kept box; the blanks TeX skips after the name stay
+// skipped, a name \string makes characters stays the name.
+TEST(HtmlTranslation, TextSymbolCommandsPrintTheirCharacters)
+{
+    const struct {
+        const char* body;
+        const char* present;
+    } cases[] = {
+        {"Made \\QTO{textcopyright}{\\textcopyright{}} 2020.", "<span class=\"QTO:textcopyright\">&#xa9;</span> 2020."},
+        {"\\QTO{mbox}{\\mbox{Delta \\textdegree\\ and \\textellipsis }}", "Delta &#xb0; and &#x2026;</span>"},
+        {"\\QTO{mbox}{\\mbox{\\textparagraph  x}}", ">&#xb6;x</span>"},
+        {"\\QTO{string}{\\string\\textcopyright}", "\\textcopyright</code>"},
+    };
+    for (const auto& c : cases) {
+        Export e;
+        const std::string html = e.Run(Token("Body Text", {}, c.body));
+        EXPECT_NE(html.find(c.present), std::string::npos) << c.body << "\n" << html;
+    }
+}
+
 // xspace's \xspace at the end of a document's command sets the blank TeX
 // took after the command's name, unless a sign follows.
 TEST(HtmlTranslation, XspaceSetsTheBlankBeforeAWord)

@@ -615,7 +615,11 @@ private:
         if (name == "mathtt" || name == "mathsf") return Font(kFaceText);
         if (name == "textit") return Text(kFaceVariable);
         if (name == "textbf") return Text(kFaceVector);
-        if (name == "operatorname") return Text(kFaceFunction);
+        if (name == "operatorname") {
+            Text(kFaceFunction);
+            SkipSpace();
+            return OperatorSpace();
+        }
         if (name == "mathrm" || name == "mathup") return Font(kFaceFunction);
         if (name == "mathit" || name == "mathnormal") return Font(kFaceVariable);
         if (name == "mathbf" || name == "boldsymbol" || name == "bm") return Font(kFaceVector);
@@ -682,9 +686,21 @@ private:
         if (name == "EQN") return Equation(false);
         if (name == "phantom" || name == "hphantom" || name == "vphantom" || name == "hspace" || name == "vspace")
             return void(RawGroup());  // room only: the format spaces by itself
-        // TeX's math classes set their argument with the spacing of an
-        // operator, a relation...: the format spaces by itself.
-        if (name == "mathop" || name == "mathbin" || name == "mathrel" || name == "mathord" || name == "mathopen" || name == "mathclose" ||
+        if (name == "mathop") {
+            // An operator of the document's own (\mathop{Wait}\nolimits):
+            // a letter after it is set apart, as after a function name.
+            Argument();
+            SkipSpace();
+            for (const std::string_view limits : {std::string_view("\\nolimits"), std::string_view("\\limits")})
+                if (t_.substr(p_, limits.size()) == limits && !IsLetter(Peek(limits.size()))) {
+                    p_ += limits.size();
+                    SkipSpace();
+                }
+            return OperatorSpace();
+        }
+        // TeX's other math classes set their argument with the spacing of a
+        // relation, a binary sign...: the format spaces by itself.
+        if (name == "mathbin" || name == "mathrel" || name == "mathord" || name == "mathopen" || name == "mathclose" ||
             name == "mathpunct" || name == "mathinner")
             return Argument();
         // LaTeX's \ensuremath (a document's command that is right in text
@@ -721,7 +737,7 @@ private:
         if (!limitLike || Peek() != '_') {
             for (char ch : name) Char(kFaceFunction, static_cast<unsigned char>(ch));
             lastChar_ = kNone;
-            return;
+            return OperatorSpace();
         }
         ++p_;
         const auto lower = Capture([&] { Line([&] { Argument(); }); });
@@ -734,6 +750,17 @@ private:
         Append(lower);
         NullLine();
         Finish();
+    }
+
+    // TeX sets a thin space between an operator word and a letter or digit
+    // after it (\sin x, \operatorname{Wait} t); without it a reader of the
+    // format runs the two into one word ("Waitt"). Written as the format's
+    // thin space character, which readers take as a space, not as a sign.
+    void OperatorSpace()
+    {
+        if (!IsLetter(Peek()) && !IsDigit(Peek())) return;
+        Char(kFaceText, kThinSpace);
+        lastChar_ = kNone;  // nothing embellishes a space
     }
 
     static bool LimitLike(std::string_view name)
@@ -1540,6 +1567,7 @@ private:
     }
 
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr std::uint16_t kThinSpace = 0xEF04;
 
     std::string_view t_;
     std::size_t p_ = 0;

@@ -13,7 +13,7 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart)
         {"$x^2 + \\QTO{maybebm}{\\maybebm{x^3}} + \\dotsb$", "$x^2 + \\maybebm{x^3} + \\dotsb$"},
         {"$ \\QTO{Bottom}{\\Bottom }$", "$ \\Bottom $"},
         {"$\\QEXP{\\displaystyle{\\lim_{x\\to 3} f}}$", "$\\displaystyle{\\lim_{x\\to 3} f}$"},
-        {"$\\QTR{mathbf}{v}$", "${\\mathbf v}$"},
+        {"$\\QTR{mathbf}{v}$", "$\\mathbf{v}$"},
         {"\\def\\a[#1]#2\\QTR{group}{[#2}", "\\def\\a[#1]#2{[#2}"},
         {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ G \\QTO{xr}{\\xr{h}} H}}{1}{}{}{}}", "\\[ G \\xr{h} H \\]"},
         {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b}}{0}{}{e1}{[2pt]}\\RD{\\CELL{c &= d}}{1}{}{}{}}",
@@ -49,7 +49,10 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart)
          "\\begin{tabular}{rl} \\verb!a|b! & x \\end{tabular}"},
         {"\\text{by (\\QTSN{ref}{eq:C})}", "\\text{by (\\ref{eq:C})}"},
         // the editor's operator names as amsmath writes them
-        {"$\\func{\\QTR{mathsf}{End}}(A) + \\limfunc{ess\\,sup} f$", "$\\operatorname{{\\mathsf End}}(A) + \\operatorname*{ess\\,sup} f$"},
+        {"$\\func{\\QTR{mathsf}{End}}(A) + \\limfunc{ess\\,sup} f$", "$\\operatorname{\\mathsf{End}}(A) + \\operatorname*{ess\\,sup} f$"},
+        // a style whose command takes its text as its argument, or a declaration
+        {"\\QTR{textbf}{Two words} \\QTR{emph}{here} $\\QTR{mathrm}{d}x$ \\QTR{bf}{bold} \\QTR{textstyle}{t}",
+         "\\textbf{Two words} \\emph{here} $\\mathrm{d}x$ {\\bf bold} {\\textstyle t}"},
         // a count the text no longer fits: the group, when its braces pair
         {"\\QCOM{00020}{\\let\\DescribeMacro}x", "\\let\\DescribeMacrox"},
         {"$\\QTv{9}{a{b}$", "$\\QTv{9}{a{b}$"},

@@ -680,7 +680,13 @@ TEST(DocumentCode, ArgumentsTheDefinitionDoesNotPrint)
         {"\\newcommand{\\gap}[1][\\fill]{\\nopagebreak\\vspace{#1}\\par}", "A\\gap[2.5in] B\\gap C", "", "A\\gap B\\gap C"},
         {"\\newcommand{\\note}[2][x]{\\hbox to #1{#2\\hrulefill}}", "\\note[3cm]{$f(x)=$}", "", "\\note{$f(x)=$}"},
         {"\\newcommand{\\ask}[3][]{\\setkeys[Q]{local}{#1}\\textbf{#2}\\@for\\x:=#3\\do{\\x}}", "\\ask[pq=2mm]{Why?}{{a},{b}}", "",
-         "\\ask{Why?}{{a},{b}}"},
+         "\\ask{Why?}{{a} {b}}"},
+        // A list a loop runs over prints its items, not the commas between
+        // them; a comma inside an item or a formula, or in an argument
+        // printed as it stands, is text.
+        {"\\newcommand{\\opts}[2]{#1: \\foreach \\o in {#2}{\\o\\quad}}", "\\opts{Pick, one}{{$x,y$},{a, b},c}", "",
+         "\\opts{Pick, one}{{$x,y$} {a, b} c}"},
+
         {"\\newenvironment{sheet}[1][]{\\setkeys[S]{global}{#1}\\begin{longtable}{ll}}{\\end{longtable}}",
          "\\begin{sheet}[lq=90mm,long]\nWords\\end{sheet}", "", "\\begin{sheet}\nWords\\end{sheet}"},
         // An environment's arguments alone, as a level's opening keeps them.

@@ -177,7 +177,7 @@ TEST(EqBridgeOffice, FormulasReadBackAsTheirFormulaText)
         {"$\\left( z \\right) + \\left[ 0, 1 \\right)$", "size 12{ left (z right )+ \\[0,1\\)} {}"},
         {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ \\int_0^1 x\\,dx }}{1}{}{}{}}", "size 12{ Int rSub {0} rSup {1} { ital \"xdx\"} } {}"},
         {"$\\sum_{i=1}^{n} a_i = \\prod_{k} b_k$", "size 12{ Sum cSub {i=1} cSup {n} {a rSub {i} } = Prod cSub {k} {b rSub {k} } } {}"},
-        {"$\\lim_{x \\to 0} \\frac{\\sin x}{x} = 1$", "size 12{ {\"lim\"} cSub {x rightarrow 0} { {\"sin\"x} over {x} } =1} {}"},
+        {"$\\lim_{x \\to 0} \\frac{\\sin x}{x} = 1$", "size 12{ {\"lim\"} cSub {x rightarrow 0} { {\"sin\"`x} over {x} } =1} {}"},
         {"$\\hat{x} + \\bar{y} + \\vec{v} + \\dot{q} + \\tilde{n}$",
          "size 12{ { hat {x}}+ { bar {y}}+ { vec {v}}+ { dot {q}}+ { tilde {n}}} {}"},
         {"$\\alpha,\\beta \\dots \\Omega \\ne \\infty$", "size 12{α,β dotslow %OMEGA <> infinity } {}"},
@@ -197,7 +197,12 @@ TEST(EqBridgeOffice, FormulasReadBackAsTheirFormulaText)
         {"$p{'\\atop q}$", "size 12{palignc { stack { ′ {} # q {} } } } {}"},  // the prime stays in its group
         {"$\\acute{a} + \\breve{u} + \\widehat{xy}$", "size 12{ {a} cSup {´} + {u} cSup {˘} + { ital \"xy\"} cSup {ˆ} } {}"},
         {"$\\textcolor{red}{x} + \\mbox{ if $x^2$ \\textbf{and}}\\raise5pt\\hbox{y}$", "size 12{x+\" if \"x rSup {2} bold \"and\"y} {}"},
-        {"$\\limfunc{lim}_{n} a_n + \\func{sgn} x$", "size 12{ {\"lim\"} cSub {n} a rSub {n} +\"sgn\"x} {}"},
+        {"$\\limfunc{lim}_{n} a_n + \\func{sgn} x$", "size 12{ {\"lim\"} cSub {n} a rSub {n} +\"sgn\"`x} {}"},
+        // An operator word and the letter or digit after it stay apart by
+        // a thin space (LibreOffice's "`"), as TeX sets them; none before a
+        // bracket or a script.
+        {"$\\mathop{Wait}\\nolimits t + \\operatorname{End} 2 + \\sin(y) + \\mathop{Op}\\limits_a$",
+         "size 12{ ital \"Wait\"`t+\"End\"`2+\"sin\" \\( y \\) + ital \"Op\" rSub {a} } {}"},
         {"\\EQN{ \\EQN{14}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}\\RD{\\CELL{&=c}}{1}{}{}{}} }{}",
          "size 12{alignc { stack { a=b {} # =c {} } } } {}"},
         {"$A \\xrightarrow{f} B \\xleftarrow[g]{} C \\xrightarrow[k]{h} D$",

@@ -124,7 +124,7 @@ TEST(TexToMtef, SmallFormulasGiveTheirExactRecords)
 }
 
 // A math class command (\mathop, \mathrel...) sets its argument as the
-// argument alone would be set.
+// argument alone would be set; an operator as an operator word is.
 TEST(TexToMtef, MathClassesAreTheirArgument)
 {
     const struct {
@@ -132,7 +132,7 @@ TEST(TexToMtef, MathClassesAreTheirArgument)
         const char* alone;
     } cases[] = {
         {"$a \\mathrel{=} b$", "$a = b$"},
-        {"$\\mathop{\\mathrm{head}}\\nolimits s$", "$\\mathrm{head} s$"},
+        {"$\\mathop{\\mathrm{head}}\\nolimits s$", "$\\operatorname{head} s$"},
         {"$x \\mathbin{\\&} y \\mathpunct{,} \\mathopen{(}z\\mathclose{)} \\mathord{\\ast} \\mathinner{w}$", "$x \\& y , (z) \\ast w$"},
         {"$\\ensuremath{\\Gamma(z)} = {\\ensuremath{x}}$", "${\\Gamma(z)} = {x}$"},
     };
