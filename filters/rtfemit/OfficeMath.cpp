@@ -1,5 +1,7 @@
 #include "OfficeMath.h"
 
+#include "platform/standins/eqbridge/Symbols.h"
+
 #include <cctype>
 #include <utility>
 
@@ -23,40 +25,39 @@ constexpr std::uint8_t kLastSizeTag = 14;
 constexpr std::uint8_t kNullLineOption = 1;  // a line: an empty slot, no end record follows
 constexpr std::uint8_t kEmbellishedOption = 2;  // a character: its embellishments follow
 
-// Typefaces (the byte of a character record is the value plus 128).
-constexpr int kFaceText = 1;
-constexpr int kFaceFunction = 2;
-constexpr int kFaceVector = 7;
+// Typefaces, template selectors and embellishments are the format's own,
+// named where the formula reader writes them.
+using eqbridge::kFaceFunction;
+using eqbridge::kFaceText;
+using eqbridge::kFaceVector;
 
-// Template selectors.
-constexpr std::uint8_t kLastFence = 12;  // 0-12: a fence round one slot
-constexpr std::uint8_t kRoot = 13;
-constexpr std::uint8_t kFraction = 14;
-constexpr std::uint8_t kScript = 15;
-constexpr std::uint8_t kUnderbar = 16;
-constexpr std::uint8_t kOverbar = 17;
-constexpr std::uint8_t kArrow = 18;
-constexpr std::uint8_t kFirstIntegral = 21;  // 21-23 limits beside, 24-26 over and under
-constexpr std::uint8_t kFirstIntegralBelow = 24;
-constexpr std::uint8_t kLastIntegral = 26;
-constexpr std::uint8_t kOverbrace = 27;
-constexpr std::uint8_t kUnderbrace = 28;
-constexpr std::uint8_t kFirstOperator = 29;  // pairs: limits over and under, then beside
-constexpr std::uint8_t kLastOperator = 38;
-constexpr std::uint8_t kLimit = 39;
+constexpr std::uint8_t kLastFence = eqbridge::kTmplParenBracket;  // 0-12: a fence round one slot
+constexpr std::uint8_t kRoot = eqbridge::kTmplRoot;
+constexpr std::uint8_t kFraction = eqbridge::kTmplFraction;
+constexpr std::uint8_t kScript = eqbridge::kTmplScript;
+constexpr std::uint8_t kUnderbar = eqbridge::kTmplUnderbar;
+constexpr std::uint8_t kOverbar = eqbridge::kTmplOverbar;
+constexpr std::uint8_t kArrow = eqbridge::kTmplArrow;
+constexpr std::uint8_t kFirstIntegral = eqbridge::kTmplIntegral;  // 21-23 limits beside, 24-26 over and under
+constexpr std::uint8_t kFirstIntegralBelow = eqbridge::kTmplIntegralBelow;
+constexpr std::uint8_t kLastIntegral = eqbridge::kTmplIntegralBelow + 2;
+constexpr std::uint8_t kOverbrace = eqbridge::kTmplOverbrace;
+constexpr std::uint8_t kUnderbrace = eqbridge::kTmplUnderbrace;
+constexpr std::uint8_t kFirstOperator = eqbridge::kTmplSum;  // pairs: limits over and under, then beside
+constexpr std::uint8_t kLastOperator = eqbridge::kTmplIntersection + 1;
+constexpr std::uint8_t kLimit = eqbridge::kTmplLimit;
 
-// Embellishments.
-constexpr std::uint8_t kEmbDot = 2;
-constexpr std::uint8_t kEmbDoubleDot = 3;
-constexpr std::uint8_t kEmbTripleDot = 4;
-constexpr std::uint8_t kEmbPrime = 5;
-constexpr std::uint8_t kEmbDoublePrime = 6;
-constexpr std::uint8_t kEmbTilde = 8;
-constexpr std::uint8_t kEmbHat = 9;
-constexpr std::uint8_t kEmbNot = 10;
-constexpr std::uint8_t kEmbRightArrow = 11;
-constexpr std::uint8_t kEmbOverbar = 17;
-constexpr std::uint8_t kEmbTriplePrime = 18;
+using eqbridge::kEmbDot;
+using eqbridge::kEmbDoubleDot;
+using eqbridge::kEmbDoublePrime;
+using eqbridge::kEmbHat;
+using eqbridge::kEmbNot;
+using eqbridge::kEmbOverbar;
+using eqbridge::kEmbPrime;
+using eqbridge::kEmbRightArrow;
+using eqbridge::kEmbTilde;
+using eqbridge::kEmbTripleDot;
+using eqbridge::kEmbTriplePrime;
 
 constexpr int kMaxDepth = 200;
 
@@ -182,6 +183,9 @@ void AppendCharacter(std::uint16_t code, std::string& out)
         out += static_cast<char>(code);
         return;
     }
+    // The format's thin space is a character of its own; Office Math takes
+    // Unicode's.
+    if (code == eqbridge::kThinSpace) code = 0x2009;
     // RTF's number is a signed 16-bit value.
     out += "\\uc0\\u" + std::to_string(static_cast<std::int16_t>(code)) + " ";
 }

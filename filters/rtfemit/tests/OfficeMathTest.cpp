@@ -32,7 +32,7 @@ TEST(OfficeMath, FormulasAreWrittenAsTheirStructures)
         // vectors bold, text as ordinary text; RTF's own characters escaped,
         // others by their code (signed 16-bit; two units beyond 16 bits).
         {"$a+b=2$", "{\\mr a+b=2}"},
-        {"$\\sin x$", "{\\mr{\\mrPr{\\msty p}}sin}{\\mr x}"},
+        {"$\\sin x$", "{\\mr{\\mrPr{\\msty p}}sin}{\\mr \\uc0\\u8201 x}"},
         {"$\\mathbf{v}$", "{\\mr{\\mrPr{\\msty b}}v}"},
         {"$\\text{if } x$", "{\\mr\\mnor if }{\\mr x}"},
         {"$\\{x\\}\\backslash y$", "{\\mr \\{x\\}\\\\y}"},

@@ -68,6 +68,9 @@ enum Embellishment : std::uint8_t {
     kEmbTriplePrime = 18,
 };
 
+// The format's thin space character: readers take it as a space, not a sign.
+inline constexpr std::uint16_t kThinSpace = 0xEF04;
+
 enum class Role : std::uint8_t {
     Ordinary,  // a character
     Relation,  // a character that ends the operand of a big operator

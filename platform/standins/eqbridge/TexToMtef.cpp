@@ -1567,7 +1567,6 @@ private:
     }
 
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    static constexpr std::uint16_t kThinSpace = 0xEF04;
 
     std::string_view t_;
     std::size_t p_ = 0;
