@@ -1,0 +1,79 @@
+// What a class's or package's command prints, found by running its
+// definitions: a small, bounded evaluator of TeX macro code. It reads the
+// code of the class, the packages and the document's head in TeX's order
+// (definitions, counters, conditionals, package options), then runs the
+// commands of those files that the document calls, one after another in
+// the document's order, so that a counter stepped by one call is seen by
+// the next (a question part's label "(b)", example "(3)", a total summed
+// through \addtocounter).
+//
+// It knows macros (\def and kin, \let, \futurelet, \newcommand and kin,
+// \newenvironment), \csname, \expandafter, \noexpand, counters and count
+// registers (\newcounter with a counter it is reset within, \setcounter,
+// \stepcounter, \refstepcounter, \addtocounter, \value, \arabic, \alph,
+// \roman and their kin), boxes kept by \setbox, TeX's conditionals (\ifx,
+// \if, \ifnum, \ifcase, \ifodd, \newif's booleans...), LaTeX's
+// \@ifnextchar, \@ifstar and \@ifundefined, \AtBeginDocument hooks and
+// package options (\DeclareOption, \ExecuteOptions, \ProcessOptions).
+// Lengths, spaces, penalties, fonts and sizes, messages and marks print
+// nothing. Whatever else a call meets (an alignment, a length's value, a
+// file, an unknown command), or a call that runs past a bound of steps or
+// of text, gives no answer: the caller keeps what it had. It never prints
+// TeX code: an answer holds text, formulas as written ($...$) and the font
+// commands \textbf, \textit and \emph.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace filtercore {
+
+class ClassCodeEvaluator {
+public:
+    ClassCodeEvaluator();
+    ~ClassCodeEvaluator();
+    ClassCodeEvaluator(const ClassCodeEvaluator&) = delete;
+    ClassCodeEvaluator& operator=(const ClassCodeEvaluator&) = delete;
+
+    // The packages and class the document loads (names without extension):
+    // \@ifpackageloaded and \@ifclassloaded answer from them.
+    void SetLoaded(std::set<std::string, std::less<>> names);
+    // Runs one file of code as TeX reads a class or package (its "@" a
+    // letter; atLetter false for a document's head) with the options it is
+    // given (a comma list, the class's options among them). What the code
+    // does that the evaluator does not know is passed over; what it
+    // prints is dropped.
+    void RunFile(std::string_view code, std::string_view options, bool atLetter = true);
+    // What the \AtBeginDocument hooks print (empty when nothing); none
+    // when they do something the evaluator does not know. Once.
+    std::optional<std::string> BeginDocument();
+    // What the TeX of a call prints (the call and the arguments the
+    // document gives it: "\part", "\answer*{$x=$}"), the counters and
+    // definitions it changes kept for the calls after it; none when the
+    // call gives no answer (see above). The call's text ends where the
+    // document's next token would stand: a look ahead past it sees the
+    // end of a paragraph.
+    std::optional<std::string> Evaluate(std::string_view call);
+    // Whether the class and package code defines the command (without its
+    // backslash) as a macro.
+    bool DefinesMacro(std::string_view name) const;
+    // Whether it defines the environment (\newenvironment or \def of its
+    // name and end).
+    bool DefinesEnvironment(std::string_view name) const;
+
+    // The bound of tokens one call (or one file) may read.
+    static constexpr long kStepLimit = 200000;
+    static constexpr long kFileStepLimit = 2000000;
+
+    class Engine;
+
+private:
+    std::unique_ptr<Engine> engine_;
+    bool begun_ = false;
+};
+
+}  // namespace filtercore
