@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -33,7 +34,8 @@ struct Tok {
     unsigned char cat = kOther;
     char ch = 0;
     bool noexpand = false;
-    int param = 0;  // kParam: its number
+    int param = 0;     // kParam: its number
+    int source = -1;   // where a token of the text run stands in it; -1 for any other
     std::string name;  // kCs: the name; kOut: text to print as it stands
 
     static Tok Char(char c, unsigned char cat)
@@ -108,8 +110,10 @@ Toks Tokenize(std::string_view text, bool atLetter)
             ++i;
             if (lineStart) {
                 out.push_back(Tok::Cs("par"));
+                out.back().source = static_cast<int>(i - 1);
             } else if (!skipBlanks) {
                 out.push_back(Tok::Char(' ', kSpace));
+                out.back().source = static_cast<int>(i - 1);
             }
             lineStart = true;
             skipBlanks = true;
@@ -117,7 +121,10 @@ Toks Tokenize(std::string_view text, bool atLetter)
         }
         const unsigned char cat = CatOf(c, atLetter);
         if (cat == kSpace) {
-            if (!skipBlanks && !lineStart) out.push_back(Tok::Char(' ', kSpace));
+            if (!skipBlanks && !lineStart) {
+                out.push_back(Tok::Char(' ', kSpace));
+                out.back().source = static_cast<int>(i);
+            }
             skipBlanks = true;
             ++i;
             continue;
@@ -163,10 +170,12 @@ Toks Tokenize(std::string_view text, bool atLetter)
                 }
             }
             out.push_back(Tok::Cs(std::move(name)));
+            out.back().source = static_cast<int>(i);
             i = j;
             continue;
         }
         out.push_back(Tok::Char(c, cat));
+        out.back().source = static_cast<int>(i);
         ++i;
     }
     return out;
@@ -500,9 +509,13 @@ public:
 
     std::set<std::string, std::less<>> loaded;
     std::vector<Toks> hooks;
+    std::string lastCommand;  // the last token a run read at its top level
 
     void RunFile(std::string_view code, std::string_view options, bool atLetter);
-    std::optional<std::string> Run(Toks tokens, long limit);
+    // Runs tokens; with call, only until the first command's call is over
+    // (what it reads of the text after it included): read gets the
+    // offset in the text where it ended.
+    std::optional<std::string> Run(Toks tokens, long limit, std::size_t* read = nullptr, std::size_t textSize = 0);
     const Meaning& Lookup(std::string_view name) const;
 
 private:
@@ -529,6 +542,7 @@ private:
 
     // One run's state.
     Toks input_;  // reversed: the next token is the last
+    std::size_t originalLeft_ = 0;  // how many of the text's own tokens are still unread, at input_'s bottom
     std::string out_;
     std::vector<int> conditions_;  // 1: inside a branch of an \if; 2: of an \ifcase
     long steps_ = 0;
@@ -550,17 +564,25 @@ private:
         if (++steps_ > limit_ || input_.size() > 400000) return Fail();
         t = std::move(input_.back());
         input_.pop_back();
+        originalLeft_ = std::min(originalLeft_, input_.size());
         return true;
     }
     const Tok* Peek() const { return input_.empty() ? nullptr : &input_.back(); }
-    void Back(Tok t) { input_.push_back(std::move(t)); }
+    void Back(Tok t)
+    {
+        // A token of the text read and put back is the text's again.
+        if (t.source >= 0 && input_.size() == originalLeft_) ++originalLeft_;
+        input_.push_back(std::move(t));
+    }
     void Push(const Toks& list)
     {
         if (input_.size() + list.size() > 400000) {
             failed_ = true;
             return;
         }
+        const std::size_t from = input_.size();
         input_.insert(input_.end(), list.rbegin(), list.rend());
+        for (std::size_t i = from; i < input_.size(); ++i) input_[i].source = -1;
     }
 
     const Meaning& MeaningOf(const Tok& t) const
@@ -806,9 +828,7 @@ ClassCodeEvaluator::Engine::Engine()
     const long saved = limit_;
     lenient_ = true;
     limit_ = kFileStepLimit;
-    input_.clear();
-    Push(Tokenize(kPrelude, true));
-    Run({}, kFileStepLimit);
+    Run(Tokenize(kPrelude, true), kFileStepLimit);
     limit_ = saved;
 }
 
@@ -1222,6 +1242,7 @@ bool ClassCodeEvaluator::Engine::ExpandFully(const Toks& in, Toks& out)
 {
     Toks saved;
     saved.swap(input_);
+    const std::size_t left = std::exchange(originalLeft_, 0);
     Push(in);
     Tok t;
     bool ok = true;
@@ -1251,6 +1272,7 @@ bool ClassCodeEvaluator::Engine::ExpandFully(const Toks& in, Toks& out)
         out.push_back(std::move(t));
     }
     input_.swap(saved);
+    originalLeft_ = left;
     Toks rest;
     rest.swap(saved);
     (void)rest;
@@ -1324,6 +1346,9 @@ bool ClassCodeEvaluator::Engine::ExpandMacro(const Tok& call, const Macro& m)
     for (const Tok& t : m.body) {
         if (t.kind == Tok::kParam) body.insert(body.end(), args[t.param].begin(), args[t.param].end());
         else body.push_back(t);
+    }
+    for (Tok& t : body) {
+        t.source = -1;
     }
     Push(body);
     return !failed_;
@@ -1996,12 +2021,14 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         if (!ReadArgument(arg)) return false;
         Toks saved;
         saved.swap(input_);
+        const std::size_t left = std::exchange(originalLeft_, 0);
         Push(arg);
         long value = 0;
         const bool read = ReadInt(value);
         SkipBlanks();
         const bool rest = input_.empty();
         input_.swap(saved);
+        originalLeft_ = left;
         if (!read || !rest) return Fail();
         const std::string reg = "c@" + counter;
         AssignCount(reg, name == "setcounter" ? value : counts_[reg] + value, true);
@@ -2347,9 +2374,11 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
     return true;
 }
 
-std::optional<std::string> ClassCodeEvaluator::Engine::Run(Toks tokens, long limit)
+std::optional<std::string> ClassCodeEvaluator::Engine::Run(Toks tokens, long limit, std::size_t* read, std::size_t textSize)
 {
-    Push(tokens);
+    input_.clear();
+    input_.insert(input_.end(), tokens.rbegin(), tokens.rend());
+    originalLeft_ = input_.size();
     limit_ = limit;
     steps_ = 0;
     failed_ = false;
@@ -2361,16 +2390,28 @@ std::optional<std::string> ClassCodeEvaluator::Engine::Run(Toks tokens, long lim
     Tok t;
     while (!input_.empty()) {
         if (!Next(t)) break;
+        lastCommand = t.kind == Tok::kCs ? t.name : std::string(1, t.ch);
         bool ok = Expandable(t) ? Expand(t) : Execute(t);
         if (!ok || failed_) {
             if (!lenient_ || steps_ > limit_) break;
             failed_ = false;  // a file's code: passed over
         }
+        // A call is over when its expansion is read and only the text
+        // after it is left, no conditional or box pending, no brace group
+        // it opened still open (an environment's \begin keeps its group).
+        if (read != nullptr && input_.size() == originalLeft_ && conditions_.empty() && !pendingBox_ &&
+            std::all_of(frames_.begin() + static_cast<long>(depth), frames_.end(), [](const Frame& f) { return f.semisimple; })) {
+            *read = input_.empty() ? textSize : static_cast<std::size_t>(std::max(input_.back().source, 0));
+            input_.clear();
+            break;
+        }
     }
-    const bool good = !failed_ && input_.empty();
+    const bool good = !failed_ && input_.empty() && (read == nullptr || frames_.size() >= depth);
     input_.clear();
-    // Groups the call left open end with it (their definitions were local).
-    while (frames_.size() > depth) EndGroup(frames_.back().semisimple);
+    // Groups a run left open end with it (their definitions were local);
+    // an environment's \begin keeps its group for its \end.
+    if (read == nullptr || !good)
+        while (frames_.size() > depth) EndGroup(frames_.back().semisimple);
     if (!good) {
         failed_ = false;
         return std::nullopt;
@@ -2462,6 +2503,14 @@ std::optional<std::string> ClassCodeEvaluator::BeginDocument()
     return Trimmed(*text);
 }
 
+std::optional<std::string> ClassCodeEvaluator::EvaluateCall(std::string_view text, std::size_t& length)
+{
+    length = 0;
+    std::optional<std::string> printed = engine_->Run(Tokenize(text, false), kStepLimit, &length, text.size());
+    if (!printed || !PrintsOnlyText(*printed) || length == 0) return std::nullopt;
+    return Trimmed(*printed);
+}
+
 std::optional<std::string> ClassCodeEvaluator::Evaluate(std::string_view call)
 {
     std::optional<std::string> text = engine_->Run(Tokenize(call, false), kStepLimit);
@@ -2469,11 +2518,186 @@ std::optional<std::string> ClassCodeEvaluator::Evaluate(std::string_view call)
     return Trimmed(*text);
 }
 
+std::string ClassCodeEvaluator::LastCommand() const { return engine_->lastCommand; }
+
 bool ClassCodeEvaluator::DefinesMacro(std::string_view name) const { return engine_->Lookup(name).kind == Meaning::kMacro; }
 
 bool ClassCodeEvaluator::DefinesEnvironment(std::string_view name) const
 {
     return engine_->Lookup(name).kind == Meaning::kMacro && engine_->Lookup("end" + std::string(name)).kind == Meaning::kMacro;
+}
+
+}  // namespace filtercore
+
+namespace filtercore {
+
+namespace {
+
+// The braced group at i (i at its "{"): its inside, i past it.
+std::string_view Group(std::string_view text, std::size_t& i)
+{
+    if (i >= text.size() || text[i] != '{') return {};
+    int depth = 0;
+    for (std::size_t j = i; j < text.size(); ++j) {
+        if (text[j] == '\\') ++j;
+        else if (text[j] == '{') ++depth;
+        else if (text[j] == '}' && --depth == 0) {
+            const std::string_view inside = text.substr(i + 1, j - i - 1);
+            i = j + 1;
+            return inside;
+        }
+    }
+    return {};
+}
+
+// The options and names of each \documentclass or \usepackage line.
+void ReadLoadLines(std::string_view text, std::string_view command, std::map<std::string, std::string, std::less<>>& options)
+{
+    for (std::size_t at = text.find(command); at != std::string_view::npos; at = text.find(command, at + 1)) {
+        std::size_t i = at + command.size();
+        if (i < text.size() && CatOf(text[i], true) == kLetter) continue;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\n')) ++i;
+        std::string given;
+        if (i < text.size() && text[i] == '[') {
+            const std::size_t close = text.find(']', i);
+            if (close == std::string_view::npos) continue;
+            given = std::string(text.substr(i + 1, close - i - 1));
+            i = close + 1;
+        }
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\n')) ++i;
+        std::string_view names = Group(text, i);
+        std::size_t from = 0;
+        while (from <= names.size()) {
+            std::size_t comma = names.find(',', from);
+            if (comma == std::string_view::npos) comma = names.size();
+            std::string one(names.substr(from, comma - from));
+            std::erase_if(one, [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; });
+            if (!one.empty()) {
+                std::string& all = options[one];
+                all += (all.empty() ? "" : ",") + given;
+            }
+            from = comma + 1;
+        }
+    }
+}
+
+// The name a file gives itself (\ProvidesClass{name}, \ProvidesPackage{name}).
+std::string ProvidedName(std::string_view code)
+{
+    for (const std::string_view command : {"\\ProvidesClass", "\\ProvidesPackage"}) {
+        const std::size_t at = code.find(command);
+        if (at == std::string_view::npos) continue;
+        std::size_t i = at + command.size();
+        while (i < code.size() && (code[i] == ' ' || code[i] == '\n')) ++i;
+        return std::string(Group(code, i));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLine, std::string_view head,
+                                                        const std::vector<std::string_view>& files)
+{
+    auto evaluator = std::make_unique<ClassCodeEvaluator>();
+    std::map<std::string, std::string, std::less<>> classOptions, packageOptions;
+    ReadLoadLines(classLine, "\\documentclass", classOptions);
+    ReadLoadLines(head, "\\usepackage", packageOptions);
+    ReadLoadLines(head, "\\RequirePackage", packageOptions);
+    std::string global;
+    std::set<std::string, std::less<>> loaded;
+    for (const auto& [name, options] : classOptions) {
+        global = options;
+        loaded.insert(name);
+    }
+    for (const auto& [name, options] : packageOptions) loaded.insert(name);
+    evaluator->SetLoaded(loaded);
+    for (const std::string_view code : files) {
+        const std::string name = ProvidedName(code);
+        std::string options = global;
+        if (const auto own = packageOptions.find(name); own != packageOptions.end() && !classOptions.count(name))
+            options += (options.empty() ? "" : ",") + own->second;
+        evaluator->RunFile(code, options);
+    }
+    evaluator->RunFile(head, "", false);
+    return evaluator;
+}
+
+void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
+                     const std::function<bool(std::string_view name, bool environment)>& wanted)
+{
+    static const std::set<std::string, std::less<>> kApart = {
+        "equation", "equation*", "align", "align*", "gather", "gather*", "multline", "multline*", "eqnarray", "eqnarray*", "displaymath",
+        "math", "flalign", "flalign*", "alignat", "alignat*", "verbatim", "verbatim*", "Verbatim", "lstlisting", "minted", "comment"};
+    constexpr std::size_t kMostRead = 4000;
+    for (std::size_t i = 0; i < tex.size();) {
+        const char c = tex[i];
+        if (c == '%') {
+            const std::size_t end = tex.find('\n', i);
+            i = end == std::string::npos ? tex.size() : end + 1;
+            continue;
+        }
+        if (c == '$') {
+            const bool display = i + 1 < tex.size() && tex[i + 1] == '$';
+            std::size_t j = i + (display ? 2 : 1);
+            while (j < tex.size() && tex[j] != '$') j += tex[j] == '\\' ? 2 : 1;
+            i = std::min(tex.size(), j + (display ? 2 : 1));
+            continue;
+        }
+        if (c != '\\' || i + 1 >= tex.size()) {
+            ++i;
+            continue;
+        }
+        const char n = tex[i + 1];
+        if (n == '(' || n == '[') {
+            const std::size_t end = tex.find(n == '(' ? "\\)" : "\\]", i + 2);
+            i = end == std::string::npos ? tex.size() : end + 2;
+            continue;
+        }
+        if (!((n >= 'a' && n <= 'z') || (n >= 'A' && n <= 'Z'))) {
+            i += 2;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < tex.size() && ((tex[j] >= 'a' && tex[j] <= 'z') || (tex[j] >= 'A' && tex[j] <= 'Z'))) ++j;
+        const std::string name = tex.substr(i + 1, j - i - 1);
+        if (name == "verb" && j < tex.size()) {
+            const std::size_t end = tex.find(tex[j], j + 1);
+            i = end == std::string::npos ? tex.size() : end + 1;
+            continue;
+        }
+        bool call = false;
+        if (name == "begin" || name == "end") {
+            std::size_t k = j;
+            while (k < tex.size() && tex[k] == ' ') ++k;
+            const std::string environment(Group(tex, k));
+            if (name == "begin" && kApart.count(environment) != 0) {
+                const std::string end = "\\end{" + environment + "}";
+                const std::size_t at = tex.find(end, k);
+                i = at == std::string::npos ? tex.size() : at + end.size();
+                continue;
+            }
+            call = !environment.empty() && wanted(environment, true);
+        } else {
+            call = wanted(name, false);
+        }
+        if (!call) {
+            i = j;
+            continue;
+        }
+        std::size_t length = 0;
+        const std::optional<std::string> printed = evaluator.EvaluateCall(std::string_view(tex).substr(i, kMostRead), length);
+        if (!printed) {
+            i = j;
+            continue;
+        }
+        // A blank stands between what the call prints and the words around
+        // it where TeX sets one (the words of a label and its text).
+        std::string replacement = *printed;
+        if (!replacement.empty()) replacement += ' ';
+        tex.replace(i, length, replacement);
+        i += replacement.size();
+    }
 }
 
 }  // namespace filtercore

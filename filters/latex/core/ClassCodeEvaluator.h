@@ -24,11 +24,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace filtercore {
 
@@ -58,6 +60,14 @@ public:
     // document's next token would stand: a look ahead past it sees the
     // end of a paragraph.
     std::optional<std::string> Evaluate(std::string_view call);
+    // The same for the call that begins text (a command, or \begin or \end
+    // of an environment, then the document's text after it): only as much
+    // as TeX reads for the call is run; length is where it ends in text.
+    // An environment's \begin keeps its definitions for its \end.
+    std::optional<std::string> EvaluateCall(std::string_view text, std::size_t& length);
+    // The last token the last call read at its top level (where a call
+    // that gave no answer stopped, for a report).
+    std::string LastCommand() const;
     // Whether the class and package code defines the command (without its
     // backslash) as a macro.
     bool DefinesMacro(std::string_view name) const;
@@ -75,5 +85,24 @@ private:
     std::unique_ptr<Engine> engine_;
     bool begun_ = false;
 };
+
+}  // namespace filtercore
+
+namespace filtercore {
+
+// The evaluator of a document's code: the files of its class and of the
+// packages it loads (their code, in TeX's order), each run with the
+// options its \documentclass or \usepackage line gives it and the class's
+// options (LaTeX offers those to every package), then the document's head.
+std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLine, std::string_view head,
+                                                        const std::vector<std::string_view>& files);
+
+// Replaces in TeX text each call of a command or environment that wanted
+// names (name without backslash; environment true for \begin{name} and
+// \end{name}) by what the evaluator answers it prints, in the text's
+// order; a call it gives no answer for stays as written. Formulas,
+// verbatim text and comments are passed over.
+void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
+                     const std::function<bool(std::string_view name, bool environment)>& wanted);
 
 }  // namespace filtercore

@@ -1212,6 +1212,7 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     pending_ = {};
     reset_ = true;
     read_ = false;
+    evaluator_.reset();
     files_.clear();
     headings_.clear();
     textBlocks_.clear();
@@ -1409,6 +1410,18 @@ void DocumentCode::Prefetch()
     // them: they are read when a question needs them, most opens never.
     if (!NeedsFileSearch(head_, classLine_, folder_)) return;
     pending_ = std::async(std::launch::async, GatherDocumentCode, head_, classLine_, folder_);
+}
+
+ClassCodeEvaluator& DocumentCode::Evaluator()
+{
+    if (!evaluator_) {
+        Read();
+        std::vector<std::string_view> files;
+        // The head is the last file; the evaluator reads it as the document's.
+        for (std::size_t i = 0; i + 1 < files_.size(); ++i) files.push_back(files_[i]->Text());
+        evaluator_ = EvaluatorOfDocument(classLine_, head_, files);
+    }
+    return *evaluator_;
 }
 
 void DocumentCode::Read()
