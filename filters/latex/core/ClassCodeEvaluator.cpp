@@ -1,6 +1,7 @@
 #include "ClassCodeEvaluator.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -34,8 +35,8 @@ struct Tok {
     unsigned char cat = kOther;
     char ch = 0;
     bool noexpand = false;
-    int param = 0;     // kParam: its number
-    int source = -1;   // where a token of the text run stands in it; -1 for any other
+    int param = 0;  // kParam: its number
+    int source = -1;  // where a token of the text run stands in it; -1 for any other
     std::string name;  // kCs: the name; kOut: text to print as it stands
 
     static Tok Char(char c, unsigned char cat)
@@ -491,7 +492,7 @@ constexpr std::string_view kPrelude =
 \def\endgraf{\par}\def\@par{\par}\def\obeyspaces{}\def\enskip{ }\def\quad{ }\def\qquad{ }\def\enspace{ }\def\thinspace{ }\def\hrulefill{ }\def\dotfill{ }
 \def\hss{ }\def\hfil{ }\def\hfill{ }\def\,{ }\def\;{ }\def\:{ }\def\!{}\def\ { }\def\newline{ }
 \def\LaTeX{LaTeX}\def\TeX{TeX}\def\lq{`}\def\rq{'}
-\newif\if@tempswa\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw
+\newif\if@tempswa\newif\if@eqnsw\newif\if@minipage\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw
 \newcount\@tempcnta\newcount\@tempcntb\newcount\count@\newcount\c@page\c@page=1
 \newcount\m@ne\m@ne=-1\chardef\@ne=1\chardef\tw@=2\chardef\thr@@=3\chardef\sixt@@n=16\chardef\@cclv=255\chardef\@cclvi=256
 \chardef\@m=1000\chardef\@M=10000\chardef\@MM=20000
@@ -512,6 +513,7 @@ public:
     std::string lastCommand;  // the last token a run read at its top level
 
     void RunFile(std::string_view code, std::string_view options, bool atLetter);
+    void ReadAllocations(std::string_view code, bool atLetter);
     // Runs tokens; with call, only until the first command's call is over
     // (what it reads of the text after it included): read gets the
     // offset in the text where it ended.
@@ -522,6 +524,7 @@ private:
     // The document's state.
     std::unordered_map<std::string, Meaning> meanings_;
     std::unordered_map<std::string, long> counts_;
+    std::unordered_map<std::string, double> dimens_;  // the lengths' values known, in points
     std::unordered_map<std::string, std::string> boxes_;
     struct Saved {
         std::string name;
@@ -597,6 +600,16 @@ private:
     {
         return m.kind == Meaning::kPrimitive && m.name.size() >= 2 && m.name.compare(0, 2, "if") == 0;
     }
+    // Whether a token skipped in a branch not taken opens a conditional:
+    // one of TeX's or a boolean, or an undefined name a boolean's would be
+    // (\if@eqnsw of a file the evaluator did not read): a class names
+    // nothing else so.
+    bool OpensConditional(const Tok& t) const
+    {
+        const Meaning& m = MeaningOf(t);
+        if (IsConditional(m)) return true;
+        return m.kind == Meaning::kUndefined && t.kind == Tok::kCs && t.name.size() > 2 && t.name.compare(0, 2, "if") == 0;
+    }
     bool Expandable(const Tok& t) const;
 
     void Assign(const std::string& name, Meaning m, bool global);
@@ -617,7 +630,7 @@ private:
     bool ReadName(std::string& name);
     bool ReadCsToken(Tok& t);
     bool ReadInt(long& value);
-    bool ReadDimen(bool glue);
+    bool ReadDimen(bool glue, std::optional<double>* value = nullptr);
     bool ReadKeyword(std::string_view keyword);
     bool ReadDefinition(Macro& m, bool expanded);
     bool ReadNewCommand(bool renew, bool provide);
@@ -817,6 +830,10 @@ ClassCodeEvaluator::Engine::Engine()
     for (const auto& [name, open] : kFontPrinting) meanings_[std::string(name)] = Meaning{Meaning::kPrimitive, nullptr, "font", {}, 0};
     for (const std::string_view name : kDimens) meanings_[std::string(name)] = Meaning{Meaning::kDimen, nullptr, std::string(name), {}, 0};
     meanings_["z@"] = Meaning{Meaning::kConstant, nullptr, "z@", {}, 0};
+    // Outside a display TeX's \displaywidth is zero (a display sets it in its own group).
+    meanings_["displaywidth"] = Meaning{Meaning::kDimen, nullptr, "displaywidth", {}, 0};
+    dimens_["displaywidth"] = 0;
+    dimens_["p@"] = 1;
     meanings_["@temptokena"] = Meaning{Meaning::kToks, nullptr, "@temptokena", {}, 0};
     meanings_["toks@"] = Meaning{Meaning::kToks, nullptr, "toks@", {}, 0};
     Meaning tilde;
@@ -855,6 +872,14 @@ bool ClassCodeEvaluator::Engine::Expandable(const Tok& t) const
 
 void ClassCodeEvaluator::Engine::Assign(const std::string& name, Meaning m, bool global)
 {
+    // A file's code that redefines one of the kernel's commands the
+    // evaluator knows itself (a class's font sizes, \today) leaves the
+    // evaluator's meaning: the file's would lead to typesetting it cannot
+    // follow, and what such a command prints is the same.
+    if (lenient_) {
+        const Meaning& old = Lookup(name);
+        if (old.kind == Meaning::kPrimitive && old.name != "relax" && !IsConditional(old)) return;
+    }
     if (global) {
         for (Frame& f : frames_)
             f.saved.erase(std::remove_if(f.saved.begin(), f.saved.end(), [&](const Saved& s) { return !s.isCount && s.name == name; }),
@@ -1082,69 +1107,94 @@ bool ClassCodeEvaluator::Engine::ReadInt(long& value)
     return true;
 }
 
-// Reads past a length (a number and a unit, or a register, and for glue
-// its plus and minus parts); its value is not needed.
-bool ClassCodeEvaluator::Engine::ReadDimen(bool glue)
+// Reads a length (a number and a unit, or a register, and for glue its
+// plus and minus parts). value gets it in points where it is known: a
+// register the files set or allocated, a unit of fixed size (the font's em
+// and ex taken as ten and four points); none for one of the page's
+// layout (\textwidth) whose value only TeX's set-up gives.
+bool ClassCodeEvaluator::Engine::ReadDimen(bool glue, std::optional<double>* value)
 {
+    if (value != nullptr) value->reset();
     Tok t;
+    double sign = 1;
     for (;;) {
         if (!NextExpanded(t)) return Fail();
         if (t.kind == Tok::kChar && t.cat == kSpace) continue;
-        if (!t.IsChar('-') && !t.IsChar('+')) break;
+        if (t.IsChar('-')) sign = -sign;
+        else if (!t.IsChar('+')) break;
     }
-    bool number = false;
+    auto registerValue = [this](const Meaning& m) -> std::optional<double> {
+        if (m.kind == Meaning::kConstant) return static_cast<double>(m.value);
+        if (m.kind == Meaning::kCount) return static_cast<double>(counts_[m.name]);
+        const auto known = dimens_.find(m.name);
+        return known == dimens_.end() ? std::nullopt : std::optional<double>(known->second);
+    };
+    std::optional<double> factor;
     if (t.kind == Tok::kChar && ((t.ch >= '0' && t.ch <= '9') || t.ch == '.' || t.ch == ',')) {
-        number = true;
+        std::string digits(1, t.ch == ',' ? '.' : t.ch);
         while (Peek() != nullptr) {
             Tok d;
             if (!NextExpanded(d)) break;
-            if (d.kind == Tok::kChar && ((d.ch >= '0' && d.ch <= '9') || d.ch == '.' || d.ch == ',') && d.cat == kOther) continue;
+            if (d.kind == Tok::kChar && ((d.ch >= '0' && d.ch <= '9') || d.ch == '.' || d.ch == ',') && d.cat == kOther) {
+                digits.push_back(d.ch == ',' ? '.' : d.ch);
+                continue;
+            }
             Back(std::move(d));
             break;
         }
-        (void)number;
+        factor = std::strtod(digits.c_str(), nullptr);
     } else if (t.kind == Tok::kCs) {
         const Meaning& m = MeaningOf(t);
         if (m.kind == Meaning::kDimen || (m.kind == Meaning::kConstant && m.name == "z@")) {
+            const std::optional<double> v = registerValue(m);
             SkipBlanks();
             if (glue) {
                 if (ReadKeyword("plus")) ReadDimen(false);
                 if (ReadKeyword("minus")) ReadDimen(false);
             }
+            if (value != nullptr && v) *value = sign * *v;
             return !failed_;
         }
         if (m.kind != Meaning::kCount && m.kind != Meaning::kConstant) return Fail();
+        factor = registerValue(m);
     } else {
         return Fail();
     }
     SkipBlanks();
     // The unit: a register, or letters.
+    std::optional<double> unit;
     Tok u;
     if (!NextExpanded(u)) return Fail();
     if (u.kind == Tok::kCs) {
         const Meaning& m = MeaningOf(u);
         if (m.kind != Meaning::kDimen && !(m.kind == Meaning::kConstant && m.name == "z@")) return Fail();
+        unit = registerValue(m);
     } else {
         Back(std::move(u));
         ReadKeyword("true");
-        bool found = false;
-        for (const std::string_view unit : {"pt", "pc", "in", "bp", "cm", "mm", "dd", "cc", "sp", "em", "ex", "mu", "px"}) {
-            if (ReadKeyword(unit)) {
-                found = true;
+        static constexpr std::pair<std::string_view, double> kUnits[] = {
+            {"pt", 1.0},          {"pc", 12.0},         {"in", 72.27},         {"bp", 72.27 / 72},
+            {"cm", 72.27 / 2.54}, {"mm", 72.27 / 25.4}, {"dd", 1238.0 / 1157}, {"cc", 12 * 1238.0 / 1157},
+            {"sp", 1.0 / 65536},  {"em", 10.0},         {"ex", 4.3},           {"mu", 10.0 / 18},
+            {"px", 1.0}};
+        for (const auto& [name, size] : kUnits) {
+            if (ReadKeyword(name)) {
+                unit = size;
                 break;
             }
         }
-        if (!found && ReadKeyword("fil")) {
-            found = true;
+        if (!unit && ReadKeyword("fil")) {
+            unit = 0.0;  // an infinite stretch: no length of its own
             while (ReadKeyword("l")) {}
         }
-        if (!found) return Fail();
+        if (!unit) return Fail();
     }
     SkipBlanks();
     if (glue) {
         if (ReadKeyword("plus")) ReadDimen(false);
         if (ReadKeyword("minus")) ReadDimen(false);
     }
+    if (value != nullptr && factor && unit) *value = sign * *factor * *unit;
     return !failed_;
 }
 
@@ -1347,9 +1397,7 @@ bool ClassCodeEvaluator::Engine::ExpandMacro(const Tok& call, const Macro& m)
         if (t.kind == Tok::kParam) body.insert(body.end(), args[t.param].begin(), args[t.param].end());
         else body.push_back(t);
     }
-    for (Tok& t : body) {
-        t.source = -1;
-    }
+    for (Tok& t : body) { t.source = -1; }
     Push(body);
     return !failed_;
 }
@@ -1402,6 +1450,15 @@ bool ClassCodeEvaluator::Engine::Condition(const std::string& name, bool& truth)
         if (!NextExpanded(rel) || rel.kind != Tok::kChar) return Fail();
         if (!ReadInt(b)) return false;
         truth = rel.ch == '<' ? a < b : rel.ch == '>' ? a > b : rel.ch == '=' ? a == b : (Fail(), false);
+    } else if (name == "ifdim") {
+        std::optional<double> a, b;
+        if (!ReadDimen(false, &a)) return false;
+        Tok rel;
+        SkipBlanks();
+        if (!NextExpanded(rel) || rel.kind != Tok::kChar) return Fail();
+        if (!ReadDimen(false, &b)) return false;
+        if (!a || !b) return Fail();
+        truth = rel.ch == '<' ? *a < *b : rel.ch == '>' ? *a > *b : rel.ch == '=' ? *a == *b : (Fail(), false);
     } else if (name == "ifodd") {
         long a = 0;
         if (!ReadInt(a)) return false;
@@ -1447,7 +1504,7 @@ bool ClassCodeEvaluator::Engine::SkipBranch(bool orAllowed, int ors, bool& atEls
     while (Next(t)) {
         if (t.kind != Tok::kCs) continue;
         const Meaning& m = MeaningOf(t);
-        if (IsConditional(m)) {
+        if (OpensConditional(t)) {
             ++depth;
             continue;
         }
@@ -1521,7 +1578,7 @@ bool ClassCodeEvaluator::Engine::Expand(const Tok& t)
         while (Next(s)) {
             if (s.kind != Tok::kCs) continue;
             const Meaning& sm = MeaningOf(s);
-            if (IsConditional(sm)) ++depth;
+            if (OpensConditional(s)) ++depth;
             else if (sm.kind == Meaning::kPrimitive && sm.name == "fi" && depth-- == 0) return true;
         }
         return Fail();
@@ -1860,13 +1917,18 @@ bool ClassCodeEvaluator::Engine::Execute(const Tok& t)
         return true;
     }
     case Meaning::kDimen: {
+        const std::string reg = m.name;
         SkipBlanks();
         if (const Tok* p = Peek(); p && p->IsChar('=')) {
             Tok eq;
             Next(eq);
         }
         globalNext_ = false;
-        return ReadDimen(true);
+        std::optional<double> value;
+        if (!ReadDimen(true, &value)) return false;
+        if (value) dimens_[reg] = *value;
+        else dimens_.erase(reg);
+        return true;
     }
     case Meaning::kToks: {
         SkipBlanks();
@@ -2051,6 +2113,7 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
                                                                                                 : Meaning::kDimen;
         Assign(cs.name, Meaning{kind, nullptr, cs.name, {}, 0}, true);
         if (kind == Meaning::kCount) counts_[cs.name] = 0;
+        if (kind == Meaning::kDimen) dimens_[cs.name] = 0;
         if (name == "countdef") {
             SkipBlanks();
             if (const Tok* p = Peek(); p && p->IsChar('=')) Next(cs);
@@ -2231,6 +2294,10 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         if (name == "begin") {
             if (Lookup(environment).kind != Meaning::kMacro) return Fail();
             BeginGroup(true);
+            // The environment's name, as LaTeX's \begin keeps it for its code.
+            auto current = std::make_shared<Macro>();
+            for (const char c : environment) current->body.push_back(Tok::Char(c, CatOf(c, false)));
+            Assign("@currenvir", Meaning{Meaning::kMacro, current, {}, {}, 0}, false);
             Back(Tok::Cs(environment));
             return true;
         }
@@ -2406,7 +2473,7 @@ std::optional<std::string> ClassCodeEvaluator::Engine::Run(Toks tokens, long lim
             break;
         }
     }
-    const bool good = !failed_ && input_.empty() && (read == nullptr || frames_.size() >= depth);
+    const bool good = !failed_ && input_.empty();
     input_.clear();
     // Groups a run left open end with it (their definitions were local);
     // an environment's \begin keeps its group for its \end.
@@ -2437,6 +2504,25 @@ void ClassCodeEvaluator::Engine::RunFile(std::string_view code, std::string_view
     lenient_ = true;
     vertical_ = true;
     Run(Tokenize(code, atLetter), ClassCodeEvaluator::kFileStepLimit);
+    ReadAllocations(code, atLetter);
+    lenient_ = false;
+}
+
+// The booleans a file allocates (\newif) that do not exist yet: false, as
+// TeX allocates them before their code uses them.
+void ClassCodeEvaluator::Engine::ReadAllocations(std::string_view code, bool atLetter)
+{
+    lenient_ = true;
+    for (std::size_t at = code.find("\\newif"); at != std::string_view::npos; at = code.find("\\newif", at + 1)) {
+        std::size_t i = at + 6;
+        while (i < code.size() && code[i] == ' ') ++i;
+        if (i >= code.size() || code[i] != '\\') continue;
+        std::size_t j = i + 1;
+        while (j < code.size() && CatOf(code[j], atLetter) == kLetter) ++j;
+        const std::string name(code.substr(i + 1, j - i - 1));
+        if (name.size() > 2 && name.compare(0, 2, "if") == 0 && Lookup(name).kind == Meaning::kUndefined)
+            Run(Tokenize("\\newif\\" + name, true), ClassCodeEvaluator::kFileStepLimit);
+    }
     lenient_ = false;
 }
 
@@ -2450,6 +2536,8 @@ void ClassCodeEvaluator::RunFile(std::string_view code, std::string_view options
 {
     engine_->RunFile(code, options, atLetter);
 }
+
+void ClassCodeEvaluator::ReadAllocations(std::string_view code) { engine_->ReadAllocations(code, true); }
 
 namespace {
 
@@ -2495,12 +2583,17 @@ std::optional<std::string> ClassCodeEvaluator::BeginDocument()
 {
     if (begun_) return std::string();
     begun_ = true;
-    Toks all;
-    for (const Toks& hook : engine_->hooks) all.insert(all.end(), hook.begin(), hook.end());
-    if (all.empty()) return std::string();
-    std::optional<std::string> text = engine_->Run(std::move(all), kStepLimit);
-    if (!text || !PrintsOnlyText(*text)) return std::nullopt;
-    return Trimmed(*text);
+    // Each hook on its own: one that does what the evaluator does not know
+    // (a package's set-up of the page) prints nothing here; the others
+    // print their words.
+    std::string all;
+    for (const auto& hook : engine_->hooks) {
+        std::optional<std::string> text = engine_->Run(hook, kStepLimit);
+        if (!text || !PrintsOnlyText(*text)) continue;
+        const std::string words = Trimmed(*text);
+        if (!words.empty()) all += (all.empty() ? "" : " ") + words;
+    }
+    return all;
 }
 
 std::optional<std::string> ClassCodeEvaluator::EvaluateCall(std::string_view text, std::size_t& length)
@@ -2597,7 +2690,8 @@ std::string ProvidedName(std::string_view code)
 }  // namespace
 
 std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLine, std::string_view head,
-                                                        const std::vector<std::string_view>& files)
+                                                        const std::vector<std::string_view>& files,
+                                                        const std::vector<std::string_view>& required)
 {
     auto evaluator = std::make_unique<ClassCodeEvaluator>();
     std::map<std::string, std::string, std::less<>> classOptions, packageOptions;
@@ -2612,6 +2706,7 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
     }
     for (const auto& [name, options] : packageOptions) loaded.insert(name);
     evaluator->SetLoaded(loaded);
+    for (const std::string_view code : required) evaluator->ReadAllocations(code);
     for (const std::string_view code : files) {
         const std::string name = ProvidedName(code);
         std::string options = global;
@@ -2626,9 +2721,10 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
 void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
                      const std::function<bool(std::string_view name, bool environment)>& wanted)
 {
-    static const std::set<std::string, std::less<>> kApart = {
-        "equation", "equation*", "align", "align*", "gather", "gather*", "multline", "multline*", "eqnarray", "eqnarray*", "displaymath",
-        "math", "flalign", "flalign*", "alignat", "alignat*", "verbatim", "verbatim*", "Verbatim", "lstlisting", "minted", "comment"};
+    static const std::set<std::string, std::less<>> kApart = {"equation", "equation*",  "align",    "align*",    "gather",      "gather*",
+                                                              "multline", "multline*",  "eqnarray", "eqnarray*", "displaymath", "math",
+                                                              "flalign",  "flalign*",   "alignat",  "alignat*",  "verbatim",    "verbatim*",
+                                                              "Verbatim", "lstlisting", "minted",   "comment"};
     constexpr std::size_t kMostRead = 4000;
     for (std::size_t i = 0; i < tex.size();) {
         const char c = tex[i];

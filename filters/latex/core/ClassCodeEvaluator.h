@@ -50,8 +50,13 @@ public:
     // does that the evaluator does not know is passed over; what it
     // prints is dropped.
     void RunFile(std::string_view code, std::string_view options, bool atLetter = true);
-    // What the \AtBeginDocument hooks print (empty when nothing); none
-    // when they do something the evaluator does not know. Once.
+    // Takes from a file only the booleans it allocates (\newif), false: a
+    // package the class or a package loads in turn, whose conditionals
+    // their commands test; its other code is not run.
+    void ReadAllocations(std::string_view code);
+    // What the \AtBeginDocument hooks print (empty when nothing), in their
+    // order; a hook that does something the evaluator does not know prints
+    // nothing. Once.
     std::optional<std::string> BeginDocument();
     // What the TeX of a call prints (the call and the arguments the
     // document gives it: "\part", "\answer*{$x=$}"), the counters and
@@ -93,9 +98,11 @@ namespace filtercore {
 // The evaluator of a document's code: the files of its class and of the
 // packages it loads (their code, in TeX's order), each run with the
 // options its \documentclass or \usepackage line gives it and the class's
-// options (LaTeX offers those to every package), then the document's head.
+// options (LaTeX offers those to every package), then the document's head;
+// the booleans of the packages those files load in turn (required) first.
 std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLine, std::string_view head,
-                                                        const std::vector<std::string_view>& files);
+                                                        const std::vector<std::string_view>& files,
+                                                        const std::vector<std::string_view>& required = {});
 
 // Replaces in TeX text each call of a command or environment that wanted
 // names (name without backslash; environment true for \begin{name} and
