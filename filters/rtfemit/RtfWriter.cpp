@@ -705,6 +705,37 @@ void ExpandKeptCommands(std::string& text, filtercore::DocumentMacros& macros)
     }
 }
 
+// The calls of the class's and packages' own commands and environments
+// in kept TeX (\QTO{name}{kept}) print what their code prints
+// (filtercore::PrintClassCalls), in the document's order; the document's
+// own commands are its macros'.
+void PrintKeptClassCalls(std::string& text)
+{
+    constexpr std::string_view kKept = "\\QTO{";
+    filtercore::ClassCodeEvaluator* evaluator = nullptr;
+    for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
+        const std::size_t nameEnd = text.find('}', at + kKept.size());
+        if (nameEnd == std::string::npos) return;
+        if (nameEnd + 1 >= text.size() || text[nameEnd + 1] != '{') continue;
+        const std::size_t end = filtercore::BraceGroupEnd(text, nameEnd + 1);
+        if (end == std::string::npos) continue;
+        std::string kept = text.substr(nameEnd + 2, end - nameEnd - 3);
+        if (kept.find('\\') == std::string::npos) {
+            at = end - 1;
+            continue;
+        }
+        if (evaluator == nullptr) evaluator = &RtfTables().documentCode.Evaluator();
+        const std::string before = kept;
+        filtercore::PrintClassCalls(kept, *evaluator, [evaluator](std::string_view name, bool environment) {
+            if (RtfTables().macros.Defines(name)) return false;
+            return environment ? evaluator->DefinesEnvironment(name) : evaluator->DefinesMacro(name);
+        });
+        // Each call once: the kept commands inside this one were its text.
+        if (kept != before) text.replace(nameEnd + 2, end - nameEnd - 3, kept);
+        at = nameEnd + 1 + kept.size();
+    }
+}
+
 // The end of a counted block of text kept as written (\QTv{N}{...},
 // \QTvs, \QCOM) whose braces start at i; i when it is none.
 std::size_t CountedBlockEnd(std::string_view text, std::size_t i)
@@ -1076,6 +1107,11 @@ int RtfPutToken(ByteBuffer* token, int, int)
                                            [](std::string_view name) { return RtfTables().documentCode.EnvironmentOpensTabular(name); });
             // A comment environment TeX skips (its verbatim lines too).
             filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
+            // A class's or package's own command or environment the reader
+            // kept prints what its code prints (a question part's label).
+            if (RtfTables().documentCode.IsReset() &&
+                std::string_view(text, std::strcspn(text, ">")).find("tag=\"verbatim") == std::string_view::npos)
+                PrintKeptClassCalls(full);
             // The arguments a class's or package's own command or
             // environment takes and does not print show nothing.
             // (A verbatim paragraph's lines are characters.)
