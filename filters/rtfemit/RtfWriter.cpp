@@ -676,6 +676,7 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
                                 classLine ? classLine : "", S().documentFolder);
     RtfTables().documentCode.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
                                    classLine ? classLine : "", S().documentFolder);
+    RtfTables().documentBegun = false;
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();
     return 0;
@@ -1086,6 +1087,15 @@ int RtfPutToken(ByteBuffer* token, int, int)
             // form the command table reads; the tree points into this copy
             // only while the paragraph is added.
             std::string full(text);
+            // What the class's and packages' \AtBeginDocument code prints
+            // (an exam's header line) leads the first paragraph.
+            if (!RtfTables().documentBegun && RtfTables().documentCode.IsReset()) {
+                RtfTables().documentBegun = true;
+                const auto header = RtfTables().documentCode.Evaluator().BeginDocument();
+                const std::size_t open = full.find('>');
+                if (header && !header->empty() && header->find_first_of("\\${}") == std::string::npos && open != std::string::npos)
+                    full.insert(open + 1, *header + " ");
+            }
             // An inline listing is its characters, not TeX read from them.
             KeptInlineListingsAsVerbatim(full);
             // amsrefs' citations (\cite{k}*{note}, \cites) are the editor's.
