@@ -677,6 +677,7 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     RtfTables().documentCode.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
                                    classLine ? classLine : "", S().documentFolder);
     RtfTables().documentBegun = false;
+    RtfTables().firstHeader.clear();
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();
     return 0;
@@ -1077,11 +1078,11 @@ std::string RtfExpandDocumentMacros(const std::string& tex)
     return "\\QEXP{" + expanded + "}";
 }
 
-int RtfPutToken(ByteBuffer* token, int, int)
+namespace {
+
+void PutParagraph(const char* text)
 {
-    if (!token) return 1;
-    const char* text = token->LockRead();
-    if (text) {
+    {
         try {
             // The reader's short displays (\EQN{body}{label}) in the full
             // form the command table reads; the tree points into this copy
@@ -1176,6 +1177,21 @@ int RtfPutToken(ByteBuffer* token, int, int)
             RtfAddTokenTree(nullptr);
             S().root->AddChild(new KeyValueNode(kUnreadName, body ? body + 1 : text));
         }
+    }
+}
+
+}  // namespace
+
+int RtfPutToken(ByteBuffer* token, int, int)
+{
+    if (!token) return 1;
+    const char* text = token->LockRead();
+    if (text) {
+        // The first paragraph's header serves the closing words of the
+        // class's \AtEndDocument code as a paragraph of their own.
+        if (RtfTables().firstHeader.empty())
+            RtfTables().firstHeader = std::string(text, std::strcspn(text, ">") + (std::strchr(text, '>') ? 1 : 0));
+        PutParagraph(text);
         token->UnlockRead();
     }
     return 1;
@@ -1186,6 +1202,12 @@ int RtfCloseOutput(int*)
     // A file that could not be written is a failed export (negative), not
     // a success; a cancel is not a failure.
     int result = 1;
+    // What the \AtEndDocument code prints (the notes a class collected)
+    // comes after the last paragraph.
+    if (RtfTables().documentCode.IsReset() && RtfTables().firstHeader.find('>') != std::string::npos)
+        if (const auto closing = RtfTables().documentCode.Evaluator().EndDocument();
+            closing && !closing->empty() && closing->find_first_of("\\${}") == std::string::npos)
+            PutParagraph((RtfTables().firstHeader + *closing).c_str());
     if (RtfWriterFinish()) {
         WriteText(RtfDocumentEnd());
         if (!CloseOutputFile()) result = -1;

@@ -389,6 +389,12 @@ int HtmlWriterClose(int* resultFlags)
         body += ConvertTokenToHtml(w.paragraphs[i]);
         ++w.paragraphCount;
     }
+    // What the \AtEndDocument code prints (the notes a class collected)
+    // comes after the last paragraph.
+    if (w.documentCode.IsReset())
+        if (const auto closing = w.documentCode.Evaluator().EndDocument();
+            closing && !closing->empty() && closing->find_first_of("\\$") == std::string::npos)
+            body += "<p>" + EscapeHtml(*closing) + "</p>\r\n";
     w.translation.theoremNumber.clear();
     w.paragraphs.clear();
     w.theoremNumbers.clear();

@@ -345,7 +345,7 @@ constexpr std::pair<std::string_view, int> kGobbling[] = {
     {"PassOptionsToPackage", 2},
     {"PassOptionsToClass", 2},
     {"@onlypreamble", 1},
-    {"AtEndDocument", 1},
+    {"protected@write", 3},
     {"definecolor", 3},
     {"@latex@warning", 1},
     {"@latex@warning@no@line", 1},
@@ -509,7 +509,7 @@ public:
     Engine();
 
     std::set<std::string, std::less<>> loaded;
-    std::vector<Toks> hooks;
+    std::vector<Toks> hooks, endHooks;
     std::string lastCommand;  // the last token a run read at its top level
 
     void RunFile(std::string_view code, std::string_view options, bool atLetter);
@@ -524,7 +524,8 @@ private:
     // The document's state.
     std::unordered_map<std::string, Meaning> meanings_;
     std::unordered_map<std::string, long> counts_;
-    std::unordered_map<std::string, double> dimens_;  // the lengths' values known, in points
+    std::unordered_map<std::string, double> dimens_;
+    std::unordered_map<std::string, Toks> toks_;  // the lengths' values known, in points
     std::unordered_map<std::string, std::string> boxes_;
     struct Saved {
         std::string name;
@@ -534,6 +535,7 @@ private:
     };
     struct Frame {
         std::vector<Saved> saved;
+        std::vector<std::pair<std::string, Toks>> savedToks;
         std::optional<std::string> box;  // a \setbox's register: the group's text goes there
         std::size_t outStart = 0;
         bool semisimple = false;
@@ -730,6 +732,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "LoadClassWithOptions",
                                         "RequirePackageWithOptions",
                                         "AtBeginDocument",
+                                        "AtEndDocument",
                                         "AtEndOfClass",
                                         "AtEndOfPackage",
                                         "endinput",
@@ -920,6 +923,7 @@ bool ClassCodeEvaluator::Engine::EndGroup(bool semisimple)
     Frame f = std::move(frames_.back());
     frames_.pop_back();
     if (f.semisimple != semisimple && !lenient_) return Fail();
+    for (auto it = f.savedToks.rbegin(); it != f.savedToks.rend(); ++it) toks_[it->first] = std::move(it->second);
     for (auto it = f.saved.rbegin(); it != f.saved.rend(); ++it) {
         if (it->isCount) counts_[it->name] = it->count;
         else meanings_[it->name] = it->meaning;
@@ -1668,7 +1672,10 @@ bool ClassCodeEvaluator::Engine::Expand(const Tok& t)
         const Meaning& r = MeaningOf(a);
         if (r.kind == Meaning::kCount) value = counts_[r.name];
         else if (r.kind == Meaning::kConstant) value = r.value;
-        else return Fail();
+        else if (r.kind == Meaning::kToks) {
+            Push(toks_[r.name]);
+            return true;
+        } else return Fail();
         text = std::to_string(value);
     } else {
         return Fail();
@@ -1931,14 +1938,25 @@ bool ClassCodeEvaluator::Engine::Execute(const Tok& t)
         return true;
     }
     case Meaning::kToks: {
-        SkipBlanks();
-        if (const Tok* p = Peek(); p && p->IsChar('=')) {
-            Tok eq;
-            Next(eq);
+        // \toks={text}: the brace is looked for with expansion (\expandafter
+        // before it), the text is kept as it stands.
+        const std::string reg = m.name;
+        const bool global = std::exchange(globalNext_, false);
+        Tok open;
+        for (;;) {
+            if (!NextExpanded(open)) return Fail();
+            if ((open.kind == Tok::kChar && open.cat == kSpace) || open.IsChar('=') || open.IsCs("relax")) continue;
+            break;
         }
-        Toks arg;
-        globalNext_ = false;
-        return ReadArgument(arg);
+        if (!(open.kind == Tok::kChar && open.cat == kBegin)) return Fail();
+        Toks text;
+        if (!ReadBalanced(text)) return false;
+        for (Tok& x : text) x.source = -1;
+        if (!global && !frames_.empty()) frames_.back().savedToks.emplace_back(reg, toks_[reg]);
+        if (global)
+            for (Frame& f : frames_) std::erase_if(f.savedToks, [&](const auto& saved) { return saved.first == reg; });
+        toks_[reg] = std::move(text);
+        return true;
     }
     case Meaning::kBox: return Fail();
     case Meaning::kMacro:
@@ -2253,10 +2271,10 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         ReadOptional(arg, given);
         return !failed_;
     }
-    if (name == "AtBeginDocument") {
+    if (name == "AtBeginDocument" || name == "AtEndDocument") {
         Toks code;
         if (!ReadArgument(code)) return false;
-        hooks.push_back(std::move(code));
+        (name == "AtBeginDocument" ? hooks : endHooks).push_back(std::move(code));
         return true;
     }
     if (name == "AtEndOfClass" || name == "AtEndOfPackage") {
@@ -2579,21 +2597,54 @@ std::string Trimmed(std::string text)
 
 }  // namespace
 
-std::optional<std::string> ClassCodeEvaluator::BeginDocument()
+namespace {
+
+// The words of an answer without the font commands it writes.
+std::string WithoutFonts(std::string text)
 {
-    if (begun_) return std::string();
-    begun_ = true;
+    for (const std::string_view open : {"\\textbf{", "\\textit{", "\\emph{"})
+        for (std::size_t at; (at = text.find(open)) != std::string::npos;) {
+            int depth = 1;
+            std::size_t close = at + open.size();
+            for (; close < text.size(); ++close) {
+                if (text[close] == '{') ++depth;
+                else if (text[close] == '}' && --depth == 0) break;
+            }
+            if (close < text.size()) text.erase(close, 1);
+            text.erase(at, open.size());
+        }
+    return text;
+}
+
+}  // namespace
+
+std::string ClassCodeEvaluator::RunHooks(bool end)
+{
     // Each hook on its own: one that does what the evaluator does not know
     // (a package's set-up of the page) prints nothing here; the others
     // print their words.
     std::string all;
-    for (const auto& hook : engine_->hooks) {
+    for (const auto& hook : end ? engine_->endHooks : engine_->hooks) {
         std::optional<std::string> text = engine_->Run(hook, kStepLimit);
         if (!text || !PrintsOnlyText(*text)) continue;
-        const std::string words = Trimmed(*text);
+        const std::string words = Trimmed(WithoutFonts(*text));
         if (!words.empty()) all += (all.empty() ? "" : " ") + words;
     }
     return all;
+}
+
+std::optional<std::string> ClassCodeEvaluator::BeginDocument()
+{
+    if (begun_) return std::string();
+    begun_ = true;
+    return RunHooks(false);
+}
+
+std::optional<std::string> ClassCodeEvaluator::EndDocument()
+{
+    if (ended_) return std::string();
+    ended_ = true;
+    return RunHooks(true);
 }
 
 std::optional<std::string> ClassCodeEvaluator::EvaluateCall(std::string_view text, std::size_t& length)

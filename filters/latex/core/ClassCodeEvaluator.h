@@ -58,6 +58,10 @@ public:
     // order; a hook that does something the evaluator does not know prints
     // nothing. Once.
     std::optional<std::string> BeginDocument();
+    // The same of the \AtEndDocument hooks, run after the document's last
+    // call (the notes an exam class collected through the document). The
+    // words of both are plain text (no font commands).
+    std::optional<std::string> EndDocument();
     // What the TeX of a call prints (the call and the arguments the
     // document gives it: "\part", "\answer*{$x=$}"), the counters and
     // definitions it changes kept for the calls after it; none when the
@@ -88,7 +92,9 @@ public:
 
 private:
     std::unique_ptr<Engine> engine_;
+    std::string RunHooks(bool end);
     bool begun_ = false;
+    bool ended_ = false;
 };
 
 }  // namespace filtercore
