@@ -2274,7 +2274,15 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
     if (name == "AtBeginDocument" || name == "AtEndDocument") {
         Toks code;
         if (!ReadArgument(code)) return false;
-        (name == "AtBeginDocument" ? hooks : endHooks).push_back(std::move(code));
+        // LaTeX keeps a hook in a macro's body: its ## are single # there.
+        Toks kept;
+        for (std::size_t i = 0; i < code.size(); ++i) {
+            kept.push_back(code[i]);
+            if (code[i].kind == Tok::kChar && code[i].cat == kParamChar && i + 1 < code.size() && code[i + 1].kind == Tok::kChar &&
+                code[i + 1].cat == kParamChar)
+                ++i;
+        }
+        (name == "AtBeginDocument" ? hooks : endHooks).push_back(std::move(kept));
         return true;
     }
     if (name == "AtEndOfClass" || name == "AtEndOfPackage") {

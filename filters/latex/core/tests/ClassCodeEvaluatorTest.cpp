@@ -89,9 +89,9 @@ TEST(ClassCodeEvaluator, ConditionalsChooseTheBranchTeXTakes)
         {"booleans of \\newif set in a conditional",
          R"(\newif\if@short
 \def\short{\@shorttrue}
-\def\label{\if@short S\else Long\fi})",
+\def\tag{\if@short S\else Long\fi})",
          "",
-         {{"\\label", "Long"}, {"{\\short\\label}", "S"}, {"\\label", "Long"}, {"\\short", ""}, {"\\label", "S"}}},
+         {{"\\tag", "Long"}, {"{\\short\\tag}", "S"}, {"\\tag", "Long"}, {"\\short", ""}, {"\\tag", "S"}}},
         {"a boolean set globally stays",
          R"(\newif\ifdone
 \def\finish{\global\donetrue}
@@ -146,6 +146,76 @@ TEST(ClassCodeEvaluator, OptionsAndHooks)
 \ifHeader\AtBeginDocument{Header}\fi)",
                     "noheader");
     EXPECT_EQ(without.BeginDocument().value_or("?"), "");
+}
+
+// A call in the document's text runs only as far as TeX reads for it; an
+// environment's begin keeps its definitions for its end, and the calls
+// between them are answered in order.
+TEST(ClassCodeEvaluator, CallsInTextReadWhatTeXReads)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\newcounter{part}\newcount\marktotal\newcount\markgoal
+\newenvironment{question}[1]{\markgoal=#1 \marktotal=0 \setcounter{part}{0}\def\@currentq{Q}}
+  {\hbox to \textwidth{\hfill[Total: \the\markgoal\ifnum\marktotal=\markgoal\space OK\else\space X\fi]}}
+\def\part{\refstepcounter{part}\noindent\hbox to \parindent{(\alph{part})\hss}}
+\def\partmarks#1{\global\advance\marktotal by #1 \unskip\hfill[#1]}
+\def\whichq{\@currentq})",
+                      "");
+    const struct {
+        const char* text;
+        const char* printed;  // "?" for no answer
+        std::size_t length;
+    } calls[] = {
+        {"\\begin{question}{6} Suppose", "", 19},
+        {"\\part For $w=0$", "(a)", 6},
+        {"\\whichq, then", "Q", 7},
+        {"\\partmarks{4} Next", "[4]", 13},
+        {"\\part Explain", "(b)", 6},
+        {"\\partmarks{2}", "[2]", 13},
+        {"\\end{question} after", "[Total: 6 OK]", 14},
+        {"\\whichq", "?", 0},
+    };
+    for (const auto& c : calls) {
+        std::size_t length = 0;
+        const std::optional<std::string> got = evaluator.EvaluateCall(c.text, length);
+        if (std::string(c.printed) == "?") {
+            EXPECT_FALSE(got) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(got) << c.text;
+        EXPECT_EQ(*got, c.printed) << c.text;
+        EXPECT_EQ(length, c.length) << c.text;
+    }
+}
+
+// Kept TeX with calls of the class's commands among the document's text:
+// each call's text is replaced by what it prints, formulas and verbatim
+// text left alone, a call without an answer left as written.
+TEST(ClassCodeEvaluator, PrintClassCallsReplacesEachCallInOrder)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\newcounter{ex}\def\ex{\stepcounter{ex}(\arabic{ex})}\def\odd{\ifdim\textwidth>1pt x\fi})", "");
+    std::string tex = "\\ex First $\\ex$ \\verb|\\ex| % \\ex\n\\ex Second \\odd.";
+    filtercore::PrintClassCalls(tex, evaluator, [](std::string_view name, bool) { return name == "ex" || name == "odd"; });
+    EXPECT_EQ(tex, "(1) First $\\ex$ \\verb|\\ex| % \\ex\n(2) Second \\odd.");
+}
+
+// A class that redefines one of the kernel's commands the evaluator knows
+// itself (article's font sizes through \@setfontsize) keeps its words; the
+// hooks at the document's end print after the last call, plain.
+TEST(ClassCodeEvaluator, KernelCommandsAndTheDocumentsEnd)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\renewcommand\large{\@setfontsize\large\@xiipt{14}}
+\newtoks\@notes \@notes={}
+\def\note#1{\textbf{#1}\global\@notes=\expandafter{\the\@notes\t{#1}}}
+\AtEndDocument{{\def\t##1{NOTE: ##1. }\the\@notes}}
+\newcommand\head{{\large\scshape Title}})",
+                      "");
+    EXPECT_EQ(evaluator.Evaluate("\\head").value_or("?"), "Title");
+    EXPECT_EQ(evaluator.Evaluate("\\note{one}").value_or("?"), "\\textbf{one}");
+    EXPECT_EQ(evaluator.Evaluate("\\note{two}").value_or("?"), "\\textbf{two}");
+    EXPECT_EQ(evaluator.EndDocument().value_or("?"), "NOTE: one. NOTE: two.");
 }
 
 // A call that loops, needs what only typesetting knows, meets a command
