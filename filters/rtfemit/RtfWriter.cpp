@@ -710,7 +710,7 @@ void ExpandKeptCommands(std::string& text, filtercore::DocumentMacros& macros)
 // The calls of the class's and packages' own commands and environments
 // in kept TeX (\QTO{name}{kept}) print what their code prints
 // (filtercore::PrintClassCalls), in the document's order; the document's
-// own commands are its macros'.
+// own commands (its head's) are its macros'.
 void PrintKeptClassCalls(std::string& text)
 {
     constexpr std::string_view kKept = "\\QTO{";
@@ -728,13 +728,18 @@ void PrintKeptClassCalls(std::string& text)
         }
         if (evaluator == nullptr) evaluator = &RtfTables().documentCode.Evaluator();
         const std::string before = kept;
-        filtercore::PrintClassCalls(kept, *evaluator, [evaluator](std::string_view name, bool environment) {
-            if (RtfTables().macros.Defines(name)) return false;
-            return environment ? evaluator->DefinesEnvironment(name) : evaluator->DefinesMacro(name);
-        });
+        filtercore::PrintClassCalls(
+            kept, *evaluator, [evaluator](std::string_view name, bool environment) { return evaluator->FilesDefine(name, environment); });
         // Each call once: the kept commands inside this one were its text.
-        if (kept != before) text.replace(nameEnd + 2, end - nameEnd - 3, kept);
-        at = nameEnd + 1 + kept.size();
+        // What they print is written as an expansion's text (\QEXP), not
+        // read again as the kept command.
+        if (kept == before) {
+            at = end - 1;
+            continue;
+        }
+        const std::string printed = "\\QEXP{" + kept + "}";
+        text.replace(at, end - at, printed);
+        at += printed.size() - 1;
     }
 }
 

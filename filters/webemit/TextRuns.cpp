@@ -632,14 +632,11 @@ void EscapeAddressCharacters(std::string& latex)
 
 void PrintClassCalls(std::string& latex, filtercore::DocumentCode& code, const std::function<bool(std::string_view)>& tableKnows)
 {
-    const filtercore::DocumentMacros& own = CurrentMathServices().macros;
     filtercore::ClassCodeEvaluator& evaluator = code.Evaluator();
     filtercore::PrintClassCalls(latex, evaluator, [&](std::string_view name, bool environment) {
         // The document's own definitions are read where they stand; a
         // command the page's table knows is the table's.
-        if (own.Defines(name)) return false;
-        if (environment) return evaluator.DefinesEnvironment(name);
-        return evaluator.DefinesMacro(name) && !tableKnows("\\" + std::string(name));
+        return evaluator.FilesDefine(name, environment) && (environment || !tableKnows("\\" + std::string(name)));
     });
 }
 
@@ -787,9 +784,12 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     }
     // The class's and packages' own commands and environments in it print
     // what their code prints (a question part's label, a total).
+    // What they print is the text: the kept command's own expansion (of
+    // the document's macros) is then no longer at its start.
+    const std::string asKept = latex;
     if (st_.documentCode != nullptr)
         PrintClassCalls(latex, *st_.documentCode, [this](std::string_view command) { return Command(command) != nullptr; });
-    ExpandOwnDefinitions(name, latex);
+    if (latex == asKept) ExpandOwnDefinitions(name, latex);
     // The arguments the class's or packages' own definitions take and do
     // not print (a space, a list of options) show nothing.
     if (st_.documentCode != nullptr) st_.documentCode->DropUnprintedArguments(latex, name);

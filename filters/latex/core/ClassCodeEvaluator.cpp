@@ -514,6 +514,11 @@ public:
 
     void RunFile(std::string_view code, std::string_view options, bool atLetter);
     void ReadAllocations(std::string_view code, bool atLetter);
+    // The macros the class and package files define, as they stand once
+    // the files are read (the document's head may define others).
+    void MarkFilesRead();
+    bool FilesDefine(const std::string& name) const;
+    std::unordered_map<std::string, const Macro*> filesDefine;
     // Runs tokens; with call, only until the first command's call is over
     // (what it reads of the text after it included): read gets the
     // offset in the text where it ended.
@@ -2565,6 +2570,8 @@ void ClassCodeEvaluator::RunFile(std::string_view code, std::string_view options
 
 void ClassCodeEvaluator::ReadAllocations(std::string_view code) { engine_->ReadAllocations(code, true); }
 
+void ClassCodeEvaluator::MarkFilesRead() { engine_->MarkFilesRead(); }
+
 namespace {
 
 // An answer holds text, formulas and the font commands it writes itself:
@@ -2670,6 +2677,27 @@ std::optional<std::string> ClassCodeEvaluator::Evaluate(std::string_view call)
     return Trimmed(*text);
 }
 
+void ClassCodeEvaluator::Engine::MarkFilesRead()
+{
+    filesDefine.clear();
+    for (const auto& [name, meaning] : meanings_)
+        if (meaning.kind == Meaning::kMacro) filesDefine.emplace(name, meaning.macro.get());
+}
+
+bool ClassCodeEvaluator::Engine::FilesDefine(const std::string& name) const
+{
+    const auto known = filesDefine.find(name);
+    if (known == filesDefine.end()) return false;
+    const Meaning& now = Lookup(name);
+    return now.kind == Meaning::kMacro && now.macro.get() == known->second;
+}
+
+bool ClassCodeEvaluator::FilesDefine(std::string_view name, bool environment) const
+{
+    if (!environment) return engine_->FilesDefine(std::string(name));
+    return engine_->FilesDefine(std::string(name)) && engine_->FilesDefine("end" + std::string(name));
+}
+
 std::string ClassCodeEvaluator::LastCommand() const { return engine_->lastCommand; }
 
 bool ClassCodeEvaluator::DefinesMacro(std::string_view name) const { return engine_->Lookup(name).kind == Meaning::kMacro; }
@@ -2773,6 +2801,7 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
             options += (options.empty() ? "" : ",") + own->second;
         evaluator->RunFile(code, options);
     }
+    evaluator->MarkFilesRead();
     evaluator->RunFile(head, "", false);
     return evaluator;
 }

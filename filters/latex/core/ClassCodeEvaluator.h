@@ -77,6 +77,12 @@ public:
     // The last token the last call read at its top level (where a call
     // that gave no answer stopped, for a report).
     std::string LastCommand() const;
+    // Marks the definitions made so far as the class's and packages' (the
+    // document's head is run after it).
+    void MarkFilesRead();
+    // Whether the command (environment: its begin and end) is one the class
+    // or package files define and the document's head left as they are.
+    bool FilesDefine(std::string_view name, bool environment) const;
     // Whether the class and package code defines the command (without its
     // backslash) as a macro.
     bool DefinesMacro(std::string_view name) const;
