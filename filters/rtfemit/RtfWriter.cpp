@@ -709,8 +709,9 @@ void ExpandKeptCommands(std::string& text, filtercore::DocumentMacros& macros)
 
 // The calls of the class's and packages' own commands and environments
 // in kept TeX (\QTO{name}{kept}) print what their code prints
-// (filtercore::PrintClassCalls), in the document's order; the document's
-// own commands (its head's) are its macros'.
+// (filtercore::PrintClassCalls), in the document's order, where they print
+// words (a call that prints only space keeps the writer's own reading); the
+// document's own commands (its head's) are its macros'.
 void PrintKeptClassCalls(std::string& text)
 {
     constexpr std::string_view kKept = "\\QTO{";
@@ -729,7 +730,8 @@ void PrintKeptClassCalls(std::string& text)
         if (evaluator == nullptr) evaluator = &RtfTables().documentCode.Evaluator();
         const std::string before = kept;
         filtercore::PrintClassCalls(
-            kept, *evaluator, [evaluator](std::string_view name, bool environment) { return evaluator->FilesDefine(name, environment); });
+            kept, *evaluator, [evaluator](std::string_view name, bool environment) { return evaluator->FilesDefine(name, environment); },
+            true);
         // Each call once: the kept commands inside this one were its text.
         // What they print is written as an expansion's text (\QEXP), not
         // read again as the kept command.

@@ -519,6 +519,7 @@ public:
     void MarkFilesRead();
     bool FilesDefine(const std::string& name) const;
     std::unordered_map<std::string, const Macro*> filesDefine;
+    std::unordered_map<std::string, const Macro*> kernel_;  // the prelude's macros
     // Runs tokens; with call, only until the first command's call is over
     // (what it reads of the text after it included): read gets the
     // offset in the text where it ended.
@@ -854,6 +855,10 @@ ClassCodeEvaluator::Engine::Engine()
     lenient_ = true;
     limit_ = kFileStepLimit;
     Run(Tokenize(kPrelude, true), kFileStepLimit);
+    // The kernel's own macros are no file's.
+    MarkFilesRead();
+    kernel_ = std::move(filesDefine);
+    filesDefine.clear();
     limit_ = saved;
 }
 
@@ -2680,8 +2685,11 @@ std::optional<std::string> ClassCodeEvaluator::Evaluate(std::string_view call)
 void ClassCodeEvaluator::Engine::MarkFilesRead()
 {
     filesDefine.clear();
-    for (const auto& [name, meaning] : meanings_)
-        if (meaning.kind == Meaning::kMacro) filesDefine.emplace(name, meaning.macro.get());
+    for (const auto& [name, meaning] : meanings_) {
+        if (meaning.kind != Meaning::kMacro) continue;
+        if (const auto kernel = kernel_.find(name); kernel != kernel_.end() && kernel->second == meaning.macro.get()) continue;
+        filesDefine.emplace(name, meaning.macro.get());
+    }
 }
 
 bool ClassCodeEvaluator::Engine::FilesDefine(const std::string& name) const
@@ -2807,7 +2815,7 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
 }
 
 void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
-                     const std::function<bool(std::string_view name, bool environment)>& wanted)
+                     const std::function<bool(std::string_view name, bool environment)>& wanted, bool onlyWords)
 {
     static const std::set<std::string, std::less<>> kApart = {"equation", "equation*",  "align",    "align*",    "gather",      "gather*",
                                                               "multline", "multline*",  "eqnarray", "eqnarray*", "displaymath", "math",
@@ -2871,7 +2879,8 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         }
         std::size_t length = 0;
         const std::optional<std::string> printed = evaluator.EvaluateCall(std::string_view(tex).substr(i, kMostRead), length);
-        if (!printed) {
+        if (!printed || (onlyWords && std::none_of(printed->begin(), printed->end(),
+                                                   [](char x) { return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z'); }))) {
             i = j;
             continue;
         }

@@ -119,9 +119,10 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
 // Replaces in TeX text each call of a command or environment that wanted
 // names (name without backslash; environment true for \begin{name} and
 // \end{name}) by what the evaluator answers it prints, in the text's
-// order; a call it gives no answer for stays as written. Formulas,
-// verbatim text and comments are passed over.
+// order; a call it gives no answer for stays as written (with onlyWords,
+// also one that prints no letter: the writer's own reading of it stands).
+// Formulas, verbatim text and comments are passed over.
 void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
-                     const std::function<bool(std::string_view name, bool environment)>& wanted);
+                     const std::function<bool(std::string_view name, bool environment)>& wanted, bool onlyWords = false);
 
 }  // namespace filtercore
