@@ -633,11 +633,15 @@ void EscapeAddressCharacters(std::string& latex)
 void PrintClassCalls(std::string& latex, filtercore::DocumentCode& code, const std::function<bool(std::string_view)>& tableKnows)
 {
     filtercore::ClassCodeEvaluator& evaluator = code.Evaluator();
-    filtercore::PrintClassCalls(latex, evaluator, [&](std::string_view name, bool environment) {
-        // The document's own definitions are read where they stand; a
-        // command the page's table knows is the table's.
-        return evaluator.FilesDefine(name, environment) && (environment || !tableKnows("\\" + std::string(name)));
-    });
+    filtercore::PrintClassCalls(
+        latex, evaluator,
+        [&](std::string_view name, bool environment) {
+            // The document's own definitions are read where they stand; a
+            // command the page's table knows is the table's; a call that
+            // prints no word (\xspace, a space) keeps the page's own reading.
+            return evaluator.FilesDefine(name, environment) && (environment || !tableKnows("\\" + std::string(name)));
+        },
+        true);
 }
 
 // What a document's own environment or kept command prints, where its
