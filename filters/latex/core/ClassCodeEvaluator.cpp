@@ -2539,7 +2539,11 @@ void ClassCodeEvaluator::Engine::RunFile(std::string_view code, std::string_view
     }
     lenient_ = true;
     vertical_ = true;
-    Run(Tokenize(code, atLetter), ClassCodeEvaluator::kFileStepLimit);
+    // A file's run reads each of its tokens about once; one that loops
+    // (code the evaluator follows wrongly) stops at a few times that.
+    Toks tokens = Tokenize(code, atLetter);
+    const long limit = std::min<long>(ClassCodeEvaluator::kFileStepLimit, 3 * static_cast<long>(tokens.size()) + 10000);
+    Run(std::move(tokens), limit);
     ReadAllocations(code, atLetter);
     lenient_ = false;
 }

@@ -90,7 +90,8 @@ public:
     // name and end).
     bool DefinesEnvironment(std::string_view name) const;
 
-    // The bound of tokens one call (or one file) may read.
+    // The bound of tokens one call may read, and one file (at most three
+    // times its own tokens).
     static constexpr long kStepLimit = 200000;
     static constexpr long kFileStepLimit = 2000000;
 

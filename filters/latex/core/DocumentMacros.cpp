@@ -1416,18 +1416,22 @@ ClassCodeEvaluator& DocumentCode::Evaluator()
 {
     if (!evaluator_) {
         Read();
-        // The packages the class and packages load themselves (an exam
-        // class's amsmath, whose booleans its commands test), found in one
-        // search: their booleans come first.
+        // The packages the class loads itself (an exam class's amsmath,
+        // whose booleans its commands test), found in one search: their
+        // booleans come first.
         const std::vector<std::string> own = CodeFileNames(head_, classLine_);
         std::vector<std::string> required;
-        for (std::size_t i = 0; i + 1 < files_.size(); ++i)
+        for (std::size_t i = 0; i + 1 < files_.size(); ++i) {
+            // The class's own (one search, and none for a class that loads
+            // nothing, as the standard ones).
+            if (files_[i]->Text().find("\\ProvidesClass") == std::string::npos) continue;
             for (const std::string& name : PackagesLoaded(files_[i]->Text(), nullptr)) {
                 const std::string file = name + ".sty";
                 if (IsTexFileName(name) && std::find(own.begin(), own.end(), file) == own.end() &&
                     std::find(required.begin(), required.end(), file) == required.end())
                     required.push_back(file);
             }
+        }
         std::vector<std::shared_ptr<const CodeFile>> loaded;
         const std::map<std::string, std::string> found = FindTexFiles(required);
         for (const std::string& file : required)
