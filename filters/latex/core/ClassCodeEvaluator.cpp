@@ -2676,7 +2676,12 @@ std::optional<std::string> ClassCodeEvaluator::EvaluateCall(std::string_view tex
     length = 0;
     std::optional<std::string> printed = engine_->Run(Tokenize(text, false), kStepLimit, &length, text.size());
     if (!printed || !PrintsOnlyText(*printed) || length == 0) return std::nullopt;
-    return Trimmed(*printed);
+    // A blank at the end is TeX's (a label's box filled out with \hss) and
+    // stays; the text after the call brings its own.
+    const bool blankAfter = !printed->empty() && printed->back() == ' ';
+    std::string words = Trimmed(*printed);
+    if (blankAfter && !words.empty()) words += ' ';
+    return words;
 }
 
 std::optional<std::string> ClassCodeEvaluator::Evaluate(std::string_view call)
@@ -2888,10 +2893,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
             i = j;
             continue;
         }
-        // A blank stands between what the call prints and the words around
-        // it where TeX sets one (the words of a label and its text).
-        std::string replacement = *printed;
-        if (!replacement.empty()) replacement += ' ';
+        const std::string& replacement = *printed;
         tex.replace(i, length, replacement);
         i += replacement.size();
     }

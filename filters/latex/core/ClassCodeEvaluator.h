@@ -72,7 +72,8 @@ public:
     // The same for the call that begins text (a command, or \begin or \end
     // of an environment, then the document's text after it): only as much
     // as TeX reads for the call is run; length is where it ends in text.
-    // An environment's \begin keeps its definitions for its \end.
+    // An environment's \begin keeps its definitions for its \end. A blank
+    // the call sets last (a label's box filled out) ends the answer.
     std::optional<std::string> EvaluateCall(std::string_view text, std::size_t& length);
     // The last token the last call read at its top level (where a call
     // that gave no answer stopped, for a report).

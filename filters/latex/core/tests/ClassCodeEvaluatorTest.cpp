@@ -167,10 +167,10 @@ TEST(ClassCodeEvaluator, CallsInTextReadWhatTeXReads)
         std::size_t length;
     } calls[] = {
         {"\\begin{question}{6} Suppose", "", 19},
-        {"\\part For $w=0$", "(a)", 6},
+        {"\\part For $w=0$", "(a) ", 6},
         {"\\whichq, then", "Q", 7},
         {"\\partmarks{4} Next", "[4]", 13},
-        {"\\part Explain", "(b)", 6},
+        {"\\part Explain", "(b) ", 6},
         {"\\partmarks{2}", "[2]", 13},
         {"\\end{question} after", "[Total: 6 OK]", 14},
         {"\\whichq", "?", 0},
@@ -189,7 +189,8 @@ TEST(ClassCodeEvaluator, CallsInTextReadWhatTeXReads)
 }
 
 // Kept TeX with calls of the class's commands among the document's text:
-// each call's text is replaced by what it prints, formulas and verbatim
+// each call's text is replaced by what it prints (the blank after a
+// control word is the call's, as TeX reads it), formulas and verbatim
 // text left alone, a call without an answer left as written.
 TEST(ClassCodeEvaluator, PrintClassCallsReplacesEachCallInOrder)
 {
@@ -197,7 +198,7 @@ TEST(ClassCodeEvaluator, PrintClassCallsReplacesEachCallInOrder)
     evaluator.RunFile(R"(\newcounter{ex}\def\ex{\stepcounter{ex}(\arabic{ex})}\def\odd{\ifdim\textwidth>1pt x\fi})", "");
     std::string tex = "\\ex First $\\ex$ \\verb|\\ex| % \\ex\n\\ex Second \\odd.";
     filtercore::PrintClassCalls(tex, evaluator, [](std::string_view name, bool) { return name == "ex" || name == "odd"; });
-    EXPECT_EQ(tex, "(1) First $\\ex$ \\verb|\\ex| % \\ex\n(2) Second \\odd.");
+    EXPECT_EQ(tex, "(1)First $\\ex$ \\verb|\\ex| % \\ex\n(2)Second \\odd.");
 }
 
 // A class that redefines one of the kernel's commands the evaluator knows
