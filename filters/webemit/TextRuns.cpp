@@ -72,6 +72,19 @@ void Translator::OpenParagraph()
             ExportState::ListLabel& list = st_.listLabels[level];
             start.insert(start.size() - 1, " style=\"list-style-type:none\"");
             start += EscapeHtml(ListLabelText(list.format, ++list.number)) + " ";
+        } else if (counted && level < st_.listLabels.size() && !st_.listLabels[level].classCounter.empty() && !start.empty() &&
+                   st_.documentCode != nullptr) {
+            // A nested enumerate's label as the class prints it ("(b)"),
+            // where it holds letters a list's own numbering does not show.
+            ExportState::ListLabel& list = st_.listLabels[level];
+            const std::string& counter = list.classCounter;
+            const std::optional<std::string> label = st_.documentCode->Evaluator().Evaluate(
+                "\\setcounter{" + counter + "}{" + std::to_string(++list.number) + "}\\label" + counter);
+            if (label && label->find_first_of("\\$") == std::string::npos &&
+                std::any_of(label->begin(), label->end(), [](char c) { return asciitext::IsLetter(c); })) {
+                start.insert(start.size() - 1, " style=\"list-style-type:none\"");
+                start += EscapeHtml(*label) + " ";
+            }
         }
         current_->Write(start);
     };
@@ -136,6 +149,14 @@ void Translator::OpenParagraph()
         if (st_.listLabels.size() <= i) st_.listLabels.resize(i + 1);
         st_.listLabels[i] = {};
         std::string attributes;
+        if (Entry(tags[i]).blockElement == "ol" && st_.pendingListDepth != i + 1) {
+            // The depth among the enumerates open: LaTeX's enumi ... enumiv.
+            std::size_t depth = 0;
+            for (std::size_t k = 0; k <= i; ++k)
+                if (Entry(tags[k]).blockElement == "ol") ++depth;
+            static constexpr std::string_view kCounters[] = {"enumii", "enumiii", "enumiv"};
+            if (depth >= 2 && depth <= 4) st_.listLabels[i].classCounter = std::string(kCounters[depth - 2]);
+        }
         if (st_.pendingListDepth == i + 1) {
             st_.listLabels[i] = st_.pendingList;
             const long start = st_.pendingList.start;

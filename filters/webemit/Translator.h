@@ -236,6 +236,10 @@ struct ExportState {
         std::string format;
         long number = 0;
         long start = 0;
+        // An enumerate nested in another without a label of the document's:
+        // its counter's name ("enumii"), whose label (\labelenumii) the
+        // class's code prints.
+        std::string classCounter;
     };
     ListLabel pendingList;
     std::size_t pendingListDepth = 0;
