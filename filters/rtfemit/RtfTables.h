@@ -27,6 +27,9 @@ struct RtfTableState {
     // The code TeX reads before the body (the class's and packages'): the
     // arguments their own commands take and do not print.
     filtercore::DocumentCode documentCode;
+    bool documentBegun = false;
+    std::string
+        firstHeader;  // the first paragraph's header (its "<p ...>")  // what \AtBeginDocument prints is written (before the first paragraph)
     std::string classLine, packageLines;  // the document's \documentclass and \usepackage lines
     // The number of the theorem-like environment a paragraph begins, by
     // the paragraph's node (counted as the paragraphs came).

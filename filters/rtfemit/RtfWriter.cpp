@@ -710,6 +710,8 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
                                 classLine ? classLine : "", S().documentFolder);
     RtfTables().documentCode.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
                                    classLine ? classLine : "", S().documentFolder);
+    RtfTables().documentBegun = false;
+    RtfTables().firstHeader.clear();
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();
     return 0;
@@ -753,6 +755,44 @@ void ExpandKeptCommands(std::string& text, filtercore::DocumentMacros& macros)
         std::string kept = text.substr(nameEnd + 2, end - nameEnd - 3);
         if (!macros.ExpandKept(name, kept) || HoldsInternalCommands(kept)) continue;
         text.replace(at, end - at, "\\QEXP{" + kept + "}");
+    }
+}
+
+// The calls of the class's and packages' own commands and environments
+// in kept TeX (\QTO{name}{kept}) print what their code prints
+// (filtercore::PrintClassCalls), in the document's order, where they print
+// words (a call that prints only space keeps the writer's own reading); the
+// document's own commands (its head's) are its macros'.
+void PrintKeptClassCalls(std::string& text)
+{
+    constexpr std::string_view kKept = "\\QTO{";
+    filtercore::ClassCodeEvaluator* evaluator = nullptr;
+    for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
+        const std::size_t nameEnd = text.find('}', at + kKept.size());
+        if (nameEnd == std::string::npos) return;
+        if (nameEnd + 1 >= text.size() || text[nameEnd + 1] != '{') continue;
+        const std::size_t end = filtercore::BraceGroupEnd(text, nameEnd + 1);
+        if (end == std::string::npos) continue;
+        std::string kept = text.substr(nameEnd + 2, end - nameEnd - 3);
+        if (kept.find('\\') == std::string::npos) {
+            at = end - 1;
+            continue;
+        }
+        if (evaluator == nullptr) evaluator = &RtfTables().documentCode.Evaluator();
+        const std::string before = kept;
+        filtercore::PrintClassCalls(
+            kept, *evaluator, [evaluator](std::string_view name, bool environment) { return evaluator->FilesDefine(name, environment); },
+            true);
+        // Each call once: the kept commands inside this one were its text.
+        // What they print is written as an expansion's text (\QEXP), not
+        // read again as the kept command.
+        if (kept == before) {
+            at = end - 1;
+            continue;
+        }
+        const std::string printed = "\\QEXP{" + kept + "}";
+        text.replace(at, end - at, printed);
+        at += printed.size() - 1;
     }
 }
 
@@ -1101,16 +1141,25 @@ std::string RtfExpandDocumentMacros(const std::string& tex)
     return "\\QEXP{" + expanded + "}";
 }
 
-int RtfPutToken(ByteBuffer* token, int, int)
+namespace {
+
+void PutParagraph(const char* text)
 {
-    if (!token) return 1;
-    const char* text = token->LockRead();
-    if (text) {
+    {
         try {
             // The reader's short displays (\EQN{body}{label}) in the full
             // form the command table reads; the tree points into this copy
             // only while the paragraph is added.
             std::string full(text);
+            // What the class's and packages' \AtBeginDocument code prints
+            // (an exam's header line) leads the first paragraph.
+            if (!RtfTables().documentBegun && RtfTables().documentCode.IsReset()) {
+                RtfTables().documentBegun = true;
+                const auto header = RtfTables().documentCode.Evaluator().BeginDocument();
+                const std::size_t open = full.find('>');
+                if (header && !header->empty() && header->find_first_of("\\${}") == std::string::npos && open != std::string::npos)
+                    full.insert(open + 1, *header + " ");
+            }
             // An inline listing is its characters, not TeX read from them.
             KeptInlineListingsAsVerbatim(full);
             // amsrefs' citations (\cite{k}*{note}, \cites) are the editor's.
@@ -1132,6 +1181,11 @@ int RtfPutToken(ByteBuffer* token, int, int)
                                            [](std::string_view name) { return RtfTables().documentCode.EnvironmentOpensTabular(name); });
             // A comment environment TeX skips (its verbatim lines too).
             filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
+            // A class's or package's own command or environment the reader
+            // kept prints what its code prints (a question part's label).
+            if (RtfTables().documentCode.IsReset() &&
+                std::string_view(text, std::strcspn(text, ">")).find("tag=\"verbatim") == std::string_view::npos)
+                PrintKeptClassCalls(full);
             // The arguments a class's or package's own command or
             // environment takes and does not print show nothing.
             // (A verbatim paragraph's lines are characters.)
@@ -1186,6 +1240,21 @@ int RtfPutToken(ByteBuffer* token, int, int)
             RtfAddTokenTree(nullptr);
             S().root->AddChild(new KeyValueNode(kUnreadName, body ? body + 1 : text));
         }
+    }
+}
+
+}  // namespace
+
+int RtfPutToken(ByteBuffer* token, int, int)
+{
+    if (!token) return 1;
+    const char* text = token->LockRead();
+    if (text) {
+        // The first paragraph's header serves the closing words of the
+        // class's \AtEndDocument code as a paragraph of their own.
+        if (RtfTables().firstHeader.empty())
+            RtfTables().firstHeader = std::string(text, std::strcspn(text, ">") + (std::strchr(text, '>') ? 1 : 0));
+        PutParagraph(text);
         token->UnlockRead();
     }
     return 1;
@@ -1196,6 +1265,12 @@ int RtfCloseOutput(int*)
     // A file that could not be written is a failed export (negative), not
     // a success; a cancel is not a failure.
     int result = 1;
+    // What the \AtEndDocument code prints (the notes a class collected)
+    // comes after the last paragraph.
+    if (RtfTables().documentCode.IsReset() && RtfTables().firstHeader.find('>') != std::string::npos)
+        if (const auto closing = RtfTables().documentCode.Evaluator().EndDocument();
+            closing && !closing->empty() && closing->find_first_of("\\${}") == std::string::npos)
+            PutParagraph((RtfTables().firstHeader + *closing).c_str());
     if (RtfWriterFinish()) {
         WriteText(RtfDocumentEnd());
         if (!CloseOutputFile()) result = -1;

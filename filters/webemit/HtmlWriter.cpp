@@ -377,12 +377,24 @@ int HtmlWriterClose(int* resultFlags)
         return -1;
     }
     std::string body;
+    // What the class's and packages' \AtBeginDocument code prints (an
+    // exam's header line) comes before the document's first paragraph.
+    if (w.documentCode.IsReset())
+        if (const auto header = w.documentCode.Evaluator().BeginDocument();
+            header && !header->empty() && header->find_first_of("\\$") == std::string::npos)
+            body += "<p>" + EscapeHtml(*header) + "</p>\r\n";
     ConvertFormulasAhead(w.paragraphs);
     for (std::size_t i = 0; i < w.paragraphs.size(); ++i) {
         w.translation.theoremNumber = i < w.theoremNumbers.size() ? w.theoremNumbers[i] : std::string();
         body += ConvertTokenToHtml(w.paragraphs[i]);
         ++w.paragraphCount;
     }
+    // What the \AtEndDocument code prints (the notes a class collected)
+    // comes after the last paragraph.
+    if (w.documentCode.IsReset())
+        if (const auto closing = w.documentCode.Evaluator().EndDocument();
+            closing && !closing->empty() && closing->find_first_of("\\$") == std::string::npos)
+            body += "<p>" + EscapeHtml(*closing) + "</p>\r\n";
     w.translation.theoremNumber.clear();
     w.paragraphs.clear();
     w.theoremNumbers.clear();

@@ -72,6 +72,19 @@ void Translator::OpenParagraph()
             ExportState::ListLabel& list = st_.listLabels[level];
             start.insert(start.size() - 1, " style=\"list-style-type:none\"");
             start += EscapeHtml(ListLabelText(list.format, ++list.number)) + " ";
+        } else if (counted && level < st_.listLabels.size() && !st_.listLabels[level].classCounter.empty() && !start.empty() &&
+                   st_.documentCode != nullptr) {
+            // A nested enumerate's label as the class prints it ("(b)"),
+            // where it holds letters a list's own numbering does not show.
+            ExportState::ListLabel& list = st_.listLabels[level];
+            const std::string& counter = list.classCounter;
+            const std::optional<std::string> label = st_.documentCode->Evaluator().Evaluate(
+                "\\setcounter{" + counter + "}{" + std::to_string(++list.number) + "}\\label" + counter);
+            if (label && label->find_first_of("\\$") == std::string::npos &&
+                std::any_of(label->begin(), label->end(), [](char c) { return asciitext::IsLetter(c); })) {
+                start.insert(start.size() - 1, " style=\"list-style-type:none\"");
+                start += EscapeHtml(*label) + " ";
+            }
         }
         current_->Write(start);
     };
@@ -136,6 +149,14 @@ void Translator::OpenParagraph()
         if (st_.listLabels.size() <= i) st_.listLabels.resize(i + 1);
         st_.listLabels[i] = {};
         std::string attributes;
+        if (Entry(tags[i]).blockElement == "ol" && st_.pendingListDepth != i + 1) {
+            // The depth among the enumerates open: LaTeX's enumi ... enumiv.
+            std::size_t depth = 0;
+            for (std::size_t k = 0; k <= i; ++k)
+                if (Entry(tags[k]).blockElement == "ol") ++depth;
+            static constexpr std::string_view kCounters[] = {"enumii", "enumiii", "enumiv"};
+            if (depth >= 2 && depth <= 4) st_.listLabels[i].classCounter = std::string(kCounters[depth - 2]);
+        }
         if (st_.pendingListDepth == i + 1) {
             st_.listLabels[i] = st_.pendingList;
             const long start = st_.pendingList.start;
@@ -630,6 +651,20 @@ void EscapeAddressCharacters(std::string& latex)
     }
 }
 
+void PrintClassCalls(std::string& latex, filtercore::DocumentCode& code, const std::function<bool(std::string_view)>& tableKnows)
+{
+    filtercore::ClassCodeEvaluator& evaluator = code.Evaluator();
+    filtercore::PrintClassCalls(
+        latex, evaluator,
+        [&](std::string_view name, bool environment) {
+            // The document's own definitions are read where they stand; a
+            // command the page's table knows is the table's; a call that
+            // prints no word (\xspace, a space) keeps the page's own reading.
+            return evaluator.FilesDefine(name, environment) && (environment || !tableKnows("\\" + std::string(name)));
+        },
+        true);
+}
+
 // What a document's own environment or kept command prints, where its
 // definition is simple (the document's macros, conditionals left to TeX);
 // other code stays as the editor kept it.
@@ -772,7 +807,14 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
             }
         }
     }
-    ExpandOwnDefinitions(name, latex);
+    // The class's and packages' own commands and environments in it print
+    // what their code prints (a question part's label, a total).
+    // What they print is the text: the kept command's own expansion (of
+    // the document's macros) is then no longer at its start.
+    const std::string asKept = latex;
+    if (st_.documentCode != nullptr)
+        PrintClassCalls(latex, *st_.documentCode, [this](std::string_view command) { return Command(command) != nullptr; });
+    if (latex == asKept) ExpandOwnDefinitions(name, latex);
     // The arguments the class's or packages' own definitions take and do
     // not print (a space, a list of options) show nothing.
     if (st_.documentCode != nullptr) st_.documentCode->DropUnprintedArguments(latex, name);

@@ -236,6 +236,10 @@ struct ExportState {
         std::string format;
         long number = 0;
         long start = 0;
+        // An enumerate nested in another without a label of the document's:
+        // its counter's name ("enumii"), whose label (\labelenumii) the
+        // class's code prints.
+        std::string classCounter;
     };
     ListLabel pendingList;
     std::size_t pendingListDepth = 0;
@@ -260,6 +264,11 @@ void WriteBlockHoldersAsDivisions(writerframe::OutputText& out);
 // The text a document's own environment or kept command name prints, in
 // place of latex (what the editor kept), where the definition is simple.
 void ExpandOwnDefinitions(std::string_view name, std::string& latex);
+// The calls in kept TeX of the class's and packages' own commands and
+// environments (not the document's own, nor a command the page's table
+// knows, tableKnows("\\name")) replaced by what their code prints
+// (filtercore::PrintClassCalls), in the document's order.
+void PrintClassCalls(std::string& latex, filtercore::DocumentCode& code, const std::function<bool(std::string_view)>& tableKnows);
 
 // Takes the sizes, positions and lifts of box commands (\hbox to 3pt,
 // \makebox[2cm][l]) out of kept LaTeX, and the boxes that only store

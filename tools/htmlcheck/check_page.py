@@ -364,9 +364,10 @@ class Page(html.parser.HTMLParser):
         # ("non-$x$").
         if tag == "math" and "math" not in self.stack and re.search(r"[^\W\d_]-?$", self.run):
             self.items.joined.add(len(self.items) + len(words(self.run)) - 1)
-        # A formula written up to the one before with nothing between runs
-        # on from it ("{\\boldmath $\\oplus$}$\\oplus$").
-        elif tag == "math" and "math" not in self.stack and self.after_math is not None and self.run == "":
+        # A formula written up to the one before with nothing between, or
+        # a hyphen (dropped from the original's words as any hyphen), runs
+        # on from it ("{\\boldmath $\\oplus$}$\\oplus$", "$\\varepsilon$-$\\delta$").
+        elif tag == "math" and "math" not in self.stack and self.after_math is not None and self.run in ("", "-"):
             self.items.joined.add(self.after_math)
         self.end_run(tag)
         a = dict(attrs)

@@ -71,6 +71,12 @@ class WordsInOrder(unittest.TestCase):
             ("test LL and", "<p>test <span><math><mo>&#x2A01;</mo></math></span><math><mo>&#x2A01;</mo></math> and</p>", "",
              None),
             ("test LL and", "<p>test <math><mo>&#x2A01;</mo></math> <math><mo>&#x2A01;</mo></math> and</p>", "", "ll"),
+            # Two formulas joined by a hyphen are one word too, the hyphen
+            # dropped ("the $\\varepsilon$-$\\delta$ definition").
+            ("the εδ definition", "<p>the <math><mi>&#x3B5;</mi></math>-<math><mi>&#x3B4;</mi></math> definition</p>", "",
+             None),
+            ("the εδ definition", "<p>the <math><mi>&#x3B5;</mi></math> - <math><mi>&#x3B4;</mi></math> definition</p>", "",
+             "εδ"),
             # TeX's \hbar: an h under a bar accent.
             ("such as h\u0304 The end", "<p>such as <math><mi>&#x210F;</mi></math>. The end</p>", "", None),
             # Notes at the foot of each page, between its text and the next page's.

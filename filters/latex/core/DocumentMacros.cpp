@@ -1212,6 +1212,7 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     pending_ = {};
     reset_ = true;
     read_ = false;
+    evaluator_.reset();
     files_.clear();
     headings_.clear();
     textBlocks_.clear();
@@ -1409,6 +1410,40 @@ void DocumentCode::Prefetch()
     // them: they are read when a question needs them, most opens never.
     if (!NeedsFileSearch(head_, classLine_, folder_)) return;
     pending_ = std::async(std::launch::async, GatherDocumentCode, head_, classLine_, folder_);
+}
+
+ClassCodeEvaluator& DocumentCode::Evaluator()
+{
+    if (!evaluator_) {
+        Read();
+        // The packages the class loads itself (an exam class's amsmath,
+        // whose booleans its commands test), found in one search: their
+        // booleans come first.
+        const std::vector<std::string> own = CodeFileNames(head_, classLine_);
+        std::vector<std::string> required;
+        for (std::size_t i = 0; i + 1 < files_.size(); ++i) {
+            // The class's own (one search, and none for a class that loads
+            // nothing, as the standard ones).
+            if (files_[i]->Text().find("\\ProvidesClass") == std::string::npos) continue;
+            for (const std::string& name : PackagesLoaded(files_[i]->Text(), nullptr)) {
+                const std::string file = name + ".sty";
+                if (IsTexFileName(name) && std::find(own.begin(), own.end(), file) == own.end() &&
+                    std::find(required.begin(), required.end(), file) == required.end())
+                    required.push_back(file);
+            }
+        }
+        std::vector<std::shared_ptr<const CodeFile>> loaded;
+        const std::map<std::string, std::string> found = FindTexFiles(required);
+        for (const std::string& file : required)
+            if (const auto path = found.find(file); path != found.end())
+                if (std::shared_ptr<const CodeFile> code = ReadCodeFile(path->second)) loaded.push_back(std::move(code));
+        std::vector<std::string_view> files, requiredCode;
+        for (const auto& code : loaded) requiredCode.push_back(code->Text());
+        // The head is the last file; the evaluator reads it as the document's.
+        for (std::size_t i = 0; i + 1 < files_.size(); ++i) files.push_back(files_[i]->Text());
+        evaluator_ = EvaluatorOfDocument(classLine_, head_, files, requiredCode);
+    }
+    return *evaluator_;
 }
 
 void DocumentCode::Read()

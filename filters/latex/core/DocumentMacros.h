@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ClassCodeEvaluator.h"
+
 namespace filtercore {
 
 class DocumentMacros {
@@ -235,6 +237,10 @@ public:
     // tabular: the column format given after \begin{name} is the
     // tabular's, and its text the rows (a tree set in a table's cells).
     bool EnvironmentOpensTabular(std::string_view name);
+    // The evaluator of this code (EvaluatorOfDocument), made the first time
+    // it is asked for, kept until the next Reset: the calls an export hands
+    // it in the document's order step its counters.
+    ClassCodeEvaluator& Evaluator();
 
 private:
     void Read();
@@ -253,6 +259,7 @@ private:
     std::map<std::string, TextReading, std::less<>> textReadings_;  // EnvironmentTextReading's answers
     std::map<std::string, bool, std::less<>> tabulars_;  // EnvironmentOpensTabular's answers
     std::future<std::vector<std::shared_ptr<const CodeFile>>> pending_;
+    std::unique_ptr<ClassCodeEvaluator> evaluator_;
 };
 
 // The same in every command and environment the reader kept as written in

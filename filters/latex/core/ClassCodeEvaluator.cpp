@@ -1,0 +1,2902 @@
+#include "ClassCodeEvaluator.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace filtercore {
+
+namespace {
+
+// TeX's category codes the evaluator tells apart.
+enum Cat : unsigned char {
+    kEscape = 0,
+    kBegin = 1,
+    kEnd = 2,
+    kMath = 3,
+    kAlign = 4,
+    kParamChar = 6,
+    kSup = 7,
+    kSub = 8,
+    kSpace = 10,
+    kLetter = 11,
+    kOther = 12,
+    kActive = 13,
+};
+
+struct Tok {
+    enum Kind : unsigned char { kChar, kCs, kParam, kOut };
+    Kind kind = kChar;
+    unsigned char cat = kOther;
+    char ch = 0;
+    bool noexpand = false;
+    int param = 0;  // kParam: its number
+    int source = -1;  // where a token of the text run stands in it; -1 for any other
+    std::string name;  // kCs: the name; kOut: text to print as it stands
+
+    static Tok Char(char c, unsigned char cat)
+    {
+        Tok t;
+        t.ch = c;
+        t.cat = cat;
+        return t;
+    }
+    static Tok Cs(std::string n)
+    {
+        Tok t;
+        t.kind = kCs;
+        t.name = std::move(n);
+        return t;
+    }
+    static Tok Out(std::string text)
+    {
+        Tok t;
+        t.kind = kOut;
+        t.name = std::move(text);
+        return t;
+    }
+    bool IsChar(char c) const { return kind == kChar && ch == c && cat != kActive; }
+    bool IsCs(std::string_view n) const { return kind == kCs && name == n; }
+    bool Same(const Tok& o) const
+    {
+        if (kind != o.kind) return false;
+        if (kind == kChar) return ch == o.ch && cat == o.cat;
+        if (kind == kParam) return param == o.param;
+        return name == o.name;
+    }
+};
+
+using Toks = std::vector<Tok>;
+
+unsigned char CatOf(char c, bool atLetter)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (atLetter && c == '@')) return kLetter;
+    switch (c) {
+    case '\\': return kEscape;
+    case '{': return kBegin;
+    case '}': return kEnd;
+    case '$': return kMath;
+    case '&': return kAlign;
+    case '#': return kParamChar;
+    case '^': return kSup;
+    case '_': return kSub;
+    case ' ':
+    case '\t': return kSpace;
+    case '~': return kActive;
+    default: return kOther;
+    }
+}
+
+// TeX's reading of text into tokens: a comment to the line's end, a line
+// end a blank, an empty line \par, the blanks after a control word
+// skipped. \makeatletter and \makeatother (and \catcode`\@ set to 11 or
+// 12) change "@" for the rest of the text.
+Toks Tokenize(std::string_view text, bool atLetter)
+{
+    Toks out;
+    bool lineStart = true;
+    bool skipBlanks = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '\n') {
+            ++i;
+            if (lineStart) {
+                out.push_back(Tok::Cs("par"));
+                out.back().source = static_cast<int>(i - 1);
+            } else if (!skipBlanks) {
+                out.push_back(Tok::Char(' ', kSpace));
+                out.back().source = static_cast<int>(i - 1);
+            }
+            lineStart = true;
+            skipBlanks = true;
+            continue;
+        }
+        const unsigned char cat = CatOf(c, atLetter);
+        if (cat == kSpace) {
+            if (!skipBlanks && !lineStart) {
+                out.push_back(Tok::Char(' ', kSpace));
+                out.back().source = static_cast<int>(i);
+            }
+            skipBlanks = true;
+            ++i;
+            continue;
+        }
+        if (c == '%') {
+            while (i < text.size() && text[i] != '\n') ++i;
+            if (i < text.size()) ++i;  // the line end too
+            // The next line's leading blanks are skipped as any line's.
+            lineStart = false;
+            skipBlanks = true;
+            // An empty line after a comment line is still a paragraph's end.
+            std::size_t j = i;
+            while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+            if (j < text.size() && text[j] == '\n') lineStart = true;
+            continue;
+        }
+        lineStart = false;
+        skipBlanks = false;
+        if (cat == kEscape) {
+            std::size_t j = i + 1;
+            if (j >= text.size()) break;
+            std::string name;
+            if (CatOf(text[j], atLetter) == kLetter) {
+                while (j < text.size() && CatOf(text[j], atLetter) == kLetter) name.push_back(text[j++]);
+                skipBlanks = true;
+            } else {
+                name.push_back(text[j++]);
+                if (name == " ") skipBlanks = false;
+                else skipBlanks = CatOf(name[0], atLetter) == kSpace;
+            }
+            if (name == "makeatletter") atLetter = true;
+            else if (name == "makeatother") atLetter = false;
+            else if (name == "catcode") {
+                // \catcode`\@=11 or =12
+                const std::string_view rest = text.substr(j, 8);
+                if (rest.substr(0, 3) == "`\\@" || rest.substr(0, 2) == "`@") {
+                    const std::size_t eq = text.find('=', j);
+                    if (eq != std::string_view::npos && eq < j + 6) {
+                        const std::string_view value = text.substr(eq + 1, 2);
+                        if (value == "11") atLetter = true;
+                        else if (value == "12") atLetter = false;
+                    }
+                }
+            }
+            out.push_back(Tok::Cs(std::move(name)));
+            out.back().source = static_cast<int>(i);
+            i = j;
+            continue;
+        }
+        out.push_back(Tok::Char(c, cat));
+        out.back().source = static_cast<int>(i);
+        ++i;
+    }
+    return out;
+}
+
+struct Macro {
+    Toks params;  // the parameter text: kParam tokens and delimiters
+    Toks body;
+    int count = 0;
+    std::optional<Toks> optional;  // \newcommand's optional first argument's default
+};
+
+struct Meaning {
+    enum Kind { kUndefined, kMacro, kPrimitive, kChar, kCount, kConstant, kDimen, kToks, kBox };
+    Kind kind = kUndefined;
+    std::shared_ptr<const Macro> macro;
+    std::string name;  // kPrimitive: its name; registers: the register's name
+    Tok ch;  // kChar: the character
+    long value = 0;  // kConstant
+};
+
+bool SameMeaning(const Meaning& a, const Meaning& b)
+{
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+    case Meaning::kUndefined: return true;
+    case Meaning::kMacro: {
+        if (a.macro == b.macro) return true;
+        const Macro& x = *a.macro;
+        const Macro& y = *b.macro;
+        auto same = [](const Toks& p, const Toks& q) {
+            return p.size() == q.size() && std::equal(p.begin(), p.end(), q.begin(), [](const Tok& s, const Tok& t) { return s.Same(t); });
+        };
+        return same(x.params, y.params) && same(x.body, y.body) && x.optional.has_value() == y.optional.has_value() &&
+               (!x.optional || same(*x.optional, *y.optional));
+    }
+    case Meaning::kChar: return a.ch.Same(b.ch);
+    case Meaning::kConstant: return a.value == b.value;
+    default: return a.name == b.name;
+    }
+}
+
+// Primitives and kernel commands that print nothing and take nothing.
+constexpr std::string_view kSilent[] = {
+    "ignorespaces",
+    "leavevmode",
+    "noindent",
+    "indent",
+    "nobreak",
+    "allowbreak",
+    "break",
+    "newpage",
+    "clearpage",
+    "cleardoublepage",
+    "hfilneg",
+    "vss",
+    "vfil",
+    "vfill",
+    "null",
+    "strut",
+    "unskip",
+    "unpenalty",
+    "smallskip",
+    "medskip",
+    "bigskip",
+    "centering",
+    "raggedright",
+    "raggedleft",
+    "protect",
+    "normalfont",
+    "selectfont",
+    "normalsize",
+    "large",
+    "Large",
+    "LARGE",
+    "huge",
+    "Huge",
+    "small",
+    "footnotesize",
+    "scriptsize",
+    "tiny",
+    "bfseries",
+    "itshape",
+    "scshape",
+    "mdseries",
+    "upshape",
+    "slshape",
+    "sffamily",
+    "rmfamily",
+    "ttfamily",
+    "em",
+    "bf",
+    "it",
+    "rm",
+    "sl",
+    "sc",
+    "tt",
+    "sf",
+    "@",
+    "/",
+    "-",
+    "nointerlineskip",
+    "offinterlineskip",
+    "long",
+    "outer",
+    "protected",
+    "immediate",
+    "sloppy",
+    "fussy",
+    "flushbottom",
+    "raggedbottom",
+    "normalcolor",
+    "maketitle",
+    "noexpandarg",
+    "makeatletter",
+    "makeatother",
+    "frenchspacing",
+    "nonfrenchspacing",
+    "displaystyle",
+    "textstyle",
+    "@gobble@space",
+    "ProcessOptions@",
+    "boldmath",
+    "unboldmath",
+    "mathversion@",
+    "endgraf@",
+};
+// Commands whose braced arguments (this many) print nothing.
+constexpr std::pair<std::string_view, int> kGobbling[] = {
+    {"typeout", 1},
+    {"message", 1},
+    {"wlog", 1},
+    {"ClassWarning", 2},
+    {"ClassWarningNoLine", 2},
+    {"ClassError", 3},
+    {"ClassInfo", 2},
+    {"PackageWarning", 2},
+    {"PackageWarningNoLine", 2},
+    {"PackageError", 3},
+    {"PackageInfo", 2},
+    {"GenericWarning", 2},
+    {"GenericError", 4},
+    {"GenericInfo", 2},
+    {"errmessage", 1},
+    {"label", 1},
+    {"mark", 1},
+    {"markboth", 2},
+    {"markright", 1},
+    {"everypar", 1},
+    {"pagestyle", 1},
+    {"thispagestyle", 1},
+    {"index", 1},
+    {"addcontentsline", 3},
+    {"special", 1},
+    {"color", 1},
+    {"setlength", 2},
+    {"addtolength", 2},
+    {"settowidth", 2},
+    {"settoheight", 2},
+    {"settodepth", 2},
+    {"vspace", 1},
+    {"ProvidesClass", 1},
+    {"ProvidesPackage", 1},
+    {"ProvidesFile", 1},
+    {"NeedsTeXFormat", 1},
+    {"PassOptionsToPackage", 2},
+    {"PassOptionsToClass", 2},
+    {"@onlypreamble", 1},
+    {"protected@write", 3},
+    {"definecolor", 3},
+    {"@latex@warning", 1},
+    {"@latex@warning@no@line", 1},
+    {"@latex@error", 2},
+    {"addvspace", 1},
+    {"enlargethispage", 1},
+    {"linespread", 1},
+    {"fontsize", 2},
+    {"usefont", 4},
+    {"fontfamily", 1},
+    {"fontseries", 1},
+    {"fontshape", 1},
+    {"fontencoding", 1},
+    {"hyphenation", 1},
+    {"nocite", 1},
+    {"bibliographystyle", 1},
+    {"DeclareGraphicsExtensions", 1},
+    {"graphicspath", 1},
+    {"pagenumbering", 1},
+    {"numberwithin", 2},
+    {"theoremstyle", 1},
+    {"date", 1},
+    {"title", 1},
+    {"author", 1},
+    {"vadjust", 1},
+};
+// Commands whose one braced argument is printed as it stands (the font
+// commands of the answer's own are written around it).
+constexpr std::string_view kPrinting[] = {"textrm", "textsf", "texttt",    "textup",     "textmd",   "textsl",    "textsc", "textnormal",
+                                          "mbox",   "fbox",   "underline", "centerline", "leftline", "rightline", "text",   "hbox@"};
+constexpr std::pair<std::string_view, std::string_view> kFontPrinting[] = {
+    {"textbf", "\\textbf{"}, {"textit", "\\textit{"}, {"emph", "\\emph{"}};
+
+constexpr std::string_view kDimens[] = {
+    "baselineskip",
+    "parindent",
+    "parskip",
+    "textwidth",
+    "textheight",
+    "columnwidth",
+    "linewidth",
+    "hsize",
+    "vsize",
+    "leftskip",
+    "rightskip",
+    "fill",
+    "bigskipamount",
+    "medskipamount",
+    "smallskipamount",
+    "tabcolsep",
+    "arraycolsep",
+    "labelwidth",
+    "labelsep",
+    "itemindent",
+    "leftmargin",
+    "rightmargin",
+    "topsep",
+    "itemsep",
+    "partopsep",
+    "parsep",
+    "fboxsep",
+    "fboxrule",
+    "unitlength",
+    "lineskip",
+    "abovedisplayskip",
+    "belowdisplayskip",
+    "emergencystretch",
+    "headheight",
+    "headsep",
+    "footskip",
+    "topmargin",
+    "oddsidemargin",
+    "evensidemargin",
+    "marginparwidth",
+    "marginparsep",
+    "columnsep",
+    "dimen@",
+    "@tempdima",
+    "@tempdimb",
+    "@tempdimc",
+    "@tempskipa",
+    "@tempskipb",
+    "skip@",
+    "p@",
+    "baselinestretch@",
+    "hfuzz",
+    "vfuzz",
+    "overfullrule",
+    "parfillskip",
+    "lineskiplimit",
+    "maxdepth",
+    "topskip",
+    "footnotesep",
+    "leftmargini",
+    "leftmarginii",
+    "leftmarginiii",
+    "leftmarginiv",
+    "listparindent",
+    "paperwidth",
+    "paperheight",
+    "arrayrulewidth",
+    "doublerulesep",
+    "jot",
+    "mathindent",
+    "hangindent",
+    "z@skip",
+    "@flushglue",
+    "textfloatsep",
+    "floatsep",
+    "intextsep",
+    "dbltextfloatsep",
+    "dblfloatsep",
+    "abovecaptionskip",
+    "belowcaptionskip",
+    "extrarowheight",
+};
+
+const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+
+std::string Roman(long n, bool upper)
+{
+    if (n <= 0) return {};
+    static const std::pair<int, const char*> kParts[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                                                         {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                                                         {5, "v"},    {4, "iv"},   {1, "i"}};
+    std::string out;
+    for (const auto& [value, letters] : kParts)
+        while (n >= value && out.size() < 64) {
+            out += letters;
+            n -= value;
+        }
+    if (upper)
+        for (char& c : out) c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// The kernel's definitions the files take for granted, in TeX.
+constexpr std::string_view kPrelude =
+    R"(\def\@empty{}\def\@gobble#1{}\def\@gobbletwo#1#2{}\def\@gobblethree#1#2#3{}\def\@gobblefour#1#2#3#4{}
+\def\@firstofone#1{#1}\def\@firstoftwo#1#2{#1}\def\@secondoftwo#1#2{#2}\def\@iden#1{#1}
+\def\@namedef#1{\expandafter\def\csname#1\endcsname}\def\@nameuse#1{\csname#1\endcsname}
+\def\@tempa{}\def\@tempb{}\def\@currentlabel{}\def\@nnil{\@nil}\def\@currenvir{document}
+\def\endgraf{\par}\def\@par{\par}\def\obeyspaces{}\def\enskip{ }\def\quad{ }\def\qquad{ }\def\enspace{ }\def\thinspace{ }\def\hrulefill{ }\def\dotfill{ }
+\def\hss{ }\def\hfil{ }\def\hfill{ }\def\,{ }\def\;{ }\def\:{ }\def\!{}\def\ { }\def\newline{ }
+\def\LaTeX{LaTeX}\def\TeX{TeX}\def\lq{`}\def\rq{'}
+\newif\if@tempswa\newif\if@eqnsw\newif\if@minipage\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw
+\newcount\@tempcnta\newcount\@tempcntb\newcount\count@\newcount\c@page\c@page=1
+\newcount\m@ne\m@ne=-1\chardef\@ne=1\chardef\tw@=2\chardef\thr@@=3\chardef\sixt@@n=16\chardef\@cclv=255\chardef\@cclvi=256
+\chardef\@m=1000\chardef\@M=10000\chardef\@MM=20000
+\newcounter{footnote}\newcounter{mpfootnote}\newcounter{equation}\newcounter{enumi}\newcounter{enumii}\newcounter{enumiii}\newcounter{enumiv}
+\newcounter{part}\newcounter{section}\newcounter{subsection}[section]\newcounter{subsubsection}[subsection]\newcounter{paragraph}
+\newcounter{subparagraph}\newcounter{figure}\newcounter{table}
+\def\thepage{\arabic{page}}\def\cl@page{}
+)";
+
+}  // namespace
+
+class ClassCodeEvaluator::Engine {
+public:
+    Engine();
+
+    std::set<std::string, std::less<>> loaded;
+    std::vector<Toks> hooks, endHooks;
+    std::string lastCommand;  // the last token a run read at its top level
+
+    void RunFile(std::string_view code, std::string_view options, bool atLetter);
+    void ReadAllocations(std::string_view code, bool atLetter);
+    // The macros the class and package files define, as they stand once
+    // the files are read (the document's head may define others).
+    void MarkFilesRead();
+    bool FilesDefine(const std::string& name) const;
+    std::unordered_map<std::string, const Macro*> filesDefine;
+    std::unordered_map<std::string, const Macro*> kernel_;  // the prelude's macros
+    // Runs tokens; with call, only until the first command's call is over
+    // (what it reads of the text after it included): read gets the
+    // offset in the text where it ended.
+    std::optional<std::string> Run(Toks tokens, long limit, std::size_t* read = nullptr, std::size_t textSize = 0);
+    const Meaning& Lookup(std::string_view name) const;
+
+private:
+    // The document's state.
+    std::unordered_map<std::string, Meaning> meanings_;
+    std::unordered_map<std::string, long> counts_;
+    std::unordered_map<std::string, double> dimens_;
+    std::unordered_map<std::string, Toks> toks_;  // the lengths' values known, in points
+    std::unordered_map<std::string, std::string> boxes_;
+    struct Saved {
+        std::string name;
+        bool isCount;
+        Meaning meaning;
+        long count;
+    };
+    struct Frame {
+        std::vector<Saved> saved;
+        std::vector<std::pair<std::string, Toks>> savedToks;
+        std::optional<std::string> box;  // a \setbox's register: the group's text goes there
+        std::size_t outStart = 0;
+        bool semisimple = false;
+    };
+    std::vector<Frame> frames_;
+    // A file's options: declared codes, and the options given.
+    std::map<std::string, Toks, std::less<>> declared_;
+    std::vector<std::string> options_;
+
+    // One run's state.
+    Toks input_;  // reversed: the next token is the last
+    std::size_t originalLeft_ = 0;  // how many of the text's own tokens are still unread, at input_'s bottom
+    std::string out_;
+    std::vector<int> conditions_;  // 1: inside a branch of an \if; 2: of an \ifcase
+    long steps_ = 0;
+    long limit_ = 0;
+    bool failed_ = false;
+    bool lenient_ = false;  // a file's code: what fails is passed over
+    bool vertical_ = true;
+    bool globalNext_ = false;
+    std::optional<std::string> pendingBox_;
+
+    bool Fail()
+    {
+        failed_ = true;
+        return false;
+    }
+    bool Next(Tok& t)
+    {
+        if (failed_ || input_.empty()) return false;
+        if (++steps_ > limit_ || input_.size() > 400000) return Fail();
+        t = std::move(input_.back());
+        input_.pop_back();
+        originalLeft_ = std::min(originalLeft_, input_.size());
+        return true;
+    }
+    const Tok* Peek() const { return input_.empty() ? nullptr : &input_.back(); }
+    void Back(Tok t)
+    {
+        // A token of the text read and put back is the text's again.
+        if (t.source >= 0 && input_.size() == originalLeft_) ++originalLeft_;
+        input_.push_back(std::move(t));
+    }
+    void Push(const Toks& list)
+    {
+        if (input_.size() + list.size() > 400000) {
+            failed_ = true;
+            return;
+        }
+        const std::size_t from = input_.size();
+        input_.insert(input_.end(), list.rbegin(), list.rend());
+        for (std::size_t i = from; i < input_.size(); ++i) input_[i].source = -1;
+    }
+
+    const Meaning& MeaningOf(const Tok& t) const
+    {
+        static const Meaning kNone;
+        static Meaning active;
+        if (t.kind == Tok::kCs) return Lookup(t.name);
+        if (t.kind == Tok::kChar && t.cat == kActive) return Lookup(std::string("active") + t.ch);
+        return kNone;
+    }
+    static bool IsConditional(const Meaning& m)
+    {
+        return m.kind == Meaning::kPrimitive && m.name.size() >= 2 && m.name.compare(0, 2, "if") == 0;
+    }
+    // Whether a token skipped in a branch not taken opens a conditional:
+    // one of TeX's or a boolean, or an undefined name a boolean's would be
+    // (\if@eqnsw of a file the evaluator did not read): a class names
+    // nothing else so.
+    bool OpensConditional(const Tok& t) const
+    {
+        const Meaning& m = MeaningOf(t);
+        if (IsConditional(m)) return true;
+        return m.kind == Meaning::kUndefined && t.kind == Tok::kCs && t.name.size() > 2 && t.name.compare(0, 2, "if") == 0;
+    }
+    bool Expandable(const Tok& t) const;
+
+    void Assign(const std::string& name, Meaning m, bool global);
+    void AssignCount(const std::string& name, long value, bool global);
+    void BeginGroup(bool semisimple);
+    bool EndGroup(bool semisimple);
+
+    bool NextExpanded(Tok& t);
+    bool Expand(const Tok& t);
+    bool ExpandMacro(const Tok& t, const Macro& m);
+    bool Execute(const Tok& t);
+    bool Primitive(const Tok& t, const std::string& name);
+
+    bool SkipBlanks();
+    bool ReadArgument(Toks& arg);
+    bool ReadBalanced(Toks& arg);
+    bool ReadOptional(Toks& arg, bool& given);
+    bool ReadName(std::string& name);
+    bool ReadCsToken(Tok& t);
+    bool ReadInt(long& value);
+    bool ReadDimen(bool glue, std::optional<double>* value = nullptr);
+    bool ReadKeyword(std::string_view keyword);
+    bool ReadDefinition(Macro& m, bool expanded);
+    bool ReadNewCommand(bool renew, bool provide);
+    bool ReadNewEnvironment(bool renew);
+    bool ExpandFully(const Toks& in, Toks& out);
+    bool Condition(const std::string& name, bool& truth);
+    bool ConditionToken(const Tok& t, int& code, int& cat);
+    bool SkipBranch(bool orAllowed, int ors, bool& atElse);
+    bool CounterName(std::string& name);
+    void StepCounter(const std::string& counter);
+    std::string TextOf(const Toks& list) const;
+    void Print(const std::string& text);
+    void Define(std::string_view name, std::string_view params, std::string_view body);
+    bool RunCommandText(std::string_view text);
+};
+
+ClassCodeEvaluator::Engine::Engine()
+{
+    for (const std::string_view name : {"def",
+                                        "gdef",
+                                        "edef",
+                                        "xdef",
+                                        "let",
+                                        "futurelet",
+                                        "global",
+                                        "expandafter",
+                                        "noexpand",
+                                        "csname",
+                                        "endcsname",
+                                        "string",
+                                        "number",
+                                        "romannumeral",
+                                        "the",
+                                        "else",
+                                        "fi",
+                                        "or",
+                                        "unless",
+                                        "begingroup",
+                                        "endgroup",
+                                        "par",
+                                        "newcommand",
+                                        "renewcommand",
+                                        "providecommand",
+                                        "DeclareRobustCommand",
+                                        "newenvironment",
+                                        "renewenvironment",
+                                        "newcounter",
+                                        "setcounter",
+                                        "stepcounter",
+                                        "refstepcounter",
+                                        "addtocounter",
+                                        "value",
+                                        "arabic",
+                                        "alph",
+                                        "Alph",
+                                        "roman",
+                                        "Roman",
+                                        "@arabic",
+                                        "@alph",
+                                        "@Alph",
+                                        "@roman",
+                                        "@Roman",
+                                        "fnsymbol",
+                                        "@fnsymbol",
+                                        "@addtoreset",
+                                        "counterwithin",
+                                        "newcount",
+                                        "newdimen",
+                                        "newskip",
+                                        "newlength",
+                                        "newmuskip",
+                                        "newtoks",
+                                        "newbox",
+                                        "newif",
+                                        "newwrite",
+                                        "newread",
+                                        "newlanguage",
+                                        "chardef",
+                                        "mathchardef",
+                                        "countdef",
+                                        "advance",
+                                        "multiply",
+                                        "divide",
+                                        "@ifnextchar",
+                                        "kernel@ifnextchar",
+                                        "@ifstar",
+                                        "@ifundefined",
+                                        "@ifpackageloaded",
+                                        "@ifclassloaded",
+                                        "IfFileExists",
+                                        "DeclareOption",
+                                        "ExecuteOptions",
+                                        "ProcessOptions",
+                                        "RequirePackage",
+                                        "LoadClass",
+                                        "usepackage",
+                                        "LoadClassWithOptions",
+                                        "RequirePackageWithOptions",
+                                        "AtBeginDocument",
+                                        "AtEndDocument",
+                                        "AtEndOfClass",
+                                        "AtEndOfPackage",
+                                        "endinput",
+                                        "input",
+                                        "InputIfFileExists",
+                                        "begin",
+                                        "end",
+                                        "hbox",
+                                        "vbox",
+                                        "vtop",
+                                        "setbox",
+                                        "box",
+                                        "copy",
+                                        "unhbox",
+                                        "unvbox",
+                                        "unhcopy",
+                                        "unvcopy",
+                                        "vskip",
+                                        "hskip",
+                                        "kern",
+                                        "mkern",
+                                        "penalty",
+                                        "hspace",
+                                        "raise",
+                                        "lower",
+                                        "moveleft",
+                                        "moveright",
+                                        "hrule",
+                                        "vrule",
+                                        "\\",
+                                        "space",
+                                        "today",
+                                        "makebox",
+                                        "framebox",
+                                        "parbox",
+                                        "raisebox",
+                                        "textcolor",
+                                        "colorbox",
+                                        "fcolorbox",
+                                        "iftrue",
+                                        "iffalse",
+                                        "ifx",
+                                        "if",
+                                        "ifcat",
+                                        "ifnum",
+                                        "ifodd",
+                                        "ifcase",
+                                        "ifdim",
+                                        "ifvmode",
+                                        "ifhmode",
+                                        "ifmmode",
+                                        "ifinner",
+                                        "ifdefined",
+                                        "ifcsname",
+                                        "ifvoid",
+                                        "ifhbox",
+                                        "ifvbox",
+                                        "ifeof",
+                                        "pagebreak",
+                                        "nopagebreak",
+                                        "linebreak",
+                                        "nolinebreak",
+                                        "thanks",
+                                        "footnote",
+                                        "write",
+                                        "openout",
+                                        "closeout",
+                                        "openin",
+                                        "closein",
+                                        "read",
+                                        "catcode",
+                                        "uccode",
+                                        "lccode",
+                                        "sfcode",
+                                        "mathcode",
+                                        "delcode",
+                                        "wd",
+                                        "ht",
+                                        "dp",
+                                        "lastbox",
+                                        "uppercase",
+                                        "lowercase",
+                                        "MakeUppercase",
+                                        "MakeLowercase",
+                                        "ignorespacesafterend",
+                                        "@ignoretrue",
+                                        "CurrentOption",
+                                        "DeclareOption*",
+                                        "@",
+                                        "item",
+                                        "relax",
+                                        "@ifdefinable",
+                                        "@ifnotmtarg"})
+        meanings_[std::string(name)] = Meaning{Meaning::kPrimitive, nullptr, std::string(name), {}, 0};
+    for (const std::string_view name : kSilent) meanings_[std::string(name)] = Meaning{Meaning::kPrimitive, nullptr, "silent", {}, 0};
+    for (const auto& [name, count] : kGobbling) meanings_[std::string(name)] = Meaning{Meaning::kPrimitive, nullptr, "gobble", {}, count};
+    for (const std::string_view name : kPrinting) meanings_[std::string(name)] = Meaning{Meaning::kPrimitive, nullptr, "printing", {}, 0};
+    for (const auto& [name, open] : kFontPrinting) meanings_[std::string(name)] = Meaning{Meaning::kPrimitive, nullptr, "font", {}, 0};
+    for (const std::string_view name : kDimens) meanings_[std::string(name)] = Meaning{Meaning::kDimen, nullptr, std::string(name), {}, 0};
+    meanings_["z@"] = Meaning{Meaning::kConstant, nullptr, "z@", {}, 0};
+    // Outside a display TeX's \displaywidth is zero (a display sets it in its own group).
+    meanings_["displaywidth"] = Meaning{Meaning::kDimen, nullptr, "displaywidth", {}, 0};
+    dimens_["displaywidth"] = 0;
+    dimens_["p@"] = 1;
+    meanings_["@temptokena"] = Meaning{Meaning::kToks, nullptr, "@temptokena", {}, 0};
+    meanings_["toks@"] = Meaning{Meaning::kToks, nullptr, "toks@", {}, 0};
+    Meaning tilde;
+    tilde.kind = Meaning::kMacro;
+    auto blank = std::make_shared<Macro>();
+    blank->body.push_back(Tok::Char(' ', kSpace));
+    tilde.macro = blank;
+    meanings_["active~"] = tilde;
+    const long saved = limit_;
+    lenient_ = true;
+    limit_ = kFileStepLimit;
+    Run(Tokenize(kPrelude, true), kFileStepLimit);
+    // The kernel's own macros are no file's.
+    MarkFilesRead();
+    kernel_ = std::move(filesDefine);
+    filesDefine.clear();
+    limit_ = saved;
+}
+
+const Meaning& ClassCodeEvaluator::Engine::Lookup(std::string_view name) const
+{
+    static const Meaning kNone;
+    const auto it = meanings_.find(std::string(name));
+    return it == meanings_.end() ? kNone : it->second;
+}
+
+bool ClassCodeEvaluator::Engine::Expandable(const Tok& t) const
+{
+    if (t.noexpand || t.kind == Tok::kParam || t.kind == Tok::kOut) return false;
+    if (t.kind == Tok::kChar && t.cat != kActive) return false;
+    const Meaning& m = MeaningOf(t);
+    if (m.kind == Meaning::kMacro) return true;
+    if (m.kind != Meaning::kPrimitive) return false;
+    static const std::set<std::string, std::less<>> kExpandable = {
+        "expandafter", "noexpand", "csname", "string", "number",   "romannumeral", "the",   "else",  "fi",
+        "or",          "unless",   "value",  "arabic", "alph",     "Alph",         "roman", "Roman", "@arabic",
+        "@alph",       "@Alph",    "@roman", "@Roman", "fnsymbol", "@fnsymbol",    "space", "today"};
+    return IsConditional(m) || kExpandable.count(m.name) != 0;
+}
+
+void ClassCodeEvaluator::Engine::Assign(const std::string& name, Meaning m, bool global)
+{
+    // A file's code that redefines one of the kernel's commands the
+    // evaluator knows itself (a class's font sizes, \today) leaves the
+    // evaluator's meaning: the file's would lead to typesetting it cannot
+    // follow, and what such a command prints is the same.
+    if (lenient_) {
+        const Meaning& old = Lookup(name);
+        if (old.kind == Meaning::kPrimitive && old.name != "relax" && !IsConditional(old)) return;
+    }
+    if (global) {
+        for (Frame& f : frames_)
+            f.saved.erase(std::remove_if(f.saved.begin(), f.saved.end(), [&](const Saved& s) { return !s.isCount && s.name == name; }),
+                          f.saved.end());
+    } else if (!frames_.empty()) {
+        frames_.back().saved.push_back(Saved{name, false, Lookup(name), 0});
+    }
+    meanings_[name] = std::move(m);
+}
+
+void ClassCodeEvaluator::Engine::AssignCount(const std::string& name, long value, bool global)
+{
+    if (global) {
+        for (Frame& f : frames_)
+            f.saved.erase(std::remove_if(f.saved.begin(), f.saved.end(), [&](const Saved& s) { return s.isCount && s.name == name; }),
+                          f.saved.end());
+    } else if (!frames_.empty()) {
+        frames_.back().saved.push_back(Saved{name, true, {}, counts_[name]});
+    }
+    counts_[name] = value;
+}
+
+void ClassCodeEvaluator::Engine::BeginGroup(bool semisimple)
+{
+    Frame f;
+    f.semisimple = semisimple;
+    f.outStart = out_.size();
+    if (!semisimple && pendingBox_) {
+        f.box = std::move(pendingBox_);
+        pendingBox_.reset();
+    }
+    frames_.push_back(std::move(f));
+}
+
+bool ClassCodeEvaluator::Engine::EndGroup(bool semisimple)
+{
+    if (frames_.empty()) return lenient_ ? true : Fail();
+    Frame f = std::move(frames_.back());
+    frames_.pop_back();
+    if (f.semisimple != semisimple && !lenient_) return Fail();
+    for (auto it = f.savedToks.rbegin(); it != f.savedToks.rend(); ++it) toks_[it->first] = std::move(it->second);
+    for (auto it = f.saved.rbegin(); it != f.saved.rend(); ++it) {
+        if (it->isCount) counts_[it->name] = it->count;
+        else meanings_[it->name] = it->meaning;
+    }
+    if (f.box) {
+        boxes_[*f.box] = out_.substr(std::min(f.outStart, out_.size()));
+        out_.resize(std::min(f.outStart, out_.size()));
+    }
+    return true;
+}
+
+bool ClassCodeEvaluator::Engine::NextExpanded(Tok& t)
+{
+    while (Next(t)) {
+        if (!Expandable(t)) return true;
+        if (!Expand(t)) return false;
+    }
+    return false;
+}
+
+bool ClassCodeEvaluator::Engine::SkipBlanks()
+{
+    while (const Tok* p = Peek()) {
+        if (p->kind == Tok::kChar && p->cat == kSpace) {
+            Tok t;
+            Next(t);
+        } else {
+            break;
+        }
+    }
+    return !failed_;
+}
+
+bool ClassCodeEvaluator::Engine::ReadBalanced(Toks& arg)
+{
+    int depth = 1;
+    Tok t;
+    while (Next(t)) {
+        if (t.kind == Tok::kChar && t.cat == kBegin) ++depth;
+        else if (t.kind == Tok::kChar && t.cat == kEnd && --depth == 0) return true;
+        arg.push_back(std::move(t));
+    }
+    return Fail();
+}
+
+bool ClassCodeEvaluator::Engine::ReadArgument(Toks& arg)
+{
+    arg.clear();
+    SkipBlanks();
+    Tok t;
+    if (!Next(t)) return Fail();
+    if (t.kind == Tok::kChar && t.cat == kBegin) return ReadBalanced(arg);
+    if (t.kind == Tok::kChar && t.cat == kEnd) return Fail();
+    arg.push_back(std::move(t));
+    return true;
+}
+
+bool ClassCodeEvaluator::Engine::ReadOptional(Toks& arg, bool& given)
+{
+    arg.clear();
+    given = false;
+    SkipBlanks();
+    const Tok* p = Peek();
+    if (p == nullptr || !p->IsChar('[')) return !failed_;
+    Tok t;
+    Next(t);
+    given = true;
+    int depth = 0;
+    while (Next(t)) {
+        if (t.kind == Tok::kChar && t.cat == kBegin) ++depth;
+        else if (t.kind == Tok::kChar && t.cat == kEnd) --depth;
+        else if (depth == 0 && t.IsChar(']')) {
+            // One pair of braces around the whole is TeX's, not the argument's.
+            if (arg.size() >= 2 && arg.front().kind == Tok::kChar && arg.front().cat == kBegin && arg.back().kind == Tok::kChar &&
+                arg.back().cat == kEnd) {
+                int d = 0;
+                bool whole = true;
+                for (std::size_t i = 0; i + 1 < arg.size(); ++i) {
+                    if (arg[i].kind == Tok::kChar && arg[i].cat == kBegin) ++d;
+                    else if (arg[i].kind == Tok::kChar && arg[i].cat == kEnd) --d;
+                    if (d == 0) whole = false;
+                }
+                if (whole) arg = Toks(arg.begin() + 1, arg.end() - 1);
+            }
+            return true;
+        }
+        arg.push_back(std::move(t));
+    }
+    return Fail();
+}
+
+// A braced name ({partnumber}), expanded.
+bool ClassCodeEvaluator::Engine::ReadName(std::string& name)
+{
+    Toks arg;
+    if (!ReadArgument(arg)) return false;
+    Toks full;
+    if (!ExpandFully(arg, full)) return false;
+    name = TextOf(full);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    return true;
+}
+
+// The control sequence a definition defines: \name, or {\name}.
+bool ClassCodeEvaluator::Engine::ReadCsToken(Tok& t)
+{
+    SkipBlanks();
+    if (!Next(t)) return Fail();
+    if (t.kind == Tok::kChar && t.cat == kBegin) {
+        Toks arg;
+        if (!ReadBalanced(arg)) return false;
+        std::erase_if(arg, [](const Tok& x) { return x.kind == Tok::kChar && x.cat == kSpace; });
+        if (arg.size() != 1) return Fail();
+        t = arg.front();
+    }
+    if (t.kind != Tok::kCs && !(t.kind == Tok::kChar && t.cat == kActive)) return Fail();
+    if (t.kind == Tok::kChar) t = Tok::Cs(std::string("active") + t.ch);
+    return true;
+}
+
+bool ClassCodeEvaluator::Engine::ReadKeyword(std::string_view keyword)
+{
+    SkipBlanks();
+    Toks seen;
+    for (const char k : keyword) {
+        Tok t;
+        if (!NextExpanded(t)) {
+            if (failed_ && !input_.empty()) return false;
+            failed_ = false;
+            for (auto it = seen.rbegin(); it != seen.rend(); ++it) Back(*it);
+            return false;
+        }
+        const bool match = t.kind == Tok::kChar && (t.ch == k || t.ch == k - 'a' + 'A');
+        seen.push_back(std::move(t));
+        if (!match) {
+            for (auto it = seen.rbegin(); it != seen.rend(); ++it) Back(*it);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ClassCodeEvaluator::Engine::ReadInt(long& value)
+{
+    bool negative = false;
+    Tok t;
+    for (;;) {
+        if (!NextExpanded(t)) return Fail();
+        if (t.kind == Tok::kChar && t.cat == kSpace) continue;
+        if (t.IsChar('-')) negative = !negative;
+        else if (!t.IsChar('+')) break;
+    }
+    if (t.kind == Tok::kChar && t.ch >= '0' && t.ch <= '9') {
+        value = t.ch - '0';
+        for (;;) {
+            Tok d;
+            if (input_.empty()) break;
+            if (!NextExpanded(d)) {
+                if (failed_) return false;
+                break;
+            }
+            if (d.kind == Tok::kChar && d.ch >= '0' && d.ch <= '9' && d.cat == kOther) {
+                value = value * 10 + (d.ch - '0');
+                if (value > 1000000000) return Fail();
+            } else {
+                if (!(d.kind == Tok::kChar && d.cat == kSpace)) Back(std::move(d));
+                break;
+            }
+        }
+    } else if (t.IsChar('`')) {
+        Tok c;
+        if (!Next(c)) return Fail();
+        value = c.kind == Tok::kChar ? static_cast<unsigned char>(c.ch) : (c.name.size() == 1 ? static_cast<unsigned char>(c.name[0]) : 0);
+        SkipBlanks();
+    } else if (t.kind == Tok::kCs) {
+        const Meaning& m = MeaningOf(t);
+        if (m.kind == Meaning::kCount) value = counts_[m.name];
+        else if (m.kind == Meaning::kConstant) value = m.value;
+        else return Fail();
+    } else {
+        return Fail();
+    }
+    if (negative) value = -value;
+    return true;
+}
+
+// Reads a length (a number and a unit, or a register, and for glue its
+// plus and minus parts). value gets it in points where it is known: a
+// register the files set or allocated, a unit of fixed size (the font's em
+// and ex taken as ten and four points); none for one of the page's
+// layout (\textwidth) whose value only TeX's set-up gives.
+bool ClassCodeEvaluator::Engine::ReadDimen(bool glue, std::optional<double>* value)
+{
+    if (value != nullptr) value->reset();
+    Tok t;
+    double sign = 1;
+    for (;;) {
+        if (!NextExpanded(t)) return Fail();
+        if (t.kind == Tok::kChar && t.cat == kSpace) continue;
+        if (t.IsChar('-')) sign = -sign;
+        else if (!t.IsChar('+')) break;
+    }
+    auto registerValue = [this](const Meaning& m) -> std::optional<double> {
+        if (m.kind == Meaning::kConstant) return static_cast<double>(m.value);
+        if (m.kind == Meaning::kCount) return static_cast<double>(counts_[m.name]);
+        const auto known = dimens_.find(m.name);
+        return known == dimens_.end() ? std::nullopt : std::optional<double>(known->second);
+    };
+    std::optional<double> factor;
+    if (t.kind == Tok::kChar && ((t.ch >= '0' && t.ch <= '9') || t.ch == '.' || t.ch == ',')) {
+        std::string digits(1, t.ch == ',' ? '.' : t.ch);
+        while (Peek() != nullptr) {
+            Tok d;
+            if (!NextExpanded(d)) break;
+            if (d.kind == Tok::kChar && ((d.ch >= '0' && d.ch <= '9') || d.ch == '.' || d.ch == ',') && d.cat == kOther) {
+                digits.push_back(d.ch == ',' ? '.' : d.ch);
+                continue;
+            }
+            Back(std::move(d));
+            break;
+        }
+        factor = std::strtod(digits.c_str(), nullptr);
+    } else if (t.kind == Tok::kCs) {
+        const Meaning& m = MeaningOf(t);
+        if (m.kind == Meaning::kDimen || (m.kind == Meaning::kConstant && m.name == "z@")) {
+            const std::optional<double> v = registerValue(m);
+            SkipBlanks();
+            if (glue) {
+                if (ReadKeyword("plus")) ReadDimen(false);
+                if (ReadKeyword("minus")) ReadDimen(false);
+            }
+            if (value != nullptr && v) *value = sign * *v;
+            return !failed_;
+        }
+        if (m.kind != Meaning::kCount && m.kind != Meaning::kConstant) return Fail();
+        factor = registerValue(m);
+    } else {
+        return Fail();
+    }
+    SkipBlanks();
+    // The unit: a register, or letters.
+    std::optional<double> unit;
+    Tok u;
+    if (!NextExpanded(u)) return Fail();
+    if (u.kind == Tok::kCs) {
+        const Meaning& m = MeaningOf(u);
+        if (m.kind != Meaning::kDimen && !(m.kind == Meaning::kConstant && m.name == "z@")) return Fail();
+        unit = registerValue(m);
+    } else {
+        Back(std::move(u));
+        ReadKeyword("true");
+        static constexpr std::pair<std::string_view, double> kUnits[] = {
+            {"pt", 1.0},          {"pc", 12.0},         {"in", 72.27},         {"bp", 72.27 / 72},
+            {"cm", 72.27 / 2.54}, {"mm", 72.27 / 25.4}, {"dd", 1238.0 / 1157}, {"cc", 12 * 1238.0 / 1157},
+            {"sp", 1.0 / 65536},  {"em", 10.0},         {"ex", 4.3},           {"mu", 10.0 / 18},
+            {"px", 1.0}};
+        for (const auto& [name, size] : kUnits) {
+            if (ReadKeyword(name)) {
+                unit = size;
+                break;
+            }
+        }
+        if (!unit && ReadKeyword("fil")) {
+            unit = 0.0;  // an infinite stretch: no length of its own
+            while (ReadKeyword("l")) {}
+        }
+        if (!unit) return Fail();
+    }
+    SkipBlanks();
+    if (glue) {
+        if (ReadKeyword("plus")) ReadDimen(false);
+        if (ReadKeyword("minus")) ReadDimen(false);
+    }
+    if (value != nullptr && factor && unit) *value = sign * *factor * *unit;
+    return !failed_;
+}
+
+std::string ClassCodeEvaluator::Engine::TextOf(const Toks& list) const
+{
+    std::string s;
+    for (const Tok& t : list) {
+        if (t.kind == Tok::kChar) s.push_back(t.ch);
+        else if (t.kind == Tok::kCs) s += "\\" + t.name;
+        else if (t.kind == Tok::kOut) s += t.name;
+    }
+    return s;
+}
+
+void ClassCodeEvaluator::Engine::Print(const std::string& text)
+{
+    for (const char c : text) {
+        if (c == ' ') {
+            if (!out_.empty() && out_.back() != ' ') out_.push_back(' ');
+            continue;
+        }
+        vertical_ = false;
+        if (c == '%' || c == '&' || c == '#' || c == '_') out_.push_back('\\');
+        out_.push_back(c);
+    }
+}
+
+// The parameter text and body of \def; with expanded, the body expanded
+// fully (\edef).
+bool ClassCodeEvaluator::Engine::ReadDefinition(Macro& m, bool expanded)
+{
+    Tok t;
+    while (Next(t)) {
+        if (t.kind == Tok::kChar && t.cat == kBegin) break;
+        if (t.kind == Tok::kChar && t.cat == kParamChar) {
+            Tok d;
+            if (!Next(d)) return Fail();
+            if (d.kind == Tok::kChar && d.ch >= '1' && d.ch <= '9') {
+                Tok p;
+                p.kind = Tok::kParam;
+                p.param = d.ch - '0';
+                m.count = std::max(m.count, p.param);
+                m.params.push_back(p);
+                continue;
+            }
+            if (d.kind == Tok::kChar && d.cat == kBegin) {
+                // #{ : the argument ends at a brace, which stays.
+                Back(d);
+                m.params.push_back(d);
+                break;
+            }
+            return Fail();
+        }
+        m.params.push_back(std::move(t));
+    }
+    if (failed_) return false;
+    if (!m.params.empty() && m.params.back().kind == Tok::kChar && m.params.back().cat == kBegin) {
+        Tok open;
+        Next(open);
+    }
+    Toks raw;
+    if (!ReadBalanced(raw)) return false;
+    Toks body;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i].kind == Tok::kChar && raw[i].cat == kParamChar && i + 1 < raw.size()) {
+            const Tok& d = raw[i + 1];
+            if (d.kind == Tok::kChar && d.ch >= '1' && d.ch <= '9') {
+                Tok p;
+                p.kind = Tok::kParam;
+                p.param = d.ch - '0';
+                body.push_back(p);
+                ++i;
+                continue;
+            }
+            if (d.kind == Tok::kChar && d.cat == kParamChar) {
+                body.push_back(d);
+                ++i;
+                continue;
+            }
+        }
+        body.push_back(raw[i]);
+    }
+    if (expanded) {
+        // The parameters stay parameters through the expansion.
+        if (!ExpandFully(body, m.body)) return false;
+    } else {
+        m.body = std::move(body);
+    }
+    return true;
+}
+
+// Expands a list as \edef does: every expandable token until only
+// unexpandable ones are left (\noexpand's and \protect's stay as written).
+bool ClassCodeEvaluator::Engine::ExpandFully(const Toks& in, Toks& out)
+{
+    Toks saved;
+    saved.swap(input_);
+    const std::size_t left = std::exchange(originalLeft_, 0);
+    Push(in);
+    Tok t;
+    bool ok = true;
+    while (ok && !input_.empty()) {
+        if (!Next(t)) {
+            ok = false;
+            break;
+        }
+        if (t.noexpand) {
+            t.noexpand = false;
+            out.push_back(std::move(t));
+            continue;
+        }
+        if (t.IsCs("protect")) {
+            Tok n;
+            if (Next(n)) out.push_back(std::move(n));
+            continue;
+        }
+        if (t.kind == Tok::kCs && t.name == "the") {
+            if (!Expand(t)) ok = false;
+            continue;
+        }
+        if (Expandable(t)) {
+            if (!Expand(t)) ok = false;
+            continue;
+        }
+        out.push_back(std::move(t));
+    }
+    input_.swap(saved);
+    originalLeft_ = left;
+    Toks rest;
+    rest.swap(saved);
+    (void)rest;
+    if (!ok) return Fail();
+    return !failed_;
+}
+
+bool ClassCodeEvaluator::Engine::ExpandMacro(const Tok& call, const Macro& m)
+{
+    std::vector<Toks> args(10);
+    std::size_t i = 0;
+    int first = 1;
+    if (m.optional) {
+        bool given = false;
+        if (!ReadOptional(args[1], given)) return false;
+        if (!given) args[1] = *m.optional;
+        first = 2;
+    }
+    (void)call;
+    if (m.optional) {
+        for (int n = first; n <= m.count; ++n)
+            if (!ReadArgument(args[n])) return false;
+    } else {
+        while (i < m.params.size()) {
+            const Tok& p = m.params[i];
+            if (p.kind != Tok::kParam) {
+                // A delimiter before the first parameter must stand as written.
+                Tok t;
+                if (!Next(t) || !t.Same(p)) return Fail();
+                ++i;
+                continue;
+            }
+            Toks delimiter;
+            std::size_t j = i + 1;
+            while (j < m.params.size() && m.params[j].kind != Tok::kParam) delimiter.push_back(m.params[j++]);
+            Toks& arg = args[p.param];
+            if (delimiter.empty()) {
+                if (!ReadArgument(arg)) return false;
+            } else {
+                int depth = 0;
+                Tok t;
+                bool done = false;
+                while (!done) {
+                    if (!Next(t)) return Fail();
+                    if (t.kind == Tok::kChar && t.cat == kBegin) ++depth;
+                    if (t.kind == Tok::kChar && t.cat == kEnd) --depth;
+                    arg.push_back(std::move(t));
+                    if (depth == 0 && arg.size() >= delimiter.size() &&
+                        std::equal(delimiter.begin(), delimiter.end(), arg.end() - static_cast<long>(delimiter.size()),
+                                   [](const Tok& a, const Tok& b) { return a.Same(b); }))
+                        done = true;
+                }
+                arg.resize(arg.size() - delimiter.size());
+                if (arg.size() >= 2 && arg.front().kind == Tok::kChar && arg.front().cat == kBegin && arg.back().kind == Tok::kChar &&
+                    arg.back().cat == kEnd) {
+                    int d = 0;
+                    bool whole = true;
+                    for (std::size_t k = 0; k + 1 < arg.size(); ++k) {
+                        if (arg[k].kind == Tok::kChar && arg[k].cat == kBegin) ++d;
+                        else if (arg[k].kind == Tok::kChar && arg[k].cat == kEnd) --d;
+                        if (d == 0) whole = false;
+                    }
+                    if (whole) arg = Toks(arg.begin() + 1, arg.end() - 1);
+                }
+            }
+            i = j;
+        }
+    }
+    Toks body;
+    body.reserve(m.body.size());
+    for (const Tok& t : m.body) {
+        if (t.kind == Tok::kParam) body.insert(body.end(), args[t.param].begin(), args[t.param].end());
+        else body.push_back(t);
+    }
+    for (Tok& t : body) { t.source = -1; }
+    Push(body);
+    return !failed_;
+}
+
+bool ClassCodeEvaluator::Engine::ConditionToken(const Tok& t, int& code, int& cat)
+{
+    if (t.kind == Tok::kChar && t.cat != kActive) {
+        code = static_cast<unsigned char>(t.ch);
+        cat = t.cat;
+        return true;
+    }
+    const Meaning& m = MeaningOf(t);
+    if (t.noexpand || m.kind != Meaning::kChar) {
+        if (m.kind == Meaning::kChar) {
+            code = static_cast<unsigned char>(m.ch.ch);
+            cat = m.ch.cat;
+        } else {
+            code = 256;
+            cat = 16;
+        }
+        return true;
+    }
+    code = static_cast<unsigned char>(m.ch.ch);
+    cat = m.ch.cat;
+    return true;
+}
+
+bool ClassCodeEvaluator::Engine::Condition(const std::string& name, bool& truth)
+{
+    if (name == "iftrue") truth = true;
+    else if (name == "iffalse") truth = false;
+    else if (name == "ifx") {
+        Tok a, b;
+        if (!Next(a) || !Next(b)) return Fail();
+        const Meaning ma = a.kind == Tok::kChar && a.cat != kActive ? Meaning{Meaning::kChar, nullptr, {}, a, 0} : MeaningOf(a);
+        const Meaning mb = b.kind == Tok::kChar && b.cat != kActive ? Meaning{Meaning::kChar, nullptr, {}, b, 0} : MeaningOf(b);
+        truth = SameMeaning(ma, mb);
+    } else if (name == "if" || name == "ifcat") {
+        Tok a, b;
+        if (!NextExpanded(a) || !NextExpanded(b)) return Fail();
+        int ca = 0, ka = 0, cb = 0, kb = 0;
+        ConditionToken(a, ca, ka);
+        ConditionToken(b, cb, kb);
+        truth = name == "if" ? ca == cb : ka == kb;
+    } else if (name == "ifnum") {
+        long a = 0, b = 0;
+        if (!ReadInt(a)) return false;
+        Tok rel;
+        SkipBlanks();
+        if (!NextExpanded(rel) || rel.kind != Tok::kChar) return Fail();
+        if (!ReadInt(b)) return false;
+        truth = rel.ch == '<' ? a < b : rel.ch == '>' ? a > b : rel.ch == '=' ? a == b : (Fail(), false);
+    } else if (name == "ifdim") {
+        std::optional<double> a, b;
+        if (!ReadDimen(false, &a)) return false;
+        Tok rel;
+        SkipBlanks();
+        if (!NextExpanded(rel) || rel.kind != Tok::kChar) return Fail();
+        if (!ReadDimen(false, &b)) return false;
+        if (!a || !b) return Fail();
+        truth = rel.ch == '<' ? *a < *b : rel.ch == '>' ? *a > *b : rel.ch == '=' ? *a == *b : (Fail(), false);
+    } else if (name == "ifodd") {
+        long a = 0;
+        if (!ReadInt(a)) return false;
+        truth = a % 2 != 0;
+    } else if (name == "ifvmode") truth = vertical_;
+    else if (name == "ifhmode") truth = !vertical_;
+    else if (name == "ifmmode" || name == "ifinner") truth = false;
+    else if (name == "ifdefined") {
+        Tok a;
+        if (!Next(a)) return Fail();
+        truth = MeaningOf(a).kind != Meaning::kUndefined;
+    } else if (name == "ifcsname") {
+        Toks list;
+        Tok t;
+        while (NextExpanded(t) && !t.IsCs("endcsname")) list.push_back(t);
+        if (failed_) return false;
+        truth = Lookup(TextOf(list)).kind != Meaning::kUndefined;
+    } else if (name == "ifvoid" || name == "ifhbox" || name == "ifvbox") {
+        Tok t;
+        if (!NextExpanded(t)) return Fail();
+        const Meaning& m = MeaningOf(t);
+        if (m.kind != Meaning::kBox) return Fail();
+        const auto it = boxes_.find(m.name);
+        const bool empty = it == boxes_.end();
+        truth = name == "ifvoid" ? empty : (name == "ifhbox" && !empty);
+    } else if (name == "ifeof") {
+        long n = 0;
+        if (!ReadInt(n)) return false;
+        truth = true;
+    } else {
+        return Fail();  // \ifdim and what else needs TeX's typesetting
+    }
+    return true;
+}
+
+// Skips the tokens of a conditional's branch not taken: to its \else (or,
+// in an \ifcase, to the ors-th \or), or its \fi. atElse: it stopped at
+// \else or \or (a branch to run follows).
+bool ClassCodeEvaluator::Engine::SkipBranch(bool orAllowed, int ors, bool& atElse)
+{
+    int depth = 0;
+    Tok t;
+    while (Next(t)) {
+        if (t.kind != Tok::kCs) continue;
+        const Meaning& m = MeaningOf(t);
+        if (OpensConditional(t)) {
+            ++depth;
+            continue;
+        }
+        if (m.kind != Meaning::kPrimitive) continue;
+        if (m.name == "fi") {
+            if (depth == 0) {
+                atElse = false;
+                return true;
+            }
+            --depth;
+        } else if (depth == 0 && m.name == "else" && ors >= 0) {
+            atElse = true;
+            return true;
+        } else if (depth == 0 && m.name == "or" && orAllowed && ors > 0) {
+            if (--ors == 0) {
+                atElse = true;
+                return true;
+            }
+        }
+    }
+    return Fail();
+}
+
+bool ClassCodeEvaluator::Engine::Expand(const Tok& t)
+{
+    const Meaning& m = MeaningOf(t);
+    if (m.kind == Meaning::kMacro) {
+        const std::shared_ptr<const Macro> macro = m.macro;  // the call may redefine it
+        return ExpandMacro(t, *macro);
+    }
+    const std::string name = m.name;
+    if (IsConditional(m) || name == "unless") {
+        bool negate = false;
+        std::string which = name;
+        if (name == "unless") {
+            Tok n;
+            if (!Next(n) || !IsConditional(MeaningOf(n))) return Fail();
+            negate = true;
+            which = MeaningOf(n).name;
+        }
+        if (which == "ifcase") {
+            long n = 0;
+            if (!ReadInt(n)) return false;
+            if (n == 0) {
+                conditions_.push_back(2);
+                return true;
+            }
+            bool atElse = false;
+            if (!SkipBranch(true, static_cast<int>(n), atElse)) return false;
+            if (atElse) conditions_.push_back(2);
+            return true;
+        }
+        bool truth = false;
+        if (!Condition(which, truth)) return false;
+        if (negate) truth = !truth;
+        if (truth) {
+            conditions_.push_back(1);
+            return true;
+        }
+        bool atElse = false;
+        if (!SkipBranch(false, 0, atElse)) return false;
+        if (atElse) conditions_.push_back(1);
+        return true;
+    }
+    if (name == "else" || name == "or") {
+        if (conditions_.empty()) return lenient_ ? true : Fail();
+        conditions_.pop_back();
+        // The branch run ends here: the rest up to \fi is skipped.
+        int depth = 0;
+        Tok s;
+        while (Next(s)) {
+            if (s.kind != Tok::kCs) continue;
+            const Meaning& sm = MeaningOf(s);
+            if (OpensConditional(s)) ++depth;
+            else if (sm.kind == Meaning::kPrimitive && sm.name == "fi" && depth-- == 0) return true;
+        }
+        return Fail();
+    }
+    if (name == "fi") {
+        if (conditions_.empty()) return lenient_ ? true : Fail();
+        conditions_.pop_back();
+        return true;
+    }
+    if (name == "expandafter") {
+        Tok a, b;
+        if (!Next(a) || !Next(b)) return Fail();
+        if (Expandable(b)) {
+            if (!Expand(b)) return false;
+        } else {
+            Back(std::move(b));
+        }
+        Back(std::move(a));
+        return true;
+    }
+    if (name == "noexpand") {
+        Tok a;
+        if (!Next(a)) return Fail();
+        if (Expandable(a)) a.noexpand = true;
+        Back(std::move(a));
+        return true;
+    }
+    if (name == "csname") {
+        Toks list;
+        Tok x;
+        while (NextExpanded(x) && !x.IsCs("endcsname")) list.push_back(x);
+        if (failed_) return false;
+        for (const Tok& c : list)
+            if (c.kind != Tok::kChar) return Fail();
+        const std::string cs = TextOf(list);
+        // An undefined name is \relax from now on, as TeX makes it.
+        if (Lookup(cs).kind == Meaning::kUndefined) meanings_[cs] = Lookup("relax");
+        Back(Tok::Cs(cs));
+        return true;
+    }
+    if (name == "string") {
+        Tok a;
+        if (!Next(a)) return Fail();
+        const std::string s = a.kind == Tok::kCs ? "\\" + a.name : std::string(1, a.ch);
+        Toks list;
+        for (const char c : s) list.push_back(Tok::Char(c, static_cast<unsigned char>(c == ' ' ? kSpace : kOther)));
+        Push(list);
+        return true;
+    }
+    if (name == "space") {
+        Back(Tok::Char(' ', kSpace));
+        return true;
+    }
+    if (name == "today") {
+        const std::time_t now = std::time(nullptr);
+        std::tm day{};
+        localtime_r(&now, &day);
+        Toks list;
+        for (const char c :
+             std::string(kMonths[day.tm_mon]) + " " + std::to_string(day.tm_mday) + ", " + std::to_string(day.tm_year + 1900))
+            list.push_back(Tok::Char(c, c == ' ' ? static_cast<unsigned char>(kSpace) : CatOf(c, false)));
+        Push(list);
+        return true;
+    }
+    if (name == "value") {
+        std::string counter;
+        if (!ReadName(counter)) return false;
+        if (Lookup("c@" + counter).kind != Meaning::kCount) return Fail();
+        Back(Tok::Cs("c@" + counter));
+        return true;
+    }
+    // Numbers as text.
+    long value = 0;
+    std::string text;
+    if (name == "number" || name == "romannumeral" || name == "@arabic" || name == "@alph" || name == "@Alph" || name == "@roman" ||
+        name == "@Roman" || name == "@fnsymbol") {
+        if (!ReadInt(value)) return false;
+    } else if (name == "arabic" || name == "alph" || name == "Alph" || name == "roman" || name == "Roman" || name == "fnsymbol") {
+        std::string counter;
+        if (!ReadName(counter)) return false;
+        const Meaning& c = Lookup("c@" + counter);
+        if (c.kind != Meaning::kCount) return Fail();
+        value = counts_[c.name];
+    } else if (name == "the") {
+        Tok a;
+        if (!NextExpanded(a)) return Fail();
+        const Meaning& r = MeaningOf(a);
+        if (r.kind == Meaning::kCount) value = counts_[r.name];
+        else if (r.kind == Meaning::kConstant) value = r.value;
+        else if (r.kind == Meaning::kToks) {
+            Push(toks_[r.name]);
+            return true;
+        } else return Fail();
+        text = std::to_string(value);
+    } else {
+        return Fail();
+    }
+    if (text.empty()) {
+        const std::string base = name[0] == '@' ? name.substr(1) : name;
+        if (base == "number" || base == "arabic") text = std::to_string(value);
+        else if (base == "romannumeral") text = Roman(value, false);
+        else if (base == "roman" || base == "Roman") text = Roman(value, base == "Roman");
+        else if (base == "alph" || base == "Alph") {
+            if (value < 1 || value > 26) return Fail();
+            text = std::string(1, static_cast<char>((base == "Alph" ? 'A' : 'a') + value - 1));
+        } else if (base == "fnsymbol") {
+            return Fail();
+        }
+    }
+    Toks list;
+    for (const char c : text) list.push_back(Tok::Char(c, CatOf(c, false)));
+    Push(list);
+    return true;
+}
+
+bool ClassCodeEvaluator::Engine::CounterName(std::string& name)
+{
+    if (!ReadName(name)) return false;
+    if (Lookup("c@" + name).kind != Meaning::kCount) return Fail();
+    return true;
+}
+
+void ClassCodeEvaluator::Engine::StepCounter(const std::string& counter)
+{
+    AssignCount("c@" + counter, counts_["c@" + counter] + 1, true);
+    // The counters reset within it (\newcounter{b}[a]), and theirs.
+    std::vector<std::string> pending{counter};
+    for (int guard = 0; !pending.empty() && guard < 64; ++guard) {
+        const std::string c = pending.back();
+        pending.pop_back();
+        const Meaning& list = Lookup("cl@" + c);
+        if (list.kind != Meaning::kMacro) continue;
+        for (const Tok& t : list.macro->body)
+            if (t.kind == Tok::kCs && Lookup("c@" + t.name).kind == Meaning::kCount) {
+                AssignCount("c@" + t.name, 0, true);
+                pending.push_back(t.name);
+            }
+    }
+}
+
+void ClassCodeEvaluator::Engine::Define(std::string_view name, std::string_view params, std::string_view body)
+{
+    auto m = std::make_shared<Macro>();
+    for (Tok& t : Tokenize(params, true)) {
+        if (t.kind == Tok::kChar && t.cat == kParamChar) continue;
+        if (t.kind == Tok::kChar && t.ch >= '1' && t.ch <= '9') {
+            Tok p;
+            p.kind = Tok::kParam;
+            p.param = t.ch - '0';
+            m->count = std::max(m->count, p.param);
+            m->params.push_back(p);
+        } else {
+            m->params.push_back(std::move(t));
+        }
+    }
+    m->body = Tokenize(body, true);
+    Assign(std::string(name), Meaning{Meaning::kMacro, m, {}, {}, 0}, true);
+}
+
+bool ClassCodeEvaluator::Engine::ReadNewCommand(bool renew, bool provide)
+{
+    SkipBlanks();
+    if (const Tok* p = Peek(); p && p->IsChar('*')) {
+        Tok star;
+        Next(star);
+    }
+    Tok cs;
+    if (!ReadCsToken(cs)) return false;
+    auto m = std::make_shared<Macro>();
+    Toks count;
+    bool given = false;
+    if (!ReadOptional(count, given)) return false;
+    if (given) {
+        const std::string n = TextOf(count);
+        if (n.size() != 1 || n[0] < '0' || n[0] > '9') return Fail();
+        m->count = n[0] - '0';
+    }
+    Toks optional;
+    if (!ReadOptional(optional, given)) return false;
+    if (given) m->optional = optional;
+    Toks raw;
+    if (!ReadArgument(raw)) return false;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i].kind == Tok::kChar && raw[i].cat == kParamChar && i + 1 < raw.size()) {
+            const Tok& d = raw[i + 1];
+            if (d.kind == Tok::kChar && d.ch >= '1' && d.ch <= '9') {
+                Tok p;
+                p.kind = Tok::kParam;
+                p.param = d.ch - '0';
+                m->body.push_back(p);
+                ++i;
+                continue;
+            }
+            if (d.kind == Tok::kChar && d.cat == kParamChar) {
+                m->body.push_back(d);
+                ++i;
+                continue;
+            }
+        }
+        m->body.push_back(raw[i]);
+    }
+    for (int n = 1; n <= m->count; ++n) {
+        Tok p;
+        p.kind = Tok::kParam;
+        p.param = n;
+        m->params.push_back(p);
+    }
+    (void)renew;
+    if (provide && Lookup(cs.name).kind != Meaning::kUndefined) return true;
+    Assign(cs.name, Meaning{Meaning::kMacro, m, {}, {}, 0}, false);
+    return true;
+}
+
+bool ClassCodeEvaluator::Engine::ReadNewEnvironment(bool renew)
+{
+    SkipBlanks();
+    if (const Tok* p = Peek(); p && p->IsChar('*')) {
+        Tok star;
+        Next(star);
+    }
+    std::string name;
+    Toks arg;
+    if (!ReadArgument(arg)) return false;
+    name = TextOf(arg);
+    // \newenvironment{name}[n][default]{begin}{end} is \newcommand of
+    // \name and \def of \endname.
+    Toks rest;
+    Toks count, optional;
+    bool countGiven = false, optionalGiven = false;
+    if (!ReadOptional(count, countGiven) || !ReadOptional(optional, optionalGiven)) return false;
+    Toks begin, end;
+    if (!ReadArgument(begin) || !ReadArgument(end)) return false;
+    (void)renew;
+    Toks command{Tok::Cs("newcommand"), Tok::Cs(name)};
+    if (countGiven) {
+        command.push_back(Tok::Char('[', kOther));
+        command.insert(command.end(), count.begin(), count.end());
+        command.push_back(Tok::Char(']', kOther));
+    }
+    if (optionalGiven) {
+        command.push_back(Tok::Char('[', kOther));
+        command.insert(command.end(), optional.begin(), optional.end());
+        command.push_back(Tok::Char(']', kOther));
+    }
+    command.push_back(Tok::Char('{', kBegin));
+    command.insert(command.end(), begin.begin(), begin.end());
+    command.push_back(Tok::Char('}', kEnd));
+    command.push_back(Tok::Cs("def"));
+    command.push_back(Tok::Cs("end" + name));
+    command.push_back(Tok::Char('{', kBegin));
+    command.insert(command.end(), end.begin(), end.end());
+    command.push_back(Tok::Char('}', kEnd));
+    Push(command);
+    return true;
+}
+
+bool ClassCodeEvaluator::Engine::Execute(const Tok& t)
+{
+    if (t.kind == Tok::kOut) {
+        out_ += t.name;
+        vertical_ = false;
+        return true;
+    }
+    if (t.kind == Tok::kParam) return Fail();
+    // A command \noexpand kept from its expansion does what \relax does.
+    if (t.noexpand) return true;
+    if (t.kind == Tok::kChar) {
+        switch (t.cat) {
+        case kBegin: BeginGroup(false); return true;
+        case kEnd: return EndGroup(false);
+        case kSpace: Print(" "); return true;
+        case kMath: {
+            // A formula prints as written.
+            std::string formula(1, '$');
+            Tok x;
+            bool display = false;
+            if (const Tok* p = Peek(); p && p->kind == Tok::kChar && p->cat == kMath) {
+                Next(x);
+                display = true;
+                formula += '$';
+            }
+            for (;;) {
+                if (!Next(x)) return Fail();
+                if (x.kind == Tok::kChar && x.cat == kMath) {
+                    formula += '$';
+                    if (display) {
+                        if (!Next(x)) return Fail();
+                        formula += '$';
+                    }
+                    break;
+                }
+                if (x.kind == Tok::kCs) {
+                    const Meaning& xm = MeaningOf(x);
+                    if (xm.kind == Meaning::kMacro || (xm.kind == Meaning::kPrimitive && Expandable(x))) {
+                        // The files' own commands inside a formula are not the
+                        // formula reader's.
+                        if (!Expand(x)) return false;
+                        continue;
+                    }
+                    formula += "\\" + x.name;
+                    if (x.name.size() > 1 || CatOf(x.name[0], true) == kLetter) formula += ' ';
+                } else if (x.kind == Tok::kChar) {
+                    formula += x.ch;
+                } else if (x.kind == Tok::kParam) {
+                    return Fail();
+                }
+            }
+            out_ += formula;
+            vertical_ = false;
+            return true;
+        }
+        case kAlign:
+        case kSup:
+        case kSub:
+        case kParamChar: return Fail();
+        default: Print(std::string(1, t.ch)); return true;
+        }
+    }
+    const Meaning& m = MeaningOf(t);
+    switch (m.kind) {
+    case Meaning::kChar: return Execute(m.ch);
+    case Meaning::kPrimitive: {
+        const std::string name = m.name;
+        return Primitive(t, name);
+    }
+    case Meaning::kCount:
+    case Meaning::kConstant: {
+        // An assignment: \x=5, \x 5.
+        if (m.kind == Meaning::kConstant) return Fail();
+        const std::string reg = m.name;
+        SkipBlanks();
+        if (const Tok* p = Peek(); p && p->IsChar('=')) {
+            Tok eq;
+            Next(eq);
+        }
+        long value = 0;
+        if (!ReadInt(value)) return false;
+        AssignCount(reg, value, std::exchange(globalNext_, false));
+        return true;
+    }
+    case Meaning::kDimen: {
+        const std::string reg = m.name;
+        SkipBlanks();
+        if (const Tok* p = Peek(); p && p->IsChar('=')) {
+            Tok eq;
+            Next(eq);
+        }
+        globalNext_ = false;
+        std::optional<double> value;
+        if (!ReadDimen(true, &value)) return false;
+        if (value) dimens_[reg] = *value;
+        else dimens_.erase(reg);
+        return true;
+    }
+    case Meaning::kToks: {
+        // \toks={text}: the brace is looked for with expansion (\expandafter
+        // before it), the text is kept as it stands.
+        const std::string reg = m.name;
+        const bool global = std::exchange(globalNext_, false);
+        Tok open;
+        for (;;) {
+            if (!NextExpanded(open)) return Fail();
+            if ((open.kind == Tok::kChar && open.cat == kSpace) || open.IsChar('=') || open.IsCs("relax")) continue;
+            break;
+        }
+        if (!(open.kind == Tok::kChar && open.cat == kBegin)) return Fail();
+        Toks text;
+        if (!ReadBalanced(text)) return false;
+        for (Tok& x : text) x.source = -1;
+        if (!global && !frames_.empty()) frames_.back().savedToks.emplace_back(reg, toks_[reg]);
+        if (global)
+            for (Frame& f : frames_) std::erase_if(f.savedToks, [&](const auto& saved) { return saved.first == reg; });
+        toks_[reg] = std::move(text);
+        return true;
+    }
+    case Meaning::kBox: return Fail();
+    case Meaning::kMacro:
+    case Meaning::kUndefined: return Fail();
+    }
+    return Fail();
+}
+
+bool ClassCodeEvaluator::Engine::RunCommandText(std::string_view text)
+{
+    Push(Tokenize(text, true));
+    return true;
+}
+
+bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name)
+{
+    (void)t;
+    if (name == "silent" || name == "relax") return true;
+    if (name == "gobble") {
+        const long count = MeaningOf(t).value;
+        SkipBlanks();
+        if (const Tok* p = Peek(); p && p->IsChar('*')) {
+            Tok star;
+            Next(star);
+        }
+        Toks arg;
+        bool given = false;
+        for (long i = 0; i < count; ++i) {
+            if (!ReadOptional(arg, given)) return false;
+            if (!ReadArgument(arg)) return false;
+        }
+        ReadOptional(arg, given);
+        return !failed_;
+    }
+    if (name == "printing" || name == "font") {
+        Toks arg;
+        if (!ReadArgument(arg)) return false;
+        Toks wrapped;
+        if (name == "font") {
+            for (const auto& [command, open] : kFontPrinting)
+                if (command == t.name) wrapped.push_back(Tok::Out(std::string(open)));
+        }
+        wrapped.push_back(Tok::Char('{', kBegin));
+        wrapped.insert(wrapped.end(), arg.begin(), arg.end());
+        wrapped.push_back(Tok::Char('}', kEnd));
+        if (name == "font") wrapped.push_back(Tok::Out("}"));
+        Push(wrapped);
+        return true;
+    }
+    if (name == "par") {
+        vertical_ = true;
+        Print(" ");
+        return true;
+    }
+    if (name == "global") {
+        globalNext_ = true;
+        return true;
+    }
+    const bool global = std::exchange(globalNext_, false);
+    if (name == "def" || name == "gdef" || name == "edef" || name == "xdef") {
+        Tok cs;
+        if (!Next(cs)) return Fail();
+        if (cs.kind == Tok::kChar && cs.cat == kActive) cs = Tok::Cs(std::string("active") + cs.ch);
+        if (cs.kind != Tok::kCs) return Fail();
+        auto m = std::make_shared<Macro>();
+        if (!ReadDefinition(*m, name == "edef" || name == "xdef")) return false;
+        Assign(cs.name, Meaning{Meaning::kMacro, m, {}, {}, 0}, global || name == "gdef" || name == "xdef");
+        return true;
+    }
+    if (name == "let") {
+        Tok cs;
+        if (!Next(cs)) return Fail();
+        if (cs.kind == Tok::kChar && cs.cat == kActive) cs = Tok::Cs(std::string("active") + cs.ch);
+        if (cs.kind != Tok::kCs) return Fail();
+        SkipBlanks();
+        Tok value;
+        if (!Next(value)) return Fail();
+        if (value.IsChar('=')) {
+            if (const Tok* p = Peek(); p && p->kind == Tok::kChar && p->cat == kSpace) Next(value);
+            if (!Next(value)) return Fail();
+        }
+        Meaning meaning = value.kind == Tok::kChar && value.cat != kActive ? Meaning{Meaning::kChar, nullptr, {}, value, 0}
+                                                                           : MeaningOf(value);
+        Assign(cs.name, std::move(meaning), global);
+        return true;
+    }
+    if (name == "futurelet") {
+        Tok cs, first, second;
+        if (!Next(cs) || cs.kind != Tok::kCs || !Next(first)) return Fail();
+        Meaning meaning;
+        if (!Next(second)) {
+            // The call's end: what the document has next is the paragraph's end.
+            failed_ = false;
+            meaning = Lookup("par");
+        } else {
+            meaning = second.kind == Tok::kChar && second.cat != kActive ? Meaning{Meaning::kChar, nullptr, {}, second, 0}
+                                                                         : MeaningOf(second);
+            Back(std::move(second));
+        }
+        Assign(cs.name, std::move(meaning), global);
+        Back(std::move(first));
+        return true;
+    }
+    if (name == "begingroup") {
+        BeginGroup(true);
+        return true;
+    }
+    if (name == "endgroup") return EndGroup(true);
+    if (name == "newcommand" || name == "renewcommand" || name == "providecommand" || name == "DeclareRobustCommand")
+        return ReadNewCommand(name == "renewcommand", name == "providecommand");
+    if (name == "newenvironment" || name == "renewenvironment") return ReadNewEnvironment(name == "renewenvironment");
+    if (name == "newcounter") {
+        std::string counter;
+        if (!ReadName(counter)) return false;
+        Toks within;
+        bool given = false;
+        if (!ReadOptional(within, given)) return false;
+        Assign("c@" + counter, Meaning{Meaning::kCount, nullptr, "c@" + counter, {}, 0}, true);
+        counts_["c@" + counter] = 0;
+        Define("the" + counter, "", "\\@arabic\\c@" + counter);
+        Define("cl@" + counter, "", "");
+        if (given) {
+            const std::string parent = TextOf(within);
+            const Meaning& list = Lookup("cl@" + parent);
+            std::string body = list.kind == Meaning::kMacro ? TextOf(list.macro->body) : std::string();
+            Define("cl@" + parent, "", body + "\\" + counter);
+        }
+        return true;
+    }
+    if (name == "@addtoreset" || name == "counterwithin") {
+        std::string counter, parent;
+        if (!ReadName(counter) || !ReadName(parent)) return false;
+        const Meaning& list = Lookup("cl@" + parent);
+        std::string body = list.kind == Meaning::kMacro ? TextOf(list.macro->body) : std::string();
+        Define("cl@" + parent, "", body + "\\" + counter);
+        return true;
+    }
+    if (name == "setcounter" || name == "addtocounter") {
+        std::string counter;
+        if (!CounterName(counter)) return false;
+        Toks arg;
+        if (!ReadArgument(arg)) return false;
+        Toks saved;
+        saved.swap(input_);
+        const std::size_t left = std::exchange(originalLeft_, 0);
+        Push(arg);
+        long value = 0;
+        const bool read = ReadInt(value);
+        SkipBlanks();
+        const bool rest = input_.empty();
+        input_.swap(saved);
+        originalLeft_ = left;
+        if (!read || !rest) return Fail();
+        const std::string reg = "c@" + counter;
+        AssignCount(reg, name == "setcounter" ? value : counts_[reg] + value, true);
+        return true;
+    }
+    if (name == "stepcounter" || name == "refstepcounter") {
+        std::string counter;
+        if (!CounterName(counter)) return false;
+        StepCounter(counter);
+        return true;
+    }
+    if (name == "newcount" || name == "newdimen" || name == "newskip" || name == "newlength" || name == "newmuskip" || name == "newtoks" ||
+        name == "newbox" || name == "newwrite" || name == "newread" || name == "newlanguage" || name == "countdef") {
+        Tok cs;
+        if (!ReadCsToken(cs)) return false;
+        Meaning::Kind kind = name == "newcount" || name == "countdef"                           ? Meaning::kCount
+                             : name == "newtoks"                                                ? Meaning::kToks
+                             : name == "newbox"                                                 ? Meaning::kBox
+                             : name == "newwrite" || name == "newread" || name == "newlanguage" ? Meaning::kConstant
+                                                                                                : Meaning::kDimen;
+        Assign(cs.name, Meaning{kind, nullptr, cs.name, {}, 0}, true);
+        if (kind == Meaning::kCount) counts_[cs.name] = 0;
+        if (kind == Meaning::kDimen) dimens_[cs.name] = 0;
+        if (name == "countdef") {
+            SkipBlanks();
+            if (const Tok* p = Peek(); p && p->IsChar('=')) Next(cs);
+            long n = 0;
+            return ReadInt(n);
+        }
+        return true;
+    }
+    if (name == "chardef" || name == "mathchardef") {
+        Tok cs;
+        if (!ReadCsToken(cs)) return false;
+        SkipBlanks();
+        if (const Tok* p = Peek(); p && p->IsChar('=')) {
+            Tok eq;
+            Next(eq);
+        }
+        long value = 0;
+        if (!ReadInt(value)) return false;
+        Assign(cs.name, Meaning{Meaning::kConstant, nullptr, cs.name, {}, value}, global);
+        return true;
+    }
+    if (name == "newif") {
+        Tok cs;
+        if (!ReadCsToken(cs)) return false;
+        if (cs.name.size() < 3 || cs.name.compare(0, 2, "if") != 0) return Fail();
+        const std::string base = cs.name.substr(2);
+        Assign(cs.name, Lookup("iffalse"), true);
+        Define(base + "true", "", "\\let\\" + cs.name + "\\iftrue");
+        Define(base + "false", "", "\\let\\" + cs.name + "\\iffalse");
+        return true;
+    }
+    if (name == "advance" || name == "multiply" || name == "divide") {
+        Tok reg;
+        if (!NextExpanded(reg)) return Fail();
+        const Meaning& r = MeaningOf(reg);
+        ReadKeyword("by");
+        if (r.kind == Meaning::kDimen) return ReadDimen(name == "advance");
+        if (r.kind != Meaning::kCount) return Fail();
+        const std::string registerName = r.name;
+        long value = 0;
+        if (!ReadInt(value)) return false;
+        long& current = counts_[registerName];
+        long result = name == "advance" ? current + value : name == "multiply" ? current * value : (value == 0 ? 0 : current / value);
+        if (value == 0 && name == "divide") return Fail();
+        AssignCount(registerName, result, global);
+        return true;
+    }
+    if (name == "@ifnextchar" || name == "kernel@ifnextchar") {
+        Tok wanted;
+        Toks yes, no;
+        SkipBlanks();
+        if (!Next(wanted) || !ReadArgument(yes) || !ReadArgument(no)) return Fail();
+        SkipBlanks();
+        const Tok* p = Peek();
+        Push(p && p->Same(wanted) ? yes : no);
+        return true;
+    }
+    if (name == "@ifstar") {
+        Toks yes, no;
+        if (!ReadArgument(yes) || !ReadArgument(no)) return false;
+        SkipBlanks();
+        const Tok* p = Peek();
+        if (p && p->IsChar('*')) {
+            Tok star;
+            Next(star);
+            Push(yes);
+        } else {
+            Push(no);
+        }
+        return true;
+    }
+    if (name == "@ifundefined" || name == "@ifpackageloaded" || name == "@ifclassloaded" || name == "IfFileExists") {
+        std::string what;
+        Toks yes, no;
+        if (!ReadName(what) || !ReadArgument(yes) || !ReadArgument(no)) return false;
+        bool truth = false;
+        if (name == "@ifundefined") {
+            const Meaning& m = Lookup(what);
+            truth = m.kind == Meaning::kUndefined || (m.kind == Meaning::kPrimitive && m.name == "relax");
+        } else if (name == "IfFileExists") {
+            if (!lenient_) return Fail();
+        } else {
+            truth = loaded.count(what) != 0;
+        }
+        Push(truth ? yes : no);
+        return true;
+    }
+    if (name == "DeclareOption" || name == "DeclareOption*") {
+        SkipBlanks();
+        bool star = name == "DeclareOption*";
+        if (const Tok* p = Peek(); p && p->IsChar('*')) {
+            Tok s;
+            Next(s);
+            star = true;
+        }
+        Toks code;
+        if (star) return ReadArgument(code);
+        std::string option;
+        if (!ReadName(option) || !ReadArgument(code)) return false;
+        declared_[option] = std::move(code);
+        return true;
+    }
+    if (name == "ExecuteOptions" || name == "ProcessOptions") {
+        std::vector<std::string> list;
+        if (name == "ExecuteOptions") {
+            std::string given;
+            if (!ReadName(given)) return false;
+            std::size_t from = 0;
+            while (from <= given.size()) {
+                std::size_t comma = given.find(',', from);
+                if (comma == std::string::npos) comma = given.size();
+                std::string one = given.substr(from, comma - from);
+                std::erase(one, ' ');
+                if (!one.empty()) list.push_back(one);
+                from = comma + 1;
+            }
+        } else {
+            SkipBlanks();
+            if (const Tok* p = Peek(); p && p->IsChar('*')) {
+                Tok s;
+                Next(s);
+            }
+            list = options_;
+        }
+        Toks all;
+        for (const std::string& option : list)
+            if (const auto code = declared_.find(option); code != declared_.end())
+                all.insert(all.end(), code->second.begin(), code->second.end());
+        Push(all);
+        return true;
+    }
+    if (name == "RequirePackage" || name == "LoadClass" || name == "usepackage" || name == "LoadClassWithOptions" ||
+        name == "RequirePackageWithOptions") {
+        Toks arg;
+        bool given = false;
+        if (!ReadOptional(arg, given) || !ReadArgument(arg)) return false;
+        ReadOptional(arg, given);
+        return !failed_;
+    }
+    if (name == "AtBeginDocument" || name == "AtEndDocument") {
+        Toks code;
+        if (!ReadArgument(code)) return false;
+        // LaTeX keeps a hook in a macro's body: its ## are single # there.
+        Toks kept;
+        for (std::size_t i = 0; i < code.size(); ++i) {
+            kept.push_back(code[i]);
+            if (code[i].kind == Tok::kChar && code[i].cat == kParamChar && i + 1 < code.size() && code[i + 1].kind == Tok::kChar &&
+                code[i + 1].cat == kParamChar)
+                ++i;
+        }
+        (name == "AtBeginDocument" ? hooks : endHooks).push_back(std::move(kept));
+        return true;
+    }
+    if (name == "AtEndOfClass" || name == "AtEndOfPackage") {
+        Toks code;
+        if (!ReadArgument(code)) return false;
+        Push(code);
+        return true;
+    }
+    if (name == "endinput") {
+        if (!lenient_) return Fail();
+        // The rest of the line is read; the file's lines after it are not.
+        input_.clear();
+        return true;
+    }
+    if (name == "begin" || name == "end") {
+        std::string environment;
+        if (!ReadName(environment)) return false;
+        static const std::set<std::string, std::less<>> kFrames = {"center", "flushleft", "flushright", "quote", "quotation", "minipage"};
+        if (kFrames.count(environment) != 0) {
+            if (name == "begin") {
+                BeginGroup(true);
+                if (environment == "minipage") {
+                    Toks arg;
+                    bool given = false;
+                    for (int i = 0; i < 3; ++i)
+                        if (!ReadOptional(arg, given)) return false;
+                    if (!ReadArgument(arg)) return false;
+                }
+                Print(" ");
+                return true;
+            }
+            Print(" ");
+            return EndGroup(true);
+        }
+        if (name == "begin") {
+            if (Lookup(environment).kind != Meaning::kMacro) return Fail();
+            BeginGroup(true);
+            // The environment's name, as LaTeX's \begin keeps it for its code.
+            auto current = std::make_shared<Macro>();
+            for (const char c : environment) current->body.push_back(Tok::Char(c, CatOf(c, false)));
+            Assign("@currenvir", Meaning{Meaning::kMacro, current, {}, {}, 0}, false);
+            Back(Tok::Cs(environment));
+            return true;
+        }
+        if (Lookup("end" + environment).kind != Meaning::kMacro) return Fail();
+        Push(Toks{Tok::Cs("end" + environment), Tok::Cs("endgroup")});
+        return true;
+    }
+    if (name == "hbox" || name == "vbox" || name == "vtop") {
+        if (ReadKeyword("to") || ReadKeyword("spread")) {
+            if (!ReadDimen(false)) return false;
+        }
+        SkipBlanks();
+        Tok open;
+        if (!Next(open) || !(open.kind == Tok::kChar && open.cat == kBegin)) return Fail();
+        BeginGroup(false);
+        vertical_ = name != "hbox";
+        return true;
+    }
+    if (name == "setbox") {
+        Tok reg;
+        if (!NextExpanded(reg)) return Fail();
+        const Meaning& r = MeaningOf(reg);
+        std::string box;
+        if (r.kind == Meaning::kBox) box = r.name;
+        else if (r.kind == Meaning::kConstant || (reg.kind == Tok::kChar && reg.ch >= '0' && reg.ch <= '9')) {
+            Back(reg);
+            long n = 0;
+            if (!ReadInt(n)) return false;
+            box = "box" + std::to_string(n);
+        } else {
+            return Fail();
+        }
+        SkipBlanks();
+        if (const Tok* p = Peek(); p && p->IsChar('=')) {
+            Tok eq;
+            Next(eq);
+        }
+        SkipBlanks();
+        Tok kind;
+        if (!NextExpanded(kind) || !(kind.IsCs("hbox") || kind.IsCs("vbox") || kind.IsCs("vtop"))) return Fail();
+        pendingBox_ = box;
+        Back(kind);
+        return true;
+    }
+    if (name == "box" || name == "copy" || name == "unhbox" || name == "unvbox" || name == "unhcopy" || name == "unvcopy") {
+        Tok reg;
+        if (!NextExpanded(reg)) return Fail();
+        const Meaning& r = MeaningOf(reg);
+        std::string box;
+        if (r.kind == Meaning::kBox) box = r.name;
+        else {
+            Back(reg);
+            long n = 0;
+            if (!ReadInt(n)) return false;
+            box = "box" + std::to_string(n);
+        }
+        const auto it = boxes_.find(box);
+        if (it == boxes_.end()) return true;
+        out_ += it->second;
+        if (!it->second.empty()) vertical_ = false;
+        if (name == "box" || name == "unhbox" || name == "unvbox") boxes_.erase(it);
+        return true;
+    }
+    if (name == "vskip" || name == "hskip") {
+        if (!ReadDimen(true)) return false;
+        if (name == "hskip") Print(" ");
+        return true;
+    }
+    if (name == "kern" || name == "mkern") return ReadDimen(false);
+    if (name == "raise" || name == "lower" || name == "moveleft" || name == "moveright") return ReadDimen(false);
+    if (name == "penalty") {
+        long n = 0;
+        return ReadInt(n);
+    }
+    if (name == "hrule" || name == "vrule") {
+        for (;;) {
+            if (ReadKeyword("width") || ReadKeyword("height") || ReadKeyword("depth")) {
+                if (!ReadDimen(false)) return false;
+            } else {
+                break;
+            }
+        }
+        return !failed_;
+    }
+    if (name == "hspace") {
+        SkipBlanks();
+        if (const Tok* p = Peek(); p && p->IsChar('*')) {
+            Tok s;
+            Next(s);
+        }
+        Toks arg;
+        if (!ReadArgument(arg)) return false;
+        Print(" ");
+        return true;
+    }
+    if (name == "\\") {
+        if (const Tok* p = Peek(); p && p->IsChar('*')) {
+            Tok s;
+            Next(s);
+        }
+        Toks arg;
+        bool given = false;
+        if (!ReadOptional(arg, given)) return false;
+        Print(" ");
+        return true;
+    }
+    if (name == "pagebreak" || name == "nopagebreak" || name == "linebreak" || name == "nolinebreak") {
+        Toks arg;
+        bool given = false;
+        return ReadOptional(arg, given);
+    }
+    if (name == "makebox" || name == "framebox" || name == "parbox" || name == "raisebox") {
+        Toks arg;
+        bool given = false;
+        if (name == "raisebox" && !ReadArgument(arg)) return false;
+        for (int i = 0; i < 3; ++i)
+            if (!ReadOptional(arg, given)) return false;
+        if (name == "parbox" && !ReadArgument(arg)) return false;
+        if (!ReadArgument(arg)) return false;
+        Toks wrapped{Tok::Char('{', kBegin)};
+        wrapped.insert(wrapped.end(), arg.begin(), arg.end());
+        wrapped.push_back(Tok::Char('}', kEnd));
+        Push(wrapped);
+        return true;
+    }
+    if (name == "textcolor" || name == "colorbox" || name == "fcolorbox") {
+        Toks arg;
+        bool given = false;
+        if (!ReadOptional(arg, given) || !ReadArgument(arg)) return false;
+        if (name == "fcolorbox" && !ReadArgument(arg)) return false;
+        if (!ReadArgument(arg)) return false;
+        Toks wrapped{Tok::Char('{', kBegin)};
+        wrapped.insert(wrapped.end(), arg.begin(), arg.end());
+        wrapped.push_back(Tok::Char('}', kEnd));
+        Push(wrapped);
+        return true;
+    }
+    if (name == "@" || name == "@ignoretrue" || name == "ignorespacesafterend") return true;
+    if (!lenient_) return Fail();
+    // A file's code: what the evaluator does not know is passed over.
+    return true;
+}
+
+std::optional<std::string> ClassCodeEvaluator::Engine::Run(Toks tokens, long limit, std::size_t* read, std::size_t textSize)
+{
+    input_.clear();
+    input_.insert(input_.end(), tokens.rbegin(), tokens.rend());
+    originalLeft_ = input_.size();
+    limit_ = limit;
+    steps_ = 0;
+    failed_ = false;
+    out_.clear();
+    conditions_.clear();
+    globalNext_ = false;
+    pendingBox_.reset();
+    const std::size_t depth = frames_.size();
+    Tok t;
+    while (!input_.empty()) {
+        if (!Next(t)) break;
+        lastCommand = t.kind == Tok::kCs ? t.name : std::string(1, t.ch);
+        bool ok = Expandable(t) ? Expand(t) : Execute(t);
+        if (!ok || failed_) {
+            if (!lenient_ || steps_ > limit_) break;
+            failed_ = false;  // a file's code: passed over
+        }
+        // A call is over when its expansion is read and only the text
+        // after it is left, no conditional or box pending, no brace group
+        // it opened still open (an environment's \begin keeps its group).
+        if (read != nullptr && input_.size() == originalLeft_ && conditions_.empty() && !pendingBox_ &&
+            std::all_of(frames_.begin() + static_cast<long>(depth), frames_.end(), [](const Frame& f) { return f.semisimple; })) {
+            *read = input_.empty() ? textSize : static_cast<std::size_t>(std::max(input_.back().source, 0));
+            input_.clear();
+            break;
+        }
+    }
+    const bool good = !failed_ && input_.empty();
+    input_.clear();
+    // Groups a run left open end with it (their definitions were local);
+    // an environment's \begin keeps its group for its \end.
+    if (read == nullptr || !good)
+        while (frames_.size() > depth) EndGroup(frames_.back().semisimple);
+    if (!good) {
+        failed_ = false;
+        return std::nullopt;
+    }
+    std::string text = std::move(out_);
+    out_.clear();
+    return text;
+}
+
+void ClassCodeEvaluator::Engine::RunFile(std::string_view code, std::string_view options, bool atLetter)
+{
+    declared_.clear();
+    options_.clear();
+    std::size_t from = 0;
+    while (from <= options.size()) {
+        std::size_t comma = options.find(',', from);
+        if (comma == std::string_view::npos) comma = options.size();
+        std::string one(options.substr(from, comma - from));
+        std::erase_if(one, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+        if (!one.empty()) options_.push_back(one);
+        from = comma + 1;
+    }
+    lenient_ = true;
+    vertical_ = true;
+    // A file's run reads each of its tokens about once; one that loops
+    // (code the evaluator follows wrongly) stops at a few times that.
+    Toks tokens = Tokenize(code, atLetter);
+    const long limit = std::min<long>(ClassCodeEvaluator::kFileStepLimit, 3 * static_cast<long>(tokens.size()) + 10000);
+    Run(std::move(tokens), limit);
+    ReadAllocations(code, atLetter);
+    lenient_ = false;
+}
+
+// The booleans a file allocates (\newif) that do not exist yet: false, as
+// TeX allocates them before their code uses them.
+void ClassCodeEvaluator::Engine::ReadAllocations(std::string_view code, bool atLetter)
+{
+    lenient_ = true;
+    for (std::size_t at = code.find("\\newif"); at != std::string_view::npos; at = code.find("\\newif", at + 1)) {
+        std::size_t i = at + 6;
+        while (i < code.size() && code[i] == ' ') ++i;
+        if (i >= code.size() || code[i] != '\\') continue;
+        std::size_t j = i + 1;
+        while (j < code.size() && CatOf(code[j], atLetter) == kLetter) ++j;
+        const std::string name(code.substr(i + 1, j - i - 1));
+        if (name.size() > 2 && name.compare(0, 2, "if") == 0 && Lookup(name).kind == Meaning::kUndefined)
+            Run(Tokenize("\\newif\\" + name, true), ClassCodeEvaluator::kFileStepLimit);
+    }
+    lenient_ = false;
+}
+
+ClassCodeEvaluator::ClassCodeEvaluator() : engine_(std::make_unique<Engine>()) {}
+
+ClassCodeEvaluator::~ClassCodeEvaluator() = default;
+
+void ClassCodeEvaluator::SetLoaded(std::set<std::string, std::less<>> names) { engine_->loaded = std::move(names); }
+
+void ClassCodeEvaluator::RunFile(std::string_view code, std::string_view options, bool atLetter)
+{
+    engine_->RunFile(code, options, atLetter);
+}
+
+void ClassCodeEvaluator::ReadAllocations(std::string_view code) { engine_->ReadAllocations(code, true); }
+
+void ClassCodeEvaluator::MarkFilesRead() { engine_->MarkFilesRead(); }
+
+namespace {
+
+// An answer holds text, formulas and the font commands it writes itself:
+// any other backslash, or a parameter sign, is code that must not print.
+bool PrintsOnlyText(const std::string& text)
+{
+    bool math = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '$') {
+            math = !math;
+            continue;
+        }
+        if (math) continue;
+        if (c == '@') return false;
+        if (c != '\\') continue;
+        if (i + 1 < text.size() && std::string_view("%&#_").find(text[i + 1]) != std::string_view::npos) {
+            ++i;
+            continue;
+        }
+        bool font = false;
+        for (const std::string_view open : {"\\textbf{", "\\textit{", "\\emph{"})
+            if (text.compare(i, open.size(), open) == 0) {
+                font = true;
+                i += open.size() - 1;
+            }
+        if (!font) return false;
+    }
+    return !math;
+}
+
+std::string Trimmed(std::string text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The words of an answer without the font commands it writes.
+std::string WithoutFonts(std::string text)
+{
+    for (const std::string_view open : {"\\textbf{", "\\textit{", "\\emph{"})
+        for (std::size_t at; (at = text.find(open)) != std::string::npos;) {
+            int depth = 1;
+            std::size_t close = at + open.size();
+            for (; close < text.size(); ++close) {
+                if (text[close] == '{') ++depth;
+                else if (text[close] == '}' && --depth == 0) break;
+            }
+            if (close < text.size()) text.erase(close, 1);
+            text.erase(at, open.size());
+        }
+    return text;
+}
+
+}  // namespace
+
+std::string ClassCodeEvaluator::RunHooks(bool end)
+{
+    // Each hook on its own: one that does what the evaluator does not know
+    // (a package's set-up of the page) prints nothing here; the others
+    // print their words.
+    std::string all;
+    for (const auto& hook : end ? engine_->endHooks : engine_->hooks) {
+        std::optional<std::string> text = engine_->Run(hook, kStepLimit);
+        if (!text || !PrintsOnlyText(*text)) continue;
+        const std::string words = Trimmed(WithoutFonts(*text));
+        if (!words.empty()) all += (all.empty() ? "" : " ") + words;
+    }
+    return all;
+}
+
+std::optional<std::string> ClassCodeEvaluator::BeginDocument()
+{
+    if (begun_) return std::string();
+    begun_ = true;
+    return RunHooks(false);
+}
+
+std::optional<std::string> ClassCodeEvaluator::EndDocument()
+{
+    if (ended_) return std::string();
+    ended_ = true;
+    return RunHooks(true);
+}
+
+std::optional<std::string> ClassCodeEvaluator::EvaluateCall(std::string_view text, std::size_t& length)
+{
+    length = 0;
+    std::optional<std::string> printed = engine_->Run(Tokenize(text, false), kStepLimit, &length, text.size());
+    if (!printed || !PrintsOnlyText(*printed) || length == 0) return std::nullopt;
+    // A blank at the end is TeX's (a label's box filled out with \hss) and
+    // stays; the text after the call brings its own.
+    const bool blankAfter = !printed->empty() && printed->back() == ' ';
+    std::string words = Trimmed(*printed);
+    if (blankAfter && !words.empty()) words += ' ';
+    return words;
+}
+
+std::optional<std::string> ClassCodeEvaluator::Evaluate(std::string_view call)
+{
+    std::optional<std::string> text = engine_->Run(Tokenize(call, false), kStepLimit);
+    if (!text || !PrintsOnlyText(*text)) return std::nullopt;
+    return Trimmed(*text);
+}
+
+void ClassCodeEvaluator::Engine::MarkFilesRead()
+{
+    filesDefine.clear();
+    for (const auto& [name, meaning] : meanings_) {
+        if (meaning.kind != Meaning::kMacro) continue;
+        if (const auto kernel = kernel_.find(name); kernel != kernel_.end() && kernel->second == meaning.macro.get()) continue;
+        filesDefine.emplace(name, meaning.macro.get());
+    }
+}
+
+bool ClassCodeEvaluator::Engine::FilesDefine(const std::string& name) const
+{
+    const auto known = filesDefine.find(name);
+    if (known == filesDefine.end()) return false;
+    const Meaning& now = Lookup(name);
+    return now.kind == Meaning::kMacro && now.macro.get() == known->second;
+}
+
+bool ClassCodeEvaluator::FilesDefine(std::string_view name, bool environment) const
+{
+    if (!environment) return engine_->FilesDefine(std::string(name));
+    return engine_->FilesDefine(std::string(name)) && engine_->FilesDefine("end" + std::string(name));
+}
+
+std::string ClassCodeEvaluator::LastCommand() const { return engine_->lastCommand; }
+
+bool ClassCodeEvaluator::DefinesMacro(std::string_view name) const { return engine_->Lookup(name).kind == Meaning::kMacro; }
+
+bool ClassCodeEvaluator::DefinesEnvironment(std::string_view name) const
+{
+    return engine_->Lookup(name).kind == Meaning::kMacro && engine_->Lookup("end" + std::string(name)).kind == Meaning::kMacro;
+}
+
+}  // namespace filtercore
+
+namespace filtercore {
+
+namespace {
+
+// The braced group at i (i at its "{"): its inside, i past it.
+std::string_view Group(std::string_view text, std::size_t& i)
+{
+    if (i >= text.size() || text[i] != '{') return {};
+    int depth = 0;
+    for (std::size_t j = i; j < text.size(); ++j) {
+        if (text[j] == '\\') ++j;
+        else if (text[j] == '{') ++depth;
+        else if (text[j] == '}' && --depth == 0) {
+            const std::string_view inside = text.substr(i + 1, j - i - 1);
+            i = j + 1;
+            return inside;
+        }
+    }
+    return {};
+}
+
+// The options and names of each \documentclass or \usepackage line.
+void ReadLoadLines(std::string_view text, std::string_view command, std::map<std::string, std::string, std::less<>>& options)
+{
+    for (std::size_t at = text.find(command); at != std::string_view::npos; at = text.find(command, at + 1)) {
+        std::size_t i = at + command.size();
+        if (i < text.size() && CatOf(text[i], true) == kLetter) continue;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\n')) ++i;
+        std::string given;
+        if (i < text.size() && text[i] == '[') {
+            const std::size_t close = text.find(']', i);
+            if (close == std::string_view::npos) continue;
+            given = std::string(text.substr(i + 1, close - i - 1));
+            i = close + 1;
+        }
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\n')) ++i;
+        std::string_view names = Group(text, i);
+        std::size_t from = 0;
+        while (from <= names.size()) {
+            std::size_t comma = names.find(',', from);
+            if (comma == std::string_view::npos) comma = names.size();
+            std::string one(names.substr(from, comma - from));
+            std::erase_if(one, [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; });
+            if (!one.empty()) {
+                std::string& all = options[one];
+                all += (all.empty() ? "" : ",") + given;
+            }
+            from = comma + 1;
+        }
+    }
+}
+
+// The name a file gives itself (\ProvidesClass{name}, \ProvidesPackage{name}).
+std::string ProvidedName(std::string_view code)
+{
+    for (const std::string_view command : {"\\ProvidesClass", "\\ProvidesPackage"}) {
+        const std::size_t at = code.find(command);
+        if (at == std::string_view::npos) continue;
+        std::size_t i = at + command.size();
+        while (i < code.size() && (code[i] == ' ' || code[i] == '\n')) ++i;
+        return std::string(Group(code, i));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLine, std::string_view head,
+                                                        const std::vector<std::string_view>& files,
+                                                        const std::vector<std::string_view>& required)
+{
+    auto evaluator = std::make_unique<ClassCodeEvaluator>();
+    std::map<std::string, std::string, std::less<>> classOptions, packageOptions;
+    ReadLoadLines(classLine, "\\documentclass", classOptions);
+    ReadLoadLines(head, "\\usepackage", packageOptions);
+    ReadLoadLines(head, "\\RequirePackage", packageOptions);
+    std::string global;
+    std::set<std::string, std::less<>> loaded;
+    for (const auto& [name, options] : classOptions) {
+        global = options;
+        loaded.insert(name);
+    }
+    for (const auto& [name, options] : packageOptions) loaded.insert(name);
+    evaluator->SetLoaded(loaded);
+    for (const std::string_view code : required) evaluator->ReadAllocations(code);
+    for (const std::string_view code : files) {
+        const std::string name = ProvidedName(code);
+        std::string options = global;
+        if (const auto own = packageOptions.find(name); own != packageOptions.end() && !classOptions.count(name))
+            options += (options.empty() ? "" : ",") + own->second;
+        evaluator->RunFile(code, options);
+    }
+    evaluator->MarkFilesRead();
+    evaluator->RunFile(head, "", false);
+    return evaluator;
+}
+
+void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
+                     const std::function<bool(std::string_view name, bool environment)>& wanted, bool onlyWords)
+{
+    static const std::set<std::string, std::less<>> kApart = {"equation", "equation*",  "align",    "align*",    "gather",      "gather*",
+                                                              "multline", "multline*",  "eqnarray", "eqnarray*", "displaymath", "math",
+                                                              "flalign",  "flalign*",   "alignat",  "alignat*",  "verbatim",    "verbatim*",
+                                                              "Verbatim", "lstlisting", "minted",   "comment"};
+    constexpr std::size_t kMostRead = 4000;
+    for (std::size_t i = 0; i < tex.size();) {
+        const char c = tex[i];
+        if (c == '%') {
+            const std::size_t end = tex.find('\n', i);
+            i = end == std::string::npos ? tex.size() : end + 1;
+            continue;
+        }
+        if (c == '$') {
+            const bool display = i + 1 < tex.size() && tex[i + 1] == '$';
+            std::size_t j = i + (display ? 2 : 1);
+            while (j < tex.size() && tex[j] != '$') j += tex[j] == '\\' ? 2 : 1;
+            i = std::min(tex.size(), j + (display ? 2 : 1));
+            continue;
+        }
+        if (c != '\\' || i + 1 >= tex.size()) {
+            ++i;
+            continue;
+        }
+        const char n = tex[i + 1];
+        if (n == '(' || n == '[') {
+            const std::size_t end = tex.find(n == '(' ? "\\)" : "\\]", i + 2);
+            i = end == std::string::npos ? tex.size() : end + 2;
+            continue;
+        }
+        if (!((n >= 'a' && n <= 'z') || (n >= 'A' && n <= 'Z'))) {
+            i += 2;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < tex.size() && ((tex[j] >= 'a' && tex[j] <= 'z') || (tex[j] >= 'A' && tex[j] <= 'Z'))) ++j;
+        const std::string name = tex.substr(i + 1, j - i - 1);
+        if (name == "verb" && j < tex.size()) {
+            const std::size_t end = tex.find(tex[j], j + 1);
+            i = end == std::string::npos ? tex.size() : end + 1;
+            continue;
+        }
+        bool call = false;
+        if (name == "begin" || name == "end") {
+            std::size_t k = j;
+            while (k < tex.size() && tex[k] == ' ') ++k;
+            const std::string environment(Group(tex, k));
+            if (name == "begin" && kApart.count(environment) != 0) {
+                const std::string end = "\\end{" + environment + "}";
+                const std::size_t at = tex.find(end, k);
+                i = at == std::string::npos ? tex.size() : at + end.size();
+                continue;
+            }
+            call = !environment.empty() && wanted(environment, true);
+        } else {
+            call = wanted(name, false);
+        }
+        if (!call) {
+            i = j;
+            continue;
+        }
+        std::size_t length = 0;
+        const std::optional<std::string> printed = evaluator.EvaluateCall(std::string_view(tex).substr(i, kMostRead), length);
+        if (!printed || (onlyWords && std::none_of(printed->begin(), printed->end(),
+                                                   [](char x) { return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z'); }))) {
+            i = j;
+            continue;
+        }
+        const std::string& replacement = *printed;
+        tex.replace(i, length, replacement);
+        i += replacement.size();
+    }
+}
+
+}  // namespace filtercore

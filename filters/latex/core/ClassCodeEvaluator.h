@@ -1,0 +1,130 @@
+// What a class's or package's command prints, found by running its
+// definitions: a small, bounded evaluator of TeX macro code. It reads the
+// code of the class, the packages and the document's head in TeX's order
+// (definitions, counters, conditionals, package options), then runs the
+// commands of those files that the document calls, one after another in
+// the document's order, so that a counter stepped by one call is seen by
+// the next (a question part's label "(b)", example "(3)", a total summed
+// through \addtocounter).
+//
+// It knows macros (\def and kin, \let, \futurelet, \newcommand and kin,
+// \newenvironment), \csname, \expandafter, \noexpand, counters and count
+// registers (\newcounter with a counter it is reset within, \setcounter,
+// \stepcounter, \refstepcounter, \addtocounter, \value, \arabic, \alph,
+// \roman and their kin), boxes kept by \setbox, TeX's conditionals (\ifx,
+// \if, \ifnum, \ifcase, \ifodd, \newif's booleans...), LaTeX's
+// \@ifnextchar, \@ifstar and \@ifundefined, \AtBeginDocument hooks and
+// package options (\DeclareOption, \ExecuteOptions, \ProcessOptions).
+// Lengths, spaces, penalties, fonts and sizes, messages and marks print
+// nothing. Whatever else a call meets (an alignment, a length's value, a
+// file, an unknown command), or a call that runs past a bound of steps or
+// of text, gives no answer: the caller keeps what it had. It never prints
+// TeX code: an answer holds text, formulas as written ($...$) and the font
+// commands \textbf, \textit and \emph.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace filtercore {
+
+class ClassCodeEvaluator {
+public:
+    ClassCodeEvaluator();
+    ~ClassCodeEvaluator();
+    ClassCodeEvaluator(const ClassCodeEvaluator&) = delete;
+    ClassCodeEvaluator& operator=(const ClassCodeEvaluator&) = delete;
+
+    // The packages and class the document loads (names without extension):
+    // \@ifpackageloaded and \@ifclassloaded answer from them.
+    void SetLoaded(std::set<std::string, std::less<>> names);
+    // Runs one file of code as TeX reads a class or package (its "@" a
+    // letter; atLetter false for a document's head) with the options it is
+    // given (a comma list, the class's options among them). What the code
+    // does that the evaluator does not know is passed over; what it
+    // prints is dropped.
+    void RunFile(std::string_view code, std::string_view options, bool atLetter = true);
+    // Takes from a file only the booleans it allocates (\newif), false: a
+    // package the class or a package loads in turn, whose conditionals
+    // their commands test; its other code is not run.
+    void ReadAllocations(std::string_view code);
+    // What the \AtBeginDocument hooks print (empty when nothing), in their
+    // order; a hook that does something the evaluator does not know prints
+    // nothing. Once.
+    std::optional<std::string> BeginDocument();
+    // The same of the \AtEndDocument hooks, run after the document's last
+    // call (the notes an exam class collected through the document). The
+    // words of both are plain text (no font commands).
+    std::optional<std::string> EndDocument();
+    // What the TeX of a call prints (the call and the arguments the
+    // document gives it: "\part", "\answer*{$x=$}"), the counters and
+    // definitions it changes kept for the calls after it; none when the
+    // call gives no answer (see above). The call's text ends where the
+    // document's next token would stand: a look ahead past it sees the
+    // end of a paragraph.
+    std::optional<std::string> Evaluate(std::string_view call);
+    // The same for the call that begins text (a command, or \begin or \end
+    // of an environment, then the document's text after it): only as much
+    // as TeX reads for the call is run; length is where it ends in text.
+    // An environment's \begin keeps its definitions for its \end. A blank
+    // the call sets last (a label's box filled out) ends the answer.
+    std::optional<std::string> EvaluateCall(std::string_view text, std::size_t& length);
+    // The last token the last call read at its top level (where a call
+    // that gave no answer stopped, for a report).
+    std::string LastCommand() const;
+    // Marks the definitions made so far as the class's and packages' (the
+    // document's head is run after it).
+    void MarkFilesRead();
+    // Whether the command (environment: its begin and end) is one the class
+    // or package files define and the document's head left as they are.
+    bool FilesDefine(std::string_view name, bool environment) const;
+    // Whether the class and package code defines the command (without its
+    // backslash) as a macro.
+    bool DefinesMacro(std::string_view name) const;
+    // Whether it defines the environment (\newenvironment or \def of its
+    // name and end).
+    bool DefinesEnvironment(std::string_view name) const;
+
+    // The bound of tokens one call may read, and one file (at most three
+    // times its own tokens).
+    static constexpr long kStepLimit = 200000;
+    static constexpr long kFileStepLimit = 2000000;
+
+    class Engine;
+
+private:
+    std::unique_ptr<Engine> engine_;
+    std::string RunHooks(bool end);
+    bool begun_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace filtercore
+
+namespace filtercore {
+
+// The evaluator of a document's code: the files of its class and of the
+// packages it loads (their code, in TeX's order), each run with the
+// options its \documentclass or \usepackage line gives it and the class's
+// options (LaTeX offers those to every package), then the document's head;
+// the booleans of the packages those files load in turn (required) first.
+std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLine, std::string_view head,
+                                                        const std::vector<std::string_view>& files,
+                                                        const std::vector<std::string_view>& required = {});
+
+// Replaces in TeX text each call of a command or environment that wanted
+// names (name without backslash; environment true for \begin{name} and
+// \end{name}) by what the evaluator answers it prints, in the text's
+// order; a call it gives no answer for stays as written (with onlyWords,
+// also one that prints no letter: the writer's own reading of it stands).
+// Formulas, verbatim text and comments are passed over.
+void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
+                     const std::function<bool(std::string_view name, bool environment)>& wanted, bool onlyWords = false);
+
+}  // namespace filtercore
