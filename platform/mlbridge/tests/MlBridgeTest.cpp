@@ -154,6 +154,16 @@ protected:
         return all;
     }
 
+    // A run with formulas enough to keep `count` processes busy (64 each)
+    // starts as many servers; the run is over when this returns.
+    void StartServers(int count)
+    {
+        std::vector<std::string> formulas;
+        for (int i = 0; i <= 64 * (count - 1); ++i) formulas.push_back("$\\mathrm{s}_{" + std::to_string(i) + "}$");
+        EXPECT_EQ(Ahead(formulas), 0);
+        EXPECT_EQ(Many(formulas, formulas.size()).size(), formulas.size());
+    }
+
     // A runtime folder of the test's own, so the converter servers it finds
     // are the ones it started; they end a few seconds after the test.
     std::string OwnRuntimeFolder()
@@ -461,6 +471,8 @@ TEST_F(MlBridge, ServersOutliveTheRunAndKeepRunsApart)
 {
     const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
     ASSERT_EQ(Start("2", ""), 0);
+    StartServers(2);
+    ASSERT_EQ(Start("2", ""), 0);
     EXPECT_NE(One("$\\newcommand{\\lwfoo}{y}$").find("0:"), std::string::npos);
     EXPECT_NE(One("$\\lwfoo$").find("<mml:mi>y</mml:mi>"), std::string::npos) << g_reply;
     // The run went on with the first server up; the second comes up meanwhile.
@@ -492,8 +504,8 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
 {
     const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
     ASSERT_EQ(Start("2", ""), 0);
-    // The first formula that needs MathJax starts the servers.
-    One("$\\mathrm{w}$");
+    // A run with formulas enough for two starts two servers.
+    StartServers(2);
     ASSERT_EQ(SocketsWhen(folder, 2).size(), 2u);
     std::vector<std::string> formulas = {"$\\lwq$", "$\\abs{x}$", "$\\mathrm{x}$", "\\begin{equation}z_{0}\\end{equation}"};
     for (int i = 0; i < 20; ++i) formulas.push_back("$\\mathrm{y}_{" + std::to_string(i) + "} + \\frac{" + std::to_string(i) + "}{2}$");
@@ -546,7 +558,7 @@ TEST_F(MlBridge, ALongJobGetsMoreProcesses)
 {
     const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
     ASSERT_EQ(Start("5", ""), 0);
-    One("$\\mathrm{w}$");
+    StartServers(3);
     ASSERT_EQ(SocketsWhen(folder, 3).size(), 3u);
     ASSERT_EQ(Start("5", ""), 0);
     const std::vector<std::string> few = {"$\\mathrm{a}_{1}$", "$\\mathrm{a}_{2}$"};
@@ -666,6 +678,11 @@ TEST_F(MlBridge, ServersUpLaterJoinWithTheDefinitionsMadeBefore)
     setenv("LW_TEST_GATE", gate.c_str(), 1);
     ASSERT_EQ(Start("3", ""), 0);
     std::vector<std::string> formulas = {"$\\newcommand{\\lwsq}[1]{#1^2}$", "$\\lwsq{a}$"};
+    // Handed over first with formulas enough for three processes (after a
+    // definition nothing is converted ahead): three servers start.
+    std::vector<std::string> coming = formulas;
+    for (int i = 0; i < 2 * 64; ++i) coming.push_back("$\\lwsq{z_{" + std::to_string(i) + "}}$");
+    ASSERT_EQ(Ahead(coming), 0);
     std::vector<std::string> answers = Many(formulas, formulas.size());
     EXPECT_EQ(sent_(), 2) << "more than one process served before the others were up";
 
@@ -691,6 +708,7 @@ TEST_F(MlBridge, ServersUpLaterJoinWithTheDefinitionsMadeBefore)
     setenv("LW_MLBRIDGE_SCRIPT", second.c_str(), 1);
     ASSERT_EQ(Start("3", ""), 0);
     formulas = {"$\\newcommand{\\lwsq}[1]{#1^2}$", "$\\lwsq{a}$"};
+    ASSERT_EQ(Ahead(coming), 0);
     answers = Many(formulas, formulas.size());
     ASSERT_EQ(sent_(), 2) << "more than one process served before the others were up";
     for (int i = 0; i < 1000; ++i) later.push_back("$\\lwsq{y_{" + std::to_string(i) + "}} + \\frac{" + std::to_string(i) + "}{b}$");
