@@ -31,6 +31,7 @@ using ConvertManyFn = int (*)(int, const char* const*, const int*, IndexedReplyF
 using UsePackagesFn = int (*)(const char*);
 using ConvertAheadFn = int (*)(int, const char* const*, const int*);
 using RequestsSentFn = long (*)();
+using PrepareFn = int (*)(int, const char* const*, const int*);
 
 std::string g_reply;
 std::vector<std::string> g_many;
@@ -69,7 +70,8 @@ protected:
         packages_ = reinterpret_cast<UsePackagesFn>(lwp::GetProcByName(library_, "UsePackages"));
         ahead_ = reinterpret_cast<ConvertAheadFn>(lwp::GetProcByName(library_, "ConvertAhead"));
         sent_ = reinterpret_cast<RequestsSentFn>(lwp::GetProcByName(library_, "RequestsSent"));
-        ASSERT_TRUE(init_ && inline_ && many_ && packages_ && ahead_ && sent_);
+        prepare_ = reinterpret_cast<PrepareFn>(lwp::GetProcByName(library_, "PrepareConverter"));
+        ASSERT_TRUE(init_ && inline_ && many_ && packages_ && ahead_ && sent_ && prepare_);
     }
     void TearDown() override
     {
@@ -189,6 +191,7 @@ protected:
     UsePackagesFn packages_ = nullptr;
     ConvertAheadFn ahead_ = nullptr;
     RequestsSentFn sent_ = nullptr;
+    PrepareFn prepare_ = nullptr;
 };
 
 // Repeats, definitions used before and after they are made and remade,
@@ -753,6 +756,82 @@ TEST_F(MlBridge, AStaleOrBrokenSnapshotFallsBackToThePlainStart)
     std::filesystem::remove_all(std::filesystem::path(script).parent_path());
 }
 
+// A snapshot is code the converter runs: one that someone other than the
+// user (or root) could have written, the file or its folder writable by
+// group or others, is never used; the converter starts the plain way and
+// answers. The snapshot here, made for the test, only leaves a mark that it
+// ran and ends.
+TEST_F(MlBridge, ASnapshotOthersCanWriteIsNeverUsed)
+{
+    if (std::system("node -e \"process.exit(require('v8').startupSnapshot ? 0 : 1)\"") != 0)
+        GTEST_SKIP() << "this Node.js makes no start-up snapshots";
+    OwnRuntimeFolder();
+    const std::string script = ScriptCopy(dir_, "mlbridge-foreign", "");
+    ASSERT_FALSE(script.empty());
+    const std::filesystem::path folder = std::filesystem::path(script).parent_path();
+    const std::string marker = (folder / "ran").string();
+    std::ofstream(folder / "mark.js") << "require('v8').startupSnapshot.setDeserializeMainFunction(() => {\n"
+                                         "  require('fs').writeFileSync(process.env.LW_TEST_MARK, 'ran');\n"
+                                         "  process.exit(7);\n"
+                                         "});\n";
+    const std::string make = "cd '" + folder.string() + "' && node --snapshot-blob mlbridge.blob --build-snapshot mark.js";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    setenv("LW_MLBRIDGE_SCRIPT", script.c_str(), 1);
+    setenv("LW_MLBRIDGE_SERVER", "0", 1);
+    setenv("LW_TEST_MARK", marker.c_str(), 1);
+    struct Case {
+        std::filesystem::perms blob;
+        std::filesystem::perms folder;
+        bool used;
+    };
+    using std::filesystem::perms;
+    const perms owner = perms::owner_all;
+    const perms readable = perms::group_read | perms::others_read | perms::group_exec | perms::others_exec;
+    const Case cases[] = {
+        {perms::owner_read | perms::owner_write | perms::group_read | perms::others_read, owner | readable, true},
+        {perms::owner_read | perms::owner_write | perms::group_write, owner | readable, false},
+        {perms::owner_read | perms::owner_write | perms::others_write, owner | readable, false},
+        {perms::owner_read | perms::owner_write, owner | readable | perms::others_write, false},
+        {perms::owner_read | perms::owner_write, owner | readable | perms::group_write, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("blob " + std::to_string(static_cast<int>(c.blob)) + ", folder " + std::to_string(static_cast<int>(c.folder)));
+        std::filesystem::remove(marker);
+        std::filesystem::permissions(folder / "mlbridge.blob", c.blob);
+        std::filesystem::permissions(folder, c.folder);
+        ASSERT_EQ(Start("1", ""), 0);
+        EXPECT_EQ(One("$\\mathrm{x}^2$"),
+                  "0:<mml:msup><mml:mrow><mml:mi mathvariant=\"normal\">x</mml:mi></mml:mrow><mml:mn>2</mml:mn></mml:msup>|");
+        EXPECT_EQ(std::filesystem::exists(marker), c.used);
+    }
+    std::filesystem::permissions(folder, owner | readable);
+    unsetenv("LW_TEST_MARK");
+    std::filesystem::remove_all(folder);
+}
+
+// Node reads and parses the certificate bundle NODE_EXTRA_CA_CERTS names at
+// every start; the converter makes no connection, so its processes start
+// without it (the script copy here refuses to run when it is set).
+TEST_F(MlBridge, ConvertersStartWithoutTheExtraCertificates)
+{
+    OwnRuntimeFolder();
+    const std::string script = ScriptCopy(dir_, "mlbridge-certificates", "if (process.env.NODE_EXTRA_CA_CERTS) process.exit(9);\n");
+    ASSERT_FALSE(script.empty());
+    setenv("LW_MLBRIDGE_SCRIPT", script.c_str(), 1);
+    const char* given = getenv("NODE_EXTRA_CA_CERTS");
+    const std::string saved = given ? given : "";
+    setenv("NODE_EXTRA_CA_CERTS", (std::filesystem::path(script).parent_path() / "none.pem").c_str(), 1);
+    for (const char* server : {"1", "0"}) {
+        SCOPED_TRACE(server[0] == '1' ? "server" : "child process");
+        setenv("LW_MLBRIDGE_SERVER", server, 1);
+        ASSERT_EQ(Start("1", ""), 0);
+        EXPECT_EQ(One("$\\mathrm{y}$"), "0:<mml:mrow><mml:mi mathvariant=\"normal\">y</mml:mi></mml:mrow>|");
+    }
+    if (given) setenv("NODE_EXTRA_CA_CERTS", saved.c_str(), 1);
+    else unsetenv("NODE_EXTRA_CA_CERTS");
+    std::filesystem::remove_all(std::filesystem::path(script).parent_path());
+}
+
 // The build's snapshot is the converter as it stands: started from it, the
 // converter answers a run of requests byte for byte as the plain start. A
 // build after the package was installed, with a Node.js that can make
@@ -1028,6 +1107,48 @@ TEST_F(MlBridge, SmallFormulasGoToMathJaxOnceTheirMeaningMayChange)
     ASSERT_EQ(packages_("amsmath"), 0);
     One("$y$");
     EXPECT_EQ(sent_(), 1);
+}
+
+// Formulas the caller tells of before it asks for them start the servers
+// the run will need, at once and without waiting: none for small formulas,
+// one for a few that need MathJax, more for many. A server started so and
+// never asked anything ends once it has been idle its time.
+TEST_F(MlBridge, FormulasToldOfAheadStartWhatTheyNeedAndNoMore)
+{
+    const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
+    setenv("LW_MLBRIDGE_IDLE", "1", 1);
+    const auto tell = [&](const std::vector<std::string>& texs) {
+        std::vector<const char*> t;
+        std::vector<int> d;
+        for (const std::string& tex : texs) {
+            t.push_back(tex.c_str());
+            d.push_back(IsDisplay(tex) ? 1 : 0);
+        }
+        EXPECT_EQ(prepare_(static_cast<int>(t.size()), t.data(), d.data()), 0);
+    };
+    ASSERT_EQ(Start("5", ""), 0);
+    tell({"$x_1$", "$\\alpha+\\beta$", "\\EQN{0}{1}{}{}{\\RD{\\CELL{a=b}}{2}{3}{}{}}"});
+    ::usleep(1500000);
+    EXPECT_TRUE(Sockets(folder).empty()) << "a server was started for small formulas";
+    tell({"$x_2$", "$\\mathrm{z}$"});
+    EXPECT_EQ(SocketsWhen(folder, 1).size(), 1u);
+    // Never asked: the run ends, and the server a second later.
+    const char* none[20] = {};
+    init_("/nonexistent/", "", none);
+    for (int i = 0; i < 100 && !Sockets(folder).empty(); ++i) ::usleep(100000);
+    EXPECT_TRUE(Sockets(folder).empty()) << "a server started ahead and never used did not end";
+
+    // Formulas for three (64 each, the same one told twice counts once).
+    setenv("LW_MLBRIDGE_IDLE", "5", 1);
+    ASSERT_EQ(Start("5", ""), 0);
+    std::vector<std::string> formulas;
+    for (int i = 0; i < 2 * 64 + 1; ++i) formulas.push_back("$\\mathrm{t}_{" + std::to_string(i) + "}$");
+    tell(formulas);
+    tell(formulas);
+    EXPECT_EQ(SocketsWhen(folder, 3).size(), 3u);
+    ::usleep(1500000);
+    EXPECT_EQ(Sockets(folder).size(), 3u);
+    EXPECT_EQ(Many(formulas, formulas.size()), Alone(formulas));
 }
 
 // The run waits for no converter process while every formula it asks for
