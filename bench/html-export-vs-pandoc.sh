@@ -104,6 +104,11 @@ ours() {
     XDG_RUNTIME_DIR=$work/sockets XDG_CONFIG_HOME=$work/config LW_MLBRIDGE_IDLE=30 \
         "$driver" --export webemit --mathml --styles "$work/styles" --keep "$work/out" "$work/$1.tex"
 }
+# The user's settings are made by a first run with no formula (it starts
+# no converter): "cold" is the converter's first start, not the program's
+# first run ever.
+printf '\\documentclass{article}\\begin{document}Text.\\end{document}\n' > "$work/plain.tex"
+ours plain >/dev/null 2>&1 || true
 # The figures are wall seconds: the load the machine had goes with them.
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-10s %8s %12s %12s %12s\n' document pandoc "ours cold" "ours warm" "warm, new"
