@@ -391,19 +391,42 @@ private:
                 item.xml = Element("msqrt", "", Joined(items));
                 return true;
             }
-            if (name == "mathrm" || name == "mathbf") {
+            static const struct {
+                const char* name;
+                const char* variant;
+            } kFonts[] = {{"mathrm", "normal"},  {"mathbf", "bold"},   {"mathbb", "double-struck"},
+                          {"mathcal", "script"}, {"mathit", "italic"}, {"mathfrak", "fraktur"}};
+            for (const auto& font : kFonts) {
                 // One letter in a font of its own, as MathJax sets it: a
-                // group of one upright or bold letter.
+                // group of one letter in that variant.
+                if (name != font.name) continue;
                 if (i_ + 2 >= s_.size() || s_[i_] != '{' || !IsLetter(s_[i_ + 1]) || s_[i_ + 2] != '}') return false;
-                const char* variant = name == "mathrm" ? " mathvariant=\"normal\"" : " mathvariant=\"bold\"";
-                item.xml = Element("mrow", "", Element("mi", variant, std::string(1, s_[i_ + 1])));
+                item.xml = Element("mrow", "",
+                                   Element("mi", " mathvariant=\"" + std::string(font.variant) + "\"", std::string(1, s_[i_ + 1])));
                 i_ += 3;
                 return true;
             }
-            if (name == "hat") {
+            static const struct {
+                const char* name;
+                const char* attributes;
+                const char* text;
+            } kAccents[] = {
+                {"hat", " stretchy=\"false\"", "^"},
+                {"vec", " stretchy=\"false\"", "&#x2192;"},
+                {"tilde", " stretchy=\"false\"", "~"},
+                {"bar", " stretchy=\"false\"", "&#xAF;"},
+                {"check", " stretchy=\"false\"", "&#x2C7;"},
+                {"dot", "", "&#x2D9;"},
+                {"ddot", "", "&#xA8;"},
+                {"breve", "", "&#x2D8;"},
+                {"acute", "", "&#xB4;"},
+                {"grave", "", "`"},
+            };
+            for (const auto& accent : kAccents) {
+                if (name != accent.name) continue;
                 std::string base;
                 if (!AccentBase(base)) return false;
-                item.xml = Element("mrow", "", Element("mover", "", base + Element("mo", " stretchy=\"false\"", "^")));
+                item.xml = Element("mrow", "", Element("mover", "", base + Element("mo", accent.attributes, accent.text)));
                 return true;
             }
             if (name == "left") {

@@ -9,8 +9,10 @@
 // Greek letters and a table of common symbol commands; \frac and \sqrt of
 // such arguments; the large operators sum, prod, int and their kin;
 // the spacing commands \, \: \; \! \quad \qquad and "\ "; one letter in
-// \mathrm or \mathbf; \hat; \left and \right with parentheses, brackets,
-// braces, bars, double bars and angle brackets. Anything else
+// \mathrm, \mathbf, \mathbb, \mathcal, \mathit or \mathfrak; the accents
+// \hat \vec \tilde \bar \check \dot \ddot \breve \acute \grave; \left
+// and \right with parentheses, brackets, braces, bars, double bars and
+// angle brackets. Anything else
 // (another command, a character beyond ASCII, a line break, a comment, a
 // double script, an unbalanced brace...) is refused, and the formula goes
 // to MathJax as before.
