@@ -429,6 +429,13 @@ private:
                 item.xml = Element("mrow", "", Element("mover", "", base + Element("mo", accent.attributes, accent.text)));
                 return true;
             }
+            if (name == "overline" || name == "underline") {
+                // A line over or under: MathJax writes no row around it.
+                std::string base;
+                if (!AccentBase(base)) return false;
+                item.xml = Element(name == "overline" ? "mover" : "munder", "", base + Element("mo", " accent=\"true\"", "&#x2015;"));
+                return true;
+            }
             if (name == "left") {
                 // A pair of fences around a row: MathJax's row with the two
                 // delimiters as plain operators.

@@ -10,7 +10,8 @@
 // such arguments; the large operators sum, prod, int and their kin;
 // the spacing commands \, \: \; \! \quad \qquad and "\ "; one letter in
 // \mathrm, \mathbf, \mathbb, \mathcal, \mathit or \mathfrak; the accents
-// \hat \vec \tilde \bar \check \dot \ddot \breve \acute \grave; \left
+// \hat \vec \tilde \bar \check \dot \ddot \breve \acute \grave, \overline
+// and \underline; \left
 // and \right with parentheses, brackets, braces, bars, double bars and
 // angle brackets. Anything else
 // (another command, a character beyond ASCII, a line break, a comment, a

@@ -1007,8 +1007,8 @@ private:
         if (kind < 12) return std::string(One(kLarge)) + Scripts(depth, false);
         if (Pick(2)) return "\\left" + std::string(One(kFences)) + List(depth + 2) + "\\right" + One(kFences) + Scripts(depth, true);
         static const char* const kAccented[] = {"a", "x", "B", "1", "\\alpha", "\\infty", "{r}", "{\\mathbf{r}}", "{x_1}", "{ab}", "{a+b}"};
-        static const char* const kAccents[] = {"\\hat", "\\vec",  "\\tilde", "\\bar",   "\\check",
-                                               "\\dot", "\\ddot", "\\breve", "\\acute", "\\grave"};
+        static const char* const kAccents[] = {"\\hat",  "\\vec",   "\\tilde", "\\bar",   "\\check",    "\\dot",
+                                               "\\ddot", "\\breve", "\\acute", "\\grave", "\\overline", "\\underline"};
         return std::string(One(kAccents)) + (Pick(2) ? " " : "") + One(kAccented) + Scripts(depth, true);
     }
     std::string List(int depth)
