@@ -9,8 +9,8 @@
 # hundred pages also a document of the same size whose formulas the warm
 # server has not converted before (the time of a first export with the
 # converter running). "hard" is a hundred pages whose formulas all need
-# MathJax (matrices, vectors, accents and lines over: none is a formula
-# the library converts itself), "hard-new" the same with other
+# MathJax (binomials, sans-serif letters, matrices, cube roots: none is a
+# formula the library converts itself), "hard-new" the same with other
 # numbers; "one-hard" a page of such formulas. The editor's figure is
 # build/bin/docroundtrip --export webemit --mathml: it opens the document
 # through the editor's document class and writes the page, as the Export
@@ -80,10 +80,10 @@ for name, offset, count in ((sys.argv[3], 0, 400), (sys.argv[4], 100000, 400), (
     parts = []
     for j in range(1, count + 1):
         i = j + offset
-        parts.append("\\section{Part %d}\nThe vector $\\vec{v}_{%d} + \\tilde{w}$ lies in\n"
+        parts.append("\\section{Part %d}\nThe number $\\binom{n}{%d} + \\mathsf{w}$ lies in\n"
                      "\\begin{equation}\n\\begin{pmatrix} a & %d \\\\ c & d \\end{pmatrix} x = \\mathbb{R}^{%d}\n\\end{equation}\n"
                      "while the words of this paragraph go on for a while to fill the page with text that reads "
-                     "as prose, line after line, with a formula $\\overline{z_{%d}}$ in between.\n" % (j, i, i, i, i))
+                     "as prose, line after line, with a formula $\\sqrt[3]{z_{%d}}$ in between.\n" % (j, i, i, i, i))
     open(name, "w").write("\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
                           + "\n".join(parts) + "\\end{document}\n")
 for name, offset in ((sys.argv[1], 0), (sys.argv[2], 100000)):
