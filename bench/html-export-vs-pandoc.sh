@@ -8,7 +8,10 @@
 # before, so this is the time of exporting a document again); for the
 # hundred pages also a document of the same size whose formulas the warm
 # server has not converted before (the time of a first export with the
-# converter running). The editor's figure is
+# converter running). "hard" is a hundred pages whose formulas all need
+# MathJax (binomials, sans-serif letters, matrices, cube roots: none is a
+# formula the library converts itself), "hard-new" the same with other
+# numbers; "one-hard" a page of such formulas. The editor's figure is
 # build/bin/docroundtrip --export webemit --mathml: it opens the document
 # through the editor's document class and writes the page, as the Export
 # command does.
@@ -71,8 +74,18 @@ one=${1:-$here/testdata/export-classes/checked/package-derivatives.tex}
 cp "$one" "$work/one.tex"
 # The hundred pages; "new" has the same text with other numbers in its
 # formulas.
-python3 - "$work/hundred.tex" "$work/new.tex" <<'PY'
+python3 - "$work/hundred.tex" "$work/new.tex" "$work/hard.tex" "$work/hard-new.tex" "$work/one-hard.tex" <<'PY'
 import sys
+for name, offset, count in ((sys.argv[3], 0, 400), (sys.argv[4], 100000, 400), (sys.argv[5], 0, 3)):
+    parts = []
+    for j in range(1, count + 1):
+        i = j + offset
+        parts.append("\\section{Part %d}\nThe number $\\binom{n}{%d} + \\mathsf{w}$ lies in\n"
+                     "\\begin{equation}\n\\begin{pmatrix} a & %d \\\\ c & d \\end{pmatrix} x = \\mathbb{R}^{%d}\n\\end{equation}\n"
+                     "while the words of this paragraph go on for a while to fill the page with text that reads "
+                     "as prose, line after line, with a formula $\\sqrt[3]{z_{%d}}$ in between.\n" % (j, i, i, i, i))
+    open(name, "w").write("\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
+                          + "\n".join(parts) + "\\end{document}\n")
 for name, offset in ((sys.argv[1], 0), (sys.argv[2], 100000)):
     parts = []
     for j in range(1, 401):
@@ -91,16 +104,22 @@ ours() {
     XDG_RUNTIME_DIR=$work/sockets XDG_CONFIG_HOME=$work/config LW_MLBRIDGE_IDLE=30 \
         "$driver" --export webemit --mathml --styles "$work/styles" --keep "$work/out" "$work/$1.tex"
 }
+# The user's settings are made by a first run with no formula (it starts
+# no converter): "cold" is the converter's first start, not the program's
+# first run ever.
+printf '\\documentclass{article}\\begin{document}Text.\\end{document}\n' > "$work/plain.tex"
+ours plain >/dev/null 2>&1 || true
 # The figures are wall seconds: the load the machine had goes with them.
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-10s %8s %12s %12s %12s\n' document pandoc "ours cold" "ours warm" "warm, new"
-for doc in one hundred; do
+for doc in one one-hard hundred hard; do
     p=$(seconds pandoc -s --mathml "$work/$doc.tex" -o "$work/$doc.pandoc.html")
     rm -rf "$work/sockets/lumenwrite"
     c=$(seconds ours "$doc")
     w=$(seconds ours "$doc")
     n=-
     [ "$doc" = hundred ] && n=$(seconds ours new)
+    [ "$doc" = hard ] && n=$(seconds ours hard-new)
     printf '%-10s %8s %12s %12s %12s\n' "$doc" "$p" "$c" "$w" "$n"
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

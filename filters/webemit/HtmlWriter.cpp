@@ -365,6 +365,7 @@ int HtmlPutToken(ByteBuffer* token)
     w.translation.equationNumbers.NumberToken(text);
     w.paragraphs.push_back(std::move(text));
     w.theoremNumbers.push_back(w.translation.equationNumbers.TheoremNumber());
+    NoteParagraphFormulas(w.paragraphs.back());
     return 1;
 }
 

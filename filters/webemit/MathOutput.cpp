@@ -152,37 +152,83 @@ void ConvertParagraphFormulas(std::string_view text, lwp::LibraryHandle converte
     batch.pending.clear();
 }
 
-}  // namespace
-
-void ConvertFormulasAhead(const std::vector<std::string>& paragraphs)
+// The formulas of one paragraph as the paragraph translation will ask for
+// them (one it asks for otherwise, through a macro the body defines
+// meanwhile, is merely converted in its turn), as the converter reads them.
+void AheadFormulasOf(const std::string& paragraph, std::vector<std::string>& sources, std::vector<int>& display)
 {
-    const MathServices& services = Services();
-    if (!(services.exportFlags2 & kMathAsMathMLBit) || !services.converter) return;
-    using ConvertAheadFn = int (*)(int, const char* const*, const int*);
-    auto convertAhead = reinterpret_cast<ConvertAheadFn>(lwp::GetProcByName(services.converter, "ConvertAhead"));
-    if (!convertAhead) return;
-    // The formulas as the paragraph translation will ask for them; one it
-    // asks for otherwise (a macro the body defines meanwhile) is merely
-    // converted in its turn.
+    std::string text = paragraph;
+    filtercore::KeptTablesAsTables(text);
+    writerframe::PrepareParagraph(text);
+    // A display a kept command holds is converted as any display.
+    filtercore::KeptDisplaysAsEquations(text);
     std::vector<std::string> keys;
-    for (const std::string& paragraph : paragraphs) {
-        std::string text = paragraph;
-        filtercore::KeptTablesAsTables(text);
-        writerframe::PrepareParagraph(text);
-        // A display a kept command holds is converted as any display.
-        filtercore::KeptDisplaysAsEquations(text);
-        CollectFormulas(text, keys);
-    }
-    std::vector<std::string> sources;
-    std::vector<int> display;
-    sources.reserve(keys.size());
+    CollectFormulas(text, keys);
     for (const std::string& key : keys) {
         sources.push_back(ConverterSource(key.substr(1)));
         display.push_back(key[0] == 'D' ? 1 : 0);
     }
+}
+
+// The formulas of the paragraphs the writer has been handed so far, noted
+// as each comes in: the converter is told of them at once, so a converter
+// process the document needs starts while the rest comes in, and the
+// formulas are handed over ahead from here at the close.
+struct NotedFormulas {
+    std::size_t paragraphs = 0;
+    std::vector<std::string> sources;
+    std::vector<int> display;
+    using PrepareFn = int (*)(int, const char* const*, const int*);
+    PrepareFn prepare = nullptr;
+    bool looked = false;
+};
+NotedFormulas& Noted()
+{
+    static NotedFormulas noted;
+    return noted;
+}
+
+bool MathAsMathML()
+{
+    const MathServices& services = Services();
+    return (services.exportFlags2 & kMathAsMathMLBit) && services.converter;
+}
+
+}  // namespace
+
+void NoteParagraphFormulas(const std::string& paragraph)
+{
+    if (!MathAsMathML()) return;
+    NotedFormulas& noted = Noted();
+    const std::size_t from = noted.sources.size();
+    AheadFormulasOf(paragraph, noted.sources, noted.display);
+    ++noted.paragraphs;
+    if (!noted.looked) {
+        noted.prepare = reinterpret_cast<NotedFormulas::PrepareFn>(lwp::GetProcByName(Services().converter, "PrepareConverter"));
+        noted.looked = true;
+    }
+    if (!noted.prepare || from == noted.sources.size()) return;
     std::vector<const char*> texts;
-    for (const std::string& source : sources) texts.push_back(source.c_str());
-    if (!texts.empty()) convertAhead(static_cast<int>(texts.size()), texts.data(), display.data());
+    for (std::size_t i = from; i < noted.sources.size(); ++i) texts.push_back(noted.sources[i].c_str());
+    noted.prepare(static_cast<int>(texts.size()), texts.data(), noted.display.data() + from);
+}
+
+void ConvertFormulasAhead(const std::vector<std::string>& paragraphs)
+{
+    if (!MathAsMathML()) return;
+    using ConvertAheadFn = int (*)(int, const char* const*, const int*);
+    auto convertAhead = reinterpret_cast<ConvertAheadFn>(lwp::GetProcByName(Services().converter, "ConvertAhead"));
+    // The formulas noted as the paragraphs came in, unless these are others.
+    NotedFormulas noted = std::move(Noted());
+    Noted() = NotedFormulas{};
+    if (!convertAhead) return;
+    if (noted.paragraphs != paragraphs.size()) {
+        noted = NotedFormulas{};
+        for (const std::string& paragraph : paragraphs) AheadFormulasOf(paragraph, noted.sources, noted.display);
+    }
+    std::vector<const char*> texts;
+    for (const std::string& source : noted.sources) texts.push_back(source.c_str());
+    if (!texts.empty()) convertAhead(static_cast<int>(texts.size()), texts.data(), noted.display.data());
 }
 
 namespace {
@@ -247,6 +293,7 @@ void SetMathServices(MathServices services)
 {
     Services() = std::move(services);
     Batch() = FormulaBatch{};
+    Noted() = NotedFormulas{};
 }
 MathServices& CurrentMathServices() { return Services(); }
 void ResetPictureNumber() { PictureNumber() = 0; }
@@ -256,8 +303,10 @@ void DefineDocumentMacros(std::string_view preamble, const std::string& document
 {
     Services().macros = filtercore::DocumentMacros::ForDocument(preamble, documentFolder);
     Services().installed.Reset(std::string(preamble), classLine, documentFolder);
-    // Formulas converted before now were read without these commands.
+    // Formulas converted or noted before now were read without these
+    // commands.
     Batch() = FormulaBatch{};
+    Noted() = NotedFormulas{};
 }
 
 void AddDocumentMacros(std::string_view definitions)

@@ -168,6 +168,11 @@ void ExpandDocumentMacrosInText(std::string& paragraph);
 // nothing without MathML or a converter that cannot.
 void ConvertFormulasAhead(const std::vector<std::string>& paragraphs);
 
+// Notes the formulas of a paragraph handed to the writer, for
+// ConvertFormulasAhead, and tells the converter of them: one the document
+// needs starts while the rest of the document comes in.
+void NoteParagraphFormulas(const std::string& paragraph);
+
 // Converter line callback: lines below code 1000 are MathML. Answers 1.
 int MathMLLine(int code, const char* text);
 

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -60,6 +61,15 @@ char KindLetter(int kind)
 
 // The reply code that ends one formula's replies to a store query.
 constexpr int kEntryEnd = 2000;
+
+// A job with at least this many formulas that need a process for each
+// process in use is long enough to keep one more busy (a fresh process
+// converts a formula in about a millisecond and starts in about fifty).
+constexpr size_t kGrowPerProcess = 64;
+
+// The processes worth starting for `formulas` formulas: one for each
+// kGrowPerProcess begun, at least one, at most MostProcesses.
+size_t WantedProcesses(size_t formulas);
 
 struct Converter {
     pid_t pid = -1;
@@ -298,13 +308,50 @@ struct Launch {
     }
 };
 
+// A snapshot is code the converter runs: it is used only when nobody but
+// the user (or the system) can have written it, that is when the file and
+// its folder belong to the user or to root and neither group nor others
+// may write them.
+bool WrittenOnlyByUserOrSystem(const std::string& path, bool folder)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return false;
+    return (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 std::string SnapshotBeside(const std::string& script)
 {
     if (const char* s = std::getenv("LW_MLBRIDGE_SNAPSHOT"); s && std::strcmp(s, "0") == 0) return {};
     const size_t slash = script.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : script.substr(0, slash == 0 ? 1 : slash);
     const std::string blob = (slash == std::string::npos ? std::string() : script.substr(0, slash + 1)) + "mlbridge.blob";
-    return FileExists(blob) ? blob : std::string();
+    if (!WrittenOnlyByUserOrSystem(blob, false) || !WrittenOnlyByUserOrSystem(folder, true)) return {};
+    return blob;
 }
+
+// The environment a converter process starts with: the caller's, less
+// NODE_EXTRA_CA_CERTS. Node reads and parses that whole certificate bundle
+// at every start (about two thirds of an empty process's start), and the
+// converter opens no connection that could use it.
+class ConverterEnvironment {
+public:
+    ConverterEnvironment()
+    {
+        static constexpr std::string_view kDropped[] = {"NODE_EXTRA_CA_CERTS="};
+        for (char** e = environ; e && *e; ++e) {
+            const std::string_view entry(*e);
+            bool keep = true;
+            for (std::string_view dropped : kDropped) keep = keep && entry.substr(0, dropped.size()) != dropped;
+            if (keep) entries_.push_back(*e);
+        }
+        entries_.push_back(nullptr);
+    }
+    char* const* Entries() { return entries_.data(); }
+
+private:
+    std::vector<char*> entries_;
+};
 
 bool Start(const Launch& launch, Converter& converter)
 {
@@ -326,7 +373,8 @@ bool Start(const Launch& launch, Converter& converter)
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, node, &actions, nullptr, argv.data(), environ);
+    ConverterEnvironment environment;
+    int rc = ::posix_spawnp(&pid, node, &actions, nullptr, argv.data(), environment.Entries());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
@@ -458,46 +506,75 @@ struct Starting {
     bool fromSnapshot = false;
 };
 
+// The servers this process started, until they end: they are its
+// children, reaped once they have ended (they outlive a run, and may end
+// while the caller still runs).
+std::vector<pid_t>& ServersStarted()
+{
+    static std::vector<pid_t> started;
+    return started;
+}
+
+void ReapEndedServers()
+{
+    auto& started = ServersStarted();
+    started.erase(std::remove_if(started.begin(), started.end(),
+                                 [](pid_t pid) {
+                                     int status = 0;
+                                     const pid_t r = ::waitpid(pid, &status, WNOHANG);
+                                     return r == pid || (r < 0 && errno == ECHILD);
+                                 }),
+                  started.end());
+}
+
 // Starts a server for `path`, detached from the caller (its own session,
 // no terminal, no descriptor of the caller's but the one it reports on).
-// The pipe it reports on, -1 when it could not be started.
+// The pipe it reports on, -1 when it could not be started. Spawned, not
+// forked: a fork copies the caller's page tables, about ten milliseconds
+// for an editor of some size, for each server.
 int StartServer(const std::string& program, const Launch& launch, const std::string& path)
 {
+    ReapEndedServers();
     const std::string idle = std::to_string(IdleSeconds());
-    int ready[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
+    // The end it writes on becomes its descriptor 3: kept above 3 here, so
+    // that the spawn's dup2 makes a copy without the close-on-exec flag.
+    const int ready = pipeEnds[0];
+    const int writeEnd = ::fcntl(pipeEnds[1], F_DUPFD_CLOEXEC, 10);
+    ::close(pipeEnds[1]);
+    if (writeEnd < 0) {
+        ::close(ready);
+        return -1;
+    }
     std::vector<std::string> arguments = launch.Arguments();
     arguments.insert(arguments.end(), {"--serve", path, idle});
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    // Only calls that are safe between fork and exec in a process with
-    // threads.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setsid();
-        if (::fork() != 0) ::_exit(0);
-        const int none = ::open("/dev/null", O_RDWR);
-        if (none >= 0) {
-            ::dup2(none, 0);
-            ::dup2(none, 1);
-            ::dup2(none, 2);
-        }
-        if (ready[1] == 3) ::fcntl(3, F_SETFD, 0);
-        else ::dup2(ready[1], 3);
-        ::close_range(4, ~0u, 0);
-        if (::chdir("/") != 0) ::_exit(126);
-        ::execve(program.c_str(), argv.data(), environ);
-        ::_exit(127);
-    }
-    ::close(ready[1]);
-    if (child < 0) {
-        ::close(ready[0]);
+    ConverterEnvironment environment;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+    posix_spawn_file_actions_addchdir_np(&actions, "/");
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environment.Entries());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(writeEnd);
+    if (rc != 0) {
+        ::close(ready);
         return -1;
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-    return ready[0];
+    ServersStarted().push_back(pid);
+    return ready;
 }
 
 // What a starting server said within `waitMs`: 1 it listens, 0 nothing
@@ -687,6 +764,13 @@ struct Pool {
     // No server was up when the run began: they start at the first request
     // that needs a process.
     bool deferred = false;
+    // Formulas met so far that need a process (PrepareConverter,
+    // ConvertAhead): the run starts as many as they keep busy.
+    size_t needed = 0;
+    // PrepareConverter has met a formula that defines a command: from it
+    // on every formula needs a process.
+    bool neededAll = false;
+    std::unordered_set<std::string> neededKeys;
     std::string prefix;
     bool plainPrefix = false;
     bool smallFormulas = false;
@@ -744,6 +828,9 @@ struct Pool {
         plainPrefix = smallFormulas = deferred = false;
         servers = false;
         slots = 0;
+        needed = 0;
+        neededAll = false;
+        neededKeys.clear();
     }
 
     // The servers still starting serve later runs, not this one.
@@ -834,16 +921,7 @@ struct Pool {
     // sent the same. False when there is no converter at all.
     bool WaitFirst()
     {
-        if (deferred && !program.empty()) {
-            const std::string folder = SocketFolder();
-            for (size_t w = 0; w < slots && !folder.empty(); ++w) {
-                const std::string path = SocketPath(folder, nodeName, launch, w);
-                if (path.empty()) continue;
-                Starting server{path, StartServer(program, launch, path), !launch.snapshot.empty()};
-                if (server.ready >= 0) starting.push_back(server);
-            }
-        }
-        deferred = false;
+        StartSlots(WantedProcesses(needed));
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
         while (workers.empty() && !starting.empty()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
@@ -860,7 +938,7 @@ struct Pool {
         for (const Launch* how : {&first, &plain}) {
             if (how == &plain && first.snapshot.empty()) break;
             bool ok = true;
-            for (size_t w = 0; ok && w < slots; ++w) {
+            for (size_t w = 0; ok && w < std::max<size_t>(slots, 1); ++w) {
                 auto worker = std::make_unique<Converter>();
                 ok = Start(*how, *worker);
                 for (size_t r = 0; ok && r < replay.size(); ++r) ok = worker->Request(replay[r].first, replay[r].second, nullptr);
@@ -873,6 +951,23 @@ struct Pool {
             workers.clear();
         }
         return false;
+    }
+
+    // A run that has started no server yet (or fewer than `target`)
+    // starts servers for the slots up to `target`, at least one, and
+    // waits for none of them: they join as they come up.
+    void StartSlots(size_t target)
+    {
+        if (!deferred && starting.empty()) return;
+        deferred = false;
+        if (!servers || program.empty()) return;
+        const std::string folder = SocketFolder();
+        for (target = std::max<size_t>(target, 1); slots < target && !folder.empty(); ++slots) {
+            const std::string path = SocketPath(folder, nodeName, launch, slots);
+            if (path.empty()) continue;
+            Starting server{path, StartServer(program, launch, path), !launch.snapshot.empty()};
+            if (server.ready >= 0) starting.push_back(server);
+        }
     }
 
     bool Busy()
@@ -1051,6 +1146,28 @@ bool Small(char kind, const char* tex, Replies& replies)
     return true;
 }
 
+// Counts the formulas among these that need a process, each distinct one
+// once over the run (Pool::neededKeys): those with labels, those the small
+// converter does not take, and every one from a formula that defines a
+// command on (`defined` tells whether one before them did, and is set when
+// one of them does). `beforeDefinition`, when given, tells whether one
+// before the first definition needs a process.
+size_t NeedingProcess(int count, const char* const* texts, const int* display, bool& defined, bool* beforeDefinition)
+{
+    size_t needed = 0;
+    for (int i = 0; i < count; ++i) {
+        const char* tex = texts[i] ? texts[i] : "";
+        const char kind = display && display[i] ? 'D' : 'I';
+        const Effect effect = EffectOf(tex);
+        defined = defined || effect == Effect::kShared || effect == Effect::kHidden;
+        Replies small;
+        if (!defined && effect == Effect::kNone && Small(kind, tex, small)) continue;
+        if (!defined && beforeDefinition) *beforeDefinition = true;
+        if (g_pool.neededKeys.insert(Key(kind, tex)).second) ++needed;
+    }
+    return needed;
+}
+
 int Convert(char kind, const char* tex, MathMLReplyFn reply)
 {
     if (!tex) return 1;
@@ -1127,6 +1244,11 @@ size_t MostProcesses()
 // (Pool::Grow).
 size_t ProcessCount() { return std::min<size_t>(3, MostProcesses()); }
 
+size_t WantedProcesses(size_t formulas)
+{
+    return std::clamp<size_t>((formulas + kGrowPerProcess - 1) / kGrowPerProcess, 1, MostProcesses());
+}
+
 }  // namespace
 
 extern "C" int Initialize(const char* folder, const char* prefix, const char* const* options)
@@ -1199,6 +1321,9 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
         if (g_pool.Pending()) {
             g_pool.replay.emplace_back('O', body);
             g_pool.servers = true;
+            // With no server up, as many start as the formulas that need
+            // one will keep busy (PrepareConverter, ConvertAhead).
+            if (g_pool.deferred) g_pool.slots = 0;
             return 0;
         }
         if (g_pool.AskEach('O', body)) {
@@ -1438,6 +1563,16 @@ extern "C" int ConvertMany(int count, const char* const* texts, const int* displ
 // Initialize (a formula sent to every process counts once for each).
 extern "C" long RequestsSent() { return g_requests.load(); }
 
+extern "C" int PrepareConverter(int count, const char* const* texts, const int* display)
+{
+    // Only while no process is up yet, and until the formulas met would
+    // keep every process busy.
+    if (!g_pool.Pending() || !texts || count <= 0 || g_pool.needed >= kGrowPerProcess * MostProcesses()) return 0;
+    g_pool.needed += NeedingProcess(count, texts, display, g_pool.neededAll, nullptr);
+    if (g_pool.needed > 0) g_pool.StartSlots(WantedProcesses(g_pool.needed));
+    return 0;
+}
+
 namespace {
 
 // Formulas handed over ahead, taken in parts by the processes' threads.
@@ -1544,25 +1679,18 @@ void JoinAhead(AheadJob& job)
 
 }  // namespace
 
-// A job handed over ahead with at least this many formulas for each process
-// in use is long enough to keep more processes busy.
-constexpr size_t kGrowPerProcess = 64;
-
 extern "C" int ConvertAhead(int count, const char* const* texts, const int* display)
 {
     // While the work handed over last is running the caller goes on: these
     // formulas come again with its next hand, or are asked for in their turn.
     if (!g_pool.ahead.empty() && g_pool.Busy()) return 0;
     if (g_pool.Pending() && texts) {
-        // No process is waited for while every formula handed over is small.
-        bool needed = false;
-        for (int i = 0; i < count && !needed; ++i) {
-            const char* tex = texts[i] ? texts[i] : "";
-            const Effect effect = EffectOf(tex);
-            if (effect == Effect::kShared || effect == Effect::kHidden) break;
-            Replies small;
-            needed = effect == Effect::kLabels || !Small(display && display[i] ? 'D' : 'I', tex, small);
-        }
+        // As many processes start as the formulas that need one keep busy;
+        // none is waited for while every formula before the first
+        // definition is small.
+        bool defined = false, needed = false;
+        g_pool.needed += NeedingProcess(count, texts, display, defined, &needed);
+        if (g_pool.needed > 0) g_pool.StartSlots(WantedProcesses(g_pool.needed));
         if (!needed) return 0;
     }
     g_pool.Settle();
@@ -1598,11 +1726,12 @@ extern "C" int ConvertAhead(int count, const char* const* texts, const int* disp
     const size_t labelCount = labels.size() - labelFrom;
     // A long job gets more processes: those up already join before the
     // stores are asked (they keep what they converted in earlier runs);
-    // others are started only for what no store holds.
+    // others are started only for what no store holds, as many as it
+    // keeps busy.
     if (keys.size() >= kGrowPerProcess * g_pool.Active()) g_pool.Grow(MostProcesses(), false);
     g_pool.AskStores(keys);
     if (keys.empty() && labelCount == 0) return 0;
-    if (keys.size() >= kGrowPerProcess * g_pool.Active()) g_pool.Grow(MostProcesses(), true);
+    if (keys.size() >= kGrowPerProcess * g_pool.Active()) g_pool.Grow(WantedProcesses(keys.size()), true);
     // The formulas go out from the front of the document in small parts, to
     // whichever process is free: the first one takes the formulas with
     // labels first. Servers still starting join as they come up (after being

@@ -54,6 +54,16 @@ int ConvertMany(int count, const char* const* texts, const int* display, MathMLI
 // the whole list again later. 0 when the converter runs.
 int ConvertAhead(int count, const char* const* texts, const int* display);
 
+// Tells the converter of formulas the caller will ask for later (as it
+// reads the document): when some of them need a converter process (they
+// are not small, or a definition came before them) and none is up, the
+// processes start now, as many as the formulas met so far keep busy, and
+// the caller goes on without waiting; the first request that needs one
+// waits only for what is left of its start. A run of small formulas starts
+// nothing. 0 always (a process that cannot start fails the first request
+// that needs it).
+int PrepareConverter(int count, const char* const* texts, const int* display);
+
 // Switches on, for the formulas that follow, the converter's packages that
 // match the LaTeX packages named (comma-separated); the others are ignored.
 // 0 when the converter answered.

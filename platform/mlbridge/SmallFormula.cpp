@@ -175,6 +175,9 @@ struct Item {
     bool space = false;
     bool limits = false;
     bool relation = false;
+    // A large operator, with or without its scripts: under an accent
+    // MathJax marks its limits as not movable.
+    bool large = false;
 };
 
 class Parser {
@@ -224,7 +227,7 @@ private:
     {
         for (;;) {
             SkipBlanks();
-            if (i_ >= s_.size() || s_[i_] == '}') return true;
+            if (i_ >= s_.size() || s_[i_] == '}' || (fences_ > 0 && AtRight())) return true;
             Item item;
             if (!Base(item) || !Scripts(item)) return false;
             if (item.relation && !items.empty() && items.back().relation) return false;
@@ -355,6 +358,7 @@ private:
                 if (name != op.name) continue;
                 item.xml = Element("mo", "", op.text);
                 item.limits = op.limits;
+                item.large = true;
                 return true;
             }
             for (const Spacing& space : kSpacings) {
@@ -387,6 +391,67 @@ private:
                 item.xml = Element("msqrt", "", Joined(items));
                 return true;
             }
+            static const struct {
+                const char* name;
+                const char* variant;
+            } kFonts[] = {{"mathrm", "normal"},  {"mathbf", "bold"},   {"mathbb", "double-struck"},
+                          {"mathcal", "script"}, {"mathit", "italic"}, {"mathfrak", "fraktur"}};
+            for (const auto& font : kFonts) {
+                // One letter in a font of its own, as MathJax sets it: a
+                // group of one letter in that variant.
+                if (name != font.name) continue;
+                if (i_ + 2 >= s_.size() || s_[i_] != '{' || !IsLetter(s_[i_ + 1]) || s_[i_ + 2] != '}') return false;
+                item.xml = Element("mrow", "",
+                                   Element("mi", " mathvariant=\"" + std::string(font.variant) + "\"", std::string(1, s_[i_ + 1])));
+                i_ += 3;
+                return true;
+            }
+            static const struct {
+                const char* name;
+                const char* attributes;
+                const char* text;
+            } kAccents[] = {
+                {"hat", " stretchy=\"false\"", "^"},
+                {"vec", " stretchy=\"false\"", "&#x2192;"},
+                {"tilde", " stretchy=\"false\"", "~"},
+                {"bar", " stretchy=\"false\"", "&#xAF;"},
+                {"check", " stretchy=\"false\"", "&#x2C7;"},
+                {"dot", "", "&#x2D9;"},
+                {"ddot", "", "&#xA8;"},
+                {"breve", "", "&#x2D8;"},
+                {"acute", "", "&#xB4;"},
+                {"grave", "", "`"},
+            };
+            for (const auto& accent : kAccents) {
+                if (name != accent.name) continue;
+                std::string base;
+                if (!AccentBase(base)) return false;
+                item.xml = Element("mrow", "", Element("mover", "", base + Element("mo", accent.attributes, accent.text)));
+                return true;
+            }
+            if (name == "overline" || name == "underline") {
+                // A line over or under: MathJax writes no row around it.
+                std::string base;
+                if (!AccentBase(base)) return false;
+                item.xml = Element(name == "overline" ? "mover" : "munder", "", base + Element("mo", " accent=\"true\"", "&#x2015;"));
+                return true;
+            }
+            if (name == "left") {
+                // A pair of fences around a row: MathJax's row with the two
+                // delimiters as plain operators.
+                std::string open, close;
+                if (!Fence(open)) return false;
+                std::vector<Item> items;
+                ++fences_;
+                const bool ok = List(items);
+                --fences_;
+                if (!ok || !AtRight()) return false;
+                ++i_;
+                Command();
+                if (!Fence(close)) return false;
+                item.xml = Element("mrow", "", open + Joined(items) + close);
+                return true;
+            }
             return false;
         }
         if (!Sign(c, item)) return false;
@@ -417,6 +482,64 @@ private:
             return true;
         }
         return false;
+    }
+
+    // The text is at \right (not a longer control word).
+    bool AtRight() const { return s_.substr(i_, 6) == "\\right" && (i_ + 6 >= s_.size() || !IsLetter(s_[i_ + 6])); }
+
+    // A delimiter after \left or \right: its operator element. Only those
+    // MathJax writes as a plain operator (the double bar with its symmetry).
+    bool Fence(std::string& out)
+    {
+        SkipBlanks();
+        const char c = Peek();
+        if (c == '(' || c == ')' || c == '[' || c == ']' || c == '|') {
+            ++i_;
+            out = Element("mo", "", std::string(1, c));
+            return true;
+        }
+        if (c != '\\') return false;
+        ++i_;
+        const std::string_view name = Command();
+        static const struct {
+            const char* name;
+            const char* attributes;
+            const char* text;
+        } kFences[] = {
+            {"{", "", "{"},
+            {"}", "", "}"},
+            {"lvert", "", "|"},
+            {"rvert", "", "|"},
+            {"langle", "", "&#x27E8;"},
+            {"rangle", "", "&#x27E9;"},
+            {"lVert", " symmetric=\"true\"", "&#x2016;"},
+            {"rVert", " symmetric=\"true\"", "&#x2016;"},
+        };
+        for (const auto& fence : kFences) {
+            if (name != fence.name) continue;
+            out = Element("mo", fence.attributes, fence.text);
+            return true;
+        }
+        return false;
+    }
+
+    // What an accent goes over: a single argument, or a group's one element
+    // alone, a longer group as a row (an empty one is refused).
+    bool AccentBase(std::string& out)
+    {
+        SkipBlanks();
+        if (Peek() != '{') {
+            Item single;
+            if (!SingleArgument(single)) return false;
+            out = single.xml;
+            return true;
+        }
+        std::vector<Item> items;
+        if (!Group(items) || items.empty()) return false;
+        for (const Item& item : items)
+            if (item.large) return false;
+        out = items.size() == 1 ? items[0].xml : Element("mrow", "", Joined(items));
+        return true;
     }
 
     // A numerator or denominator: a group's one element stands alone, an
@@ -508,6 +631,8 @@ private:
     const std::string& prefix_;
     size_t i_ = 0;
     int depth_ = 0;
+    // The \left pairs open around the text read: \right ends their rows.
+    int fences_ = 0;
 };
 
 bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }

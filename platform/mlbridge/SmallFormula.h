@@ -8,7 +8,12 @@
 // a sign + or -, a symbol command or a braced group; primes; braced groups;
 // Greek letters and a table of common symbol commands; \frac and \sqrt of
 // such arguments; the large operators sum, prod, int and their kin;
-// the spacing commands \, \: \; \! \quad \qquad and "\ ". Anything else
+// the spacing commands \, \: \; \! \quad \qquad and "\ "; one letter in
+// \mathrm, \mathbf, \mathbb, \mathcal, \mathit or \mathfrak; the accents
+// \hat \vec \tilde \bar \check \dot \ddot \breve \acute \grave, \overline
+// and \underline; \left
+// and \right with parentheses, brackets, braces, bars, double bars and
+// angle brackets. Anything else
 // (another command, a character beyond ASCII, a line break, a comment, a
 // double script, an unbalanced brace...) is refused, and the formula goes
 // to MathJax as before.

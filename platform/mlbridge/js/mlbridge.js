@@ -813,6 +813,26 @@ function main() {
 }
 
 if (building) {
+  // A fresh process compiles each function of MathJax the first time a
+  // formula runs it, a few milliseconds for each of a page's first
+  // formulas: formulas of the common kinds are converted once now, in a
+  // session thrown away, so the snapshot holds that code compiled. Every
+  // caller still gets a document of its own.
+  {
+    const warm = new Session();
+    const formulas = ['x_{1}^2 + \\frac{a}{b} - \\sqrt{y}', '\\int_0^1 f(t)\\,\\mathrm{d}t = \\sum_{k=1}^{n} k^2',
+      '\\left(\\frac{\\partial u}{\\partial t}\\right) \\le \\left\\lVert \\hat{\\mathbf{r}} \\right\\rVert',
+      '\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix} \\vec{v} = \\mathbb{R}^{n} \\overline{z} \\tilde{w}',
+      '\\text{if } \\alpha \\in \\mathcal{A}, \\operatorname{tr} A \\to \\infty',
+      '\\begin{aligned} a &= b \\\\ c &\\ne d \\end{aligned}'];
+    for (const packages of [[], ['physics']]) {
+      warm.useDocument(packages);
+      for (const formula of formulas) {
+        warm.answer(formula, false);
+        warm.answer(formula, true);
+      }
+    }
+  }
   // The first caller's document is made now, into the snapshot.
   prepareSpare();
   require('v8').startupSnapshot.setDeserializeMainFunction(() => {

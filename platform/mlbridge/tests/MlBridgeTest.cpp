@@ -31,6 +31,7 @@ using ConvertManyFn = int (*)(int, const char* const*, const int*, IndexedReplyF
 using UsePackagesFn = int (*)(const char*);
 using ConvertAheadFn = int (*)(int, const char* const*, const int*);
 using RequestsSentFn = long (*)();
+using PrepareFn = int (*)(int, const char* const*, const int*);
 
 std::string g_reply;
 std::vector<std::string> g_many;
@@ -51,7 +52,7 @@ int CollectIndexed(int index, int code, const char* text)
 bool IsDisplay(const std::string& tex) { return tex.rfind("\\begin", 0) == 0 || tex.rfind("\\EQN", 0) == 0; }
 
 // Formulas that must reach the converter processes hold a command the
-// library does not convert itself (\mathrm): it answers small formulas
+// library does not convert itself (\mathsf): it answers small formulas
 // alone (SmallFormula.h).
 
 class MlBridge : public ::testing::Test {
@@ -69,7 +70,8 @@ protected:
         packages_ = reinterpret_cast<UsePackagesFn>(lwp::GetProcByName(library_, "UsePackages"));
         ahead_ = reinterpret_cast<ConvertAheadFn>(lwp::GetProcByName(library_, "ConvertAhead"));
         sent_ = reinterpret_cast<RequestsSentFn>(lwp::GetProcByName(library_, "RequestsSent"));
-        ASSERT_TRUE(init_ && inline_ && many_ && packages_ && ahead_ && sent_);
+        prepare_ = reinterpret_cast<PrepareFn>(lwp::GetProcByName(library_, "PrepareConverter"));
+        ASSERT_TRUE(init_ && inline_ && many_ && packages_ && ahead_ && sent_ && prepare_);
     }
     void TearDown() override
     {
@@ -154,6 +156,16 @@ protected:
         return all;
     }
 
+    // A run with formulas enough to keep `count` processes busy (64 each)
+    // starts as many servers; the run is over when this returns.
+    void StartServers(int count)
+    {
+        std::vector<std::string> formulas;
+        for (int i = 0; i <= 64 * (count - 1); ++i) formulas.push_back("$\\mathsf{s}_{" + std::to_string(i) + "}$");
+        EXPECT_EQ(Ahead(formulas), 0);
+        EXPECT_EQ(Many(formulas, formulas.size()).size(), formulas.size());
+    }
+
     // A runtime folder of the test's own, so the converter servers it finds
     // are the ones it started; they end a few seconds after the test.
     std::string OwnRuntimeFolder()
@@ -179,6 +191,7 @@ protected:
     UsePackagesFn packages_ = nullptr;
     ConvertAheadFn ahead_ = nullptr;
     RequestsSentFn sent_ = nullptr;
+    PrepareFn prepare_ = nullptr;
 };
 
 // Repeats, definitions used before and after they are made and remade,
@@ -289,10 +302,10 @@ TEST_F(MlBridge, OnlyDefinitionsGoToEveryProcess)
 {
     std::vector<std::string> formulas;
     for (int i = 0; i < 30; ++i) {
-        formulas.push_back("$\\mathrm{x}_{" + std::to_string(i) + "}$");
+        formulas.push_back("$\\mathsf{x}_{" + std::to_string(i) + "}$");
         if (i % 10 == 5) formulas.push_back("\\begin{align}a_{" + std::to_string(i) + "}\\label{e" + std::to_string(i) + "}\\end{align}");
     }
-    formulas.push_back("$\\mathrm{x}_{3}$");  // a repeat
+    formulas.push_back("$\\mathsf{x}_{3}$");  // a repeat
     // Child processes: all three run from the start (servers may join later).
     setenv("LW_MLBRIDGE_SERVER", "0", 1);
     ASSERT_EQ(Start("3", ""), 0);
@@ -461,6 +474,8 @@ TEST_F(MlBridge, ServersOutliveTheRunAndKeepRunsApart)
 {
     const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
     ASSERT_EQ(Start("2", ""), 0);
+    StartServers(2);
+    ASSERT_EQ(Start("2", ""), 0);
     EXPECT_NE(One("$\\newcommand{\\lwfoo}{y}$").find("0:"), std::string::npos);
     EXPECT_NE(One("$\\lwfoo$").find("<mml:mi>y</mml:mi>"), std::string::npos) << g_reply;
     // The run went on with the first server up; the second comes up meanwhile.
@@ -481,7 +496,7 @@ TEST_F(MlBridge, ServersOutliveTheRunAndKeepRunsApart)
     EXPECT_EQ(after.st_ino, before.st_ino) << "a second server was started";
     const std::string again = One("$\\lwfoo$");
     EXPECT_NE(again.find("1000:"), std::string::npos) << again;
-    EXPECT_EQ(One("$\\mathrm{x}$").find("mml:"), std::string::npos) << "the first run's prefix reached the second";
+    EXPECT_EQ(One("$\\mathsf{x}$").find("mml:"), std::string::npos) << "the first run's prefix reached the second";
 }
 
 // A server keeps what it answered for the runs after: a formula converted
@@ -492,11 +507,11 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
 {
     const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
     ASSERT_EQ(Start("2", ""), 0);
-    // The first formula that needs MathJax starts the servers.
-    One("$\\mathrm{w}$");
+    // A run with formulas enough for two starts two servers.
+    StartServers(2);
     ASSERT_EQ(SocketsWhen(folder, 2).size(), 2u);
-    std::vector<std::string> formulas = {"$\\lwq$", "$\\abs{x}$", "$\\mathrm{x}$", "\\begin{equation}z_{0}\\end{equation}"};
-    for (int i = 0; i < 20; ++i) formulas.push_back("$\\mathrm{y}_{" + std::to_string(i) + "} + \\frac{" + std::to_string(i) + "}{2}$");
+    std::vector<std::string> formulas = {"$\\lwq$", "$\\abs{x}$", "$\\mathsf{x}$", "\\begin{equation}z_{0}\\end{equation}"};
+    for (int i = 0; i < 20; ++i) formulas.push_back("$\\mathsf{y}_{" + std::to_string(i) + "} + \\frac{" + std::to_string(i) + "}{2}$");
     const auto run = [&](const std::vector<std::string>& texs) {
         EXPECT_EQ(Ahead(texs), 0);
         return Many(texs, texs.size());
@@ -519,7 +534,7 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
     // Packages of the document's own.
     ASSERT_EQ(Start("2", ""), 0);
     ASSERT_EQ(packages_("physics"), 0);
-    const std::vector<std::string> physics = run({"$\\abs{x}$", "$\\mathrm{x}$"});
+    const std::vector<std::string> physics = run({"$\\abs{x}$", "$\\mathsf{x}$"});
     EXPECT_EQ(sent_(), 2);
     EXPECT_EQ(physics[0].find("1000:"), std::string::npos) << physics[0];
     EXPECT_EQ(physics[1], first[2]);
@@ -534,7 +549,7 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
 
     // Another set-up.
     ASSERT_EQ(Start("2", "html"), 0);
-    EXPECT_EQ(run({"$\\mathrm{x}$"}), std::vector<std::string>{"0:<mrow><mi mathvariant=\"normal\">x</mi></mrow>|"});
+    EXPECT_EQ(run({"$\\mathsf{x}$"}), std::vector<std::string>{"0:<mrow><mi mathvariant=\"sans-serif\">x</mi></mrow>|"});
     EXPECT_EQ(sent_(), 1);
 }
 
@@ -546,16 +561,16 @@ TEST_F(MlBridge, ALongJobGetsMoreProcesses)
 {
     const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
     ASSERT_EQ(Start("5", ""), 0);
-    One("$\\mathrm{w}$");
+    StartServers(3);
     ASSERT_EQ(SocketsWhen(folder, 3).size(), 3u);
     ASSERT_EQ(Start("5", ""), 0);
-    const std::vector<std::string> few = {"$\\mathrm{a}_{1}$", "$\\mathrm{a}_{2}$"};
+    const std::vector<std::string> few = {"$\\mathsf{a}_{1}$", "$\\mathsf{a}_{2}$"};
     EXPECT_EQ(Ahead(few), 0);
     EXPECT_EQ(Many(few, few.size()), Alone(few));
     EXPECT_EQ(Sockets(folder).size(), 3u) << "a short job started more processes";
     std::vector<std::string> formulas;
     for (int i = 0; i < 3 * 64 + 100; ++i)
-        formulas.push_back("$\\mathrm{b}_{" + std::to_string(i) + "} + \\sqrt{" + std::to_string(i) + "}$");
+        formulas.push_back("$\\mathsf{b}_{" + std::to_string(i) + "} + \\sqrt{" + std::to_string(i) + "}$");
     EXPECT_EQ(Ahead(formulas), 0);
     EXPECT_EQ(Many(formulas, formulas.size()), Alone(formulas));
     EXPECT_EQ(sent_(), static_cast<long>(few.size() + formulas.size()));
@@ -563,7 +578,7 @@ TEST_F(MlBridge, ALongJobGetsMoreProcesses)
     // The next long job is shared by all five; the one after it, the same
     // again, is taken whole from their stores.
     std::vector<std::string> again;
-    for (int i = 0; i < 3 * 64 + 8; ++i) again.push_back("$\\mathrm{c}_{" + std::to_string(i) + "}$");
+    for (int i = 0; i < 3 * 64 + 8; ++i) again.push_back("$\\mathsf{c}_{" + std::to_string(i) + "}$");
     ASSERT_EQ(Start("5", ""), 0);
     EXPECT_EQ(Ahead(again), 0);
     const std::vector<std::string> shared = Many(again, again.size());
@@ -582,7 +597,7 @@ TEST_F(MlBridge, AnOpenSocketFolderIsNotUsed)
     std::filesystem::create_directories(folder);
     ::chmod(folder.c_str(), 0777);
     ASSERT_EQ(Start("1", ""), 0);
-    EXPECT_NE(One("$\\mathrm{x}$").find("<mml:mi mathvariant=\"normal\">x</mml:mi>"), std::string::npos) << g_reply;
+    EXPECT_NE(One("$\\mathsf{x}$").find("<mml:mi mathvariant=\"sans-serif\">x</mml:mi>"), std::string::npos) << g_reply;
     EXPECT_TRUE(Sockets(folder).empty());
 }
 
@@ -613,17 +628,17 @@ TEST_F(MlBridge, ADyingProcessFailsTheRest)
                              "});\n";
     setenv("LW_MLBRIDGE_SCRIPT", script.c_str(), 1);
     ASSERT_EQ(Start("3"), 0);
-    const char* texts[] = {"$\\mathrm{a}$", "$\\mathrm{b}$", "$\\mathrm{c}$", "$\\mathrm{d}$"};
+    const char* texts[] = {"$\\mathsf{a}$", "$\\mathsf{b}$", "$\\mathsf{c}$", "$\\mathsf{d}$"};
     const int display[] = {0, 0, 0, 0};
     EXPECT_NE(many_(4, texts, display, &CollectIndexed), 0);
-    EXPECT_NE(inline_("$\\mathrm{a}$", &Collect, 0), 0);
+    EXPECT_NE(inline_("$\\mathsf{a}$", &Collect, 0), 0);
     EXPECT_NE(packages_("physics"), 0);
     // Formulas handed over ahead to processes that die meanwhile fail when
     // they are asked for.
     ASSERT_EQ(Start("3"), 0);
     EXPECT_EQ(ahead_(4, texts, display), 0);
     EXPECT_NE(many_(2, texts, display, &CollectIndexed), 0);
-    EXPECT_NE(inline_("$\\mathrm{d}$", &Collect, 0), 0);
+    EXPECT_NE(inline_("$\\mathsf{d}$", &Collect, 0), 0);
     EXPECT_NE(ahead_(4, texts, display), 0);
     std::filesystem::remove_all(folder);
 }
@@ -666,6 +681,11 @@ TEST_F(MlBridge, ServersUpLaterJoinWithTheDefinitionsMadeBefore)
     setenv("LW_TEST_GATE", gate.c_str(), 1);
     ASSERT_EQ(Start("3", ""), 0);
     std::vector<std::string> formulas = {"$\\newcommand{\\lwsq}[1]{#1^2}$", "$\\lwsq{a}$"};
+    // Handed over first with formulas enough for three processes (after a
+    // definition nothing is converted ahead): three servers start.
+    std::vector<std::string> coming = formulas;
+    for (int i = 0; i < 2 * 64; ++i) coming.push_back("$\\lwsq{z_{" + std::to_string(i) + "}}$");
+    ASSERT_EQ(Ahead(coming), 0);
     std::vector<std::string> answers = Many(formulas, formulas.size());
     EXPECT_EQ(sent_(), 2) << "more than one process served before the others were up";
 
@@ -691,6 +711,7 @@ TEST_F(MlBridge, ServersUpLaterJoinWithTheDefinitionsMadeBefore)
     setenv("LW_MLBRIDGE_SCRIPT", second.c_str(), 1);
     ASSERT_EQ(Start("3", ""), 0);
     formulas = {"$\\newcommand{\\lwsq}[1]{#1^2}$", "$\\lwsq{a}$"};
+    ASSERT_EQ(Ahead(coming), 0);
     answers = Many(formulas, formulas.size());
     ASSERT_EQ(sent_(), 2) << "more than one process served before the others were up";
     for (int i = 0; i < 1000; ++i) later.push_back("$\\lwsq{y_{" + std::to_string(i) + "}} + \\frac{" + std::to_string(i) + "}{b}$");
@@ -728,10 +749,86 @@ TEST_F(MlBridge, AStaleOrBrokenSnapshotFallsBackToThePlainStart)
             SCOPED_TRACE(std::string(cut ? "cut short, " : "stale, ") + (server[0] == '1' ? "server" : "child process"));
             setenv("LW_MLBRIDGE_SERVER", server, 1);
             ASSERT_EQ(Start("2", ""), 0);
-            EXPECT_EQ(One("$\\mathrm{x}^2$"),
-                      "0:<mml:msup><mml:mrow><mml:mi mathvariant=\"normal\">x</mml:mi></mml:mrow><mml:mn>2</mml:mn></mml:msup>|");
+            EXPECT_EQ(One("$\\mathsf{x}^2$"),
+                      "0:<mml:msup><mml:mrow><mml:mi mathvariant=\"sans-serif\">x</mml:mi></mml:mrow><mml:mn>2</mml:mn></mml:msup>|");
         }
     }
+    std::filesystem::remove_all(std::filesystem::path(script).parent_path());
+}
+
+// A snapshot is code the converter runs: one that someone other than the
+// user (or root) could have written, the file or its folder writable by
+// group or others, is never used; the converter starts the plain way and
+// answers. The snapshot here, made for the test, only leaves a mark that it
+// ran and ends.
+TEST_F(MlBridge, ASnapshotOthersCanWriteIsNeverUsed)
+{
+    if (std::system("node -e \"process.exit(require('v8').startupSnapshot ? 0 : 1)\"") != 0)
+        GTEST_SKIP() << "this Node.js makes no start-up snapshots";
+    OwnRuntimeFolder();
+    const std::string script = ScriptCopy(dir_, "mlbridge-foreign", "");
+    ASSERT_FALSE(script.empty());
+    const std::filesystem::path folder = std::filesystem::path(script).parent_path();
+    const std::string marker = (folder / "ran").string();
+    std::ofstream(folder / "mark.js") << "require('v8').startupSnapshot.setDeserializeMainFunction(() => {\n"
+                                         "  require('fs').writeFileSync(process.env.LW_TEST_MARK, 'ran');\n"
+                                         "  process.exit(7);\n"
+                                         "});\n";
+    const std::string make = "cd '" + folder.string() + "' && node --snapshot-blob mlbridge.blob --build-snapshot mark.js";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    setenv("LW_MLBRIDGE_SCRIPT", script.c_str(), 1);
+    setenv("LW_MLBRIDGE_SERVER", "0", 1);
+    setenv("LW_TEST_MARK", marker.c_str(), 1);
+    struct Case {
+        std::filesystem::perms blob;
+        std::filesystem::perms folder;
+        bool used;
+    };
+    using std::filesystem::perms;
+    const perms owner = perms::owner_all;
+    const perms readable = perms::group_read | perms::others_read | perms::group_exec | perms::others_exec;
+    const Case cases[] = {
+        {perms::owner_read | perms::owner_write | perms::group_read | perms::others_read, owner | readable, true},
+        {perms::owner_read | perms::owner_write | perms::group_write, owner | readable, false},
+        {perms::owner_read | perms::owner_write | perms::others_write, owner | readable, false},
+        {perms::owner_read | perms::owner_write, owner | readable | perms::others_write, false},
+        {perms::owner_read | perms::owner_write, owner | readable | perms::group_write, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("blob " + std::to_string(static_cast<int>(c.blob)) + ", folder " + std::to_string(static_cast<int>(c.folder)));
+        std::filesystem::remove(marker);
+        std::filesystem::permissions(folder / "mlbridge.blob", c.blob);
+        std::filesystem::permissions(folder, c.folder);
+        ASSERT_EQ(Start("1", ""), 0);
+        EXPECT_EQ(One("$\\mathsf{x}^2$"),
+                  "0:<mml:msup><mml:mrow><mml:mi mathvariant=\"sans-serif\">x</mml:mi></mml:mrow><mml:mn>2</mml:mn></mml:msup>|");
+        EXPECT_EQ(std::filesystem::exists(marker), c.used);
+    }
+    std::filesystem::permissions(folder, owner | readable);
+    unsetenv("LW_TEST_MARK");
+    std::filesystem::remove_all(folder);
+}
+
+// Node reads and parses the certificate bundle NODE_EXTRA_CA_CERTS names at
+// every start; the converter makes no connection, so its processes start
+// without it (the script copy here refuses to run when it is set).
+TEST_F(MlBridge, ConvertersStartWithoutTheExtraCertificates)
+{
+    OwnRuntimeFolder();
+    const std::string script = ScriptCopy(dir_, "mlbridge-certificates", "if (process.env.NODE_EXTRA_CA_CERTS) process.exit(9);\n");
+    ASSERT_FALSE(script.empty());
+    setenv("LW_MLBRIDGE_SCRIPT", script.c_str(), 1);
+    const char* given = getenv("NODE_EXTRA_CA_CERTS");
+    const std::string saved = given ? given : "";
+    setenv("NODE_EXTRA_CA_CERTS", (std::filesystem::path(script).parent_path() / "none.pem").c_str(), 1);
+    for (const char* server : {"1", "0"}) {
+        SCOPED_TRACE(server[0] == '1' ? "server" : "child process");
+        setenv("LW_MLBRIDGE_SERVER", server, 1);
+        ASSERT_EQ(Start("1", ""), 0);
+        EXPECT_EQ(One("$\\mathsf{y}$"), "0:<mml:mrow><mml:mi mathvariant=\"sans-serif\">y</mml:mi></mml:mrow>|");
+    }
+    if (given) setenv("NODE_EXTRA_CA_CERTS", saved.c_str(), 1);
+    else unsetenv("NODE_EXTRA_CA_CERTS");
     std::filesystem::remove_all(std::filesystem::path(script).parent_path());
 }
 
@@ -885,7 +982,12 @@ private:
                                              "\\partial",
                                              "\\nabla",
                                              "\\ell",
-                                             "\\hbar"};
+                                             "\\hbar",
+                                             "\\mathrm{d}",
+                                             "\\mathbf{F}",
+                                             "\\mathbb{R}",
+                                             "\\mathcal{L}",
+                                             "\\mathfrak{g}"};
         static const char* const kSigns[] = {
             "+",       "-",      "=",    "<",        ">",        ",",        ";",       ":",       "!",          ".",
             "(",       ")",      "[",    "]",        "|",        "/",        "\\in",    "\\le",    "\\ne",       "\\to",
@@ -893,14 +995,21 @@ private:
             "\\equiv", "\\cup"};
         static const char* const kSpaces[] = {"\\,", "\\;", "\\:", "\\!", "\\quad", "\\qquad", "\\ "};
         static const char* const kLarge[] = {"\\sum", "\\prod", "\\int", "\\oint", "\\bigcup", "\\iint", "\\coprod"};
-        const std::size_t kind = Pick(depth > 3 ? 6 : 12);
+        static const char* const kFences[] = {"(",        ")",       "[",        "]",         "|",       "\\{",    "\\}",
+                                              "\\lvert ", "\\rvert", "\\langle", "\\rangle ", "\\lVert", "\\rVert"};
+        const std::size_t kind = Pick(depth > 3 ? 6 : 13);
         if (kind < 3) return std::string(One(kAtoms)) + Scripts(depth, true);
         if (kind < 5) return std::string(One(kSigns)) + (Pick(10) == 0 ? Scripts(depth, true) : "");
         if (kind < 6) return One(kSpaces);
         if (kind < 8) return "{" + List(depth + 1) + "}" + Scripts(depth, true);
         if (kind < 10) return "\\frac" + Part(depth) + Part(depth) + Scripts(depth, true);
         if (kind < 11) return "\\sqrt{" + List(depth + 1) + "}" + Scripts(depth, true);
-        return std::string(One(kLarge)) + Scripts(depth, false);
+        if (kind < 12) return std::string(One(kLarge)) + Scripts(depth, false);
+        if (Pick(2)) return "\\left" + std::string(One(kFences)) + List(depth + 2) + "\\right" + One(kFences) + Scripts(depth, true);
+        static const char* const kAccented[] = {"a", "x", "B", "1", "\\alpha", "\\infty", "{r}", "{\\mathbf{r}}", "{x_1}", "{ab}", "{a+b}"};
+        static const char* const kAccents[] = {"\\hat",  "\\vec",   "\\tilde", "\\bar",   "\\check",    "\\dot",
+                                               "\\ddot", "\\breve", "\\acute", "\\grave", "\\overline", "\\underline"};
+        return std::string(One(kAccents)) + (Pick(2) ? " " : "") + One(kAccented) + Scripts(depth, true);
     }
     std::string List(int depth)
     {
@@ -970,6 +1079,18 @@ TEST(SmallFormula, DeepNestingIsLeftToMathJax)
     }
 }
 
+// What MathJax writes otherwise than the small grammar would is left to it:
+// a null or double-bar delimiter, an accent over a large operator (its
+// limits marked not movable), a letter in \mathrm without braces.
+TEST(SmallFormula, WhatMathJaxWritesOtherwiseIsLeftToIt)
+{
+    std::string mathml;
+    EXPECT_TRUE(mlbridge::SmallFormulaMathML("$\\left(\\hat{x}\\right)\\mathrm{d}t$", false, "", mathml));
+    for (const char* tex : {"$\\left.x\\right|$", "$\\left\\|x\\right\\|$", "$\\hat{\\sum}$", "$\\hat{\\sum_1 x}$", "$\\hat{}$",
+                            "$\\mathrm d$", "$\\mathrm{dx}$", "$\\left(x$", "$x\\right)$", "$\\left(x\\right.$"})
+        EXPECT_FALSE(mlbridge::SmallFormulaMathML(tex, false, "", mathml)) << tex;
+}
+
 // Small formulas never reach a process while nothing can have changed
 // their meaning; they do once the run defines a command (it may be one of
 // theirs) or switches on a package that redefines common commands; the
@@ -1010,6 +1131,48 @@ TEST_F(MlBridge, SmallFormulasGoToMathJaxOnceTheirMeaningMayChange)
     ASSERT_EQ(packages_("amsmath"), 0);
     One("$y$");
     EXPECT_EQ(sent_(), 1);
+}
+
+// Formulas the caller tells of before it asks for them start the servers
+// the run will need, at once and without waiting: none for small formulas,
+// one for a few that need MathJax, more for many. A server started so and
+// never asked anything ends once it has been idle its time.
+TEST_F(MlBridge, FormulasToldOfAheadStartWhatTheyNeedAndNoMore)
+{
+    const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
+    setenv("LW_MLBRIDGE_IDLE", "1", 1);
+    const auto tell = [&](const std::vector<std::string>& texs) {
+        std::vector<const char*> t;
+        std::vector<int> d;
+        for (const std::string& tex : texs) {
+            t.push_back(tex.c_str());
+            d.push_back(IsDisplay(tex) ? 1 : 0);
+        }
+        EXPECT_EQ(prepare_(static_cast<int>(t.size()), t.data(), d.data()), 0);
+    };
+    ASSERT_EQ(Start("5", ""), 0);
+    tell({"$x_1$", "$\\alpha+\\beta$", "\\EQN{0}{1}{}{}{\\RD{\\CELL{a=b}}{2}{3}{}{}}"});
+    ::usleep(1500000);
+    EXPECT_TRUE(Sockets(folder).empty()) << "a server was started for small formulas";
+    tell({"$x_2$", "$\\mathsf{z}$"});
+    EXPECT_EQ(SocketsWhen(folder, 1).size(), 1u);
+    // Never asked: the run ends, and the server a second later.
+    const char* none[20] = {};
+    init_("/nonexistent/", "", none);
+    for (int i = 0; i < 100 && !Sockets(folder).empty(); ++i) ::usleep(100000);
+    EXPECT_TRUE(Sockets(folder).empty()) << "a server started ahead and never used did not end";
+
+    // Formulas for three (64 each, the same one told twice counts once).
+    setenv("LW_MLBRIDGE_IDLE", "5", 1);
+    ASSERT_EQ(Start("5", ""), 0);
+    std::vector<std::string> formulas;
+    for (int i = 0; i < 2 * 64 + 1; ++i) formulas.push_back("$\\mathsf{t}_{" + std::to_string(i) + "}$");
+    tell(formulas);
+    tell(formulas);
+    EXPECT_EQ(SocketsWhen(folder, 3).size(), 3u);
+    ::usleep(1500000);
+    EXPECT_EQ(Sockets(folder).size(), 3u);
+    EXPECT_EQ(Many(formulas, formulas.size()), Alone(formulas));
 }
 
 // The run waits for no converter process while every formula it asks for
