@@ -323,6 +323,8 @@ void Translator::AppendControlSequence(std::string_view text)
     // arguments, which follow as groups, are the text. Mathematics and
     // preformatted text keep it.
     if (Mode() == 0 && text.size() > 1 && text[0] == '\\' && asciitext::IsLetter(text[1])) return;
+    // \@ only sets the space after a capital ("NASA\@."): nothing to show.
+    if (Mode() == 0 && text == "\\@") return;
     current_->Write(text);
     current_->pendingControlWord = true;
     if (text != "\\begin" && text != "\\end") writerframe::AllowLineBreak();
