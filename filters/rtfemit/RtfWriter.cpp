@@ -1072,8 +1072,9 @@ int RtfPutToken(ByteBuffer* token, int, int)
             filtercore::KeptDisplaysAsEquations(full, false);
             // A table the reader kept as written is set as a table, as is an
             // environment of the document's packages that opens a tabular.
-            filtercore::KeptTablesAsTables(full,
-                                           [](std::string_view name) { return RtfTables().documentCode.EnvironmentOpensTabular(name); });
+            filtercore::KeptTablesAsTables(
+                full, [](std::string_view name) { return RtfTables().documentCode.EnvironmentOpensTabular(name); },
+                &RtfTables().documentCode);
             // A comment environment TeX skips (its verbatim lines too).
             filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
             // The arguments a class's or package's own command or

@@ -110,7 +110,6 @@ public:
 private:
     int Lex(Span& span, int runs);
     int ControlWord(std::string_view word);
-    bool IsAtSignBeforeText(std::string_view word) const;
     int Classify(std::string_view name);
 
     std::string text_;

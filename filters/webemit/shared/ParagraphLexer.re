@@ -150,17 +150,6 @@ int ParagraphLexer::Classify(std::string_view name)
     return CommandTokenKind(*record, unknown);
 }
 
-bool ParagraphLexer::IsAtSignBeforeText(std::string_view word) const
-{
-    // "\@" then letters, as the reader hands on a body's text where "@" is
-    // no letter ("kris\@diku.dk"): the control symbol \@ (which sets only
-    // the space after a capital) and text after it. A word the grammar or the
-    // command table knows by its name (\@setsize) stays one word.
-    if (word.size() <= 2 || word[1] != '@' || word.back() == '*' || FindControlWord(word.substr(1)) != nullptr) return false;
-    if (index_) return index_->find(word) == index_->end();
-    return !commands_ || commands_->find(word) == commands_->end();
-}
-
 int ParagraphLexer::ControlWord(std::string_view word)
 {
     const NamedKind* named = FindControlWord(word.substr(1));
@@ -306,11 +295,6 @@ int ParagraphLexer::Lex(Span& span, int runs)
                 // own, read next.
                 if (!rules_.starredWords)
                     while (cursor_[-1] == '*') --cursor_;
-                if (IsAtSignBeforeText(std::string_view(start, static_cast<std::size_t>(cursor_ - start)))) {
-                    // \@ alone; the letters after it are read next, as text.
-                    cursor_ = start + 2;
-                    return token(Classify("\\@"));
-                }
                 return token(ControlWord(std::string_view(start, static_cast<std::size_t>(cursor_ - start))));
             }
             "\\" (utf8 | [^\x00]) {

@@ -704,6 +704,21 @@ TEST(DocumentCode, ArgumentsTheDefinitionDoesNotPrint)
         {"\\newcommand{\\head}[1][Note]{\\textbf{#1}: }", "\\head[Hint]", "", "\\head[Hint]"},
         {"\\newcommand{\\eq}[1]{$x=#1$}", "\\eq{2}", "", "\\eq{2}"},
         {"\\newcommand{\\side}[1]{\\ifnum\\draft>0 \\marginpar{#1}\\fi}", "\\side{Note}", "", "\\side{Note}"},
+        // Handed on several definitions down: a name kept in a token
+        // register, stored in a macro only \ifx tests, logged, given to a
+        // \special; the label put in a box that is then printed. The
+        // command looks ahead and hands over to one of two commands with
+        // the same arguments after the optional one.
+        {"\\def\\Remember#1{\\def\\last{#1}\\ifx\\last\\empty\\else\\relax\\fi"
+         "\\global\\AllNames\\expandafter{\\the\\AllNames\\\\{#1}}\\typeout{name #1}}"
+         "\\def\\AddTo#1#2{\\global#1\\expandafter{\\the#1#2}}\\def\\Keep#1{\\AddTo{\\AllNames}{#1}}"
+         "\\def\\mark#1#2{\\leavevmode\\setbox1=\\hbox{#2}\\special{ps: /#1 mark}\\box1\\relax}"
+         "\\newcommand{\\Leaf}{\\@ifnextchar[{\\OptionLeaf}{\\@Leaf}}\\newcommand{\\@Leaf}[2]{\\Remember{#1}\\mark{#1}{#2}}"
+         "\\def\\OptionLeaf[#1]#2#3{\\Keep{#2}\\makebox[#1]{\\mark{#2}{#3}}}",
+         "\\Leaf{alpha}{Apple} \\Leaf[2cm]{beta}{Banana} \\Leaf", "", "\\Leaf{Apple} \\Leaf{Banana} \\Leaf"},
+        // Text stored in a macro that is printed later (a title) stays.
+        {"\\def\\settitle#1{\\gdef\\thetitle{#1}}\\def\\maketitle{\\ifx\\thetitle\\empty\\else\\textbf{\\thetitle}\\fi}",
+         "\\settitle{Tides}", "", "\\settitle{Tides}"},
         // Unknown, or a definition that cannot be read: as written.
         {"", "\\gap[2in]", "", "\\gap[2in]"},
         {"\\def\\upto#1.{\\vspace{#1}}", "\\upto 2in.", "", "\\upto 2in."},
