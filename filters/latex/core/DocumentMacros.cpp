@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -1373,29 +1374,66 @@ bool NeedsFileSearch(const std::string& head, const std::string& classLine, cons
 }
 
 // The code of the class and packages a head loads (a file beside the
-// document first, else TeX's installed one), the head last.
+// document first, else TeX's installed one), the head last. The packages
+// a class or package loads itself (\RequirePackage) come before it, as TeX
+// reads them (two levels down: a package's command often hands its
+// arguments on to one of a package it loads).
 std::vector<std::shared_ptr<const CodeFile>> GatherDocumentCode(const std::string& head, const std::string& classLine,
                                                                 const std::string& folder)
 {
-    std::vector<std::shared_ptr<const CodeFile>> files;
-    const std::vector<std::string> names = CodeFileNames(head, classLine);
-    std::vector<std::string> installed;
-    for (const std::string& name : names) {
-        if (!folder.empty() && IsTexFileName(name)) {
-            std::shared_ptr<const CodeFile> own = ReadCodeFile(folder + "/" + name);
-            if (own && !own->Text().empty()) {
-                files.push_back(std::move(own));
-                continue;
+    struct Loaded {
+        std::shared_ptr<const CodeFile> code;
+        std::vector<std::string> loads;  // name.sty of each package it loads
+    };
+    std::map<std::string, Loaded> loaded;
+    const std::vector<std::string> top = CodeFileNames(head, classLine);
+    constexpr int kLevels = 3;
+    constexpr std::size_t kMostFiles = 64;
+    std::vector<std::string> names = top;
+    for (int level = 0; level < kLevels && !names.empty() && loaded.size() < kMostFiles; ++level) {
+        std::vector<std::string> installed;
+        for (const std::string& name : names) {
+            if (loaded.count(name)) continue;
+            loaded[name];
+            if (!folder.empty() && IsTexFileName(name)) {
+                std::shared_ptr<const CodeFile> own = ReadCodeFile(folder + "/" + name);
+                if (own && !own->Text().empty()) {
+                    loaded[name].code = std::move(own);
+                    continue;
+                }
+            }
+            installed.push_back(name);
+        }
+        const std::map<std::string, std::string> found = FindTexFiles(installed);
+        for (const std::string& name : installed) {
+            const auto path = found.find(name);
+            if (path != found.end()) loaded[name].code = ReadCodeFile(path->second);
+        }
+        std::vector<std::string> next;
+        for (const std::string& name : names) {
+            Loaded& file = loaded[name];
+            if (!file.code || !file.loads.empty() || level + 1 >= kLevels) continue;
+            for (const std::string& package : PackagesLoaded(file.code->Text(), nullptr)) {
+                if (package.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.") != std::string::npos)
+                    continue;
+                const std::string sty = package + ".sty";
+                if (sty == name) continue;
+                file.loads.push_back(sty);
+                if (!loaded.count(sty)) next.push_back(sty);
             }
         }
-        installed.push_back(name);
+        names = std::move(next);
     }
-    const std::map<std::string, std::string> found = FindTexFiles(installed);
-    for (const std::string& name : installed) {
-        const auto path = found.find(name);
-        if (path == found.end()) continue;
-        if (std::shared_ptr<const CodeFile> code = ReadCodeFile(path->second)) files.push_back(std::move(code));
-    }
+    std::vector<std::shared_ptr<const CodeFile>> files;
+    std::set<std::string> placed;
+    const std::function<void(const std::string&)> place = [&](const std::string& name) {
+        if (!placed.insert(name).second) return;
+        const auto file = loaded.find(name);
+        if (file == loaded.end() || !file->second.code) return;
+        for (const std::string& package : file->second.loads) place(package);
+        files.push_back(file->second.code);
+    };
+    for (const std::string& name : top) place(name);
     files.push_back(std::make_shared<const CodeFile>(head));
     return files;
 }
