@@ -27,6 +27,7 @@
 #include "Restructure.h"
 #include "RtfTables.h"
 #include "KeptTables.h"
+#include "PlainLoops.h"
 #include "LengthAssignments.h"
 #include "ShortEquations.h"
 #include "StyleSections.h"
@@ -1085,6 +1086,9 @@ int RtfPutToken(ByteBuffer* token, int, int)
                 filtercore::DropUnprintedKeptArguments(full, RtfTables().documentCode);
             KeptListingsAsVerbatim(full);
             KeptVerbatimAsLines(full);
+            // A loop over a list written out (a picture's labels at each
+            // anchor) prints its body once per item.
+            filtercore::WriteOutPlainLoops(full);
             // Letters the author wrote as TeX (na\"\i ve, \ae) are RTF's characters.
             filtercore::TextAccentsAsCharacters(full);
             // Numbered in document order: each numbered row gets its number.

@@ -12,6 +12,7 @@
 #include "FontCommands.h"
 #include "LengthAssignments.h"
 #include "MathOutput.h"
+#include "PlainLoops.h"
 #include "TexUnits.h"
 #include "TheoremTitles.h"
 #include "AsciiText.h"
@@ -721,9 +722,11 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
             const std::string listing = "<pre>" + EscapeHtml(filtercore::AuthorTex(*lines)) + "</pre>";
             // What the lines typeset is their text read as TeX (the
             // environment's options and code are no part of it).
-            const std::string typeset = reading == TextReading::kListing
-                                            ? std::string()
-                                            : TranslateLatex(std::string(*KeptEnvironmentBody(name, content.text, true)), false);
+            std::string body(reading == TextReading::kListing ? std::string_view() : *KeptEnvironmentBody(name, content.text, true));
+            // A loop over a list written out (a picture's labels at each
+            // anchor) prints its body once per item.
+            filtercore::WriteOutPlainLoops(body);
+            const std::string typeset = reading == TextReading::kListing ? std::string() : TranslateLatex(body, false);
             current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + typeset + listing + "</span>");
             return;
         }
@@ -797,6 +800,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
         xspace = true;
     }
     if (xspace) latex.erase(latex.find_last_not_of(" \t\r\n") + 1);
+    filtercore::WriteOutPlainLoops(latex);
     DropBoxDimensions(latex);
     ShowPrintedCommandNames(latex);
     std::string shown = TranslateLatex(latex, false);
