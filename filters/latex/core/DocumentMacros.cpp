@@ -2630,12 +2630,9 @@ std::size_t ArgumentAt(std::string_view text, std::size_t i, char kind, std::siz
     return start + 1;
 }
 
-// Which bytes of TeX text lie in a formula ($...$, $$...$$, \(...\),
-// \[...\], a display environment, the editor's \EQN with its groups) or
-// in verbatim text (\verb, a verbatim environment, the editor's counted
-// blocks \QTv{N}{...}, \QTvs, \QCOM): a formula's commands are the
-// formula's, whatever a package makes of them in text, and verbatim text
-// is characters.
+
+}  // namespace
+
 std::vector<bool> FormulaOrVerbatimBytes(std::string_view tex)
 {
     static constexpr std::string_view kVerbatims[] = {"verbatim", "Verbatim", "lstlisting", "minted", "alltt"};
@@ -2746,8 +2743,6 @@ std::vector<bool> FormulaOrVerbatimBytes(std::string_view tex)
         for (std::size_t k = from; k < to && k < math.size(); ++k) math[k] = true;
     return math;
 }
-
-}  // namespace
 
 bool DocumentCode::OnlyTested(std::string_view command)
 {

@@ -255,6 +255,14 @@ private:
     std::future<std::vector<std::shared_ptr<const CodeFile>>> pending_;
 };
 
+// Which bytes of TeX text lie in a formula ($...$, $$...$$, \(...\),
+// \[...\], a display environment, the editor's \EQN with its groups) or
+// in verbatim text (\verb, a verbatim environment, the editor's counted
+// blocks \QTv{N}{...}, \QTvs, \QCOM): a formula's commands are the
+// formula's, whatever a package makes of them in text, and verbatim text
+// is characters. One more entry than the text has bytes.
+std::vector<bool> FormulaOrVerbatimBytes(std::string_view tex);
+
 // The same in every command and environment the reader kept as written in
 // a token (\QTO{name}{kept}).
 void DropUnprintedKeptArguments(std::string& token, DocumentCode& code);
