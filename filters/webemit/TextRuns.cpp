@@ -736,6 +736,17 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     EscapeAddressCharacters(latex);
     if (name == "maketitle" && WriteTitleBlockHere()) return;
     DropCommentLines(latex);
+    // hyperref's \nameref{key} (or \nameref*) prints the title of the
+    // heading its label belongs to (no link: it often stands inside one).
+    if (name == "nameref" || name == "nameref*") {
+        if (const std::optional<std::string> after = TextAfterName(name, latex); after && after->size() >= 2 && after->front() == '{') {
+            const std::string key(asciitext::TrimView(std::string_view(*after).substr(1, after->find('}') - 1)));
+            if (const std::string* title = st_.equationNumbers.LabelTitle(key)) {
+                current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + TranslateLatex(*title, false) + "</span>");
+                return;
+            }
+        }
+    }
     if (WriteNatbibCitation(name, latex)) return;
     if (FileKeptFrontMatter(name, latex)) return;
     // A kept command the table writes as nothing sets no text in any of
