@@ -831,3 +831,23 @@ TEST(DocumentCode, EnvironmentsThatOpenATabular)
 }
 
 }  // namespace
+
+// A package's command hands its argument on to a command of a package it
+// loads itself: that one's definition decides, read before the package as
+// TeX reads it (a later definition in the package replaces it). Packages
+// loading each other are read once.
+TEST(DocumentCode, PackagesAPackageLoadsAreReadBeforeIt)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "packages-loading-packages";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "outer.sty") << "\\RequirePackage{inner}\n\\newcommand{\\Leaf}[2]{\\drawat{#1}{#2}}\n"
+                                           "\\newcommand{\\Twig}[1]{\\hidden{#1}}\n\\def\\hidden#1{#1}\n";
+    std::ofstream(folder / "inner.sty") << "\\RequirePackage{outer}\n\\def\\drawat#1#2{\\special{at #1}#2}\n"
+                                           "\\def\\hidden#1{\\typeout{#1}}\n";
+    filtercore::DocumentCode code;
+    code.Reset("\\usepackage{outer}", "\\documentclass{article}", folder.string());
+    std::string text = "\\Leaf{n1}{Oak} \\Twig{Ash}";
+    code.DropUnprintedArguments(text);
+    EXPECT_EQ(text, "\\Leaf{Oak} \\Twig{Ash}");
+    std::filesystem::remove_all(folder);
+}
