@@ -2543,7 +2543,13 @@ std::optional<std::vector<DocumentCode::Parameter>> DocumentCode::Parameters(std
         }
     }
     if (read) {
-        const InnerCode inner{[this](std::string_view command) { return Parameters(command, false); },
+        // A command whose meaning a file switches with \let (threeparttable's
+        // \TPToverlap: nothing outside a tabular, its argument inside one)
+        // has no one definition to follow.
+        const InnerCode inner{[this](std::string_view command) -> std::optional<std::vector<Parameter>> {
+                                  if (LetElsewhere("\\" + std::string(command))) return std::nullopt;
+                                  return Parameters(command, false);
+                              },
                               [this](std::string_view command) { return OnlyTested(command); }};
         std::vector<Parameter> list;
         int number = 0;
@@ -2742,6 +2748,22 @@ std::vector<bool> FormulaOrVerbatimBytes(std::string_view tex)
     for (const auto& [from, to] : ranges)
         for (std::size_t k = from; k < to && k < math.size(); ++k) math[k] = true;
     return math;
+}
+
+bool DocumentCode::LetElsewhere(std::string_view command)
+{
+    if (const auto known = lets_.find(command); known != lets_.end()) return known->second;
+    Read();
+    bool let = false;
+    for (const std::shared_ptr<const CodeFile>& file : files_) {
+        const std::string_view code = file->Text();
+        let = let || AnyOccurrence(code, command, [&](std::size_t at, std::size_t) {
+                  const std::string_view before = WordBefore(code, at);
+                  return before == "\\let" && code.substr(at - std::min(at, before.size()), before.size()) == before;
+              });
+    }
+    lets_.emplace(std::string(command), let);
+    return let;
 }
 
 bool DocumentCode::OnlyTested(std::string_view command)

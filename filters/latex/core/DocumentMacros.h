@@ -237,6 +237,9 @@ private:
     // Whether the files use the macro ("\\name") only as an operand of
     // \ifx, besides defining it: text stored in it is never printed.
     bool OnlyTested(std::string_view command);
+    // Whether a file gives the control sequence ("\\name") another meaning
+    // with \let (\let\name\relax): what it does depends on where TeX is.
+    bool LetElsewhere(std::string_view command);
     std::string head_, classLine_, folder_;
     std::map<std::string, std::optional<std::vector<Parameter>>, std::less<>>
         parameters_;  // Parameters' answers ("{name}" for an environment)
@@ -252,6 +255,7 @@ private:
     std::map<std::string, TextReading, std::less<>> textReadings_;  // EnvironmentTextReading's answers
     std::map<std::string, bool, std::less<>> tabulars_;  // EnvironmentOpensTabular's answers
     std::map<std::string, bool, std::less<>> tested_;  // OnlyTested's answers
+    std::map<std::string, bool, std::less<>> lets_;  // LetElsewhere's answers
     std::future<std::vector<std::shared_ptr<const CodeFile>>> pending_;
 };
 

@@ -716,6 +716,10 @@ TEST(DocumentCode, ArgumentsTheDefinitionDoesNotPrint)
          "\\newcommand{\\Leaf}{\\@ifnextchar[{\\OptionLeaf}{\\@Leaf}}\\newcommand{\\@Leaf}[2]{\\Remember{#1}\\mark{#1}{#2}}"
          "\\def\\OptionLeaf[#1]#2#3{\\Keep{#2}\\makebox[#1]{\\mark{#2}{#3}}}",
          "\\Leaf{alpha}{Apple} \\Leaf[2cm]{beta}{Banana} \\Leaf", "", "\\Leaf{Apple} \\Leaf{Banana} \\Leaf"},
+        // A command a file switches with \let prints in some places what
+        // its definition drops (a table note's mark inside a tabular).
+        {"\\def\\overlap#1{}\\def\\inside{\\let\\overlap\\rlap}\\def\\tmark#1{\\overlap{\\textsuperscript{#1}}}", "\\tmark{a}", "",
+         "\\tmark{a}"},
         // Text stored in a macro that is printed later (a title) stays.
         {"\\def\\settitle#1{\\gdef\\thetitle{#1}}\\def\\maketitle{\\ifx\\thetitle\\empty\\else\\textbf{\\thetitle}\\fi}",
          "\\settitle{Tides}", "", "\\settitle{Tides}"},
