@@ -189,6 +189,12 @@ void Translator::WriteBracedText(std::string_view t)
 
 void Translator::WriteCommandText(std::string_view t)
 {
+    // A control symbol (\@ before "diku" in "kris\@diku") ends at its sign:
+    // a blank or a line break after it would be a blank TeX sets.
+    if (t.size() == 2 && t[0] == '\\' && !asciitext::IsLetter(t[1])) {
+        current_->Write(t);
+        return;
+    }
     current_->Write(t);
     current_->pendingControlWord = true;
     if (t != "\\begin" && t != "\\end") Brk(false, true, false, 1);

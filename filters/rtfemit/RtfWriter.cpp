@@ -27,6 +27,7 @@
 #include "Restructure.h"
 #include "RtfTables.h"
 #include "KeptTables.h"
+#include "PlainLoops.h"
 #include "LengthAssignments.h"
 #include "ShortEquations.h"
 #include "StyleSections.h"
@@ -568,6 +569,50 @@ void WriteExpansion(const Composite* content, std::string& out)
             bookmarkNext = c->Count() == 0 && name == "\\texorpdfstring";
         }
     }
+}
+
+// hyperref's \nameref{key} (or \nameref*) kept by the reader prints the
+// title of the heading its label belongs to; false, nothing written, when
+// the label has none or its title is more than plain text.
+bool WriteNamerefTitle(const Composite* c, std::string& out)
+{
+    const std::string kept = RtfKeptCommandName(c);
+    if (kept != "nameref" && kept != "nameref*") return false;
+    const auto* content = dynamic_cast<const Composite*>(c->ChildAt(2));
+    if (!content) return false;
+    std::string key;
+    WriteExpansion(content, key);
+    std::string_view k = asciitext::TrimView(key);
+    if (k.starts_with('*')) k = asciitext::TrimView(k.substr(1));  // the star of \nameref*
+    const std::string* title = RtfTables().numbers.LabelTitle(k);
+    if (!title || title->find('$') != std::string::npos) return false;
+    // Its words: the title's text styles (\emph{outer}) print their text.
+    std::string text;
+    for (std::size_t i = 0; i < title->size(); ++i) {
+        const char ch = (*title)[i];
+        if (ch == '{' || ch == '}') continue;
+        if (ch == '\\') {
+            std::size_t e = i + 1;
+            while (e < title->size() && asciitext::IsLetter((*title)[e])) ++e;
+            if (e == i + 1) {
+                if (e < title->size()) text += (*title)[e];  // an escaped sign
+                i = e;
+            } else {
+                const std::string_view word = std::string_view(*title).substr(i + 1, e - i - 1);
+                i = e - 1;
+                while (i + 1 < title->size() && (*title)[i + 1] == ' ') ++i;
+                // The editor's style (\QTR{em}{outer}) names itself first.
+                if ((word == "QTR" || word == "QTO") && i + 1 < title->size() && (*title)[i + 1] == '{') {
+                    const std::size_t close = title->find('}', i + 1);
+                    if (close != std::string::npos) i = close;
+                }
+            }
+            continue;
+        }
+        text += ch;
+    }
+    out += RtfEncodeText(text);
+    return true;
 }
 
 // TeX's box ("\\hbox to 3pt{text}") prints the text of its group, not its size.
@@ -1177,8 +1222,9 @@ void PutParagraph(const char* text)
             filtercore::KeptDisplaysAsEquations(full, false);
             // A table the reader kept as written is set as a table, as is an
             // environment of the document's packages that opens a tabular.
-            filtercore::KeptTablesAsTables(full,
-                                           [](std::string_view name) { return RtfTables().documentCode.EnvironmentOpensTabular(name); });
+            filtercore::KeptTablesAsTables(
+                full, [](std::string_view name) { return RtfTables().documentCode.EnvironmentOpensTabular(name); },
+                &RtfTables().documentCode);
             // A comment environment TeX skips (its verbatim lines too).
             filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
             // A class's or package's own command or environment the reader
@@ -1194,6 +1240,9 @@ void PutParagraph(const char* text)
                 filtercore::DropUnprintedKeptArguments(full, RtfTables().documentCode);
             KeptListingsAsVerbatim(full);
             KeptVerbatimAsLines(full);
+            // A loop over a list written out (a picture's labels at each
+            // anchor) prints its body once per item.
+            filtercore::WriteOutPlainLoops(full);
             // Letters the author wrote as TeX (na\"\i ve, \ae) are RTF's characters.
             filtercore::TextAccentsAsCharacters(full);
             // Numbered in document order: each numbered row gets its number.
@@ -1483,6 +1532,8 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         // A length assigned or skipped (\parindent 0pt, \vskip 2mm) sets no
         // text; a wide horizontal space sets a blank.
         if (blank) out += " ";
+    } else if (name == "\\QTO" && WriteNamerefTitle(c, out)) {
+        // hyperref's \nameref: the title of the label's heading.
     } else if (name == "\\QTO" && RtfKeptCommandName(c) == "footnotemark") {
         // A note mark kept with the number TeX computes for it
         // (\footnotemark[\value{footnote}]): its argument is no text.

@@ -21,6 +21,7 @@
 #include "GraphicsState.h"
 #include "ParagraphPreparation.h"
 #include "KeptTables.h"
+#include "LengthAssignments.h"
 #include "ShortEquations.h"
 #include "TextConvert.h"
 #include "TexPictures.h"
@@ -377,6 +378,8 @@ void ExpandDocumentMacrosInText(std::string& paragraph)
     std::string expanded = body;
     if (!macros.Expand(expanded) || expanded == body) return;
     if (filtercore::HoldsConditional(expanded) && !filtercore::HoldsConditional(body)) return;
+    // The lengths the expansion brought (a logo's \kern-.1em) are no text.
+    filtercore::KeepLengthsWithTheirCommands(expanded);
     for (std::size_t i = aside.size(); i-- > 0;) {
         const std::string mark = std::string(kAside) + std::to_string(i) + "}";
         const std::size_t at = expanded.find(mark);

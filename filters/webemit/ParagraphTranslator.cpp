@@ -300,9 +300,10 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     // A table the reader kept as written is set as a table (its rules
     // are then prepared as any table's), as is an environment of the
     // document's packages that opens a tabular.
-    filtercore::KeptTablesAsTables(text, [&state](std::string_view name) {
-        return state.documentCode != nullptr && state.documentCode->EnvironmentOpensTabular(name);
-    });
+    filtercore::KeptTablesAsTables(
+        text,
+        [&state](std::string_view name) { return state.documentCode != nullptr && state.documentCode->EnvironmentOpensTabular(name); },
+        state.documentCode);
     writerframe::PrepareParagraph(text);
     // A display a kept command holds is converted as any display.
     filtercore::KeptDisplaysAsEquations(text);

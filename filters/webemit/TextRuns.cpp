@@ -12,6 +12,7 @@
 #include "FontCommands.h"
 #include "LengthAssignments.h"
 #include "MathOutput.h"
+#include "PlainLoops.h"
 #include "TexUnits.h"
 #include "TheoremTitles.h"
 #include "AsciiText.h"
@@ -344,6 +345,8 @@ void Translator::AppendControlSequence(std::string_view text)
     // arguments, which follow as groups, are the text. Mathematics and
     // preformatted text keep it.
     if (Mode() == 0 && text.size() > 1 && text[0] == '\\' && asciitext::IsLetter(text[1])) return;
+    // \@ only sets the space after a capital ("NASA\@."): nothing to show.
+    if (Mode() == 0 && text == "\\@") return;
     current_->Write(text);
     current_->pendingControlWord = true;
     if (text != "\\begin" && text != "\\end") writerframe::AllowLineBreak();
@@ -754,9 +757,11 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
             const std::string listing = "<pre>" + EscapeHtml(filtercore::AuthorTex(*lines)) + "</pre>";
             // What the lines typeset is their text read as TeX (the
             // environment's options and code are no part of it).
-            const std::string typeset = reading == TextReading::kListing
-                                            ? std::string()
-                                            : TranslateLatex(std::string(*KeptEnvironmentBody(name, content.text, true)), false);
+            std::string body(reading == TextReading::kListing ? std::string_view() : *KeptEnvironmentBody(name, content.text, true));
+            // A loop over a list written out (a picture's labels at each
+            // anchor) prints its body once per item.
+            filtercore::WriteOutPlainLoops(body);
+            const std::string typeset = reading == TextReading::kListing ? std::string() : TranslateLatex(body, false);
             current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + typeset + listing + "</span>");
             return;
         }
@@ -766,6 +771,17 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     EscapeAddressCharacters(latex);
     if (name == "maketitle" && WriteTitleBlockHere()) return;
     DropCommentLines(latex);
+    // hyperref's \nameref{key} (or \nameref*) prints the title of the
+    // heading its label belongs to (no link: it often stands inside one).
+    if (name == "nameref" || name == "nameref*") {
+        if (const std::optional<std::string> after = TextAfterName(name, latex); after && after->size() >= 2 && after->front() == '{') {
+            const std::string key(asciitext::TrimView(std::string_view(*after).substr(1, after->find('}') - 1)));
+            if (const std::string* title = st_.equationNumbers.LabelTitle(key)) {
+                current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + TranslateLatex(*title, false) + "</span>");
+                return;
+            }
+        }
+    }
     if (WriteNatbibCitation(name, latex)) return;
     if (FileKeptFrontMatter(name, latex)) return;
     // A kept command the table writes as nothing sets no text in any of
@@ -837,6 +853,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
         xspace = true;
     }
     if (xspace) latex.erase(latex.find_last_not_of(" \t\r\n") + 1);
+    filtercore::WriteOutPlainLoops(latex);
     DropBoxDimensions(latex);
     ShowPrintedCommandNames(latex);
     TextSymbolsAsCharacters(latex);

@@ -915,7 +915,7 @@ int CommandScanner::NextCommand(char* text, int from, bool noRead, int& start, i
             return ScanCode::kBadControl;
         }
         const unsigned char next = static_cast<unsigned char>(text[p + 1]);
-        if (IsLetter(next) || next == '@') {
+        if (IsLetter(next) || (next == '@' && (!inBody || atLetter_))) {
             int q = p + 1;
             if (next == '@') {
                 while (q + 1 < bufferEnd && (IsLetter(static_cast<unsigned char>(text[q + 1])) || text[q + 1] == '@')) { ++q; }
@@ -923,6 +923,9 @@ int CommandScanner::NextCommand(char* text, int from, bool noRead, int& start, i
                 while (q + 1 < bufferEnd && IsLetter(static_cast<unsigned char>(text[q + 1]))) ++q;
             }
             end = q;
+            const std::string_view word(text + p + 1, static_cast<std::size_t>(q - p));
+            if (word == "makeatletter") atLetter_ = true;
+            else if (word == "makeatother") atLetter_ = false;
         } else if (next >= ' ' || next == '\r' || next == '\n') {
             end = p + 1;
         } else {

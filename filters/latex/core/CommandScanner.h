@@ -216,6 +216,12 @@ public:
 
     // 0 text, 1 inline mathematics, 2 display mathematics.
     int mathMode = 0;
+    // Set where a document's body begins. There "@" is no letter unless
+    // \makeatletter is in force (the head's last word on it stays in force,
+    // as TeX keeps it): "\@" followed by letters is the control symbol \@
+    // (the space after a capital) and the letters are text, as TeX reads
+    // "kris\@diku.dk".
+    bool inBody = false;
     // Raw-mode state of the body classifier: 0 none.
     int rawMode = 0;
     // User macros that share a name with a keyword; while above zero every
@@ -278,6 +284,8 @@ private:
     bool doubleByte_ = false;
     bool encodingActive_ = false;
     char shortVerb_ = 0;
+    // \makeatletter was the last of \makeatletter and \makeatother read.
+    bool atLetter_ = false;
     bool shortVerbByHand_ = false;
     std::uint8_t charLength_[256];
 };

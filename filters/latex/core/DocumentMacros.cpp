@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -1374,29 +1375,66 @@ bool NeedsFileSearch(const std::string& head, const std::string& classLine, cons
 }
 
 // The code of the class and packages a head loads (a file beside the
-// document first, else TeX's installed one), the head last.
+// document first, else TeX's installed one), the head last. The packages
+// a class or package loads itself (\RequirePackage) come before it, as TeX
+// reads them (two levels down: a package's command often hands its
+// arguments on to one of a package it loads).
 std::vector<std::shared_ptr<const CodeFile>> GatherDocumentCode(const std::string& head, const std::string& classLine,
                                                                 const std::string& folder)
 {
-    std::vector<std::shared_ptr<const CodeFile>> files;
-    const std::vector<std::string> names = CodeFileNames(head, classLine);
-    std::vector<std::string> installed;
-    for (const std::string& name : names) {
-        if (!folder.empty() && IsTexFileName(name)) {
-            std::shared_ptr<const CodeFile> own = ReadCodeFile(folder + "/" + name);
-            if (own && !own->Text().empty()) {
-                files.push_back(std::move(own));
-                continue;
+    struct Loaded {
+        std::shared_ptr<const CodeFile> code;
+        std::vector<std::string> loads;  // name.sty of each package it loads
+    };
+    std::map<std::string, Loaded> loaded;
+    const std::vector<std::string> top = CodeFileNames(head, classLine);
+    constexpr int kLevels = 3;
+    constexpr std::size_t kMostFiles = 64;
+    std::vector<std::string> names = top;
+    for (int level = 0; level < kLevels && !names.empty() && loaded.size() < kMostFiles; ++level) {
+        std::vector<std::string> installed;
+        for (const std::string& name : names) {
+            if (loaded.count(name)) continue;
+            loaded[name];
+            if (!folder.empty() && IsTexFileName(name)) {
+                std::shared_ptr<const CodeFile> own = ReadCodeFile(folder + "/" + name);
+                if (own && !own->Text().empty()) {
+                    loaded[name].code = std::move(own);
+                    continue;
+                }
+            }
+            installed.push_back(name);
+        }
+        const std::map<std::string, std::string> found = FindTexFiles(installed);
+        for (const std::string& name : installed) {
+            const auto path = found.find(name);
+            if (path != found.end()) loaded[name].code = ReadCodeFile(path->second);
+        }
+        std::vector<std::string> next;
+        for (const std::string& name : names) {
+            Loaded& file = loaded[name];
+            if (!file.code || !file.loads.empty() || level + 1 >= kLevels) continue;
+            for (const std::string& package : PackagesLoaded(file.code->Text(), nullptr)) {
+                if (package.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.") != std::string::npos)
+                    continue;
+                const std::string sty = package + ".sty";
+                if (sty == name) continue;
+                file.loads.push_back(sty);
+                if (!loaded.count(sty)) next.push_back(sty);
             }
         }
-        installed.push_back(name);
+        names = std::move(next);
     }
-    const std::map<std::string, std::string> found = FindTexFiles(installed);
-    for (const std::string& name : installed) {
-        const auto path = found.find(name);
-        if (path == found.end()) continue;
-        if (std::shared_ptr<const CodeFile> code = ReadCodeFile(path->second)) files.push_back(std::move(code));
-    }
+    std::vector<std::shared_ptr<const CodeFile>> files;
+    std::set<std::string> placed;
+    const std::function<void(const std::string&)> place = [&](const std::string& name) {
+        if (!placed.insert(name).second) return;
+        const auto file = loaded.find(name);
+        if (file == loaded.end() || !file->second.code) return;
+        for (const std::string& package : file->second.loads) place(package);
+        files.push_back(file->second.code);
+    };
+    for (const std::string& name : top) place(name);
     files.push_back(std::make_shared<const CodeFile>(head));
     return files;
 }
@@ -2205,7 +2243,7 @@ constexpr ValueCommand kValueCommands[] = {
     {"\\message", false, 1},      {"\\wlog", false, 1},           {"\\ClassWarning", false, 2},   {"\\ClassWarningNoLine", false, 2},
     {"\\ClassError", false, 3},   {"\\ClassInfo", false, 2},      {"\\PackageWarning", false, 2}, {"\\PackageWarningNoLine", false, 2},
     {"\\PackageError", false, 3}, {"\\PackageInfo", false, 2},    {"\\GenericWarning", false, 2}, {"\\write", false, 1},
-    {"\\addvspace", false, 1},    {"\\addpenalty", false, 1},     {"\\@namedef", false, 2},
+    {"\\addvspace", false, 1},    {"\\addpenalty", false, 1},     {"\\@namedef", false, 2},       {"\\special", false, 1},
 };
 
 // Words after which a parameter is a value TeX reads (a glue, a number,
@@ -2232,11 +2270,68 @@ std::size_t OpenerBefore(std::string_view code, std::size_t end)
     return std::string_view::npos;
 }
 
+// What the files' other definitions tell of an argument handed on to
+// them: the parameters of a command of the files, and whether a macro an
+// argument is stored in (\def\name{#1}) is only ever tested (\ifx\name
+// \empty), never printed.
+struct InnerCode {
+    std::function<std::optional<std::vector<DocumentCode::Parameter>>(std::string_view)> parameters;
+    std::function<bool(std::string_view)> onlyTested;
+};
+
+// Whether the argument that is the last of pieces (the arguments from the
+// command on, true for one in brackets) is one the parameters print;
+// none when the pieces do not match the parameters.
+std::optional<bool> PrintsPiece(const std::vector<DocumentCode::Parameter>& parameters, const std::vector<bool>& pieces)
+{
+    std::size_t k = 0;
+    for (const DocumentCode::Parameter& p : parameters) {
+        if (k >= pieces.size()) return std::nullopt;
+        if (p.kind == 's') continue;
+        if (p.kind == 'o' && !pieces[k]) continue;  // an optional argument not given
+        if (p.kind != 'o' && pieces[k]) return std::nullopt;
+        if (k + 1 == pieces.size()) return p.prints;
+        ++k;
+    }
+    return std::nullopt;
+}
+
+// Whether the group opening at code[open] is the new value of a token
+// register: one given as a parameter ("#1\expandafter{\the#1#2}"), or any
+// assigned globally ("\global\names\expandafter{...}").
+bool IsRegisterValueGroup(std::string_view code, std::size_t open)
+{
+    std::size_t p = open;
+    bool expanded = false;
+    for (;;) {
+        while (p > 0 && (code[p - 1] == ' ' || code[p - 1] == '%' || code[p - 1] == '\n')) --p;
+        const std::string_view word = WordBefore(code, p);
+        if (word != "\\expandafter" || code.substr(p - word.size(), word.size()) != word) break;
+        p -= word.size();
+        expanded = true;
+    }
+    std::size_t q = p;
+    const bool parameter = p >= 2 && code[p - 2] == '#' && code[p - 1] >= '1' && code[p - 1] <= '9';
+    if (parameter) {
+        q = p - 2;
+    } else {
+        const std::string_view word = WordBefore(code, p);
+        if (word.empty() || code.substr(p - word.size(), word.size()) != word) return false;
+        q = p - word.size();
+    }
+    while (q > 0 && code[q - 1] == ' ') --q;
+    const bool global = q >= 7 && code.substr(q - 7, 7) == "\\global";
+    return global || (parameter && expanded);
+}
+
 // Whether the parameter at code[at] ("#1") stands where TeX takes it as a
 // value: inside an argument of a value command (its own group or
 // bracket, the arguments before it walked back over), after a word that
-// reads a value or after a register's "=".
-bool ParameterIsValue(std::string_view code, std::size_t at)
+// reads a value or after a register's "=". With the files' other
+// definitions (inner): inside an argument a command of the files does not
+// print, in the value of a token register, or stored in a macro that is
+// only tested.
+bool ParameterIsValue(std::string_view code, std::size_t at, const InnerCode* inner = nullptr)
 {
     // Right before it: blanks skipped.
     std::size_t before = at;
@@ -2277,13 +2372,16 @@ bool ParameterIsValue(std::string_view code, std::size_t at)
         // Back over the arguments before this one to the command.
         const bool bracket = code[*open] == '[';
         int braced = bracket ? 0 : 1;
+        if (inner != nullptr && !bracket && IsRegisterValueGroup(code, *open)) return true;
+        std::vector<bool> pieces{bracket};  // the arguments, last first
         std::size_t p = *open;
-        for (int pieces = 0; pieces < 8; ++pieces) {
+        for (int count = 0; count < 8; ++count) {
             while (p > 0 && (code[p - 1] == ' ' || code[p - 1] == '\t' || code[p - 1] == '\n')) --p;
             if (p == 0 || (code[p - 1] != '}' && code[p - 1] != ']')) break;
             const std::size_t start = OpenerBefore(code, p);
             if (start == std::string_view::npos) break;
             if (code[p - 1] == '}') ++braced;
+            pieces.push_back(code[p - 1] == ']');
             p = start;
         }
         std::size_t wordEnd = p;
@@ -2296,6 +2394,18 @@ bool ParameterIsValue(std::string_view code, std::size_t at)
             if (command.name != word && !(starred && command.name.size() == word.size() + 1 && command.name.starts_with(word))) continue;
             if (bracket ? command.brackets : braced <= command.braced) return true;
         }
+        if (inner == nullptr) continue;
+        // Handed on to a command of the files that does not print it.
+        if (const auto parameters = inner->parameters(word.substr(1))) {
+            std::reverse(pieces.begin(), pieces.end());
+            if (const std::optional<bool> prints = PrintsPiece(*parameters, pieces); prints && !*prints) return true;
+        }
+        // Stored in a macro (\def\name{#1}) that the files only test.
+        if (!bracket && pieces.size() == 1) {
+            const std::string_view definer = WordBefore(code, wordEnd - word.size());
+            if ((definer == "\\def" || definer == "\\gdef" || definer == "\\edef" || definer == "\\xdef") && inner->onlyTested(word))
+                return true;
+        }
         // The body of a definition of another macro (\def\@tempa{#1}) is
         // no value: what it keeps is printed where that macro is used (a
         // class's \subjclass keeps its text for \maketitle), and the text
@@ -2307,12 +2417,12 @@ bool ParameterIsValue(std::string_view code, std::size_t at)
 // Whether a definition's body prints its parameter number (1-9) where the
 // macro is used: some use of it is no value (above). A body that never
 // uses it prints nothing of it.
-bool BodyPrintsParameter(std::string_view body, int number)
+bool BodyPrintsParameter(std::string_view body, int number, const InnerCode* inner = nullptr)
 {
     const std::string parameter = "#" + std::to_string(number);
     for (std::size_t at = body.find(parameter); at != std::string_view::npos; at = body.find(parameter, at + 1)) {
         if (at > 0 && body[at - 1] == '#') continue;  // ##1: a parameter of a macro the body defines
-        if (!ParameterIsValue(body, at)) return true;
+        if (!ParameterIsValue(body, at, inner)) return true;
     }
     return false;
 }
@@ -2491,13 +2601,21 @@ std::optional<std::vector<DocumentCode::Parameter>> DocumentCode::Parameters(std
         }
     }
     if (read) {
+        // A command whose meaning a file switches with \let (threeparttable's
+        // \TPToverlap: nothing outside a tabular, its argument inside one)
+        // has no one definition to follow.
+        const InnerCode inner{[this](std::string_view command) -> std::optional<std::vector<Parameter>> {
+                                  if (LetElsewhere("\\" + std::string(command))) return std::nullopt;
+                                  return Parameters(command, false);
+                              },
+                              [this](std::string_view command) { return OnlyTested(command); }};
         std::vector<Parameter> list;
         int number = 0;
         for (const char kind : kinds) {
             Parameter p;
             p.kind = kind;
             ++number;
-            p.prints = kind != 's' && BodyPrintsParameter(body, number);
+            p.prints = kind != 's' && BodyPrintsParameter(body, number, &inner);
             p.list = p.prints && BodyLoopsOverParameter(body, number);
             list.push_back(p);
         }
@@ -2505,20 +2623,46 @@ std::optional<std::vector<DocumentCode::Parameter>> DocumentCode::Parameters(std
         // commands of the files taking an optional argument first: the
         // optional argument is the command's, printed when one of them
         // prints it.
+        // The arguments after the optional one that the commands handed
+        // over to all take (\@ifnextchar[{\@opt}{\@plain}, \@opt[#1]#2#3
+        // and \@plain#1#2) are the command's too, each printed when one
+        // of them prints it.
         if (list.empty() && !environment && LooksAhead(body)) {
             bool found = false, prints = false;
+            std::optional<std::vector<Parameter>> tail;
+            std::vector<std::vector<Parameter>> plain;  // handed over to without an optional argument
             for (std::size_t at = body.find('\\'); at != std::string::npos; at = body.find('\\', at + 1)) {
                 const std::string_view word = WordAt(body, at);
                 if (word.empty() || word == name) continue;
                 const auto inner = Parameters(word, false);
                 at += word.size();
-                if (!inner || inner->empty() || inner->front().kind != 'o') continue;
+                if (!inner || inner->empty()) continue;
+                if (inner->front().kind != 'o') {
+                    if (std::all_of(inner->begin(), inner->end(), [](const Parameter& p) { return p.kind == 'm'; }))
+                        plain.push_back(*inner);
+                    continue;
+                }
                 found = true;
                 prints = prints || inner->front().prints;
+                const std::vector<Parameter> rest(inner->begin() + 1, inner->end());
+                if (!tail) {
+                    tail = rest;
+                } else if (tail->size() != rest.size()) {
+                    tail = std::vector<Parameter>();  // the commands disagree: none taken
+                } else {
+                    for (std::size_t k = 0; k < rest.size(); ++k) (*tail)[k].prints = (*tail)[k].prints || rest[k].prints;
+                }
             }
             // A star it looks for (\@ifstar, a test for "*") is the call's.
             if (found && (body.find('*') != std::string::npos || body.find("\\@ifstar") != std::string::npos)) list.push_back({'s', false});
             if (found) list.push_back({'o', prints});
+            if (found && tail && std::all_of(tail->begin(), tail->end(), [](const Parameter& p) { return p.kind == 'm'; })) {
+                for (const std::vector<Parameter>& other : plain) {
+                    if (other.size() != tail->size()) continue;
+                    for (std::size_t k = 0; k < other.size(); ++k) (*tail)[k].prints = (*tail)[k].prints || other[k].prints;
+                }
+                list.insert(list.end(), tail->begin(), tail->end());
+            }
         }
         answer = std::move(list);
     }
@@ -2551,12 +2695,9 @@ std::size_t ArgumentAt(std::string_view text, std::size_t i, char kind, std::siz
     return start + 1;
 }
 
-// Which bytes of TeX text lie in a formula ($...$, $$...$$, \(...\),
-// \[...\], a display environment, the editor's \EQN with its groups) or
-// in verbatim text (\verb, a verbatim environment, the editor's counted
-// blocks \QTv{N}{...}, \QTvs, \QCOM): a formula's commands are the
-// formula's, whatever a package makes of them in text, and verbatim text
-// is characters.
+
+}  // namespace
+
 std::vector<bool> FormulaOrVerbatimBytes(std::string_view tex)
 {
     static constexpr std::string_view kVerbatims[] = {"verbatim", "Verbatim", "lstlisting", "minted", "alltt"};
@@ -2668,7 +2809,53 @@ std::vector<bool> FormulaOrVerbatimBytes(std::string_view tex)
     return math;
 }
 
-}  // namespace
+bool DocumentCode::LetElsewhere(std::string_view command)
+{
+    if (const auto known = lets_.find(command); known != lets_.end()) return known->second;
+    Read();
+    bool let = false;
+    for (const std::shared_ptr<const CodeFile>& file : files_) {
+        const std::string_view code = file->Text();
+        let = let || AnyOccurrence(code, command, [&](std::size_t at, std::size_t) {
+                  const std::string_view before = WordBefore(code, at);
+                  return before == "\\let" && code.substr(at - std::min(at, before.size()), before.size()) == before;
+              });
+    }
+    lets_.emplace(std::string(command), let);
+    return let;
+}
+
+bool DocumentCode::OnlyTested(std::string_view command)
+{
+    if (const auto known = tested_.find(command); known != tested_.end()) return known->second;
+    Read();
+    bool tested = false, other = false;
+    for (const std::shared_ptr<const CodeFile>& file : files_) {
+        const std::string_view code = file->Text();
+        other = AnyOccurrence(code, command, [&](std::size_t at, std::size_t) {
+            const std::string_view before = WordBefore(code, at);
+            if (IsDefiningWord(before)) return false;  // its own definition
+            // The first operand of \ifx, or the second after another
+            // control sequence.
+            std::size_t start = at;
+            while (start > 0 && code[start - 1] == ' ') --start;
+            if (before == "\\ifx" && start >= 4 && code.substr(start - 4, 4) == "\\ifx") {
+                tested = true;
+                return false;
+            }
+            start -= std::min(start, before.size());
+            if (!before.empty() && code.substr(start, before.size()) == before && WordBefore(code, start) == "\\ifx") {
+                tested = true;
+                return false;
+            }
+            return true;
+        });
+        if (other) break;
+    }
+    const bool answer = tested && !other;
+    tested_.emplace(std::string(command), answer);
+    return answer;
+}
 
 void DocumentCode::DropUnprintedArguments(std::string& tex, std::string_view environment)
 {
@@ -3617,6 +3804,9 @@ bool HoldsConditional(std::string_view tex)
     for (std::size_t at = tex.find('\\'); at != std::string_view::npos; at = tex.find('\\', at + 1)) {
         const std::string_view word = WordAt(tex, at);
         if (IsIfWord(word) || word == "ifthenelse" || word.substr(0, 2) == "If") return true;
+        // A look at what follows (\@ifnextchar, \@ifstar, \futurelet) and a
+        // test of LaTeX's own (\@ifundefined) are conditionals too.
+        if (word.find("@if") != std::string_view::npos || word == "futurelet") return true;
         if (at + 1 < tex.size() && tex[at + 1] == '\\') ++at;  // an escaped backslash
     }
     return false;
@@ -3810,6 +4000,11 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
         // as written.
         for (int k = 0; k < macro.arguments && complete; ++k) complete = !EndsInEditorBlockName(arguments[k]);
         if (!complete) {
+            // A call an expansion made whose arguments the text does not
+            // give (a command's arguments TeX takes after a look ahead the
+            // export left out): only TeX's reading of the whole text could
+            // go on, so nothing is expanded.
+            if (text.find("\\" + std::string(name)) == std::string::npos) return false;
             at += 1 + name.size();
             continue;
         }

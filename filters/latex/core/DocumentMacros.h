@@ -244,6 +244,12 @@ public:
 
 private:
     void Read();
+    // Whether the files use the macro ("\\name") only as an operand of
+    // \ifx, besides defining it: text stored in it is never printed.
+    bool OnlyTested(std::string_view command);
+    // Whether a file gives the control sequence ("\\name") another meaning
+    // with \let (\let\name\relax): what it does depends on where TeX is.
+    bool LetElsewhere(std::string_view command);
     std::string head_, classLine_, folder_;
     std::map<std::string, std::optional<std::vector<Parameter>>, std::less<>>
         parameters_;  // Parameters' answers ("{name}" for an environment)
@@ -258,9 +264,19 @@ private:
     std::map<std::string, bool, std::less<>> lengths_;  // AllocatesLength's answers
     std::map<std::string, TextReading, std::less<>> textReadings_;  // EnvironmentTextReading's answers
     std::map<std::string, bool, std::less<>> tabulars_;  // EnvironmentOpensTabular's answers
+    std::map<std::string, bool, std::less<>> tested_;  // OnlyTested's answers
+    std::map<std::string, bool, std::less<>> lets_;  // LetElsewhere's answers
     std::future<std::vector<std::shared_ptr<const CodeFile>>> pending_;
     std::unique_ptr<ClassCodeEvaluator> evaluator_;
 };
+
+// Which bytes of TeX text lie in a formula ($...$, $$...$$, \(...\),
+// \[...\], a display environment, the editor's \EQN with its groups) or
+// in verbatim text (\verb, a verbatim environment, the editor's counted
+// blocks \QTv{N}{...}, \QTvs, \QCOM): a formula's commands are the
+// formula's, whatever a package makes of them in text, and verbatim text
+// is characters. One more entry than the text has bytes.
+std::vector<bool> FormulaOrVerbatimBytes(std::string_view tex);
 
 // The same in every command and environment the reader kept as written in
 // a token (\QTO{name}{kept}).

@@ -152,6 +152,12 @@ const std::string* EquationNumbering::LabelNumber(std::string_view key) const
     return found == labels_.end() ? nullptr : &found->second;
 }
 
+const std::string* EquationNumbering::LabelTitle(std::string_view key) const
+{
+    const auto found = titles_.find(Trimmed(key));
+    return found == titles_.end() ? nullptr : &found->second;
+}
+
 std::string EquationNumbering::CaptionNumber(bool table, int nth) const
 {
     const std::vector<std::string>& list = table ? tableNumbers_ : figureNumbers_;
@@ -268,6 +274,7 @@ void EquationNumbering::Bind(const std::string& key)
 {
     const std::string_view k = Trimmed(key);
     if (!k.empty() && !current_.empty()) labels_[std::string(k)] = current_;
+    if (!k.empty() && !headingTitle_.empty() && scopes_.empty()) titles_[std::string(k)] = headingTitle_;
 }
 
 // A counter command, \numberwithin, \appendix or a group's end at text[i]
@@ -620,6 +627,15 @@ void EquationNumbering::NumberToken(std::string& token)
         if (level >= 0) {
             const bool numbered = StepLevel(level) && !current_.empty();
             headings_[level].emplace_back(numbered ? current_ : std::string(), appendix_);
+            // The heading's text without its labels is what \nameref prints.
+            std::string title(Trimmed(std::string_view(token).substr(headerEnd + 1)));
+            for (const std::string_view label : {std::string_view("\\QTSN{label}{"), std::string_view("\\label{")}) {
+                for (std::size_t at; (at = title.find(label)) != std::string::npos;) {
+                    const std::size_t close = title.find('}', at + label.size());
+                    title.erase(at, close == std::string::npos ? std::string::npos : close + 1 - at);
+                }
+            }
+            headingTitle_ = std::string(Trimmed(title));
         }
     }
     // The options of an enumerate list that begins next ("[label=(\alph*)]").

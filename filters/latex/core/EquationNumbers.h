@@ -56,6 +56,10 @@ public:
     // author's tag); null when the label refers to nothing numbered (before
     // the first heading, unknown).
     const std::string* LabelNumber(std::string_view key) const;
+    // The title hyperref's \nameref to the label prints: the TeX of the
+    // last heading before the label (null before the first heading, for an
+    // unknown label or one inside a float or note).
+    const std::string* LabelTitle(std::string_view key) const;
     // Every label counted so far with the text a \ref to it prints.
     const std::map<std::string, std::string, std::less<>>& Labels() const { return labels_; }
 
@@ -139,6 +143,9 @@ private:
     // The number a \label binds to now (LaTeX's current label).
     std::string current_;
     std::map<std::string, std::string, std::less<>> labels_;
+    // The last heading's text, and each label's (LabelTitle).
+    std::string headingTitle_;
+    std::map<std::string, std::string, std::less<>> titles_;
     std::map<std::string, Counter, std::less<>> counters_;
     // A declared theorem-like environment: the counter it steps.
     std::map<std::string, std::string, std::less<>> theorems_;

@@ -725,8 +725,12 @@ int PerformFloatAction(ReadActionContext& context, int action, const ClassifiedC
     case 54: return CopyCommand(context, command);
     case 132:
         // Kept as written: as a TeX button it came back wrapped in
-        // its expansion lines, which grew on every save.
-        context.Write("\\@");
+        // its expansion lines, which grew on every save. Before a letter
+        // ("kris\@diku.dk", where "@" is no letter) it is kept as a command
+        // of its own: the letters after it are text, not part of a name.
+        if (command.start + 2 < *context.length && std::isalpha(static_cast<unsigned char>(context.text[command.start + 2])))
+            context.Write("\\QTO{@}{\\@}");
+        else context.Write("\\@");
         context.Consume(command.start + 2);
         return SpanResult::kContinue;
     case 101: return Rule(context, command);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "DocumentMacros.h"
 #include "ShortEquations.h"
 #include "TableReader.h"
 #include "AsciiText.h"
@@ -405,7 +406,7 @@ std::optional<std::string> KeptTableMarkup(std::string_view name, std::string_vi
     return std::nullopt;
 }
 
-void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular)
+void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular, DocumentCode* code)
 {
     constexpr std::string_view kKept = "\\QTO{";
     for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
@@ -414,8 +415,9 @@ void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular)
         const std::size_t end = BraceGroupEnd(text, nameEnd);
         if (end == std::string::npos) continue;
         const std::string_view name = std::string_view(text).substr(at + kKept.size(), nameEnd - at - kKept.size() - 1);
-        const std::optional<std::string> markup = KeptTableMarkup(name, std::string_view(text).substr(nameEnd + 1, end - nameEnd - 2),
-                                                                  opensTabular);
+        std::string kept = text.substr(nameEnd + 1, end - nameEnd - 2);
+        if (code != nullptr && code->IsReset()) code->DropUnprintedArguments(kept);
+        const std::optional<std::string> markup = KeptTableMarkup(name, kept, opensTabular);
         if (!markup) continue;
         text.replace(at, end - at, *markup);
         at += markup->size() - 1;

@@ -29,9 +29,13 @@ namespace filtercore {
 using OpensTabular = std::function<bool(std::string_view name)>;
 std::optional<std::string> KeptTableMarkup(std::string_view name, std::string_view kept, const OpensTabular& opensTabular = {});
 
+class DocumentCode;
+
 // Rewrites each kept table environment (\QTO{longtable}{...},
 // \QTO{threeparttable}{...}, one that opens a tabular) in a paragraph's
-// token text to its table markup; the others stay as they are.
-void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular = {});
+// token text to its table markup; the others stay as they are. With the
+// document's class and package code, the cells show only the arguments
+// its commands print (a tree's node names are not the nodes' text).
+void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular = {}, DocumentCode* code = nullptr);
 
 }  // namespace filtercore

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "AsciiText.h"
+#include "DocumentMacros.h"
 #include "TexUnits.h"
 
 namespace filtercore {
@@ -205,6 +208,55 @@ bool SetsBlank(std::string_view kept)
                           : texunits::IsAbsolute(length.unit) ? length.value * texunits::Points(length.unit)
                                                               : length.value;  // fil: stretches
     return points >= kWordSpacePoints;
+}
+
+void KeepLengthsWithTheirCommands(std::string& tex)
+{
+    if (tex.find('\\') == std::string::npos) return;
+    const std::vector<bool> formula = FormulaOrVerbatimBytes(tex);
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = tex.find('\\'); at != std::string::npos; at = tex.find('\\', at)) {
+        std::size_t e = at + 1;
+        while (e < tex.size() && asciitext::IsLetter(tex[e])) ++e;
+        const std::string_view name = std::string_view(tex).substr(at, e - at);
+        if (e == at + 1) {
+            at += 2;  // a control symbol
+            continue;
+        }
+        if (formula[at]) {
+            at = e;
+            continue;
+        }
+        if (name == "\\QTO") {
+            // Kept already: its name and text go by as they are.
+            std::size_t end = e;
+            for (int groups = 0; groups < 2 && end < tex.size() && tex[end] == '{'; ++groups) {
+                int depth = 0;
+                for (; end < tex.size(); ++end) {
+                    if (tex[end] == '\\') ++end;
+                    else if (tex[end] == '{') ++depth;
+                    else if (tex[end] == '}' && --depth == 0) break;
+                }
+                ++end;
+            }
+            at = std::min(end, tex.size());
+            continue;
+        }
+        const bool lift = name == "\\raise" || name == "\\lower" || name == "\\moveleft" || name == "\\moveright";
+        const std::size_t end = lift || TakesLengthAfter(name) ? LengthEnd(tex, e) : e;
+        if (end == e) {
+            at = e;
+            continue;
+        }
+        out.append(tex, copied, at - copied);
+        out += "\\QTO{" + std::string(name.substr(1)) + "}{" + tex.substr(at, end - at) + "}";
+        copied = end;
+        at = end;
+    }
+    if (copied == 0) return;
+    out.append(tex, copied, std::string::npos);
+    tex = std::move(out);
 }
 
 }  // namespace filtercore

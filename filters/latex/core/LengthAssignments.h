@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace filtercore {
@@ -51,5 +52,13 @@ bool IsLengthAssignment(std::string_view kept);
 // on either side of it read apart, as a blank. A space thinner than that,
 // or a negative one, joins them.
 bool SetsBlank(std::string_view kept);
+
+// In TeX text a document's macro brought in (a logo made of letters moved
+// by \kern and \lower), each skip by a length and each lift (\raise,
+// \lower, \moveleft, \moveright) with its length is kept as written
+// (\QTO{kern}{\kern-.1em}), as the reader keeps those of the text: the
+// length is no text. Formulas, verbatim text and commands kept already
+// stay as they are.
+void KeepLengthsWithTheirCommands(std::string& tex);
 
 }  // namespace filtercore

@@ -963,6 +963,7 @@ PreambleReader::Next PreambleReader::HandleCommand(PreambleCommand& command, int
         wholeLine();
         break;
     case kBeginDocument:
+        scanner_.inBody = true;
         if (bodyShortVerb_ != 0) scanner_.SetShortVerb(bodyShortVerb_, bodyShortVerbByHand_);
         Reposition(consumed);
         result = EndOfHead(result);

@@ -156,7 +156,8 @@ int ParagraphLexer::ControlWord(std::string_view word)
     const int kind = named && (rules_.pageWords || !named->page) ? named->kind : Classify(word);
     // White space after a control word is not text, except after \FRAME,
     // whose arguments follow.
-    if (kind != tok::FRAME) PushList(lexlist::kBlanks);
+    // \@ is a control symbol: TeX keeps the blank after it ("kris\@ diku").
+    if (kind != tok::FRAME && word != "\\@") PushList(lexlist::kBlanks);
     return kind;
 }
 

@@ -710,6 +710,25 @@ TEST(DocumentCode, ArgumentsTheDefinitionDoesNotPrint)
         {"\\newcommand{\\head}[1][Note]{\\textbf{#1}: }", "\\head[Hint]", "", "\\head[Hint]"},
         {"\\newcommand{\\eq}[1]{$x=#1$}", "\\eq{2}", "", "\\eq{2}"},
         {"\\newcommand{\\side}[1]{\\ifnum\\draft>0 \\marginpar{#1}\\fi}", "\\side{Note}", "", "\\side{Note}"},
+        // Handed on several definitions down: a name kept in a token
+        // register, stored in a macro only \ifx tests, logged, given to a
+        // \special; the label put in a box that is then printed. The
+        // command looks ahead and hands over to one of two commands with
+        // the same arguments after the optional one.
+        {"\\def\\Remember#1{\\def\\last{#1}\\ifx\\last\\empty\\else\\relax\\fi"
+         "\\global\\AllNames\\expandafter{\\the\\AllNames\\\\{#1}}\\typeout{name #1}}"
+         "\\def\\AddTo#1#2{\\global#1\\expandafter{\\the#1#2}}\\def\\Keep#1{\\AddTo{\\AllNames}{#1}}"
+         "\\def\\mark#1#2{\\leavevmode\\setbox1=\\hbox{#2}\\special{ps: /#1 mark}\\box1\\relax}"
+         "\\newcommand{\\Leaf}{\\@ifnextchar[{\\OptionLeaf}{\\@Leaf}}\\newcommand{\\@Leaf}[2]{\\Remember{#1}\\mark{#1}{#2}}"
+         "\\def\\OptionLeaf[#1]#2#3{\\Keep{#2}\\makebox[#1]{\\mark{#2}{#3}}}",
+         "\\Leaf{alpha}{Apple} \\Leaf[2cm]{beta}{Banana} \\Leaf", "", "\\Leaf{Apple} \\Leaf{Banana} \\Leaf"},
+        // A command a file switches with \let prints in some places what
+        // its definition drops (a table note's mark inside a tabular).
+        {"\\def\\overlap#1{}\\def\\inside{\\let\\overlap\\rlap}\\def\\tmark#1{\\overlap{\\textsuperscript{#1}}}", "\\tmark{a}", "",
+         "\\tmark{a}"},
+        // Text stored in a macro that is printed later (a title) stays.
+        {"\\def\\settitle#1{\\gdef\\thetitle{#1}}\\def\\maketitle{\\ifx\\thetitle\\empty\\else\\textbf{\\thetitle}\\fi}",
+         "\\settitle{Tides}", "", "\\settitle{Tides}"},
         // Unknown, or a definition that cannot be read: as written.
         {"", "\\gap[2in]", "", "\\gap[2in]"},
         {"\\def\\upto#1.{\\vspace{#1}}", "\\upto 2in.", "", "\\upto 2in."},
@@ -822,3 +841,23 @@ TEST(DocumentCode, EnvironmentsThatOpenATabular)
 }
 
 }  // namespace
+
+// A package's command hands its argument on to a command of a package it
+// loads itself: that one's definition decides, read before the package as
+// TeX reads it (a later definition in the package replaces it). Packages
+// loading each other are read once.
+TEST(DocumentCode, PackagesAPackageLoadsAreReadBeforeIt)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "packages-loading-packages";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "outer.sty") << "\\RequirePackage{inner}\n\\newcommand{\\Leaf}[2]{\\drawat{#1}{#2}}\n"
+                                           "\\newcommand{\\Twig}[1]{\\hidden{#1}}\n\\def\\hidden#1{#1}\n";
+    std::ofstream(folder / "inner.sty") << "\\RequirePackage{outer}\n\\def\\drawat#1#2{\\special{at #1}#2}\n"
+                                           "\\def\\hidden#1{\\typeout{#1}}\n";
+    filtercore::DocumentCode code;
+    code.Reset("\\usepackage{outer}", "\\documentclass{article}", folder.string());
+    std::string text = "\\Leaf{n1}{Oak} \\Twig{Ash}";
+    code.DropUnprintedArguments(text);
+    EXPECT_EQ(text, "\\Leaf{Oak} \\Twig{Ash}");
+    std::filesystem::remove_all(folder);
+}

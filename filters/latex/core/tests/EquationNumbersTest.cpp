@@ -183,6 +183,36 @@ TEST(EquationNumbers, CaptionAndHeadingNumbersInDocumentOrder)
     EXPECT_EQ(numbering.HeadingNumber("subsubsection", 1, appendix), "");
 }
 
+// What hyperref's \nameref prints for a label: the text of the last heading
+// before it, its own label left out; nothing before the first heading or
+// inside a note.
+TEST(EquationNumbers, LabelsTakeTheTitleOfTheirHeading)
+{
+    EquationNumbering numbering;
+    numbering.Begin("\\documentclass{article}", "");
+    for (const std::string& line :
+         std::vector<std::string>{std::string("Body Text|\\QTSN{label}{top} Before."), "section|First \\emph{steps}\\QTSN{label}{first}",
+                                  "Body Text|\\EQN{ x }{e1} \\QTSN{label}{eq}", "section|Later ways",
+                                  "Body Text|\\QTSN{label}{later}A\\FOOTNOTE{b}{" + Para("\\QTSN{label}{note}") + "}"}) {
+        std::string token = Token(line);
+        numbering.NumberToken(token);
+    }
+    const struct {
+        const char* key;
+        const char* title;
+    } cases[] = {{"first", "First \\emph{steps}"},
+                 {"eq", "First \\emph{steps}"},
+                 {"later", "Later ways"},
+                 {"top", nullptr},
+                 {"note", nullptr},
+                 {"unknown", nullptr}};
+    for (const auto& c : cases) {
+        const std::string* title = numbering.LabelTitle(c.key);
+        if (c.title == nullptr) EXPECT_EQ(title, nullptr) << c.key;
+        else EXPECT_TRUE(title != nullptr && *title == c.title) << c.key;
+    }
+}
+
 // The number a theorem's head prints is the one the token that begins it
 // got: its own counter within the section, a shared one, none for a starred
 // declaration or a paragraph that begins no theorem.

@@ -70,4 +70,26 @@ TEST(LengthAssignments, LengthEndsWhereTeXStopsReading)
     }
 }
 
+// Text a document's macro brought in: each skip and lift keeps its length;
+// a formula's, verbatim text's and a kept command's stay as they are.
+TEST(LengthAssignments, LengthsAMacroBroughtInStayWithTheirCommands)
+{
+    const struct {
+        const char* text;
+        const char* kept;
+    } cases[] = {
+        {"\\hbox{\\kern-.1em X\\kern-.3em\\lower.4ex\\hbox{Y}}-pic",
+         "\\hbox{\\QTO{kern}{\\kern-.1em }X\\QTO{kern}{\\kern-.3em}\\QTO{lower}{\\lower.4ex}\\hbox{Y}}-pic"},
+        {"a\\hskip 2pt plus 1fil b \\raise 1pt\\hbox{c}", "a\\QTO{hskip}{\\hskip 2pt plus 1fil }b \\QTO{raise}{\\raise 1pt}\\hbox{c}"},
+        {"$a\\mkern3mu b$ \\verb|\\kern1pt| \\QTO{kern}{\\kern2pt} \\kern",
+         "$a\\mkern3mu b$ \\verb|\\kern1pt| \\QTO{kern}{\\kern2pt} \\kern"},
+        {"\\lower x", "\\lower x"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        filtercore::KeepLengthsWithTheirCommands(text);
+        EXPECT_EQ(text, c.kept) << c.text;
+    }
+}
+
 }  // namespace
