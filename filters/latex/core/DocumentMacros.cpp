@@ -1379,8 +1379,7 @@ bool NeedsFileSearch(const std::string& head, const std::string& classLine, cons
 // a class or package loads itself (\RequirePackage) come before it, as TeX
 // reads them (two levels down: a package's command often hands its
 // arguments on to one of a package it loads).
-std::vector<std::shared_ptr<const CodeFile>> GatherDocumentCode(const std::string& head, const std::string& classLine,
-                                                                const std::string& folder)
+GatheredCode GatherDocumentCode(const std::string& head, const std::string& classLine, const std::string& folder)
 {
     struct Loaded {
         std::shared_ptr<const CodeFile> code;
@@ -1425,18 +1424,20 @@ std::vector<std::shared_ptr<const CodeFile>> GatherDocumentCode(const std::strin
         }
         names = std::move(next);
     }
-    std::vector<std::shared_ptr<const CodeFile>> files;
+    GatheredCode gathered;
     std::set<std::string> placed;
-    const std::function<void(const std::string&)> place = [&](const std::string& name) {
+    const std::function<void(const std::string&, bool)> place = [&](const std::string& name, bool byAnother) {
         if (!placed.insert(name).second) return;
         const auto file = loaded.find(name);
         if (file == loaded.end() || !file->second.code) return;
-        for (const std::string& package : file->second.loads) place(package);
-        files.push_back(file->second.code);
+        for (const std::string& package : file->second.loads) place(package, true);
+        gathered.files.push_back(file->second.code);
+        gathered.loadedByAnother.push_back(byAnother);
     };
-    for (const std::string& name : top) place(name);
-    files.push_back(std::make_shared<const CodeFile>(head));
-    return files;
+    for (const std::string& name : top) place(name, false);
+    gathered.files.push_back(std::make_shared<const CodeFile>(head));
+    gathered.loadedByAnother.push_back(false);
+    return gathered;
 }
 
 }  // namespace
@@ -1454,31 +1455,13 @@ ClassCodeEvaluator& DocumentCode::Evaluator()
 {
     if (!evaluator_) {
         Read();
-        // The packages the class loads itself (an exam class's amsmath,
-        // whose booleans its commands test), found in one search: their
-        // booleans come first.
-        const std::vector<std::string> own = CodeFileNames(head_, classLine_);
-        std::vector<std::string> required;
-        for (std::size_t i = 0; i + 1 < files_.size(); ++i) {
-            // The class's own (one search, and none for a class that loads
-            // nothing, as the standard ones).
-            if (files_[i]->Text().find("\\ProvidesClass") == std::string::npos) continue;
-            for (const std::string& name : PackagesLoaded(files_[i]->Text(), nullptr)) {
-                const std::string file = name + ".sty";
-                if (IsTexFileName(name) && std::find(own.begin(), own.end(), file) == own.end() &&
-                    std::find(required.begin(), required.end(), file) == required.end())
-                    required.push_back(file);
-            }
-        }
-        std::vector<std::shared_ptr<const CodeFile>> loaded;
-        const std::map<std::string, std::string> found = FindTexFiles(required);
-        for (const std::string& file : required)
-            if (const auto path = found.find(file); path != found.end())
-                if (std::shared_ptr<const CodeFile> code = ReadCodeFile(path->second)) loaded.push_back(std::move(code));
-        std::vector<std::string_view> files, requiredCode;
-        for (const auto& code : loaded) requiredCode.push_back(code->Text());
+        // The packages the class and packages load themselves (an exam
+        // class's amsmath, whose booleans its commands test) give their
+        // booleans first; running their code would change the meaning of
+        // the class's own commands under the evaluator's narrow reading.
         // The head is the last file; the evaluator reads it as the document's.
-        for (std::size_t i = 0; i + 1 < files_.size(); ++i) files.push_back(files_[i]->Text());
+        std::vector<std::string_view> files, requiredCode;
+        for (std::size_t i = 0; i + 1 < files_.size(); ++i) (loadedByAnother_[i] ? requiredCode : files).push_back(files_[i]->Text());
         evaluator_ = EvaluatorOfDocument(classLine_, head_, files, requiredCode);
     }
     return *evaluator_;
@@ -1488,7 +1471,9 @@ void DocumentCode::Read()
 {
     if (read_) return;
     read_ = true;
-    files_ = pending_.valid() ? pending_.get() : GatherDocumentCode(head_, classLine_, folder_);
+    GatheredCode gathered = pending_.valid() ? pending_.get() : GatherDocumentCode(head_, classLine_, folder_);
+    files_ = std::move(gathered.files);
+    loadedByAnother_ = std::move(gathered.loadedByAnother);
 }
 
 namespace {

@@ -148,6 +148,13 @@ private:
 // DocumentCode have worked out from it (DocumentMacros.cpp).
 class CodeFile;
 
+// The class's and packages' files a document's head loads, in TeX's order,
+// and for each whether another of them loads it.
+struct GatheredCode {
+    std::vector<std::shared_ptr<const CodeFile>> files;
+    std::vector<bool> loadedByAnother;
+};
+
 // The code TeX runs before a document's body: the files of its class and
 // of the packages it loads (a package in the document's folder before
 // TeX's installed one), then its own head. Read the first time a question
@@ -258,6 +265,9 @@ private:
     // Each file's code, the head last. A class's or package's file is
     // shared with every document that loads it while the file is unchanged.
     std::vector<std::shared_ptr<const CodeFile>> files_;
+    // For each of files_, whether another of them loads it (a class's
+    // \RequirePackage) rather than the document's own lines.
+    std::vector<bool> loadedByAnother_;
     std::map<std::string, bool, std::less<>> headings_;  // DefinesOtherThanHeading's answers
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
     std::map<std::string, bool, std::less<>> definers_;  // OnlyDefines' answers
@@ -266,7 +276,7 @@ private:
     std::map<std::string, bool, std::less<>> tabulars_;  // EnvironmentOpensTabular's answers
     std::map<std::string, bool, std::less<>> tested_;  // OnlyTested's answers
     std::map<std::string, bool, std::less<>> lets_;  // LetElsewhere's answers
-    std::future<std::vector<std::shared_ptr<const CodeFile>>> pending_;
+    std::future<GatheredCode> pending_;
     std::unique_ptr<ClassCodeEvaluator> evaluator_;
 };
 
