@@ -476,6 +476,12 @@ void CMainFrame::ClosePaletteAfterUse(unsigned, unsigned toggleCommand)
     if (palette->pos() != QPoint(button.left(), button.bottom() + 1)) return;
     ShowControlBar(palette, false);
     SetPaletteButton(index, false);
+    // The palette's window took the keyboard when it dropped down: the main
+    // window has it back, and typing goes on in the document the symbol
+    // went into.
+    activateWindow();
+    LumenwriteApp* app = GetShellApp();
+    if (LumenwriteView* view = app ? app->ActiveView() : nullptr) view->setFocus();
 }
 
 void CMainFrame::SyncPaletteButton(SymbolPalette* palette, int buttonIndex)
