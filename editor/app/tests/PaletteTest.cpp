@@ -182,6 +182,12 @@ TEST_F(Palettes, ASymbolClickedInsertsItsCharacterAtTheCaret)
         EXPECT_NE(after, before);
         EXPECT_NE(after.find(c.tex), std::string::npos) << after;
     }
+    // The last one, the control word, went in as one edit: Undo takes it
+    // back alone.
+    ASSERT_TRUE(Frame().OnCommand(viewcmd::kEditUndo));
+    QApplication::processEvents();
+    EXPECT_EQ(Tex(*view).find("\\nleqslant"), std::string::npos) << Tex(*view);
+    EXPECT_NE(Tex(*view).find("\\jmath"), std::string::npos) << Tex(*view);
 }
 
 // The private-use codes (E000-F8FF) written as the native markup writes a
