@@ -475,6 +475,39 @@ constexpr char16_t kGreek[] = {
     0x03C7, 0x03C8, 0x03C9, 0x03D1, 0x03C6, 0x03D6, 0x03DC, 0x03F0, 0x03F1, 0x03B5,  // E321
 };
 
+// Own codes whose document form is not their standard twin: the symbols
+// Unicode has no one character for (a relation with a negating stroke or a
+// variant form), digamma (the upper-case palette shows the capital, TeX's
+// \digamma is the small letter) and the dotless j, which the document's
+// character names hold under its own code.
+struct OwnForm {
+    std::uint16_t code;
+    DocumentSymbol form;
+};
+constexpr OwnForm kOwnForms[] = {
+    {0xE025, {0, "nleqslant"}},    {0xE026, {0, "ngeqslant"}},      {0xE027, {0, "nleqq"}},      {0xE028, {0, "ngeqq"}},
+    {0xE02B, {0, "lvertneqq"}},    {0xE02C, {0, "gvertneqq"}},      {0xE02F, {0, "npreceq"}},    {0xE030, {0, "nsucceq"}},
+    {0xE039, {0, "nshortmid"}},    {0xE03A, {0, "nshortparallel"}}, {0xE03B, {0, "nsubseteqq"}}, {0xE03C, {0, "nsupseteqq"}},
+    {0xE03D, {0, "varsupsetneq"}}, {0xE040, {0, "varsubsetneq"}},   {0xE327, {0x03DD, nullptr}}, {0xE042, {0xE042, nullptr}},
+};
+
+// The one character a UTF-8 text holds; 0 for none or several.
+char32_t SingleChar(const char* text)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    char32_t c = 0;
+    int length = 0;
+    if (s[0] < 0x80) c = s[0], length = 1;
+    else if ((s[0] & 0xE0) == 0xC0) c = s[0] & 0x1F, length = 2;
+    else if ((s[0] & 0xF0) == 0xE0) c = s[0] & 0x0F, length = 3;
+    else return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((s[i] & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (s[i] & 0x3F);
+    }
+    return s[length] == 0 ? c : 0;
+}
+
 std::string Utf8(char32_t c)
 {
     std::string out;
@@ -572,6 +605,23 @@ std::string SymbolDisplayText(std::uint16_t code)
     for (const OwnChar& own : kOwnChars)
         if (own.code == code) return own.text;
     return Utf8(code);
+}
+
+DocumentSymbol DocumentFormOfSymbol(std::uint16_t code)
+{
+    if (code < 0xE000 || code > 0xF8FF) return {code, nullptr};
+    for (const OwnForm& own : kOwnForms)
+        if (own.code == code) return own.form;
+    if (code >= 0xE300 && code < 0xE300 + std::size(kGreek)) return {kGreek[code - 0xE300], nullptr};
+    for (const OwnChar& own : kOwnChars) {
+        if (own.code != code) continue;
+        const char32_t twin = SingleChar(own.text);
+        if (twin != 0 && twin <= 0xFFFF) return {static_cast<std::uint16_t>(twin), nullptr};
+        break;
+    }
+    // An own code with no known form: nothing rather than a character the
+    // document cannot keep.
+    return {0, nullptr};
 }
 
 QImage DrawSymbolImage(std::uint16_t code, QSize size)

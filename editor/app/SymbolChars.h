@@ -35,6 +35,17 @@ const std::array<std::uint16_t, 18>& CachePaletteSymbols();
 // The character a symbol command inserts; 0 outside 9000-9657. Codes from
 // E000 on are the editor's own mathematical characters.
 std::uint16_t SymbolCommandToChar(unsigned command);
+// What a document keeps for a palette's character. The editor's own codes
+// (E000 on) are the palettes' and the computation's, unknown to the
+// document: each stands for its standard character, or, where Unicode has
+// no one character for the symbol, for its TeX control word. Every other
+// code, and an own code the document's character names hold (\jmath), is
+// kept as it is.
+struct DocumentSymbol {
+    std::uint16_t code;  // the character; 0 when the control word stands for it
+    const char* word;  // the control word without its backslash, or null
+};
+DocumentSymbol DocumentFormOfSymbol(std::uint16_t code);
 // The palette (index into PaletteTable) whose range holds the command; -1
 // for none.
 int PaletteOfSymbol(unsigned command);

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -24,8 +25,13 @@
 #include "BarDialogs.h"
 #include "CommandKinds.h"
 #include "EditCommand.h"
+#include "EngineRequest.h"
+#include "MarkupText.h"
+#include "RequestCodes.h"
+#include "RequestRouting.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
+#include "ListNode.h"
 #include "LumenwriteView.h"
 #include "MainFrame.h"
 #include "TextConvert.h"
@@ -35,6 +41,8 @@
 namespace {
 
 constexpr char kButtonSetSection[] = "Toolbars";
+// A paste request whose text is the document's own markup.
+constexpr std::int32_t kPasteMarkup = 3;
 
 QSize ImageSize(bool large) { return large ? QSize(24, 23) : QSize(16, 15); }
 QSize ButtonSize(bool large) { return large ? QSize(32, 30) : QSize(24, 22); }
@@ -388,13 +396,51 @@ QRect CMainFrame::PaletteButtonRect(int index) const
     return QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
 }
 
+namespace {
+
+// A symbol the document knows by its control word alone: typed by its name
+// as the keyboard types one when the character names hold it, else the
+// word goes in as the reader takes it from a file, by a paste of its
+// markup, in a formula of its own when the caret is in text.
+void InsertSymbolWord(const char* word, CLumenwriteDoc& document, bool inMath)
+{
+    int font = 0;
+    if (GetMarkupServices().NameToChar(word, static_cast<int>(std::strlen(word)), font) != 0) {
+        EditCommand command(cmd::CmdInsertTeXChar);
+        command.SetArgument(TextString(word));
+        command.Execute(document.CommandTarget());
+        command.Release();
+        return;
+    }
+    const std::string markup = inMath ? "\\" + std::string(word) + " " : "$\\" + std::string(word) + "$";
+    EngineRequest request(req::ReqPaste, document.CommandTarget());
+    request.SetInteger(1, 1);  // one symbol: never a paragraph to split
+    request.SetInteger(3, kPasteMarkup);
+    request.SetString(4, markup.data(), static_cast<int>(markup.size()));
+    request.SetInteger(7, static_cast<std::int32_t>(markup.size()));
+    // In text the formula stays a formula, not its content alone.
+    if (!inMath) request.SetInteger(kPasteArgKeepFormula, 1);
+    RouteRequest(request, false);
+}
+
+}  // namespace
+
 void CMainFrame::InsertSymbolChar(int code)
 {
     LumenwriteApp* app = GetShellApp();
     CLumenwriteDoc* document = app ? app->GetRequestTarget() : nullptr;
-    if (code <= 0 || !document) return;
+    if (code <= 0 || code > 0xFFFF || !document) return;
+    // The palettes' codes are the editor's own; the document gets the
+    // character it keeps for the symbol, as typing it would give.
+    const DocumentSymbol form = DocumentFormOfSymbol(static_cast<std::uint16_t>(code));
+    if (form.word) {
+        // The caret's place, as the frame last heard it (slot 0: in a formula).
+        InsertSymbolWord(form.word, *document, app->AppOptionSlots().Value(0) != 0);
+        return;
+    }
+    if (form.code == 0) return;
     EditCommand command(cmd::CmdInsertChar);
-    command.SetArgument(TextString(std::to_string(code).c_str()));
+    command.SetArgument(TextString(std::to_string(form.code).c_str()));
     command.Execute(document->CommandTarget());
     command.Release();
 }
@@ -430,6 +476,12 @@ void CMainFrame::ClosePaletteAfterUse(unsigned, unsigned toggleCommand)
     if (palette->pos() != QPoint(button.left(), button.bottom() + 1)) return;
     ShowControlBar(palette, false);
     SetPaletteButton(index, false);
+    // The palette's window took the keyboard when it dropped down: the main
+    // window has it back, and typing goes on in the document the symbol
+    // went into.
+    activateWindow();
+    LumenwriteApp* app = GetShellApp();
+    if (LumenwriteView* view = app ? app->ActiveView() : nullptr) view->setFocus();
 }
 
 void CMainFrame::SyncPaletteButton(SymbolPalette* palette, int buttonIndex)

@@ -18,8 +18,12 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -156,9 +160,17 @@ TEST_F(Palettes, ASymbolClickedInsertsItsCharacterAtTheCaret)
     const Case cases[] = {
         {viewcmd::kFirstGeneralPunctuation, "--"},  // the en dash, on "GeneralPunct"
         {viewcmd::kFirstLatin1 + 58, "\\U{e9}"},  // e acute, on "Latin1"
-        {viewcmd::kFirstBinaryOperation + 2, "$\\times"},  // an operator starts mathematics
-        {viewcmd::kFirstLowerGreek, "\\U{e30b}"},  // the editor's own characters
-        {viewcmd::kLastUpperGreek, "\\U{e327}"},
+        // A Greek letter in text is a letter of the text, as typed by its
+        // name (Ctrl+G); an operator starts mathematics.
+        {viewcmd::kFirstLowerGreek, "\\U{3b1}"},
+        {viewcmd::kFirstBinaryOperation + 2, "$\\times"},
+        // The editor's own characters go in as the document keeps them.
+        {viewcmd::kSymbolPi, "\\pi"},
+        {viewcmd::kLastUpperGreek, "\\digamma"},
+        {viewcmd::kFirstLowerGreek + 5, "\\epsilon"},
+        {viewcmd::kFirstArrow + 16, "\\Longleftarrow"},
+        {viewcmd::kFirstMiscellaneousSymbol + 7, "\\jmath"},
+        {viewcmd::kFirstNegatedRelation + 2, "\\nleqslant"},  // no one character: its control word
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -169,6 +181,106 @@ TEST_F(Palettes, ASymbolClickedInsertsItsCharacterAtTheCaret)
         const std::string after = Tex(*view);
         EXPECT_NE(after, before);
         EXPECT_NE(after.find(c.tex), std::string::npos) << after;
+    }
+    // The last one, the control word, went in as one edit: Undo takes it
+    // back alone.
+    ASSERT_TRUE(Frame().OnCommand(viewcmd::kEditUndo));
+    QApplication::processEvents();
+    EXPECT_EQ(Tex(*view).find("\\nleqslant"), std::string::npos) << Tex(*view);
+    EXPECT_NE(Tex(*view).find("\\jmath"), std::string::npos) << Tex(*view);
+}
+
+// The private-use codes (E000-F8FF) written as the native markup writes a
+// character it has no name for; none may reach a file.
+bool HoldsPrivateCode(const std::string& text)
+{
+    for (std::size_t at = text.find("\\U{"); at != std::string::npos; at = text.find("\\U{", at + 1)) {
+        const unsigned long code = std::strtoul(text.c_str() + at + 3, nullptr, 16);
+        if (code >= 0xE000 && code <= 0xF8FF) return true;
+    }
+    return false;
+}
+
+// Every symbol of every palette, put into a formula and into text, goes
+// in as a character the document keeps: the saved file holds no code of
+// the editor's own. The symbols whose palette code is one of the editor's
+// own, which go in as their standard character or control word, open
+// again as the same document; the standard characters go in as their code
+// and open again as the file's reader spells them (\eth for a formula's
+// U+00F0), which is not compared here.
+TEST_F(Palettes, EverySymbolIsSavedAndReadBackAsTheDocumentKeepsIt)
+{
+    std::vector<unsigned> own, standard;
+    const auto add = [&](unsigned command) { (SymbolCommandToChar(command) >= 0xE000 ? own : standard).push_back(command); };
+    for (const PaletteSpec& spec : PaletteTable())
+        for (unsigned command = spec.first; command <= spec.last; ++command) add(command);
+    for (std::uint16_t command : CachePaletteSymbols()) add(command);
+    ASSERT_FALSE(own.empty());
+    ASSERT_FALSE(standard.empty());
+
+    for (const bool ownCodes : {true, false}) {
+        SCOPED_TRACE(ownCodes ? "own codes" : "standard codes");
+        const std::vector<unsigned>& commands = ownCodes ? own : standard;
+        // One short paragraph of text for each symbol, after the formula.
+        std::string body = "Formula $x$ here.\n\n";
+        for (std::size_t i = 0; i < commands.size(); ++i) body += "T.\n\n";
+        const std::string path = WriteDocument(ownCodes ? "own.tex" : "standard.tex", body);
+        LumenwriteView* view = StartShown(path);
+        ASSERT_NE(view, nullptr);
+
+        // Into text: each at the start of its own paragraph.
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        for (unsigned command : commands) {
+            SCOPED_TRACE(command);
+            QTest::keyClick(view, Qt::Key_Down);
+            QTest::keyClick(view, Qt::Key_Home);
+            QApplication::processEvents();
+            const std::string before = MarkupText(*view);
+            ASSERT_TRUE(Frame().OnPaletteCommand(command));
+            const std::string after = MarkupText(*view);
+            ASSERT_NE(after, before);
+            EXPECT_FALSE(HoldsPrivateCode(after)) << after.substr(0, 400);
+        }
+        // Into the formula, before its x.
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < 9; ++i) QTest::keyClick(view, Qt::Key_Right);
+        QApplication::processEvents();
+        for (unsigned command : commands) {
+            SCOPED_TRACE(command);
+            const std::string before = MarkupText(*view);
+            ASSERT_TRUE(Frame().OnPaletteCommand(command));
+            const std::string after = MarkupText(*view);
+            ASSERT_NE(after, before);
+            EXPECT_FALSE(HoldsPrivateCode(after)) << after.substr(0, 400);
+        }
+        QApplication::processEvents();
+        const std::string insertedByPalettes = MarkupText(*view);
+        // No paragraph was left without its symbol, and the formula kept them.
+        EXPECT_EQ(insertedByPalettes.find(">T.}"), std::string::npos) << insertedByPalettes.substr(0, 2000);
+        EXPECT_NE(insertedByPalettes.find(" x$ here."), std::string::npos) << insertedByPalettes.substr(0, 2000);
+        ASSERT_TRUE(Frame().OnCommand(viewcmd::kFileSave));
+        QApplication::processEvents();
+        app_.reset();
+
+        std::ifstream file(path);
+        const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(HoldsPrivateCode(saved)) << saved;
+        if (!ownCodes) continue;
+        view = StartShown(path);
+        ASSERT_NE(view, nullptr);
+        // A symbol the document knows only by its control word is a TeX field
+        // of that word, which the file holds as the word itself and the reader
+        // keeps as written.
+        const std::string inserted = std::regex_replace(insertedByPalettes, std::regex(R"(\\QTO\{([A-Za-z]+)\}\{\\\1\})"), "\\$1");
+        // A character the file writes as a text command (\textregistered{})
+        // is read back with the empty group that ends that command.
+        const std::string reopened = std::regex_replace(MarkupText(*view), std::regex(R"((\\U\{[0-9a-f]+\})\{\})"), "$1");
+        // Where they differ, if they do.
+        const auto differ = std::mismatch(inserted.begin(), inserted.end(), reopened.begin(), reopened.end());
+        const std::size_t at = static_cast<std::size_t>(differ.first - inserted.begin());
+        EXPECT_EQ(reopened, inserted) << "from " << inserted.substr(at > 80 ? at - 80 : 0, 200) << "\nread back "
+                                      << reopened.substr(at > 80 ? at - 80 : 0, 200);
+        app_.reset();
     }
 }
 
@@ -438,7 +550,7 @@ TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers)
         EXPECT_EQ(notify.info.command, c.infoCommand);
     }
     EXPECT_NE(Tex(*view), before);
-    EXPECT_NE(Tex(*view).find("\\U{e300}"), std::string::npos) << Tex(*view);
+    EXPECT_NE(Tex(*view).find("\\U{393}"), std::string::npos) << Tex(*view);
 
     // A drag ending over the palette of collected symbols adds the symbol
     // there; anywhere else nothing.

@@ -676,6 +676,51 @@ def scenario_kept_forms(desktop):
     check(same_but_caret(reopened, shown), "the saved file opens as it was shown")
 
 
+# Places in the main window, once View > Tool Bars showed Collected
+# Symbols and Symbol Palettes under the standard bar: pi, the first button
+# of the collected symbols; the Greek letters' button, the first of the
+# palettes' bar; alpha, the first symbol of the palette that drops down
+# under it.
+COLLECTED_PI = (26, 65)
+GREEK_PALETTE_BUTTON = (24, 96)
+DROPPED_ALPHA = (29, 122)
+
+
+def scenario_symbol_palettes(desktop):
+    """Symbols from the bars go into the document as characters it keeps:
+    at the end of the last paragraph, pi from Collected Symbols, then alpha
+    from the Greek palette dropped down under its button. The palette
+    closes after use and typing goes on in the document; Ctrl+S writes the
+    letters as characters the file's reader knows, never a code of the
+    editor's own."""
+    os.makedirs(DOCS, exist_ok=True)
+    path = os.path.join(DOCS, "first-hour-formulas.tex")
+    shutil.copyfile(os.path.join(TESTDATA, "latex", "first-hour-formulas.tex"), path)
+    open_document(desktop, path)
+    # Collected Symbols and Symbol Palettes: the sixth and fifteenth bars.
+    show_tool_bars(desktop, [5, 14])
+    desktop.focus()
+    region = view_region(desktop.settled())
+    original = digest_of(path)
+    desktop.key("ctrl+End")
+    before = desktop.settled(region)
+    desktop.click(*COLLECTED_PI)
+    before_palette = desktop.other_windows()
+    desktop.click(*GREEK_PALETTE_BUTTON)
+    palette = desktop.new_window(before_palette, what="the Greek palette to drop down")
+    keep_window(desktop, palette, "greek-palette")
+    desktop.click(*DROPPED_ALPHA)
+    wait_for(lambda: palette not in desktop.windows(), 10, "the palette to close after use")
+    desktop.type("y")
+    desktop.wait_shot(region, lambda s: changed_beyond_caret(s, before), 10, "the symbols to be painted")
+    desktop.keep(desktop.settled(region), "symbols")
+    desktop.key("ctrl+s")
+    file_changes(path, original)
+    text = open(path, encoding="utf-8", errors="replace").read()
+    check(re.search(r"Text\.\\U\{3c0\}\\U\{3b1\}y", text), "pi, alpha and the typed y are saved as characters: " + text)
+    check(not re.search(r"\\U\{[ef][0-9a-f]{3}\}", text), "no code of the editor's own is saved: " + text)
+
+
 def scenario_selection(desktop):
     """A selection made with Shift+arrows and one made with the mouse are
     painted."""
@@ -4107,6 +4152,7 @@ def scenario_tag_file_at_open(desktop):
 
 SCENARIOS = {
     "kept_forms": scenario_kept_forms,
+    "symbol_palettes": scenario_symbol_palettes,
     "open": scenario_open,
     "typing": scenario_typing,
     "selection": scenario_selection,
