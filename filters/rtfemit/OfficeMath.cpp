@@ -11,17 +11,17 @@ namespace {
 
 // Record tags of the equation data (low nibble) and their option bits
 // (high nibble).
-constexpr std::uint8_t kTagEnd = 0;
-constexpr std::uint8_t kTagLine = 1;
-constexpr std::uint8_t kTagChar = 2;
-constexpr std::uint8_t kTagTemplate = 3;
-constexpr std::uint8_t kTagPile = 4;
-constexpr std::uint8_t kTagMatrix = 5;
-constexpr std::uint8_t kTagEmbellishment = 6;
+constexpr std::uint8_t kTagEnd = eqbridge::kRecordEnd;
+constexpr std::uint8_t kTagLine = eqbridge::kRecordLine;
+constexpr std::uint8_t kTagChar = eqbridge::kRecordChar;
+constexpr std::uint8_t kTagTemplate = eqbridge::kRecordTemplate;
+constexpr std::uint8_t kTagPile = eqbridge::kRecordPile;
+constexpr std::uint8_t kTagMatrix = eqbridge::kRecordMatrix;
+constexpr std::uint8_t kTagEmbellishment = eqbridge::kRecordEmbellishment;
 // Size records (full, subscript, sub-subscript, symbol, sub-symbol): the
 // tag alone; Office Math sizes scripts by itself.
-constexpr std::uint8_t kFirstSizeTag = 10;
-constexpr std::uint8_t kLastSizeTag = 14;
+constexpr std::uint8_t kFirstSizeTag = eqbridge::kRecordFullSize;
+constexpr std::uint8_t kLastSizeTag = eqbridge::kRecordLastSize;
 constexpr std::uint8_t kNullLineOption = 1;  // a line: an empty slot, no end record follows
 constexpr std::uint8_t kEmbellishedOption = 2;  // a character: its embellishments follow
 

@@ -73,6 +73,22 @@ struct Tok {
 
 using Toks = std::vector<Tok>;
 
+// An argument TeX reads as a whole group loses that one pair of braces
+// ({a}{b} keeps its braces: they are two groups).
+void StripWholeGroup(Toks& arg)
+{
+    const auto opens = [](const Tok& t) { return t.kind == Tok::kChar && t.cat == kBegin; };
+    const auto closes = [](const Tok& t) { return t.kind == Tok::kChar && t.cat == kEnd; };
+    if (arg.size() < 2 || !opens(arg.front()) || !closes(arg.back())) return;
+    int depth = 0;
+    for (std::size_t i = 0; i + 1 < arg.size(); ++i) {
+        if (opens(arg[i])) ++depth;
+        else if (closes(arg[i])) --depth;
+        if (depth == 0) return;
+    }
+    arg = Toks(arg.begin() + 1, arg.end() - 1);
+}
+
 unsigned char CatOf(char c, bool atLetter)
 {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (atLetter && c == '@')) return kLetter;
@@ -1007,17 +1023,7 @@ bool ClassCodeEvaluator::Engine::ReadOptional(Toks& arg, bool& given)
         else if (t.kind == Tok::kChar && t.cat == kEnd) --depth;
         else if (depth == 0 && t.IsChar(']')) {
             // One pair of braces around the whole is TeX's, not the argument's.
-            if (arg.size() >= 2 && arg.front().kind == Tok::kChar && arg.front().cat == kBegin && arg.back().kind == Tok::kChar &&
-                arg.back().cat == kEnd) {
-                int d = 0;
-                bool whole = true;
-                for (std::size_t i = 0; i + 1 < arg.size(); ++i) {
-                    if (arg[i].kind == Tok::kChar && arg[i].cat == kBegin) ++d;
-                    else if (arg[i].kind == Tok::kChar && arg[i].cat == kEnd) --d;
-                    if (d == 0) whole = false;
-                }
-                if (whole) arg = Toks(arg.begin() + 1, arg.end() - 1);
-            }
+            StripWholeGroup(arg);
             return true;
         }
         arg.push_back(std::move(t));
@@ -1390,17 +1396,7 @@ bool ClassCodeEvaluator::Engine::ExpandMacro(const Tok& call, const Macro& m)
                         done = true;
                 }
                 arg.resize(arg.size() - delimiter.size());
-                if (arg.size() >= 2 && arg.front().kind == Tok::kChar && arg.front().cat == kBegin && arg.back().kind == Tok::kChar &&
-                    arg.back().cat == kEnd) {
-                    int d = 0;
-                    bool whole = true;
-                    for (std::size_t k = 0; k + 1 < arg.size(); ++k) {
-                        if (arg[k].kind == Tok::kChar && arg[k].cat == kBegin) ++d;
-                        else if (arg[k].kind == Tok::kChar && arg[k].cat == kEnd) --d;
-                        if (d == 0) whole = false;
-                    }
-                    if (whole) arg = Toks(arg.begin() + 1, arg.end() - 1);
-                }
+                StripWholeGroup(arg);
             }
             i = j;
         }

@@ -18,6 +18,7 @@
 #include "ByteBuffer.h"
 #include "DocumentKeys.h"
 #include "InputEncoding.h"
+#include "ShortEquations.h"
 #include "TextConvert.h"
 #include "TextString.h"
 
@@ -761,20 +762,6 @@ std::string RestoreUnpairedBraces(std::string_view text)
 
 namespace {
 
-// The end (past its closing brace) of the kept field whose opening brace
-// is text[open]; npos when it does not close. The reader marks a listing's
-// lone braces, so the field's own braces pair.
-std::size_t KeptFieldEnd(std::string_view text, std::size_t open)
-{
-    int depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-        if (text[i] == '\\') ++i;
-        else if (text[i] == '{') ++depth;
-        else if (text[i] == '}' && --depth == 0) return i + 1;
-    }
-    return std::string_view::npos;
-}
-
 // The listing's characters in a kept field's text: those between the
 // delimiters after \lstinline and its options, or, for a short verb, after
 // the field's first character. None when the text is not that shape.
@@ -804,7 +791,8 @@ void KeptInlineListingsAsVerbatim(std::string& text, KeptListings which)
     for (const std::string_view name : {std::string_view("lstinline"), std::string_view("verb")}) {
         const std::string opening = "\\QTO{" + std::string(name) + "}{";
         for (std::size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
-            const std::size_t end = KeptFieldEnd(text, at + opening.size() - 1);
+            // The reader marks a listing's lone braces, so the field's own braces pair.
+            const std::size_t end = filtercore::BraceGroupEnd(text, at + opening.size() - 1);
             if (end == std::string::npos) continue;
             const std::string_view kept = std::string_view(text).substr(at + opening.size(), end - 1 - at - opening.size());
             const auto body = InlineListingBody(name, kept);

@@ -1,5 +1,7 @@
 #include "PlainLoops.h"
 
+#include "ShortEquations.h"
+
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -32,19 +34,6 @@ std::string_view WordAt(std::string_view text, std::size_t at)
     return text.substr(at + 1, end - at - 1);
 }
 
-// One past the group that opens at text[open] ("{" ... "}", nested groups
-// and escaped braces passed over); npos when it does not close.
-std::size_t GroupEnd(std::string_view text, std::size_t open)
-{
-    int depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-        if (text[i] == '\\') ++i;
-        else if (text[i] == '{') ++depth;
-        else if (text[i] == '}' && --depth == 0) return i + 1;
-    }
-    return std::string_view::npos;
-}
-
 // The pieces of text between the separator at the top level (outside
 // groups), blanks around each taken off; an item that is one group is its
 // inside.
@@ -57,7 +46,7 @@ std::vector<std::string> TopLevelPieces(std::string_view text, char separator)
         std::size_t b = SkipBlanks(text, from), e = to;
         while (e > b && IsBlank(text[e - 1])) --e;
         std::string_view piece = text.substr(b, e - b);
-        if (piece.size() >= 2 && piece.front() == '{' && GroupEnd(piece, 0) == piece.size()) piece = piece.substr(1, piece.size() - 2);
+        if (piece.size() >= 2 && piece.front() == '{' && BraceGroupEnd(piece, 0) == piece.size()) piece = piece.substr(1, piece.size() - 2);
         pieces.emplace_back(piece);
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -99,7 +88,7 @@ std::optional<Loop> ReadLoop(std::string_view text, std::size_t at)
     if (text.compare(i, 2, "in") != 0) return std::nullopt;
     i = SkipBlanks(text, i + 2);
     if (i >= text.size() || text[i] != '{') return std::nullopt;
-    const std::size_t listEnd = GroupEnd(text, i);
+    const std::size_t listEnd = BraceGroupEnd(text, i);
     if (listEnd == std::string_view::npos) return std::nullopt;
     const std::string_view list = text.substr(i + 1, listEnd - i - 2);
     if (list.find("...") != std::string_view::npos) return std::nullopt;  // a range pgf counts out
@@ -112,7 +101,7 @@ std::optional<Loop> ReadLoop(std::string_view text, std::size_t at)
     i = SkipBlanks(text, listEnd);
     if (i >= text.size()) return std::nullopt;
     if (text[i] == '{') {
-        const std::size_t end = GroupEnd(text, i);
+        const std::size_t end = BraceGroupEnd(text, i);
         if (end == std::string_view::npos) return std::nullopt;
         loop.body = text.substr(i + 1, end - i - 2);
         loop.end = end;

@@ -7,6 +7,21 @@
 
 namespace eqbridge {
 
+// Record tags of the format (the low nibble of a record's first byte; the
+// high nibble holds its options). Tags 10-14 set the size that follows
+// (full, subscript, sub-subscript, symbol, sub-symbol).
+enum RecordTag : std::uint8_t {
+    kRecordEnd = 0,
+    kRecordLine = 1,
+    kRecordChar = 2,
+    kRecordTemplate = 3,
+    kRecordPile = 4,
+    kRecordMatrix = 5,
+    kRecordEmbellishment = 6,
+    kRecordFullSize = 10,
+    kRecordLastSize = 14,
+};
+
 // Typefaces of the format (the byte written is the value plus 128).
 enum Typeface : std::uint8_t {
     kFaceText = 1,

@@ -10,16 +10,16 @@ namespace eqbridge {
 namespace {
 
 // Record tags of the format (low nibble) and their option bits (high nibble).
-constexpr std::uint8_t kEnd = 0;
-constexpr std::uint8_t kLine = 1;
+constexpr std::uint8_t kEnd = kRecordEnd;
+constexpr std::uint8_t kLine = kRecordLine;
 constexpr std::uint8_t kNullLine = 0x11;
-constexpr std::uint8_t kChar = 2;
+constexpr std::uint8_t kChar = kRecordChar;
 constexpr std::uint8_t kCharEmbellished = 0x20;
-constexpr std::uint8_t kTmpl = 3;
-constexpr std::uint8_t kPile = 4;
-constexpr std::uint8_t kMatrix = 5;
-constexpr std::uint8_t kEmbell = 6;
-constexpr std::uint8_t kFull = 10;
+constexpr std::uint8_t kTmpl = kRecordTemplate;
+constexpr std::uint8_t kPile = kRecordPile;
+constexpr std::uint8_t kMatrix = kRecordMatrix;
+constexpr std::uint8_t kEmbell = kRecordEmbellishment;
+constexpr std::uint8_t kFull = kRecordFullSize;
 
 // Fence variations: both sides, the left or the right one alone.
 constexpr std::uint8_t kFenceBoth = 0;
