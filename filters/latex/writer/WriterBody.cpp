@@ -159,37 +159,6 @@ bool EndsEnvironmentLevel(const std::vector<std::string>& levels)
 
 constexpr std::string_view kNoindent = "\\noindent ";
 
-// A paragraph that begins with a block of whole comment lines and the
-// \noindent the reader puts after them where the text goes on after an
-// environment with only those lines between: the block's length, else 0.
-std::size_t CommentLinesBeforeNoindent(std::string_view text)
-{
-    constexpr std::string_view kComment = "\\QCOM{";
-    if (!text.starts_with(kComment)) return 0;
-    const std::size_t countEnd = text.find('}', kComment.size());
-    if (countEnd == std::string_view::npos || countEnd + 1 >= text.size() || text[countEnd + 1] != '{') return 0;
-    const std::string_view digits = text.substr(kComment.size(), countEnd - kComment.size());
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
-    // A count past the text's end is no block (and never overflows).
-    std::size_t count = 0;
-    for (const char digit : digits) {
-        count = count * 10 + static_cast<std::size_t>(digit - '0');
-        if (count >= text.size()) return 0;
-    }
-    const std::size_t close = countEnd + 2 + count;
-    if (close >= text.size() || text[close] != '}' ||
-        !(text.substr(close + 1).starts_with(kNoindent) || text.substr(close + 1).starts_with(kGoesOnAsWritten)))
-        return 0;
-    const std::string_view lines = text.substr(countEnd + 2, count);
-    for (std::size_t at = 0; at < lines.size();) {
-        if (lines[at] != '%') return 0;
-        const std::size_t lf = lines.find('\n', at);
-        if (lf == std::string_view::npos) break;
-        at = lf + 1;
-    }
-    return close + 1;
-}
-
 // goesOn: the paragraph goes on after an environment that ends before it,
 // with no empty line between; afterComments: it begins with comment lines;
 // asWritten: it is written as it stood (nothing put before it).
@@ -1236,3 +1205,31 @@ int PutNativeText(ByteBuffer* token, int bin, int pass) { return nativewriter::P
 bool ChangeOutputBin(int from, int to) { return nativewriter::ChangeBin(from, to); }
 int CloseNativeWriter(int* resultFlags) { return nativewriter::CloseWriter(resultFlags); }
 void RegisterNativeWriter() { nativewriter::RegisterWriter(); }
+
+std::size_t CommentLinesBeforeNoindent(std::string_view text)
+{
+    constexpr std::string_view kComment = "\\QCOM{";
+    if (!text.starts_with(kComment)) return 0;
+    const std::size_t countEnd = text.find('}', kComment.size());
+    if (countEnd == std::string_view::npos || countEnd + 1 >= text.size() || text[countEnd + 1] != '{') return 0;
+    const std::string_view digits = text.substr(kComment.size(), countEnd - kComment.size());
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    // A count past the text's end is no block (and never overflows).
+    std::size_t count = 0;
+    for (const char digit : digits) {
+        count = count * 10 + static_cast<std::size_t>(digit - '0');
+        if (count >= text.size()) return 0;
+    }
+    const std::size_t close = countEnd + 2 + count;
+    if (close >= text.size() || text[close] != '}' ||
+        !(text.substr(close + 1).starts_with(nativewriter::kNoindent) || text.substr(close + 1).starts_with(kGoesOnAsWritten)))
+        return 0;
+    const std::string_view lines = text.substr(countEnd + 2, count);
+    for (std::size_t at = 0; at < lines.size();) {
+        if (lines[at] != '%') return 0;
+        const std::size_t lf = lines.find('\n', at);
+        if (lf == std::string_view::npos) break;
+        at = lf + 1;
+    }
+    return close + 1;
+}
