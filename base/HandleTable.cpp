@@ -4,7 +4,7 @@
 #include <new>
 #include <strings.h>
 
-HandleTable::HandleTable() : currentItem_(nullptr), inline_{}, highest_(0), count_(0) {}
+HandleTable::HandleTable() : currentItem_(nullptr), inline_{}, highest_(0), count_(0), edge_(0) {}
 
 HandleTable::~HandleTable()
 {
@@ -39,7 +39,7 @@ int HandleTable::Add(int handle)
     ++count_;
 
     const bool reused = !freed_.empty();
-    const int found = reused ? freed_.top() : highest_ + 1;
+    const int found = reused ? freed_.top() : edge_ + 1;
     void** slot = Slot(found);
     if (slot == nullptr) {
         // The handle after the highest lies past the blocks: one more.
@@ -60,6 +60,7 @@ int HandleTable::Add(int handle)
     }
     if (reused) freed_.pop();
     *slot = item;
+    if (found > edge_) edge_ = found;
     if (found > highest_) highest_ = found;
     return found;
 }
@@ -71,11 +72,15 @@ int HandleTable::Remove(int handle)
     void* item = *slot;
     *slot = nullptr;
     --count_;
-    try {
-        freed_.push(handle);
-    } catch (const std::bad_alloc&) {
-        // Without room to note it the handle is not handed out again; the
-        // item still goes.
+    if (handle == edge_) {
+        --edge_;
+    } else {
+        try {
+            freed_.push(handle);
+        } catch (const std::bad_alloc&) {
+            // Without room to note it the handle is not handed out again;
+            // the item still goes.
+        }
     }
     DeleteItem(item);
     return count_;

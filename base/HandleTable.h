@@ -69,10 +69,15 @@ private:
     std::vector<Block*> blocks_;
     int highest_;
     int count_;
-    // The handles given back by Remove, lowest first. Every other handle up
-    // to the highest holds an item, so the lowest free handle is the first
-    // of these or the one after the highest: Add finds it without looking
-    // through the items.
+    // Every handle above this one is free and not among freed_. A handle
+    // given back at this edge lowers it instead of entering freed_: items
+    // made and deleted in turn (a copy of a position and its release) cost
+    // no heap work and no allocation.
+    int edge_;
+    // The other handles given back by Remove, lowest first. Every handle up
+    // to the edge that is not among these holds an item, so the lowest free
+    // handle is the first of these or the one after the edge: Add finds it
+    // without looking through the items.
     std::priority_queue<int, std::vector<int>, std::greater<int>> freed_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -203,4 +205,36 @@ TEST(StringMapTest, LooksUpByKeyThenByValue)
         }
     }
     EXPECT_EQ(m.Lookup(nullptr), nullptr);
+}
+
+// Items made and deleted in every order over a small table, so that handles
+// are often given back at the top (the last one handed out) while lower
+// ones are free too: each Add still takes the lowest free handle, and the
+// highest handle ever handed out does not come down.
+TEST(HandleTableTest, HandlesGivenBackAtTheTopAndBelowAreReusedLowestFirst)
+{
+    IntTable t;
+    std::set<int> used;
+    int highest = 0;
+    unsigned step = 777;
+    for (int round = 0; round < 4000; ++round) {
+        step = step * 1103515245u + 12345u;
+        const unsigned pick = (step >> 8) % 8;
+        if (pick < 4 || used.empty()) {
+            int lowest = 1;
+            while (used.count(lowest) != 0) ++lowest;
+            ASSERT_EQ(t.Add(0), lowest) << "round " << round;
+            *t.At(lowest) = lowest;
+            used.insert(lowest);
+            highest = std::max(highest, lowest);
+        } else {
+            // Mostly the top handle, else one below it.
+            const int h = pick < 6 ? *used.rbegin() : *std::next(used.begin(), static_cast<long>((step >> 12) % used.size()));
+            ASSERT_EQ(t.Remove(h), static_cast<int>(used.size()) - 1) << "round " << round;
+            used.erase(h);
+        }
+        ASSERT_EQ(t.GetHighest(), highest);
+        ASSERT_EQ(Handles(t), std::vector<int>(used.begin(), used.end())) << "round " << round;
+    }
+    for (int h : used) EXPECT_EQ(*t.At(h), h);
 }

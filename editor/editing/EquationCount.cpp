@@ -123,7 +123,9 @@ bool EquationCount::Recount(DocumentFile* file, CursorOwner owner, TagProperties
 
 bool EquationCount::Apply(PartCursor& part, DocumentContext* context) const
 {
-    if (!context || !context->Root()) return false;
+    // A count that found no display and no label or reference has nothing
+    // to give any part.
+    if (!context || !context->Root() || (withDisplays_.empty() && withMarks_.empty())) return false;
     const std::string reference = part.ElementReference().str();
     bool changed = false;
     if (const auto found = withDisplays_.find(reference); found != withDisplays_.end()) {
@@ -146,16 +148,24 @@ bool EquationCount::Apply(PartCursor& part, DocumentContext* context) const
     return changed;
 }
 
+// The part's element reference, asked for only when the last count keeps
+// something by reference (in a document with no display, label or
+// reference nothing is).
+std::string EquationCount::ReferenceIfKept(PartCursor& part, bool kept) const
+{
+    return kept || !withMarks_.empty() ? part.ElementReference().str() : std::string();
+}
+
 bool EquationCount::Concerns(PartCursor& part) const
 {
-    const std::string reference = part.ElementReference().str();
+    const std::string reference = ReferenceIfKept(part, !withDisplays_.empty());
     if (withDisplays_.count(reference) != 0) return true;
     return ConcernsToken(reference, PartToken(part));
 }
 
 bool EquationCount::ConcernsPutBack(PartCursor& part) const
 {
-    const std::string reference = part.ElementReference().str();
+    const std::string reference = ReferenceIfKept(part, !readParts_.empty());
     if (readParts_.count(reference) != 0) return true;
     const std::string token = PartToken(part);
     return filtercore::EquationNumbering::ReadsToken(token) || ConcernsToken(reference, token);

@@ -48,6 +48,9 @@ public:
 private:
     // What Concerns asks of the part's token as it now reads.
     bool ConcernsToken(const std::string& reference, const std::string& token) const;
+    // The part's element reference when `kept` or the marks of the last
+    // count are not empty; else empty, which names no part of the count.
+    std::string ReferenceIfKept(PartCursor& part, bool kept) const;
 
     using DisplayNumbers = std::vector<std::vector<std::string>>;
     // The numbers of each display of the parts that held one at the last

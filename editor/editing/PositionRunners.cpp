@@ -611,11 +611,16 @@ std::uint32_t TrackFrameAt(EditPosition& at, FrameBaseNode& frame, std::int32_t 
 
 // ---- Refresh over numbered parts ----------------------------------------------------------------
 
-bool ExtendOverParts(EditPosition& position, std::int32_t& extra, int mode)
+bool MayExtendOverParts(const EditPosition& position, int mode)
 {
     DocumentContext* context = ContextOf(position);
-    if (!context || !position.Cursor()) return false;
-    if (mode != 4 && !context->HasListTextTag(true)) return false;
+    return context && position.Cursor() && (mode == 4 || context->HasListTextTag(true));
+}
+
+bool ExtendOverParts(EditPosition& position, std::int32_t& extra, int mode)
+{
+    if (!MayExtendOverParts(position, mode)) return false;
+    DocumentContext* context = ContextOf(position);
     int level = context->GetTagCount() + (mode == 4 ? 1 : 0) - (mode == 3 ? 1 : 0);
     // The part's own number is laid out again.
     context->InvalidateLayout(0);

@@ -152,6 +152,10 @@ bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawSta
 // parts, 3 and 4 after paragraph operations 28 and 22, 5 after a paste or
 // an undo); extra becomes 2. True when any part continued the run.
 bool ExtendOverParts(EditPosition& position, std::int32_t& extra, int mode);
+// Whether ExtendOverParts has anything to do at the position (its part
+// leads in with a number, or mode 4): a caller can then leave its range's
+// end uncopied.
+bool MayExtendOverParts(const EditPosition& position, int mode);
 void ClassifyPlacement(const EngineRequest& request, int& placement, bool& inPlace);
 bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display, std::uint32_t& flags);
 // The native text of the part that a location text names.

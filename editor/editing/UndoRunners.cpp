@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "AppAlerts.h"
 #include "CommandTarget.h"
@@ -125,11 +126,15 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
         // Every paragraph the step put back is laid out and painted: the
         // part a join had taken in comes back after this one, and the other
         // parts of the step may lie before or after it.
-        EditPosition refreshStart(caret);
-        EditPosition refreshEnd(otherEnd ? *otherEnd : caret);
+        // The range's ends are the caret and the other end themselves until
+        // a part beyond them widens it: a position's copy takes a handle in
+        // its part, and a one-part step needs none.
+        std::optional<EditPosition> startCopy, endCopy;
+        const EditPosition* refreshStart = &caret;
+        const EditPosition* refreshEnd = otherEnd ? otherEnd.get() : &caret;
         const auto reach = [&](const EditPosition& place) {
-            if (place.Precedes(&refreshStart)) refreshStart = place;
-            if (refreshEnd.Precedes(&place)) refreshEnd = place;
+            if (place.Precedes(refreshStart)) refreshStart = &(startCopy ? (*startCopy = place) : startCopy.emplace(place));
+            if (refreshEnd->Precedes(&place)) refreshEnd = &(endCopy ? (*endCopy = place) : endCopy.emplace(place));
         };
         if (step->hasJoinedText) {
             EditPosition next(caret);
@@ -147,13 +152,16 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
         // marking afterwards makes every line stale again.
         caret.Cursor()->MarkModified();
         std::int32_t extra = 0;
-        ExtendOverParts(refreshEnd, extra, 5);
+        if (MayExtendOverParts(*refreshEnd, 5)) {
+            if (!endCopy) refreshEnd = &endCopy.emplace(*refreshEnd);
+            ExtendOverParts(*endCopy, extra, 5);
+        }
         // A step that put back one part's text and kept its tags (typing,
         // a paste or deletion inside the part) changes the equations' count
         // only through that text; parts made, dropped or retagged always
         // may.
         const bool oneText = step->madeParts == 0 && !step->hasJoinedText && step->moreParts.empty() && step->partTags.empty();
-        display.RefreshRange(&refreshStart, &refreshEnd, RefreshFlags{0x4001 | (oneText ? EditDisplay::kPartTextPutBack : 32u), extra},
+        display.RefreshRange(refreshStart, refreshEnd, RefreshFlags{0x4001 | (oneText ? EditDisplay::kPartTextPutBack : 32u), extra},
                              nullptr);
         caret.Cursor()->DiscardUndoStep();
         return true;
@@ -273,6 +281,8 @@ bool ReadPartRun(const EditPosition& from, const TextString& location, int count
     run.first = ContentText(context);
     run.tags = CaptureTags(at, false);
     run.count = count;
+    run.following = TextString();
+    if (count == 1) return true;
     ByteBuffer following;
     PartCursor walk(*at.Cursor());
     walk.SeekPart(at.Part());

@@ -10,9 +10,27 @@ using asciitext::IsLetter;
 // A byte that the reading turns into a character the writer gives another
 // form ("<" is written \TEXTsymbol{<}: a package may give the bare
 // character a meaning of its own, as a short \verb does "|").
-bool FormByte(unsigned char c)
+constexpr bool FormByte(unsigned char c)
 {
     return c >= 0x80 || c == '\\' || c == '`' || c == '\'' || c == '"' || c == '-' || c == '~' || c == '<' || c == '>' || c == '|';
+}
+
+// FormByte of every byte, looked up: every word of every paragraph read
+// is asked.
+struct FormBytes {
+    bool is[256] = {};
+    constexpr FormBytes()
+    {
+        for (int c = 0; c < 256; ++c) is[c] = FormByte(static_cast<unsigned char>(c));
+    }
+};
+constexpr FormBytes kFormBytes;
+
+bool HasFormByte(std::string_view source)
+{
+    for (const char c : source)
+        if (kFormBytes.is[static_cast<unsigned char>(c)]) return true;
+    return false;
 }
 
 using asciitext::IsHexDigit;
@@ -57,9 +75,7 @@ bool EndsWithControlWord(std::string_view source)
 std::unique_ptr<KeptSourceForm> KeptSourceForm::For(std::string_view source, std::u16string_view units)
 {
     if (source.empty() || units.empty()) return nullptr;
-    bool form = false;
-    for (const char c : source) form = form || FormByte(static_cast<unsigned char>(c));
-    if (!form || !WellFormed(source)) return nullptr;
+    if (!HasFormByte(source) || !WellFormed(source)) return nullptr;
     std::unique_ptr<KeptSourceForm> kept(new KeptSourceForm(source, units));
     kept->endsInControlWord_ = EndsWithControlWord(source);
     return kept;

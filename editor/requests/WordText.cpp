@@ -540,19 +540,27 @@ void WordText::Compose()
 {
     int out = 0;
     int stops = 0;
+    // Each unit is asked once whether it is a mark (every word read is
+    // composed): the answer for the next unit is carried to its turn. The
+    // units are written back at or before the one being read, so a unit
+    // asked about ahead is still the one read at its turn.
+    bool mark = units_ > 0 && IsMark(chars_[0]);
     for (int i = 0; i < units_; ++i) {
         const char16_t ch = chars_[i];
-        if (i + 1 < units_ && !IsMark(ch) && IsMark(chars_[i + 1])) {
+        const bool nextMark = i + 1 < units_ && IsMark(chars_[i + 1]);
+        if (!mark && nextMark) {
             const char16_t composed = ComposeAccented(ch, chars_[i + 1]);
             if (composed) {
                 chars_[out++] = composed;
                 ++stops;
                 ++i;
+                mark = i + 1 < units_ && IsMark(chars_[i + 1]);
                 continue;
             }
         }
-        if (!IsMark(ch) || out == 0) ++stops;
+        if (!mark || out == 0) ++stops;
         chars_[out++] = ch;
+        mark = nextMark;
     }
     units_ = static_cast<std::uint16_t>(out);
     stops_ = static_cast<std::uint16_t>(stops);

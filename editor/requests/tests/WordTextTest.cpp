@@ -379,3 +379,29 @@ TEST(WordTextKindTest, SmallKindTests)
 }
 
 }  // namespace
+
+// Composition over sequences of letters and marks: a letter and the mark
+// after it become the precomposed letter when there is one; a mark at the
+// start is a stop of its own, a mark after a stop belongs to it.
+TEST_F(WordTextTest, ComposesALetterWithTheMarkAfterIt)
+{
+    const struct {
+        std::u16string units;
+        std::u16string composed;
+        int stops;
+    } cases[] = {
+        {u"e", u"e", 1},
+        {u"e\u0301", u"\u00E9", 1},
+        {u"\u0301e", u"\u0301e", 2},
+        {u"\u0301\u0301", u"\u0301\u0301", 1},
+        {u"e\u0301\u0301", u"\u00E9\u0301", 1},
+        {u"x\u0301y", u"x\u0301y", 2},
+        {u"ao\u0308u\u0308", u"a\u00F6\u00FC", 3},
+        {u"\u0301o\u0308\u0323x\u0300e\u0300", u"\u0301\u00F6\u0323x\u0300\u00E8", 4},
+    };
+    for (const auto& c : cases) {
+        const WordText w = Make(c.units);
+        EXPECT_EQ(UnitsOf(w), c.composed);
+        EXPECT_EQ(w.Stops(), c.stops);
+    }
+}

@@ -60,6 +60,13 @@ bool DoProtect(const char* text, int length);
 bool FragileCommand(const char* text, int length);
 bool NeedsProtect(const char* text, int length);
 
+// ------------------------------------------------------------ paragraphs
+// A paragraph text that begins with a block of whole comment lines
+// (\QCOM{count}{lines}) and the \noindent (or the goes-on mark) the reader
+// puts after them where the text goes on after an environment with only
+// those lines between: the length up to that \noindent, else 0.
+std::size_t CommentLinesBeforeNoindent(std::string_view text);
+
 // ------------------------------------------------------------ line filling
 // Characters to write from text before a break when column characters
 // already stand on the line.

@@ -53,8 +53,8 @@ constexpr const char* kBreak = "\r\n";
 // The environments (et) of a paragraph's header, outermost first. A
 // paragraph asks more than once (whether it ends an environment's level,
 // then for the transitions after its text): the last header's list is
-// kept, as the writer's state is.
-std::vector<std::string> EnvironmentList(const std::string& header)
+// kept, as the writer's state is. The list is good until the next call.
+const std::vector<std::string>& EnvironmentList(const std::string& header)
 {
     static std::string listedHeader;
     static std::vector<std::string> list;
@@ -158,32 +158,6 @@ bool EndsEnvironmentLevel(const std::vector<std::string>& levels)
 }
 
 constexpr std::string_view kNoindent = "\\noindent ";
-
-// A paragraph that begins with a block of whole comment lines and the
-// \noindent the reader puts after them where the text goes on after an
-// environment with only those lines between: the block's length, else 0.
-std::size_t CommentLinesBeforeNoindent(std::string_view text)
-{
-    constexpr std::string_view kComment = "\\QCOM{";
-    if (!text.starts_with(kComment)) return 0;
-    const std::size_t countEnd = text.find('}', kComment.size());
-    if (countEnd == std::string_view::npos || countEnd + 1 >= text.size() || text[countEnd + 1] != '{') return 0;
-    const std::string_view digits = text.substr(kComment.size(), countEnd - kComment.size());
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
-    const std::size_t count = static_cast<std::size_t>(std::stoul(std::string(digits)));
-    const std::size_t close = countEnd + 2 + count;
-    if (close >= text.size() || text[close] != '}' ||
-        !(text.substr(close + 1).starts_with(kNoindent) || text.substr(close + 1).starts_with(kGoesOnAsWritten)))
-        return 0;
-    const std::string_view lines = text.substr(countEnd + 2, count);
-    for (std::size_t at = 0; at < lines.size();) {
-        if (lines[at] != '%') return 0;
-        const std::size_t lf = lines.find('\n', at);
-        if (lf == std::string_view::npos) break;
-        at = lf + 1;
-    }
-    return close + 1;
-}
 
 // goesOn: the paragraph goes on after an environment that ends before it,
 // with no empty line between; afterComments: it begins with comment lines;
@@ -432,7 +406,7 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
             // An environment without arguments marks its start with an
             // empty group: it starts a new one and writes nothing itself.
             const std::string name(body + 5, static_cast<std::size_t>(close - 5));
-            const std::vector<std::string> environments = EnvironmentList(w.header);
+            const std::vector<std::string>& environments = EnvironmentList(w.header);
             if (!environments.empty() && environments.back() == name) {
                 w.reopened = name;
                 body += close + 3;
@@ -534,24 +508,26 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
     bool afterComments = false;
     bool asWritten = false;
     std::string joined;
-    const bool afterEnvironment = w.curTag == 0 && (w.prevTag > 0 || EndsEnvironmentLevel(EnvironmentList(w.header)));
+    // Asked only where a mark or comment lines make it matter: most
+    // paragraphs have neither.
+    const auto afterEnvironment = [&w] { return w.curTag == 0 && (w.prevTag > 0 || EndsEnvironmentLevel(EnvironmentList(w.header))); };
     {
         const std::string_view text(body, static_cast<std::size_t>(length));
         const std::size_t comments = CommentLinesBeforeNoindent(text);
         const bool markAfterComments = comments > 0 && text.substr(comments).starts_with(kGoesOnAsWritten);
-        if (w.depth == 0 && afterEnvironment && text.starts_with(kGoesOnAfterEnvironment)) {
+        if (w.depth == 0 && text.starts_with(kGoesOnAfterEnvironment) && afterEnvironment()) {
             goesOn = true;
             body += kGoesOnAfterEnvironment.size();
             length -= static_cast<int>(kGoesOnAfterEnvironment.size());
         } else if (text.starts_with(kGoesOnAsWritten) || markAfterComments) {
             // Written as it stood, right after the environment's end (the
             // mark itself never, in a frame's paragraphs too).
-            goesOn = asWritten = afterEnvironment;
+            goesOn = asWritten = afterEnvironment();
             const std::size_t from = markAfterComments ? comments : 0;
             joined = std::string(text.substr(0, from)) + std::string(text.substr(from + kGoesOnAsWritten.size()));
             body = joined.data();
             length = static_cast<int>(joined.size());
-        } else if (comments > 0 && w.depth == 0 && afterEnvironment) {
+        } else if (comments > 0 && w.depth == 0 && afterEnvironment()) {
             // The comment lines stay where they stood, right after the
             // environment's end; the reader's \noindent after them goes (and
             // comes back before text that would not read back as going on).
@@ -1229,3 +1205,31 @@ int PutNativeText(ByteBuffer* token, int bin, int pass) { return nativewriter::P
 bool ChangeOutputBin(int from, int to) { return nativewriter::ChangeBin(from, to); }
 int CloseNativeWriter(int* resultFlags) { return nativewriter::CloseWriter(resultFlags); }
 void RegisterNativeWriter() { nativewriter::RegisterWriter(); }
+
+std::size_t CommentLinesBeforeNoindent(std::string_view text)
+{
+    constexpr std::string_view kComment = "\\QCOM{";
+    if (!text.starts_with(kComment)) return 0;
+    const std::size_t countEnd = text.find('}', kComment.size());
+    if (countEnd == std::string_view::npos || countEnd + 1 >= text.size() || text[countEnd + 1] != '{') return 0;
+    const std::string_view digits = text.substr(kComment.size(), countEnd - kComment.size());
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    // A count past the text's end is no block (and never overflows).
+    std::size_t count = 0;
+    for (const char digit : digits) {
+        count = count * 10 + static_cast<std::size_t>(digit - '0');
+        if (count >= text.size()) return 0;
+    }
+    const std::size_t close = countEnd + 2 + count;
+    if (close >= text.size() || text[close] != '}' ||
+        !(text.substr(close + 1).starts_with(nativewriter::kNoindent) || text.substr(close + 1).starts_with(kGoesOnAsWritten)))
+        return 0;
+    const std::string_view lines = text.substr(countEnd + 2, count);
+    for (std::size_t at = 0; at < lines.size();) {
+        if (lines[at] != '%') return 0;
+        const std::size_t lf = lines.find('\n', at);
+        if (lf == std::string_view::npos) break;
+        at = lf + 1;
+    }
+    return close + 1;
+}

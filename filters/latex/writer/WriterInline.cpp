@@ -356,9 +356,20 @@ std::string RuleAsTeX(std::string_view lift, std::string_view width, std::string
     return out + "{" + std::string(width) + "}{" + std::string(height) + "}";
 }
 
+// Whether a kept text holds any of the editor's markup that
+// KeptMarkupAsTeX gives back as TeX (most hold none).
+bool HoldsEditorMarkup(std::string_view body)
+{
+    for (std::size_t at = body.find('\\'); at != std::string_view::npos; at = body.find('\\', at + 1)) {
+        const std::string_view rest = body.substr(at + 1);
+        if (rest.starts_with("QT") || rest.starts_with("RULE{")) return true;
+    }
+    return false;
+}
+
 std::string KeptMarkupAsTeX(std::string_view body)
 {
-    if (body.find("\\QT") == std::string_view::npos && body.find("\\RULE{") == std::string_view::npos) return std::string(body);
+    if (!HoldsEditorMarkup(body)) return std::string(body);
     const char* text = body.data();
     const int length = static_cast<int>(body.size());
     std::string out;
@@ -642,7 +653,8 @@ int ConvertText(const char* text, int length, int firstFlags)
             Arg a = NextBraced(text, nameEnd, length);
             Arg b = a.Present() ? NextBraced(text, a.end + 1, length) : Arg{};
             if (b.Present()) {
-                std::string body = RestoreUnpairedBraces(KeptMarkupAsTeX(b.Inner(text)));
+                const std::string_view kept = b.Inner(text);
+                std::string body = HoldsEditorMarkup(kept) ? RestoreUnpairedBraces(KeptMarkupAsTeX(kept)) : RestoreUnpairedBraces(kept);
                 if (body.empty()) body = std::string(a.Inner(text));
                 // The editor's model does not know the item marks the
                 // reader gave a list item or a theorem: once the paragraph

@@ -189,4 +189,29 @@ TEST(FramePlainLaTeXTest, PlacementsCaptionsAndTrim)
     EXPECT_EQ(out.find("trim="), std::string::npos) << out;
 }
 
+// The comment lines a paragraph begins with before the reader's \noindent:
+// only whole comment lines, a count that ends inside the text, and the
+// \noindent or the goes-on mark right after; a count too large for any
+// number is no block (it once stopped the save with an exception).
+TEST(CommentLinesBeforeNoindentTest, Cases)
+{
+    const struct {
+        std::string text;
+        std::size_t expected;
+    } cases[] = {
+        {"\\QCOM{00004}{%ab\n}\\noindent text", 18},
+        {"\\QCOM{00008}{%a\n%bc\r\n}\\noindent text", 22},
+        {"\\QCOM{00004}{%ab\n}\\QTO{goes on}{}text", 18},
+        {"\\QCOM{00004}{%ab\n}text", 0},  // no \noindent after the block
+        {"\\QCOM{00004}{ab\n%}\\noindent text", 0},  // not a comment line
+        {"\\QCOM{00005}{%ab\n}\\noindent text", 0},  // the count ends elsewhere
+        {"\\QCOM{4x}{%ab\n}\\noindent text", 0},
+        {"\\QCOM{}{}\\noindent text", 0},
+        {"\\QCOM{99999999999999999999999999}{%ab\n}\\noindent text", 0},
+        {"\\QCOM{00004}{%ab\n", 0},
+        {"text \\QCOM{00004}{%ab\n}\\noindent text", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CommentLinesBeforeNoindent(c.text), c.expected) << c.text;
+}
+
 }  // namespace
