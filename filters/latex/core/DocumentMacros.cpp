@@ -1256,6 +1256,9 @@ public:
     bool LastEnvironment(std::string_view name, std::optional<std::size_t>& end) const;
     // DropsLineEnds of the code.
     bool DropsLineEnds() const;
+    // The packages the file loads itself (\RequirePackage, \usepackage),
+    // read once.
+    const std::vector<std::string>& PackagesItLoads() const;
 
 private:
     void FindDefinitions() const;
@@ -1280,7 +1283,15 @@ private:
     mutable std::size_t openBodies_ = 0;
     mutable std::size_t nextSite_ = 0;
     mutable signed char dropsLineEnds_ = -1;
+    mutable std::optional<std::vector<std::string>> loads_;
 };
+
+const std::vector<std::string>& CodeFile::PackagesItLoads() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!loads_) loads_ = PackagesLoaded(text_, nullptr);
+    return *loads_;
+}
 
 namespace {
 
@@ -1413,7 +1424,7 @@ GatheredCode GatherDocumentCode(const std::string& head, const std::string& clas
         for (const std::string& name : names) {
             Loaded& file = loaded[name];
             if (!file.code || !file.loads.empty() || level + 1 >= kLevels) continue;
-            for (const std::string& package : PackagesLoaded(file.code->Text(), nullptr)) {
+            for (const std::string& package : file.code->PackagesItLoads()) {
                 if (package.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.") != std::string::npos)
                     continue;
                 const std::string sty = package + ".sty";

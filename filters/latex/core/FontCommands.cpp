@@ -506,28 +506,6 @@ const char* CharacterFormEntry(std::uint32_t codePoint)
 
 std::uint32_t TextFormCharacter(std::string_view name)
 {
-    // Built once from the form table: each text form that is one control
-    // word, the first character that has it.
-    static const std::map<std::string, std::uint32_t, std::less<>> kByName = [] {
-        std::map<std::string, std::uint32_t, std::less<>> names;
-        for (const CharacterForm& form : kCharacterForms) {
-            const std::string_view entry(form.entry);
-            const std::size_t first = entry.find(',');
-            const std::size_t second = first == std::string_view::npos ? first : entry.find(',', first + 1);
-            if (second == std::string_view::npos) continue;
-            const std::size_t mathLength = static_cast<std::size_t>(std::atoi(form.entry));
-            const std::size_t textLength = static_cast<std::size_t>(std::atoi(form.entry + first + 1));
-            if (second + 1 + mathLength + textLength > entry.size()) continue;
-            std::string_view text = entry.substr(second + 1 + mathLength, textLength);
-            if (text.ends_with(' ')) text.remove_suffix(1);
-            if (text.size() < 2 || text[0] != '\\' ||
-                !std::all_of(text.begin() + 1, text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
-                continue;
-            names.emplace(std::string(text), form.codePoint);
-        }
-        return names;
-    }();
-    if (const auto it = kByName.find(name); it != kByName.end()) return it->second;
     // LaTeX's own text symbol commands (its kernel defines them for every
     // text font encoding) print their character, as the form table's do;
     // the writer writes the character back in the form table's form or as
@@ -568,9 +546,32 @@ std::uint32_t TextFormCharacter(std::string_view name)
         {"\\textcircledP", 0x2117},
         {"\\textasteriskcentered", 0x2217},
     };
-    for (const auto& [command, character] : kKernelSymbols)
-        if (name == command) return character;
-    return 0;
+    // Built once from the form table (each text form that is one control
+    // word, the first character that has it) and the kernel's symbols.
+    static const std::map<std::string, std::uint32_t, std::less<>> kByName = [] {
+        std::map<std::string, std::uint32_t, std::less<>> names;
+        for (const CharacterForm& form : kCharacterForms) {
+            const std::string_view entry(form.entry);
+            const std::size_t first = entry.find(',');
+            const std::size_t second = first == std::string_view::npos ? first : entry.find(',', first + 1);
+            if (second == std::string_view::npos) continue;
+            const std::size_t mathLength = static_cast<std::size_t>(std::atoi(form.entry));
+            const std::size_t textLength = static_cast<std::size_t>(std::atoi(form.entry + first + 1));
+            if (second + 1 + mathLength + textLength > entry.size()) continue;
+            std::string_view text = entry.substr(second + 1 + mathLength, textLength);
+            if (text.ends_with(' ')) text.remove_suffix(1);
+            if (text.size() < 2 || text[0] != '\\' ||
+                !std::all_of(text.begin() + 1, text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+                continue;
+            names.emplace(std::string(text), form.codePoint);
+        }
+        // The kernel's after the form table's: a form-table entry of the
+        // same name stands.
+        for (const auto& [command, character] : kKernelSymbols) names.emplace(std::string(command), character);
+        return names;
+    }();
+    const auto it = kByName.find(name);
+    return it == kByName.end() ? 0 : it->second;
 }
 
 std::uint32_t PunctuationCommandCharacter(std::string_view name)
