@@ -523,28 +523,10 @@ private:
         return false;
     }
 
-    // What an accent goes over: a single argument, or a group's one element
-    // alone, a longer group as a row (an empty one is refused).
-    bool AccentBase(std::string& out)
-    {
-        SkipBlanks();
-        if (Peek() != '{') {
-            Item single;
-            if (!SingleArgument(single)) return false;
-            out = single.xml;
-            return true;
-        }
-        std::vector<Item> items;
-        if (!Group(items) || items.empty()) return false;
-        for (const Item& item : items)
-            if (item.large) return false;
-        out = items.size() == 1 ? items[0].xml : Element("mrow", "", Joined(items));
-        return true;
-    }
-
-    // A numerator or denominator: a group's one element stands alone, an
-    // empty or longer group is a row.
-    bool FractionPart(std::string& out)
+    // An argument: a single one, or a group's one element alone, an empty
+    // or longer group as a row. What an accent goes over may be neither
+    // empty nor hold a large operator (MathJax writes those otherwise).
+    bool ArgumentAsOne(std::string& out, bool accentBase)
     {
         SkipBlanks();
         if (Peek() != '{') {
@@ -555,9 +537,16 @@ private:
         }
         std::vector<Item> items;
         if (!Group(items)) return false;
+        if (accentBase) {
+            if (items.empty()) return false;
+            for (const Item& item : items)
+                if (item.large) return false;
+        }
         out = items.size() == 1 ? items[0].xml : Element("mrow", "", Joined(items));
         return true;
     }
+    bool AccentBase(std::string& out) { return ArgumentAsOne(out, true); }
+    bool FractionPart(std::string& out) { return ArgumentAsOne(out, false); }
 
     // A script: a single argument, a sign + or -, or a group (always a row).
     bool Script(std::string& out)

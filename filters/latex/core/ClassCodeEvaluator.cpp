@@ -73,6 +73,37 @@ struct Tok {
 
 using Toks = std::vector<Tok>;
 
+// A definition's body as read: #1-#9 become parameters, ## one #.
+void AppendWithParameters(const Toks& raw, Toks& body)
+{
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i].kind == Tok::kChar && raw[i].cat == kParamChar && i + 1 < raw.size()) {
+            const Tok& d = raw[i + 1];
+            if (d.kind == Tok::kChar && d.ch >= '1' && d.ch <= '9') {
+                Tok p;
+                p.kind = Tok::kParam;
+                p.param = d.ch - '0';
+                body.push_back(p);
+                ++i;
+                continue;
+            }
+            if (d.kind == Tok::kChar && d.cat == kParamChar) {
+                body.push_back(d);
+                ++i;
+                continue;
+            }
+        }
+        body.push_back(raw[i]);
+    }
+}
+
+Toks WithParameters(const Toks& raw)
+{
+    Toks body;
+    AppendWithParameters(raw, body);
+    return body;
+}
+
 // An argument TeX reads as a whole group loses that one pair of braces
 // ({a}{b} keeps its braces: they are two groups).
 void StripWholeGroup(Toks& arg)
@@ -1277,26 +1308,7 @@ bool ClassCodeEvaluator::Engine::ReadDefinition(Macro& m, bool expanded)
     }
     Toks raw;
     if (!ReadBalanced(raw)) return false;
-    Toks body;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i].kind == Tok::kChar && raw[i].cat == kParamChar && i + 1 < raw.size()) {
-            const Tok& d = raw[i + 1];
-            if (d.kind == Tok::kChar && d.ch >= '1' && d.ch <= '9') {
-                Tok p;
-                p.kind = Tok::kParam;
-                p.param = d.ch - '0';
-                body.push_back(p);
-                ++i;
-                continue;
-            }
-            if (d.kind == Tok::kChar && d.cat == kParamChar) {
-                body.push_back(d);
-                ++i;
-                continue;
-            }
-        }
-        body.push_back(raw[i]);
-    }
+    Toks body = WithParameters(raw);
     if (expanded) {
         // The parameters stay parameters through the expansion.
         if (!ExpandFully(body, m.body)) return false;
@@ -1771,25 +1783,7 @@ bool ClassCodeEvaluator::Engine::ReadNewCommand(bool renew, bool provide)
     if (given) m->optional = optional;
     Toks raw;
     if (!ReadArgument(raw)) return false;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i].kind == Tok::kChar && raw[i].cat == kParamChar && i + 1 < raw.size()) {
-            const Tok& d = raw[i + 1];
-            if (d.kind == Tok::kChar && d.ch >= '1' && d.ch <= '9') {
-                Tok p;
-                p.kind = Tok::kParam;
-                p.param = d.ch - '0';
-                m->body.push_back(p);
-                ++i;
-                continue;
-            }
-            if (d.kind == Tok::kChar && d.cat == kParamChar) {
-                m->body.push_back(d);
-                ++i;
-                continue;
-            }
-        }
-        m->body.push_back(raw[i]);
-    }
+    AppendWithParameters(raw, m->body);
     for (int n = 1; n <= m->count; ++n) {
         Tok p;
         p.kind = Tok::kParam;
