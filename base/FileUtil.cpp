@@ -200,14 +200,7 @@ bool IsFolderWritable(const FileSpec& spec, bool networkToo)
             if (underscores == 9 && letter > 'a') return true;
             TextString name('_', underscores);
             name.AppendChar(letter);
-            const FileSpec probe = Join(folderText, name);
-            if (FileExists(probe)) continue;
-            lwp::FileHandle file = lwp::CreateFile(PathText(probe), lwp::GENERIC_WRITE, lwp::FILE_SHARE_READ, lwp::CREATE_NEW);
-            if (file != nullptr) {
-                lwp::CloseHandle(file);
-                lwp::DeleteFile(PathText(probe));
-                return true;
-            }
+            if (lwp::ProbeCreateFile(PathText(Join(folderText, name)))) return true;
             const lwp::ErrorCode error = lwp::GetLastError();
             if (error != lwp::ERROR_FILE_EXISTS && error != lwp::ERROR_ALREADY_EXISTS) return false;
         }

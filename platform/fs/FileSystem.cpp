@@ -1162,6 +1162,26 @@ bool DeleteFile(const std::string& path)
     return true;
 }
 
+bool ProbeCreateFile(const std::string& path)
+{
+    std::string native;
+    if (!MapPath(path, true, &native)) return false;
+    if (!native.empty() && native.back() == '/') {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    const int fd = open(native.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EEXIST) SetLastError(ERROR_FILE_EXISTS);
+        else SetErrnoError(err, native);
+        return false;
+    }
+    close(fd);
+    unlink(native.c_str());
+    return true;
+}
+
 bool RemoveDirectory(const std::string& path)
 {
     std::string native;

@@ -169,6 +169,14 @@ bool SetFileAttributes(const std::string& path, std::uint32_t attributes);
 
 // A folder or a read-only file gives ERROR_ACCESS_DENIED.
 bool DeleteFile(const std::string& path);
+// Makes an empty file of exactly the path's last name and removes it
+// again: whether a file can be made in that folder. The folders on the
+// way are looked up as everywhere; the last name is not looked up
+// ignoring case, since the file lives for no longer than this call (a
+// lookup would list the whole folder, which in a large folder costs more
+// than the rest of a document's open). ERROR_FILE_EXISTS when an entry of
+// that name is there (it is left alone).
+bool ProbeCreateFile(const std::string& path);
 // ERROR_DIR_NOT_EMPTY when the folder holds anything; ERROR_DIRECTORY for a file.
 bool RemoveDirectory(const std::string& path);
 // ERROR_ALREADY_EXISTS when the name exists; ERROR_PATH_NOT_FOUND when

@@ -604,6 +604,36 @@ TEST_F(FsTest, Attributes)
     EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_FILE_NOT_FOUND);
 }
 
+// The writability probe makes a file of exactly its name and takes it
+// away: an entry of that name is left as it is, an entry of the name in
+// another case does not stop it, and nothing stays behind.
+TEST_F(FsTest, ProbeCreateFileLeavesTheFolderAsItWas)
+{
+    fs::create_directories(Path("Docs"));
+    Write("Docs/A", "theirs");
+    Write("Docs/b", "kept");
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(Path("Docs"))) found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_TRUE(lwp::ProbeCreateFile(Win("DOCS\\a")));
+    EXPECT_FALSE(lwp::ProbeCreateFile(Path("docs/b")));
+    EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_FILE_EXISTS);
+    EXPECT_EQ(Read("Docs/A"), "theirs");
+    EXPECT_EQ(Read("Docs/b"), "kept");
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "b"}));
+    EXPECT_FALSE(lwp::ProbeCreateFile(Path("Missing/x")));
+    EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_PATH_NOT_FOUND);
+    if (!RunningAsRoot()) {
+        chmod(Path("Docs").c_str(), 0555);
+        EXPECT_FALSE(lwp::ProbeCreateFile(Path("Docs/c")));
+        EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_ACCESS_DENIED);
+        chmod(Path("Docs").c_str(), 0755);
+    }
+}
+
 TEST_F(FsTest, DeleteRemoveAndCreateFolders)
 {
     Write("file.txt", "x");
