@@ -1216,6 +1216,7 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     evaluator_.reset();
     files_.clear();
     headings_.clear();
+    printsAtCall_.clear();
     textBlocks_.clear();
     parameters_.clear();
     lengths_.clear();
@@ -1964,6 +1965,34 @@ bool DocumentCode::Redefines(std::string_view command)
     if (command.size() < 2 || command[0] != '\\') return false;
     Read();
     return LastDefinition(files_, command).has_value();
+}
+
+bool DocumentCode::TitleCommandPrintsAtCall(std::string_view command)
+{
+    if (command.size() < 2 || !ClassCodeEvaluator::KeptForTitle(command.substr(1)) || !Redefines(command)) return false;
+    if (const auto known = printsAtCall_.find(command); known != printsAtCall_.end()) return known->second;
+    // A word no class prints stands for the argument; what else the call
+    // prints is the class's own.
+    constexpr std::string_view kArgument = "lwargumentstandsherelw";
+    std::optional<std::string> printed;
+    if (Evaluator().FilesDefine(command.substr(1), false))
+        printed = Evaluator().Evaluate(std::string(command) + "{" + std::string(kArgument) + "}");
+    bool words = false;
+    if (printed) {
+        for (std::size_t at = printed->find(kArgument); at != std::string::npos; at = printed->find(kArgument, at))
+            printed->erase(at, kArgument.size());
+        // Letters of the answer's font commands (\textbf) are no words.
+        const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+        for (std::size_t i = 0; i < printed->size() && !words; ++i) {
+            if ((*printed)[i] == '\\') {
+                while (i + 1 < printed->size() && letter((*printed)[i + 1])) ++i;
+            } else {
+                words = letter((*printed)[i]);
+            }
+        }
+    }
+    printsAtCall_.emplace(std::string(command), words);
+    return words;
 }
 
 bool DocumentCode::DefinesOtherThanHeading(std::string_view command)
