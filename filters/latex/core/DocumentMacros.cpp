@@ -1971,6 +1971,14 @@ bool DocumentCode::TitleCommandPrintsAtCall(std::string_view command)
 {
     if (command.size() < 2 || !ClassCodeEvaluator::KeptForTitle(command.substr(1)) || !Redefines(command)) return false;
     if (const auto known = printsAtCall_.find(command); known != printsAtCall_.end()) return known->second;
+    // Only a definition that prints its argument where it stands is run
+    // (running the files' code costs an open milliseconds): the AMS
+    // classes' and REVTeX's, which keep it, are not.
+    const auto parameters = Parameters(command.substr(1), false);
+    if (!parameters || std::none_of(parameters->begin(), parameters->end(), [](const Parameter& p) { return p.kind == 'm' && p.prints; })) {
+        printsAtCall_.emplace(std::string(command), false);
+        return false;
+    }
     // A word no class prints stands for the argument; what else the call
     // prints is the class's own.
     constexpr std::string_view kArgument = "lwargumentstandsherelw";
