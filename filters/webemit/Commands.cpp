@@ -6,7 +6,6 @@
 #include "AuthorTex.h"
 #include "ClassCodeEvaluator.h"
 #include "DocumentMacros.h"
-#include "HtmlHead.h"
 #include "Translator.h"
 
 namespace webemit {
@@ -62,10 +61,25 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
     const bool plain = count == 1 || (count == 2 && args[0] && Trimmed(args[0]->text).empty());
     if (named && plain && st_.documentCode != nullptr && command.size() > 1 &&
         filtercore::ClassCodeEvaluator::KeptForTitle(command.substr(1))) {
-        if (const auto around = filtercore::PrintedAroundArgument(st_.documentCode->Evaluator(), command.substr(1))) {
-            current_->Write("<span class=\"QTO:" + std::string(command.substr(1)) + "\">" + EscapeHtml(around->first));
+        // What stands before and after the argument is translated as any
+        // TeX; a font command around the argument (the text on both sides
+        // unbalanced) leaves the table's line.
+        const auto around = filtercore::PrintedAroundArgument(st_.documentCode->Evaluator(), command.substr(1));
+        const auto balanced = [](const std::string& text) {
+            int depth = 0;
+            for (std::size_t i = 0; i < text.size() && depth >= 0; ++i) {
+                if (text[i] == '\\') ++i;
+                else if (text[i] == '{') ++depth;
+                else if (text[i] == '}') --depth;
+            }
+            return depth == 0;
+        };
+        if (around && balanced(around->first) && balanced(around->second)) {
+            const std::string before = TranslateLatex(around->first, false);
+            const std::string after = TranslateLatex(around->second, false);
+            current_->Write("<span class=\"QTO:" + std::string(command.substr(1)) + "\">" + before);
             current_->Append(*named);
-            current_->Write(EscapeHtml(around->second) + "</span>");
+            current_->Write(after + "</span>");
             return;
         }
     }

@@ -2921,15 +2921,18 @@ std::optional<std::pair<std::string, std::string>> PrintedAroundArgument(ClassCo
     const std::size_t at = printed->find(kArgument);
     if (at == std::string::npos || printed->find(kArgument, at + 1) != std::string::npos) return std::nullopt;
     std::pair<std::string, std::string> around(printed->substr(0, at), printed->substr(at + kArgument.size()));
-    bool word = false;
+    // Letters of the answer's font commands (\textbf) are no words.
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     for (const std::string* part : {&around.first, &around.second}) {
-        for (const char c : *part) {
-            if (c == '\\' || c == '$' || c == '{' || c == '}') return std::nullopt;
-            word = word || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        for (std::size_t i = 0; i < part->size(); ++i) {
+            if ((*part)[i] == '\\') {
+                while (i + 1 < part->size() && letter((*part)[i + 1])) ++i;
+            } else if (letter((*part)[i])) {
+                return around;
+            }
         }
     }
-    if (!word) return std::nullopt;
-    return around;
+    return std::nullopt;
 }
 
 }  // namespace filtercore

@@ -136,11 +136,11 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
                      const std::function<bool(std::string_view name, bool environment)>& wanted, bool onlyWords = false);
 
 // What the class's or a package's own meaning of a command with one
-// argument prints at its call around that argument, as words before and
-// after it (a class whose \author prints "Author: " and the names in the
-// margin); none when the files leave the command to the kernel, the call
-// gives no answer, prints more than plain words around the argument (a
-// formula, a font command) or no word of its own. The call is run: what
+// argument prints at its call around that argument, as the answer's text
+// before and after it (a class whose \author prints "Author: " and the
+// names in the margin); none when the files leave the command to the
+// kernel, the call gives no answer, or prints no word of its own (the
+// letters of the answer's font commands are none). The call is run: what
 // it steps is stepped, as the document's call steps it.
 std::optional<std::pair<std::string, std::string>> PrintedAroundArgument(ClassCodeEvaluator& evaluator, std::string_view name);
 

@@ -1979,26 +1979,7 @@ bool DocumentCode::TitleCommandPrintsAtCall(std::string_view command)
         printsAtCall_.emplace(std::string(command), false);
         return false;
     }
-    // A word no class prints stands for the argument; what else the call
-    // prints is the class's own.
-    constexpr std::string_view kArgument = "lwargumentstandsherelw";
-    std::optional<std::string> printed;
-    if (Evaluator().FilesDefine(command.substr(1), false))
-        printed = Evaluator().Evaluate(std::string(command) + "{" + std::string(kArgument) + "}");
-    bool words = false;
-    if (printed) {
-        for (std::size_t at = printed->find(kArgument); at != std::string::npos; at = printed->find(kArgument, at))
-            printed->erase(at, kArgument.size());
-        // Letters of the answer's font commands (\textbf) are no words.
-        const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-        for (std::size_t i = 0; i < printed->size() && !words; ++i) {
-            if ((*printed)[i] == '\\') {
-                while (i + 1 < printed->size() && letter((*printed)[i + 1])) ++i;
-            } else {
-                words = letter((*printed)[i]);
-            }
-        }
-    }
+    const bool words = PrintedAroundArgument(Evaluator(), command.substr(1)).has_value();
     printsAtCall_.emplace(std::string(command), words);
     return words;
 }
