@@ -78,13 +78,14 @@ if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
     lw_prepare_pair "$original" "$page" "$work" e
     # The original's running heads and feet are not its body's words: a
     # page has no pages to repeat them on (tools/text-area.tex); its floats
-    # are marked as set apart (tools/floats-apart.tex). The original is
+    # are marked as set apart (tools/floats-apart.tex); the large signs of
+    # formulas read as the signs they draw (tools/math-extension-glyphs.tex). The original is
     # typeset as a writer typesets it: its contents, lists of figures and
     # tables, bibliography (bibtex) and index (makeindex) are filled in by
     # the passes after the first, which run only when the first asks for them.
     ( cd "$work/o" && export TEXINPUTS=".:$docfolder:$build/bin:" BIBINPUTS=".:$docfolder:" &&
       run() { timeout "$limit" pdflatex -interaction=nonstopmode -jobname "$base" \
-          "\\input{$here/tools/text-area.tex}\\input{$here/tools/floats-apart.tex}\\input{$base.tex}" \
+          "\\input{$here/tools/text-area.tex}\\input{$here/tools/floats-apart.tex}\\input{$here/tools/math-extension-glyphs.tex}\\input{$base.tex}" \
           >/dev/null 2>&1 || true; } &&
       run && more=0 &&
       if grep -q '\\bibdata' "$base.aux" 2>/dev/null; then bibtex "$base" >/dev/null 2>&1 || true; more=1; fi &&

@@ -4,6 +4,8 @@
 #include <ctime>
 
 #include "AuthorTex.h"
+#include "ClassCodeEvaluator.h"
+#include "DocumentMacros.h"
 #include "Translator.h"
 
 namespace webemit {
@@ -49,6 +51,38 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
         return;
     }
     if (WritePageListCommand(command, args, count)) return;
+    // A class's own \author (\title, \date) that prints words at its call
+    // (the names in the margin) shows them where the call stands; one that
+    // keeps them for \maketitle, as the kernel's does, leaves them to the
+    // title block.
+    // (The reader gives the command's optional argument first: with one,
+    // the class's meaning is not asked.)
+    const OutputText* const named = count >= 1 ? args[count - 1] : nullptr;
+    const bool plain = count == 1 || (count == 2 && args[0] && Trimmed(args[0]->text).empty());
+    if (named && plain && st_.documentCode != nullptr && command.size() > 1 &&
+        filtercore::ClassCodeEvaluator::KeptForTitle(command.substr(1))) {
+        // What stands before and after the argument is translated as any
+        // TeX; a font command around the argument (the text on both sides
+        // unbalanced) leaves the table's line.
+        const auto around = filtercore::PrintedAroundArgument(st_.documentCode->Evaluator(), command.substr(1));
+        const auto balanced = [](const std::string& text) {
+            int depth = 0;
+            for (std::size_t i = 0; i < text.size() && depth >= 0; ++i) {
+                if (text[i] == '\\') ++i;
+                else if (text[i] == '{') ++depth;
+                else if (text[i] == '}') --depth;
+            }
+            return depth == 0;
+        };
+        if (around && balanced(around->first) && balanced(around->second)) {
+            const std::string before = TranslateLatex(around->first, false);
+            const std::string after = TranslateLatex(around->second, false);
+            current_->Write("<span class=\"QTO:" + std::string(command.substr(1)) + "\">" + before);
+            current_->Append(*named);
+            current_->Write(after + "</span>");
+            return;
+        }
+    }
     const CommandRecord* record = Command(command);
     const OutputText empty;
     const OutputText& first = count > 0 && args[0] ? *args[0] : empty;

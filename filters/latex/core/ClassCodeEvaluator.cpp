@@ -850,6 +850,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "nolinebreak",
                                         "thanks",
                                         "footnote",
+                                        "marginpar",
                                         "write",
                                         "openout",
                                         "closeout",
@@ -936,9 +937,12 @@ void ClassCodeEvaluator::Engine::Assign(const std::string& name, Meaning m, bool
     // evaluator knows itself (a class's font sizes, \today) leaves the
     // evaluator's meaning: the file's would lead to typesetting it cannot
     // follow, and what such a command prints is the same.
+    // The title block's commands are the exception: the kernel's only keep
+    // their argument for \maketitle, so a class's own meaning (one that
+    // prints the author's name in the margin at the call) is what it does.
     if (lenient_) {
         const Meaning& old = Lookup(name);
-        if (old.kind == Meaning::kPrimitive && old.name != "relax" && !IsConditional(old)) return;
+        if (old.kind == Meaning::kPrimitive && old.name != "relax" && !IsConditional(old) && !KeptForTitle(name)) return;
     }
     if (global) {
         for (Frame& f : frames_)
@@ -2006,6 +2010,22 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         Push(wrapped);
         return true;
     }
+    if (name == "marginpar") {
+        // A margin note's words stand beside the paragraph's line that
+        // calls it: printed apart from the text around it. The optional
+        // argument is the note for a left margin, the same words.
+        Toks left, note;
+        bool given = false;
+        if (!ReadOptional(left, given) || !ReadArgument(note)) return false;
+        Toks apart;
+        apart.push_back(Tok::Char(' ', kSpace));
+        apart.push_back(Tok::Char('{', kBegin));
+        apart.insert(apart.end(), note.begin(), note.end());
+        apart.push_back(Tok::Char('}', kEnd));
+        apart.push_back(Tok::Char(' ', kSpace));
+        Push(apart);
+        return true;
+    }
     if (name == "par") {
         vertical_ = true;
         Print(" ");
@@ -2654,6 +2674,8 @@ std::optional<std::string> ClassCodeEvaluator::BeginDocument()
     return RunHooks(false);
 }
 
+bool ClassCodeEvaluator::KeptForTitle(std::string_view name) { return name == "title" || name == "author" || name == "date"; }
+
 std::optional<std::string> ClassCodeEvaluator::EndDocument()
 {
     if (ended_) return std::string();
@@ -2887,6 +2909,30 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         tex.replace(i, length, replacement);
         i += replacement.size();
     }
+}
+
+std::optional<std::pair<std::string, std::string>> PrintedAroundArgument(ClassCodeEvaluator& evaluator, std::string_view name)
+{
+    if (!evaluator.FilesDefine(name, false)) return std::nullopt;
+    // A word no class prints stands for the argument.
+    constexpr std::string_view kArgument = "lwargumentstandsherelw";
+    const std::optional<std::string> printed = evaluator.Evaluate("\\" + std::string(name) + "{" + std::string(kArgument) + "}");
+    if (!printed) return std::nullopt;
+    const std::size_t at = printed->find(kArgument);
+    if (at == std::string::npos || printed->find(kArgument, at + 1) != std::string::npos) return std::nullopt;
+    std::pair<std::string, std::string> around(printed->substr(0, at), printed->substr(at + kArgument.size()));
+    // Letters of the answer's font commands (\textbf) are no words.
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    for (const std::string* part : {&around.first, &around.second}) {
+        for (std::size_t i = 0; i < part->size(); ++i) {
+            if ((*part)[i] == '\\') {
+                while (i + 1 < part->size() && letter((*part)[i + 1])) ++i;
+            } else if (letter((*part)[i])) {
+                return around;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace filtercore

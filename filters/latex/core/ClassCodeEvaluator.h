@@ -30,6 +30,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace filtercore {
@@ -91,6 +92,13 @@ public:
     // name and end).
     bool DefinesEnvironment(std::string_view name) const;
 
+    // Whether the kernel's meaning of the command only keeps its argument
+    // for \maketitle (\title, \author, \date): a class's or package's own
+    // meaning of it is the one the evaluator runs (one that prints the
+    // author's name in the margin at the call), unlike the kernel's other
+    // commands, whose meanings the evaluator keeps.
+    static bool KeptForTitle(std::string_view name);
+
     // The bound of tokens one call may read, and one file (at most three
     // times its own tokens).
     static constexpr long kStepLimit = 200000;
@@ -126,5 +134,14 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
 // Formulas, verbatim text and comments are passed over.
 void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
                      const std::function<bool(std::string_view name, bool environment)>& wanted, bool onlyWords = false);
+
+// What the class's or a package's own meaning of a command with one
+// argument prints at its call around that argument, as the answer's text
+// before and after it (a class whose \author prints "Author: " and the
+// names in the margin); none when the files leave the command to the
+// kernel, the call gives no answer, or prints no word of its own (the
+// letters of the answer's font commands are none). The call is run: what
+// it steps is stepped, as the document's call steps it.
+std::optional<std::pair<std::string, std::string>> PrintedAroundArgument(ClassCodeEvaluator& evaluator, std::string_view name);
 
 }  // namespace filtercore

@@ -2719,8 +2719,19 @@ int TranslateSpan(SpanCall& call)
         }
         if (InsideNoteDroppingCell()) classifyFlags |= ClassifyFlag::kInNoteDroppingCell;
         if (InsideShapeEnvironment(*reader.scopes)) classifyFlags |= ClassifyFlag::kInShapeEnvironment;
-        const int action = reader.classifier->ClassifyCommand(call.text, *call.start, bufferEnd, classifyFlags, command);
+        int action = reader.classifier->ClassifyCommand(call.text, *call.start, bufferEnd, classifyFlags, command);
         call.length = bufferEnd;
+        // A title block command the class or a package makes print at its
+        // call (an exam class's \author naming a question's setter in the
+        // margin) is their command, kept: what it prints is the paragraph's
+        // text, no item of a title.
+        if (action == BodyAction::kTitle || action == BodyAction::kAuthor || action == BodyAction::kDate) {
+            int nameEnd = command.start + 1;
+            while (nameEnd < call.length && asciitext::IsLetter(call.text[nameEnd])) ++nameEnd;
+            if (DocumentCodeOf(reader).TitleCommandPrintsAtCall(
+                    std::string_view(call.text + command.start, static_cast<std::size_t>(nameEnd - command.start))))
+                action = BodyAction::kKeepAsTeX;
+        }
         // A heading prints its title and number.
         if (action == BodyAction::kKeepAsTeX || action == BodyAction::kSectioning) NoteBodyText(call, reader);
         // After an environment ended, anything but another end starts a new paragraph.

@@ -1216,6 +1216,7 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     evaluator_.reset();
     files_.clear();
     headings_.clear();
+    printsAtCall_.clear();
     textBlocks_.clear();
     parameters_.clear();
     lengths_.clear();
@@ -1964,6 +1965,23 @@ bool DocumentCode::Redefines(std::string_view command)
     if (command.size() < 2 || command[0] != '\\') return false;
     Read();
     return LastDefinition(files_, command).has_value();
+}
+
+bool DocumentCode::TitleCommandPrintsAtCall(std::string_view command)
+{
+    if (command.size() < 2 || !ClassCodeEvaluator::KeptForTitle(command.substr(1)) || !Redefines(command)) return false;
+    if (const auto known = printsAtCall_.find(command); known != printsAtCall_.end()) return known->second;
+    // Only a definition that prints its argument where it stands is run
+    // (running the files' code costs an open milliseconds): the AMS
+    // classes' and REVTeX's, which keep it, are not.
+    const auto parameters = Parameters(command.substr(1), false);
+    if (!parameters || std::none_of(parameters->begin(), parameters->end(), [](const Parameter& p) { return p.kind == 'm' && p.prints; })) {
+        printsAtCall_.emplace(std::string(command), false);
+        return false;
+    }
+    const bool words = PrintedAroundArgument(Evaluator(), command.substr(1)).has_value();
+    printsAtCall_.emplace(std::string(command), words);
+    return words;
 }
 
 bool DocumentCode::DefinesOtherThanHeading(std::string_view command)

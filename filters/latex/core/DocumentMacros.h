@@ -181,6 +181,12 @@ public:
     // it (a package adding to the heading), or calls a command of the files
     // that does, is a heading's. False when no file defines it.
     bool DefinesOtherThanHeading(std::string_view command);
+    // Whether the files' own meaning of a title block command ("\author";
+    // the kernel's keeps its argument for \maketitle, see
+    // ClassCodeEvaluator::KeptForTitle) prints words where it is called: an
+    // exam class's \author that names a question's setter in the margin.
+    // Such a call is text of the paragraph, not an item of the title block.
+    bool TitleCommandPrintsAtCall(std::string_view command);
     // Whether the last definition of the command TeX reads before the body
     // is one definition and nothing else (\def, \@namedef, \newcommand,
     // \let), or one call, its arguments passed on, of a command of the files
@@ -269,6 +275,7 @@ private:
     // \RequirePackage) rather than the document's own lines.
     std::vector<bool> loadedByAnother_;
     std::map<std::string, bool, std::less<>> headings_;  // DefinesOtherThanHeading's answers
+    std::map<std::string, bool, std::less<>> printsAtCall_;  // TitleCommandPrintsAtCall's answers
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
     std::map<std::string, bool, std::less<>> definers_;  // OnlyDefines' answers
     std::map<std::string, bool, std::less<>> lengths_;  // AllocatesLength's answers

@@ -148,6 +148,39 @@ TEST(ClassCodeEvaluator, OptionsAndHooks)
     EXPECT_EQ(without.BeginDocument().value_or("?"), "");
 }
 
+// A margin note prints its words apart from the text around it (its
+// optional left-margin form gives the same words); a class's own \author,
+// \title or \date is the one that runs, whether it prints at the call (a
+// draft's setter in the margin) or keeps the argument for \maketitle; a
+// class's redefinition of another kernel command the evaluator knows
+// leaves the evaluator's meaning.
+TEST(ClassCodeEvaluator, MarginNotesAndTheClasssOwnTitleCommands)
+{
+    const Case cases[] = {
+        {"margin notes",
+         R"(\newcommand\aside[1]{\marginpar{\textit{#1}}\ignorespaces}\def\both{\marginpar[Left]{Right}})",
+         "",
+         {{"\\aside{See below}", "\\textit{See below}"}, {"\\both", "Right"}}},
+        {"an author named in the margin of a draft",
+         R"(\newif\ifdraft\DeclareOption{draft}{\drafttrue}\ProcessOptions
+\newcommand\comment[1]{\ifdraft\marginpar{#1}\fi\ignorespaces}
+\renewcommand\author[1]{\comment{Author: #1}}\renewcommand\date[1]{Set on #1})",
+         "draft",
+         {{"\\author{Ada Quill}", "Author: Ada Quill"}, {"\\date{Monday}", "Set on Monday"}}},
+        {"the final sheet names no author",
+         R"(\newif\ifdraft\DeclareOption{draft}{\drafttrue}\ProcessOptions
+\newcommand\comment[1]{\ifdraft\marginpar{#1}\fi\ignorespaces}\renewcommand\author[1]{\comment{Author: #1}})",
+         "",
+         {{"\\author{Ada Quill}", ""}}},
+        {"an author kept for the title, a size left to the evaluator",
+         R"(\renewcommand\author[1]{\gdef\@author{#1}}\renewcommand\large{\@setfontsize\large\@xiipt{14}\typeout{large}}
+\def\head{\large Head})",
+         "",
+         {{"\\author{Ada Quill}", ""}, {"\\head", "Head"}}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 // A call in the document's text runs only as far as TeX reads for it; an
 // environment's begin keeps its definitions for its end, and the calls
 // between them are answered in order.
