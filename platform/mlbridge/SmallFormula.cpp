@@ -1,6 +1,8 @@
 #include "platform/mlbridge/SmallFormula.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace mlbridge {
@@ -182,7 +184,7 @@ struct Item {
 
 class Parser {
 public:
-    Parser(std::string_view text, const std::string& prefix) : s_(text), prefix_(prefix) {}
+    Parser(std::string_view text, const std::string& prefix, bool display) : s_(text), prefix_(prefix), display_(display) {}
 
     // The whole text as one list of elements.
     bool Whole(std::string& out)
@@ -228,6 +230,7 @@ private:
         for (;;) {
             SkipBlanks();
             if (i_ >= s_.size() || s_[i_] == '}' || (fences_ > 0 && AtRight())) return true;
+            if (cellDepth_ == depth_ && AtCellEnd()) return true;
             Item item;
             if (!Base(item) || !Scripts(item)) return false;
             if (item.relation && !items.empty() && items.back().relation) return false;
@@ -372,14 +375,35 @@ private:
                 item.space = true;
                 return true;
             }
-            if (name == "frac") {
+            if (name == "frac" || name == "dfrac" || name == "tfrac") {
                 std::string numerator, denominator;
                 if (!FractionPart(numerator) || !FractionPart(denominator)) return false;
                 item.xml = Element("mfrac", "", numerator + denominator);
+                // A fraction in a style of its own: MathJax sets the style
+                // around it, whatever the style it stands in.
+                if (name != "frac") item.xml = Element("mstyle", StyleAttributes(name == "dfrac"), item.xml);
                 return true;
             }
+            if (name == "binom" || name == "dbinom" || name == "tbinom") {
+                // A fraction without its line between parentheses sized for
+                // the style: larger where the binomial stands in a display's
+                // own style.
+                const bool displayed = name == "binom" ? display_ : name == "dbinom";
+                std::string upper, lower;
+                if (!FractionPart(upper) || !FractionPart(lower)) return false;
+                const std::string size = displayed ? "2.047em" : "1.2em";
+                const std::string sized = " minsize=\"" + size + "\" maxsize=\"" + size + "\"";
+                item.xml = Element("mrow", "",
+                                   Element("mrow", "", Element("mo", sized, "(")) +
+                                       Element("mfrac", " linethickness=\"0\"", upper + lower) +
+                                       Element("mrow", "", Element("mo", sized, ")")));
+                if (name != "binom") item.xml = Element("mstyle", StyleAttributes(displayed), item.xml);
+                return true;
+            }
+            if (name == "begin") return Matrix(item);
             if (name == "sqrt") {
                 SkipBlanks();
+                if (Peek() == '[') return Root(item);
                 std::vector<Item> items;
                 if (Peek() == '{') {
                     if (!Group(items)) return false;
@@ -394,8 +418,8 @@ private:
             static const struct {
                 const char* name;
                 const char* variant;
-            } kFonts[] = {{"mathrm", "normal"},  {"mathbf", "bold"},   {"mathbb", "double-struck"},
-                          {"mathcal", "script"}, {"mathit", "italic"}, {"mathfrak", "fraktur"}};
+            } kFonts[] = {{"mathrm", "normal"}, {"mathbf", "bold"},      {"mathbb", "double-struck"}, {"mathcal", "script"},
+                          {"mathit", "italic"}, {"mathfrak", "fraktur"}, {"mathsf", "sans-serif"},    {"mathtt", "monospace"}};
             for (const auto& font : kFonts) {
                 // One letter in a font of its own, as MathJax sets it: a
                 // group of one letter in that variant.
@@ -546,10 +570,144 @@ private:
         return true;
     }
     bool AccentBase(std::string& out) { return ArgumentAsOne(out, true); }
-    bool FractionPart(std::string& out) { return ArgumentAsOne(out, false); }
+    // A fraction's or binomial's part is in the text style, whatever the
+    // style of the fraction.
+    bool FractionPart(std::string& out)
+    {
+        const bool display = display_;
+        display_ = false;
+        const bool ok = ArgumentAsOne(out, false);
+        display_ = display;
+        return ok;
+    }
+
+    static std::string StyleAttributes(bool display)
+    {
+        return display ? " displaystyle=\"true\" scriptlevel=\"0\"" : " displaystyle=\"false\" scriptlevel=\"0\"";
+    }
+
+    // A root with an index, after \sqrt: the index up to the first closing
+    // bracket outside braces (as TeX reads an optional argument), then the
+    // radicand. The index is read on its own.
+    bool Root(Item& item)
+    {
+        std::size_t end = i_ + 1;
+        for (int braces = 0; end < s_.size() && (braces > 0 || s_[end] != ']'); ++end) {
+            if (s_[end] == '\\') ++end;
+            else if (s_[end] == '{') ++braces;
+            else if (s_[end] == '}' && --braces < 0) return false;
+        }
+        if (end >= s_.size()) return false;
+        Parser index(s_.substr(i_ + 1, end - i_ - 1), prefix_, false);
+        index.depth_ = depth_ + 1;
+        std::vector<Item> items;
+        if (!index.List(items) || index.i_ != index.s_.size() || items.empty()) return false;
+        i_ = end + 1;
+        std::string radicand;
+        if (!ArgumentAsOne(radicand, false)) return false;
+        item.xml = Element("mroot", "", radicand + (items.size() == 1 ? items[0].xml : Element("mrow", "", Joined(items))));
+        return true;
+    }
+
+    // At the end of a matrix's cell: a column sign, a row's end or the
+    // environment's end.
+    bool AtCellEnd() const
+    {
+        return Peek() == '&' || s_.substr(i_, 2) == "\\\\" ||
+               (s_.substr(i_, 4) == "\\end" && (i_ + 4 >= s_.size() || !IsLetter(s_[i_ + 4])));
+    }
+
+    // The environment's name after \begin or \end.
+    bool EnvironmentName(std::string_view& name)
+    {
+        SkipBlanks();
+        if (Peek() != '{') return false;
+        const std::size_t close = s_.find('}', i_);
+        if (close == std::string_view::npos) return false;
+        name = s_.substr(i_ + 1, close - i_ - 1);
+        i_ = close + 1;
+        return true;
+    }
+
+    // A matrix of amsmath's environments, after \begin: a table of cells in
+    // the text style, between the environment's delimiters; an empty last
+    // row is no row. A row's end with an argument (\\[2pt]) or a starred
+    // one is MathJax's.
+    bool Matrix(Item& item)
+    {
+        static const struct {
+            const char* name;
+            const char* attributes;
+            const char* open;
+            const char* close;
+        } kMatrices[] = {
+            {"matrix", "", "", ""},    {"pmatrix", "", "(", ")"}, {"bmatrix", "", "[", "]"},
+            {"Bmatrix", "", "{", "}"}, {"vmatrix", "", "|", "|"}, {"Vmatrix", " symmetric=\"true\"", "&#x2016;", "&#x2016;"},
+        };
+        std::string_view name;
+        if (!EnvironmentName(name)) return false;
+        const auto* kind = std::find_if(std::begin(kMatrices), std::end(kMatrices), [&](const auto& m) { return name == m.name; });
+        if (kind == std::end(kMatrices)) return false;
+        const bool display = display_;
+        const int cellDepth = cellDepth_;
+        display_ = false;
+        cellDepth_ = depth_ + 1;
+        std::string rows;
+        bool ok = true, ended = false;
+        while (ok && !ended) {
+            std::string row;
+            bool rowEmpty = true;
+            for (;;) {
+                std::vector<Item> cell;
+                const std::size_t start = i_;
+                ok = List(cell);
+                if (!ok) break;
+                if (s_.substr(start, i_ - start).find_first_not_of(' ') != std::string_view::npos) rowEmpty = false;
+                row += Element("mtd", "", Joined(cell));
+                if (Peek() == '&') {
+                    ++i_;
+                    rowEmpty = false;
+                    continue;
+                }
+                if (s_.substr(i_, 2) == "\\\\") {
+                    i_ += 2;
+                    SkipBlanks();
+                    if (Peek() == '[' || Peek() == '*') ok = false;
+                    break;
+                }
+                // The environment's end: a last row left empty is no row.
+                ok = s_.substr(i_, 4) == "\\end";
+                ended = true;
+                if (rowEmpty) row.clear();
+                break;
+            }
+            if (ok && !row.empty()) rows += Element("mtr", "", row);
+            if (ok && !ended && i_ >= s_.size()) ok = false;
+        }
+        display_ = display;
+        cellDepth_ = cellDepth;
+        if (!ok) return false;
+        i_ += 4;
+        std::string_view endName;
+        if (!EnvironmentName(endName) || endName != name) return false;
+        const std::string table = Element("mtable", " columnspacing=\"1em\" rowspacing=\"4pt\"", rows);
+        item.xml = *kind->open == '\0'
+                       ? table
+                       : Element("mrow", "",
+                                 Element("mo", kind->attributes, kind->open) + table + Element("mo", kind->attributes, kind->close));
+        return true;
+    }
 
     // A script: a single argument, a sign + or -, or a group (always a row).
     bool Script(std::string& out)
+    {
+        const bool display = display_;
+        display_ = false;
+        const bool ok = ScriptText(out);
+        display_ = display;
+        return ok;
+    }
+    bool ScriptText(std::string& out)
     {
         SkipBlanks();
         const char c = Peek();
@@ -622,6 +780,11 @@ private:
     int depth_ = 0;
     // The \left pairs open around the text read: \right ends their rows.
     int fences_ = 0;
+    // Whether the text read is in a display's own style (not in a script,
+    // a fraction's part or a matrix's cell).
+    bool display_ = false;
+    // The depth of the lists that are a matrix's cells (-1: none).
+    int cellDepth_ = -1;
 };
 
 bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -699,10 +862,10 @@ bool SmallFormulaMathML(std::string_view tex, bool display, const std::string& p
     }
     // Inside the formula only blanks separate; an empty one is MathJax's.
     for (char c : body)
-        if (static_cast<unsigned char>(c) < 0x20 || c == '$' || c == '%' || c == '#' || c == '&' || c == '~') return false;
+        if (static_cast<unsigned char>(c) < 0x20 || c == '$' || c == '%' || c == '#' || c == '~') return false;
     if (body.find_first_not_of(' ') == std::string_view::npos) return false;
     std::string out;
-    if (!Parser(body, prefix).Whole(out)) return false;
+    if (!Parser(body, prefix, display).Whole(out)) return false;
     if (!tag.empty()) {
         const auto element = [&](const char* name, const char* attributes, const std::string& content) {
             return "<" + prefix + name + attributes + ">" + content + "</" + prefix + name + ">";

@@ -987,7 +987,9 @@ private:
                                              "\\mathbf{F}",
                                              "\\mathbb{R}",
                                              "\\mathcal{L}",
-                                             "\\mathfrak{g}"};
+                                             "\\mathfrak{g}",
+                                             "\\mathsf{w}",
+                                             "\\mathtt{t}"};
         static const char* const kSigns[] = {
             "+",       "-",      "=",    "<",        ">",        ",",        ";",       ":",       "!",          ".",
             "(",       ")",      "[",    "]",        "|",        "/",        "\\in",    "\\le",    "\\ne",       "\\to",
@@ -997,7 +999,7 @@ private:
         static const char* const kLarge[] = {"\\sum", "\\prod", "\\int", "\\oint", "\\bigcup", "\\iint", "\\coprod"};
         static const char* const kFences[] = {"(",        ")",       "[",        "]",         "|",       "\\{",    "\\}",
                                               "\\lvert ", "\\rvert", "\\langle", "\\rangle ", "\\lVert", "\\rVert"};
-        const std::size_t kind = Pick(depth > 3 ? 6 : 13);
+        const std::size_t kind = Pick(depth > 3 ? 6 : depth > 1 ? 13 : 17);
         if (kind < 3) return std::string(One(kAtoms)) + Scripts(depth, true);
         if (kind < 5) return std::string(One(kSigns)) + (Pick(10) == 0 ? Scripts(depth, true) : "");
         if (kind < 6) return One(kSpaces);
@@ -1005,6 +1007,24 @@ private:
         if (kind < 10) return "\\frac" + Part(depth) + Part(depth) + Scripts(depth, true);
         if (kind < 11) return "\\sqrt{" + List(depth + 1) + "}" + Scripts(depth, true);
         if (kind < 12) return std::string(One(kLarge)) + Scripts(depth, false);
+        if (kind == 13) {
+            static const char* const kBinomials[] = {"\\binom", "\\dbinom", "\\tbinom", "\\dfrac", "\\tfrac"};
+            return One(kBinomials) + std::string(" ") + Part(depth) + Part(depth) + Scripts(depth, true);
+        }
+        if (kind == 14) return "\\sqrt[" + Item(4) + List(4) + "]" + Part(depth) + Scripts(depth, true);
+        if (kind == 15 || kind == 16) {
+            // A matrix: rows of cells, sometimes a row's end before the
+            // environment's end, sometimes an empty cell.
+            static const char* const kMatrices[] = {"matrix", "pmatrix", "bmatrix", "Bmatrix", "vmatrix", "Vmatrix"};
+            const std::string name = One(kMatrices);
+            std::string body;
+            const std::size_t rows = 1 + Pick(3), columns = 1 + Pick(3);
+            for (std::size_t r = 0; r < rows; ++r) {
+                for (std::size_t c = 0; c < columns; ++c) body += (c ? " & " : " ") + (Pick(6) == 0 ? std::string() : List(4));
+                if (r + 1 < rows || Pick(4) == 0) body += " \\\\";
+            }
+            return "\\begin{" + name + "}" + body + " \\end{" + name + "}" + Scripts(depth, true);
+        }
         if (Pick(2)) return "\\left" + std::string(One(kFences)) + List(depth + 2) + "\\right" + One(kFences) + Scripts(depth, true);
         static const char* const kAccented[] = {"a", "x", "B", "1", "\\alpha", "\\infty", "{r}", "{\\mathbf{r}}", "{x_1}", "{ab}", "{a+b}"};
         static const char* const kAccents[] = {"\\hat",  "\\vec",   "\\tilde", "\\bar",   "\\check",    "\\dot",
@@ -1066,12 +1086,13 @@ TEST_F(MlBridge, SmallFormulasAreWrittenAsMathJaxWritesThem)
 }
 
 // A formula nested deeper than the small grammar goes (groups, fractions,
-// scripts) is left to MathJax, however deep: no stack runs out.
+// scripts, roots, binomials, matrices) is left to MathJax, however deep: no
+// stack runs out.
 TEST(SmallFormula, DeepNestingIsLeftToMathJax)
 {
     std::string mathml;
     EXPECT_TRUE(mlbridge::SmallFormulaMathML("$" + std::string(20, '{') + "x" + std::string(20, '}') + "$", false, "", mathml));
-    for (const char* open : {"{", "x^{", "\\frac{", "\\sqrt{"}) {
+    for (const char* open : {"{", "x^{", "\\frac{", "\\sqrt{", "\\begin{pmatrix}", "\\sqrt[", "\\binom{"}) {
         std::string deep;
         for (int i = 0; i < 200000; ++i) deep += open;
         deep += "x" + std::string(200000, '}');
@@ -1086,8 +1107,14 @@ TEST(SmallFormula, WhatMathJaxWritesOtherwiseIsLeftToIt)
 {
     std::string mathml;
     EXPECT_TRUE(mlbridge::SmallFormulaMathML("$\\left(\\hat{x}\\right)\\mathrm{d}t$", false, "", mathml));
+    EXPECT_TRUE(mlbridge::SmallFormulaMathML("$\\begin{pmatrix} a & \\binom{n}{k} \\\\ \\sqrt[3]{c} \\end{pmatrix}$", false, "", mathml));
     for (const char* tex : {"$\\left.x\\right|$", "$\\left\\|x\\right\\|$", "$\\hat{\\sum}$", "$\\hat{\\sum_1 x}$", "$\\hat{}$",
-                            "$\\mathrm d$", "$\\mathrm{dx}$", "$\\left(x$", "$x\\right)$", "$\\left(x\\right.$"})
+                            "$\\mathrm d$", "$\\mathrm{dx}$", "$\\left(x$", "$x\\right)$", "$\\left(x\\right.$",
+                            // An empty root index (with or without a blank MathJax writes either root), a row's end with
+                            // a space or a star, a column sign outside a matrix or in a group, an end of another name.
+                            "$\\sqrt[]{a}$", "$\\sqrt[ ]a$", "$\\begin{pmatrix} a \\\\[2pt] b \\end{pmatrix}$",
+                            "$\\begin{pmatrix} a \\\\* b \\end{pmatrix}$", "$a & b$", "$\\begin{matrix} {a & b} \\end{matrix}$",
+                            "$\\begin{pmatrix} a \\end{bmatrix}$", "$\\begin{pmatrix} a$", "$\\begin{array}{c} a \\end{array}$"})
         EXPECT_FALSE(mlbridge::SmallFormulaMathML(tex, false, "", mathml)) << tex;
 }
 
