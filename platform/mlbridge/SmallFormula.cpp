@@ -182,6 +182,8 @@ struct Item {
     bool large = false;
 };
 
+bool GroupAt(std::string_view text, size_t& at, std::string_view& content);
+
 class Parser {
 public:
     Parser(std::string_view text, const std::string& prefix, bool display) : s_(text), prefix_(prefix), display_(display) {}
@@ -352,6 +354,7 @@ private:
         }
         if (c == '\\') {
             ++i_;
+            const std::size_t nameStart = i_;
             const std::string_view name = Command();
             if (const Symbol* symbol = FindSymbol(name)) {
                 item = SymbolItem(*symbol);
@@ -420,16 +423,30 @@ private:
                 const char* variant;
             } kFonts[] = {{"mathrm", "normal"}, {"mathbf", "bold"},      {"mathbb", "double-struck"}, {"mathcal", "script"},
                           {"mathit", "italic"}, {"mathfrak", "fraktur"}, {"mathsf", "sans-serif"},    {"mathtt", "monospace"}};
-            for (const auto& font : kFonts) {
-                // One letter in a font of its own, as MathJax sets it: a
-                // group of one letter in that variant.
-                if (name != font.name) continue;
-                if (i_ + 2 >= s_.size() || s_[i_] != '{' || !IsLetter(s_[i_ + 1]) || s_[i_ + 2] != '}') return false;
-                item.xml = Element("mrow", "",
-                                   Element("mi", " mathvariant=\"" + std::string(font.variant) + "\"", std::string(1, s_[i_ + 1])));
-                i_ += 3;
+            for (const auto& font : kFonts)
+                if (name == font.name) return FontLetter(font.variant, item);
+            if (name == "QTR") {
+                // The editor's tagged run: a letter in the tag's math font,
+                // or a group of the run's text for another tag.
+                static const struct {
+                    const char* tag;
+                    const char* variant;
+                } kRuns[] = {{"bf", "bold"},       {"Bold", "bold"},       {"it", "italic"},        {"Italic", "italic"},
+                             {"em", "italic"},     {"Emphasis", "italic"}, {"rm", "normal"},        {"Roman", "normal"},
+                             {"sf", "sans-serif"}, {"Sans", "sans-serif"}, {"tt", "monospace"},     {"Typewriter", "monospace"},
+                             {"cal", "script"},    {"frak", "fraktur"},    {"Bbb", "double-struck"}};
+                std::string_view tag;
+                if (!GroupAt(s_, i_, tag)) return false;
+                SkipBlanks();
+                for (const auto& run : kRuns)
+                    if (tag == run.tag) return FontLetter(run.variant, item);
+                std::vector<Item> items;
+                if (!Group(items)) return false;
+                item.xml = Element("mrow", "", Joined(items));
                 return true;
             }
+            if (name == "MATRIX") return nameStart + 6 < s_.size() && s_[nameStart + 6] != ' ' && NativeMatrix(item);
+            if (name == "root") return PlainRoot(item);
             static const struct {
                 const char* name;
                 const char* attributes;
@@ -598,14 +615,123 @@ private:
             else if (s_[end] == '}' && --braces < 0) return false;
         }
         if (end >= s_.size()) return false;
-        Parser index(s_.substr(i_ + 1, end - i_ - 1), prefix_, false);
+        const std::string_view index = s_.substr(i_ + 1, end - i_ - 1);
+        i_ = end + 1;
+        return RootOf(index, item);
+    }
+
+    // TeX's \root index \of radicand, after \root: the index is all up to
+    // \of outside braces.
+    bool PlainRoot(Item& item)
+    {
+        std::size_t end = i_;
+        for (int braces = 0; end < s_.size(); ++end) {
+            if (braces == 0 && s_.substr(end, 3) == "\\of" && (end + 3 >= s_.size() || !IsLetter(s_[end + 3]))) break;
+            if (s_[end] == '\\') ++end;
+            else if (s_[end] == '{') ++braces;
+            else if (s_[end] == '}' && --braces < 0) return false;
+        }
+        if (end >= s_.size()) return false;
+        const std::string_view index = s_.substr(i_, end - i_);
+        i_ = end + 3;
+        return RootOf(index, item);
+    }
+
+    // The root of the radicand that follows, with the index read on its own.
+    bool RootOf(std::string_view indexText, Item& item)
+    {
+        Parser index(indexText, prefix_, false);
         index.depth_ = depth_ + 1;
         std::vector<Item> items;
         if (!index.List(items) || index.i_ != index.s_.size() || items.empty()) return false;
-        i_ = end + 1;
         std::string radicand;
         if (!ArgumentAsOne(radicand, false)) return false;
         item.xml = Element("mroot", "", radicand + (items.size() == 1 ? items[0].xml : Element("mrow", "", Joined(items))));
+        return true;
+    }
+
+    // One letter in a font of its own, as MathJax sets it: a group of one
+    // letter in that variant.
+    bool FontLetter(const char* variant, Item& item)
+    {
+        if (i_ + 2 >= s_.size() || s_[i_] != '{' || !IsLetter(s_[i_ + 1]) || s_[i_ + 2] != '}') return false;
+        item.xml = Element("mrow", "", Element("mi", " mathvariant=\"" + std::string(variant) + "\"", std::string(1, s_[i_ + 1])));
+        i_ += 3;
+        return true;
+    }
+
+    // The editor's matrix after \MATRIX: [kind]{columns,rows}{position},
+    // the columns' \VR{..}{..}.., the rows' \HR{..}, then a \CELL{..} for
+    // each cell. The converter writes it as the matrix environment of its
+    // kind before MathJax reads it, and so it is read here; a kind of no
+    // matrix environment, a cell spanning columns or a malformed head is
+    // MathJax's.
+    bool NativeMatrix(Item& item)
+    {
+        std::string_view kind;
+        if (Peek() == '[') {
+            const std::size_t close = s_.find(']', i_);
+            if (close == std::string_view::npos) return false;
+            kind = s_.substr(i_ + 1, close - i_ - 1);
+            i_ = close + 1;
+        }
+        static const struct {
+            char letter;
+            const char* environment;
+        } kKinds[] = {{'p', "pmatrix"}, {'b', "bmatrix"}, {'B', "Bmatrix"}, {'v', "vmatrix"},
+                      {'V', "Vmatrix"}, {'m', "matrix"},  {'s', nullptr},   {'c', nullptr}};
+        const char* environment = nullptr;
+        bool kindFound = false;
+        for (const auto& k : kKinds) {
+            if (kind.find(k.letter) == std::string_view::npos) continue;
+            environment = k.environment;
+            kindFound = true;
+            break;
+        }
+        if (!kindFound || environment == nullptr) return false;
+        std::string_view size, position;
+        SkipBlanks();
+        if (!GroupAt(s_, i_, size)) return false;
+        SkipBlanks();
+        if (!GroupAt(s_, i_, position)) return false;
+        const std::size_t comma = size.find(',');
+        if (comma == 0 || comma == std::string_view::npos || comma + 1 == size.size() ||
+            size.find_first_not_of("0123456789,") != std::string_view::npos || size.find(',', comma + 1) != std::string_view::npos ||
+            comma > 3 || size.size() - comma - 1 > 3)
+            return false;
+        const int columns = std::stoi(std::string(size.substr(0, comma)));
+        const int rows = std::stoi(std::string(size.substr(comma + 1)));
+        if (columns < 1 || rows < 1) return false;
+        std::string_view group;
+        SkipBlanks();
+        if (s_.substr(i_, 3) == "\\VR") {
+            i_ += 3;
+            while (GroupAt(s_, i_, group)) {}
+        }
+        SkipBlanks();
+        if (s_.substr(i_, 3) == "\\HR") {
+            i_ += 3;
+            if (!GroupAt(s_, i_, group)) return false;
+        }
+        std::string latex = "\\begin{" + std::string(environment) + "}";
+        for (int r = 0; r < rows; ++r) {
+            if (r > 0) latex += " \\\\ ";
+            for (int c = 0; c < columns; ++c) {
+                SkipBlanks();
+                std::string_view cell;
+                if (s_.substr(i_, 5) != "\\CELL") return false;
+                i_ += 5;
+                if (!GroupAt(s_, i_, cell)) return false;
+                if (c > 0) latex += " & ";
+                latex += cell;
+            }
+        }
+        latex += "\\end{" + std::string(environment) + "}";
+        Parser matrix(latex, prefix_, false);
+        matrix.depth_ = depth_ + 1;
+        std::vector<Item> items;
+        if (!matrix.List(items) || matrix.i_ != matrix.s_.size() || items.size() != 1) return false;
+        item.xml = items[0].xml;
         return true;
     }
 

@@ -989,7 +989,11 @@ private:
                                              "\\mathcal{L}",
                                              "\\mathfrak{g}",
                                              "\\mathsf{w}",
-                                             "\\mathtt{t}"};
+                                             "\\mathtt{t}",
+                                             "\\QTR{sf}{w}",
+                                             "\\QTR{Bbb}{R}",
+                                             "\\QTR{frak}{g}",
+                                             "\\QTR{other}{a_1}"};
         static const char* const kSigns[] = {
             "+",       "-",      "=",    "<",        ">",        ",",        ";",       ":",       "!",          ".",
             "(",       ")",      "[",    "]",        "|",        "/",        "\\in",    "\\le",    "\\ne",       "\\to",
@@ -1004,14 +1008,17 @@ private:
         if (kind < 5) return std::string(One(kSigns)) + (Pick(10) == 0 ? Scripts(depth, true) : "");
         if (kind < 6) return One(kSpaces);
         if (kind < 8) return "{" + List(depth + 1) + "}" + Scripts(depth, true);
-        if (kind < 10) return "\\frac" + Part(depth) + Part(depth) + Scripts(depth, true);
+        if (kind < 10) return "\\frac " + Part(depth) + Part(depth) + Scripts(depth, true);
         if (kind < 11) return "\\sqrt{" + List(depth + 1) + "}" + Scripts(depth, true);
         if (kind < 12) return std::string(One(kLarge)) + Scripts(depth, false);
         if (kind == 13) {
             static const char* const kBinomials[] = {"\\binom", "\\dbinom", "\\tbinom", "\\dfrac", "\\tfrac"};
             return One(kBinomials) + std::string(" ") + Part(depth) + Part(depth) + Scripts(depth, true);
         }
-        if (kind == 14) return "\\sqrt[" + Item(4) + List(4) + "]" + Part(depth) + Scripts(depth, true);
+        if (kind == 14) {
+            if (Pick(2)) return "\\sqrt[" + Item(4) + List(4) + "]" + Part(depth) + Scripts(depth, true);
+            return "\\root " + Item(4) + List(4) + "\\of " + Part(depth) + Scripts(depth, true);
+        }
         if (kind == 15 || kind == 16) {
             // A matrix: rows of cells, sometimes a row's end before the
             // environment's end, sometimes an empty cell.
@@ -1023,7 +1030,16 @@ private:
                 for (std::size_t c = 0; c < columns; ++c) body += (c ? " & " : " ") + (Pick(6) == 0 ? std::string() : List(4));
                 if (r + 1 < rows || Pick(4) == 0) body += " \\\\";
             }
-            return "\\begin{" + name + "}" + body + " \\end{" + name + "}" + Scripts(depth, true);
+            if (Pick(2)) return "\\begin{" + name + "}" + body + " \\end{" + name + "}" + Scripts(depth, true);
+            // The editor's own matrix: its kind letter, its column and row
+            // descriptions, its cells.
+            static const char* const kKinds[] = {"p", "b", "B", "v", "V", "m", "pc"};
+            std::string native = "\\MATRIX[" + std::string(One(kKinds)) + "]{" + std::to_string(columns) + "," + std::to_string(rows) +
+                                 "}{c}\\VR";
+            for (std::size_t c = 0; c < columns; ++c) native += "{,,c,,,}";
+            native += "\\HR{,,}";
+            for (std::size_t cell = 0; cell < rows * columns; ++cell) native += "\\CELL{" + (Pick(6) == 0 ? std::string() : List(4)) + "}";
+            return native + Scripts(depth, true);
         }
         if (Pick(2)) return "\\left" + std::string(One(kFences)) + List(depth + 2) + "\\right" + One(kFences) + Scripts(depth, true);
         static const char* const kAccented[] = {"a", "x", "B", "1", "\\alpha", "\\infty", "{r}", "{\\mathbf{r}}", "{x_1}", "{ab}", "{a+b}"};
@@ -1108,13 +1124,19 @@ TEST(SmallFormula, WhatMathJaxWritesOtherwiseIsLeftToIt)
     std::string mathml;
     EXPECT_TRUE(mlbridge::SmallFormulaMathML("$\\left(\\hat{x}\\right)\\mathrm{d}t$", false, "", mathml));
     EXPECT_TRUE(mlbridge::SmallFormulaMathML("$\\begin{pmatrix} a & \\binom{n}{k} \\\\ \\sqrt[3]{c} \\end{pmatrix}$", false, "", mathml));
-    for (const char* tex : {"$\\left.x\\right|$", "$\\left\\|x\\right\\|$", "$\\hat{\\sum}$", "$\\hat{\\sum_1 x}$", "$\\hat{}$",
-                            "$\\mathrm d$", "$\\mathrm{dx}$", "$\\left(x$", "$x\\right)$", "$\\left(x\\right.$",
-                            // An empty root index (with or without a blank MathJax writes either root), a row's end with
-                            // a space or a star, a column sign outside a matrix or in a group, an end of another name.
-                            "$\\sqrt[]{a}$", "$\\sqrt[ ]a$", "$\\begin{pmatrix} a \\\\[2pt] b \\end{pmatrix}$",
-                            "$\\begin{pmatrix} a \\\\* b \\end{pmatrix}$", "$a & b$", "$\\begin{matrix} {a & b} \\end{matrix}$",
-                            "$\\begin{pmatrix} a \\end{bmatrix}$", "$\\begin{pmatrix} a$", "$\\begin{array}{c} a \\end{array}$"})
+    for (const char* tex :
+         {"$\\left.x\\right|$", "$\\left\\|x\\right\\|$", "$\\hat{\\sum}$", "$\\hat{\\sum_1 x}$", "$\\hat{}$", "$\\mathrm d$",
+          "$\\mathrm{dx}$", "$\\left(x$", "$x\\right)$", "$\\left(x\\right.$",
+          // An empty root index (with or without a blank MathJax writes either root), a row's end with
+          // a space or a star, a column sign outside a matrix or in a group, an end of another name.
+          "$\\sqrt[]{a}$", "$\\sqrt[ ]a$", "$\\begin{pmatrix} a \\\\[2pt] b \\end{pmatrix}$", "$\\begin{pmatrix} a \\\\* b \\end{pmatrix}$",
+          "$a & b$", "$\\begin{matrix} {a & b} \\end{matrix}$", "$\\begin{pmatrix} a \\end{bmatrix}$", "$\\begin{pmatrix} a$",
+          "$\\begin{array}{c} a \\end{array}$",
+          // The editor's matrices MathJax gets as an array or cases, one with a spanning cell, a head
+          // that does not say its size; a run of letters in an upright tag.
+          "$\\MATRIX{2,1}{c}\\VR{,,c,,,}{,,c,,,}\\HR{,,}\\CELL{a}\\CELL{1}$", "$\\MATRIX[c]{1,1}{c}\\VR{,,c,,,}\\HR{,,}\\CELL{a}$",
+          "$\\MATRIX[p]{2,1}{c}\\VR{,,c,,,}{,,c,,,}\\HR{,,}\\CELL[2]{a}\\CELL{}$", "$\\MATRIX[p]{2}{c}\\VR{,,c,,,}\\HR{,,}\\CELL{a}$",
+          "$\\MATRIX [p]{1,1}{c}\\CELL{a}$", "$\\MATRIX$", "$\\QTR{rm}{ab}$", "$\\root\\of x$", "$\\root 3 x$"})
         EXPECT_FALSE(mlbridge::SmallFormulaMathML(tex, false, "", mathml)) << tex;
 }
 
