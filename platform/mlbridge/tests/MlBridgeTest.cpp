@@ -52,7 +52,7 @@ int CollectIndexed(int index, int code, const char* text)
 bool IsDisplay(const std::string& tex) { return tex.rfind("\\begin", 0) == 0 || tex.rfind("\\EQN", 0) == 0; }
 
 // Formulas that must reach the converter processes hold a command the
-// library does not convert itself (\mathsf): it answers small formulas
+// library does not convert itself (\mathsf of two letters): it answers small formulas
 // alone (SmallFormula.h).
 
 class MlBridge : public ::testing::Test {
@@ -161,7 +161,7 @@ protected:
     void StartServers(int count)
     {
         std::vector<std::string> formulas;
-        for (int i = 0; i <= 64 * (count - 1); ++i) formulas.push_back("$\\mathsf{s}_{" + std::to_string(i) + "}$");
+        for (int i = 0; i <= 64 * (count - 1); ++i) formulas.push_back("$\\mathsf{ss}_{" + std::to_string(i) + "}$");
         EXPECT_EQ(Ahead(formulas), 0);
         EXPECT_EQ(Many(formulas, formulas.size()).size(), formulas.size());
     }
@@ -302,10 +302,10 @@ TEST_F(MlBridge, OnlyDefinitionsGoToEveryProcess)
 {
     std::vector<std::string> formulas;
     for (int i = 0; i < 30; ++i) {
-        formulas.push_back("$\\mathsf{x}_{" + std::to_string(i) + "}$");
+        formulas.push_back("$\\mathsf{xx}_{" + std::to_string(i) + "}$");
         if (i % 10 == 5) formulas.push_back("\\begin{align}a_{" + std::to_string(i) + "}\\label{e" + std::to_string(i) + "}\\end{align}");
     }
-    formulas.push_back("$\\mathsf{x}_{3}$");  // a repeat
+    formulas.push_back("$\\mathsf{xx}_{3}$");  // a repeat
     // Child processes: all three run from the start (servers may join later).
     setenv("LW_MLBRIDGE_SERVER", "0", 1);
     ASSERT_EQ(Start("3", ""), 0);
@@ -496,7 +496,7 @@ TEST_F(MlBridge, ServersOutliveTheRunAndKeepRunsApart)
     EXPECT_EQ(after.st_ino, before.st_ino) << "a second server was started";
     const std::string again = One("$\\lwfoo$");
     EXPECT_NE(again.find("1000:"), std::string::npos) << again;
-    EXPECT_EQ(One("$\\mathsf{x}$").find("mml:"), std::string::npos) << "the first run's prefix reached the second";
+    EXPECT_EQ(One("$\\mathsf{xx}$").find("mml:"), std::string::npos) << "the first run's prefix reached the second";
 }
 
 // A server keeps what it answered for the runs after: a formula converted
@@ -510,8 +510,8 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
     // A run with formulas enough for two starts two servers.
     StartServers(2);
     ASSERT_EQ(SocketsWhen(folder, 2).size(), 2u);
-    std::vector<std::string> formulas = {"$\\lwq$", "$\\abs{x}$", "$\\mathsf{x}$", "\\begin{equation}z_{0}\\end{equation}"};
-    for (int i = 0; i < 20; ++i) formulas.push_back("$\\mathsf{y}_{" + std::to_string(i) + "} + \\frac{" + std::to_string(i) + "}{2}$");
+    std::vector<std::string> formulas = {"$\\lwq$", "$\\abs{x}$", "$\\mathsf{xx}$", "\\begin{equation}z_{0}\\end{equation}"};
+    for (int i = 0; i < 20; ++i) formulas.push_back("$\\mathsf{yy}_{" + std::to_string(i) + "} + \\frac{" + std::to_string(i) + "}{2}$");
     const auto run = [&](const std::vector<std::string>& texs) {
         EXPECT_EQ(Ahead(texs), 0);
         return Many(texs, texs.size());
@@ -534,7 +534,7 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
     // Packages of the document's own.
     ASSERT_EQ(Start("2", ""), 0);
     ASSERT_EQ(packages_("physics"), 0);
-    const std::vector<std::string> physics = run({"$\\abs{x}$", "$\\mathsf{x}$"});
+    const std::vector<std::string> physics = run({"$\\abs{x}$", "$\\mathsf{xx}$"});
     EXPECT_EQ(sent_(), 2);
     EXPECT_EQ(physics[0].find("1000:"), std::string::npos) << physics[0];
     EXPECT_EQ(physics[1], first[2]);
@@ -549,7 +549,7 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
 
     // Another set-up.
     ASSERT_EQ(Start("2", "html"), 0);
-    EXPECT_EQ(run({"$\\mathsf{x}$"}), std::vector<std::string>{"0:<mrow><mi mathvariant=\"sans-serif\">x</mi></mrow>|"});
+    EXPECT_EQ(run({"$\\mathsf{xx}$"}), std::vector<std::string>{"0:<mrow><mi mathvariant=\"sans-serif\">xx</mi></mrow>|"});
     EXPECT_EQ(sent_(), 1);
 }
 
@@ -564,13 +564,13 @@ TEST_F(MlBridge, ALongJobGetsMoreProcesses)
     StartServers(3);
     ASSERT_EQ(SocketsWhen(folder, 3).size(), 3u);
     ASSERT_EQ(Start("5", ""), 0);
-    const std::vector<std::string> few = {"$\\mathsf{a}_{1}$", "$\\mathsf{a}_{2}$"};
+    const std::vector<std::string> few = {"$\\mathsf{aa}_{1}$", "$\\mathsf{aa}_{2}$"};
     EXPECT_EQ(Ahead(few), 0);
     EXPECT_EQ(Many(few, few.size()), Alone(few));
     EXPECT_EQ(Sockets(folder).size(), 3u) << "a short job started more processes";
     std::vector<std::string> formulas;
     for (int i = 0; i < 3 * 64 + 100; ++i)
-        formulas.push_back("$\\mathsf{b}_{" + std::to_string(i) + "} + \\sqrt{" + std::to_string(i) + "}$");
+        formulas.push_back("$\\mathsf{bb}_{" + std::to_string(i) + "} + \\sqrt{" + std::to_string(i) + "}$");
     EXPECT_EQ(Ahead(formulas), 0);
     EXPECT_EQ(Many(formulas, formulas.size()), Alone(formulas));
     EXPECT_EQ(sent_(), static_cast<long>(few.size() + formulas.size()));
@@ -578,7 +578,7 @@ TEST_F(MlBridge, ALongJobGetsMoreProcesses)
     // The next long job is shared by all five; the one after it, the same
     // again, is taken whole from their stores.
     std::vector<std::string> again;
-    for (int i = 0; i < 3 * 64 + 8; ++i) again.push_back("$\\mathsf{c}_{" + std::to_string(i) + "}$");
+    for (int i = 0; i < 3 * 64 + 8; ++i) again.push_back("$\\mathsf{cc}_{" + std::to_string(i) + "}$");
     ASSERT_EQ(Start("5", ""), 0);
     EXPECT_EQ(Ahead(again), 0);
     const std::vector<std::string> shared = Many(again, again.size());
@@ -628,17 +628,17 @@ TEST_F(MlBridge, ADyingProcessFailsTheRest)
                              "});\n";
     setenv("LW_MLBRIDGE_SCRIPT", script.c_str(), 1);
     ASSERT_EQ(Start("3"), 0);
-    const char* texts[] = {"$\\mathsf{a}$", "$\\mathsf{b}$", "$\\mathsf{c}$", "$\\mathsf{d}$"};
+    const char* texts[] = {"$\\mathsf{aa}$", "$\\mathsf{bb}$", "$\\mathsf{cc}$", "$\\mathsf{dd}$"};
     const int display[] = {0, 0, 0, 0};
     EXPECT_NE(many_(4, texts, display, &CollectIndexed), 0);
-    EXPECT_NE(inline_("$\\mathsf{a}$", &Collect, 0), 0);
+    EXPECT_NE(inline_("$\\mathsf{aa}$", &Collect, 0), 0);
     EXPECT_NE(packages_("physics"), 0);
     // Formulas handed over ahead to processes that die meanwhile fail when
     // they are asked for.
     ASSERT_EQ(Start("3"), 0);
     EXPECT_EQ(ahead_(4, texts, display), 0);
     EXPECT_NE(many_(2, texts, display, &CollectIndexed), 0);
-    EXPECT_NE(inline_("$\\mathsf{d}$", &Collect, 0), 0);
+    EXPECT_NE(inline_("$\\mathsf{dd}$", &Collect, 0), 0);
     EXPECT_NE(ahead_(4, texts, display), 0);
     std::filesystem::remove_all(folder);
 }
@@ -1203,7 +1203,7 @@ TEST_F(MlBridge, FormulasToldOfAheadStartWhatTheyNeedAndNoMore)
     tell({"$x_1$", "$\\alpha+\\beta$", "\\EQN{0}{1}{}{}{\\RD{\\CELL{a=b}}{2}{3}{}{}}"});
     ::usleep(1500000);
     EXPECT_TRUE(Sockets(folder).empty()) << "a server was started for small formulas";
-    tell({"$x_2$", "$\\mathsf{z}$"});
+    tell({"$x_2$", "$\\mathsf{zz}$"});
     EXPECT_EQ(SocketsWhen(folder, 1).size(), 1u);
     // Never asked: the run ends, and the server a second later.
     const char* none[20] = {};
@@ -1215,7 +1215,7 @@ TEST_F(MlBridge, FormulasToldOfAheadStartWhatTheyNeedAndNoMore)
     setenv("LW_MLBRIDGE_IDLE", "5", 1);
     ASSERT_EQ(Start("5", ""), 0);
     std::vector<std::string> formulas;
-    for (int i = 0; i < 2 * 64 + 1; ++i) formulas.push_back("$\\mathsf{t}_{" + std::to_string(i) + "}$");
+    for (int i = 0; i < 2 * 64 + 1; ++i) formulas.push_back("$\\mathsf{tt}_{" + std::to_string(i) + "}$");
     tell(formulas);
     tell(formulas);
     EXPECT_EQ(SocketsWhen(folder, 3).size(), 3u);
