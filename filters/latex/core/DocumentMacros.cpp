@@ -1121,6 +1121,7 @@ std::map<std::string, std::string> FindTexFiles(const std::vector<std::string>& 
         std::erase_if(unknown, [&](const std::string& file) { return stored.count(file) != 0; });
         if (unknown.empty()) return found;
     }
+    StampTexInstallation(unknown, RunTexSearch);
     bool answered = false;
     const std::map<std::string, std::string> searched = SearchTexFiles(unknown, answered);
     std::map<std::string, std::optional<std::string>> installed;
@@ -1137,7 +1138,7 @@ std::map<std::string, std::string> FindTexFiles(const std::vector<std::string>& 
             else if (!InWorkingFolder(path->second)) kept.paths.emplace(file, path->second);
         }
     }
-    StoreTexFileAnswers(installed, RunTexSearch);
+    StoreTexFileAnswers(installed);
     return found;
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,8 +39,11 @@ protected:
         log_ = root_ / "searches.log";
         const fs::path program = root_ / "bin" / "kpsewhich";
         // What the installation is (its one database tree, and a folder of
-        // the user's searched without a database) is answered unlogged.
+        // the user's searched without a database) is logged apart.
         std::ofstream(program) << "#!/bin/sh\n"
+                                  "case \"$1\" in -*) echo \"$1\" >> '"
+                               << (root_ / "stamps.log").string()
+                               << "';; esac\n"
                                   "case \"$1\" in\n"
                                   "  -expand-path=*) echo '"
                                << Installed().string() << "'; exit 0;;\n  -show-path=*) echo '.:!!" << Installed().string()
@@ -219,24 +223,24 @@ TEST_F(TexFileSearch, ALaterRunAsksAgainOnlyWhenTheInstallationChanged)
     const fs::path store = root_ / "cache" / "lumenwrite" / "tex-files";
     const std::string a = (Installed() / "lwst-a.sty").string();
     const std::string b = (Own() / "latex" / "lwst-b.sty").string();
+    const std::string both = "lwst-a.sty lwst-b.sty";
     const struct {
         const char* step;
         std::function<void()> change;
         std::map<std::string, std::string> found;
-        const char* searched;  // the names searched for, nullptr: none
+        std::string searched;  // the names searched for, "": none
+        bool stamped;  // the installation was asked what it is
     } steps[] = {
-        {"first run", [] {}, {{"lwst-a.sty", a}}, "lwst-a.sty lwst-b.sty"},
-        {"nothing changed", [] {}, {{"lwst-a.sty", a}}, nullptr},
-        {"database rewritten",
-         [&] { Write(Installed() / "ls-R", "% database, another package\n"); },
-         {{"lwst-a.sty", a}},
-         "lwst-a.sty lwst-b.sty"},
-        {"unchanged again", [] {}, {{"lwst-a.sty", a}}, nullptr},
-        {"a file in a walked folder", [&] { Write(b, "% own\n"); }, {{"lwst-a.sty", a}, {"lwst-b.sty", b}}, "lwst-a.sty lwst-b.sty"},
+        {"first run", [] {}, {{"lwst-a.sty", a}}, both, true},
+        {"nothing changed", [] {}, {{"lwst-a.sty", a}}, "", false},
+        {"database rewritten", [&] { Write(Installed() / "ls-R", "% database, another package\n"); }, {{"lwst-a.sty", a}}, both, true},
+        {"unchanged again", [] {}, {{"lwst-a.sty", a}}, "", false},
+        {"a file in a walked folder", [&] { Write(b, "% own\n"); }, {{"lwst-a.sty", a}, {"lwst-b.sty", b}}, both, true},
         {"the working folder holds one",
          [&] { Write(work / "lwst-a.sty", "% here\n"); },
          {{"lwst-a.sty", "./lwst-a.sty"}, {"lwst-b.sty", b}},
-         "lwst-a.sty"},
+         "lwst-a.sty",
+         false},
         {"an installed file gone",
          [&] {
              // Its folder's time as before: only the file tells.
@@ -246,27 +250,36 @@ TEST_F(TexFileSearch, ALaterRunAsksAgainOnlyWhenTheInstallationChanged)
              fs::last_write_time(Own() / "latex", time);
          },
          {{"lwst-a.sty", a}},
-         "lwst-b.sty"},
-        {"the environment changed", [] { setenv("TEXINPUTS", ".:", 1); }, {{"lwst-a.sty", a}}, "lwst-a.sty lwst-b.sty"},
+         "lwst-b.sty",
+         false},
+        {"the environment changed", [] { setenv("TEXINPUTS", ".:", 1); }, {{"lwst-a.sty", a}}, both, true},
         {"store others can write",
          [&] { fs::permissions(store, fs::perms::group_write | fs::perms::others_write, fs::perm_options::add); },
          {{"lwst-a.sty", a}},
-         "lwst-a.sty lwst-b.sty"},
+         both,
+         true},
+        // Not read, and the installation is not asked: no store can be
+        // written there.
         {"store folder others can write",
          [&] { fs::permissions(store.parent_path(), fs::perms::group_write, fs::perm_options::add); },
          {{"lwst-a.sty", a}},
-         "lwst-a.sty lwst-b.sty"},
-        {"closed again", [&] { fs::permissions(store.parent_path(), fs::perms::owner_all); }, {{"lwst-a.sty", a}}, nullptr},
+         both,
+         false},
+        {"closed again", [&] { fs::permissions(store.parent_path(), fs::perms::owner_all); }, {{"lwst-a.sty", a}}, "", false},
     };
-    std::size_t logged = 0;
+    std::size_t logged = 0, stamps = 0;
     for (const auto& s : steps) {
         s.change();
         NewRun();
         EXPECT_EQ(filtercore::FindTexFiles({"lwst-a.sty", "lwst-b.sty"}), s.found) << s.step;
         const std::string searches = Searches().substr(logged);
         logged += searches.size();
-        if (s.searched == nullptr) EXPECT_EQ(searches, "") << s.step;
-        else EXPECT_NE(("\n" + searches).find("\n" + std::string(s.searched) + "\n"), std::string::npos) << s.step << ": " << searches;
+        if (s.searched.empty()) EXPECT_EQ(searches, "") << s.step;
+        else EXPECT_NE(("\n" + searches).find("\n" + s.searched + "\n"), std::string::npos) << s.step << ": " << searches;
+        std::ifstream stampLog(root_ / "stamps.log");
+        const std::string asked((std::istreambuf_iterator<char>(stampLog)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(asked.size() > stamps, s.stamped) << s.step;
+        stamps = asked.size();
     }
     unsetenv("TEXINPUTS");
     // Written for its user alone.

@@ -301,20 +301,27 @@ std::map<std::string, std::optional<std::string>> StoredTexFileAnswers(const std
     return found;
 }
 
-void StoreTexFileAnswers(const std::map<std::string, std::optional<std::string>>& answers, const TexSearchRun& run)
+void StampTexInstallation(const std::vector<std::string>& names, const TexSearchRun& run)
 {
     Store& store = TheStore();
     const std::lock_guard<std::mutex> lock(store.mutex);
     if (!store.read) ReadStore(store);
+    if (store.trusted || store.unstamped || std::none_of(names.begin(), names.end(), Keepable)) return;
+    // A folder that cannot hold a store is not worth the search's time.
+    const std::string folder = CacheFolder();
+    struct stat st {};
+    store.trusted = !folder.empty() && (lstat(folder.c_str(), &st) != 0 || FolderTrusted(folder)) && StampInstallation(store, run);
+    store.unstamped = !store.trusted;
+}
+
+void StoreTexFileAnswers(const std::map<std::string, std::optional<std::string>>& answers)
+{
+    Store& store = TheStore();
+    const std::lock_guard<std::mutex> lock(store.mutex);
+    if (!store.trusted) return;
     bool changed = false;
     for (const auto& [name, path] : answers) {
         if (!Keepable(name) || (path && (!Absolute(*path) || !OneLine(*path)))) continue;
-        if (!store.trusted) {
-            if (store.unstamped) return;
-            store.trusted = StampInstallation(store, run);
-            store.unstamped = !store.trusted;
-            if (!store.trusted) return;
-        }
         const auto kept = store.answers.find(name);
         if (kept != store.answers.end() && kept->second == path) continue;
         store.answers[name] = path;

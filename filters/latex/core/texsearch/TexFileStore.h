@@ -28,10 +28,16 @@ using TexSearchRun = std::function<bool(const std::vector<std::string>& argument
 // trusts: a path, or nullopt for a name the installation does not have.
 std::map<std::string, std::optional<std::string>> StoredTexFileAnswers(const std::vector<std::string>& names);
 
+// Before a search for names the store may keep: when the store does not
+// hold the installation as it is, asks the search (run) what its databases
+// and folders are and stamps them, so that answers found after this are
+// kept only against the installation as it was before they were found.
+// Done once a run, and not at all when the store's folder is unfit.
+void StampTexInstallation(const std::vector<std::string>& names, const TexSearchRun& run);
+
 // Keeps the search's answers for installed files (absolute paths; a name
-// not found as nullopt). The first time after a change of the installation
-// the search is asked (run) what its databases and folders are.
-void StoreTexFileAnswers(const std::map<std::string, std::optional<std::string>>& answers, const TexSearchRun& run);
+// not found as nullopt), when the installation is stamped.
+void StoreTexFileAnswers(const std::map<std::string, std::optional<std::string>>& answers);
 
 // Forgets what this process read of the store (for tests that change the
 // installation or the environment within one process).
