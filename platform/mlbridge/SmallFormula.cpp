@@ -447,6 +447,7 @@ private:
             }
             if (name == "MATRIX") return nameStart + 6 < s_.size() && s_[nameStart + 6] != ' ' && NativeMatrix(item);
             if (name == "root") return PlainRoot(item);
+            if (name == "text" || name == "textrm") return Text(item);
             static const struct {
                 const char* name;
                 const char* attributes;
@@ -647,6 +648,26 @@ private:
         std::string radicand;
         if (!ArgumentAsOne(radicand, false)) return false;
         item.xml = Element("mroot", "", radicand + (items.size() == 1 ? items[0].xml : Element("mrow", "", Joined(items))));
+        return true;
+    }
+
+    // A short text in a formula: letters, digits, single blanks and plain
+    // signs MathJax keeps as they are (no quotes, which it turns, no
+    // commands or groups). A blank at either end is a no-break space.
+    bool Text(Item& item)
+    {
+        if (Peek() != '{') return false;
+        const std::size_t close = s_.find('}', i_);
+        if (close == std::string_view::npos) return false;
+        const std::string_view text = s_.substr(i_ + 1, close - i_ - 1);
+        if (text.find_first_not_of(' ') == std::string_view::npos || text.find("  ") != std::string_view::npos) return false;
+        for (const char c : text)
+            if (!IsLetter(c) && !IsDigit(c) && std::strchr(" ()/+=?!;:.,-[]|", c) == nullptr) return false;
+        std::string content(text);
+        if (content.front() == ' ') content.replace(0, 1, "&#xA0;");
+        if (content.back() == ' ') content.replace(content.size() - 1, 1, "&#xA0;");
+        item.xml = Element("mtext", "", content);
+        i_ = close + 1;
         return true;
     }
 

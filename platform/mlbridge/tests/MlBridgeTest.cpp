@@ -993,7 +993,10 @@ private:
                                              "\\QTR{sf}{w}",
                                              "\\QTR{Bbb}{R}",
                                              "\\QTR{frak}{g}",
-                                             "\\QTR{other}{a_1}"};
+                                             "\\QTR{other}{a_1}",
+                                             "\\text{if }",
+                                             "\\text {for all x}",
+                                             "\\textrm{ and, or (a-b) }"};
         static const char* const kSigns[] = {
             "+",       "-",      "=",    "<",        ">",        ",",        ";",       ":",       "!",          ".",
             "(",       ")",      "[",    "]",        "|",        "/",        "\\in",    "\\le",    "\\ne",       "\\to",
@@ -1136,7 +1139,11 @@ TEST(SmallFormula, WhatMathJaxWritesOtherwiseIsLeftToIt)
           // that does not say its size; a run of letters in an upright tag.
           "$\\MATRIX{2,1}{c}\\VR{,,c,,,}{,,c,,,}\\HR{,,}\\CELL{a}\\CELL{1}$", "$\\MATRIX[c]{1,1}{c}\\VR{,,c,,,}\\HR{,,}\\CELL{a}$",
           "$\\MATRIX[p]{2,1}{c}\\VR{,,c,,,}{,,c,,,}\\HR{,,}\\CELL[2]{a}\\CELL{}$", "$\\MATRIX[p]{2}{c}\\VR{,,c,,,}\\HR{,,}\\CELL{a}$",
-          "$\\MATRIX [p]{1,1}{c}\\CELL{a}$", "$\\MATRIX$", "$\\QTR{rm}{ab}$", "$\\root\\of x$", "$\\root 3 x$"})
+          "$\\MATRIX [p]{1,1}{c}\\CELL{a}$", "$\\MATRIX$", "$\\QTR{rm}{ab}$", "$\\root\\of x$", "$\\root 3 x$",
+          // Texts with what MathJax changes or reads further: quotes, a run of blanks, a formula, a command, a
+          // group; an empty one.
+          "$\\text{it's}$", "$\\text{a  b}$", "$\\text{a $b$}$", "$\\text{\\alpha}$", "$\\text{a{b}}$", "$\\text{}$", "$\\text{ }$",
+          "$\\text{a<b}$"})
         EXPECT_FALSE(mlbridge::SmallFormulaMathML(tex, false, "", mathml)) << tex;
 }
 
