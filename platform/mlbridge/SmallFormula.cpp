@@ -367,6 +367,16 @@ private:
                 item.large = true;
                 return true;
             }
+            static constexpr const char* kNamedOperators[] = {"lim", "max", "min", "sup", "inf", "det", "gcd", "Pr"};
+            for (const char* op : kNamedOperators) {
+                // An operator named by its letters: its scripts go under and
+                // over it, which a text may move beside it.
+                if (name != op) continue;
+                item.xml = Element("mo", " movablelimits=\"true\"", op);
+                item.limits = true;
+                item.large = true;
+                return true;
+            }
             for (const Spacing& space : kSpacings) {
                 if (name != space.name) continue;
                 item.xml = Element("mstyle", " scriptlevel=\"0\"", Element("mspace", " width=\"" + std::string(space.width) + "\"", ""));

@@ -1003,7 +1003,8 @@ private:
             "\\times", "\\cdot", "\\pm", "\\mapsto", "\\langle", "\\rangle", "\\cdots", "\\ldots", "\\subseteq", "\\Rightarrow",
             "\\equiv", "\\cup"};
         static const char* const kSpaces[] = {"\\,", "\\;", "\\:", "\\!", "\\quad", "\\qquad", "\\ "};
-        static const char* const kLarge[] = {"\\sum", "\\prod", "\\int", "\\oint", "\\bigcup", "\\iint", "\\coprod"};
+        static const char* const kLarge[] = {"\\sum",    "\\prod", "\\int", "\\oint", "\\bigcup", "\\iint",
+                                             "\\coprod", "\\lim",  "\\max", "\\inf",  "\\det",    "\\Pr"};
         static const char* const kFences[] = {"(",        ")",       "[",        "]",         "|",       "\\{",    "\\}",
                                               "\\lvert ", "\\rvert", "\\langle", "\\rangle ", "\\lVert", "\\rVert"};
         const std::size_t kind = Pick(depth > 3 ? 6 : depth > 1 ? 13 : 17);
