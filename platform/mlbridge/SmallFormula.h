@@ -11,8 +11,8 @@
 // in brackets and TeX's \root..\of; amsmath's matrix environments (matrix,
 // pmatrix, bmatrix, Bmatrix, vmatrix, Vmatrix) of such cells and the
 // editor's own matrices of those kinds; the large operators sum, prod, int
-// and their kin, and the named ones with limits (\\lim \\max \\min \\sup \\inf
-// \\det \\gcd \\Pr); the spacing commands \, \: \; \! \quad \qquad and "\ ";
+// and their kin, and the named ones with limits (\lim \max \min \sup \inf
+// \det \gcd \Pr); the spacing commands \, \: \; \! \quad \qquad and "\ ";
 // one letter in \mathrm, \mathbf, \mathbb, \mathcal, \mathit, \mathfrak,
 // \mathsf or \mathtt (or the editor's tagged run of those fonts); a short
 // plain text in \text or \textrm; the accents \hat \vec \tilde \bar \check
