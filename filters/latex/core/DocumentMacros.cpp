@@ -1040,39 +1040,8 @@ std::string WorkingFolder()
     return std::filesystem::current_path(failed).string();
 }
 
-// Asks TeX's file search for the names, all in one run; answered is false
-// when the search did not run to its end (its answers are then not kept).
-std::map<std::string, std::string> SearchTexFiles(const std::vector<std::string>& names, bool& answered)
-{
-    std::map<std::string, std::string> found;
-    answered = false;
-    if (names.empty()) return found;
-    lw::proc::StartOptions options;
-    options.argv = {"kpsewhich"};
-    options.argv.insert(options.argv.end(), names.begin(), names.end());
-    options.pipeStdout = true;
-    const std::unique_ptr<lw::proc::Process> search = lw::proc::Process::Start(options);
-    if (!search) return found;
-    std::string paths;
-    bool ended = false;
-    for (int waited = 0; !ended && waited < 100; ++waited) ended = !search->ReadStdout(paths, 100);
-    search->Stop(100);
-    answered = ended;
-    for (std::size_t from = 0; from < paths.size();) {
-        std::size_t end = paths.find('\n', from);
-        if (end == std::string::npos) end = paths.size();
-        const std::string path = paths.substr(from, end - from);
-        const std::size_t slash = path.rfind('/');
-        if (slash != std::string::npos) found.emplace(path.substr(slash + 1), path);
-        from = end + 1;
-    }
-    return found;
-}
-
-bool InWorkingFolder(std::string_view path) { return path.empty() || path.front() != '/'; }
-
-// Runs TeX's file search with the arguments (what its installation is,
-// for the answers kept between runs).
+// Runs TeX's file search with the arguments; false when it did not run to
+// its end.
 bool RunTexSearch(const std::vector<std::string>& arguments, std::string& output)
 {
     lw::proc::StartOptions options;
@@ -1086,6 +1055,28 @@ bool RunTexSearch(const std::vector<std::string>& arguments, std::string& output
     search->Stop(100);
     return ended;
 }
+
+// Asks TeX's file search for the names, all in one run; answered is false
+// when the search did not run to its end (its answers are then not kept).
+std::map<std::string, std::string> SearchTexFiles(const std::vector<std::string>& names, bool& answered)
+{
+    std::map<std::string, std::string> found;
+    answered = false;
+    if (names.empty()) return found;
+    std::string paths;
+    answered = RunTexSearch(names, paths);
+    for (std::size_t from = 0; from < paths.size();) {
+        std::size_t end = paths.find('\n', from);
+        if (end == std::string::npos) end = paths.size();
+        const std::string path = paths.substr(from, end - from);
+        const std::size_t slash = path.rfind('/');
+        if (slash != std::string::npos) found.emplace(path.substr(slash + 1), path);
+        from = end + 1;
+    }
+    return found;
+}
+
+bool InWorkingFolder(std::string_view path) { return path.empty() || path.front() != '/'; }
 
 }  // namespace
 
