@@ -101,14 +101,18 @@ cp -R "$build/bin/styles" "$work/styles"
 mkdir -p "$work/out" "$work/sockets"
 chmod 700 "$work/sockets"
 ours() {
-    XDG_RUNTIME_DIR=$work/sockets XDG_CONFIG_HOME=$work/config LW_MLBRIDGE_IDLE=30 \
+    XDG_RUNTIME_DIR=$work/sockets XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache LW_MLBRIDGE_IDLE=30 \
         "$driver" --export webemit --mathml --styles "$work/styles" --keep "$work/out" "$work/$1.tex"
 }
-# The user's settings are made by a first run with no formula (it starts
-# no converter): "cold" is the converter's first start, not the program's
-# first run ever.
-printf '\\documentclass{article}\\begin{document}Text.\\end{document}\n' > "$work/plain.tex"
-ours plain >/dev/null 2>&1 || true
+# The user's settings and the kept answers of TeX's file search are made by
+# a first run of each document's head with no formula (it starts no
+# converter): "cold" is the converter's first start, not the program's
+# first run ever nor the first use of a package.
+for doc in one one-hard hundred hard; do
+    sed -n '1,/\\begin{document}/p' "$work/$doc.tex" > "$work/head-$doc.tex"
+    printf 'Text.\n\\end{document}\n' >> "$work/head-$doc.tex"
+    ours "head-$doc" >/dev/null 2>&1 || true
+done
 # The figures are wall seconds: the load the machine had goes with them.
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-10s %8s %12s %12s %12s\n' document pandoc "ours cold" "ours warm" "warm, new"

@@ -1,6 +1,8 @@
 #include "platform/mlbridge/SmallFormula.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace mlbridge {
@@ -180,9 +182,11 @@ struct Item {
     bool large = false;
 };
 
+bool GroupAt(std::string_view text, size_t& at, std::string_view& content);
+
 class Parser {
 public:
-    Parser(std::string_view text, const std::string& prefix) : s_(text), prefix_(prefix) {}
+    Parser(std::string_view text, const std::string& prefix, bool display) : s_(text), prefix_(prefix), display_(display) {}
 
     // The whole text as one list of elements.
     bool Whole(std::string& out)
@@ -228,6 +232,7 @@ private:
         for (;;) {
             SkipBlanks();
             if (i_ >= s_.size() || s_[i_] == '}' || (fences_ > 0 && AtRight())) return true;
+            if (cellDepth_ == depth_ && AtCellEnd()) return true;
             Item item;
             if (!Base(item) || !Scripts(item)) return false;
             if (item.relation && !items.empty() && items.back().relation) return false;
@@ -349,6 +354,7 @@ private:
         }
         if (c == '\\') {
             ++i_;
+            const std::size_t nameStart = i_;
             const std::string_view name = Command();
             if (const Symbol* symbol = FindSymbol(name)) {
                 item = SymbolItem(*symbol);
@@ -358,6 +364,16 @@ private:
                 if (name != op.name) continue;
                 item.xml = Element("mo", "", op.text);
                 item.limits = op.limits;
+                item.large = true;
+                return true;
+            }
+            static constexpr const char* kNamedOperators[] = {"lim", "max", "min", "sup", "inf", "det", "gcd", "Pr"};
+            for (const char* op : kNamedOperators) {
+                // An operator named by its letters: its scripts go under and
+                // over it, which a text may move beside it.
+                if (name != op) continue;
+                item.xml = Element("mo", " movablelimits=\"true\"", op);
+                item.limits = true;
                 item.large = true;
                 return true;
             }
@@ -372,14 +388,35 @@ private:
                 item.space = true;
                 return true;
             }
-            if (name == "frac") {
+            if (name == "frac" || name == "dfrac" || name == "tfrac") {
                 std::string numerator, denominator;
                 if (!FractionPart(numerator) || !FractionPart(denominator)) return false;
                 item.xml = Element("mfrac", "", numerator + denominator);
+                // A fraction in a style of its own: MathJax sets the style
+                // around it, whatever the style it stands in.
+                if (name != "frac") item.xml = Element("mstyle", StyleAttributes(name == "dfrac"), item.xml);
                 return true;
             }
+            if (name == "binom" || name == "dbinom" || name == "tbinom") {
+                // A fraction without its line between parentheses sized for
+                // the style: larger where the binomial stands in a display's
+                // own style.
+                const bool displayed = name == "binom" ? display_ : name == "dbinom";
+                std::string upper, lower;
+                if (!FractionPart(upper) || !FractionPart(lower)) return false;
+                const std::string size = displayed ? "2.047em" : "1.2em";
+                const std::string sized = " minsize=\"" + size + "\" maxsize=\"" + size + "\"";
+                item.xml = Element("mrow", "",
+                                   Element("mrow", "", Element("mo", sized, "(")) +
+                                       Element("mfrac", " linethickness=\"0\"", upper + lower) +
+                                       Element("mrow", "", Element("mo", sized, ")")));
+                if (name != "binom") item.xml = Element("mstyle", StyleAttributes(displayed), item.xml);
+                return true;
+            }
+            if (name == "begin") return Matrix(item);
             if (name == "sqrt") {
                 SkipBlanks();
+                if (Peek() == '[') return Root(item);
                 std::vector<Item> items;
                 if (Peek() == '{') {
                     if (!Group(items)) return false;
@@ -394,18 +431,33 @@ private:
             static const struct {
                 const char* name;
                 const char* variant;
-            } kFonts[] = {{"mathrm", "normal"},  {"mathbf", "bold"},   {"mathbb", "double-struck"},
-                          {"mathcal", "script"}, {"mathit", "italic"}, {"mathfrak", "fraktur"}};
-            for (const auto& font : kFonts) {
-                // One letter in a font of its own, as MathJax sets it: a
-                // group of one letter in that variant.
-                if (name != font.name) continue;
-                if (i_ + 2 >= s_.size() || s_[i_] != '{' || !IsLetter(s_[i_ + 1]) || s_[i_ + 2] != '}') return false;
-                item.xml = Element("mrow", "",
-                                   Element("mi", " mathvariant=\"" + std::string(font.variant) + "\"", std::string(1, s_[i_ + 1])));
-                i_ += 3;
+            } kFonts[] = {{"mathrm", "normal"}, {"mathbf", "bold"},      {"mathbb", "double-struck"}, {"mathcal", "script"},
+                          {"mathit", "italic"}, {"mathfrak", "fraktur"}, {"mathsf", "sans-serif"},    {"mathtt", "monospace"}};
+            for (const auto& font : kFonts)
+                if (name == font.name) return FontLetter(font.variant, item);
+            if (name == "QTR") {
+                // The editor's tagged run: a letter in the tag's math font,
+                // or a group of the run's text for another tag.
+                static const struct {
+                    const char* tag;
+                    const char* variant;
+                } kRuns[] = {{"bf", "bold"},       {"Bold", "bold"},       {"it", "italic"},        {"Italic", "italic"},
+                             {"em", "italic"},     {"Emphasis", "italic"}, {"rm", "normal"},        {"Roman", "normal"},
+                             {"sf", "sans-serif"}, {"Sans", "sans-serif"}, {"tt", "monospace"},     {"Typewriter", "monospace"},
+                             {"cal", "script"},    {"frak", "fraktur"},    {"Bbb", "double-struck"}};
+                std::string_view tag;
+                if (!GroupAt(s_, i_, tag)) return false;
+                SkipBlanks();
+                for (const auto& run : kRuns)
+                    if (tag == run.tag) return FontLetter(run.variant, item);
+                std::vector<Item> items;
+                if (!Group(items)) return false;
+                item.xml = Element("mrow", "", Joined(items));
                 return true;
             }
+            if (name == "MATRIX") return nameStart + 6 < s_.size() && s_[nameStart + 6] != ' ' && NativeMatrix(item);
+            if (name == "root") return PlainRoot(item);
+            if (name == "text" || name == "textrm") return Text(item);
             static const struct {
                 const char* name;
                 const char* attributes;
@@ -546,10 +598,273 @@ private:
         return true;
     }
     bool AccentBase(std::string& out) { return ArgumentAsOne(out, true); }
-    bool FractionPart(std::string& out) { return ArgumentAsOne(out, false); }
+    // A fraction's or binomial's part is in the text style, whatever the
+    // style of the fraction.
+    bool FractionPart(std::string& out)
+    {
+        const bool display = display_;
+        display_ = false;
+        const bool ok = ArgumentAsOne(out, false);
+        display_ = display;
+        return ok;
+    }
+
+    static std::string StyleAttributes(bool display)
+    {
+        return display ? " displaystyle=\"true\" scriptlevel=\"0\"" : " displaystyle=\"false\" scriptlevel=\"0\"";
+    }
+
+    // A root with an index, after \sqrt: the index up to the first closing
+    // bracket outside braces (as TeX reads an optional argument), then the
+    // radicand. The index is read on its own.
+    bool Root(Item& item)
+    {
+        std::size_t end = i_ + 1;
+        for (int braces = 0; end < s_.size() && (braces > 0 || s_[end] != ']'); ++end) {
+            if (s_[end] == '\\') ++end;
+            else if (s_[end] == '{') ++braces;
+            else if (s_[end] == '}' && --braces < 0) return false;
+        }
+        if (end >= s_.size()) return false;
+        const std::string_view index = s_.substr(i_ + 1, end - i_ - 1);
+        i_ = end + 1;
+        return RootOf(index, item);
+    }
+
+    // TeX's \root index \of radicand, after \root: the index is all up to
+    // \of outside braces.
+    bool PlainRoot(Item& item)
+    {
+        std::size_t end = i_;
+        for (int braces = 0; end < s_.size(); ++end) {
+            if (braces == 0 && s_.substr(end, 3) == "\\of" && (end + 3 >= s_.size() || !IsLetter(s_[end + 3]))) break;
+            if (s_[end] == '\\') ++end;
+            else if (s_[end] == '{') ++braces;
+            else if (s_[end] == '}' && --braces < 0) return false;
+        }
+        if (end >= s_.size()) return false;
+        const std::string_view index = s_.substr(i_, end - i_);
+        i_ = end + 3;
+        return RootOf(index, item);
+    }
+
+    // The root of the radicand that follows, with the index read on its own.
+    bool RootOf(std::string_view indexText, Item& item)
+    {
+        Parser index(indexText, prefix_, false);
+        index.depth_ = depth_ + 1;
+        std::vector<Item> items;
+        if (!index.List(items) || index.i_ != index.s_.size() || items.empty()) return false;
+        std::string radicand;
+        if (!ArgumentAsOne(radicand, false)) return false;
+        item.xml = Element("mroot", "", radicand + (items.size() == 1 ? items[0].xml : Element("mrow", "", Joined(items))));
+        return true;
+    }
+
+    // A short text in a formula: letters, digits, single blanks and plain
+    // signs MathJax keeps as they are (no quotes, which it turns, no
+    // commands or groups). A blank at either end is a no-break space.
+    bool Text(Item& item)
+    {
+        if (Peek() != '{') return false;
+        const std::size_t close = s_.find('}', i_);
+        if (close == std::string_view::npos) return false;
+        const std::string_view text = s_.substr(i_ + 1, close - i_ - 1);
+        if (text.find_first_not_of(' ') == std::string_view::npos || text.find("  ") != std::string_view::npos) return false;
+        for (const char c : text)
+            if (!IsLetter(c) && !IsDigit(c) && std::strchr(" ()/+=?!;:.,-[]|", c) == nullptr) return false;
+        std::string content(text);
+        if (content.front() == ' ') content.replace(0, 1, "&#xA0;");
+        if (content.back() == ' ') content.replace(content.size() - 1, 1, "&#xA0;");
+        item.xml = Element("mtext", "", content);
+        i_ = close + 1;
+        return true;
+    }
+
+    // One letter in a font of its own, as MathJax sets it: a group of one
+    // letter in that variant.
+    bool FontLetter(const char* variant, Item& item)
+    {
+        if (i_ + 2 >= s_.size() || s_[i_] != '{' || !IsLetter(s_[i_ + 1]) || s_[i_ + 2] != '}') return false;
+        item.xml = Element("mrow", "", Element("mi", " mathvariant=\"" + std::string(variant) + "\"", std::string(1, s_[i_ + 1])));
+        i_ += 3;
+        return true;
+    }
+
+    // The editor's matrix after \MATRIX: [kind]{columns,rows}{position},
+    // the columns' \VR{..}{..}.., the rows' \HR{..}, then a \CELL{..} for
+    // each cell. The converter writes it as the matrix environment of its
+    // kind before MathJax reads it, and so it is read here; a kind of no
+    // matrix environment, a cell spanning columns or a malformed head is
+    // MathJax's.
+    bool NativeMatrix(Item& item)
+    {
+        std::string_view kind;
+        if (Peek() == '[') {
+            const std::size_t close = s_.find(']', i_);
+            if (close == std::string_view::npos) return false;
+            kind = s_.substr(i_ + 1, close - i_ - 1);
+            i_ = close + 1;
+        }
+        static const struct {
+            char letter;
+            const char* environment;
+        } kKinds[] = {{'p', "pmatrix"}, {'b', "bmatrix"}, {'B', "Bmatrix"}, {'v', "vmatrix"},
+                      {'V', "Vmatrix"}, {'m', "matrix"},  {'s', nullptr},   {'c', nullptr}};
+        const char* environment = nullptr;
+        bool kindFound = false;
+        for (const auto& k : kKinds) {
+            if (kind.find(k.letter) == std::string_view::npos) continue;
+            environment = k.environment;
+            kindFound = true;
+            break;
+        }
+        if (!kindFound || environment == nullptr) return false;
+        std::string_view size, position;
+        SkipBlanks();
+        if (!GroupAt(s_, i_, size)) return false;
+        SkipBlanks();
+        if (!GroupAt(s_, i_, position)) return false;
+        const std::size_t comma = size.find(',');
+        if (comma == 0 || comma == std::string_view::npos || comma + 1 == size.size() ||
+            size.find_first_not_of("0123456789,") != std::string_view::npos || size.find(',', comma + 1) != std::string_view::npos ||
+            comma > 3 || size.size() - comma - 1 > 3)
+            return false;
+        const int columns = std::stoi(std::string(size.substr(0, comma)));
+        const int rows = std::stoi(std::string(size.substr(comma + 1)));
+        if (columns < 1 || rows < 1) return false;
+        std::string_view group;
+        SkipBlanks();
+        if (s_.substr(i_, 3) == "\\VR") {
+            i_ += 3;
+            while (GroupAt(s_, i_, group)) {}
+        }
+        SkipBlanks();
+        if (s_.substr(i_, 3) == "\\HR") {
+            i_ += 3;
+            if (!GroupAt(s_, i_, group)) return false;
+        }
+        std::string latex = "\\begin{" + std::string(environment) + "}";
+        for (int r = 0; r < rows; ++r) {
+            if (r > 0) latex += " \\\\ ";
+            for (int c = 0; c < columns; ++c) {
+                SkipBlanks();
+                std::string_view cell;
+                if (s_.substr(i_, 5) != "\\CELL") return false;
+                i_ += 5;
+                if (!GroupAt(s_, i_, cell)) return false;
+                if (c > 0) latex += " & ";
+                latex += cell;
+            }
+        }
+        latex += "\\end{" + std::string(environment) + "}";
+        Parser matrix(latex, prefix_, false);
+        matrix.depth_ = depth_ + 1;
+        std::vector<Item> items;
+        if (!matrix.List(items) || matrix.i_ != matrix.s_.size() || items.size() != 1) return false;
+        item.xml = items[0].xml;
+        return true;
+    }
+
+    // At the end of a matrix's cell: a column sign, a row's end or the
+    // environment's end.
+    bool AtCellEnd() const
+    {
+        return Peek() == '&' || s_.substr(i_, 2) == "\\\\" ||
+               (s_.substr(i_, 4) == "\\end" && (i_ + 4 >= s_.size() || !IsLetter(s_[i_ + 4])));
+    }
+
+    // The environment's name after \begin or \end.
+    bool EnvironmentName(std::string_view& name)
+    {
+        SkipBlanks();
+        if (Peek() != '{') return false;
+        const std::size_t close = s_.find('}', i_);
+        if (close == std::string_view::npos) return false;
+        name = s_.substr(i_ + 1, close - i_ - 1);
+        i_ = close + 1;
+        return true;
+    }
+
+    // A matrix of amsmath's environments, after \begin: a table of cells in
+    // the text style, between the environment's delimiters; an empty last
+    // row is no row. A row's end with an argument (\\[2pt]) or a starred
+    // one is MathJax's.
+    bool Matrix(Item& item)
+    {
+        static const struct {
+            const char* name;
+            const char* attributes;
+            const char* open;
+            const char* close;
+        } kMatrices[] = {
+            {"matrix", "", "", ""},    {"pmatrix", "", "(", ")"}, {"bmatrix", "", "[", "]"},
+            {"Bmatrix", "", "{", "}"}, {"vmatrix", "", "|", "|"}, {"Vmatrix", " symmetric=\"true\"", "&#x2016;", "&#x2016;"},
+        };
+        std::string_view name;
+        if (!EnvironmentName(name)) return false;
+        const auto* kind = std::find_if(std::begin(kMatrices), std::end(kMatrices), [&](const auto& m) { return name == m.name; });
+        if (kind == std::end(kMatrices)) return false;
+        const bool display = display_;
+        const int cellDepth = cellDepth_;
+        display_ = false;
+        cellDepth_ = depth_ + 1;
+        std::string rows;
+        bool ok = true, ended = false;
+        while (ok && !ended) {
+            std::string row;
+            bool rowEmpty = true;
+            for (;;) {
+                std::vector<Item> cell;
+                const std::size_t start = i_;
+                ok = List(cell);
+                if (!ok) break;
+                if (s_.substr(start, i_ - start).find_first_not_of(' ') != std::string_view::npos) rowEmpty = false;
+                row += Element("mtd", "", Joined(cell));
+                if (Peek() == '&') {
+                    ++i_;
+                    rowEmpty = false;
+                    continue;
+                }
+                if (s_.substr(i_, 2) == "\\\\") {
+                    i_ += 2;
+                    SkipBlanks();
+                    if (Peek() == '[' || Peek() == '*') ok = false;
+                    break;
+                }
+                // The environment's end: a last row left empty is no row.
+                ok = s_.substr(i_, 4) == "\\end";
+                ended = true;
+                if (rowEmpty) row.clear();
+                break;
+            }
+            if (ok && !row.empty()) rows += Element("mtr", "", row);
+            if (ok && !ended && i_ >= s_.size()) ok = false;
+        }
+        display_ = display;
+        cellDepth_ = cellDepth;
+        if (!ok) return false;
+        i_ += 4;
+        std::string_view endName;
+        if (!EnvironmentName(endName) || endName != name) return false;
+        const std::string table = Element("mtable", " columnspacing=\"1em\" rowspacing=\"4pt\"", rows);
+        item.xml = *kind->open == '\0'
+                       ? table
+                       : Element("mrow", "",
+                                 Element("mo", kind->attributes, kind->open) + table + Element("mo", kind->attributes, kind->close));
+        return true;
+    }
 
     // A script: a single argument, a sign + or -, or a group (always a row).
     bool Script(std::string& out)
+    {
+        const bool display = display_;
+        display_ = false;
+        const bool ok = ScriptText(out);
+        display_ = display;
+        return ok;
+    }
+    bool ScriptText(std::string& out)
     {
         SkipBlanks();
         const char c = Peek();
@@ -622,6 +937,11 @@ private:
     int depth_ = 0;
     // The \left pairs open around the text read: \right ends their rows.
     int fences_ = 0;
+    // Whether the text read is in a display's own style (not in a script,
+    // a fraction's part or a matrix's cell).
+    bool display_ = false;
+    // The depth of the lists that are a matrix's cells (-1: none).
+    int cellDepth_ = -1;
 };
 
 bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -699,10 +1019,10 @@ bool SmallFormulaMathML(std::string_view tex, bool display, const std::string& p
     }
     // Inside the formula only blanks separate; an empty one is MathJax's.
     for (char c : body)
-        if (static_cast<unsigned char>(c) < 0x20 || c == '$' || c == '%' || c == '#' || c == '&' || c == '~') return false;
+        if (static_cast<unsigned char>(c) < 0x20 || c == '$' || c == '%' || c == '#' || c == '~') return false;
     if (body.find_first_not_of(' ') == std::string_view::npos) return false;
     std::string out;
-    if (!Parser(body, prefix).Whole(out)) return false;
+    if (!Parser(body, prefix, display).Whole(out)) return false;
     if (!tag.empty()) {
         const auto element = [&](const char* name, const char* attributes, const std::string& content) {
             return "<" + prefix + name + attributes + ">" + content + "</" + prefix + name + ">";

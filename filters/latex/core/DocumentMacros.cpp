@@ -21,6 +21,7 @@
 #include "MacroReader.h"
 #include "ShortEquations.h"
 #include "TexFileAnswers.h"
+#include "TexFileStore.h"
 #include "platform/proc/Process.h"
 #include "AsciiText.h"
 
@@ -1039,6 +1040,22 @@ std::string WorkingFolder()
     return std::filesystem::current_path(failed).string();
 }
 
+// Runs TeX's file search with the arguments; false when it did not run to
+// its end.
+bool RunTexSearch(const std::vector<std::string>& arguments, std::string& output)
+{
+    lw::proc::StartOptions options;
+    options.argv = {"kpsewhich"};
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    options.pipeStdout = true;
+    const std::unique_ptr<lw::proc::Process> search = lw::proc::Process::Start(options);
+    if (!search) return false;
+    bool ended = false;
+    for (int waited = 0; !ended && waited < 100; ++waited) ended = !search->ReadStdout(output, 100);
+    search->Stop(100);
+    return ended;
+}
+
 // Asks TeX's file search for the names, all in one run; answered is false
 // when the search did not run to its end (its answers are then not kept).
 std::map<std::string, std::string> SearchTexFiles(const std::vector<std::string>& names, bool& answered)
@@ -1046,17 +1063,8 @@ std::map<std::string, std::string> SearchTexFiles(const std::vector<std::string>
     std::map<std::string, std::string> found;
     answered = false;
     if (names.empty()) return found;
-    lw::proc::StartOptions options;
-    options.argv = {"kpsewhich"};
-    options.argv.insert(options.argv.end(), names.begin(), names.end());
-    options.pipeStdout = true;
-    const std::unique_ptr<lw::proc::Process> search = lw::proc::Process::Start(options);
-    if (!search) return found;
     std::string paths;
-    bool ended = false;
-    for (int waited = 0; !ended && waited < 100; ++waited) ended = !search->ReadStdout(paths, 100);
-    search->Stop(100);
-    answered = ended;
+    answered = RunTexSearch(names, paths);
     for (std::size_t from = 0; from < paths.size();) {
         std::size_t end = paths.find('\n', from);
         if (end == std::string::npos) end = paths.size();
@@ -1092,16 +1100,36 @@ std::map<std::string, std::string> FindTexFiles(const std::vector<std::string>& 
         }
     }
     if (unknown.empty()) return found;
+    // The answers kept from earlier runs while the installation is unchanged.
+    const std::map<std::string, std::optional<std::string>> stored = StoredTexFileAnswers(unknown);
+    if (!stored.empty()) {
+        const std::lock_guard<std::mutex> lock(kept.mutex);
+        const bool sameFolder = WorkingFolder() == kept.workingFolder;
+        for (const auto& [file, path] : stored) {
+            if (path) found.emplace(file, *path);
+            if (sameFolder) kept.paths.emplace(file, path);
+        }
+        std::erase_if(unknown, [&](const std::string& file) { return stored.count(file) != 0; });
+        if (unknown.empty()) return found;
+    }
+    StampTexInstallation(unknown, RunTexSearch);
     bool answered = false;
     const std::map<std::string, std::string> searched = SearchTexFiles(unknown, answered);
-    const std::lock_guard<std::mutex> lock(kept.mutex);
-    for (const std::string& file : unknown) {
-        const auto path = searched.find(file);
-        if (path != searched.end()) found.emplace(file, path->second);
-        if (!answered || WorkingFolder() != kept.workingFolder) continue;
-        if (path == searched.end()) kept.paths.emplace(file, std::nullopt);
-        else if (!InWorkingFolder(path->second)) kept.paths.emplace(file, path->second);
+    std::map<std::string, std::optional<std::string>> installed;
+    {
+        const std::lock_guard<std::mutex> lock(kept.mutex);
+        for (const std::string& file : unknown) {
+            const auto path = searched.find(file);
+            if (path != searched.end()) found.emplace(file, path->second);
+            if (!answered) continue;
+            if (path == searched.end()) installed.emplace(file, std::nullopt);
+            else if (!InWorkingFolder(path->second)) installed.emplace(file, path->second);
+            if (WorkingFolder() != kept.workingFolder) continue;
+            if (path == searched.end()) kept.paths.emplace(file, std::nullopt);
+            else if (!InWorkingFolder(path->second)) kept.paths.emplace(file, path->second);
+        }
     }
+    StoreTexFileAnswers(installed);
     return found;
 }
 

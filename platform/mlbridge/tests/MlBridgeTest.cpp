@@ -52,7 +52,7 @@ int CollectIndexed(int index, int code, const char* text)
 bool IsDisplay(const std::string& tex) { return tex.rfind("\\begin", 0) == 0 || tex.rfind("\\EQN", 0) == 0; }
 
 // Formulas that must reach the converter processes hold a command the
-// library does not convert itself (\mathsf): it answers small formulas
+// library does not convert itself (\mathsf of two letters): it answers small formulas
 // alone (SmallFormula.h).
 
 class MlBridge : public ::testing::Test {
@@ -161,7 +161,7 @@ protected:
     void StartServers(int count)
     {
         std::vector<std::string> formulas;
-        for (int i = 0; i <= 64 * (count - 1); ++i) formulas.push_back("$\\mathsf{s}_{" + std::to_string(i) + "}$");
+        for (int i = 0; i <= 64 * (count - 1); ++i) formulas.push_back("$\\mathsf{ss}_{" + std::to_string(i) + "}$");
         EXPECT_EQ(Ahead(formulas), 0);
         EXPECT_EQ(Many(formulas, formulas.size()).size(), formulas.size());
     }
@@ -302,10 +302,10 @@ TEST_F(MlBridge, OnlyDefinitionsGoToEveryProcess)
 {
     std::vector<std::string> formulas;
     for (int i = 0; i < 30; ++i) {
-        formulas.push_back("$\\mathsf{x}_{" + std::to_string(i) + "}$");
+        formulas.push_back("$\\mathsf{xx}_{" + std::to_string(i) + "}$");
         if (i % 10 == 5) formulas.push_back("\\begin{align}a_{" + std::to_string(i) + "}\\label{e" + std::to_string(i) + "}\\end{align}");
     }
-    formulas.push_back("$\\mathsf{x}_{3}$");  // a repeat
+    formulas.push_back("$\\mathsf{xx}_{3}$");  // a repeat
     // Child processes: all three run from the start (servers may join later).
     setenv("LW_MLBRIDGE_SERVER", "0", 1);
     ASSERT_EQ(Start("3", ""), 0);
@@ -496,7 +496,7 @@ TEST_F(MlBridge, ServersOutliveTheRunAndKeepRunsApart)
     EXPECT_EQ(after.st_ino, before.st_ino) << "a second server was started";
     const std::string again = One("$\\lwfoo$");
     EXPECT_NE(again.find("1000:"), std::string::npos) << again;
-    EXPECT_EQ(One("$\\mathsf{x}$").find("mml:"), std::string::npos) << "the first run's prefix reached the second";
+    EXPECT_EQ(One("$\\mathsf{xx}$").find("mml:"), std::string::npos) << "the first run's prefix reached the second";
 }
 
 // A server keeps what it answered for the runs after: a formula converted
@@ -510,8 +510,8 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
     // A run with formulas enough for two starts two servers.
     StartServers(2);
     ASSERT_EQ(SocketsWhen(folder, 2).size(), 2u);
-    std::vector<std::string> formulas = {"$\\lwq$", "$\\abs{x}$", "$\\mathsf{x}$", "\\begin{equation}z_{0}\\end{equation}"};
-    for (int i = 0; i < 20; ++i) formulas.push_back("$\\mathsf{y}_{" + std::to_string(i) + "} + \\frac{" + std::to_string(i) + "}{2}$");
+    std::vector<std::string> formulas = {"$\\lwq$", "$\\abs{x}$", "$\\mathsf{xx}$", "\\begin{equation}z_{0}\\end{equation}"};
+    for (int i = 0; i < 20; ++i) formulas.push_back("$\\mathsf{yy}_{" + std::to_string(i) + "} + \\frac{" + std::to_string(i) + "}{2}$");
     const auto run = [&](const std::vector<std::string>& texs) {
         EXPECT_EQ(Ahead(texs), 0);
         return Many(texs, texs.size());
@@ -534,7 +534,7 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
     // Packages of the document's own.
     ASSERT_EQ(Start("2", ""), 0);
     ASSERT_EQ(packages_("physics"), 0);
-    const std::vector<std::string> physics = run({"$\\abs{x}$", "$\\mathsf{x}$"});
+    const std::vector<std::string> physics = run({"$\\abs{x}$", "$\\mathsf{xx}$"});
     EXPECT_EQ(sent_(), 2);
     EXPECT_EQ(physics[0].find("1000:"), std::string::npos) << physics[0];
     EXPECT_EQ(physics[1], first[2]);
@@ -549,7 +549,7 @@ TEST_F(MlBridge, TheNextRunTakesFromTheServersWhatNothingHasChanged)
 
     // Another set-up.
     ASSERT_EQ(Start("2", "html"), 0);
-    EXPECT_EQ(run({"$\\mathsf{x}$"}), std::vector<std::string>{"0:<mrow><mi mathvariant=\"sans-serif\">x</mi></mrow>|"});
+    EXPECT_EQ(run({"$\\mathsf{xx}$"}), std::vector<std::string>{"0:<mrow><mi mathvariant=\"sans-serif\">xx</mi></mrow>|"});
     EXPECT_EQ(sent_(), 1);
 }
 
@@ -564,13 +564,13 @@ TEST_F(MlBridge, ALongJobGetsMoreProcesses)
     StartServers(3);
     ASSERT_EQ(SocketsWhen(folder, 3).size(), 3u);
     ASSERT_EQ(Start("5", ""), 0);
-    const std::vector<std::string> few = {"$\\mathsf{a}_{1}$", "$\\mathsf{a}_{2}$"};
+    const std::vector<std::string> few = {"$\\mathsf{aa}_{1}$", "$\\mathsf{aa}_{2}$"};
     EXPECT_EQ(Ahead(few), 0);
     EXPECT_EQ(Many(few, few.size()), Alone(few));
     EXPECT_EQ(Sockets(folder).size(), 3u) << "a short job started more processes";
     std::vector<std::string> formulas;
     for (int i = 0; i < 3 * 64 + 100; ++i)
-        formulas.push_back("$\\mathsf{b}_{" + std::to_string(i) + "} + \\sqrt{" + std::to_string(i) + "}$");
+        formulas.push_back("$\\mathsf{bb}_{" + std::to_string(i) + "} + \\sqrt{" + std::to_string(i) + "}$");
     EXPECT_EQ(Ahead(formulas), 0);
     EXPECT_EQ(Many(formulas, formulas.size()), Alone(formulas));
     EXPECT_EQ(sent_(), static_cast<long>(few.size() + formulas.size()));
@@ -578,7 +578,7 @@ TEST_F(MlBridge, ALongJobGetsMoreProcesses)
     // The next long job is shared by all five; the one after it, the same
     // again, is taken whole from their stores.
     std::vector<std::string> again;
-    for (int i = 0; i < 3 * 64 + 8; ++i) again.push_back("$\\mathsf{c}_{" + std::to_string(i) + "}$");
+    for (int i = 0; i < 3 * 64 + 8; ++i) again.push_back("$\\mathsf{cc}_{" + std::to_string(i) + "}$");
     ASSERT_EQ(Start("5", ""), 0);
     EXPECT_EQ(Ahead(again), 0);
     const std::vector<std::string> shared = Many(again, again.size());
@@ -628,17 +628,17 @@ TEST_F(MlBridge, ADyingProcessFailsTheRest)
                              "});\n";
     setenv("LW_MLBRIDGE_SCRIPT", script.c_str(), 1);
     ASSERT_EQ(Start("3"), 0);
-    const char* texts[] = {"$\\mathsf{a}$", "$\\mathsf{b}$", "$\\mathsf{c}$", "$\\mathsf{d}$"};
+    const char* texts[] = {"$\\mathsf{aa}$", "$\\mathsf{bb}$", "$\\mathsf{cc}$", "$\\mathsf{dd}$"};
     const int display[] = {0, 0, 0, 0};
     EXPECT_NE(many_(4, texts, display, &CollectIndexed), 0);
-    EXPECT_NE(inline_("$\\mathsf{a}$", &Collect, 0), 0);
+    EXPECT_NE(inline_("$\\mathsf{aa}$", &Collect, 0), 0);
     EXPECT_NE(packages_("physics"), 0);
     // Formulas handed over ahead to processes that die meanwhile fail when
     // they are asked for.
     ASSERT_EQ(Start("3"), 0);
     EXPECT_EQ(ahead_(4, texts, display), 0);
     EXPECT_NE(many_(2, texts, display, &CollectIndexed), 0);
-    EXPECT_NE(inline_("$\\mathsf{d}$", &Collect, 0), 0);
+    EXPECT_NE(inline_("$\\mathsf{dd}$", &Collect, 0), 0);
     EXPECT_NE(ahead_(4, texts, display), 0);
     std::filesystem::remove_all(folder);
 }
@@ -987,24 +987,64 @@ private:
                                              "\\mathbf{F}",
                                              "\\mathbb{R}",
                                              "\\mathcal{L}",
-                                             "\\mathfrak{g}"};
+                                             "\\mathfrak{g}",
+                                             "\\mathsf{w}",
+                                             "\\mathtt{t}",
+                                             "\\QTR{sf}{w}",
+                                             "\\QTR{Bbb}{R}",
+                                             "\\QTR{frak}{g}",
+                                             "\\QTR{other}{a_1}",
+                                             "\\text{if }",
+                                             "\\text {for all x}",
+                                             "\\textrm{ and, or (a-b) }"};
         static const char* const kSigns[] = {
             "+",       "-",      "=",    "<",        ">",        ",",        ";",       ":",       "!",          ".",
             "(",       ")",      "[",    "]",        "|",        "/",        "\\in",    "\\le",    "\\ne",       "\\to",
             "\\times", "\\cdot", "\\pm", "\\mapsto", "\\langle", "\\rangle", "\\cdots", "\\ldots", "\\subseteq", "\\Rightarrow",
             "\\equiv", "\\cup"};
         static const char* const kSpaces[] = {"\\,", "\\;", "\\:", "\\!", "\\quad", "\\qquad", "\\ "};
-        static const char* const kLarge[] = {"\\sum", "\\prod", "\\int", "\\oint", "\\bigcup", "\\iint", "\\coprod"};
+        static const char* const kLarge[] = {"\\sum",    "\\prod", "\\int", "\\oint", "\\bigcup", "\\iint",
+                                             "\\coprod", "\\lim",  "\\max", "\\inf",  "\\det",    "\\Pr"};
         static const char* const kFences[] = {"(",        ")",       "[",        "]",         "|",       "\\{",    "\\}",
                                               "\\lvert ", "\\rvert", "\\langle", "\\rangle ", "\\lVert", "\\rVert"};
-        const std::size_t kind = Pick(depth > 3 ? 6 : 13);
+        const std::size_t kind = Pick(depth > 3 ? 6 : depth > 1 ? 13 : 17);
         if (kind < 3) return std::string(One(kAtoms)) + Scripts(depth, true);
         if (kind < 5) return std::string(One(kSigns)) + (Pick(10) == 0 ? Scripts(depth, true) : "");
         if (kind < 6) return One(kSpaces);
         if (kind < 8) return "{" + List(depth + 1) + "}" + Scripts(depth, true);
-        if (kind < 10) return "\\frac" + Part(depth) + Part(depth) + Scripts(depth, true);
+        if (kind < 10) return "\\frac " + Part(depth) + Part(depth) + Scripts(depth, true);
         if (kind < 11) return "\\sqrt{" + List(depth + 1) + "}" + Scripts(depth, true);
         if (kind < 12) return std::string(One(kLarge)) + Scripts(depth, false);
+        if (kind == 13) {
+            static const char* const kBinomials[] = {"\\binom", "\\dbinom", "\\tbinom", "\\dfrac", "\\tfrac"};
+            return One(kBinomials) + std::string(" ") + Part(depth) + Part(depth) + Scripts(depth, true);
+        }
+        if (kind == 14) {
+            if (Pick(2)) return "\\sqrt[" + Item(4) + List(4) + "]" + Part(depth) + Scripts(depth, true);
+            return "\\root " + Item(4) + List(4) + "\\of " + Part(depth) + Scripts(depth, true);
+        }
+        if (kind == 15 || kind == 16) {
+            // A matrix: rows of cells, sometimes a row's end before the
+            // environment's end, sometimes an empty cell.
+            static const char* const kMatrices[] = {"matrix", "pmatrix", "bmatrix", "Bmatrix", "vmatrix", "Vmatrix"};
+            const std::string name = One(kMatrices);
+            std::string body;
+            const std::size_t rows = 1 + Pick(3), columns = 1 + Pick(3);
+            for (std::size_t r = 0; r < rows; ++r) {
+                for (std::size_t c = 0; c < columns; ++c) body += (c ? " & " : " ") + (Pick(6) == 0 ? std::string() : List(4));
+                if (r + 1 < rows || Pick(4) == 0) body += " \\\\";
+            }
+            if (Pick(2)) return "\\begin{" + name + "}" + body + " \\end{" + name + "}" + Scripts(depth, true);
+            // The editor's own matrix: its kind letter, its column and row
+            // descriptions, its cells.
+            static const char* const kKinds[] = {"p", "b", "B", "v", "V", "m", "pc"};
+            std::string native = "\\MATRIX[" + std::string(One(kKinds)) + "]{" + std::to_string(columns) + "," + std::to_string(rows) +
+                                 "}{c}\\VR";
+            for (std::size_t c = 0; c < columns; ++c) native += "{,,c,,,}";
+            native += "\\HR{,,}";
+            for (std::size_t cell = 0; cell < rows * columns; ++cell) native += "\\CELL{" + (Pick(6) == 0 ? std::string() : List(4)) + "}";
+            return native + Scripts(depth, true);
+        }
         if (Pick(2)) return "\\left" + std::string(One(kFences)) + List(depth + 2) + "\\right" + One(kFences) + Scripts(depth, true);
         static const char* const kAccented[] = {"a", "x", "B", "1", "\\alpha", "\\infty", "{r}", "{\\mathbf{r}}", "{x_1}", "{ab}", "{a+b}"};
         static const char* const kAccents[] = {"\\hat",  "\\vec",   "\\tilde", "\\bar",   "\\check",    "\\dot",
@@ -1066,12 +1106,13 @@ TEST_F(MlBridge, SmallFormulasAreWrittenAsMathJaxWritesThem)
 }
 
 // A formula nested deeper than the small grammar goes (groups, fractions,
-// scripts) is left to MathJax, however deep: no stack runs out.
+// scripts, roots, binomials, matrices) is left to MathJax, however deep: no
+// stack runs out.
 TEST(SmallFormula, DeepNestingIsLeftToMathJax)
 {
     std::string mathml;
     EXPECT_TRUE(mlbridge::SmallFormulaMathML("$" + std::string(20, '{') + "x" + std::string(20, '}') + "$", false, "", mathml));
-    for (const char* open : {"{", "x^{", "\\frac{", "\\sqrt{"}) {
+    for (const char* open : {"{", "x^{", "\\frac{", "\\sqrt{", "\\begin{pmatrix}", "\\sqrt[", "\\binom{"}) {
         std::string deep;
         for (int i = 0; i < 200000; ++i) deep += open;
         deep += "x" + std::string(200000, '}');
@@ -1086,8 +1127,24 @@ TEST(SmallFormula, WhatMathJaxWritesOtherwiseIsLeftToIt)
 {
     std::string mathml;
     EXPECT_TRUE(mlbridge::SmallFormulaMathML("$\\left(\\hat{x}\\right)\\mathrm{d}t$", false, "", mathml));
-    for (const char* tex : {"$\\left.x\\right|$", "$\\left\\|x\\right\\|$", "$\\hat{\\sum}$", "$\\hat{\\sum_1 x}$", "$\\hat{}$",
-                            "$\\mathrm d$", "$\\mathrm{dx}$", "$\\left(x$", "$x\\right)$", "$\\left(x\\right.$"})
+    EXPECT_TRUE(mlbridge::SmallFormulaMathML("$\\begin{pmatrix} a & \\binom{n}{k} \\\\ \\sqrt[3]{c} \\end{pmatrix}$", false, "", mathml));
+    for (const char* tex :
+         {"$\\left.x\\right|$", "$\\left\\|x\\right\\|$", "$\\hat{\\sum}$", "$\\hat{\\sum_1 x}$", "$\\hat{}$", "$\\mathrm d$",
+          "$\\mathrm{dx}$", "$\\left(x$", "$x\\right)$", "$\\left(x\\right.$",
+          // An empty root index (with or without a blank MathJax writes either root), a row's end with
+          // a space or a star, a column sign outside a matrix or in a group, an end of another name.
+          "$\\sqrt[]{a}$", "$\\sqrt[ ]a$", "$\\begin{pmatrix} a \\\\[2pt] b \\end{pmatrix}$", "$\\begin{pmatrix} a \\\\* b \\end{pmatrix}$",
+          "$a & b$", "$\\begin{matrix} {a & b} \\end{matrix}$", "$\\begin{pmatrix} a \\end{bmatrix}$", "$\\begin{pmatrix} a$",
+          "$\\begin{array}{c} a \\end{array}$",
+          // The editor's matrices MathJax gets as an array or cases, one with a spanning cell, a head
+          // that does not say its size; a run of letters in an upright tag.
+          "$\\MATRIX{2,1}{c}\\VR{,,c,,,}{,,c,,,}\\HR{,,}\\CELL{a}\\CELL{1}$", "$\\MATRIX[c]{1,1}{c}\\VR{,,c,,,}\\HR{,,}\\CELL{a}$",
+          "$\\MATRIX[p]{2,1}{c}\\VR{,,c,,,}{,,c,,,}\\HR{,,}\\CELL[2]{a}\\CELL{}$", "$\\MATRIX[p]{2}{c}\\VR{,,c,,,}\\HR{,,}\\CELL{a}$",
+          "$\\MATRIX [p]{1,1}{c}\\CELL{a}$", "$\\MATRIX$", "$\\QTR{rm}{ab}$", "$\\root\\of x$", "$\\root 3 x$",
+          // Texts with what MathJax changes or reads further: quotes, a run of blanks, a formula, a command, a
+          // group; an empty one.
+          "$\\text{it's}$", "$\\text{a  b}$", "$\\text{a $b$}$", "$\\text{\\alpha}$", "$\\text{a{b}}$", "$\\text{}$", "$\\text{ }$",
+          "$\\text{a<b}$"})
         EXPECT_FALSE(mlbridge::SmallFormulaMathML(tex, false, "", mathml)) << tex;
 }
 
@@ -1154,7 +1211,7 @@ TEST_F(MlBridge, FormulasToldOfAheadStartWhatTheyNeedAndNoMore)
     tell({"$x_1$", "$\\alpha+\\beta$", "\\EQN{0}{1}{}{}{\\RD{\\CELL{a=b}}{2}{3}{}{}}"});
     ::usleep(1500000);
     EXPECT_TRUE(Sockets(folder).empty()) << "a server was started for small formulas";
-    tell({"$x_2$", "$\\mathsf{z}$"});
+    tell({"$x_2$", "$\\mathsf{zz}$"});
     EXPECT_EQ(SocketsWhen(folder, 1).size(), 1u);
     // Never asked: the run ends, and the server a second later.
     const char* none[20] = {};
@@ -1166,7 +1223,7 @@ TEST_F(MlBridge, FormulasToldOfAheadStartWhatTheyNeedAndNoMore)
     setenv("LW_MLBRIDGE_IDLE", "5", 1);
     ASSERT_EQ(Start("5", ""), 0);
     std::vector<std::string> formulas;
-    for (int i = 0; i < 2 * 64 + 1; ++i) formulas.push_back("$\\mathsf{t}_{" + std::to_string(i) + "}$");
+    for (int i = 0; i < 2 * 64 + 1; ++i) formulas.push_back("$\\mathsf{tt}_{" + std::to_string(i) + "}$");
     tell(formulas);
     tell(formulas);
     EXPECT_EQ(SocketsWhen(folder, 3).size(), 3u);

@@ -5,10 +5,15 @@
 // the answers and the number of searches visible.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include "DocumentMacros.h"
+#include "TexFileAnswers.h"
+#include "TexFileStore.h"
 
 namespace {
 
@@ -31,27 +38,63 @@ protected:
         fs::create_directories(Installed());
         log_ = root_ / "searches.log";
         const fs::path program = root_ / "bin" / "kpsewhich";
+        // What the installation is (its one database tree, and a folder of
+        // the user's searched without a database) is logged apart.
         std::ofstream(program) << "#!/bin/sh\n"
+                                  "case \"$1\" in -*) echo \"$1\" >> '"
+                               << (root_ / "stamps.log").string()
+                               << "';; esac\n"
+                                  "case \"$1\" in\n"
+                                  "  -expand-path=*) echo '"
+                               << Installed().string() << "'; exit 0;;\n  -show-path=*) echo '.:!!" << Installed().string()
+                               << "//:" << Own().string()
+                               << "//'; exit 0;;\n"
+                                  "esac\n"
                                   "echo \"$*\" >> '"
                                << log_.string()
                                << "'\n"
                                   "for name in \"$@\"; do\n"
+                                  "  own=$(find '"
+                               << Own().string()
+                               << "' -name \"$name\" -print 2>/dev/null | head -n 1)\n"
                                   "  if [ -f \"./$name\" ]; then echo \"./$name\";\n"
                                   "  elif [ -f '"
                                << Installed().string() << "'/\"$name\" ]; then echo '" << Installed().string()
-                               << "'/\"$name\"; fi\n"
+                               << "'/\"$name\";\n"
+                                  "  elif [ -n \"$own\" ]; then echo \"$own\"; fi\n"
                                   "done\n";
         fs::permissions(program, fs::perms::owner_all);
         const char* path = std::getenv("PATH");
         path_ = path != nullptr ? path : "";
         setenv("PATH", ((root_ / "bin").string() + ":" + path_).c_str(), 1);
         working_ = fs::current_path();
+        // The answers kept between runs go to a store of the test's own.
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        cache_ = cache != nullptr ? std::optional<std::string>(cache) : std::nullopt;
+        setenv("XDG_CACHE_HOME", (root_ / "cache").string().c_str(), 1);
+        filtercore::ForgetStoredTexFileAnswers();
     }
     void TearDown() override
     {
         fs::current_path(working_);
         setenv("PATH", path_.c_str(), 1);
+        if (cache_) setenv("XDG_CACHE_HOME", cache_->c_str(), 1);
+        else unsetenv("XDG_CACHE_HOME");
+        filtercore::ForgetStoredTexFileAnswers();
         fs::remove_all(root_);
+    }
+    // A folder of the user's own the search walks.
+    fs::path Own() const { return root_ / "own"; }
+    // What a new run of the program knows: nothing of this run's answers.
+    static void NewRun()
+    {
+        filtercore::TexFileAnswers& kept = filtercore::KeptTexFileAnswers();
+        {
+            const std::lock_guard<std::mutex> lock(kept.mutex);
+            kept.paths.clear();
+            kept.workingFolder.clear();
+        }
+        filtercore::ForgetStoredTexFileAnswers();
     }
     fs::path Installed() const { return root_ / "texmf"; }
     fs::path Folder(const std::string& name) const
@@ -71,6 +114,7 @@ protected:
 
     fs::path root_, log_, working_;
     std::string path_;
+    std::optional<std::string> cache_;
 };
 
 // Installed, missing and working-folder files, asked for twice and then
@@ -162,6 +206,84 @@ TEST_F(TexFileSearch, FilesBesideEachDocumentShadowTheInstalledOne)
     // Asked for once: the class (its first document has the package beside
     // it), then the package; never again.
     EXPECT_EQ(Searches(), "lwts-doc.cls\nlwts-pkg.sty\n");
+}
+
+// Answers kept between runs: a later run asks nothing while the
+// installation is as it was, and asks again for what a change may have
+// moved: its database, a folder it walks, its environment, a file in the
+// working folder, an installed file gone; a store or store folder others
+// can write is not read.
+TEST_F(TexFileSearch, ALaterRunAsksAgainOnlyWhenTheInstallationChanged)
+{
+    fs::create_directories(Own() / "latex");
+    Write(Installed() / "ls-R", "% database\n");
+    Write(Installed() / "lwst-a.sty", "% installed\n");
+    const fs::path work = Folder("run");
+    fs::current_path(work);
+    const fs::path store = root_ / "cache" / "lumenwrite" / "tex-files";
+    const std::string a = (Installed() / "lwst-a.sty").string();
+    const std::string b = (Own() / "latex" / "lwst-b.sty").string();
+    const std::string both = "lwst-a.sty lwst-b.sty";
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        std::map<std::string, std::string> found;
+        std::string searched;  // the names searched for, "": none
+        bool stamped;  // the installation was asked what it is
+    } steps[] = {
+        {"first run", [] {}, {{"lwst-a.sty", a}}, both, true},
+        {"nothing changed", [] {}, {{"lwst-a.sty", a}}, "", false},
+        {"database rewritten", [&] { Write(Installed() / "ls-R", "% database, another package\n"); }, {{"lwst-a.sty", a}}, both, true},
+        {"unchanged again", [] {}, {{"lwst-a.sty", a}}, "", false},
+        {"a file in a walked folder", [&] { Write(b, "% own\n"); }, {{"lwst-a.sty", a}, {"lwst-b.sty", b}}, both, true},
+        {"the working folder holds one",
+         [&] { Write(work / "lwst-a.sty", "% here\n"); },
+         {{"lwst-a.sty", "./lwst-a.sty"}, {"lwst-b.sty", b}},
+         "lwst-a.sty",
+         false},
+        {"an installed file gone",
+         [&] {
+             // Its folder's time as before: only the file tells.
+             fs::remove(work / "lwst-a.sty");
+             const auto time = fs::last_write_time(Own() / "latex");
+             fs::remove(b);
+             fs::last_write_time(Own() / "latex", time);
+         },
+         {{"lwst-a.sty", a}},
+         "lwst-b.sty",
+         false},
+        {"the environment changed", [] { setenv("TEXINPUTS", ".:", 1); }, {{"lwst-a.sty", a}}, both, true},
+        {"store others can write",
+         [&] { fs::permissions(store, fs::perms::group_write | fs::perms::others_write, fs::perm_options::add); },
+         {{"lwst-a.sty", a}},
+         both,
+         true},
+        // Not read, and the installation is not asked: no store can be
+        // written there.
+        {"store folder others can write",
+         [&] { fs::permissions(store.parent_path(), fs::perms::group_write, fs::perm_options::add); },
+         {{"lwst-a.sty", a}},
+         both,
+         false},
+        {"closed again", [&] { fs::permissions(store.parent_path(), fs::perms::owner_all); }, {{"lwst-a.sty", a}}, "", false},
+    };
+    std::size_t logged = 0, stamps = 0;
+    for (const auto& s : steps) {
+        s.change();
+        NewRun();
+        EXPECT_EQ(filtercore::FindTexFiles({"lwst-a.sty", "lwst-b.sty"}), s.found) << s.step;
+        const std::string searches = Searches().substr(logged);
+        logged += searches.size();
+        if (s.searched.empty()) EXPECT_EQ(searches, "") << s.step;
+        else EXPECT_NE(("\n" + searches).find("\n" + s.searched + "\n"), std::string::npos) << s.step << ": " << searches;
+        std::ifstream stampLog(root_ / "stamps.log");
+        const std::string asked((std::istreambuf_iterator<char>(stampLog)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(asked.size() > stamps, s.stamped) << s.step;
+        stamps = asked.size();
+    }
+    unsetenv("TEXINPUTS");
+    // Written for its user alone.
+    EXPECT_EQ(fs::status(store).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace

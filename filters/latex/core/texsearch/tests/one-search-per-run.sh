@@ -35,7 +35,7 @@ for filter in webemit rtfemit ltxport; do
     : > "$work/searches"
     mathml=
     [ "$filter" = webemit ] && mathml=--mathml
-    if ! PATH="$work/bin:$PATH" XDG_RUNTIME_DIR="$work/sockets" XDG_CONFIG_HOME="$work/config" LW_MLBRIDGE_IDLE=5 \
+    if ! PATH="$work/bin:$PATH" XDG_RUNTIME_DIR="$work/sockets" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" LW_MLBRIDGE_IDLE=5 \
         "$driver" --export "$filter" $mathml --styles "$build/bin/styles" --keep "$work/out" \
         "$work/first/first.tex" "$work/second/second.tex" > "$work/driver.out" 2>&1; then
         echo "FAIL $filter: the export failed"; cat "$work/driver.out"; status=1; continue
