@@ -1,6 +1,7 @@
 #include "ClassCodeEvaluator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -350,6 +351,7 @@ constexpr std::string_view kSilent[] = {
     "unboldmath",
     "mathversion@",
     "endgraf@",
+    "hline",
 };
 // Commands whose braced arguments (this many) print nothing.
 constexpr std::pair<std::string_view, int> kGobbling[] = {
@@ -418,6 +420,7 @@ constexpr std::pair<std::string_view, int> kGobbling[] = {
     {"title", 1},
     {"author", 1},
     {"vadjust", 1},
+    {"cline", 1},
 };
 // Commands whose one braced argument is printed as it stands (the font
 // commands of the answer's own are written around it).
@@ -538,7 +541,7 @@ constexpr std::string_view kPrelude =
 \def\@tempa{}\def\@tempb{}\def\@currentlabel{}\def\@nnil{\@nil}\def\@currenvir{document}
 \def\endgraf{\par}\def\@par{\par}\def\obeyspaces{}\def\enskip{ }\def\quad{ }\def\qquad{ }\def\enspace{ }\def\thinspace{ }\def\hrulefill{ }\def\dotfill{ }
 \def\hss{ }\def\hfil{ }\def\hfill{ }\def\,{ }\def\;{ }\def\:{ }\def\!{}\def\ { }\def\newline{ }
-\def\LaTeX{LaTeX}\def\TeX{TeX}\def\lq{`}\def\rq{'}
+\def\LaTeX{LaTeX}\def\TeX{TeX}\def\lq{`}\def\rq{'}\def\ldots{...}\def\dots{...}\def\textellipsis{...}
 \newif\if@tempswa\newif\if@eqnsw\newif\if@minipage\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw
 \newcount\@tempcnta\newcount\@tempcntb\newcount\count@\newcount\c@page\c@page=1
 \newcount\m@ne\m@ne=-1\chardef\@ne=1\chardef\tw@=2\chardef\thr@@=3\chardef\sixt@@n=16\chardef\@cclv=255\chardef\@cclvi=256
@@ -592,7 +595,34 @@ private:
         std::optional<std::string> box;  // a \setbox's register: the group's text goes there
         std::size_t outStart = 0;
         bool semisimple = false;
+        // An alignment's environment (tabular, longtable...): its cells
+        // print one after another. A longtable's head for the pages after
+        // the first and its feet are kept apart from what it prints where
+        // it stands: the last foot (or the foot) ends the table.
+        bool alignment = false;
+        bool firstHead = false;
+        std::size_t sectionStart = 0;
+        std::optional<std::string> foot, lastFoot;
     };
+    Frame* Alignment()
+    {
+        for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
+            if (it->alignment) return &*it;
+        return nullptr;
+    }
+    // The keys of key=value lists (keyval's and xkeyval's), by
+    // "prefix@family@key", and the keys preset for a family.
+    struct Key {
+        enum Kind { kPlain, kCommand, kBoolean, kChoice } kind = kPlain;
+        std::optional<Toks> fallback;  // the value when the list gives none
+        Toks function;  // run with the value as #1
+        std::string target;  // the macro a command key sets, the boolean's base
+        std::vector<std::string> choices;
+        bool caseless = false;
+        Toks bin;  // a choice key's macros for the value given and its number
+    };
+    std::map<std::string, Key, std::less<>> keys_;
+    std::map<std::string, std::pair<Toks, Toks>, std::less<>> presets_;
     std::vector<Frame> frames_;
     // A file's options: declared codes, and the options given.
     std::map<std::string, Toks, std::less<>> declared_;
@@ -700,6 +730,11 @@ private:
     void Print(const std::string& text);
     void Define(std::string_view name, std::string_view params, std::string_view body);
     bool RunCommandText(std::string_view text);
+    bool ReadKeyDefinition(const std::string& name);
+    bool SetKeys();
+    bool KeyCall(const std::string& prefix, const std::vector<std::string>& families, const std::string& key,
+                 const std::optional<Toks>& value, Toks& calls);
+    bool AlignmentCommand(const std::string& name);
 };
 
 ClassCodeEvaluator::Engine::Engine()
@@ -878,7 +913,19 @@ ClassCodeEvaluator::Engine::Engine()
                                         "item",
                                         "relax",
                                         "@ifdefinable",
-                                        "@ifnotmtarg"})
+                                        "@ifnotmtarg",
+                                        "define@key",
+                                        "define@cmdkey",
+                                        "define@boolkey",
+                                        "define@choicekey",
+                                        "presetkeys",
+                                        "setkeys",
+                                        "endfirsthead",
+                                        "endhead",
+                                        "endfoot",
+                                        "endlastfoot",
+                                        "multicolumn",
+                                        "multirow"})
         meanings_[std::string(name)] = Meaning{Meaning::kPrimitive, nullptr, std::string(name), {}, 0};
     for (const std::string_view name : kSilent) meanings_[std::string(name)] = Meaning{Meaning::kPrimitive, nullptr, "silent", {}, 0};
     for (const auto& [name, count] : kGobbling) meanings_[std::string(name)] = Meaning{Meaning::kPrimitive, nullptr, "gobble", {}, count};
@@ -1895,6 +1942,10 @@ bool ClassCodeEvaluator::Engine::Execute(const Tok& t)
             return true;
         }
         case kAlign:
+            // A cell ends: the next prints after it.
+            if (Alignment() == nullptr) return Fail();
+            Print(" ");
+            return true;
         case kSup:
         case kSub:
         case kParamChar: return Fail();
@@ -1975,6 +2026,36 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
 {
     (void)t;
     if (name == "silent" || name == "relax") return true;
+    if (name.starts_with("define@")) return ReadKeyDefinition(name);
+    if (name == "setkeys") return SetKeys();
+    if (name == "presetkeys") {
+        Toks prefix, family, head, tail;
+        bool given = false;
+        if (!ReadOptional(prefix, given)) return false;
+        const std::string p = given ? TextOf(prefix) : "KV";
+        std::string f;
+        if (!ReadName(f) || !ReadArgument(head) || !ReadArgument(tail)) return false;
+        presets_[p + "@" + f] = {head, tail};
+        return true;
+    }
+    if (name == "endfirsthead" || name == "endhead" || name == "endfoot" || name == "endlastfoot") return AlignmentCommand(name);
+    if (name == "multicolumn" || name == "multirow") {
+        // A cell spanning columns or rows prints its text.
+        Toks arg;
+        bool given = false;
+        if (name == "multicolumn") {
+            if (!ReadArgument(arg) || !ReadArgument(arg)) return false;
+        } else if (!ReadOptional(arg, given) || !ReadArgument(arg) || !ReadOptional(arg, given) || !ReadArgument(arg) ||
+                   !ReadOptional(arg, given)) {
+            return false;
+        }
+        if (!ReadArgument(arg)) return false;
+        Toks wrapped{Tok::Char('{', kBegin)};
+        wrapped.insert(wrapped.end(), arg.begin(), arg.end());
+        wrapped.push_back(Tok::Char('}', kEnd));
+        Push(wrapped);
+        return true;
+    }
     if (name == "gobble") {
         const long count = MeaningOf(t).value;
         SkipBlanks();
@@ -2300,6 +2381,25 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
     if (name == "begin" || name == "end") {
         std::string environment;
         if (!ReadName(environment)) return false;
+        static const std::set<std::string, std::less<>> kAlignments = {"tabular", "tabular*", "array", "longtable", "tabularx", "tabulary"};
+        if (kAlignments.count(environment) != 0) {
+            if (name == "begin") {
+                Toks arg;
+                bool given = false;
+                if (environment != "tabular" && environment != "array" && environment != "longtable" && !ReadArgument(arg)) return false;
+                if (!ReadOptional(arg, given) || !ReadArgument(arg)) return false;
+                Print(" ");
+                BeginGroup(true);
+                frames_.back().alignment = true;
+                frames_.back().sectionStart = out_.size();
+                return true;
+            }
+            if (frames_.empty() || !frames_.back().alignment) return Fail();
+            const Frame& table = frames_.back();
+            out_ += table.lastFoot ? *table.lastFoot : table.foot.value_or("");
+            Print(" ");
+            return EndGroup(true);
+        }
         static const std::set<std::string, std::less<>> kFrames = {"center", "flushleft", "flushright", "quote", "quotation", "minipage"};
         if (kFrames.count(environment) != 0) {
             if (name == "begin") {
@@ -2465,6 +2565,230 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
     if (!lenient_) return Fail();
     // A file's code: what the evaluator does not know is passed over.
     return true;
+}
+
+// A longtable's parts: what stands before \endfirsthead heads the table
+// where it begins; the head before \endhead is the first one only when
+// there is no first head (after it, it heads the pages that follow); the
+// feet are set at the pages' ends, the last at the table's end.
+bool ClassCodeEvaluator::Engine::AlignmentCommand(const std::string& name)
+{
+    Frame* table = Alignment();
+    if (table == nullptr) return Fail();
+    const std::size_t start = std::min(table->sectionStart, out_.size());
+    std::string part = out_.substr(start);
+    if (name == "endfirsthead") {
+        table->firstHead = true;
+    } else if (name == "endhead") {
+        if (table->firstHead) out_.resize(start);
+    } else {
+        out_.resize(start);
+        (name == "endfoot" ? table->foot : table->lastFoot) = std::move(part);
+    }
+    table->sectionStart = out_.size();
+    return true;
+}
+
+// \define@key, \define@cmdkey, \define@boolkey, \define@choicekey (keyval's
+// and xkeyval's forms): [prefix]{family}[macro prefix]{key}[default]{code}.
+bool ClassCodeEvaluator::Engine::ReadKeyDefinition(const std::string& name)
+{
+    Key key;
+    if (name == "define@cmdkey") key.kind = Key::kCommand;
+    else if (name == "define@boolkey") key.kind = Key::kBoolean;
+    else if (name == "define@choicekey") key.kind = Key::kChoice;
+    else if (name != "define@key") return Fail();
+    bool second = false;  // \define@choicekey+ and \define@boolkey+: code for a value out of the list
+    for (SkipBlanks(); const Tok* p = Peek();) {
+        if (p->IsChar('*')) key.caseless = true;
+        else if (p->IsChar('+')) second = true;
+        else break;
+        Tok flag;
+        Next(flag);
+    }
+    Toks arg;
+    bool given = false;
+    if (!ReadOptional(arg, given)) return false;
+    const std::string prefix = given ? TextOf(arg) : "KV";
+    std::string family, keyName;
+    if (!ReadName(family)) return false;
+    std::optional<std::string> macroPrefix;
+    if (key.kind == Key::kCommand || key.kind == Key::kBoolean) {
+        if (!ReadOptional(arg, given)) return false;
+        if (given) macroPrefix = TextOf(arg);
+    }
+    if (!ReadName(keyName)) return false;
+    if (key.kind == Key::kChoice) {
+        if (!ReadOptional(key.bin, given)) return false;
+        Toks list;
+        if (!ReadArgument(list)) return false;
+        std::string all = TextOf(list);
+        for (std::size_t at = 0; at <= all.size();) {
+            const std::size_t comma = std::min(all.find(',', at), all.size());
+            std::string choice = all.substr(at, comma - at);
+            std::erase_if(choice, [](char c) { return c == ' ' || c == '\n' || c == '\t'; });
+            if (!choice.empty()) key.choices.push_back(std::move(choice));
+            at = comma + 1;
+        }
+    }
+    Toks fallback;
+    if (!ReadOptional(fallback, given)) return false;
+    if (given) key.fallback = fallback;
+    Toks code;
+    if (!ReadArgument(code)) return false;
+    key.function = WithParameters(code);
+    if (second && !ReadArgument(code)) return false;
+    if (key.kind == Key::kCommand) key.target = macroPrefix.value_or("cmd" + prefix + "@" + family + "@") + keyName;
+    if (key.kind == Key::kBoolean) {
+        key.target = macroPrefix.value_or(prefix + "@" + family + "@") + keyName;
+        Push(Toks{Tok::Cs("newif"), Tok::Cs("if" + key.target)});
+    }
+    keys_[prefix + "@" + family + "@" + keyName] = std::move(key);
+    return !failed_;
+}
+
+namespace {
+
+// A key=value list's entries: each key's name and its value as given (none
+// without "="), spaces around both and one pair of braces around a value
+// taken away, as keyval reads them.
+std::vector<std::pair<std::string, std::optional<Toks>>> KeyList(const Toks& list)
+{
+    std::vector<std::pair<std::string, std::optional<Toks>>> entries;
+    const auto trim = [](Toks& part) {
+        while (!part.empty() && part.front().kind == Tok::kChar && part.front().cat == kSpace) part.erase(part.begin());
+        while (!part.empty() && part.back().kind == Tok::kChar && part.back().cat == kSpace) part.pop_back();
+    };
+    Toks name, value;
+    bool hasValue = false;
+    int depth = 0;
+    const auto flush = [&] {
+        trim(name);
+        std::string key;
+        for (const Tok& t : name) key += t.kind == Tok::kCs ? "\\" + t.name : std::string(1, t.ch);
+        if (!key.empty()) {
+            trim(value);
+            StripWholeGroup(value);
+            entries.emplace_back(key, hasValue ? std::optional<Toks>(value) : std::nullopt);
+        }
+        name.clear();
+        value.clear();
+        hasValue = false;
+    };
+    for (const Tok& t : list) {
+        if (t.kind == Tok::kChar && t.cat == kBegin) ++depth;
+        if (t.kind == Tok::kChar && t.cat == kEnd) --depth;
+        if (depth == 0 && t.IsChar(',')) {
+            flush();
+        } else if (depth == 0 && !hasValue && t.IsChar('=')) {
+            hasValue = true;
+        } else {
+            (hasValue ? value : name).push_back(t);
+        }
+    }
+    flush();
+    return entries;
+}
+
+}  // namespace
+
+// The calls one key of a list makes: the macro a command key sets, the
+// boolean a boolean key sets, then the key's code with the value as #1. A
+// key no family defines, or a value a boolean or choice key does not take,
+// sets nothing (TeX reports it and goes on).
+bool ClassCodeEvaluator::Engine::KeyCall(const std::string& prefix, const std::vector<std::string>& families, const std::string& name,
+                                         const std::optional<Toks>& given, Toks& calls)
+{
+    const Key* key = nullptr;
+    for (const std::string& family : families)
+        if (const auto it = keys_.find(prefix + "@" + family + "@" + name); it != keys_.end()) {
+            key = &it->second;
+            break;
+        }
+    if (key == nullptr) return true;
+    if (!given && !key->fallback) return true;
+    const Toks& value = given ? *given : *key->fallback;
+    std::string text = TextOf(value);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    const auto lower = [](std::string x) {
+        for (char& c : x) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return x;
+    };
+    const auto define = [&](const Tok& cs, const Toks& body) {
+        calls.push_back(Tok::Cs("def"));
+        calls.push_back(cs);
+        calls.push_back(Tok::Char('{', kBegin));
+        calls.insert(calls.end(), body.begin(), body.end());
+        calls.push_back(Tok::Char('}', kEnd));
+    };
+    switch (key->kind) {
+    case Key::kPlain: break;
+    case Key::kCommand: define(Tok::Cs(key->target), value); break;
+    case Key::kBoolean:
+        if (lower(text) != "true" && lower(text) != "false") return true;
+        calls.push_back(Tok::Cs(key->target + lower(text)));
+        break;
+    case Key::kChoice: {
+        const auto it = std::find_if(key->choices.begin(), key->choices.end(),
+                                     [&](const std::string& c) { return key->caseless ? lower(c) == lower(text) : c == text; });
+        if (it == key->choices.end()) return true;
+        Toks bin;
+        for (const Tok& t : key->bin)
+            if (t.kind == Tok::kCs) bin.push_back(t);
+        if (!bin.empty()) define(bin[0], Tokenize(key->caseless ? lower(text) : text, true));
+        if (bin.size() > 1) define(bin[1], Tokenize(std::to_string(it - key->choices.begin()), true));
+        break;
+    }
+    }
+    for (const Tok& t : key->function) {
+        if (t.kind == Tok::kParam && t.param == 1) calls.insert(calls.end(), value.begin(), value.end());
+        else if (t.kind != Tok::kParam) calls.push_back(t);
+    }
+    return true;
+}
+
+// \setkeys[prefix]{families}[keys left out]{list}: the family's preset keys
+// the list does not give first, then the list's, then its later presets.
+bool ClassCodeEvaluator::Engine::SetKeys()
+{
+    for (SkipBlanks(); const Tok* p = Peek();) {
+        if (!p->IsChar('*') && !p->IsChar('+')) break;
+        Tok flag;
+        Next(flag);
+    }
+    Toks arg, list;
+    bool given = false;
+    if (!ReadOptional(arg, given)) return false;
+    const std::string prefix = given ? TextOf(arg) : "KV";
+    std::string names;
+    if (!ReadName(names)) return false;
+    if (!ReadOptional(arg, given) || !ReadArgument(list)) return false;
+    std::vector<std::string> families;
+    for (std::size_t at = 0; at <= names.size();) {
+        const std::size_t comma = std::min(names.find(',', at), names.size());
+        std::string family = names.substr(at, comma - at);
+        std::erase_if(family, [](char c) { return c == ' '; });
+        if (!family.empty()) families.push_back(std::move(family));
+        at = comma + 1;
+    }
+    const auto entries = KeyList(list);
+    std::set<std::string, std::less<>> named;
+    for (const auto& entry : entries) named.insert(entry.first);
+    Toks calls;
+    const auto presets = [&](bool head) {
+        for (const std::string& family : families)
+            if (const auto it = presets_.find(prefix + "@" + family); it != presets_.end())
+                for (const auto& [key, value] : KeyList(head ? it->second.first : it->second.second))
+                    if (named.count(key) == 0 && !KeyCall(prefix, families, key, value, calls)) return false;
+        return true;
+    };
+    if (!presets(true)) return false;
+    for (const auto& [key, value] : entries)
+        if (!KeyCall(prefix, families, key, value, calls)) return false;
+    if (!presets(false)) return false;
+    Push(calls);
+    return !failed_;
 }
 
 std::optional<std::string> ClassCodeEvaluator::Engine::Run(Toks tokens, long limit, std::size_t* read, std::size_t textSize)

@@ -219,6 +219,74 @@ TEST(ClassCodeEvaluator, KernelCommandsAndTheDocumentsEnd)
     EXPECT_EQ(evaluator.EndDocument().value_or("?"), "NOTE: one. NOTE: two.");
 }
 
+// Key=value lists as keyval and xkeyval read them: a key's default, a
+// family's preset keys under those the list gives, a command key's macro,
+// a boolean key's conditional, a choice key's value and number.
+TEST(ClassCodeEvaluator, KeyValueListsSetWhatTheirKeysDefine)
+{
+    const Case cases[] = {
+        {"xkeyval's command, boolean and choice keys with presets",
+         R"(\define@cmdkey[QZ]{sheet}{title}{}
+\define@boolkey[QZ]{sheet}{intro}[true]{}
+\define@choicekey*[QZ]{sheet}{lang}[\val\nr]{french,english}{\ifcase\nr\def\hint{Cochez}\or\def\hint{Tick one}\fi}
+\presetkeys[QZ]{sheet}{title=Quiz, intro=false, lang=french}{}
+\newcommand\sheet[1][]{\setkeys[QZ]{sheet}{#1}\cmdQZ@sheet@title:\ifQZ@sheet@intro\ \hint\fi})",
+         "",
+         {{"\\sheet", "Quiz:"},
+          {"\\sheet[intro, lang=English]", "Quiz: Tick one"},
+          {"\\sheet[ title = {Test, part 2} ,intro=true]", "Test, part 2: Cochez"},
+          {"\\sheet[intro=maybe]", "Quiz: Cochez"}}},
+        {"keyval's keys, a default and a value given",
+         R"(\define@key{box}{name}[Box]{\def\boxname{#1}}\define@key{box}{count}{\def\boxcount{#1}}
+\def\boxname{none}\def\boxcount{0}
+\def\show#1{\setkeys{box}{#1}\boxname/\boxcount})",
+         "",
+         {{"\\show{name}", "Box/0"}, {"\\show{count=3,name=Crate}", "Crate/3"}, {"\\show{size=9}", "Crate/3"}}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+// An alignment an environment's code opens prints its cells one after
+// another; a longtable prints its first head where it begins, not the head
+// of the pages after it, and its last foot (its foot when it has none) at
+// its end.
+TEST(ClassCodeEvaluator, AlignmentsPrintTheirCellsAndALongtablesHeadOnce)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\newcounter{q}
+\newenvironment{qa}[1][]{\begin{longtable}[l]{|p{5cm}|p{5cm}|}\hline \textbf{Questions} & \textbf{Answers}\\ \hline \endfirsthead
+\hline Questions & Answers\\ \endhead \multicolumn{2}{r}{\emph{Continued}}\\ \endfoot #1\endlastfoot}{\end{longtable}}
+\newcommand\qq[2]{\stepcounter{q}\arabic{q}. #1 & #2\\ \cline{2-2}}
+\newenvironment{pairs}{\begin{longtable}{ll}\multicolumn{2}{c}{Pairs}\\ \endhead Done\endfoot}{\end{longtable}}
+\newenvironment{flat}{\begin{tabular*}{\textwidth}{ll} Left & Right}{\end{tabular*}})",
+                      "");
+    const struct {
+        const char* text;
+        const char* printed;  // "?" for no answer
+    } calls[] = {
+        {"\\begin{qa}", "\\textbf{Questions} \\textbf{Answers} "},
+        {"\\qq{Why}{Because}", "1. Why Because "},
+        {"\\end{qa}", ""},
+        {"\\begin{qa}[The end]", "\\textbf{Questions} \\textbf{Answers} "},
+        {"\\end{qa}", "The end "},
+        {"\\begin{pairs}", "Pairs "},
+        {"\\end{pairs}", "Done "},
+        {"\\begin{flat}", "Left Right"},
+        {"\\end{flat}", ""},
+        {"\\qq{Outside}{a table}", "?"},
+    };
+    for (const auto& c : calls) {
+        std::size_t length = 0;
+        const std::optional<std::string> got = evaluator.EvaluateCall(c.text, length);
+        if (std::string(c.printed) == "?") {
+            EXPECT_FALSE(got) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(got) << c.text;
+        EXPECT_EQ(*got, c.printed) << c.text;
+    }
+}
+
 // A call that loops, needs what only typesetting knows, meets a command
 // the code does not define or would print code gives no answer, and
 // never hangs; the calls after it are still answered.
