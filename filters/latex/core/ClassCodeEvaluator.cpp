@@ -140,15 +140,44 @@ unsigned char CatOf(char c, bool atLetter)
     }
 }
 
+// The character and category code of a \catcode assignment written at
+// text[j] (`\X=13, `X=\active, `\X=12): the end of the assignment, or
+// npos when it is not one of these forms.
+std::size_t CatcodeAssignment(std::string_view text, std::size_t j, char& ch, int& code)
+{
+    if (j >= text.size() || text[j] != '`') return std::string_view::npos;
+    ++j;
+    if (j < text.size() && text[j] == '\\') ++j;
+    if (j >= text.size()) return std::string_view::npos;
+    ch = text[j++];
+    while (j < text.size() && text[j] == ' ') ++j;
+    if (j < text.size() && text[j] == '=') ++j;
+    while (j < text.size() && text[j] == ' ') ++j;
+    if (text.substr(j, 7) == "\\active") {
+        code = kActive;
+        return j + 7;
+    }
+    std::size_t k = j;
+    while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
+    if (k == j || k - j > 2) return std::string_view::npos;
+    code = std::atoi(std::string(text.substr(j, k - j)).c_str());
+    return k;
+}
+
 // TeX's reading of text into tokens: a comment to the line's end, a line
 // end a blank, an empty line \par, the blanks after a control word
 // skipped. \makeatletter and \makeatother (and \catcode`\@ set to 11 or
-// 12) change "@" for the rest of the text.
+// 12) change "@" for the rest of the text; a character \catcode makes
+// active (13) is read as an active character until its group ends or
+// another \catcode takes it back.
 Toks Tokenize(std::string_view text, bool atLetter)
 {
     Toks out;
     bool lineStart = true;
     bool skipBlanks = false;
+    int depth = 0;
+    std::vector<std::pair<int, char>> active;  // the group depth each was made active at
+    const auto isActive = [&](char x) { return std::any_of(active.begin(), active.end(), [x](const auto& a) { return a.second == x; }); };
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
         if (c == '\r') {
@@ -207,6 +236,11 @@ Toks Tokenize(std::string_view text, bool atLetter)
             if (name == "makeatletter") atLetter = true;
             else if (name == "makeatother") atLetter = false;
             else if (name == "catcode") {
+                char x = 0;
+                if (int code = 0; CatcodeAssignment(text, j, x, code) != std::string_view::npos && x != '@') {
+                    std::erase_if(active, [x](const auto& a) { return a.second == x; });
+                    if (code == kActive) active.emplace_back(depth, x);
+                }
                 // \catcode`\@=11 or =12
                 const std::string_view rest = text.substr(j, 8);
                 if (rest.substr(0, 3) == "`\\@" || rest.substr(0, 2) == "`@") {
@@ -223,7 +257,12 @@ Toks Tokenize(std::string_view text, bool atLetter)
             i = j;
             continue;
         }
-        out.push_back(Tok::Char(c, cat));
+        if (cat == kBegin) ++depth;
+        if (cat == kEnd) {
+            --depth;
+            std::erase_if(active, [depth](const auto& a) { return a.first > depth; });
+        }
+        out.push_back(Tok::Char(c, cat == kOther && isActive(c) ? static_cast<unsigned char>(kActive) : cat));
         out.back().source = static_cast<int>(i);
         ++i;
     }
@@ -541,7 +580,7 @@ constexpr std::string_view kPrelude =
 \def\@tempa{}\def\@tempb{}\def\@currentlabel{}\def\@nnil{\@nil}\def\@currenvir{document}
 \def\endgraf{\par}\def\@par{\par}\def\obeyspaces{}\def\enskip{ }\def\quad{ }\def\qquad{ }\def\enspace{ }\def\thinspace{ }\def\hrulefill{ }\def\dotfill{ }
 \def\hss{ }\def\hfil{ }\def\hfill{ }\def\,{ }\def\;{ }\def\:{ }\def\!{}\def\ { }\def\newline{ }
-\def\LaTeX{LaTeX}\def\TeX{TeX}\def\lq{`}\def\rq{'}\def\ldots{...}\def\dots{...}\def\textellipsis{...}
+\def\LaTeX{LaTeX}\def\TeX{TeX}\def\lq{`}\def\rq{'}\chardef\active=13 \let\bgroup={\let\egroup=}\def\ldots{...}\def\dots{...}\def\textellipsis{...}
 \newif\if@tempswa\newif\if@eqnsw\newif\if@minipage\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw
 \newcount\@tempcnta\newcount\@tempcntb\newcount\count@\newcount\c@page\c@page=1
 \newcount\m@ne\m@ne=-1\chardef\@ne=1\chardef\tw@=2\chardef\thr@@=3\chardef\sixt@@n=16\chardef\@cclv=255\chardef\@cclvi=256
@@ -575,6 +614,7 @@ public:
     // offset in the text where it ended.
     std::optional<std::string> Run(Toks tokens, long limit, std::size_t* read = nullptr, std::size_t textSize = 0);
     const Meaning& Lookup(std::string_view name) const;
+    const std::set<char>& MathActive() const { return mathActive_; }
 
 private:
     // The document's state.
@@ -622,6 +662,8 @@ private:
         Toks bin;  // a choice key's macros for the value given and its number
     };
     std::map<std::string, Key, std::less<>> keys_;
+    // The characters that stand for their active meaning in formulas.
+    std::set<char> mathActive_;
     std::map<std::string, std::pair<Toks, Toks>, std::less<>> presets_;
     std::vector<Frame> frames_;
     // A file's options: declared codes, and the options given.
@@ -751,6 +793,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "csname",
                                         "endcsname",
                                         "string",
+                                        "meaning",
                                         "number",
                                         "romannumeral",
                                         "the",
@@ -971,9 +1014,9 @@ bool ClassCodeEvaluator::Engine::Expandable(const Tok& t) const
     if (m.kind == Meaning::kMacro) return true;
     if (m.kind != Meaning::kPrimitive) return false;
     static const std::set<std::string, std::less<>> kExpandable = {
-        "expandafter", "noexpand", "csname", "string", "number",   "romannumeral", "the",   "else",  "fi",
-        "or",          "unless",   "value",  "arabic", "alph",     "Alph",         "roman", "Roman", "@arabic",
-        "@alph",       "@Alph",    "@roman", "@Roman", "fnsymbol", "@fnsymbol",    "space", "today"};
+        "expandafter", "noexpand", "csname", "string", "meaning", "number",   "romannumeral", "the",   "else",
+        "fi",          "or",       "unless", "value",  "arabic",  "alph",     "Alph",         "roman", "Roman",
+        "@arabic",     "@alph",    "@Alph",  "@roman", "@Roman",  "fnsymbol", "@fnsymbol",    "space", "today"};
     return IsConditional(m) || kExpandable.count(m.name) != 0;
 }
 
@@ -1188,6 +1231,29 @@ bool ClassCodeEvaluator::Engine::ReadInt(long& value)
                 break;
             }
         }
+    } else if (t.IsChar('"') || t.IsChar('\'')) {
+        // A hexadecimal ("8000) or octal ('777) number.
+        const int base = t.ch == '"' ? 16 : 8;
+        value = 0;
+        int digits = 0;
+        for (;;) {
+            Tok d;
+            if (input_.empty() || !NextExpanded(d)) {
+                if (failed_) return false;
+                break;
+            }
+            const int digit = d.kind != Tok::kChar                       ? -1
+                              : d.ch >= '0' && d.ch <= '9'               ? d.ch - '0'
+                              : base == 16 && d.ch >= 'A' && d.ch <= 'F' ? d.ch - 'A' + 10
+                                                                         : -1;
+            if (digit < 0 || digit >= base) {
+                if (!(d.kind == Tok::kChar && d.cat == kSpace)) Back(std::move(d));
+                break;
+            }
+            value = value * base + digit;
+            if (++digits > 8) return Fail();
+        }
+        if (digits == 0) return Fail();
     } else if (t.IsChar('`')) {
         Tok c;
         if (!Next(c)) return Fail();
@@ -1688,6 +1754,36 @@ bool ClassCodeEvaluator::Engine::Expand(const Tok& t)
         Back(Tok::Cs(cs));
         return true;
     }
+    if (name == "meaning") {
+        // What TeX writes of a token's meaning: a macro's parameter text
+        // and body ("macro:#1->text"), a character's, an undefined name's.
+        Tok a;
+        if (!Next(a)) return Fail();
+        const Meaning& m = MeaningOf(a);
+        std::string s;
+        if (m.kind == Meaning::kMacro) {
+            const auto written = [](const Toks& list) {
+                std::string text;
+                for (const Tok& x : list) {
+                    if (x.kind == Tok::kParam) text += "#" + std::to_string(x.param);
+                    else if (x.kind == Tok::kChar) text.push_back(x.ch);
+                    else if (x.kind == Tok::kCs) text += "\\" + x.name + (CatOf(x.name.back(), true) == kLetter ? " " : "");
+                }
+                return text;
+            };
+            s = "macro:" + written(m.macro->params) + "->" + written(m.macro->body);
+        } else if (a.kind == Tok::kChar) {
+            s = std::string("the character ") + a.ch;
+        } else if (m.kind == Meaning::kUndefined) {
+            s = "undefined";
+        } else {
+            s = "\\" + a.name;
+        }
+        Toks list;
+        for (const char c : s) list.push_back(Tok::Char(c, static_cast<unsigned char>(c == ' ' ? kSpace : kOther)));
+        Push(list);
+        return true;
+    }
     if (name == "string") {
         Tok a;
         if (!Next(a)) return Fail();
@@ -1921,12 +2017,27 @@ bool ClassCodeEvaluator::Engine::Execute(const Tok& t)
                     }
                     break;
                 }
+                if (x.kind == Tok::kChar && (x.cat == kActive || (x.cat == kOther && mathActive_.count(x.ch) != 0)) &&
+                    Lookup(std::string("active") + x.ch).kind == Meaning::kMacro) {
+                    // A character a package makes active in formulas (an
+                    // abbreviation's first sign) does what its meaning does.
+                    if (!Expand(Tok::Char(x.ch, kActive))) return false;
+                    continue;
+                }
                 if (x.kind == Tok::kCs) {
                     const Meaning& xm = MeaningOf(x);
                     if (xm.kind == Meaning::kMacro || (xm.kind == Meaning::kPrimitive && Expandable(x))) {
                         // The files' own commands inside a formula are not the
                         // formula reader's.
                         if (!Expand(x)) return false;
+                        continue;
+                    }
+                    static const std::set<std::string, std::less<>> kAssignments = {"def", "gdef",   "edef",     "xdef",
+                                                                                    "let", "global", "futurelet"};
+                    if (xm.kind == Meaning::kPrimitive && xm.name == "relax") continue;
+                    if (xm.kind == Meaning::kPrimitive && kAssignments.count(xm.name) != 0) {
+                        // What the expansions define or let on the way prints nothing.
+                        if (!Primitive(x, xm.name)) return false;
                         continue;
                     }
                     formula += "\\" + x.name;
@@ -2026,6 +2137,23 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
 {
     (void)t;
     if (name == "silent" || name == "relax") return true;
+    if (name == "catcode" || name == "uccode" || name == "lccode" || name == "sfcode" || name == "mathcode" || name == "delcode") {
+        // A character's code: a mathematical code "8000 makes the character
+        // stand for its active meaning in formulas.
+        long ch = 0, value = 0;
+        if (!ReadInt(ch)) return false;
+        SkipBlanks();
+        if (const Tok* p = Peek(); p && p->IsChar('=')) {
+            Tok eq;
+            Next(eq);
+        }
+        if (!ReadInt(value)) return false;
+        if (name == "mathcode" && ch >= 0 && ch < 128) {
+            if (value == 0x8000) mathActive_.insert(static_cast<char>(ch));
+            else mathActive_.erase(static_cast<char>(ch));
+        }
+        return true;
+    }
     if (name.starts_with("define@")) return ReadKeyDefinition(name);
     if (name == "setkeys") return SetKeys();
     if (name == "presetkeys") {
@@ -2996,6 +3124,75 @@ std::optional<std::string> ClassCodeEvaluator::EvaluateCall(std::string_view tex
     std::string words = Trimmed(*printed);
     if (blankAfter && !words.empty()) words += ' ';
     return words;
+}
+
+bool ClassCodeEvaluator::MakesMathActive() const { return !engine_->MathActive().empty(); }
+
+bool ClassCodeEvaluator::ExpandMathActive(std::string& formula)
+{
+    const std::set<char>& active = engine_->MathActive();
+    if (std::none_of(formula.begin(), formula.end(), [&](char c) { return active.count(c) != 0; })) return false;
+    // Each run of the formula between blanks, cells and the formula's or a
+    // group's bounds that holds such a character is run as a formula of
+    // its own: what it stands for replaces it, unless the evaluator gives
+    // no answer or the answer holds a package's internal command (an
+    // unknown abbreviation's warning); the rest stays as written.
+    const auto internal = [](std::string_view text) {
+        for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 1)) {
+            std::size_t k = at + 1;
+            while (k < text.size() && (std::isalpha(static_cast<unsigned char>(text[k])) || text[k] == '@')) ++k;
+            if (text.substr(at + 1, k - at - 1).find('@') != std::string_view::npos) return true;
+        }
+        return false;
+    };
+    std::string out;
+    bool changed = false;
+    for (std::size_t i = 0; i < formula.size();) {
+        const char c = formula[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '&' || c == '$' || c == '{' || c == '}') {
+            out += c;
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        int depth = 0;
+        for (; j < formula.size(); ++j) {
+            const char x = formula[j];
+            if (x == '\\' && j + 1 < formula.size()) {
+                if (!std::isalpha(static_cast<unsigned char>(formula[j + 1]))) ++j;
+                continue;
+            }
+            // A group opens the run's own text only after an abbreviation's
+            // first sign (`{+}); otherwise it is a command's argument.
+            if (x == '{' && depth == 0 && (j == i || active.count(formula[j - 1]) == 0)) break;
+            if (x == '{') ++depth;
+            else if (x == '}' && --depth < 0) break;
+            else if (depth == 0 && (x == ' ' || x == '\t' || x == '\n' || x == '&' || x == '$')) break;
+        }
+        std::string run = formula.substr(i, j - i);
+        i = j;
+        if (depth > 0 || std::none_of(run.begin(), run.end(), [&](char x) { return active.count(x) != 0; })) {
+            out += run;
+            continue;
+        }
+        const std::optional<std::string> text = engine_->Run(Tokenize("$" + run + "$", false), kStepLimit);
+        const std::string got = text ? Trimmed(*text) : std::string();
+        if (got.size() < 2 || got.front() != '$' || got.back() != '$' || internal(got)) {
+            out += run;
+            continue;
+        }
+        std::string expanded = got.substr(1, got.size() - 2);
+        while (!expanded.empty() && expanded.back() == ' ') expanded.pop_back();
+        changed = changed || expanded != run;
+        // A control word written last keeps its blank from what follows.
+        out += expanded;
+        if (!expanded.empty() && std::isalpha(static_cast<unsigned char>(expanded.back())) && i < formula.size() &&
+            std::isalpha(static_cast<unsigned char>(formula[i])))
+            out += ' ';
+    }
+    if (!changed) return false;
+    formula = std::move(out);
+    return true;
 }
 
 std::optional<std::string> ClassCodeEvaluator::Evaluate(std::string_view call)

@@ -287,6 +287,49 @@ TEST(ClassCodeEvaluator, AlignmentsPrintTheirCellsAndALongtablesHeadOnce)
     }
 }
 
+// Abbreviations in formulas: a character a package makes active (in a
+// group) and gives the mathematical code "8000 stands for its active
+// meaning in a formula, looked up here by its text (\meaning) or by the
+// argument it takes; a formula without one, or whose abbreviation the
+// package does not know, stays as written.
+TEST(ClassCodeEvaluator, CharactersActiveInFormulasStandForWhatTheyAbbreviate)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"({\catcode`\:=12 \catcode`\>=12 \gdef\codeof#1{\expandafter\codeof@\meaning#1<-:}\gdef\codeof@#1:->#2<-:{#2}}
+\def\ab@look{\futurelet\ab@next\ab@pick}
+\def\ab@pick#1{\ifx\bgroup\ab@next\def\ab@tmp{`{#1}}\else\def\ab@tmp{`#1}\fi
+  \expandafter\let\expandafter\ab@sym\csname\space\codeof\ab@tmp\endcsname
+  \ifx\ab@sym\relax\@warning{Unknown \codeof\ab@tmp}\else\ab@sym\fi}
+{\catcode`\`=\active \global\let`=\ab@look}
+\mathcode`\`="8000
+\def\newabbrev#1#2{\def\ab@tmp{#1}\expandafter\def\csname\space\codeof\ab@tmp\endcsname{#2}}
+\newabbrev{`a}{\alpha}\newabbrev{`D}{\Delta}\newabbrev{`{+}}{\oplus}
+{\catcode`\!=\active \gdef!#1{\csname bang@#1\endcsname}}
+\mathcode`\!="8000 \mathcode`\!="8000
+\expandafter\def\csname bang@n\endcsname{\neg})",
+                      "");
+    EXPECT_TRUE(evaluator.MakesMathActive());
+    const struct {
+        const char* formula;
+        const char* expanded;  // nullptr: unchanged
+    } cases[] = {
+        {"`a+`D", "\\alpha +\\Delta"}, {"x `{+} y", "x \\oplus y"}, {"\\frac{`a}{2} & `D \\\\", "\\frac{\\alpha}{2} & \\Delta \\\\"},
+        {"$!n p$", "$\\neg p$"},       {"a^2 + b", nullptr},        {"`z = 1", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string formula = c.formula;
+        const bool changed = evaluator.ExpandMathActive(formula);
+        EXPECT_EQ(changed, c.expanded != nullptr) << c.formula;
+        EXPECT_EQ(formula, c.expanded ? c.expanded : c.formula) << c.formula;
+    }
+
+    ClassCodeEvaluator plain;
+    plain.RunFile(R"({\catcode`\`=\active \gdef`{\alpha}})", "");
+    std::string formula = "`a";
+    EXPECT_FALSE(plain.MakesMathActive());
+    EXPECT_FALSE(plain.ExpandMathActive(formula));
+}
+
 // A call that loops, needs what only typesetting knows, meets a command
 // the code does not define or would print code gives no answer, and
 // never hangs; the calls after it are still answered.
