@@ -1067,6 +1067,9 @@ void ClassCodeEvaluator::Engine::BeginGroup(bool semisimple)
 bool ClassCodeEvaluator::Engine::EndGroup(bool semisimple)
 {
     if (frames_.empty()) return lenient_ ? true : Fail();
+    // A group's end that does not match its start (a brace closing an
+    // environment's group) is an error: the group stays for its own end.
+    if (frames_.back().semisimple != semisimple && !lenient_) return Fail();
     Frame f = std::move(frames_.back());
     frames_.pop_back();
     if (f.semisimple != semisimple && !lenient_) return Fail();

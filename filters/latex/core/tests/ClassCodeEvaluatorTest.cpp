@@ -287,6 +287,19 @@ TEST(ClassCodeEvaluator, AlignmentsPrintTheirCellsAndALongtablesHeadOnce)
     }
 }
 
+// A brace (or \egroup) that would close an environment's group is an
+// error that gives no answer; the environment's group stays for its end.
+TEST(ClassCodeEvaluator, AGroupEndsOnlyWhereItsKindOfStartIs)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\newenvironment{note}{\def\where{inside}}{[\where]}\def\close{\egroup}\def\where{outside})", "");
+    std::size_t length = 0;
+    EXPECT_EQ(evaluator.EvaluateCall("\\begin{note}", length).value_or("?"), "");
+    EXPECT_FALSE(evaluator.EvaluateCall("\\close", length));
+    EXPECT_EQ(evaluator.EvaluateCall("\\end{note}", length).value_or("?"), "[inside]");
+    EXPECT_EQ(evaluator.EvaluateCall("\\where", length).value_or("?"), "outside");
+}
+
 // Abbreviations in formulas: a character a package makes active (in a
 // group) and gives the mathematical code "8000 stands for its active
 // meaning in a formula, looked up here by its text (\meaning) or by the
