@@ -678,6 +678,13 @@ private:
     long steps_ = 0;
     long limit_ = 0;
     bool failed_ = false;
+    // A formula run for its abbreviations alone: the kernel's spacing
+    // macros stay as written, and a symbol or register a file names
+    // (\mathchardef) has no written form: no answer.
+public:
+    bool abbreviationsOnly = false;
+
+private:
     bool lenient_ = false;  // a file's code: what fails is passed over
     bool vertical_ = true;
     bool globalNext_ = false;
@@ -2029,6 +2036,17 @@ bool ClassCodeEvaluator::Engine::Execute(const Tok& t)
                 }
                 if (x.kind == Tok::kCs) {
                     const Meaning& xm = MeaningOf(x);
+                    if (abbreviationsOnly) {
+                        if (xm.kind == Meaning::kCount || xm.kind == Meaning::kConstant || xm.kind == Meaning::kDimen ||
+                            xm.kind == Meaning::kToks || xm.kind == Meaning::kBox || xm.kind == Meaning::kChar)
+                            return Fail();
+                        if (const auto kernel = kernel_.find(x.name);
+                            xm.kind == Meaning::kMacro && kernel != kernel_.end() && kernel->second == xm.macro.get()) {
+                            formula += "\\" + x.name;
+                            if (x.name.size() > 1 || CatOf(x.name[0], true) == kLetter) formula += ' ';
+                            continue;
+                        }
+                    }
                     if (xm.kind == Meaning::kMacro || (xm.kind == Meaning::kPrimitive && Expandable(x))) {
                         // The files' own commands inside a formula are not the
                         // formula reader's.
@@ -3178,7 +3196,9 @@ bool ClassCodeEvaluator::ExpandMathActive(std::string& formula)
             out += run;
             continue;
         }
+        engine_->abbreviationsOnly = true;
         const std::optional<std::string> text = engine_->Run(Tokenize("$" + run + "$", false), kStepLimit);
+        engine_->abbreviationsOnly = false;
         const std::string got = text ? Trimmed(*text) : std::string();
         if (got.size() < 2 || got.front() != '$' || got.back() != '$' || internal(got)) {
             out += run;

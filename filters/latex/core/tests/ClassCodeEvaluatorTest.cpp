@@ -319,15 +319,22 @@ TEST(ClassCodeEvaluator, CharactersActiveInFormulasStandForWhatTheyAbbreviate)
 \newabbrev{`a}{\alpha}\newabbrev{`D}{\Delta}\newabbrev{`{+}}{\oplus}
 {\catcode`\!=\active \gdef!#1{\csname bang@#1\endcsname}}
 \mathcode`\!="8000 \mathcode`\!="8000
-\expandafter\def\csname bang@n\endcsname{\neg})",
+\expandafter\def\csname bang@n\endcsname{\neg}
+\mathchardef\semi="603B {\catcode`\;=\active \gdef;{\semi\;}} \mathcode`\;="8000)",
                       "");
     EXPECT_TRUE(evaluator.MakesMathActive());
     const struct {
         const char* formula;
         const char* expanded;  // nullptr: unchanged
     } cases[] = {
-        {"`a+`D", "\\alpha +\\Delta"}, {"x `{+} y", "x \\oplus y"}, {"\\frac{`a}{2} & `D \\\\", "\\frac{\\alpha}{2} & \\Delta \\\\"},
-        {"$!n p$", "$\\neg p$"},       {"a^2 + b", nullptr},        {"`z = 1", nullptr},
+        {"`a+`D", "\\alpha +\\Delta"},
+        {"x `{+} y", "x \\oplus y"},
+        {"\\frac{`a}{2} & `D \\\\", "\\frac{\\alpha}{2} & \\Delta \\\\"},
+        {"$!n p$", "$\\neg p$"},
+        {"a^2 + b", nullptr},
+        {"`z = 1", nullptr},
+        // A symbol the package names by its code has no written form.
+        {"a;b", nullptr},
     };
     for (const auto& c : cases) {
         std::string formula = c.formula;
