@@ -333,6 +333,9 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize, con
         // expansion's mark) are taken apart into the TeX they stand for; the
         // equation's own markup of rows and cells is what the library reads.
         std::string source = filtercore::AuthorTex(tex, filtercore::Equations::kKept);
+        // A package's abbreviations (a character it makes active in
+        // formulas) first, as TeX reads them.
+        if (RtfTables().documentCode.IsReset()) RtfTables().documentCode.ExpandMathActive(source);
         RtfTables().macros.Expand(source, true);
         std::vector<char> copy(source.begin(), source.end());
         copy.push_back('\0');

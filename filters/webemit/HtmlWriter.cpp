@@ -303,6 +303,7 @@ int WriteHtmlHead(FilterInfo* info)
         w.documentCode.Reset(w.translation.packageLines + "\n" + w.translation.preambleData, w.translation.classLine, folder);
         w.documentCode.Prefetch();
         w.translation.documentCode = &w.documentCode;
+        CurrentMathServices().documentCode = &w.documentCode;
     }
     const char* classLine = info->Text(FilterInfo::kClassLine);
     w.translation.equationNumbers.Begin(classLine ? classLine : "", w.translation.preambleData);

@@ -118,10 +118,12 @@ void CollectFormulas(std::string_view text, std::vector<std::string>& keys)
     }
 }
 
-// What the converter reads of a formula: the document's own macros
+// What the converter reads of a formula: a package's abbreviations (a
+// character it makes active in formulas) and the document's own macros
 // expanded (a runaway expansion leaves the formula as written).
 std::string ConverterSource(std::string source)
 {
+    if (Services().documentCode) Services().documentCode->ExpandMathActive(source);
     Services().macros.Expand(source, true);
     return source;
 }

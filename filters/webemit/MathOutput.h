@@ -116,6 +116,9 @@ struct MathServices {
     // The installed packages' definitions, for a formula the converter
     // refused with the document's own.
     filtercore::InstalledPackageMacros installed;
+    // The code of the document's class and packages: abbreviations a
+    // package makes with a character active in formulas (null: none).
+    filtercore::DocumentCode* documentCode = nullptr;
     // The captions of figures and of tables so far: a float's caption is
     // numbered as LaTeX numbers it ("Figure 2:").
     int figureCaptions = 0;

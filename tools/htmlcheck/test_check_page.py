@@ -4,6 +4,8 @@
 import contextlib
 import io
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -381,6 +383,47 @@ class ShortVerbFormulas(unittest.TestCase):
             with self.subTest(preamble=preamble, body=body):
                 tex = preamble + "\n\\begin{document}\n" + body + "\n\\end{document}\n"
                 self.assertEqual(check_page.count_formulas(tex), formulas)
+
+
+class LongtablePages(unittest.TestCase):
+    """A longtable's head repeated at the top of each page after the first
+    and its foot at the foot of each page it breaks from are page furniture
+    (tools/text-area.tex): the words compared hold the first head and the
+    last foot once, every row, and the pages break as they did."""
+
+    def test_cases(self):
+        if shutil.which("pdflatex") is None or shutil.which("pdftotext") is None:
+            self.skipTest("pdflatex and pdftotext are needed")
+        area = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "text-area.tex")
+        rows = "".join("row%s & cell\\\\\n" % chr(ord("a") + i % 26) for i in range(90))
+        cases = [
+            # (the table's head and foot parts, the words of its head and foot expected, in order)
+            ("First & Head\\\\ \\endfirsthead Again & Head\\\\ \\endhead Continued\\\\ \\endfoot Last\\\\ \\endlastfoot",
+             ["first", "head", "last"]),
+            # No first head: the head heads the first page; no last foot: the foot ends the table.
+            ("Only & Head\\\\ \\endhead Continued\\\\ \\endfoot", ["only", "head", "continued"]),
+        ]
+        for parts, expected in cases:
+            with self.subTest(parts=parts), tempfile.TemporaryDirectory() as folder:
+                with open(os.path.join(folder, "t.tex"), "w") as f:
+                    f.write("\\documentclass{article}\\usepackage{longtable}\\begin{document}\n"
+                            "\\begin{longtable}{ll}\n" + parts + "\n" + rows + "\\end{longtable}\n\\end{document}\n")
+                pages = []
+                for hook in ("", "\\input{%s}" % area):
+                    subprocess.run(["pdflatex", "-interaction=nonstopmode", "-jobname", "t", hook + "\\input{t.tex}"], cwd=folder,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+                    text = subprocess.run(["pdftotext", "t.pdf", "-"], cwd=folder, capture_output=True, text=True).stdout
+                    pages.append(text.split("\f"))
+                plain, marked = pages
+                self.assertGreater(len([p for p in plain if p.strip()]), 1)
+                self.assertEqual(len(plain), len(marked))
+                words = check_page.words(" ".join(marked))
+                self.assertEqual([w for w in words if not w.startswith("row") and w != "cell"], expected)
+                self.assertEqual(len([w for w in words if w.startswith("row")]), 90)
+                # Each page starts with the same row as without the hook.
+                for before, after in zip(plain, marked):
+                    first = [w for w in check_page.words(before) if w.startswith("row")][:1]
+                    self.assertEqual(first, [w for w in check_page.words(after) if w.startswith("row")][:1])
 
 
 if __name__ == "__main__":

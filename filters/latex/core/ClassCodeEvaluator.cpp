@@ -1,6 +1,7 @@
 #include "ClassCodeEvaluator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -139,15 +140,44 @@ unsigned char CatOf(char c, bool atLetter)
     }
 }
 
+// The character and category code of a \catcode assignment written at
+// text[j] (`\X=13, `X=\active, `\X=12): the end of the assignment, or
+// npos when it is not one of these forms.
+std::size_t CatcodeAssignment(std::string_view text, std::size_t j, char& ch, int& code)
+{
+    if (j >= text.size() || text[j] != '`') return std::string_view::npos;
+    ++j;
+    if (j < text.size() && text[j] == '\\') ++j;
+    if (j >= text.size()) return std::string_view::npos;
+    ch = text[j++];
+    while (j < text.size() && text[j] == ' ') ++j;
+    if (j < text.size() && text[j] == '=') ++j;
+    while (j < text.size() && text[j] == ' ') ++j;
+    if (text.substr(j, 7) == "\\active") {
+        code = kActive;
+        return j + 7;
+    }
+    std::size_t k = j;
+    while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
+    if (k == j || k - j > 2) return std::string_view::npos;
+    code = std::atoi(std::string(text.substr(j, k - j)).c_str());
+    return k;
+}
+
 // TeX's reading of text into tokens: a comment to the line's end, a line
 // end a blank, an empty line \par, the blanks after a control word
 // skipped. \makeatletter and \makeatother (and \catcode`\@ set to 11 or
-// 12) change "@" for the rest of the text.
+// 12) change "@" for the rest of the text; a character \catcode makes
+// active (13) is read as an active character until its group ends or
+// another \catcode takes it back.
 Toks Tokenize(std::string_view text, bool atLetter)
 {
     Toks out;
     bool lineStart = true;
     bool skipBlanks = false;
+    int depth = 0;
+    std::vector<std::pair<int, char>> active;  // the group depth each was made active at
+    const auto isActive = [&](char x) { return std::any_of(active.begin(), active.end(), [x](const auto& a) { return a.second == x; }); };
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
         if (c == '\r') {
@@ -206,6 +236,11 @@ Toks Tokenize(std::string_view text, bool atLetter)
             if (name == "makeatletter") atLetter = true;
             else if (name == "makeatother") atLetter = false;
             else if (name == "catcode") {
+                char x = 0;
+                if (int code = 0; CatcodeAssignment(text, j, x, code) != std::string_view::npos && x != '@') {
+                    std::erase_if(active, [x](const auto& a) { return a.second == x; });
+                    if (code == kActive) active.emplace_back(depth, x);
+                }
                 // \catcode`\@=11 or =12
                 const std::string_view rest = text.substr(j, 8);
                 if (rest.substr(0, 3) == "`\\@" || rest.substr(0, 2) == "`@") {
@@ -222,7 +257,12 @@ Toks Tokenize(std::string_view text, bool atLetter)
             i = j;
             continue;
         }
-        out.push_back(Tok::Char(c, cat));
+        if (cat == kBegin) ++depth;
+        if (cat == kEnd) {
+            --depth;
+            std::erase_if(active, [depth](const auto& a) { return a.first > depth; });
+        }
+        out.push_back(Tok::Char(c, cat == kOther && isActive(c) ? static_cast<unsigned char>(kActive) : cat));
         out.back().source = static_cast<int>(i);
         ++i;
     }
@@ -350,6 +390,7 @@ constexpr std::string_view kSilent[] = {
     "unboldmath",
     "mathversion@",
     "endgraf@",
+    "hline",
 };
 // Commands whose braced arguments (this many) print nothing.
 constexpr std::pair<std::string_view, int> kGobbling[] = {
@@ -418,6 +459,7 @@ constexpr std::pair<std::string_view, int> kGobbling[] = {
     {"title", 1},
     {"author", 1},
     {"vadjust", 1},
+    {"cline", 1},
 };
 // Commands whose one braced argument is printed as it stands (the font
 // commands of the answer's own are written around it).
@@ -538,7 +580,7 @@ constexpr std::string_view kPrelude =
 \def\@tempa{}\def\@tempb{}\def\@currentlabel{}\def\@nnil{\@nil}\def\@currenvir{document}
 \def\endgraf{\par}\def\@par{\par}\def\obeyspaces{}\def\enskip{ }\def\quad{ }\def\qquad{ }\def\enspace{ }\def\thinspace{ }\def\hrulefill{ }\def\dotfill{ }
 \def\hss{ }\def\hfil{ }\def\hfill{ }\def\,{ }\def\;{ }\def\:{ }\def\!{}\def\ { }\def\newline{ }
-\def\LaTeX{LaTeX}\def\TeX{TeX}\def\lq{`}\def\rq{'}
+\def\LaTeX{LaTeX}\def\TeX{TeX}\def\lq{`}\def\rq{'}\chardef\active=13 \let\bgroup={\let\egroup=}\def\ldots{...}\def\dots{...}\def\textellipsis{...}
 \newif\if@tempswa\newif\if@eqnsw\newif\if@minipage\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw
 \newcount\@tempcnta\newcount\@tempcntb\newcount\count@\newcount\c@page\c@page=1
 \newcount\m@ne\m@ne=-1\chardef\@ne=1\chardef\tw@=2\chardef\thr@@=3\chardef\sixt@@n=16\chardef\@cclv=255\chardef\@cclvi=256
@@ -572,6 +614,7 @@ public:
     // offset in the text where it ended.
     std::optional<std::string> Run(Toks tokens, long limit, std::size_t* read = nullptr, std::size_t textSize = 0);
     const Meaning& Lookup(std::string_view name) const;
+    const std::set<char>& MathActive() const { return mathActive_; }
 
 private:
     // The document's state.
@@ -592,7 +635,36 @@ private:
         std::optional<std::string> box;  // a \setbox's register: the group's text goes there
         std::size_t outStart = 0;
         bool semisimple = false;
+        // An alignment's environment (tabular, longtable...): its cells
+        // print one after another. A longtable's head for the pages after
+        // the first and its feet are kept apart from what it prints where
+        // it stands: the last foot (or the foot) ends the table.
+        bool alignment = false;
+        bool firstHead = false;
+        std::size_t sectionStart = 0;
+        std::optional<std::string> foot, lastFoot;
     };
+    Frame* Alignment()
+    {
+        for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
+            if (it->alignment) return &*it;
+        return nullptr;
+    }
+    // The keys of key=value lists (keyval's and xkeyval's), by
+    // "prefix@family@key", and the keys preset for a family.
+    struct Key {
+        enum Kind { kPlain, kCommand, kBoolean, kChoice } kind = kPlain;
+        std::optional<Toks> fallback;  // the value when the list gives none
+        Toks function;  // run with the value as #1
+        std::string target;  // the macro a command key sets, the boolean's base
+        std::vector<std::string> choices;
+        bool caseless = false;
+        Toks bin;  // a choice key's macros for the value given and its number
+    };
+    std::map<std::string, Key, std::less<>> keys_;
+    // The characters that stand for their active meaning in formulas.
+    std::set<char> mathActive_;
+    std::map<std::string, std::pair<Toks, Toks>, std::less<>> presets_;
     std::vector<Frame> frames_;
     // A file's options: declared codes, and the options given.
     std::map<std::string, Toks, std::less<>> declared_;
@@ -606,6 +678,13 @@ private:
     long steps_ = 0;
     long limit_ = 0;
     bool failed_ = false;
+    // A formula run for its abbreviations alone: the kernel's spacing
+    // macros stay as written, and a symbol or register a file names
+    // (\mathchardef) has no written form: no answer.
+public:
+    bool abbreviationsOnly = false;
+
+private:
     bool lenient_ = false;  // a file's code: what fails is passed over
     bool vertical_ = true;
     bool globalNext_ = false;
@@ -700,6 +779,11 @@ private:
     void Print(const std::string& text);
     void Define(std::string_view name, std::string_view params, std::string_view body);
     bool RunCommandText(std::string_view text);
+    bool ReadKeyDefinition(const std::string& name);
+    bool SetKeys();
+    bool KeyCall(const std::string& prefix, const std::vector<std::string>& families, const std::string& key,
+                 const std::optional<Toks>& value, Toks& calls);
+    bool AlignmentCommand(const std::string& name);
 };
 
 ClassCodeEvaluator::Engine::Engine()
@@ -716,6 +800,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "csname",
                                         "endcsname",
                                         "string",
+                                        "meaning",
                                         "number",
                                         "romannumeral",
                                         "the",
@@ -879,7 +964,19 @@ ClassCodeEvaluator::Engine::Engine()
                                         "item",
                                         "relax",
                                         "@ifdefinable",
-                                        "@ifnotmtarg"})
+                                        "@ifnotmtarg",
+                                        "define@key",
+                                        "define@cmdkey",
+                                        "define@boolkey",
+                                        "define@choicekey",
+                                        "presetkeys",
+                                        "setkeys",
+                                        "endfirsthead",
+                                        "endhead",
+                                        "endfoot",
+                                        "endlastfoot",
+                                        "multicolumn",
+                                        "multirow"})
         meanings_[std::string(name)] = Meaning{Meaning::kPrimitive, nullptr, std::string(name), {}, 0};
     for (const std::string_view name : kSilent) meanings_[std::string(name)] = Meaning{Meaning::kPrimitive, nullptr, "silent", {}, 0};
     for (const auto& [name, count] : kGobbling) meanings_[std::string(name)] = Meaning{Meaning::kPrimitive, nullptr, "gobble", {}, count};
@@ -925,9 +1022,9 @@ bool ClassCodeEvaluator::Engine::Expandable(const Tok& t) const
     if (m.kind == Meaning::kMacro) return true;
     if (m.kind != Meaning::kPrimitive) return false;
     static const std::set<std::string, std::less<>> kExpandable = {
-        "expandafter", "noexpand", "csname", "string", "number",   "romannumeral", "the",   "else",  "fi",
-        "or",          "unless",   "value",  "arabic", "alph",     "Alph",         "roman", "Roman", "@arabic",
-        "@alph",       "@Alph",    "@roman", "@Roman", "fnsymbol", "@fnsymbol",    "space", "today"};
+        "expandafter", "noexpand", "csname", "string", "meaning", "number",   "romannumeral", "the",   "else",
+        "fi",          "or",       "unless", "value",  "arabic",  "alph",     "Alph",         "roman", "Roman",
+        "@arabic",     "@alph",    "@Alph",  "@roman", "@Roman",  "fnsymbol", "@fnsymbol",    "space", "today"};
     return IsConditional(m) || kExpandable.count(m.name) != 0;
 }
 
@@ -981,6 +1078,9 @@ void ClassCodeEvaluator::Engine::BeginGroup(bool semisimple)
 bool ClassCodeEvaluator::Engine::EndGroup(bool semisimple)
 {
     if (frames_.empty()) return lenient_ ? true : Fail();
+    // A group's end that does not match its start (a brace closing an
+    // environment's group) is an error: the group stays for its own end.
+    if (frames_.back().semisimple != semisimple && !lenient_) return Fail();
     Frame f = std::move(frames_.back());
     frames_.pop_back();
     if (f.semisimple != semisimple && !lenient_) return Fail();
@@ -1145,6 +1245,29 @@ bool ClassCodeEvaluator::Engine::ReadInt(long& value)
                 break;
             }
         }
+    } else if (t.IsChar('"') || t.IsChar('\'')) {
+        // A hexadecimal ("8000) or octal ('777) number.
+        const int base = t.ch == '"' ? 16 : 8;
+        value = 0;
+        int digits = 0;
+        for (;;) {
+            Tok d;
+            if (input_.empty() || !NextExpanded(d)) {
+                if (failed_) return false;
+                break;
+            }
+            const int digit = d.kind != Tok::kChar                       ? -1
+                              : d.ch >= '0' && d.ch <= '9'               ? d.ch - '0'
+                              : base == 16 && d.ch >= 'A' && d.ch <= 'F' ? d.ch - 'A' + 10
+                                                                         : -1;
+            if (digit < 0 || digit >= base) {
+                if (!(d.kind == Tok::kChar && d.cat == kSpace)) Back(std::move(d));
+                break;
+            }
+            value = value * base + digit;
+            if (++digits > 8) return Fail();
+        }
+        if (digits == 0) return Fail();
     } else if (t.IsChar('`')) {
         Tok c;
         if (!Next(c)) return Fail();
@@ -1645,6 +1768,36 @@ bool ClassCodeEvaluator::Engine::Expand(const Tok& t)
         Back(Tok::Cs(cs));
         return true;
     }
+    if (name == "meaning") {
+        // What TeX writes of a token's meaning: a macro's parameter text
+        // and body ("macro:#1->text"), a character's, an undefined name's.
+        Tok a;
+        if (!Next(a)) return Fail();
+        const Meaning& m = MeaningOf(a);
+        std::string s;
+        if (m.kind == Meaning::kMacro) {
+            const auto written = [](const Toks& list) {
+                std::string text;
+                for (const Tok& x : list) {
+                    if (x.kind == Tok::kParam) text += "#" + std::to_string(x.param);
+                    else if (x.kind == Tok::kChar) text.push_back(x.ch);
+                    else if (x.kind == Tok::kCs) text += "\\" + x.name + (CatOf(x.name.back(), true) == kLetter ? " " : "");
+                }
+                return text;
+            };
+            s = "macro:" + written(m.macro->params) + "->" + written(m.macro->body);
+        } else if (a.kind == Tok::kChar) {
+            s = std::string("the character ") + a.ch;
+        } else if (m.kind == Meaning::kUndefined) {
+            s = "undefined";
+        } else {
+            s = "\\" + a.name;
+        }
+        Toks list;
+        for (const char c : s) list.push_back(Tok::Char(c, static_cast<unsigned char>(c == ' ' ? kSpace : kOther)));
+        Push(list);
+        return true;
+    }
     if (name == "string") {
         Tok a;
         if (!Next(a)) return Fail();
@@ -1878,12 +2031,38 @@ bool ClassCodeEvaluator::Engine::Execute(const Tok& t)
                     }
                     break;
                 }
+                if (x.kind == Tok::kChar && (x.cat == kActive || (x.cat == kOther && mathActive_.count(x.ch) != 0)) &&
+                    Lookup(std::string("active") + x.ch).kind == Meaning::kMacro) {
+                    // A character a package makes active in formulas (an
+                    // abbreviation's first sign) does what its meaning does.
+                    if (!Expand(Tok::Char(x.ch, kActive))) return false;
+                    continue;
+                }
                 if (x.kind == Tok::kCs) {
                     const Meaning& xm = MeaningOf(x);
+                    if (abbreviationsOnly) {
+                        if (xm.kind == Meaning::kCount || xm.kind == Meaning::kConstant || xm.kind == Meaning::kDimen ||
+                            xm.kind == Meaning::kToks || xm.kind == Meaning::kBox || xm.kind == Meaning::kChar)
+                            return Fail();
+                        if (const auto kernel = kernel_.find(x.name);
+                            xm.kind == Meaning::kMacro && kernel != kernel_.end() && kernel->second == xm.macro.get()) {
+                            formula += "\\" + x.name;
+                            if (x.name.size() > 1 || CatOf(x.name[0], true) == kLetter) formula += ' ';
+                            continue;
+                        }
+                    }
                     if (xm.kind == Meaning::kMacro || (xm.kind == Meaning::kPrimitive && Expandable(x))) {
                         // The files' own commands inside a formula are not the
                         // formula reader's.
                         if (!Expand(x)) return false;
+                        continue;
+                    }
+                    static const std::set<std::string, std::less<>> kAssignments = {"def", "gdef",   "edef",     "xdef",
+                                                                                    "let", "global", "futurelet"};
+                    if (xm.kind == Meaning::kPrimitive && xm.name == "relax") continue;
+                    if (xm.kind == Meaning::kPrimitive && kAssignments.count(xm.name) != 0) {
+                        // What the expansions define or let on the way prints nothing.
+                        if (!Primitive(x, xm.name)) return false;
                         continue;
                     }
                     formula += "\\" + x.name;
@@ -1899,6 +2078,10 @@ bool ClassCodeEvaluator::Engine::Execute(const Tok& t)
             return true;
         }
         case kAlign:
+            // A cell ends: the next prints after it.
+            if (Alignment() == nullptr) return Fail();
+            Print(" ");
+            return true;
         case kSup:
         case kSub:
         case kParamChar: return Fail();
@@ -1979,6 +2162,53 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
 {
     (void)t;
     if (name == "silent" || name == "relax") return true;
+    if (name == "catcode" || name == "uccode" || name == "lccode" || name == "sfcode" || name == "mathcode" || name == "delcode") {
+        // A character's code: a mathematical code "8000 makes the character
+        // stand for its active meaning in formulas.
+        long ch = 0, value = 0;
+        if (!ReadInt(ch)) return false;
+        SkipBlanks();
+        if (const Tok* p = Peek(); p && p->IsChar('=')) {
+            Tok eq;
+            Next(eq);
+        }
+        if (!ReadInt(value)) return false;
+        if (name == "mathcode" && ch >= 0 && ch < 128) {
+            if (value == 0x8000) mathActive_.insert(static_cast<char>(ch));
+            else mathActive_.erase(static_cast<char>(ch));
+        }
+        return true;
+    }
+    if (name.starts_with("define@")) return ReadKeyDefinition(name);
+    if (name == "setkeys") return SetKeys();
+    if (name == "presetkeys") {
+        Toks prefix, family, head, tail;
+        bool given = false;
+        if (!ReadOptional(prefix, given)) return false;
+        const std::string p = given ? TextOf(prefix) : "KV";
+        std::string f;
+        if (!ReadName(f) || !ReadArgument(head) || !ReadArgument(tail)) return false;
+        presets_[p + "@" + f] = {head, tail};
+        return true;
+    }
+    if (name == "endfirsthead" || name == "endhead" || name == "endfoot" || name == "endlastfoot") return AlignmentCommand(name);
+    if (name == "multicolumn" || name == "multirow") {
+        // A cell spanning columns or rows prints its text.
+        Toks arg;
+        bool given = false;
+        if (name == "multicolumn") {
+            if (!ReadArgument(arg) || !ReadArgument(arg)) return false;
+        } else if (!ReadOptional(arg, given) || !ReadArgument(arg) || !ReadOptional(arg, given) || !ReadArgument(arg) ||
+                   !ReadOptional(arg, given)) {
+            return false;
+        }
+        if (!ReadArgument(arg)) return false;
+        Toks wrapped{Tok::Char('{', kBegin)};
+        wrapped.insert(wrapped.end(), arg.begin(), arg.end());
+        wrapped.push_back(Tok::Char('}', kEnd));
+        Push(wrapped);
+        return true;
+    }
     if (name == "gobble") {
         const long count = MeaningOf(t).value;
         SkipBlanks();
@@ -2320,6 +2550,25 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
     if (name == "begin" || name == "end") {
         std::string environment;
         if (!ReadName(environment)) return false;
+        static const std::set<std::string, std::less<>> kAlignments = {"tabular", "tabular*", "array", "longtable", "tabularx", "tabulary"};
+        if (kAlignments.count(environment) != 0) {
+            if (name == "begin") {
+                Toks arg;
+                bool given = false;
+                if (environment != "tabular" && environment != "array" && environment != "longtable" && !ReadArgument(arg)) return false;
+                if (!ReadOptional(arg, given) || !ReadArgument(arg)) return false;
+                Print(" ");
+                BeginGroup(true);
+                frames_.back().alignment = true;
+                frames_.back().sectionStart = out_.size();
+                return true;
+            }
+            if (frames_.empty() || !frames_.back().alignment) return Fail();
+            const Frame& table = frames_.back();
+            out_ += table.lastFoot ? *table.lastFoot : table.foot.value_or("");
+            Print(" ");
+            return EndGroup(true);
+        }
         static const std::set<std::string, std::less<>> kFrames = {"center", "flushleft", "flushright", "quote", "quotation", "minipage"};
         if (kFrames.count(environment) != 0) {
             if (name == "begin") {
@@ -2485,6 +2734,230 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
     if (!lenient_) return Fail();
     // A file's code: what the evaluator does not know is passed over.
     return true;
+}
+
+// A longtable's parts: what stands before \endfirsthead heads the table
+// where it begins; the head before \endhead is the first one only when
+// there is no first head (after it, it heads the pages that follow); the
+// feet are set at the pages' ends, the last at the table's end.
+bool ClassCodeEvaluator::Engine::AlignmentCommand(const std::string& name)
+{
+    Frame* table = Alignment();
+    if (table == nullptr) return Fail();
+    const std::size_t start = std::min(table->sectionStart, out_.size());
+    std::string part = out_.substr(start);
+    if (name == "endfirsthead") {
+        table->firstHead = true;
+    } else if (name == "endhead") {
+        if (table->firstHead) out_.resize(start);
+    } else {
+        out_.resize(start);
+        (name == "endfoot" ? table->foot : table->lastFoot) = std::move(part);
+    }
+    table->sectionStart = out_.size();
+    return true;
+}
+
+// \define@key, \define@cmdkey, \define@boolkey, \define@choicekey (keyval's
+// and xkeyval's forms): [prefix]{family}[macro prefix]{key}[default]{code}.
+bool ClassCodeEvaluator::Engine::ReadKeyDefinition(const std::string& name)
+{
+    Key key;
+    if (name == "define@cmdkey") key.kind = Key::kCommand;
+    else if (name == "define@boolkey") key.kind = Key::kBoolean;
+    else if (name == "define@choicekey") key.kind = Key::kChoice;
+    else if (name != "define@key") return Fail();
+    bool second = false;  // \define@choicekey+ and \define@boolkey+: code for a value out of the list
+    for (SkipBlanks(); const Tok* p = Peek();) {
+        if (p->IsChar('*')) key.caseless = true;
+        else if (p->IsChar('+')) second = true;
+        else break;
+        Tok flag;
+        Next(flag);
+    }
+    Toks arg;
+    bool given = false;
+    if (!ReadOptional(arg, given)) return false;
+    const std::string prefix = given ? TextOf(arg) : "KV";
+    std::string family, keyName;
+    if (!ReadName(family)) return false;
+    std::optional<std::string> macroPrefix;
+    if (key.kind == Key::kCommand || key.kind == Key::kBoolean) {
+        if (!ReadOptional(arg, given)) return false;
+        if (given) macroPrefix = TextOf(arg);
+    }
+    if (!ReadName(keyName)) return false;
+    if (key.kind == Key::kChoice) {
+        if (!ReadOptional(key.bin, given)) return false;
+        Toks list;
+        if (!ReadArgument(list)) return false;
+        std::string all = TextOf(list);
+        for (std::size_t at = 0; at <= all.size();) {
+            const std::size_t comma = std::min(all.find(',', at), all.size());
+            std::string choice = all.substr(at, comma - at);
+            std::erase_if(choice, [](char c) { return c == ' ' || c == '\n' || c == '\t'; });
+            if (!choice.empty()) key.choices.push_back(std::move(choice));
+            at = comma + 1;
+        }
+    }
+    Toks fallback;
+    if (!ReadOptional(fallback, given)) return false;
+    if (given) key.fallback = fallback;
+    Toks code;
+    if (!ReadArgument(code)) return false;
+    key.function = WithParameters(code);
+    if (second && !ReadArgument(code)) return false;
+    if (key.kind == Key::kCommand) key.target = macroPrefix.value_or("cmd" + prefix + "@" + family + "@") + keyName;
+    if (key.kind == Key::kBoolean) {
+        key.target = macroPrefix.value_or(prefix + "@" + family + "@") + keyName;
+        Push(Toks{Tok::Cs("newif"), Tok::Cs("if" + key.target)});
+    }
+    keys_[prefix + "@" + family + "@" + keyName] = std::move(key);
+    return !failed_;
+}
+
+namespace {
+
+// A key=value list's entries: each key's name and its value as given (none
+// without "="), spaces around both and one pair of braces around a value
+// taken away, as keyval reads them.
+std::vector<std::pair<std::string, std::optional<Toks>>> KeyList(const Toks& list)
+{
+    std::vector<std::pair<std::string, std::optional<Toks>>> entries;
+    const auto trim = [](Toks& part) {
+        while (!part.empty() && part.front().kind == Tok::kChar && part.front().cat == kSpace) part.erase(part.begin());
+        while (!part.empty() && part.back().kind == Tok::kChar && part.back().cat == kSpace) part.pop_back();
+    };
+    Toks name, value;
+    bool hasValue = false;
+    int depth = 0;
+    const auto flush = [&] {
+        trim(name);
+        std::string key;
+        for (const Tok& t : name) key += t.kind == Tok::kCs ? "\\" + t.name : std::string(1, t.ch);
+        if (!key.empty()) {
+            trim(value);
+            StripWholeGroup(value);
+            entries.emplace_back(key, hasValue ? std::optional<Toks>(value) : std::nullopt);
+        }
+        name.clear();
+        value.clear();
+        hasValue = false;
+    };
+    for (const Tok& t : list) {
+        if (t.kind == Tok::kChar && t.cat == kBegin) ++depth;
+        if (t.kind == Tok::kChar && t.cat == kEnd) --depth;
+        if (depth == 0 && t.IsChar(',')) {
+            flush();
+        } else if (depth == 0 && !hasValue && t.IsChar('=')) {
+            hasValue = true;
+        } else {
+            (hasValue ? value : name).push_back(t);
+        }
+    }
+    flush();
+    return entries;
+}
+
+}  // namespace
+
+// The calls one key of a list makes: the macro a command key sets, the
+// boolean a boolean key sets, then the key's code with the value as #1. A
+// key no family defines, or a value a boolean or choice key does not take,
+// sets nothing (TeX reports it and goes on).
+bool ClassCodeEvaluator::Engine::KeyCall(const std::string& prefix, const std::vector<std::string>& families, const std::string& name,
+                                         const std::optional<Toks>& given, Toks& calls)
+{
+    const Key* key = nullptr;
+    for (const std::string& family : families)
+        if (const auto it = keys_.find(prefix + "@" + family + "@" + name); it != keys_.end()) {
+            key = &it->second;
+            break;
+        }
+    if (key == nullptr) return true;
+    if (!given && !key->fallback) return true;
+    const Toks& value = given ? *given : *key->fallback;
+    std::string text = TextOf(value);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    const auto lower = [](std::string x) {
+        for (char& c : x) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return x;
+    };
+    const auto define = [&](const Tok& cs, const Toks& body) {
+        calls.push_back(Tok::Cs("def"));
+        calls.push_back(cs);
+        calls.push_back(Tok::Char('{', kBegin));
+        calls.insert(calls.end(), body.begin(), body.end());
+        calls.push_back(Tok::Char('}', kEnd));
+    };
+    switch (key->kind) {
+    case Key::kPlain: break;
+    case Key::kCommand: define(Tok::Cs(key->target), value); break;
+    case Key::kBoolean:
+        if (lower(text) != "true" && lower(text) != "false") return true;
+        calls.push_back(Tok::Cs(key->target + lower(text)));
+        break;
+    case Key::kChoice: {
+        const auto it = std::find_if(key->choices.begin(), key->choices.end(),
+                                     [&](const std::string& c) { return key->caseless ? lower(c) == lower(text) : c == text; });
+        if (it == key->choices.end()) return true;
+        Toks bin;
+        for (const Tok& t : key->bin)
+            if (t.kind == Tok::kCs) bin.push_back(t);
+        if (!bin.empty()) define(bin[0], Tokenize(key->caseless ? lower(text) : text, true));
+        if (bin.size() > 1) define(bin[1], Tokenize(std::to_string(it - key->choices.begin()), true));
+        break;
+    }
+    }
+    for (const Tok& t : key->function) {
+        if (t.kind == Tok::kParam && t.param == 1) calls.insert(calls.end(), value.begin(), value.end());
+        else if (t.kind != Tok::kParam) calls.push_back(t);
+    }
+    return true;
+}
+
+// \setkeys[prefix]{families}[keys left out]{list}: the family's preset keys
+// the list does not give first, then the list's, then its later presets.
+bool ClassCodeEvaluator::Engine::SetKeys()
+{
+    for (SkipBlanks(); const Tok* p = Peek();) {
+        if (!p->IsChar('*') && !p->IsChar('+')) break;
+        Tok flag;
+        Next(flag);
+    }
+    Toks arg, list;
+    bool given = false;
+    if (!ReadOptional(arg, given)) return false;
+    const std::string prefix = given ? TextOf(arg) : "KV";
+    std::string names;
+    if (!ReadName(names)) return false;
+    if (!ReadOptional(arg, given) || !ReadArgument(list)) return false;
+    std::vector<std::string> families;
+    for (std::size_t at = 0; at <= names.size();) {
+        const std::size_t comma = std::min(names.find(',', at), names.size());
+        std::string family = names.substr(at, comma - at);
+        std::erase_if(family, [](char c) { return c == ' '; });
+        if (!family.empty()) families.push_back(std::move(family));
+        at = comma + 1;
+    }
+    const auto entries = KeyList(list);
+    std::set<std::string, std::less<>> named;
+    for (const auto& entry : entries) named.insert(entry.first);
+    Toks calls;
+    const auto presets = [&](bool head) {
+        for (const std::string& family : families)
+            if (const auto it = presets_.find(prefix + "@" + family); it != presets_.end())
+                for (const auto& [key, value] : KeyList(head ? it->second.first : it->second.second))
+                    if (named.count(key) == 0 && !KeyCall(prefix, families, key, value, calls)) return false;
+        return true;
+    };
+    if (!presets(true)) return false;
+    for (const auto& [key, value] : entries)
+        if (!KeyCall(prefix, families, key, value, calls)) return false;
+    if (!presets(false)) return false;
+    Push(calls);
+    return !failed_;
 }
 
 std::optional<std::string> ClassCodeEvaluator::Engine::Run(Toks tokens, long limit, std::size_t* read, std::size_t textSize)
@@ -2694,6 +3167,77 @@ std::optional<std::string> ClassCodeEvaluator::EvaluateCall(std::string_view tex
     std::string words = Trimmed(*printed);
     if (blankAfter && !words.empty()) words += ' ';
     return words;
+}
+
+bool ClassCodeEvaluator::MakesMathActive() const { return !engine_->MathActive().empty(); }
+
+bool ClassCodeEvaluator::ExpandMathActive(std::string& formula)
+{
+    const std::set<char>& active = engine_->MathActive();
+    if (std::none_of(formula.begin(), formula.end(), [&](char c) { return active.count(c) != 0; })) return false;
+    // Each run of the formula between blanks, cells and the formula's or a
+    // group's bounds that holds such a character is run as a formula of
+    // its own: what it stands for replaces it, unless the evaluator gives
+    // no answer or the answer holds a package's internal command (an
+    // unknown abbreviation's warning); the rest stays as written.
+    const auto internal = [](std::string_view text) {
+        for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 1)) {
+            std::size_t k = at + 1;
+            while (k < text.size() && (std::isalpha(static_cast<unsigned char>(text[k])) || text[k] == '@')) ++k;
+            if (text.substr(at + 1, k - at - 1).find('@') != std::string_view::npos) return true;
+        }
+        return false;
+    };
+    std::string out;
+    bool changed = false;
+    for (std::size_t i = 0; i < formula.size();) {
+        const char c = formula[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '&' || c == '$' || c == '{' || c == '}') {
+            out += c;
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        int depth = 0;
+        for (; j < formula.size(); ++j) {
+            const char x = formula[j];
+            if (x == '\\' && j + 1 < formula.size()) {
+                if (!std::isalpha(static_cast<unsigned char>(formula[j + 1]))) ++j;
+                continue;
+            }
+            // A group opens the run's own text only after an abbreviation's
+            // first sign (`{+}); otherwise it is a command's argument.
+            if (x == '{' && depth == 0 && (j == i || active.count(formula[j - 1]) == 0)) break;
+            if (x == '{') ++depth;
+            else if (x == '}' && --depth < 0) break;
+            else if (depth == 0 && (x == ' ' || x == '\t' || x == '\n' || x == '&' || x == '$')) break;
+        }
+        std::string run = formula.substr(i, j - i);
+        i = j;
+        if (depth > 0 || std::none_of(run.begin(), run.end(), [&](char x) { return active.count(x) != 0; })) {
+            out += run;
+            continue;
+        }
+        engine_->abbreviationsOnly = true;
+        const std::optional<std::string> text = engine_->Run(Tokenize("$" + run + "$", false), kStepLimit);
+        engine_->abbreviationsOnly = false;
+        const std::string got = text ? Trimmed(*text) : std::string();
+        if (got.size() < 2 || got.front() != '$' || got.back() != '$' || internal(got)) {
+            out += run;
+            continue;
+        }
+        std::string expanded = got.substr(1, got.size() - 2);
+        while (!expanded.empty() && expanded.back() == ' ') expanded.pop_back();
+        changed = changed || expanded != run;
+        // A control word written last keeps its blank from what follows.
+        out += expanded;
+        if (!expanded.empty() && std::isalpha(static_cast<unsigned char>(expanded.back())) && i < formula.size() &&
+            std::isalpha(static_cast<unsigned char>(formula[i])))
+            out += ' ';
+    }
+    if (!changed) return false;
+    formula = std::move(out);
+    return true;
 }
 
 std::optional<std::string> ClassCodeEvaluator::Evaluate(std::string_view call)

@@ -76,6 +76,14 @@ public:
     // An environment's \begin keeps its definitions for its \end. A blank
     // the call sets last (a label's box filled out) ends the answer.
     std::optional<std::string> EvaluateCall(std::string_view text, std::size_t& length);
+    // Whether the files make a character stand for an active meaning in
+    // formulas (\mathcode "8000: an abbreviation's first sign).
+    bool MakesMathActive() const;
+    // Replaces in a formula's TeX (without its "$") each such character and
+    // what its meaning reads after it by what it stands for, the rest as
+    // written; false (the formula unchanged) when it holds none or the
+    // evaluator gives no answer.
+    bool ExpandMathActive(std::string& formula);
     // The last token the last call read at its top level (where a call
     // that gave no answer stopped, for a report).
     std::string LastCommand() const;

@@ -2350,7 +2350,7 @@ int StringifiedNameEnd(const ConstructStep& step)
 // An assignment of a length register ("\\parindent 0pt", "\\tabcolsep2pt",
 // "\\advance\\parskip by 1pt", a register a class or package allocates), of
 // an integer parameter ("\\hangafter=1") or a skip by a length ("\\vskip
-// 2mm", "\\kern-1pt") in text: the length goes
+// 2mm", "\\kern-1pt") or a box moved by one ("\\lower.5ex") in text: the length goes
 // with the command, kept as written; left behind, it printed as words
 // ("0pt") in every export. A formula keeps its own reading. One past the
 // length (and the blank TeX takes after it), or -1.
@@ -2382,7 +2382,10 @@ int AssignedLengthEnd(ConstructStep& step)
         std::size_t targetEnd = target + 1;
         while (targetEnd < text.size() && IsLetter(text[targetEnd])) ++targetEnd;
         if (!isLength(text.substr(target, targetEnd - target))) return -1;
-    } else if (!number && !filtercore::TakesLengthAfter(name) && !isLength(name)) {
+    } else if (!number && !filtercore::TakesLengthAfter(name) && !isLength(name) && name != "\\raise" && name != "\\lower" &&
+               name != "\\moveleft" && name != "\\moveright") {
+        // A box moved by a length (a logo's lowered letter: "\lower.5ex\hbox{M}")
+        // takes it too.
         return -1;
     }
     return static_cast<int>(end);

@@ -1242,6 +1242,7 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     reset_ = true;
     read_ = false;
     evaluator_.reset();
+    setsMathCodes_.reset();
     files_.clear();
     headings_.clear();
     printsAtCall_.clear();
@@ -1505,6 +1506,16 @@ ClassCodeEvaluator& DocumentCode::Evaluator()
         evaluator_ = EvaluatorOfDocument(classLine_, head_, files, requiredCode);
     }
     return *evaluator_;
+}
+
+bool DocumentCode::ExpandMathActive(std::string& formula)
+{
+    if (!setsMathCodes_) {
+        Read();
+        setsMathCodes_ = std::any_of(files_.begin(), files_.end(),
+                                     [](const auto& file) { return file && file->Text().find("\\mathcode") != std::string_view::npos; });
+    }
+    return *setsMathCodes_ && Evaluator().MakesMathActive() && Evaluator().ExpandMathActive(formula);
 }
 
 void DocumentCode::Read()

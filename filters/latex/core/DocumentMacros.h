@@ -254,6 +254,11 @@ public:
     // it is asked for, kept until the next Reset: the calls an export hands
     // it in the document's order step its counters.
     ClassCodeEvaluator& Evaluator();
+    // A formula's abbreviations written with a character a package makes
+    // active in formulas (ClassCodeEvaluator::ExpandMathActive) replaced by
+    // what they stand for; false, the formula unchanged, when no file sets
+    // a character's mathematical code (the evaluator is not made for it).
+    bool ExpandMathActive(std::string& formula);
 
 private:
     void Read();
@@ -285,6 +290,7 @@ private:
     std::map<std::string, bool, std::less<>> lets_;  // LetElsewhere's answers
     std::future<GatheredCode> pending_;
     std::unique_ptr<ClassCodeEvaluator> evaluator_;
+    std::optional<bool> setsMathCodes_;  // whether a file holds \mathcode
 };
 
 // Which bytes of TeX text lie in a formula ($...$, $$...$$, \(...\),

@@ -252,6 +252,137 @@ TEST(ClassCodeEvaluator, KernelCommandsAndTheDocumentsEnd)
     EXPECT_EQ(evaluator.EndDocument().value_or("?"), "NOTE: one. NOTE: two.");
 }
 
+// Key=value lists as keyval and xkeyval read them: a key's default, a
+// family's preset keys under those the list gives, a command key's macro,
+// a boolean key's conditional, a choice key's value and number.
+TEST(ClassCodeEvaluator, KeyValueListsSetWhatTheirKeysDefine)
+{
+    const Case cases[] = {
+        {"xkeyval's command, boolean and choice keys with presets",
+         R"(\define@cmdkey[QZ]{sheet}{title}{}
+\define@boolkey[QZ]{sheet}{intro}[true]{}
+\define@choicekey*[QZ]{sheet}{lang}[\val\nr]{french,english}{\ifcase\nr\def\hint{Cochez}\or\def\hint{Tick one}\fi}
+\presetkeys[QZ]{sheet}{title=Quiz, intro=false, lang=french}{}
+\newcommand\sheet[1][]{\setkeys[QZ]{sheet}{#1}\cmdQZ@sheet@title:\ifQZ@sheet@intro\ \hint\fi})",
+         "",
+         {{"\\sheet", "Quiz:"},
+          {"\\sheet[intro, lang=English]", "Quiz: Tick one"},
+          {"\\sheet[ title = {Test, part 2} ,intro=true]", "Test, part 2: Cochez"},
+          {"\\sheet[intro=maybe]", "Quiz: Cochez"}}},
+        {"keyval's keys, a default and a value given",
+         R"(\define@key{box}{name}[Box]{\def\boxname{#1}}\define@key{box}{count}{\def\boxcount{#1}}
+\def\boxname{none}\def\boxcount{0}
+\def\show#1{\setkeys{box}{#1}\boxname/\boxcount})",
+         "",
+         {{"\\show{name}", "Box/0"}, {"\\show{count=3,name=Crate}", "Crate/3"}, {"\\show{size=9}", "Crate/3"}}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+// An alignment an environment's code opens prints its cells one after
+// another; a longtable prints its first head where it begins, not the head
+// of the pages after it, and its last foot (its foot when it has none) at
+// its end.
+TEST(ClassCodeEvaluator, AlignmentsPrintTheirCellsAndALongtablesHeadOnce)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\newcounter{q}
+\newenvironment{qa}[1][]{\begin{longtable}[l]{|p{5cm}|p{5cm}|}\hline \textbf{Questions} & \textbf{Answers}\\ \hline \endfirsthead
+\hline Questions & Answers\\ \endhead \multicolumn{2}{r}{\emph{Continued}}\\ \endfoot #1\endlastfoot}{\end{longtable}}
+\newcommand\qq[2]{\stepcounter{q}\arabic{q}. #1 & #2\\ \cline{2-2}}
+\newenvironment{pairs}{\begin{longtable}{ll}\multicolumn{2}{c}{Pairs}\\ \endhead Done\endfoot}{\end{longtable}}
+\newenvironment{flat}{\begin{tabular*}{\textwidth}{ll} Left & Right}{\end{tabular*}})",
+                      "");
+    const struct {
+        const char* text;
+        const char* printed;  // "?" for no answer
+    } calls[] = {
+        {"\\begin{qa}", "\\textbf{Questions} \\textbf{Answers} "},
+        {"\\qq{Why}{Because}", "1. Why Because "},
+        {"\\end{qa}", ""},
+        {"\\begin{qa}[The end]", "\\textbf{Questions} \\textbf{Answers} "},
+        {"\\end{qa}", "The end "},
+        {"\\begin{pairs}", "Pairs "},
+        {"\\end{pairs}", "Done "},
+        {"\\begin{flat}", "Left Right"},
+        {"\\end{flat}", ""},
+        {"\\qq{Outside}{a table}", "?"},
+    };
+    for (const auto& c : calls) {
+        std::size_t length = 0;
+        const std::optional<std::string> got = evaluator.EvaluateCall(c.text, length);
+        if (std::string(c.printed) == "?") {
+            EXPECT_FALSE(got) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(got) << c.text;
+        EXPECT_EQ(*got, c.printed) << c.text;
+    }
+}
+
+// A brace (or \egroup) that would close an environment's group is an
+// error that gives no answer; the environment's group stays for its end.
+TEST(ClassCodeEvaluator, AGroupEndsOnlyWhereItsKindOfStartIs)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\newenvironment{note}{\def\where{inside}}{[\where]}\def\close{\egroup}\def\where{outside})", "");
+    std::size_t length = 0;
+    EXPECT_EQ(evaluator.EvaluateCall("\\begin{note}", length).value_or("?"), "");
+    EXPECT_FALSE(evaluator.EvaluateCall("\\close", length));
+    EXPECT_EQ(evaluator.EvaluateCall("\\end{note}", length).value_or("?"), "[inside]");
+    EXPECT_EQ(evaluator.EvaluateCall("\\where", length).value_or("?"), "outside");
+}
+
+// Abbreviations in formulas: a character a package makes active (in a
+// group) and gives the mathematical code "8000 stands for its active
+// meaning in a formula, looked up here by its text (\meaning) or by the
+// argument it takes; a formula without one, or whose abbreviation the
+// package does not know, stays as written.
+TEST(ClassCodeEvaluator, CharactersActiveInFormulasStandForWhatTheyAbbreviate)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"({\catcode`\:=12 \catcode`\>=12 \gdef\codeof#1{\expandafter\codeof@\meaning#1<-:}\gdef\codeof@#1:->#2<-:{#2}}
+\def\ab@look{\futurelet\ab@next\ab@pick}
+\def\ab@pick#1{\ifx\bgroup\ab@next\def\ab@tmp{`{#1}}\else\def\ab@tmp{`#1}\fi
+  \expandafter\let\expandafter\ab@sym\csname\space\codeof\ab@tmp\endcsname
+  \ifx\ab@sym\relax\@warning{Unknown \codeof\ab@tmp}\else\ab@sym\fi}
+{\catcode`\`=\active \global\let`=\ab@look}
+\mathcode`\`="8000
+\def\newabbrev#1#2{\def\ab@tmp{#1}\expandafter\def\csname\space\codeof\ab@tmp\endcsname{#2}}
+\newabbrev{`a}{\alpha}\newabbrev{`D}{\Delta}\newabbrev{`{+}}{\oplus}
+{\catcode`\!=\active \gdef!#1{\csname bang@#1\endcsname}}
+\mathcode`\!="8000 \mathcode`\!="8000
+\expandafter\def\csname bang@n\endcsname{\neg}
+\mathchardef\semi="603B {\catcode`\;=\active \gdef;{\semi\;}} \mathcode`\;="8000)",
+                      "");
+    EXPECT_TRUE(evaluator.MakesMathActive());
+    const struct {
+        const char* formula;
+        const char* expanded;  // nullptr: unchanged
+    } cases[] = {
+        {"`a+`D", "\\alpha +\\Delta"},
+        {"x `{+} y", "x \\oplus y"},
+        {"\\frac{`a}{2} & `D \\\\", "\\frac{\\alpha}{2} & \\Delta \\\\"},
+        {"$!n p$", "$\\neg p$"},
+        {"a^2 + b", nullptr},
+        {"`z = 1", nullptr},
+        // A symbol the package names by its code has no written form.
+        {"a;b", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string formula = c.formula;
+        const bool changed = evaluator.ExpandMathActive(formula);
+        EXPECT_EQ(changed, c.expanded != nullptr) << c.formula;
+        EXPECT_EQ(formula, c.expanded ? c.expanded : c.formula) << c.formula;
+    }
+
+    ClassCodeEvaluator plain;
+    plain.RunFile(R"({\catcode`\`=\active \gdef`{\alpha}})", "");
+    std::string formula = "`a";
+    EXPECT_FALSE(plain.MakesMathActive());
+    EXPECT_FALSE(plain.ExpandMathActive(formula));
+}
+
 // A call that loops, needs what only typesetting knows, meets a command
 // the code does not define or would print code gives no answer, and
 // never hangs; the calls after it are still answered.

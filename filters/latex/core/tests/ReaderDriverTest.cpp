@@ -650,6 +650,8 @@ TEST_F(ReaderDriverTest, LengthsSetInTheTextStayWithTheirCommand)
         {"\\parskip\\bigskipamount Words.", "\\QTO{parskip}{\\parskip\\bigskipamount }Words."},
         {"A\\kern-1pt B\\hskip 3em C", "A\\QTO{kern}{\\kern-1pt }B\\QTO{hskip}{\\hskip 3em }C"},
         {"\\vskip 2mm Words.", "\\QTO{vskip}{\\vskip 2mm }Words."},
+        {"A\\lower.5ex\\hbox{M}S and \\raise 2pt\\hbox{up}.",
+         "A\\QTO{lower}{\\lower.5ex}\\QTO{hbox}{\\hbox{M}}S and \\QTO{raise}{\\raise 2pt}\\QTO{hbox}{\\hbox{up}}."},
         {"\\hskip\\parindent wide.", "\\QTO{hskip}{\\hskip\\parindent }wide."},
         {"\\gap 3pt \\mydim=4pt \\itemgap 1ex plus 1fil Words.",
          "\\QTO{gap}{\\gap 3pt }\\QTO{mydim}{\\mydim=4pt }\\QTO{itemgap}{\\itemgap 1ex plus 1fil }Words."},
