@@ -248,6 +248,11 @@ public:
     // it is asked for, kept until the next Reset: the calls an export hands
     // it in the document's order step its counters.
     ClassCodeEvaluator& Evaluator();
+    // Whether the paragraph (an export's token text) is one of the front
+    // matter the editor keeps as paragraphs. The one of the date gives its
+    // text to the evaluator's \date: a class's code may print \@date
+    // without any \maketitle (a header its \AtBeginDocument code sets).
+    bool NoteFrontMatter(std::string_view paragraph);
 
 private:
     void Read();

@@ -124,6 +124,30 @@ TEST(ClassCodeEvaluator, LooksAheadAsLaTeXDoes)
     for (const Case& c : cases) Check(c);
 }
 
+// The tests of LaTeX's \ifthenelse, and \uppercase of a stored title.
+TEST(ClassCodeEvaluator, IfThenElseAndUppercase)
+{
+    const Case cases[] = {
+        {"equal expands both sides",
+         R"(\def\@topic{}\def\a{x}\def\b{\a}
+\def\show{\ifthenelse{\equal{\@topic}{}}{none}{some}/\ifthenelse{\equal{\a}{\b}}{same}{other}})",
+         "",
+         {{"\\show", "none/same"}}},
+        {"numbers, oddness and booleans joined by and, or and not",
+         R"(\newcounter{n}\setcounter{n}{3}\newif\ifdraft\drafttrue
+\def\show{\ifthenelse{\value{n}>2 \and \not\isodd{\value{n}}}{A}{B}\ifthenelse{\boolean{draft} \or 1=0}{C}{D}%
+\ifthenelse{\not\(\value{n}=3 \or 1=0\) \and 1=1}{E}{F}\ifthenelse{\isundefined{\nothing}}{G}{H}})",
+         "",
+         {{"\\show", "BCFG"}}},
+        {"a test it cannot read gives no answer", R"(\def\show{\ifthenelse{\undefinedtest{x}}{A}{B}})", "", {{"\\show", "?"}}},
+        {"uppercase changes the letters as written, not what a macro prints",
+         R"(\def\name{Orbits}\def\show{\uppercase{Sheet \name}, \uppercase{a}\lowercase{B}})",
+         "",
+         {{"\\show", "SHEET Orbits, Ab"}}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 TEST(ClassCodeEvaluator, OptionsAndHooks)
 {
     ClassCodeEvaluator evaluator;
