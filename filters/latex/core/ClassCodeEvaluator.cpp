@@ -2456,14 +2456,24 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
             Print(" ");
             return EndGroup(true);
         }
+        // LaTeX makes an environment of any command: \begin{boldmath} runs
+        // the declaration in a group, \begin{emph} the font command (its
+        // argument the text after it); \end of one with no \end... code
+        // only closes the group.
+        const Meaning& command = Lookup(environment);
+        const bool declaration = command.kind == Meaning::kPrimitive && (command.name == "silent" || command.name == "font");
         if (name == "begin") {
-            if (Lookup(environment).kind != Meaning::kMacro) return Fail();
+            if (command.kind != Meaning::kMacro && !declaration) return Fail();
             BeginGroup(true);
             // The environment's name, as LaTeX's \begin keeps it for its code.
             auto current = std::make_shared<Macro>();
             for (const char c : environment) current->body.push_back(Tok::Char(c, CatOf(c, false)));
             Assign("@currenvir", Meaning{Meaning::kMacro, current, {}, {}, 0}, false);
             Back(Tok::Cs(environment));
+            return true;
+        }
+        if (declaration && Lookup("end" + environment).kind == Meaning::kUndefined) {
+            Push(Toks{Tok::Cs("endgroup")});
             return true;
         }
         if (Lookup("end" + environment).kind != Meaning::kMacro) return Fail();

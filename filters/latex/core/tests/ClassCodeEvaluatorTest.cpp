@@ -124,8 +124,9 @@ TEST(ClassCodeEvaluator, LooksAheadAsLaTeXDoes)
     for (const Case& c : cases) Check(c);
 }
 
-// The tests of LaTeX's \ifthenelse, and \uppercase of a stored title.
-TEST(ClassCodeEvaluator, IfThenElseAndUppercase)
+// The tests of LaTeX's \ifthenelse, \uppercase of a stored title, and a
+// declaration or font command used as an environment.
+TEST(ClassCodeEvaluator, IfThenElseUppercaseAndCommandsAsEnvironments)
 {
     const Case cases[] = {
         {"equal expands both sides",
@@ -144,6 +145,10 @@ TEST(ClassCodeEvaluator, IfThenElseAndUppercase)
          R"(\def\name{Orbits}\def\show{\uppercase{Sheet \name}, \uppercase{a}\lowercase{B}})",
          "",
          {{"\\show", "SHEET Orbits, Ab"}}},
+        {"a declaration and a font command as environments",
+         R"(\newenvironment{answer}{\begin{boldmath}\begin{emph}{}}{\end{emph}\end{boldmath}$\to$ Answer})",
+         "",
+         {{"\\begin{answer}x\\end{answer}", "\\emph{}x$\\to $ Answer"}, {"\\begin{unknowncommand}x\\end{unknowncommand}", "?"}}},
     };
     for (const Case& c : cases) Check(c);
 }
