@@ -537,6 +537,7 @@ constexpr std::string_view kPrelude =
 \def\endgraf{\par}\def\@par{\par}\def\obeyspaces{}\def\enskip{ }\def\quad{ }\def\qquad{ }\def\enspace{ }\def\thinspace{ }\def\hrulefill{ }\def\dotfill{ }
 \def\hss{ }\def\hfil{ }\def\hfill{ }\def\,{ }\def\;{ }\def\:{ }\def\!{}\def\ { }\def\newline{ }
 \def\LaTeX{LaTeX}\def\TeX{TeX}\def\lq{`}\def\rq{'}
+\long\def\g@addto@macro#1#2{\begingroup\toks@\expandafter{#1#2}\xdef#1{\the\toks@}\endgroup}
 \def\title#1{\gdef\@title{#1}}\def\author#1{\gdef\@author{#1}}\def\date#1{\gdef\@date{#1}}\def\@date{\today}
 \newif\if@tempswa\newif\if@eqnsw\newif\if@minipage\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw
 \newcount\@tempcnta\newcount\@tempcntb\newcount\count@\newcount\c@page\c@page=1

@@ -240,9 +240,11 @@ TEST(ClassCodeEvaluator, KernelCommandsAndTheDocumentsEnd)
 \newtoks\@notes \@notes={}
 \def\note#1{\textbf{#1}\global\@notes=\expandafter{\the\@notes\t{#1}}}
 \AtEndDocument{{\def\t##1{NOTE: ##1. }\the\@notes}}
-\newcommand\head{{\large\scshape Title}})",
+\newcommand\head{{\large\scshape Title}}
+\def\greeting{Hello}\g@addto@macro\greeting{ world}\newcommand\marks{}\g@addto@macro{\marks}{A}\g@addto@macro{\marks}{B})",
                       "");
     EXPECT_EQ(evaluator.Evaluate("\\head").value_or("?"), "Title");
+    EXPECT_EQ(evaluator.Evaluate("\\greeting\\ \\marks").value_or("?"), "Hello world AB");
     EXPECT_EQ(evaluator.Evaluate("\\note{one}").value_or("?"), "\\textbf{one}");
     EXPECT_EQ(evaluator.Evaluate("\\note{two}").value_or("?"), "\\textbf{two}");
     EXPECT_EQ(evaluator.EndDocument().value_or("?"), "NOTE: one. NOTE: two.");
