@@ -1197,8 +1197,9 @@ void PutParagraph(const char* text)
             // only while the paragraph is added.
             std::string full(text);
             // What the class's and packages' \AtBeginDocument code prints
-            // (an exam's header line) leads the first paragraph.
-            if (!RtfTables().documentBegun && RtfTables().documentCode.IsReset()) {
+            // (an exam's header line) leads the first paragraph after the
+            // front matter (whose date it may print).
+            if (!RtfTables().documentBegun && RtfTables().documentCode.IsReset() && !RtfTables().documentCode.NoteFrontMatter(full)) {
                 RtfTables().documentBegun = true;
                 const auto header = RtfTables().documentCode.Evaluator().BeginDocument();
                 const std::size_t open = full.find('>');

@@ -381,10 +381,12 @@ int HtmlWriterClose(int* resultFlags)
     std::string body;
     // What the class's and packages' \AtBeginDocument code prints (an
     // exam's header line) comes before the document's first paragraph.
-    if (w.documentCode.IsReset())
+    if (w.documentCode.IsReset()) {
+        for (const std::string& paragraph : w.paragraphs) w.documentCode.NoteFrontMatter(paragraph);
         if (const auto header = w.documentCode.Evaluator().BeginDocument();
             header && !header->empty() && header->find_first_of("\\$") == std::string::npos)
             body += "<p>" + EscapeHtml(*header) + "</p>\r\n";
+    }
     ConvertFormulasAhead(w.paragraphs);
     for (std::size_t i = 0; i < w.paragraphs.size(); ++i) {
         w.translation.theoremNumber = i < w.theoremNumbers.size() ? w.theoremNumbers[i] : std::string();

@@ -113,6 +113,11 @@ std::string TexFormulaPictures::SnippetDocument(const std::string& formula, bool
     // Only the formula's box makes a page, cut to its size.
     doc += "\\makeatletter\\@ifpackageloaded{preview}{}{\\usepackage[active,tightpage]{preview}}\\makeatother\n";
     doc += "\\setlength\\PreviewBorder{" + std::to_string(static_cast<int>(kBorderPt)) + "pt}\n";
+    // The editor numbers a display with \tag, which LaTeX itself lacks
+    // (amsmath gives it): without amsmath the number is set after the
+    // formula.
+    doc += "\\makeatletter\\providecommand\\tag{\\@ifstar\\lw@tagas\\lw@tag}\\def\\lw@tag#1{\\qquad\\hbox{(#1)}}"
+           "\\def\\lw@tagas#1{\\qquad\\hbox{#1}}\\makeatother\n";
     doc += "\\newsavebox\\lwFormulaBox\n\\begin{document}\n";
     for (const std::string& definition : definitions_) doc += definition + "\n";
     doc += "\\typeout{" + std::string(kStartMark) + "}\n";

@@ -455,9 +455,6 @@ constexpr std::pair<std::string_view, int> kGobbling[] = {
     {"pagenumbering", 1},
     {"numberwithin", 2},
     {"theoremstyle", 1},
-    {"date", 1},
-    {"title", 1},
-    {"author", 1},
     {"vadjust", 1},
     {"cline", 1},
 };
@@ -581,6 +578,8 @@ constexpr std::string_view kPrelude =
 \def\endgraf{\par}\def\@par{\par}\def\obeyspaces{}\def\enskip{ }\def\quad{ }\def\qquad{ }\def\enspace{ }\def\thinspace{ }\def\hrulefill{ }\def\dotfill{ }
 \def\hss{ }\def\hfil{ }\def\hfill{ }\def\,{ }\def\;{ }\def\:{ }\def\!{}\def\ { }\def\newline{ }
 \def\LaTeX{LaTeX}\def\TeX{TeX}\def\lq{`}\def\rq{'}\chardef\active=13 \let\bgroup={\let\egroup=}\def\ldots{...}\def\dots{...}\def\textellipsis{...}
+\long\def\g@addto@macro#1#2{\begingroup\toks@\expandafter{#1#2}\xdef#1{\the\toks@}\endgroup}
+\def\title#1{\gdef\@title{#1}}\def\author#1{\gdef\@author{#1}}\def\date#1{\gdef\@date{#1}}\def\@date{\today}
 \newif\if@tempswa\newif\if@eqnsw\newif\if@minipage\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw
 \newcount\@tempcnta\newcount\@tempcntb\newcount\count@\newcount\c@page\c@page=1
 \newcount\m@ne\m@ne=-1\chardef\@ne=1\chardef\tw@=2\chardef\thr@@=3\chardef\sixt@@n=16\chardef\@cclv=255\chardef\@cclvi=256
@@ -771,6 +770,8 @@ private:
     bool ReadNewEnvironment(bool renew);
     bool ExpandFully(const Toks& in, Toks& out);
     bool Condition(const std::string& name, bool& truth);
+    bool IfThenTest(const Toks& test, std::size_t& at, bool& truth, int depth);
+    bool IfThenAtom(const Toks& test, std::size_t& at, bool& truth);
     bool ConditionToken(const Tok& t, int& code, int& cat);
     bool SkipBranch(bool orAllowed, int ors, bool& atElse);
     bool CounterName(std::string& name);
@@ -983,6 +984,8 @@ ClassCodeEvaluator::Engine::Engine()
     for (const std::string_view name : kPrinting) meanings_[std::string(name)] = Meaning{Meaning::kPrimitive, nullptr, "printing", {}, 0};
     for (const auto& [name, open] : kFontPrinting) meanings_[std::string(name)] = Meaning{Meaning::kPrimitive, nullptr, "font", {}, 0};
     for (const std::string_view name : kDimens) meanings_[std::string(name)] = Meaning{Meaning::kDimen, nullptr, std::string(name), {}, 0};
+    // Its name must not begin with "if": it is no conditional of TeX's.
+    meanings_["ifthenelse"] = Meaning{Meaning::kPrimitive, nullptr, "then-else", {}, 0};
     meanings_["z@"] = Meaning{Meaning::kConstant, nullptr, "z@", {}, 0};
     // Outside a display TeX's \displaywidth is zero (a display sets it in its own group).
     meanings_["displaywidth"] = Meaning{Meaning::kDimen, nullptr, "displaywidth", {}, 0};
@@ -1640,6 +1643,142 @@ bool ClassCodeEvaluator::Engine::Condition(const std::string& name, bool& truth)
     } else {
         return Fail();  // \ifdim and what else needs TeX's typesetting
     }
+    return true;
+}
+
+namespace {
+
+bool IsConnective(const Tok& t)
+{
+    return t.kind == Tok::kCs && (t.name == "or" || t.name == "OR" || t.name == "and" || t.name == "AND" || t.name == ")");
+}
+
+void SkipSpaces(const Toks& list, std::size_t& at)
+{
+    while (at < list.size() && list[at].kind == Tok::kChar && list[at].cat == kSpace) ++at;
+}
+
+// One argument of a test of \ifthenelse: a braced group's tokens, or one token.
+bool TestArgument(const Toks& list, std::size_t& at, Toks& arg)
+{
+    SkipSpaces(list, at);
+    if (at >= list.size()) return false;
+    if (!(list[at].kind == Tok::kChar && list[at].cat == kBegin)) {
+        arg.push_back(list[at++]);
+        return true;
+    }
+    int depth = 0;
+    for (++at; at < list.size(); ++at) {
+        const Tok& t = list[at];
+        if (t.kind == Tok::kChar && t.cat == kBegin) ++depth;
+        if (t.kind == Tok::kChar && t.cat == kEnd && depth-- == 0) {
+            ++at;
+            return true;
+        }
+        arg.push_back(t);
+    }
+    return false;
+}
+
+}  // namespace
+
+// The test of \ifthenelse (of LaTeX's ifthen package): tests joined by
+// \and and \or (\and binding closer), \not before one, \( \) around
+// some; each test is \equal (both sides expanded in full), \boolean,
+// \isodd, \lengthtest, \isundefined or a comparison of numbers.
+bool ClassCodeEvaluator::Engine::IfThenTest(const Toks& test, std::size_t& at, bool& truth, int depth)
+{
+    if (depth > 20) return false;
+    truth = false;
+    bool term = true;  // the \and chain read so far
+    for (;;) {
+        SkipSpaces(test, at);
+        bool negate = false;
+        while (at < test.size() && (test[at].IsCs("not") || test[at].IsCs("NOT"))) {
+            negate = !negate;
+            ++at;
+            SkipSpaces(test, at);
+        }
+        bool one = false;
+        if (at < test.size() && test[at].IsCs("(")) {
+            ++at;
+            if (!IfThenTest(test, at, one, depth + 1)) return false;
+            SkipSpaces(test, at);
+            if (at >= test.size() || !test[at].IsCs(")")) return false;
+            ++at;
+        } else if (!IfThenAtom(test, at, one)) {
+            return false;
+        }
+        term = term && (one != negate);
+        SkipSpaces(test, at);
+        if (at < test.size() && (test[at].IsCs("and") || test[at].IsCs("AND"))) {
+            ++at;
+            continue;
+        }
+        truth = truth || term;
+        if (at < test.size() && (test[at].IsCs("or") || test[at].IsCs("OR"))) {
+            ++at;
+            term = true;
+            continue;
+        }
+        return true;
+    }
+}
+
+bool ClassCodeEvaluator::Engine::IfThenAtom(const Toks& test, std::size_t& at, bool& truth)
+{
+    SkipSpaces(test, at);
+    if (at >= test.size()) return false;
+    const Tok head = test[at];
+    Toks a, b;
+    if (head.IsCs("equal")) {
+        ++at;
+        Toks ea, eb;
+        if (!TestArgument(test, at, a) || !TestArgument(test, at, b)) return false;
+        if (!ExpandFully(a, ea) || !ExpandFully(b, eb)) return false;
+        truth = TextOf(ea) == TextOf(eb);
+        return true;
+    }
+    if (head.IsCs("isundefined")) {
+        ++at;
+        if (!TestArgument(test, at, a) || a.size() != 1) return false;
+        truth = MeaningOf(a[0]).kind == Meaning::kUndefined;
+        return true;
+    }
+    // The others are TeX's own conditionals, run on the test's tokens.
+    Toks conditional;
+    if (head.IsCs("boolean") || head.IsCs("isodd") || head.IsCs("lengthtest")) {
+        ++at;
+        if (!TestArgument(test, at, a)) return false;
+        if (head.IsCs("boolean")) {
+            conditional.push_back(Tok::Cs("if" + TextOf(a)));
+            if (!IsConditional(Lookup("if" + TextOf(a)))) return false;
+        } else {
+            conditional.push_back(Tok::Cs(head.IsCs("isodd") ? "ifodd" : "ifdim"));
+            conditional.insert(conditional.end(), a.begin(), a.end());
+            conditional.push_back(Tok::Cs("relax"));
+        }
+    } else {
+        conditional.push_back(Tok::Cs("ifnum"));
+        int depth = 0;
+        for (; at < test.size() && !(depth == 0 && IsConnective(test[at])); ++at) {
+            const Tok& t = test[at];
+            if (t.kind == Tok::kChar && t.cat == kBegin) ++depth;
+            if (t.kind == Tok::kChar && t.cat == kEnd) --depth;
+            conditional.push_back(t);
+        }
+        conditional.push_back(Tok::Cs("relax"));
+    }
+    conditional.push_back(Tok::Cs("thenelse@true"));
+    conditional.push_back(Tok::Cs("else"));
+    conditional.push_back(Tok::Cs("thenelse@false"));
+    conditional.push_back(Tok::Cs("fi"));
+    Toks out;
+    if (!ExpandFully(conditional, out)) return false;
+    // \relax after a number ends it and stays in the text TeX reads.
+    std::erase_if(out, [](const Tok& t) { return t.IsCs("relax") || (t.kind == Tok::kChar && t.cat == kSpace); });
+    if (out.size() != 1 || out[0].kind != Tok::kCs) return false;
+    truth = out[0].name == "thenelse@true";
     return true;
 }
 
@@ -2586,14 +2725,24 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
             Print(" ");
             return EndGroup(true);
         }
+        // LaTeX makes an environment of any command: \begin{boldmath} runs
+        // the declaration in a group, \begin{emph} the font command (its
+        // argument the text after it); \end of one with no \end... code
+        // only closes the group.
+        const Meaning& command = Lookup(environment);
+        const bool declaration = command.kind == Meaning::kPrimitive && (command.name == "silent" || command.name == "font");
         if (name == "begin") {
-            if (Lookup(environment).kind != Meaning::kMacro) return Fail();
+            if (command.kind != Meaning::kMacro && !declaration) return Fail();
             BeginGroup(true);
             // The environment's name, as LaTeX's \begin keeps it for its code.
             auto current = std::make_shared<Macro>();
             for (const char c : environment) current->body.push_back(Tok::Char(c, CatOf(c, false)));
             Assign("@currenvir", Meaning{Meaning::kMacro, current, {}, {}, 0}, false);
             Back(Tok::Cs(environment));
+            return true;
+        }
+        if (declaration && Lookup("end" + environment).kind == Meaning::kUndefined) {
+            Push(Toks{Tok::Cs("endgroup")});
             return true;
         }
         if (Lookup("end" + environment).kind != Meaning::kMacro) return Fail();
@@ -2697,6 +2846,33 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         bool given = false;
         if (!ReadOptional(arg, given)) return false;
         Print(" ");
+        return true;
+    }
+    if (name == "then-else") {
+        Toks test, yes, no;
+        if (!ReadArgument(test) || !ReadArgument(yes) || !ReadArgument(no)) return false;
+        std::size_t at = 0;
+        bool truth = false;
+        if (!IfThenTest(test, at, truth, 0)) return Fail();
+        while (at < test.size() && test[at].kind == Tok::kChar && test[at].cat == kSpace) ++at;
+        if (at != test.size()) return Fail();
+        Push(truth ? yes : no);
+        return true;
+    }
+    if (name == "uppercase" || name == "lowercase") {
+        // TeX changes the letters of the balanced text as it stands, before
+        // any of it is expanded: a macro's name keeps its case, and so does
+        // what the macro prints. (Text reached by expansion first, as after
+        // \expandafter, is not followed.)
+        SkipBlanks();
+        if (const Tok* p = Peek(); !p || !(p->kind == Tok::kChar && p->cat == kBegin)) return Fail();
+        Toks arg;
+        if (!ReadArgument(arg)) return false;
+        for (Tok& t : arg)
+            if (t.kind == Tok::kChar && std::isalpha(static_cast<unsigned char>(t.ch)))
+                t.ch = static_cast<char>(name == "uppercase" ? std::toupper(static_cast<unsigned char>(t.ch))
+                                                             : std::tolower(static_cast<unsigned char>(t.ch)));
+        Push(arg);
         return true;
     }
     if (name == "pagebreak" || name == "nopagebreak" || name == "linebreak" || name == "nolinebreak") {

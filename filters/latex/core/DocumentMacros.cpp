@@ -18,6 +18,7 @@
 #include "AsciiText.h"
 #include "AuthorTex.h"
 #include "DocumentKeys.h"
+#include "FrontMatter.h"
 #include "MacroReader.h"
 #include "ShortEquations.h"
 #include "TexFileAnswers.h"
@@ -1516,6 +1517,24 @@ bool DocumentCode::ExpandMathActive(std::string& formula)
                                      [](const auto& file) { return file && file->Text().find("\\mathcode") != std::string_view::npos; });
     }
     return *setsMathCodes_ && Evaluator().MakesMathActive() && Evaluator().ExpandMathActive(formula);
+}
+
+bool DocumentCode::NoteFrontMatter(std::string_view paragraph)
+{
+    const std::size_t open = paragraph.find('>');
+    if (open == std::string_view::npos) return false;
+    const std::string_view header = paragraph.substr(0, open);
+    constexpr std::string_view kMark = "et=\"f_";
+    const std::size_t at = header.find(kMark);
+    if (at == std::string_view::npos) return false;
+    const std::size_t from = at + kMark.size();
+    const std::size_t end = header.find('"', from);
+    if (end == std::string_view::npos || header.substr(from, end - from) != std::to_string(FrontMatterCode::kDate - 100)) return true;
+    std::string_view text = paragraph.substr(open + 1);
+    // A date that holds the editor's markup is not TeX the evaluator reads.
+    if (text.find('<') != std::string_view::npos) return true;
+    Evaluator().Evaluate("\\date{" + std::string(text) + "}");
+    return true;
 }
 
 void DocumentCode::Read()

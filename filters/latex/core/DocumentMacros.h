@@ -259,6 +259,11 @@ public:
     // what they stand for; false, the formula unchanged, when no file sets
     // a character's mathematical code (the evaluator is not made for it).
     bool ExpandMathActive(std::string& formula);
+    // Whether the paragraph (an export's token text) is one of the front
+    // matter the editor keeps as paragraphs. The one of the date gives its
+    // text to the evaluator's \date: a class's code may print \@date
+    // without any \maketitle (a header its \AtBeginDocument code sets).
+    bool NoteFrontMatter(std::string_view paragraph);
 
 private:
     void Read();

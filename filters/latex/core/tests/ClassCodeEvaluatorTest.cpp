@@ -124,6 +124,35 @@ TEST(ClassCodeEvaluator, LooksAheadAsLaTeXDoes)
     for (const Case& c : cases) Check(c);
 }
 
+// The tests of LaTeX's \ifthenelse, \uppercase of a stored title, and a
+// declaration or font command used as an environment.
+TEST(ClassCodeEvaluator, IfThenElseUppercaseAndCommandsAsEnvironments)
+{
+    const Case cases[] = {
+        {"equal expands both sides",
+         R"(\def\@topic{}\def\a{x}\def\b{\a}
+\def\show{\ifthenelse{\equal{\@topic}{}}{none}{some}/\ifthenelse{\equal{\a}{\b}}{same}{other}})",
+         "",
+         {{"\\show", "none/same"}}},
+        {"numbers, oddness and booleans joined by and, or and not",
+         R"(\newcounter{n}\setcounter{n}{3}\newif\ifdraft\drafttrue
+\def\show{\ifthenelse{\value{n}>2 \and \not\isodd{\value{n}}}{A}{B}\ifthenelse{\boolean{draft} \or 1=0}{C}{D}%
+\ifthenelse{\not\(\value{n}=3 \or 1=0\) \and 1=1}{E}{F}\ifthenelse{\isundefined{\nothing}}{G}{H}})",
+         "",
+         {{"\\show", "BCFG"}}},
+        {"a test it cannot read gives no answer", R"(\def\show{\ifthenelse{\undefinedtest{x}}{A}{B}})", "", {{"\\show", "?"}}},
+        {"uppercase changes the letters as written, not what a macro prints",
+         R"(\def\name{Orbits}\def\show{\uppercase{Sheet \name}, \uppercase{a}\lowercase{B}})",
+         "",
+         {{"\\show", "SHEET Orbits, Ab"}}},
+        {"a declaration and a font command as environments",
+         R"(\newenvironment{answer}{\begin{boldmath}\begin{emph}{}}{\end{emph}\end{boldmath}$\to$ Answer})",
+         "",
+         {{"\\begin{answer}x\\end{answer}", "\\emph{}x$\\to $ Answer"}, {"\\begin{unknowncommand}x\\end{unknowncommand}", "?"}}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 TEST(ClassCodeEvaluator, OptionsAndHooks)
 {
     ClassCodeEvaluator evaluator;
@@ -244,9 +273,11 @@ TEST(ClassCodeEvaluator, KernelCommandsAndTheDocumentsEnd)
 \newtoks\@notes \@notes={}
 \def\note#1{\textbf{#1}\global\@notes=\expandafter{\the\@notes\t{#1}}}
 \AtEndDocument{{\def\t##1{NOTE: ##1. }\the\@notes}}
-\newcommand\head{{\large\scshape Title}})",
+\newcommand\head{{\large\scshape Title}}
+\def\greeting{Hello}\g@addto@macro\greeting{ world}\newcommand\marks{}\g@addto@macro{\marks}{A}\g@addto@macro{\marks}{B})",
                       "");
     EXPECT_EQ(evaluator.Evaluate("\\head").value_or("?"), "Title");
+    EXPECT_EQ(evaluator.Evaluate("\\greeting\\ \\marks").value_or("?"), "Hello world AB");
     EXPECT_EQ(evaluator.Evaluate("\\note{one}").value_or("?"), "\\textbf{one}");
     EXPECT_EQ(evaluator.Evaluate("\\note{two}").value_or("?"), "\\textbf{two}");
     EXPECT_EQ(evaluator.EndDocument().value_or("?"), "NOTE: one. NOTE: two.");

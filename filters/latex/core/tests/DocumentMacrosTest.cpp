@@ -861,3 +861,32 @@ TEST(DocumentCode, PackagesAPackageLoadsAreReadBeforeIt)
     EXPECT_EQ(text, "\\Leaf{Oak} \\Twig{Ash}");
     std::filesystem::remove_all(folder);
 }
+
+// The editor keeps \date as a front-matter paragraph, not in the head: the
+// writers hand it over, so a class's header prints the document's date.
+TEST(DocumentCode, TheDateOfTheFrontMatterIsTheClasssDate)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "dated-class";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "dated.cls") << "\\LoadClass{article}\n\\AtBeginDocument{Sheet of \\@date}\n";
+    const struct {
+        const char* paragraph;
+        bool frontMatter;
+        const char* header;  // "" when the class's own \today stands
+    } cases[] = {
+        {"<p type=\"texpara\" tag=\"Body Text\" et=\"f_7\" >March 3, 2025", true, "Sheet of March 3, 2025"},
+        {"<p type=\"texpara\" tag=\"Body Text\" et=\"f_0\" >A Title", true, ""},
+        {"<p type=\"texpara\" tag=\"Body Text\" >March 3, 2025", false, ""},
+        // The editor's markup in the date is no TeX for the class's code.
+        {"<p type=\"texpara\" tag=\"Body Text\" et=\"f_7\" >March <b>3</b>", true, ""},
+    };
+    for (const auto& c : cases) {
+        filtercore::DocumentCode code;
+        code.Reset("", "\\documentclass{dated}", folder.string());
+        EXPECT_EQ(code.NoteFrontMatter(c.paragraph), c.frontMatter) << c.paragraph;
+        const std::string header = code.Evaluator().BeginDocument().value_or("?");
+        if (*c.header != '\0') EXPECT_EQ(header, c.header) << c.paragraph;
+        else EXPECT_TRUE(header.rfind("Sheet of ", 0) == 0 && header.find("March") == std::string::npos) << c.paragraph << ": " << header;
+    }
+    std::filesystem::remove_all(folder);
+}
