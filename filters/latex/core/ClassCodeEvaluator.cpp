@@ -538,7 +538,9 @@ constexpr std::string_view kPrelude =
 \def\@tempa{}\def\@tempb{}\def\@currentlabel{}\def\@nnil{\@nil}\def\@currenvir{document}
 \def\endgraf{\par}\def\@par{\par}\def\obeyspaces{}\def\enskip{ }\def\quad{ }\def\qquad{ }\def\enspace{ }\def\thinspace{ }\def\hrulefill{ }\def\dotfill{ }
 \def\hss{ }\def\hfil{ }\def\hfill{ }\def\,{ }\def\;{ }\def\:{ }\def\!{}\def\ { }\def\newline{ }
-\def\LaTeX{LaTeX}\def\TeX{TeX}\def\lq{`}\def\rq{'}
+\def\LaTeX{LaTeX}\def\TeX{TeX}\def\lq{`}\def\rq{'}\let\bgroup={\let\egroup=}
+\let\newrobustcmd\newcommand\let\renewrobustcmd\renewcommand\let\providerobustcmd\providecommand
+\def\href#1#2{#2}\def\url#1{#1}\def\nolinkurl#1{#1}\def\hyper@normalise#1{#1}\newenvironment{multicols}[1]{}{}
 \newif\if@tempswa\newif\if@eqnsw\newif\if@minipage\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw
 \newcount\@tempcnta\newcount\@tempcntb\newcount\count@\newcount\c@page\c@page=1
 \newcount\m@ne\m@ne=-1\chardef\@ne=1\chardef\tw@=2\chardef\thr@@=3\chardef\sixt@@n=16\chardef\@cclv=255\chardef\@cclvi=256
@@ -561,6 +563,7 @@ public:
 
     void RunFile(std::string_view code, std::string_view options, bool atLetter);
     void ReadAllocations(std::string_view code, bool atLetter);
+    void ReadDefinitions(std::string_view code);
     // The macros the class and package files define, as they stand once
     // the files are read (the document's head may define others).
     void MarkFilesRead();
@@ -773,6 +776,8 @@ ClassCodeEvaluator::Engine::Engine()
                                         "kernel@ifnextchar",
                                         "@ifstar",
                                         "@ifundefined",
+                                        "define@key",
+                                        "setkeys",
                                         "@ifpackageloaded",
                                         "@ifclassloaded",
                                         "IfFileExists",
@@ -885,6 +890,9 @@ ClassCodeEvaluator::Engine::Engine()
     for (const std::string_view name : kPrinting) meanings_[std::string(name)] = Meaning{Meaning::kPrimitive, nullptr, "printing", {}, 0};
     for (const auto& [name, open] : kFontPrinting) meanings_[std::string(name)] = Meaning{Meaning::kPrimitive, nullptr, "font", {}, 0};
     for (const std::string_view name : kDimens) meanings_[std::string(name)] = Meaning{Meaning::kDimen, nullptr, std::string(name), {}, 0};
+    // etoolbox's tests take arguments: they are no TeX conditionals (no \fi).
+    meanings_["ifundef"] = Meaning{Meaning::kPrimitive, nullptr, "undefined-test", {}, 0};
+    meanings_["ifblank"] = Meaning{Meaning::kPrimitive, nullptr, "blank-test", {}, 0};
     meanings_["z@"] = Meaning{Meaning::kConstant, nullptr, "z@", {}, 0};
     // Outside a display TeX's \displaywidth is zero (a display sets it in its own group).
     meanings_["displaywidth"] = Meaning{Meaning::kDimen, nullptr, "displaywidth", {}, 0};
@@ -2203,6 +2211,102 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         }
         return true;
     }
+    // keyval's keys: \define@key{family}{key}[default]{code} makes the
+    // key's code a macro of one argument; \setkeys{family}{key=value,...}
+    // runs each key's code with its value (braces around a value taken
+    // off, a key given alone takes its default). A key the family does
+    // not define is passed over, as TeX goes on after keyval's error.
+    if (name == "define@key") {
+        std::string family, key;
+        if (!ReadName(family) || !ReadName(key)) return false;
+        Toks fallback, code;
+        bool given = false;
+        if (!ReadOptional(fallback, given) || !ReadArgument(code)) return false;
+        auto m = std::make_shared<Macro>();
+        Tok p;
+        p.kind = Tok::kParam;
+        p.param = 1;
+        m->params.push_back(p);
+        m->count = 1;
+        m->body = WithParameters(code);
+        const std::string macro = "KV@" + family + "@" + key;
+        Assign(macro, Meaning{Meaning::kMacro, m, {}, {}, 0}, globalNext_);
+        if (given) {
+            auto d = std::make_shared<Macro>();
+            d->body.push_back(Tok::Cs(macro));
+            d->body.push_back(Tok::Char('{', kBegin));
+            d->body.insert(d->body.end(), fallback.begin(), fallback.end());
+            d->body.push_back(Tok::Char('}', kEnd));
+            Assign(macro + "@default", Meaning{Meaning::kMacro, d, {}, {}, 0}, globalNext_);
+        }
+        globalNext_ = false;
+        return true;
+    }
+    if (name == "setkeys") {
+        std::string family;
+        Toks list;
+        if (!ReadName(family) || !ReadArgument(list)) return false;
+        const auto blank = [](const Tok& x) { return x.kind == Tok::kChar && x.cat == kSpace; };
+        const auto trim = [&](Toks& part) {
+            while (!part.empty() && blank(part.front())) part.erase(part.begin());
+            while (!part.empty() && blank(part.back())) part.pop_back();
+        };
+        Toks calls;
+        std::vector<Toks> items(1);
+        int depth = 0;
+        for (const Tok& x : list) {
+            if (x.kind == Tok::kChar && x.cat == kBegin) ++depth;
+            if (x.kind == Tok::kChar && x.cat == kEnd) --depth;
+            if (depth == 0 && x.IsChar(',')) items.emplace_back();
+            else items.back().push_back(x);
+        }
+        for (Toks& item : items) {
+            trim(item);
+            if (item.empty()) continue;
+            Toks key, value;
+            bool hasValue = false;
+            depth = 0;
+            for (const Tok& x : item) {
+                if (x.kind == Tok::kChar && x.cat == kBegin) ++depth;
+                if (x.kind == Tok::kChar && x.cat == kEnd) --depth;
+                if (!hasValue && depth == 0 && x.IsChar('=')) hasValue = true;
+                else (hasValue ? value : key).push_back(x);
+            }
+            trim(key);
+            trim(value);
+            StripWholeGroup(value);
+            const std::string macro = "KV@" + family + "@" + TextOf(key);
+            if (!hasValue) {
+                if (Lookup(macro + "@default").kind != Meaning::kMacro) continue;
+                calls.push_back(Tok::Cs(macro + "@default"));
+                continue;
+            }
+            if (Lookup(macro).kind != Meaning::kMacro) continue;
+            calls.push_back(Tok::Cs(macro));
+            calls.push_back(Tok::Char('{', kBegin));
+            calls.insert(calls.end(), value.begin(), value.end());
+            calls.push_back(Tok::Char('}', kEnd));
+        }
+        Push(calls);
+        return true;
+    }
+    // etoolbox's tests: \ifundef\cs{true}{false} (undefined or \relax),
+    // \ifblank{text}{true}{false} (nothing but blanks, not expanded).
+    if (name == "undefined-test" || name == "blank-test") {
+        Toks what, yes, no;
+        Tok cs;
+        if (name == "undefined-test" ? !ReadCsToken(cs) : !ReadArgument(what)) return false;
+        if (!ReadArgument(yes) || !ReadArgument(no)) return false;
+        bool truth = false;
+        if (name == "undefined-test") {
+            const Meaning& m = MeaningOf(cs);
+            truth = m.kind == Meaning::kUndefined || (m.kind == Meaning::kPrimitive && m.name == "relax");
+        } else {
+            truth = std::all_of(what.begin(), what.end(), [](const Tok& x) { return x.kind == Tok::kChar && x.cat == kSpace; });
+        }
+        Push(truth ? yes : no);
+        return true;
+    }
     if (name == "@ifundefined" || name == "@ifpackageloaded" || name == "@ifclassloaded" || name == "IfFileExists") {
         std::string what;
         Toks yes, no;
@@ -2461,6 +2565,19 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         Push(wrapped);
         return true;
     }
+    // What \write sends to a file (LaTeX's .aux) prints nothing on the
+    // page; what it sets there takes effect in TeX's next run only.
+    if (name == "write") {
+        Tok stream;
+        if (!NextExpanded(stream)) return Fail();
+        if (stream.kind != Tok::kCs) {
+            Back(stream);
+            long n = 0;
+            if (!ReadInt(n)) return false;
+        }
+        Toks text;
+        return ReadArgument(text);
+    }
     if (name == "@" || name == "@ignoretrue" || name == "ignorespacesafterend") return true;
     if (!lenient_) return Fail();
     // A file's code: what the evaluator does not know is passed over.
@@ -2556,6 +2673,74 @@ void ClassCodeEvaluator::Engine::ReadAllocations(std::string_view code, bool atL
     lenient_ = false;
 }
 
+void ClassCodeEvaluator::Engine::ReadDefinitions(std::string_view code)
+{
+    // Each definition that starts a line, read on its own: the file's other
+    // code (its set-up, its options) is not run.
+    static constexpr std::string_view kDefiners[] = {"\\newcommand", "\\providecommand", "\\DeclareRobustCommand", "\\newrobustcmd",
+                                                     "\\providerobustcmd"};
+    lenient_ = true;
+    for (std::size_t line = 0; line < code.size();) {
+        std::size_t next = code.find('\n', line);
+        next = next == std::string_view::npos ? code.size() : next + 1;
+        std::size_t at = line;
+        while (at < next && (code[at] == ' ' || code[at] == '\t')) ++at;
+        line = next;
+        std::string_view definer;
+        for (const std::string_view d : kDefiners)
+            if (code.compare(at, d.size(), d) == 0 && (at + d.size() >= code.size() || CatOf(code[at + d.size()], true) != kLetter))
+                definer = d;
+        if (definer.empty()) continue;
+        // The command's name, its parameter count and default, then its body.
+        std::size_t i = at + definer.size();
+        if (i < code.size() && code[i] == '*') ++i;
+        std::string name;
+        const bool braced = i < code.size() && code[i] == '{';
+        std::size_t j = i + (braced ? 1 : 0);
+        if (j >= code.size() || code[j] != '\\') continue;
+        std::size_t k = j + 1;
+        while (k < code.size() && CatOf(code[k], true) == kLetter) ++k;
+        name = std::string(code.substr(j + 1, k - j - 1));
+        if (name.empty() || Lookup(name).kind != Meaning::kUndefined) continue;
+        if (braced) {
+            if (k >= code.size() || code[k] != '}') continue;
+            ++k;
+        }
+        while (k < code.size() && code[k] == '[') {
+            const std::size_t close = code.find(']', k);
+            if (close == std::string_view::npos) break;
+            k = close + 1;
+        }
+        while (k < code.size() && (code[k] == ' ' || code[k] == '\n' || code[k] == '%')) {
+            if (code[k] == '%') {
+                const std::size_t end = code.find('\n', k);
+                k = end == std::string_view::npos ? code.size() : end;
+            }
+            ++k;
+        }
+        if (k >= code.size() || code[k] != '{') continue;
+        int depth = 0;
+        std::size_t end = k;
+        for (; end < code.size(); ++end) {
+            const char c = code[end];
+            if (c == '\\') {
+                ++end;
+            } else if (c == '%') {
+                const std::size_t eol = code.find('\n', end);
+                end = eol == std::string_view::npos ? code.size() - 1 : eol;
+            } else if (c == '{') {
+                ++depth;
+            } else if (c == '}' && --depth == 0) {
+                break;
+            }
+        }
+        if (end >= code.size()) continue;
+        Run(Tokenize(code.substr(at, end + 1 - at), true), ClassCodeEvaluator::kFileStepLimit);
+        line = std::max(line, std::min(code.size(), end + 1));
+    }
+    lenient_ = false;
+}
+
 ClassCodeEvaluator::ClassCodeEvaluator() : engine_(std::make_unique<Engine>()) {}
 
 ClassCodeEvaluator::~ClassCodeEvaluator() = default;
@@ -2569,9 +2754,24 @@ void ClassCodeEvaluator::RunFile(std::string_view code, std::string_view options
 
 void ClassCodeEvaluator::ReadAllocations(std::string_view code) { engine_->ReadAllocations(code, true); }
 
+void ClassCodeEvaluator::ReadDefinitions(std::string_view code) { engine_->ReadDefinitions(code); }
+
 void ClassCodeEvaluator::MarkFilesRead() { engine_->MarkFilesRead(); }
 
 namespace {
+
+bool InAddress(std::string_view text, std::size_t at)
+{
+    const auto word = [](char x) {
+        return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z') || (x >= '0' && x <= '9') || x == '.' || x == '-' || x == '_';
+    };
+    if (at == 0 || !word(text[at - 1])) return false;
+    std::size_t end = at + 1;
+    while (end < text.size() && word(text[end])) ++end;
+    const std::string_view host = text.substr(at + 1, end - at - 1);
+    const std::size_t dot = host.rfind('.');
+    return dot != std::string_view::npos && dot > 0 && dot + 2 < host.size() + 1 && host.size() - dot > 2;
+}
 
 // An answer holds text, formulas and the font commands it writes itself:
 // any other backslash, or a parameter sign, is code that must not print.
@@ -2585,7 +2785,9 @@ bool PrintsOnlyText(const std::string& text)
             continue;
         }
         if (math) continue;
-        if (c == '@') return false;
+        // An "@" of a name's (an internal command's text) is code; one
+        // between a name and a domain (name@host.org) is an address's.
+        if (c == '@' && !InAddress(text, i)) return false;
         if (c != '\\') continue;
         if (i + 1 < text.size() && std::string_view("%&#_").find(text[i + 1]) != std::string_view::npos) {
             ++i;
@@ -2808,6 +3010,7 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
             options += (options.empty() ? "" : ",") + own->second;
         evaluator->RunFile(code, options);
     }
+    for (const std::string_view code : required) evaluator->ReadDefinitions(code);
     evaluator->MarkFilesRead();
     evaluator->RunFile(head, "", false);
     return evaluator;

@@ -54,6 +54,12 @@ public:
     // package the class or a package loads in turn, whose conditionals
     // their commands test; its other code is not run.
     void ReadAllocations(std::string_view code);
+    // Takes from such a file the commands it defines, each on a line of
+    // its own, with \newcommand and kin (\providecommand,
+    // \DeclareRobustCommand, etoolbox's \newrobustcmd) that the files
+    // run leave undefined: a class's title code that prints a field
+    // through a command of its companion package. Run after the files.
+    void ReadDefinitions(std::string_view code);
     // What the \AtBeginDocument hooks print (empty when nothing), in their
     // order; a hook that does something the evaluator does not know prints
     // nothing. Once.
