@@ -1217,6 +1217,8 @@ void PutParagraph(const char* text)
                                                            ? SetKeptVerbatimAsideInToken(full)
                                                            : std::vector<std::string>();
             filtercore::ExpandShortEquations(full);
+            // A saved box prints where it is used, not where it is saved.
+            if (RtfTables().documentCode.IsReset()) RtfTables().documentCode.PlaceSavedBoxes(full);
             // An equation object links nowhere: numbered cases whose words
             // refer to a number stay text.
             filtercore::KeptDisplaysAsEquations(full, false);

@@ -575,6 +575,21 @@ public:
     // offset in the text where it ended.
     std::optional<std::string> Run(Toks tokens, long limit, std::size_t* read = nullptr, std::size_t textSize = 0);
     const Meaning& Lookup(std::string_view name) const;
+    // A box register given its text as it stands (a number, or the name
+    // of a register allocated).
+    void KeepBox(std::string_view reg, std::string text)
+    {
+        std::string box;
+        if (!reg.empty() && reg[0] >= '0' && reg[0] <= '9') box = "box" + std::string(reg);
+        else if (const Meaning& m = Lookup(reg.substr(reg.empty() || reg[0] != '\\' ? 0 : 1)); m.kind == Meaning::kBox) box = m.name;
+        if (!box.empty()) boxes_[box] = std::move(text);
+    }
+    // A group of the document's text around calls (an alignment's cell).
+    void OpenGroup() { BeginGroup(false); }
+    void CloseGroup()
+    {
+        if (!frames_.empty()) EndGroup(false);
+    }
 
 private:
     // The document's state.
@@ -593,6 +608,10 @@ private:
         std::vector<Saved> saved;
         std::vector<std::pair<std::string, Toks>> savedToks;
         std::optional<std::string> box;  // a \setbox's register: the group's text goes there
+        bool globalBox = false;
+        // The registers a \setbox in this group changed, as they were
+        // before (none: void): TeX gives them back at the group's end.
+        std::vector<std::pair<std::string, std::optional<std::string>>> savedBoxes;
         std::size_t outStart = 0;
         bool semisimple = false;
     };
@@ -613,6 +632,7 @@ private:
     bool vertical_ = true;
     bool globalNext_ = false;
     std::optional<std::string> pendingBox_;
+    bool pendingGlobalBox_ = false;
 
     bool Fail()
     {
@@ -977,6 +997,7 @@ void ClassCodeEvaluator::Engine::BeginGroup(bool semisimple)
     f.outStart = out_.size();
     if (!semisimple && pendingBox_) {
         f.box = std::move(pendingBox_);
+        f.globalBox = std::exchange(pendingGlobalBox_, false);
         pendingBox_.reset();
     }
     frames_.push_back(std::move(f));
@@ -993,7 +1014,17 @@ bool ClassCodeEvaluator::Engine::EndGroup(bool semisimple)
         if (it->isCount) counts_[it->name] = it->count;
         else meanings_[it->name] = it->meaning;
     }
+    for (auto it = f.savedBoxes.rbegin(); it != f.savedBoxes.rend(); ++it) {
+        if (it->second) boxes_[it->first] = *it->second;
+        else boxes_.erase(it->first);
+    }
     if (f.box) {
+        if (f.globalBox) {
+            for (Frame& outer : frames_) std::erase_if(outer.savedBoxes, [&](const auto& saved) { return saved.first == *f.box; });
+        } else if (!frames_.empty()) {
+            const auto old = boxes_.find(*f.box);
+            frames_.back().savedBoxes.emplace_back(*f.box, old == boxes_.end() ? std::nullopt : std::optional<std::string>(old->second));
+        }
         boxes_[*f.box] = out_.substr(std::min(f.outStart, out_.size()));
         out_.resize(std::min(f.outStart, out_.size()));
     }
@@ -2469,6 +2500,7 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         Tok kind;
         if (!NextExpanded(kind) || !(kind.IsCs("hbox") || kind.IsCs("vbox") || kind.IsCs("vtop"))) return Fail();
         pendingBox_ = box;
+        pendingGlobalBox_ = std::exchange(globalNext_, false);
         Back(kind);
         return true;
     }
@@ -2596,6 +2628,7 @@ std::optional<std::string> ClassCodeEvaluator::Engine::Run(Toks tokens, long lim
     conditions_.clear();
     globalNext_ = false;
     pendingBox_.reset();
+    pendingGlobalBox_ = false;
     const std::size_t depth = frames_.size();
     Tok t;
     while (!input_.empty()) {
@@ -2670,6 +2703,22 @@ void ClassCodeEvaluator::Engine::ReadAllocations(std::string_view code, bool atL
         if (name.size() > 2 && name.compare(0, 2, "if") == 0 && Lookup(name).kind == Meaning::kUndefined)
             Run(Tokenize("\\newif\\" + name, true), ClassCodeEvaluator::kFileStepLimit);
     }
+    // Its registers too: a length or box its commands set (a tree's node
+    // margin) is then one the evaluator knows.
+    for (const std::string_view allocator : {"\\newdimen", "\\newskip", "\\newlength", "\\newcount", "\\newtoks", "\\newbox"})
+        for (std::size_t at = code.find(allocator); at != std::string_view::npos; at = code.find(allocator, at + 1)) {
+            std::size_t i = at + allocator.size();
+            if (i < code.size() && CatOf(code[i], atLetter) == kLetter) continue;
+            const bool braced = i < code.size() && code[i] == '{';
+            if (braced) ++i;
+            while (i < code.size() && code[i] == ' ') ++i;
+            if (i >= code.size() || code[i] != '\\') continue;
+            std::size_t j = i + 1;
+            while (j < code.size() && CatOf(code[j], atLetter) == kLetter) ++j;
+            const std::string name(code.substr(i + 1, j - i - 1));
+            if (!name.empty() && Lookup(name).kind == Meaning::kUndefined)
+                Run(Tokenize(std::string(allocator) + "\\" + name, true), ClassCodeEvaluator::kFileStepLimit);
+        }
     lenient_ = false;
 }
 
@@ -2677,8 +2726,9 @@ void ClassCodeEvaluator::Engine::ReadDefinitions(std::string_view code)
 {
     // Each definition that starts a line, read on its own: the file's other
     // code (its set-up, its options) is not run.
-    static constexpr std::string_view kDefiners[] = {"\\newcommand", "\\providecommand", "\\DeclareRobustCommand", "\\newrobustcmd",
-                                                     "\\providerobustcmd"};
+    static constexpr std::string_view kDefiners[] = {"\\newcommand",   "\\providecommand",   "\\DeclareRobustCommand",
+                                                     "\\newrobustcmd", "\\providerobustcmd", "\\def",
+                                                     "\\gdef",         "\\long\\def"};
     lenient_ = true;
     for (std::size_t line = 0; line < code.size();) {
         std::size_t next = code.find('\n', line);
@@ -2705,6 +2755,10 @@ void ClassCodeEvaluator::Engine::ReadDefinitions(std::string_view code)
         if (braced) {
             if (k >= code.size() || code[k] != '}') continue;
             ++k;
+        }
+        if (definer.find("def") != std::string_view::npos) {
+            // A parameter text (#1#2, delimiters) runs to the body's brace.
+            while (k < code.size() && code[k] != '{' && code[k] != '\n' && code[k] != '}') ++k;
         }
         while (k < code.size() && code[k] == '[') {
             const std::size_t close = code.find(']', k);
@@ -2760,6 +2814,16 @@ void ClassCodeEvaluator::MarkFilesRead() { engine_->MarkFilesRead(); }
 
 namespace {
 
+constexpr char kKeptOpen = '\x01';
+constexpr char kKeptClose = '\x02';
+
+// The answer as the writer reads it: a kept box's marks taken out.
+std::string WithoutKeptMarks(std::string text)
+{
+    std::erase_if(text, [](char c) { return c == kKeptOpen || c == kKeptClose; });
+    return text;
+}
+
 bool InAddress(std::string_view text, std::size_t at)
 {
     const auto word = [](char x) {
@@ -2780,6 +2844,14 @@ bool PrintsOnlyText(const std::string& text)
     bool math = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        // A box of the document's text kept as written (KeepBox) is the
+        // document's TeX, read by the writer as the rest of its text.
+        if (c == kKeptOpen && !math) {
+            const std::size_t close = text.find(kKeptClose, i);
+            if (close == std::string::npos) return false;
+            i = close;
+            continue;
+        }
         if (c == '$') {
             math = !math;
             continue;
@@ -2871,7 +2943,7 @@ std::optional<std::string> ClassCodeEvaluator::EvaluateCall(std::string_view tex
     // A blank at the end is TeX's (a label's box filled out with \hss) and
     // stays; the text after the call brings its own.
     const bool blankAfter = !printed->empty() && printed->back() == ' ';
-    std::string words = Trimmed(*printed);
+    std::string words = Trimmed(WithoutKeptMarks(*printed));
     if (blankAfter && !words.empty()) words += ' ';
     return words;
 }
@@ -2880,7 +2952,13 @@ std::optional<std::string> ClassCodeEvaluator::Evaluate(std::string_view call)
 {
     std::optional<std::string> text = engine_->Run(Tokenize(call, false), kStepLimit);
     if (!text || !PrintsOnlyText(*text)) return std::nullopt;
-    return Trimmed(*text);
+    return Trimmed(WithoutKeptMarks(*text));
+}
+
+void ClassCodeEvaluator::KeepBox(std::string_view reg, std::string_view tex)
+{
+    if (tex.find(kKeptOpen) != std::string_view::npos || tex.find(kKeptClose) != std::string_view::npos) return;
+    engine_->KeepBox(reg, std::string(1, kKeptOpen) + "{" + std::string(tex) + "}" + kKeptClose);
 }
 
 void ClassCodeEvaluator::Engine::MarkFilesRead()
@@ -2908,6 +2986,10 @@ bool ClassCodeEvaluator::FilesDefine(std::string_view name, bool environment) co
 }
 
 std::string ClassCodeEvaluator::LastCommand() const { return engine_->lastCommand; }
+
+void ClassCodeEvaluator::BeginGroup() { engine_->OpenGroup(); }
+
+void ClassCodeEvaluator::EndGroup() { engine_->CloseGroup(); }
 
 bool ClassCodeEvaluator::DefinesMacro(std::string_view name) const { return engine_->Lookup(name).kind == Meaning::kMacro; }
 
@@ -3002,7 +3084,10 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
     }
     for (const auto& [name, options] : packageOptions) loaded.insert(name);
     evaluator->SetLoaded(loaded);
-    for (const std::string_view code : required) evaluator->ReadAllocations(code);
+    for (const std::string_view code : required) {
+        evaluator->ReadAllocations(code);
+        evaluator->ReadDefinitions(code);
+    }
     for (const std::string_view code : files) {
         const std::string name = ProvidedName(code);
         std::string options = global;
@@ -3010,15 +3095,17 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
             options += (options.empty() ? "" : ",") + own->second;
         evaluator->RunFile(code, options);
     }
-    for (const std::string_view code : required) evaluator->ReadDefinitions(code);
     evaluator->MarkFilesRead();
     evaluator->RunFile(head, "", false);
     return evaluator;
 }
 
 void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
-                     const std::function<bool(std::string_view name, bool environment)>& wanted, bool onlyWords)
+                     const std::function<bool(std::string_view name, bool environment)>& wanted, bool onlyWords, bool cells)
 {
+    // Each cell of an alignment is a group: a box register or definition
+    // a call sets in one is given back at its end.
+    if (cells) evaluator.BeginGroup();
     static const std::set<std::string, std::less<>> kApart = {"equation", "equation*",  "align",    "align*",    "gather",      "gather*",
                                                               "multline", "multline*",  "eqnarray", "eqnarray*", "displaymath", "math",
                                                               "flalign",  "flalign*",   "alignat",  "alignat*",  "verbatim",    "verbatim*",
@@ -3038,11 +3125,21 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
             i = std::min(tex.size(), j + (display ? 2 : 1));
             continue;
         }
+        if (cells && c == '&') {
+            evaluator.EndGroup();
+            evaluator.BeginGroup();
+        }
         if (c != '\\' || i + 1 >= tex.size()) {
             ++i;
             continue;
         }
         const char n = tex[i + 1];
+        if (cells && n == '\\') {
+            evaluator.EndGroup();
+            evaluator.BeginGroup();
+            i += 2;
+            continue;
+        }
         if (n == '(' || n == '[') {
             const std::size_t end = tex.find(n == '(' ? "\\)" : "\\]", i + 2);
             i = end == std::string::npos ? tex.size() : end + 2;
@@ -3090,6 +3187,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         tex.replace(i, length, replacement);
         i += replacement.size();
     }
+    if (cells) evaluator.EndGroup();
 }
 
 }  // namespace filtercore

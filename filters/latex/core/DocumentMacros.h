@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "ClassCodeEvaluator.h"
+#include "SavedBoxes.h"
 
 namespace filtercore {
 
@@ -248,6 +249,9 @@ public:
     // it is asked for, kept until the next Reset: the calls an export hands
     // it in the document's order step its counters.
     ClassCodeEvaluator& Evaluator();
+    // The boxes the document's text saved so far (an export's paragraphs
+    // in order), told to the evaluator as they are saved and used.
+    void PlaceSavedBoxes(std::string& text);
 
 private:
     void Read();
@@ -278,6 +282,7 @@ private:
     std::map<std::string, bool, std::less<>> lets_;  // LetElsewhere's answers
     std::future<GatheredCode> pending_;
     std::unique_ptr<ClassCodeEvaluator> evaluator_;
+    SavedBoxes boxes_;
 };
 
 // Which bytes of TeX text lie in a formula ($...$, $$...$$, \(...\),

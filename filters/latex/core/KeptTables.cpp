@@ -416,8 +416,22 @@ void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular, Doc
         if (end == std::string::npos) continue;
         const std::string_view name = std::string_view(text).substr(at + kKept.size(), nameEnd - at - kKept.size() - 1);
         std::string kept = text.substr(nameEnd + 1, end - nameEnd - 2);
-        if (code != nullptr && code->IsReset()) code->DropUnprintedArguments(kept);
-        const std::optional<std::string> markup = KeptTableMarkup(name, kept, opensTabular);
+        const std::string asKept = kept;
+        if (code != nullptr && code->IsReset()) {
+            // The class's and packages' commands in the cells print what
+            // their code prints (a tree's node given a saved box prints the
+            // box), each cell a group as in TeX.
+            if (opensTabular && opensTabular(name)) {
+                ClassCodeEvaluator& evaluator = code->Evaluator();
+                PrintClassCalls(
+                    kept, evaluator,
+                    [&](std::string_view command, bool environment) { return !environment && evaluator.FilesDefine(command, false); }, true,
+                    true);
+            }
+            code->DropUnprintedArguments(kept);
+        }
+        std::optional<std::string> markup = KeptTableMarkup(name, kept, opensTabular);
+        if (!markup && kept != asKept) markup = KeptTableMarkup(name, asKept, opensTabular);
         if (!markup) continue;
         text.replace(at, end - at, *markup);
         at += markup->size() - 1;
