@@ -3084,10 +3084,7 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
     }
     for (const auto& [name, options] : packageOptions) loaded.insert(name);
     evaluator->SetLoaded(loaded);
-    for (const std::string_view code : required) {
-        evaluator->ReadAllocations(code);
-        evaluator->ReadDefinitions(code);
-    }
+    for (const std::string_view code : required) evaluator->ReadAllocations(code);
     for (const std::string_view code : files) {
         const std::string name = ProvidedName(code);
         std::string options = global;
@@ -3095,6 +3092,7 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
             options += (options.empty() ? "" : ",") + own->second;
         evaluator->RunFile(code, options);
     }
+    for (const std::string_view code : required) evaluator->ReadDefinitions(code);
     evaluator->MarkFilesRead();
     evaluator->RunFile(head, "", false);
     return evaluator;

@@ -57,11 +57,10 @@ public:
     // Takes from such a file the commands it defines where a line starts
     // with the definition (\newcommand and kin, etoolbox's \newrobustcmd,
     // \def, \gdef), each read on its own, the file's other code not run,
-    // and only a command still undefined: a class's title code that prints
-    // a field through a command of its companion package, a tree package's
-    // node through the package it builds on. Read before the files, as TeX
-    // reads a package at the \RequirePackage that loads it: the files'
-    // own definitions come after.
+    // and only those the files run leave undefined: a class's title code
+    // that prints a field through a command of its companion package, a
+    // tree package's node through the package it builds on. Read after
+    // the files: their own definitions stand.
     void ReadDefinitions(std::string_view code);
     // What the \AtBeginDocument hooks print (empty when nothing), in their
     // order; a hook that does something the evaluator does not know prints

@@ -98,11 +98,10 @@ std::string SavedBoxes::Placed(std::string_view text, bool inKept, ClassCodeEval
     // What a use puts in: inside kept TeX the box's own TeX, in the
     // paragraph's text the command kept as the reader keeps it.
     const auto use = [&](const std::string& reg, std::string_view word) {
-        const auto it = boxes_.find(reg);
-        const Box box = it->second;
-        out += inKept ? box.tex : std::string(kKept) + box.command + "}{" + box.tex + "}";
+        Box& box = boxes_.find(reg)->second;
+        if (!box.tex.empty()) out += inKept ? box.tex : std::string(kKept) + box.command + "}{" + box.tex + "}";
         if (evaluator) evaluator->Evaluate("\\" + std::string(word) + (reg[0] == '\\' ? reg : reg + " "));
-        if (Voids(word)) boxes_.erase(reg);
+        if (Voids(word)) box.tex.clear();
     };
     const auto save = [&](const std::string& reg, Box box) {
         if (evaluator && !evaluator->Evaluate("\\setbox" + reg + "=" + box.tex)) evaluator->KeepBox(reg, box.tex);

@@ -30,7 +30,7 @@ public:
 private:
     struct Box {
         std::string command;  // the control word that makes it: "hbox", or a command of the document's
-        std::string tex;  // the TeX that makes it: \hbox{...}
+        std::string tex;  // the TeX that makes it: \hbox{...}; empty: void (\box took it)
     };
     // The text with its saves taken out and its uses put in; inKept: the
     // text is a kept command's own TeX (no \QTO around what is put in).

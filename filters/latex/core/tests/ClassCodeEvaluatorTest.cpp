@@ -257,8 +257,9 @@ TEST(ClassCodeEvaluator, KeysAndDelimitedArgumentsOfATitlePage)
 }
 
 // A class's companion package (loaded by the class, not run) lends the
-// commands it defines with \newcommand and kin that the class leaves
-// undefined; one the class defines stays the class's.
+// commands it defines at a line's start (\newcommand and kin, \def) that
+// the class leaves undefined; one the class defines stays the class's, one
+// defined inside other code is not taken.
 TEST(ClassCodeEvaluator, CommandsOfAPackageTheClassLoads)
 {
     ClassCodeEvaluator evaluator;
@@ -275,7 +276,7 @@ TEST(ClassCodeEvaluator, CommandsOfAPackageTheClassLoads)
     evaluator.MarkFilesRead();
     EXPECT_EQ(evaluator.Evaluate("\\show{tools}").value_or("?"), "tools of class");
     EXPECT_EQ(evaluator.Evaluate("\\later{b}").value_or("?"), "a-b");
-    EXPECT_FALSE(evaluator.Evaluate("\\gone"));
+    EXPECT_EQ(evaluator.Evaluate("\\gone").value_or("?"), "x");
     EXPECT_FALSE(evaluator.Evaluate("\\inner"));
 }
 
