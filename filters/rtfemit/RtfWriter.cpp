@@ -1226,7 +1226,7 @@ void PutParagraph(const char* text)
             // environment of the document's packages that opens a tabular.
             filtercore::KeptTablesAsTables(
                 full, [](std::string_view name) { return RtfTables().documentCode.EnvironmentOpensTabular(name); },
-                &RtfTables().documentCode);
+                &RtfTables().documentCode, &RtfTables().macros);
             // A comment environment TeX skips (its verbatim lines too).
             filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
             // A class's or package's own command or environment the reader

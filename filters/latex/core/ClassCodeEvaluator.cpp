@@ -1006,9 +1006,12 @@ void ClassCodeEvaluator::Engine::BeginGroup(bool semisimple)
 bool ClassCodeEvaluator::Engine::EndGroup(bool semisimple)
 {
     if (frames_.empty()) return lenient_ ? true : Fail();
+    // A group ended by the other kind's end (an environment's \begin group
+    // by a brace) stays open: the call fails and the group is the
+    // environment's still.
+    if (frames_.back().semisimple != semisimple && !lenient_) return Fail();
     Frame f = std::move(frames_.back());
     frames_.pop_back();
-    if (f.semisimple != semisimple && !lenient_) return Fail();
     for (auto it = f.savedToks.rbegin(); it != f.savedToks.rend(); ++it) toks_[it->first] = std::move(it->second);
     for (auto it = f.saved.rbegin(); it != f.saved.rend(); ++it) {
         if (it->isCount) counts_[it->name] = it->count;

@@ -406,7 +406,7 @@ std::optional<std::string> KeptTableMarkup(std::string_view name, std::string_vi
     return std::nullopt;
 }
 
-void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular, DocumentCode* code)
+void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular, DocumentCode* code, const DocumentMacros* macros)
 {
     constexpr std::string_view kKept = "\\QTO{";
     for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
@@ -417,6 +417,10 @@ void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular, Doc
         const std::string_view name = std::string_view(text).substr(at + kKept.size(), nameEnd - at - kKept.size() - 1);
         std::string kept = text.substr(nameEnd + 1, end - nameEnd - 2);
         const std::string asKept = kept;
+        if (macros != nullptr && opensTabular && opensTabular(name)) {
+            std::string expanded = kept;
+            if (macros->Expand(expanded) && !HoldsConditional(expanded)) kept = std::move(expanded);
+        }
         if (code != nullptr && code->IsReset()) {
             // The class's and packages' commands in the cells print what
             // their code prints (a tree's node given a saved box prints the

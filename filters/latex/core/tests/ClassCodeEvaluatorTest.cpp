@@ -280,6 +280,21 @@ TEST(ClassCodeEvaluator, CommandsOfAPackageTheClassLoads)
     EXPECT_FALSE(evaluator.Evaluate("\\inner"));
 }
 
+// A call that ends a group with the other kind's end (a package's \egroup
+// closing a box it opened elsewhere) gives no answer and leaves the
+// environment that is open its group, for its \end.
+TEST(ClassCodeEvaluator, AGroupEndOfTheOtherKindLeavesTheEnvironmentOpen)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\newcounter{q}\newenvironment{question}{\stepcounter{q}Q\arabic{q}.}{ (end of \arabic{q})}
+\newenvironment{data}{}{\egroup})",
+                      "");
+    std::size_t length = 0;
+    EXPECT_EQ(evaluator.EvaluateCall("\\begin{question} Text", length).value_or("?"), "Q1.");
+    EXPECT_FALSE(evaluator.EvaluateCall("\\end{data}", length));
+    EXPECT_EQ(evaluator.EvaluateCall("\\end{question}", length).value_or("?"), "(end of 1)");
+}
+
 // A call that loops, needs what only typesetting knows, meets a command
 // the code does not define or would print code gives no answer, and
 // never hangs; the calls after it are still answered.
