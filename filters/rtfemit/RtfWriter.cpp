@@ -1218,6 +1218,8 @@ void PutParagraph(const char* text)
                                                            ? SetKeptVerbatimAsideInToken(full)
                                                            : std::vector<std::string>();
             filtercore::ExpandShortEquations(full);
+            // A saved box prints where it is used, not where it is saved.
+            if (RtfTables().documentCode.IsReset()) RtfTables().documentCode.PlaceSavedBoxes(full);
             // An equation object links nowhere: numbered cases whose words
             // refer to a number stay text.
             filtercore::KeptDisplaysAsEquations(full, false);
@@ -1225,7 +1227,7 @@ void PutParagraph(const char* text)
             // environment of the document's packages that opens a tabular.
             filtercore::KeptTablesAsTables(
                 full, [](std::string_view name) { return RtfTables().documentCode.EnvironmentOpensTabular(name); },
-                &RtfTables().documentCode);
+                &RtfTables().documentCode, &RtfTables().macros);
             // A comment environment TeX skips (its verbatim lines too).
             filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
             // A class's or package's own command or environment the reader

@@ -295,6 +295,8 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
         text.replace(at, kXspace.size(), kept);
         at += kept.size() - 1;
     }
+    // A saved box prints where it is used, not where it is saved.
+    if (state.documentCode != nullptr) state.documentCode->PlaceSavedBoxes(text);
     // Letters the author wrote as TeX (na\"\i ve, \ae) are the page's characters.
     filtercore::TextAccentsAsCharacters(text);
     // A table the reader kept as written is set as a table (its rules

@@ -580,6 +580,8 @@ constexpr std::string_view kPrelude =
 \def\LaTeX{LaTeX}\def\TeX{TeX}\def\lq{`}\def\rq{'}\chardef\active=13 \let\bgroup={\let\egroup=}\def\ldots{...}\def\dots{...}\def\textellipsis{...}
 \long\def\g@addto@macro#1#2{\begingroup\toks@\expandafter{#1#2}\xdef#1{\the\toks@}\endgroup}
 \def\title#1{\gdef\@title{#1}}\def\author#1{\gdef\@author{#1}}\def\date#1{\gdef\@date{#1}}\def\@date{\today}
+\let\newrobustcmd\newcommand\let\renewrobustcmd\renewcommand\let\providerobustcmd\providecommand
+\def\href#1#2{#2}\def\url#1{#1}\def\nolinkurl#1{#1}\def\hyper@normalise#1{#1}\newenvironment{multicols}[1]{}{}
 \newif\if@tempswa\newif\if@eqnsw\newif\if@minipage\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw
 \newcount\@tempcnta\newcount\@tempcntb\newcount\count@\newcount\c@page\c@page=1
 \newcount\m@ne\m@ne=-1\chardef\@ne=1\chardef\tw@=2\chardef\thr@@=3\chardef\sixt@@n=16\chardef\@cclv=255\chardef\@cclvi=256
@@ -602,6 +604,7 @@ public:
 
     void RunFile(std::string_view code, std::string_view options, bool atLetter);
     void ReadAllocations(std::string_view code, bool atLetter);
+    void ReadDefinitions(std::string_view code);
     // The macros the class and package files define, as they stand once
     // the files are read (the document's head may define others).
     void MarkFilesRead();
@@ -614,6 +617,21 @@ public:
     std::optional<std::string> Run(Toks tokens, long limit, std::size_t* read = nullptr, std::size_t textSize = 0);
     const Meaning& Lookup(std::string_view name) const;
     const std::set<char>& MathActive() const { return mathActive_; }
+    // A box register given its text as it stands (a number, or the name
+    // of a register allocated).
+    void KeepBox(std::string_view reg, std::string text)
+    {
+        std::string box;
+        if (!reg.empty() && reg[0] >= '0' && reg[0] <= '9') box = "box" + std::string(reg);
+        else if (const Meaning& m = Lookup(reg.substr(reg.empty() || reg[0] != '\\' ? 0 : 1)); m.kind == Meaning::kBox) box = m.name;
+        if (!box.empty()) boxes_[box] = std::move(text);
+    }
+    // A group of the document's text around calls (an alignment's cell).
+    void OpenGroup() { BeginGroup(false); }
+    void CloseGroup()
+    {
+        if (!frames_.empty()) EndGroup(false);
+    }
 
 private:
     // The document's state.
@@ -632,6 +650,10 @@ private:
         std::vector<Saved> saved;
         std::vector<std::pair<std::string, Toks>> savedToks;
         std::optional<std::string> box;  // a \setbox's register: the group's text goes there
+        bool globalBox = false;
+        // The registers a \setbox in this group changed, as they were
+        // before (none: void): TeX gives them back at the group's end.
+        std::vector<std::pair<std::string, std::optional<std::string>>> savedBoxes;
         std::size_t outStart = 0;
         bool semisimple = false;
         // An alignment's environment (tabular, longtable...): its cells
@@ -688,6 +710,7 @@ private:
     bool vertical_ = true;
     bool globalNext_ = false;
     std::optional<std::string> pendingBox_;
+    bool pendingGlobalBox_ = false;
 
     bool Fail()
     {
@@ -986,6 +1009,9 @@ ClassCodeEvaluator::Engine::Engine()
     for (const std::string_view name : kDimens) meanings_[std::string(name)] = Meaning{Meaning::kDimen, nullptr, std::string(name), {}, 0};
     // Its name must not begin with "if": it is no conditional of TeX's.
     meanings_["ifthenelse"] = Meaning{Meaning::kPrimitive, nullptr, "then-else", {}, 0};
+    // etoolbox's tests take arguments: they are no TeX conditionals (no \fi).
+    meanings_["ifundef"] = Meaning{Meaning::kPrimitive, nullptr, "undefined-test", {}, 0};
+    meanings_["ifblank"] = Meaning{Meaning::kPrimitive, nullptr, "blank-test", {}, 0};
     meanings_["z@"] = Meaning{Meaning::kConstant, nullptr, "z@", {}, 0};
     // Outside a display TeX's \displaywidth is zero (a display sets it in its own group).
     meanings_["displaywidth"] = Meaning{Meaning::kDimen, nullptr, "displaywidth", {}, 0};
@@ -1073,6 +1099,7 @@ void ClassCodeEvaluator::Engine::BeginGroup(bool semisimple)
     f.outStart = out_.size();
     if (!semisimple && pendingBox_) {
         f.box = std::move(pendingBox_);
+        f.globalBox = std::exchange(pendingGlobalBox_, false);
         pendingBox_.reset();
     }
     frames_.push_back(std::move(f));
@@ -1086,13 +1113,22 @@ bool ClassCodeEvaluator::Engine::EndGroup(bool semisimple)
     if (frames_.back().semisimple != semisimple && !lenient_) return Fail();
     Frame f = std::move(frames_.back());
     frames_.pop_back();
-    if (f.semisimple != semisimple && !lenient_) return Fail();
     for (auto it = f.savedToks.rbegin(); it != f.savedToks.rend(); ++it) toks_[it->first] = std::move(it->second);
     for (auto it = f.saved.rbegin(); it != f.saved.rend(); ++it) {
         if (it->isCount) counts_[it->name] = it->count;
         else meanings_[it->name] = it->meaning;
     }
+    for (auto it = f.savedBoxes.rbegin(); it != f.savedBoxes.rend(); ++it) {
+        if (it->second) boxes_[it->first] = *it->second;
+        else boxes_.erase(it->first);
+    }
     if (f.box) {
+        if (f.globalBox) {
+            for (Frame& outer : frames_) std::erase_if(outer.savedBoxes, [&](const auto& saved) { return saved.first == *f.box; });
+        } else if (!frames_.empty()) {
+            const auto old = boxes_.find(*f.box);
+            frames_.back().savedBoxes.emplace_back(*f.box, old == boxes_.end() ? std::nullopt : std::optional<std::string>(old->second));
+        }
         boxes_[*f.box] = out_.substr(std::min(f.outStart, out_.size()));
         out_.resize(std::min(f.outStart, out_.size()));
     }
@@ -2592,6 +2628,23 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         }
         return true;
     }
+    // etoolbox's tests: \ifundef\cs{true}{false} (undefined or \relax),
+    // \ifblank{text}{true}{false} (nothing but blanks, not expanded).
+    if (name == "undefined-test" || name == "blank-test") {
+        Toks what, yes, no;
+        Tok cs;
+        if (name == "undefined-test" ? !ReadCsToken(cs) : !ReadArgument(what)) return false;
+        if (!ReadArgument(yes) || !ReadArgument(no)) return false;
+        bool truth = false;
+        if (name == "undefined-test") {
+            const Meaning& m = MeaningOf(cs);
+            truth = m.kind == Meaning::kUndefined || (m.kind == Meaning::kPrimitive && m.name == "relax");
+        } else {
+            truth = std::all_of(what.begin(), what.end(), [](const Tok& x) { return x.kind == Tok::kChar && x.cat == kSpace; });
+        }
+        Push(truth ? yes : no);
+        return true;
+    }
     if (name == "@ifundefined" || name == "@ifpackageloaded" || name == "@ifclassloaded" || name == "IfFileExists") {
         std::string what;
         Toks yes, no;
@@ -2783,6 +2836,7 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         Tok kind;
         if (!NextExpanded(kind) || !(kind.IsCs("hbox") || kind.IsCs("vbox") || kind.IsCs("vtop"))) return Fail();
         pendingBox_ = box;
+        pendingGlobalBox_ = std::exchange(globalNext_, false);
         Back(kind);
         return true;
     }
@@ -2905,6 +2959,19 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         wrapped.push_back(Tok::Char('}', kEnd));
         Push(wrapped);
         return true;
+    }
+    // What \write sends to a file (LaTeX's .aux) prints nothing on the
+    // page; what it sets there takes effect in TeX's next run only.
+    if (name == "write") {
+        Tok stream;
+        if (!NextExpanded(stream)) return Fail();
+        if (stream.kind != Tok::kCs) {
+            Back(stream);
+            long n = 0;
+            if (!ReadInt(n)) return false;
+        }
+        Toks text;
+        return ReadArgument(text);
     }
     if (name == "@" || name == "@ignoretrue" || name == "ignorespacesafterend") return true;
     if (!lenient_) return Fail();
@@ -3148,6 +3215,7 @@ std::optional<std::string> ClassCodeEvaluator::Engine::Run(Toks tokens, long lim
     conditions_.clear();
     globalNext_ = false;
     pendingBox_.reset();
+    pendingGlobalBox_ = false;
     const std::size_t depth = frames_.size();
     Tok t;
     while (!input_.empty()) {
@@ -3222,6 +3290,95 @@ void ClassCodeEvaluator::Engine::ReadAllocations(std::string_view code, bool atL
         if (name.size() > 2 && name.compare(0, 2, "if") == 0 && Lookup(name).kind == Meaning::kUndefined)
             Run(Tokenize("\\newif\\" + name, true), ClassCodeEvaluator::kFileStepLimit);
     }
+    // Its registers too: a length or box its commands set (a tree's node
+    // margin) is then one the evaluator knows.
+    for (const std::string_view allocator : {"\\newdimen", "\\newskip", "\\newlength", "\\newcount", "\\newtoks", "\\newbox"})
+        for (std::size_t at = code.find(allocator); at != std::string_view::npos; at = code.find(allocator, at + 1)) {
+            std::size_t i = at + allocator.size();
+            if (i < code.size() && CatOf(code[i], atLetter) == kLetter) continue;
+            const bool braced = i < code.size() && code[i] == '{';
+            if (braced) ++i;
+            while (i < code.size() && code[i] == ' ') ++i;
+            if (i >= code.size() || code[i] != '\\') continue;
+            std::size_t j = i + 1;
+            while (j < code.size() && CatOf(code[j], atLetter) == kLetter) ++j;
+            const std::string name(code.substr(i + 1, j - i - 1));
+            if (!name.empty() && Lookup(name).kind == Meaning::kUndefined)
+                Run(Tokenize(std::string(allocator) + "\\" + name, true), ClassCodeEvaluator::kFileStepLimit);
+        }
+    lenient_ = false;
+}
+
+void ClassCodeEvaluator::Engine::ReadDefinitions(std::string_view code)
+{
+    // Each definition that starts a line, read on its own: the file's other
+    // code (its set-up, its options) is not run.
+    static constexpr std::string_view kDefiners[] = {"\\newcommand",   "\\providecommand",   "\\DeclareRobustCommand",
+                                                     "\\newrobustcmd", "\\providerobustcmd", "\\def",
+                                                     "\\gdef",         "\\long\\def"};
+    lenient_ = true;
+    for (std::size_t line = 0; line < code.size();) {
+        std::size_t next = code.find('\n', line);
+        next = next == std::string_view::npos ? code.size() : next + 1;
+        std::size_t at = line;
+        while (at < next && (code[at] == ' ' || code[at] == '\t')) ++at;
+        line = next;
+        std::string_view definer;
+        for (const std::string_view d : kDefiners)
+            if (code.compare(at, d.size(), d) == 0 && (at + d.size() >= code.size() || CatOf(code[at + d.size()], true) != kLetter))
+                definer = d;
+        if (definer.empty()) continue;
+        // The command's name, its parameter count and default, then its body.
+        std::size_t i = at + definer.size();
+        if (i < code.size() && code[i] == '*') ++i;
+        std::string name;
+        const bool braced = i < code.size() && code[i] == '{';
+        std::size_t j = i + (braced ? 1 : 0);
+        if (j >= code.size() || code[j] != '\\') continue;
+        std::size_t k = j + 1;
+        while (k < code.size() && CatOf(code[k], true) == kLetter) ++k;
+        name = std::string(code.substr(j + 1, k - j - 1));
+        if (name.empty() || Lookup(name).kind != Meaning::kUndefined) continue;
+        if (braced) {
+            if (k >= code.size() || code[k] != '}') continue;
+            ++k;
+        }
+        if (definer.find("def") != std::string_view::npos) {
+            // A parameter text (#1#2, delimiters) runs to the body's brace.
+            while (k < code.size() && code[k] != '{' && code[k] != '\n' && code[k] != '}') ++k;
+        }
+        while (k < code.size() && code[k] == '[') {
+            const std::size_t close = code.find(']', k);
+            if (close == std::string_view::npos) break;
+            k = close + 1;
+        }
+        while (k < code.size() && (code[k] == ' ' || code[k] == '\n' || code[k] == '%')) {
+            if (code[k] == '%') {
+                const std::size_t end = code.find('\n', k);
+                k = end == std::string_view::npos ? code.size() : end;
+            }
+            ++k;
+        }
+        if (k >= code.size() || code[k] != '{') continue;
+        int depth = 0;
+        std::size_t end = k;
+        for (; end < code.size(); ++end) {
+            const char c = code[end];
+            if (c == '\\') {
+                ++end;
+            } else if (c == '%') {
+                const std::size_t eol = code.find('\n', end);
+                end = eol == std::string_view::npos ? code.size() - 1 : eol;
+            } else if (c == '{') {
+                ++depth;
+            } else if (c == '}' && --depth == 0) {
+                break;
+            }
+        }
+        if (end >= code.size()) continue;
+        Run(Tokenize(code.substr(at, end + 1 - at), true), ClassCodeEvaluator::kFileStepLimit);
+        line = std::max(line, std::min(code.size(), end + 1));
+    }
     lenient_ = false;
 }
 
@@ -3238,9 +3395,34 @@ void ClassCodeEvaluator::RunFile(std::string_view code, std::string_view options
 
 void ClassCodeEvaluator::ReadAllocations(std::string_view code) { engine_->ReadAllocations(code, true); }
 
+void ClassCodeEvaluator::ReadDefinitions(std::string_view code) { engine_->ReadDefinitions(code); }
+
 void ClassCodeEvaluator::MarkFilesRead() { engine_->MarkFilesRead(); }
 
 namespace {
+
+constexpr char kKeptOpen = '\x01';
+constexpr char kKeptClose = '\x02';
+
+// The answer as the writer reads it: a kept box's marks taken out.
+std::string WithoutKeptMarks(std::string text)
+{
+    std::erase_if(text, [](char c) { return c == kKeptOpen || c == kKeptClose; });
+    return text;
+}
+
+bool InAddress(std::string_view text, std::size_t at)
+{
+    const auto word = [](char x) {
+        return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z') || (x >= '0' && x <= '9') || x == '.' || x == '-' || x == '_';
+    };
+    if (at == 0 || !word(text[at - 1])) return false;
+    std::size_t end = at + 1;
+    while (end < text.size() && word(text[end])) ++end;
+    const std::string_view host = text.substr(at + 1, end - at - 1);
+    const std::size_t dot = host.rfind('.');
+    return dot != std::string_view::npos && dot > 0 && dot + 2 < host.size() + 1 && host.size() - dot > 2;
+}
 
 // An answer holds text, formulas and the font commands it writes itself:
 // any other backslash, or a parameter sign, is code that must not print.
@@ -3249,12 +3431,22 @@ bool PrintsOnlyText(const std::string& text)
     bool math = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        // A box of the document's text kept as written (KeepBox) is the
+        // document's TeX, read by the writer as the rest of its text.
+        if (c == kKeptOpen && !math) {
+            const std::size_t close = text.find(kKeptClose, i);
+            if (close == std::string::npos) return false;
+            i = close;
+            continue;
+        }
         if (c == '$') {
             math = !math;
             continue;
         }
         if (math) continue;
-        if (c == '@') return false;
+        // An "@" of a name's (an internal command's text) is code; one
+        // between a name and a domain (name@host.org) is an address's.
+        if (c == '@' && !InAddress(text, i)) return false;
         if (c != '\\') continue;
         if (i + 1 < text.size() && std::string_view("%&#_").find(text[i + 1]) != std::string_view::npos) {
             ++i;
@@ -3340,7 +3532,7 @@ std::optional<std::string> ClassCodeEvaluator::EvaluateCall(std::string_view tex
     // A blank at the end is TeX's (a label's box filled out with \hss) and
     // stays; the text after the call brings its own.
     const bool blankAfter = !printed->empty() && printed->back() == ' ';
-    std::string words = Trimmed(*printed);
+    std::string words = Trimmed(WithoutKeptMarks(*printed));
     if (blankAfter && !words.empty()) words += ' ';
     return words;
 }
@@ -3420,7 +3612,13 @@ std::optional<std::string> ClassCodeEvaluator::Evaluate(std::string_view call)
 {
     std::optional<std::string> text = engine_->Run(Tokenize(call, false), kStepLimit);
     if (!text || !PrintsOnlyText(*text)) return std::nullopt;
-    return Trimmed(*text);
+    return Trimmed(WithoutKeptMarks(*text));
+}
+
+void ClassCodeEvaluator::KeepBox(std::string_view reg, std::string_view tex)
+{
+    if (tex.find(kKeptOpen) != std::string_view::npos || tex.find(kKeptClose) != std::string_view::npos) return;
+    engine_->KeepBox(reg, std::string(1, kKeptOpen) + "{" + std::string(tex) + "}" + kKeptClose);
 }
 
 void ClassCodeEvaluator::Engine::MarkFilesRead()
@@ -3448,6 +3646,10 @@ bool ClassCodeEvaluator::FilesDefine(std::string_view name, bool environment) co
 }
 
 std::string ClassCodeEvaluator::LastCommand() const { return engine_->lastCommand; }
+
+void ClassCodeEvaluator::BeginGroup() { engine_->OpenGroup(); }
+
+void ClassCodeEvaluator::EndGroup() { engine_->CloseGroup(); }
 
 bool ClassCodeEvaluator::DefinesMacro(std::string_view name) const { return engine_->Lookup(name).kind == Meaning::kMacro; }
 
@@ -3550,14 +3752,18 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
             options += (options.empty() ? "" : ",") + own->second;
         evaluator->RunFile(code, options);
     }
+    for (const std::string_view code : required) evaluator->ReadDefinitions(code);
     evaluator->MarkFilesRead();
     evaluator->RunFile(head, "", false);
     return evaluator;
 }
 
 void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
-                     const std::function<bool(std::string_view name, bool environment)>& wanted, bool onlyWords)
+                     const std::function<bool(std::string_view name, bool environment)>& wanted, bool onlyWords, bool cells)
 {
+    // Each cell of an alignment is a group: a box register or definition
+    // a call sets in one is given back at its end.
+    if (cells) evaluator.BeginGroup();
     static const std::set<std::string, std::less<>> kApart = {"equation", "equation*",  "align",    "align*",    "gather",      "gather*",
                                                               "multline", "multline*",  "eqnarray", "eqnarray*", "displaymath", "math",
                                                               "flalign",  "flalign*",   "alignat",  "alignat*",  "verbatim",    "verbatim*",
@@ -3577,11 +3783,21 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
             i = std::min(tex.size(), j + (display ? 2 : 1));
             continue;
         }
+        if (cells && c == '&') {
+            evaluator.EndGroup();
+            evaluator.BeginGroup();
+        }
         if (c != '\\' || i + 1 >= tex.size()) {
             ++i;
             continue;
         }
         const char n = tex[i + 1];
+        if (cells && n == '\\') {
+            evaluator.EndGroup();
+            evaluator.BeginGroup();
+            i += 2;
+            continue;
+        }
         if (n == '(' || n == '[') {
             const std::size_t end = tex.find(n == '(' ? "\\)" : "\\]", i + 2);
             i = end == std::string::npos ? tex.size() : end + 2;
@@ -3629,6 +3845,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         tex.replace(i, length, replacement);
         i += replacement.size();
     }
+    if (cells) evaluator.EndGroup();
 }
 
 std::optional<std::pair<std::string, std::string>> PrintedAroundArgument(ClassCodeEvaluator& evaluator, std::string_view name)

@@ -55,6 +55,14 @@ public:
     // package the class or a package loads in turn, whose conditionals
     // their commands test; its other code is not run.
     void ReadAllocations(std::string_view code);
+    // Takes from such a file the commands it defines where a line starts
+    // with the definition (\newcommand and kin, etoolbox's \newrobustcmd,
+    // \def, \gdef), each read on its own, the file's other code not run,
+    // and only those the files run leave undefined: a class's title code
+    // that prints a field through a command of its companion package, a
+    // tree package's node through the package it builds on. Read after
+    // the files: their own definitions stand.
+    void ReadDefinitions(std::string_view code);
     // What the \AtBeginDocument hooks print (empty when nothing), in their
     // order; a hook that does something the evaluator does not know prints
     // nothing. Once.
@@ -87,6 +95,17 @@ public:
     // The last token the last call read at its top level (where a call
     // that gave no answer stopped, for a report).
     std::string LastCommand() const;
+    // Gives a box register ("1", "\\codebox") the document's TeX that
+    // makes it, for a box the evaluator cannot make itself (a command of
+    // the document's body, a table): a call that uses the box prints that
+    // TeX as it stands, in a group, for the writer to read as the rest of
+    // the document's text.
+    void KeepBox(std::string_view reg, std::string_view tex);
+    // A group of the document's own around the calls that follow, and its
+    // end: an alignment's cell (what its calls set locally, a box register
+    // included, is given back at the end).
+    void BeginGroup();
+    void EndGroup();
     // Marks the definitions made so far as the class's and packages' (the
     // document's head is run after it).
     void MarkFilesRead();
@@ -140,8 +159,10 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
 // order; a call it gives no answer for stays as written (with onlyWords,
 // also one that prints no letter: the writer's own reading of it stands).
 // Formulas, verbatim text and comments are passed over.
+// With cells, the text is an alignment's rows: each cell is a group.
 void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
-                     const std::function<bool(std::string_view name, bool environment)>& wanted, bool onlyWords = false);
+                     const std::function<bool(std::string_view name, bool environment)>& wanted, bool onlyWords = false,
+                     bool cells = false);
 
 // What the class's or a package's own meaning of a command with one
 // argument prints at its call around that argument, as the answer's text

@@ -1244,6 +1244,7 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     read_ = false;
     evaluator_.reset();
     setsMathCodes_.reset();
+    boxes_.Clear();
     files_.clear();
     headings_.clear();
     printsAtCall_.clear();
@@ -1499,8 +1500,9 @@ ClassCodeEvaluator& DocumentCode::Evaluator()
         Read();
         // The packages the class and packages load themselves (an exam
         // class's amsmath, whose booleans its commands test) give their
-        // booleans first; running their code would change the meaning of
-        // the class's own commands under the evaluator's narrow reading.
+        // booleans, registers and the definitions that start their lines
+        // first; running their other code would change the meaning of the
+        // class's own commands under the evaluator's narrow reading.
         // The head is the last file; the evaluator reads it as the document's.
         std::vector<std::string_view> files, requiredCode;
         for (std::size_t i = 0; i + 1 < files_.size(); ++i) (loadedByAnother_[i] ? requiredCode : files).push_back(files_[i]->Text());
@@ -2927,6 +2929,12 @@ bool DocumentCode::OnlyTested(std::string_view command)
     const bool answer = tested && !other;
     tested_.emplace(std::string(command), answer);
     return answer;
+}
+
+void DocumentCode::PlaceSavedBoxes(std::string& text)
+{
+    if (text.find("box") == std::string::npos) return;
+    boxes_.Place(text, reset_ ? &Evaluator() : nullptr);
 }
 
 void DocumentCode::DropUnprintedArguments(std::string& tex, std::string_view environment)

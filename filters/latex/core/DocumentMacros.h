@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "ClassCodeEvaluator.h"
+#include "SavedBoxes.h"
 
 namespace filtercore {
 
@@ -264,6 +265,9 @@ public:
     // text to the evaluator's \date: a class's code may print \@date
     // without any \maketitle (a header its \AtBeginDocument code sets).
     bool NoteFrontMatter(std::string_view paragraph);
+    // The boxes the document's text saved so far (an export's paragraphs
+    // in order), told to the evaluator as they are saved and used.
+    void PlaceSavedBoxes(std::string& text);
 
 private:
     void Read();
@@ -296,6 +300,7 @@ private:
     std::future<GatheredCode> pending_;
     std::unique_ptr<ClassCodeEvaluator> evaluator_;
     std::optional<bool> setsMathCodes_;  // whether a file holds \mathcode
+    SavedBoxes boxes_;
 };
 
 // Which bytes of TeX text lie in a formula ($...$, $$...$$, \(...\),

@@ -1,7 +1,10 @@
 #include "KeptTables.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "DocumentMacros.h"
@@ -406,7 +409,51 @@ std::optional<std::string> KeptTableMarkup(std::string_view name, std::string_vi
     return std::nullopt;
 }
 
-void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular, DocumentCode* code)
+namespace {
+
+// Each command of the document's own that ends a row (its expansion is
+// \\ with an optional space: \newcommand{\End}{\\[4ex]}) or names another
+// command (\let\N=\Node) written out, so that the rows of a table are
+// found and the package's commands in its cells known; the others stay.
+void WriteOutRowEnds(std::string& kept, const DocumentMacros& macros)
+{
+    std::map<std::string, std::optional<std::string>, std::less<>> ends;
+    for (std::size_t at = kept.find('\\'); at != std::string::npos; at = kept.find('\\', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < kept.size() && std::isalpha(static_cast<unsigned char>(kept[end]))) ++end;
+        if (end == at + 1) {
+            ++at;
+            continue;
+        }
+        const std::string name = kept.substr(at + 1, end - at - 1);
+        auto known = ends.find(name);
+        if (known == ends.end()) {
+            std::optional<std::string> written;
+            std::string expanded = "\\" + name;
+            if (macros.Defines(name) && macros.Expand(expanded)) {
+                const std::string_view e = asciitext::TrimView(expanded);
+                if (e.size() >= 2 && e.compare(0, 2, "\\\\") == 0 &&
+                    (e.size() == 2 || (e[2] == '[' && e.back() == ']' && e.find_first_of("\\{}", 2) == std::string_view::npos)))
+                    written = std::string(e);
+                // A name for another command (\let\N=\Node): that command.
+                if (e.size() > 1 && e[0] == '\\' &&
+                    std::all_of(e.begin() + 1, e.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }))
+                    written = std::string(e) + (end < kept.size() && std::isalpha(static_cast<unsigned char>(kept[end])) ? " " : "");
+            }
+            known = ends.emplace(name, written).first;
+        }
+        if (known->second) {
+            kept.replace(at, end - at, *known->second);
+            at += known->second->size() - 1;
+        } else {
+            at = end - 1;
+        }
+    }
+}
+
+}  // namespace
+
+void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular, DocumentCode* code, const DocumentMacros* macros)
 {
     constexpr std::string_view kKept = "\\QTO{";
     for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
@@ -416,8 +463,23 @@ void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular, Doc
         if (end == std::string::npos) continue;
         const std::string_view name = std::string_view(text).substr(at + kKept.size(), nameEnd - at - kKept.size() - 1);
         std::string kept = text.substr(nameEnd + 1, end - nameEnd - 2);
-        if (code != nullptr && code->IsReset()) code->DropUnprintedArguments(kept);
-        const std::optional<std::string> markup = KeptTableMarkup(name, kept, opensTabular);
+        const std::string asKept = kept;
+        if (macros != nullptr && opensTabular && opensTabular(name)) WriteOutRowEnds(kept, *macros);
+        if (code != nullptr && code->IsReset()) {
+            // The class's and packages' commands in the cells print what
+            // their code prints (a tree's node given a saved box prints the
+            // box), each cell a group as in TeX.
+            if (opensTabular && opensTabular(name)) {
+                ClassCodeEvaluator& evaluator = code->Evaluator();
+                PrintClassCalls(
+                    kept, evaluator,
+                    [&](std::string_view command, bool environment) { return !environment && evaluator.FilesDefine(command, false); }, true,
+                    true);
+            }
+            code->DropUnprintedArguments(kept);
+        }
+        std::optional<std::string> markup = KeptTableMarkup(name, kept, opensTabular);
+        if (!markup && kept != asKept) markup = KeptTableMarkup(name, asKept, opensTabular);
         if (!markup) continue;
         text.replace(at, end - at, *markup);
         at += markup->size() - 1;

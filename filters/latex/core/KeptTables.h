@@ -35,7 +35,11 @@ class DocumentCode;
 // \QTO{threeparttable}{...}, one that opens a tabular) in a paragraph's
 // token text to its table markup; the others stay as they are. With the
 // document's class and package code, the cells show only the arguments
-// its commands print (a tree's node names are not the nodes' text).
-void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular = {}, DocumentCode* code = nullptr);
+// its commands print (a tree's node names are not the nodes' text). With
+// the document's macros, in an environment that opens a tabular a row
+// ended by the document's own command for \\[4ex] is found as a row.
+class DocumentMacros;
+void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular = {}, DocumentCode* code = nullptr,
+                        const DocumentMacros* macros = nullptr);
 
 }  // namespace filtercore

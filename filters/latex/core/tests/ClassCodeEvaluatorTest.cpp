@@ -310,6 +310,43 @@ TEST(ClassCodeEvaluator, KeyValueListsSetWhatTheirKeysDefine)
     for (const Case& c : cases) Check(c);
 }
 
+// A title page set from keys: keyval's \define@key and \setkeys (values in
+// braces, a key given alone takes its default, an unknown key is passed
+// over), etoolbox's tests, a version string taken apart by delimited
+// parameters, what is written to the .aux printing nothing, a mail address
+// kept while an internal name's "@" is not.
+TEST(ClassCodeEvaluator, KeysAndDelimitedArgumentsOfATitlePage)
+{
+    const Case cases[] = {
+        {"keys stored and printed later",
+         R"(\RequirePackage{keyval}
+\define@key{tp}{title}{\def\tp@title{#1}}
+\define@key{tp}{author}{\def\tp@author{#1}}
+\define@key{tp}{draft}[yes]{\def\tp@draft{#1}}
+\def\tp@draft{no}
+\newcommand\titleinfo[1]{\setkeys{tp}{#1}}
+\newcommand\printtitle{\ifundef\tp@url{}{URL }\tp@title{} by \tp@author{} (draft: \tp@draft)})",
+         "",
+         {{"\\titleinfo{title={A, B and C}, author = Ann Other ,colour=red}", ""},
+          {"\\printtitle", "A, B and C by Ann Other (draft: no)"},
+          {"\\titleinfo{draft}", ""},
+          {"\\printtitle", "A, B and C by Ann Other (draft: yes)"}}},
+        {"a version string taken apart",
+         R"(\newcommand\version{[none]}
+\newcommand*{\versionid}[1]{\ifblank{#1}{}{\vid@i#1}}
+\def\vid@i$Id#1${\ifblank{#1}{}{\vid@ii#1&}}
+\def\vid@ii#1 #2 #3 #4&{\write\@auxout{\gdef\version{#3}}\def\file{#2}}
+\newcommand\shown{\file{} \version})",
+         "",
+         {{"\\versionid{$Id: notes.tex,v 1.4 2020/01/02 ann $}", ""}, {"\\versionid{}", ""}, {"\\shown", "notes.tex,v [none]"}}},
+        {"addresses and internal names",
+         R"(\newcommand\mail[1]{\href{mailto:#1}{#1}}\def\internal{\string\a@b})",
+         "",
+         {{"\\mail{ann.other@example.org}", "ann.other@example.org"}, {"\\mail{a@b}", "?"}, {"\\internal", "?"}}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 // An alignment an environment's code opens prints its cells one after
 // another; a longtable prints its first head where it begins, not the head
 // of the pages after it, and its last foot (its foot when it has none) at
@@ -412,6 +449,45 @@ TEST(ClassCodeEvaluator, CharactersActiveInFormulasStandForWhatTheyAbbreviate)
     std::string formula = "`a";
     EXPECT_FALSE(plain.MakesMathActive());
     EXPECT_FALSE(plain.ExpandMathActive(formula));
+}
+
+// A class's companion package (loaded by the class, not run) lends the
+// commands it defines at a line's start (\newcommand and kin, \def) that
+// the class leaves undefined; one the class defines stays the class's, one
+// defined inside other code is not taken.
+TEST(ClassCodeEvaluator, CommandsOfAPackageTheClassLoads)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.ReadAllocations(R"(\newif\ifcompact)");
+    evaluator.RunFile(R"(\RequirePackage{companion}\newcommand\name{class}\newcommand\show[1]{\pkg{#1} of \name})", "");
+    evaluator.ReadDefinitions(R"(\ProvidesPackage{companion}
+\newcommand*{\pkg}[1]{\mbox{\pkgfont#1}}
+\newrobustcmd*{\pkgfont}{\ttfamily}
+\newcommand\name{package}
+\def\gone{x}
+  \newcommand{\later}[2][a]{#1-#2}
+\pkgsetup{\newcommand\inner{y}}
+)");
+    evaluator.MarkFilesRead();
+    EXPECT_EQ(evaluator.Evaluate("\\show{tools}").value_or("?"), "tools of class");
+    EXPECT_EQ(evaluator.Evaluate("\\later{b}").value_or("?"), "a-b");
+    EXPECT_EQ(evaluator.Evaluate("\\gone").value_or("?"), "x");
+    EXPECT_FALSE(evaluator.Evaluate("\\inner"));
+}
+
+// A call that ends a group with the other kind's end (a package's \egroup
+// closing a box it opened elsewhere) gives no answer and leaves the
+// environment that is open its group, for its \end.
+TEST(ClassCodeEvaluator, AGroupEndOfTheOtherKindLeavesTheEnvironmentOpen)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\newcounter{q}\newenvironment{question}{\stepcounter{q}Q\arabic{q}.}{ (end of \arabic{q})}
+\newenvironment{data}{}{\egroup})",
+                      "");
+    std::size_t length = 0;
+    EXPECT_EQ(evaluator.EvaluateCall("\\begin{question} Text", length).value_or("?"), "Q1.");
+    EXPECT_FALSE(evaluator.EvaluateCall("\\end{data}", length));
+    EXPECT_EQ(evaluator.EvaluateCall("\\end{question}", length).value_or("?"), "(end of 1)");
 }
 
 // A call that loops, needs what only typesetting knows, meets a command
