@@ -683,8 +683,44 @@ void Translator::WriteNote(int number, std::string_view kind, const OutputText& 
     st_.noteFlag = false;
 }
 
+namespace {
+// Verbatim text as typewriter text: what \verb prints, in a form TeX takes
+// inside a command's argument. A character TeX reads as its own (and a
+// blank \verb* shows) is asked of the typewriter font by its code, as
+// \verb does: the font holds the printable ASCII characters where ASCII
+// puts them, a visible blank in place of the blank.
+void WriteVerbatimAsText(writerframe::OutputText& out, std::string_view text, bool starred)
+{
+    constexpr std::string_view kSpecials = "\\{}$&#%_^~";
+    out.WriteControlWord("texttt");
+    out.Write("{");
+    char previous = '\0';
+    for (const char c : text) {
+        if (kSpecials.find(c) != std::string_view::npos || (c == ' ' && starred)) {
+            out.Write("\\char" + std::to_string(static_cast<unsigned char>(c)) + "{}");
+        } else if (c == ' ') {
+            out.Write("\\ ");
+        } else {
+            // No ligature of the typewriter font ("!`", "?`") forms across
+            // characters \verb prints one by one.
+            if ((c == '`' || c == '-' || c == '<' || c == '>' || c == '\'' || c == ',') &&
+                (previous == '!' || previous == '?' || previous == c))
+                out.Write("{}");
+            const char one[1] = {c};
+            out.Write(std::string_view(one, 1));
+        }
+        previous = c;
+    }
+    out.Write("}");
+}
+}  // namespace
+
 void Translator::WriteVerb(std::string_view text, bool starred)
 {
+    if (argumentDepth_ > 0 && indexDepth_ == 0) {
+        WriteVerbatimAsText(*current_, text, starred);
+        return;
+    }
     constexpr std::string_view kDelimiters = "|+!/?=@abcdefghijklmnopqrstuvwxyz";
     // makeindex reads "|", "!", "@" and '"' in an index entry as its own.
     constexpr std::string_view kIndexSpecials = "|!@\"";

@@ -106,6 +106,7 @@ int Translator::Reduce(int production, grammar::Span span, const grammar::Symbol
 void Translator::CommandWithArguments(const grammar::Symbols& rhs, int count)
 {
     const std::string command = Frag(rhs, 0).text;
+    argumentDepth_ = std::max(0, argumentDepth_ - 1);
     if (auto* record = mode_.LeaveCommandMode(*st_.commands, command); EditorMacro(record))
         st_.recordingDepth = std::max(0, st_.recordingDepth - 1);
     const OutputText* args[6] = {};
@@ -371,6 +372,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 142: {
         current_->Write(Tok(rhs, 0));
         if (IsIndexCommand(Tok(rhs, 0))) ++indexDepth_;
+        ++argumentDepth_;
         auto* record = mode_.EnterCommandMode(*st_.commands, Tok(rhs, 0));
         if (EditorMacro(record)) ++st_.recordingDepth;
         break;
@@ -380,6 +382,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         GroupSym(rhs, 1);
         // The marks of the group are not part of the command's name.
         current_->ClearMarks();
+        ++argumentDepth_;
         auto* record = mode_.EnterCommandMode(*st_.commands, current_->text);
         if (EditorMacro(record)) ++st_.recordingDepth;
         break;
@@ -396,6 +399,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 127: CommandWithArguments(rhs, rhs.count - 1); break;
     case 224: {
         const std::string command = Frag(rhs, 1).text;
+        argumentDepth_ = std::max(0, argumentDepth_ - 1);
         if (auto* record = mode_.LeaveCommandMode(*st_.commands, command); EditorMacro(record))
             st_.recordingDepth = std::max(0, st_.recordingDepth - 1);
         const OutputText* args[2] = {&Frag(rhs, 2), &Frag(rhs, 3)};
@@ -404,6 +408,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     }
     case 108: {
         const std::string name = Frag(rhs, 0).text;
+        argumentDepth_ = std::max(0, argumentDepth_ - 1);
         if (auto* record = mode_.LeaveCommandMode(*st_.commands, name); EditorMacro(record))
             st_.recordingDepth = std::max(0, st_.recordingDepth - 1);
         TranslateOperator(name, Frag(rhs, 1), Frag(rhs, 2));

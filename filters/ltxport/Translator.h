@@ -303,6 +303,9 @@ public:
 private:
     // Arguments of \index or \glossary being read (nested count).
     int indexDepth_ = 0;
+    // Arguments of any command being read (nested count): a \verb there
+    // is written as typewriter text, which TeX accepts in an argument.
+    int argumentDepth_ = 0;
     std::string_view Tok(const grammar::Symbols& rhs, int k) const;
     void AppendSym(const grammar::Symbols& rhs, int k);
     void GroupSym(const grammar::Symbols& rhs, int k);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AsciiText.h"
+#include "FontCommands.h"
 #include "Parser.h"
 #include "RtfWriter.h"
 
@@ -134,6 +135,41 @@ std::vector<std::string> PreambleFrontMatter(std::string_view preamble)
     return texts;
 }
 
+// The text style commands of TeX text (\textbf{...}, \emph{...}) as the
+// editor's styled runs, which the paragraph reader knows; the other
+// commands stay as written.
+std::string TextStylesAsRuns(std::string_view tex)
+{
+    std::string out;
+    out.reserve(tex.size());
+    for (std::size_t i = 0; i < tex.size();) {
+        if (tex[i] != '\\' || i + 1 >= tex.size() || !IsLetter(tex[i + 1])) {
+            // A control symbol ("\\", "\{") is copied whole.
+            const std::size_t n = tex[i] == '\\' && i + 1 < tex.size() ? 2 : 1;
+            out.append(tex.substr(i, n));
+            i += n;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < tex.size() && IsLetter(tex[end])) ++end;
+        const std::string_view name = tex.substr(i + 1, end - i - 1);
+        const char* style = name.starts_with("text") || name == "emph"
+                                ? MathAlphabetStyle(name.data(), static_cast<int>(name.size()), false)
+                                : nullptr;
+        std::size_t open = end;
+        while (open < tex.size() && tex[open] == ' ') ++open;
+        if (style != nullptr && open < tex.size() && tex[open] == '{' && StyleCommandName(style, false, true) != nullptr &&
+            name == StyleCommandName(style, false, true)) {
+            out += "\\QTR{" + std::string(style) + "}";
+            i = open;
+        } else {
+            out.append(tex.substr(i, end - i));
+            i = end;
+        }
+    }
+    return out;
+}
+
 Composite* ParagraphOf(const std::string& text)
 {
     const std::string header = "<p type=\"texpara\" tag=\"Body Text\" >";
@@ -141,7 +177,7 @@ Composite* ParagraphOf(const std::string& text)
     std::snprintf(digits, sizeof digits, "%03zu", header.size() + 3);
     // The document's own macros print their text (a title's \pkg{name});
     // an expansion the reader cannot read leaves the argument as written.
-    const std::string expanded = RtfExpandDocumentMacros(text);
+    const std::string expanded = TextStylesAsRuns(RtfExpandDocumentMacros(text));
     for (const std::string* tex : {&expanded, &text}) {
         try {
             Parser parser;

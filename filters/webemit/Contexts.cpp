@@ -62,6 +62,11 @@ bool ClassDatesTitle(std::string_view classLine)
     return kDating.count(ClassName(classLine)) > 0;
 }
 
+bool ClassDatesTitle(const ExportState& st)
+{
+    return st.classDatesTitle || (st.documentCode != nullptr && st.documentCode->TitleShowsDate());
+}
+
 TitleStyle ClassTitleStyle(std::string_view classLine)
 {
     static const std::set<std::string_view> kAms = {"amsart", "amsproc", "amsbook"};

@@ -487,7 +487,7 @@ void Translator::FileMakeTitle()
     }
     // The title block the class sets shows the day it is typeset when the
     // document gives no date.
-    if (!fm.dated && st_.classDatesTitle) JoinLine(fm, FM::kDate, "Date", TodayText(), true);
+    if (!fm.dated && ClassDatesTitle(st_)) JoinLine(fm, FM::kDate, "Date", TodayText(), true);
     fm.dated = true;
     // The plain classes print an abstract and the lists of contents where
     // they stand: those given before \maketitle come before its block.

@@ -870,7 +870,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // A \date kept as written dates the title; a kept \maketitle of a
     // class that dates its title shows the day when the document gave none.
     ExportState::FrontMatter& fm = st_.frontMatter;
-    if (name == "maketitle" && !fm.dated && st_.classDatesTitle) shown += "<span class=\"Date\">" + TodayText() + "</span>";
+    if (name == "maketitle" && !fm.dated && ClassDatesTitle(st_)) shown += "<span class=\"Date\">" + TodayText() + "</span>";
     if (name == "date" || name == "maketitle") fm.dated = true;
     // Nothing follows the span: a blank after it would be one TeX does not
     // set (the blank after a control word ends the word), and the source's

@@ -311,6 +311,10 @@ std::string BibliographyName(std::string_view classLine);
 // date when the document gives none: the standard and KOMA classes do; AMS
 // and REVTeX classes set no date then.
 bool ClassDatesTitle(std::string_view classLine);
+// Whether the document's title block shows the day it is typeset: its
+// class is one of those above, or the class's code prints the date in
+// the block \maketitle sets (asked only when a title is made).
+bool ClassDatesTitle(const ExportState& st);
 // The heading element's level (1 for h1) of a LaTeX sectioning tag
 // ("section", "subsection*" ...); 0 for another tag.
 int SectioningLevel(std::string_view tag);

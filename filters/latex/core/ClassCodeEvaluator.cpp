@@ -391,6 +391,8 @@ constexpr std::string_view kSilent[] = {
     "mathversion@",
     "endgraf@",
     "hline",
+    "@bsphack",
+    "@esphack",
 };
 // Commands whose braced arguments (this many) print nothing.
 constexpr std::pair<std::string_view, int> kGobbling[] = {
@@ -590,6 +592,9 @@ constexpr std::string_view kPrelude =
 \newcounter{part}\newcounter{section}\newcounter{subsection}[section]\newcounter{subsubsection}[subsection]\newcounter{paragraph}
 \newcounter{subparagraph}\newcounter{figure}\newcounter{table}
 \def\thepage{\arabic{page}}\def\cl@page{}
+\def\sbox#1#2{\setbox#1\hbox{#2}}\def\rlap#1{#1}\def\llap#1{#1}
+\def\@slowromancap#1{\ifx @#1\else\if i#1I\else\if v#1V\else\if x#1X\else\if l#1L\else\if c#1C\else\if d#1D\else
+\if m#1M\else#1\fi\fi\fi\fi\fi\fi\fi\expandafter\@slowromancap\fi}
 )";
 
 }  // namespace
@@ -640,6 +645,13 @@ private:
     std::unordered_map<std::string, double> dimens_;
     std::unordered_map<std::string, Toks> toks_;  // the lengths' values known, in points
     std::unordered_map<std::string, std::string> boxes_;
+    // Boxes holding more than their printed text (a kern, a rule, a
+    // space): their size is not known even when they print nothing.
+    std::set<std::string, std::less<>> boxesWithSpace_;
+    long spacing_ = 0;  // kerns, rules and spaces met so far
+    // The last box size read whose value is unknown but whose sign is:
+    // 1 for a box printing visible text (its width is more than zero).
+    int unknownSizeSign_ = 0;
     struct Saved {
         std::string name;
         bool isCount;
@@ -655,6 +667,7 @@ private:
         // before (none: void): TeX gives them back at the group's end.
         std::vector<std::pair<std::string, std::optional<std::string>>> savedBoxes;
         std::size_t outStart = 0;
+        long spacingStart = 0;
         bool semisimple = false;
         // An alignment's environment (tabular, longtable...): its cells
         // print one after another. A longtable's head for the pages after
@@ -787,6 +800,14 @@ private:
     bool ReadCsToken(Tok& t);
     bool ReadInt(long& value);
     bool ReadDimen(bool glue, std::optional<double>* value = nullptr);
+    // A box register given by name or number ("box3" for \box3).
+    bool ReadBoxRegister(std::string& box);
+    // What \wd, \ht or \dp of a box is known to be: zero for a void box
+    // or one that holds nothing; else unknown (unknownSizeSign_ tells
+    // whether a width is at least known to be more than zero).
+    std::optional<double> BoxSize(std::string_view which, const std::string& box);
+    // The register \dimen<n> names.
+    std::string DimenRegister(long n);
     bool ReadKeyword(std::string_view keyword);
     bool ReadDefinition(Macro& m, bool expanded);
     bool ReadNewCommand(bool renew, bool provide);
@@ -974,6 +995,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "delcode",
                                         "wd",
                                         "ht",
+                                        "dimen",
                                         "dp",
                                         "lastbox",
                                         "uppercase",
@@ -1097,6 +1119,7 @@ void ClassCodeEvaluator::Engine::BeginGroup(bool semisimple)
     Frame f;
     f.semisimple = semisimple;
     f.outStart = out_.size();
+    f.spacingStart = spacing_;
     if (!semisimple && pendingBox_) {
         f.box = std::move(pendingBox_);
         f.globalBox = std::exchange(pendingGlobalBox_, false);
@@ -1130,6 +1153,8 @@ bool ClassCodeEvaluator::Engine::EndGroup(bool semisimple)
             frames_.back().savedBoxes.emplace_back(*f.box, old == boxes_.end() ? std::nullopt : std::optional<std::string>(old->second));
         }
         boxes_[*f.box] = out_.substr(std::min(f.outStart, out_.size()));
+        if (spacing_ != f.spacingStart) boxesWithSpace_.insert(*f.box);
+        else boxesWithSpace_.erase(*f.box);
         out_.resize(std::min(f.outStart, out_.size()));
     }
     return true;
@@ -1329,6 +1354,41 @@ bool ClassCodeEvaluator::Engine::ReadInt(long& value)
 // register the files set or allocated, a unit of fixed size (the font's em
 // and ex taken as ten and four points); none for one of the page's
 // layout (\textwidth) whose value only TeX's set-up gives.
+bool ClassCodeEvaluator::Engine::ReadBoxRegister(std::string& box)
+{
+    Tok reg;
+    if (!NextExpanded(reg)) return Fail();
+    const Meaning& r = MeaningOf(reg);
+    if (r.kind == Meaning::kBox) {
+        box = r.name;
+        return true;
+    }
+    Back(reg);
+    long n = 0;
+    if (!ReadInt(n)) return false;
+    box = "box" + std::to_string(n);
+    return true;
+}
+
+std::optional<double> ClassCodeEvaluator::Engine::BoxSize(std::string_view which, const std::string& box)
+{
+    unknownSizeSign_ = 0;
+    const auto it = boxes_.find(box);
+    if (it == boxes_.end()) return 0.0;
+    const bool printsNothing = it->second.empty() && boxesWithSpace_.count(box) == 0;
+    if (printsNothing) return 0.0;
+    const bool visible = std::any_of(it->second.begin(), it->second.end(), [](char c) { return c != ' ' && c != '\n'; });
+    if (which == "wd" && visible) unknownSizeSign_ = 1;
+    return std::nullopt;
+}
+
+std::string ClassCodeEvaluator::Engine::DimenRegister(long n)
+{
+    std::string name = "dimen" + std::to_string(n);
+    if (Lookup(name).kind == Meaning::kUndefined) meanings_[name] = Meaning{Meaning::kDimen, nullptr, name, {}, 0};
+    return name;
+}
+
 bool ClassCodeEvaluator::Engine::ReadDimen(bool glue, std::optional<double>* value)
 {
     if (value != nullptr) value->reset();
@@ -1346,6 +1406,21 @@ bool ClassCodeEvaluator::Engine::ReadDimen(bool glue, std::optional<double>* val
         const auto known = dimens_.find(m.name);
         return known == dimens_.end() ? std::nullopt : std::optional<double>(known->second);
     };
+    if (t.kind == Tok::kCs && MeaningOf(t).kind == Meaning::kPrimitive) {
+        const std::string which = MeaningOf(t).name;
+        if (which == "dimen") {
+            long n = 0;
+            if (!ReadInt(n)) return false;
+            t = Tok::Cs(DimenRegister(n));
+        } else if (which == "wd" || which == "ht" || which == "dp") {
+            std::string box;
+            if (!ReadBoxRegister(box)) return false;
+            const std::optional<double> size = BoxSize(which, box);
+            if (value != nullptr && size) *value = sign * *size;
+            unknownSizeSign_ *= static_cast<int>(sign);
+            return !failed_;
+        }
+    }
     std::optional<double> factor;
     if (t.kind == Tok::kChar && ((t.ch >= '0' && t.ch <= '9') || t.ch == '.' || t.ch == ',')) {
         std::string digits(1, t.ch == ',' ? '.' : t.ch);
@@ -1640,11 +1715,18 @@ bool ClassCodeEvaluator::Engine::Condition(const std::string& name, bool& truth)
         truth = rel.ch == '<' ? a < b : rel.ch == '>' ? a > b : rel.ch == '=' ? a == b : (Fail(), false);
     } else if (name == "ifdim") {
         std::optional<double> a, b;
+        unknownSizeSign_ = 0;
         if (!ReadDimen(false, &a)) return false;
+        const int signA = std::exchange(unknownSizeSign_, 0);
         Tok rel;
         SkipBlanks();
         if (!NextExpanded(rel) || rel.kind != Tok::kChar) return Fail();
         if (!ReadDimen(false, &b)) return false;
+        const int signB = std::exchange(unknownSizeSign_, 0);
+        // A box's width known only to be more than zero is compared with
+        // zero alone.
+        if (!a && signA != 0 && b && *b == 0) a = signA;
+        else if (!b && signB != 0 && a && *a == 0) b = signB;
         if (!a || !b) return Fail();
         truth = rel.ch == '<' ? *a < *b : rel.ch == '>' ? *a > *b : rel.ch == '=' ? *a == *b : (Fail(), false);
     } else if (name == "ifodd") {
@@ -1881,15 +1963,24 @@ bool ClassCodeEvaluator::Engine::Expand(const Tok& t)
             if (atElse) conditions_.push_back(2);
             return true;
         }
+        // A test may open conditionals of its own (a number read on into
+        // the \ifnum on the next line): as in TeX they stay open above
+        // this one, and an \else met before their \fi is theirs.
+        const std::size_t below = conditions_.size();
         bool truth = false;
         if (!Condition(which, truth)) return false;
         if (negate) truth = !truth;
+        const auto self = conditions_.begin() + static_cast<std::ptrdiff_t>(std::min(below, conditions_.size()));
         if (truth) {
-            conditions_.push_back(1);
+            conditions_.insert(self, 1);
             return true;
         }
         bool atElse = false;
-        if (!SkipBranch(false, 0, atElse)) return false;
+        for (;;) {
+            if (!SkipBranch(false, 0, atElse)) return false;
+            if (conditions_.size() <= below) break;
+            if (!atElse) conditions_.pop_back();
+        }
         if (atElse) conditions_.push_back(1);
         return true;
     }
@@ -2591,6 +2682,11 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
     if (name == "advance" || name == "multiply" || name == "divide") {
         Tok reg;
         if (!NextExpanded(reg)) return Fail();
+        if (const Meaning& r = MeaningOf(reg); r.kind == Meaning::kPrimitive && r.name == "dimen") {
+            long n = 0;
+            if (!ReadInt(n)) return false;
+            reg = Tok::Cs(DimenRegister(n));
+        }
         const Meaning& r = MeaningOf(reg);
         ReadKeyword("by");
         if (r.kind == Meaning::kDimen) return ReadDimen(name == "advance");
@@ -2841,17 +2937,8 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         return true;
     }
     if (name == "box" || name == "copy" || name == "unhbox" || name == "unvbox" || name == "unhcopy" || name == "unvcopy") {
-        Tok reg;
-        if (!NextExpanded(reg)) return Fail();
-        const Meaning& r = MeaningOf(reg);
         std::string box;
-        if (r.kind == Meaning::kBox) box = r.name;
-        else {
-            Back(reg);
-            long n = 0;
-            if (!ReadInt(n)) return false;
-            box = "box" + std::to_string(n);
-        }
+        if (!ReadBoxRegister(box)) return false;
         const auto it = boxes_.find(box);
         if (it == boxes_.end()) return true;
         out_ += it->second;
@@ -2860,17 +2947,28 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         return true;
     }
     if (name == "vskip" || name == "hskip") {
+        ++spacing_;
         if (!ReadDimen(true)) return false;
         if (name == "hskip") Print(" ");
         return true;
     }
-    if (name == "kern" || name == "mkern") return ReadDimen(false);
+    if (name == "dimen") {
+        long n = 0;
+        if (!ReadInt(n)) return false;
+        Back(Tok::Cs(DimenRegister(n)));
+        return true;
+    }
+    if (name == "kern" || name == "mkern") {
+        ++spacing_;
+        return ReadDimen(false);
+    }
     if (name == "raise" || name == "lower" || name == "moveleft" || name == "moveright") return ReadDimen(false);
     if (name == "penalty") {
         long n = 0;
         return ReadInt(n);
     }
     if (name == "hrule" || name == "vrule") {
+        ++spacing_;
         for (;;) {
             if (ReadKeyword("width") || ReadKeyword("height") || ReadKeyword("depth")) {
                 if (!ReadDimen(false)) return false;
@@ -2881,6 +2979,7 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         return !failed_;
     }
     if (name == "hspace") {
+        ++spacing_;
         SkipBlanks();
         if (const Tok* p = Peek(); p && p->IsChar('*')) {
             Tok s;

@@ -1245,6 +1245,7 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     evaluator_.reset();
     setsMathCodes_.reset();
     boxes_.Clear();
+    titleShowsDate_.reset();
     files_.clear();
     headings_.clear();
     printsAtCall_.clear();
@@ -3144,6 +3145,24 @@ DocumentCode::TextReading DocumentCode::EnvironmentTextReading(std::string_view 
     }
     textReadings_.emplace(std::string(name), reading);
     return reading;
+}
+
+bool DocumentCode::TitleShowsDate()
+{
+    if (titleShowsDate_) return *titleShowsDate_;
+    Read();
+    // A class may define only the block's inner part and take \maketitle
+    // from the class it loads, which calls that part.
+    bool shows = false;
+    for (const std::string_view command : {"\\maketitle", "\\@maketitle"})
+        if (const auto site = LastDefinition(files_, command))
+            if (const auto body = DefinitionBody(*site)) {
+                std::vector<std::string> seen{std::string(command)};
+                constexpr int kLevels = 3;
+                shows = shows || ReachesWord(files_, *body, {"\\@date"}, seen, kLevels);
+            }
+    titleShowsDate_ = shows;
+    return shows;
 }
 
 bool DocumentCode::EnvironmentOpensTabular(std::string_view name)

@@ -251,6 +251,11 @@ public:
     // tabular: the column format given after \begin{name} is the
     // tabular's, and its text the rows (a tree set in a table's cells).
     bool EnvironmentOpensTabular(std::string_view name);
+    // Whether the title block \maketitle sets (the last definition TeX
+    // reads before the body of it or of the block's inner part \@maketitle,
+    // and the commands it calls, three levels deep) prints the date (\@date, which is the day TeX runs when the document
+    // gives no \date).
+    bool TitleShowsDate();
     // The evaluator of this code (EvaluatorOfDocument), made the first time
     // it is asked for, kept until the next Reset: the calls an export hands
     // it in the document's order step its counters.
@@ -292,6 +297,7 @@ private:
     std::map<std::string, bool, std::less<>> printsAtCall_;  // TitleCommandPrintsAtCall's answers
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
     std::map<std::string, bool, std::less<>> definers_;  // OnlyDefines' answers
+    std::optional<bool> titleShowsDate_;
     std::map<std::string, bool, std::less<>> lengths_;  // AllocatesLength's answers
     std::map<std::string, TextReading, std::less<>> textReadings_;  // EnvironmentTextReading's answers
     std::map<std::string, bool, std::less<>> tabulars_;  // EnvironmentOpensTabular's answers

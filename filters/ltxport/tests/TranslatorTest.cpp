@@ -110,6 +110,10 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"\\QTv{4}{ß}b} c", "\\verb|ß}b| c"},
         // In an index entry the delimiter is none of makeindex's own.
         {"\\index{a@\\QTv{1}{+}} \\QTv{1}{x}", "\\index{a@\\verb/+/} \\verb|x|"},
+        // In another command's argument TeX reads no verbatim text: it is
+        // typewriter text there, its own characters asked by their codes.
+        {"\\QTR{tt}{\\QTv{6}{\\a_b c}} \\QTR{Bold}{\\QTvs{4}{!` ~}}",
+         "\\texttt{\\texttt{\\char92{}a\\char95{}b\\ c}} \\textbf{\\texttt{!{}`\\char32{}\\char126{}}}"},
         // Braces in a comment of a kept command's text are not counted.
         {"a\\QTO{gl}{\\gl{b %}\r\nc\\%}} d", "a\\gl{b %}\nc\\%} d"},
         // A kept environment's brace without its pair comes marked; it is

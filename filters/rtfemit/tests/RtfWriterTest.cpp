@@ -550,7 +550,9 @@ TEST_F(RtfWriterTest, OwnMacrosInTitlesAndHeadings)
         std::string written;
     };
     const Case cases[] = {
-        {makeTitle, "On gadget\\par "},
+        // \textsf is a styled run (the style file has no sans serif style:
+        // a plain group).
+        {makeTitle, "On {gadget}\\par "},
         {"047<p type=\"texpara\" tag=\"Body Text\" et=\"f_1\" >File \\fn{a.tex}", "File {\\f2\\fs22 \\cs15 a.tex}\\par"},
         {"036<p type=\"texpara\" tag=\"section\" >Tests of \\env{align}", "Tests of {\\f2\\fs22 \\cs15 align}\\par"},
         {"036<p type=\"texpara\" tag=\"section\" >Value \\eval{x}", "Value x\\par"},

@@ -146,6 +146,9 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
          "class=\"group\">y</span></span>\r\n   <span class=\"QTO:makebox\"><span class=\"group\">z</span></span><span "
          "class=\"QTO:raisebox\"><span class=\"group\">w</span></span><span class=\"QTO:savebox\"></span>\r\n   ."},
         {"\\QTO{parbox}{\\parbox[t][2em][c]{3cm}{p}}", "<span class=\"QTO:parbox\">p</span>"},
+        // A new counter and a page numbering style set no text.
+        {"\\QTO{pagenumbering}{\\pagenumbering{arabic}} \\QTO{newcounter}{\\newcounter{ex}[section]}x",
+         "<span class=\"QTO:pagenumbering\"></span> <span class=\"QTO:newcounter\"></span>x"},
         // The cases package's rows: the left side and each value a formula
         // (this export writes no formula), each condition text, a row a
         // line, no column mark or row spacing left.

@@ -514,4 +514,40 @@ TEST(ClassCodeEvaluator, GivesUpWhereItCannotKnow)
     for (const Case& c : cases) Check(c);
 }
 
+
+// A box's width is known to be zero when it holds nothing and more than
+// zero when it prints something, which is how a package tests whether an
+// argument is a number; a number read on into the \ifnum of the next line
+// opens that conditional first, as TeX does.
+TEST(ClassCodeEvaluator, BoxWidthsAndNumeralsAsTeXReadsThem)
+{
+    const Case cases[] = {
+        {"roman numerals of a number a box's width tells from text",
+         R"(\def\dropminus#1{\ifx-#1\else#1\fi}
+\newcommand\ifdigits[3]{\sbox\z@{\@tempcnta=0\dropminus#1\relax}\ifdim\wd\z@>\z@ #3\else #2\fi}
+\newcommand\Numeral[1]{\ifdigits{#1}{\@tempcnta=#1\relax
+\ifnum\@tempcnta<1%
+  \ifnum #1<0%
+    -\expandafter\@slowromancap\romannumeral\number-#1@%
+  \else zero\fi
+\else\@Roman\@tempcnta\fi}{[#1]}}
+\newcommand\barred[1]{\@bsphack\sbox0{#1}\dimen1=\ht0\advance\dimen1 by 1pt\@esphack
+\makebox[\dimen1]{\rlap{\vrule width\dimen1 height 1pt}#1}})",
+         "",
+         {{"\\Numeral{2012}", "MMXII"},
+          {"\\Numeral{-14}", "-XIV"},
+          {"\\Numeral{0}", "zero"},
+          {"\\Numeral{abc}", "[abc]"},
+          {"\\barred{X}", "X"}}},
+        {"what a box's width cannot tell",
+         R"(\def\gap{\sbox0{\kern2pt}\ifdim\wd0>\z@ wide\else none\fi}
+\def\blank{\sbox0{}\ifdim\wd0=\z@ empty\fi}
+\def\longer{\sbox0{ab}\ifdim\wd0>2pt long\fi}
+\def\high{\sbox0{ab}\ifdim\ht0>\z@ high\fi})",
+         "",
+         {{"\\gap", "?"}, {"\\blank", "empty"}, {"\\longer", "?"}, {"\\high", "?"}}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 }  // namespace
