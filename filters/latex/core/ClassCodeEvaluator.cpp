@@ -1,6 +1,9 @@
 #include "ClassCodeEvaluator.h"
 
+#include "TextAccents.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -379,8 +382,6 @@ constexpr std::pair<std::string_view, int> kGobbling[] = {
     {"addcontentsline", 3},
     {"special", 1},
     {"color", 1},
-    {"setlength", 2},
-    {"addtolength", 2},
     {"settowidth", 2},
     {"settoheight", 2},
     {"settodepth", 2},
@@ -418,6 +419,7 @@ constexpr std::pair<std::string_view, int> kGobbling[] = {
     {"title", 1},
     {"author", 1},
     {"vadjust", 1},
+    {"vphantom", 1},
 };
 // Commands whose one braced argument is printed as it stands (the font
 // commands of the answer's own are written around it).
@@ -469,6 +471,7 @@ constexpr std::string_view kDimens[] = {
     "marginparwidth",
     "marginparsep",
     "columnsep",
+    "@totalleftmargin",
     "dimen@",
     "@tempdima",
     "@tempdimb",
@@ -539,7 +542,7 @@ constexpr std::string_view kPrelude =
 \def\endgraf{\par}\def\@par{\par}\def\obeyspaces{}\def\enskip{ }\def\quad{ }\def\qquad{ }\def\enspace{ }\def\thinspace{ }\def\hrulefill{ }\def\dotfill{ }
 \def\hss{ }\def\hfil{ }\def\hfill{ }\def\,{ }\def\;{ }\def\:{ }\def\!{}\def\ { }\def\newline{ }
 \def\LaTeX{LaTeX}\def\TeX{TeX}\def\lq{`}\def\rq{'}
-\newif\if@tempswa\newif\if@eqnsw\newif\if@minipage\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw
+\newif\if@tempswa\newif\if@eqnsw\newif\if@minipage\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw\newif\if@afterindent
 \newcount\@tempcnta\newcount\@tempcntb\newcount\count@\newcount\c@page\c@page=1
 \newcount\m@ne\m@ne=-1\chardef\@ne=1\chardef\tw@=2\chardef\thr@@=3\chardef\sixt@@n=16\chardef\@cclv=255\chardef\@cclvi=256
 \chardef\@m=1000\chardef\@M=10000\chardef\@MM=20000
@@ -548,6 +551,17 @@ constexpr std::string_view kPrelude =
 \newcounter{subparagraph}\newcounter{figure}\newcounter{table}
 \def\thepage{\arabic{page}}\def\cl@page{}
 )";
+
+// A length in points as TeX's \the writes it, without the unit: at least
+// one decimal, no trailing zeros beyond it (97.5, 99.0).
+std::string PointsText(double points)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.5f", points);
+    std::string text = buffer;
+    while (text.size() > 1 && text.back() == '0' && text[text.size() - 2] != '.') text.pop_back();
+    return text;
+}
 
 }  // namespace
 
@@ -690,6 +704,10 @@ private:
     bool ReadDefinition(Macro& m, bool expanded);
     bool ReadNewCommand(bool renew, bool provide);
     bool ReadNewEnvironment(bool renew);
+    bool KeyValue(const std::string& name);
+    bool AccentOrLetter(const std::string& name);
+    std::optional<double> DimenOf(const Toks& value);
+    bool SetKeys(const std::string& prefix, const std::vector<std::string>& families, const Toks& list, bool ignoreUnknown);
     bool ExpandFully(const Toks& in, Toks& out);
     bool Condition(const std::string& name, bool& truth);
     bool ConditionToken(const Tok& t, int& code, int& cat);
@@ -708,6 +726,8 @@ ClassCodeEvaluator::Engine::Engine()
                                         "gdef",
                                         "edef",
                                         "xdef",
+                                        "protected@edef",
+                                        "protected@xdef",
                                         "let",
                                         "futurelet",
                                         "global",
@@ -718,6 +738,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "string",
                                         "number",
                                         "romannumeral",
+                                        "strip@pt",
                                         "the",
                                         "else",
                                         "fi",
@@ -736,6 +757,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "setcounter",
                                         "stepcounter",
                                         "refstepcounter",
+                                        "@startsection",
                                         "addtocounter",
                                         "value",
                                         "arabic",
@@ -779,6 +801,11 @@ ClassCodeEvaluator::Engine::Engine()
                                         "DeclareOption",
                                         "ExecuteOptions",
                                         "ProcessOptions",
+                                        "define@key",
+                                        "define@boolkey",
+                                        "define@choicekey",
+                                        "setkeys",
+                                        "ProcessOptionsX",
                                         "RequirePackage",
                                         "LoadClass",
                                         "usepackage",
@@ -850,6 +877,9 @@ ClassCodeEvaluator::Engine::Engine()
                                         "nolinebreak",
                                         "thanks",
                                         "footnote",
+                                        "marginpar",
+                                        "setlength",
+                                        "addtolength",
                                         "write",
                                         "openout",
                                         "closeout",
@@ -926,7 +956,7 @@ bool ClassCodeEvaluator::Engine::Expandable(const Tok& t) const
     static const std::set<std::string, std::less<>> kExpandable = {
         "expandafter", "noexpand", "csname", "string", "number",   "romannumeral", "the",   "else",  "fi",
         "or",          "unless",   "value",  "arabic", "alph",     "Alph",         "roman", "Roman", "@arabic",
-        "@alph",       "@Alph",    "@roman", "@Roman", "fnsymbol", "@fnsymbol",    "space", "today"};
+        "@alph",       "@Alph",    "@roman", "@Roman", "fnsymbol", "@fnsymbol",    "space", "today", "strip@pt"};
     return IsConditional(m) || kExpandable.count(m.name) != 0;
 }
 
@@ -1693,8 +1723,21 @@ bool ClassCodeEvaluator::Engine::Expand(const Tok& t)
         else if (r.kind == Meaning::kToks) {
             Push(toks_[r.name]);
             return true;
+        } else if (r.kind == Meaning::kDimen) {
+            const auto known = dimens_.find(r.name);
+            if (known == dimens_.end()) return Fail();
+            text = PointsText(known->second) + "pt";
         } else return Fail();
-        text = std::to_string(value);
+        if (text.empty()) text = std::to_string(value);
+    } else if (name == "strip@pt") {
+        // A length's points without the unit (97.5 of 97.5pt).
+        Tok a;
+        if (!NextExpanded(a)) return Fail();
+        const Meaning& r = MeaningOf(a);
+        const auto known = r.kind == Meaning::kDimen ? dimens_.find(r.name) : dimens_.end();
+        if (known == dimens_.end()) return Fail();
+        text = PointsText(known->second);
+        if (text.ends_with(".0")) text.resize(text.size() - 2);
     } else {
         return Fail();
     }
@@ -1806,7 +1849,11 @@ bool ClassCodeEvaluator::Engine::ReadNewEnvironment(bool renew)
     std::string name;
     Toks arg;
     if (!ReadArgument(arg)) return false;
-    name = TextOf(arg);
+    // LaTeX makes the name with \csname: a macro in it (a package's
+    // \pkg@envname, changeable by an option) stands for its text.
+    Toks expanded;
+    if (!ExpandFully(arg, expanded)) return false;
+    name = TextOf(expanded);
     // \newenvironment{name}[n][default]{begin}{end} is \newcommand of
     // \name and \def of \endname.
     Toks rest;
@@ -1836,6 +1883,192 @@ bool ClassCodeEvaluator::Engine::ReadNewEnvironment(bool renew)
     command.insert(command.end(), end.begin(), end.end());
     command.push_back(Tok::Char('}', kEnd));
     Push(command);
+    return true;
+}
+
+namespace {
+
+// A key=value list's items at its top level (commas inside braces are an
+// item's), each split at its first top-level "=" into key and value.
+struct KeyItem {
+    Toks key, value;
+    bool hasValue = false;
+};
+
+void TrimBlanks(Toks& list)
+{
+    auto blank = [](const Tok& t) { return t.kind == Tok::kChar && t.cat == kSpace; };
+    while (!list.empty() && blank(list.back())) list.pop_back();
+    std::size_t first = 0;
+    while (first < list.size() && blank(list[first])) ++first;
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
+std::vector<KeyItem> KeyItems(const Toks& list)
+{
+    std::vector<KeyItem> items(1);
+    int depth = 0;
+    for (const Tok& t : list) {
+        const bool top = depth == 0;
+        if (t.kind == Tok::kChar && t.cat == kBegin) ++depth;
+        else if (t.kind == Tok::kChar && t.cat == kEnd) --depth;
+        if (top && t.IsChar(',')) {
+            items.emplace_back();
+            continue;
+        }
+        KeyItem& item = items.back();
+        if (top && t.IsChar('=') && !item.hasValue) {
+            item.hasValue = true;
+            continue;
+        }
+        (item.hasValue ? item.value : item.key).push_back(t);
+    }
+    for (KeyItem& item : items) {
+        TrimBlanks(item.key);
+        TrimBlanks(item.value);
+        StripWholeGroup(item.value);
+    }
+    std::erase_if(items, [](const KeyItem& item) { return item.key.empty(); });
+    return items;
+}
+
+std::vector<std::string> CommaNames(const std::string& text)
+{
+    std::vector<std::string> names;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t comma = text.find(',', from);
+        if (comma == std::string::npos) comma = text.size();
+        std::string one = text.substr(from, comma - from);
+        std::erase(one, ' ');
+        if (!one.empty()) names.push_back(one);
+        from = comma + 1;
+    }
+    return names;
+}
+
+}  // namespace
+
+// A package's keys (\define@key{family}{key}[default]{code} and its
+// boolean and choice forms) and the key=value lists that set them
+// (\setkeys{family}{list}, a package's options through \ProcessOptionsX):
+// each key is a macro of one argument, <prefix>@<family>@<key>, run with the
+// value the list gives it, or with its default when the list names it alone.
+bool ClassCodeEvaluator::Engine::KeyValue(const std::string& name)
+{
+    Toks prefixArg;
+    bool prefixGiven = false;
+    if (name == "setkeys" || name == "ProcessOptionsX") {
+        SkipBlanks();
+        bool star = false;
+        if (const Tok* p = Peek(); p && p->IsChar('*')) {
+            Tok s;
+            Next(s);
+            star = true;
+        }
+        if (!ReadOptional(prefixArg, prefixGiven)) return false;
+        const std::string prefix = prefixGiven ? TextOf(prefixArg) : "KV";
+        std::string families;
+        if (name == "setkeys") {
+            if (!ReadName(families)) return false;
+        } else {
+            SkipBlanks();
+            if (const Tok* p = Peek(); p && p->IsChar('<')) {
+                Tok t;
+                Next(t);
+                while (Next(t) && !t.IsChar('>')) families += t.kind == Tok::kChar ? std::string(1, t.ch) : "\\" + t.name;
+                if (failed_) return false;
+            }
+        }
+        Toks skipped;
+        bool skipGiven = false;
+        if (!ReadOptional(skipped, skipGiven)) return false;
+        if (skipGiven) return Fail();
+        if (name == "ProcessOptionsX") {
+            // The options the file was given; those no key of its takes
+            // are the class's, offered to every package.
+            std::string options;
+            for (const std::string& option : options_) options += (options.empty() ? "" : ",") + option;
+            return SetKeys(prefix, CommaNames(families), Tokenize(options, true), true);
+        }
+        Toks list;
+        if (!ReadArgument(list)) return false;
+        return SetKeys(prefix, CommaNames(families), list, star);
+    }
+    // \define@key[prefix]{family}{key}[default]{code}; the boolean form
+    // takes [macro prefix] after the family, the choice form [\val\nr]
+    // and the choices after the key.
+    if (!ReadOptional(prefixArg, prefixGiven)) return false;
+    const std::string prefix = prefixGiven ? TextOf(prefixArg) : "KV";
+    std::string family;
+    if (!ReadName(family)) return false;
+    Toks boolPrefix;
+    bool boolPrefixGiven = false;
+    if (name == "define@boolkey" && !ReadOptional(boolPrefix, boolPrefixGiven)) return false;
+    Toks bin;
+    bool binGiven = false;
+    if (name == "define@choicekey") {
+        SkipBlanks();
+        if (const Tok* p = Peek(); p && (p->IsChar('*') || p->IsChar('+'))) return Fail();
+        if (!ReadOptional(bin, binGiven)) return false;
+        if (binGiven) return Fail();
+    }
+    std::string key;
+    if (!ReadName(key)) return false;
+    Toks choices;
+    if (name == "define@choicekey" && !ReadArgument(choices)) return false;
+    Toks fallback;
+    bool fallbackGiven = false;
+    if (!ReadOptional(fallback, fallbackGiven)) return false;
+    Toks code;
+    if (!ReadArgument(code)) return false;
+    const std::string macro = prefix + "@" + family + "@" + key;
+    Toks define{Tok::Cs("def"), Tok::Cs(macro), Tok::Char('#', kParamChar), Tok::Char('1', kOther), Tok::Char('{', kBegin)};
+    if (name == "define@boolkey") {
+        // The key sets a boolean of its name: \if<macro prefix><key>.
+        const std::string boolean = (boolPrefixGiven ? TextOf(boolPrefix) : "KV@" + family + "@") + key;
+        define.insert(define.begin(), {Tok::Cs("newif"), Tok::Cs("if" + boolean)});
+        for (const Tok& t : Tokenize("\\csname " + boolean + "#1\\endcsname", true)) define.push_back(t);
+    }
+    define.insert(define.end(), code.begin(), code.end());
+    define.push_back(Tok::Char('}', kEnd));
+    if (fallbackGiven) {
+        define.insert(define.end(),
+                      {Tok::Cs("def"), Tok::Cs(macro + "@default"), Tok::Char('{', kBegin), Tok::Cs(macro), Tok::Char('{', kBegin)});
+        define.insert(define.end(), fallback.begin(), fallback.end());
+        define.insert(define.end(), {Tok::Char('}', kEnd), Tok::Char('}', kEnd)});
+    }
+    Push(define);
+    return true;
+}
+
+bool ClassCodeEvaluator::Engine::SetKeys(const std::string& prefix, const std::vector<std::string>& families, const Toks& list,
+                                         bool ignoreUnknown)
+{
+    Toks run;
+    for (const KeyItem& item : KeyItems(list)) {
+        const std::string key = TextOf(item.key);
+        bool found = false;
+        for (const std::string& family : families) {
+            const std::string macro = prefix + "@" + family + "@" + key;
+            if (Lookup(macro).kind != Meaning::kMacro) continue;
+            found = true;
+            if (item.hasValue) {
+                run.push_back(Tok::Cs(macro));
+                run.push_back(Tok::Char('{', kBegin));
+                run.insert(run.end(), item.value.begin(), item.value.end());
+                run.push_back(Tok::Char('}', kEnd));
+            } else if (Lookup(macro + "@default").kind == Meaning::kMacro) {
+                run.push_back(Tok::Cs(macro + "@default"));
+            } else {
+                // A key given alone that has no default: TeX stops with an error.
+                return Fail();
+            }
+            break;
+        }
+        if (!found && !ignoreUnknown) return Fail();
+    }
+    Push(run);
     return true;
 }
 
@@ -1959,10 +2192,56 @@ bool ClassCodeEvaluator::Engine::Execute(const Tok& t)
         return true;
     }
     case Meaning::kBox: return Fail();
-    case Meaning::kMacro:
-    case Meaning::kUndefined: return Fail();
+    case Meaning::kMacro: return Fail();
+    case Meaning::kUndefined: return t.kind == Tok::kCs ? AccentOrLetter(t.name) : Fail();
     }
     return Fail();
+}
+
+// The length a value sets (in points), read apart from the text around it;
+// none, and no trace of trying, when it holds what the evaluator cannot
+// read.
+std::optional<double> ClassCodeEvaluator::Engine::DimenOf(const Toks& value)
+{
+    if (failed_) return std::nullopt;
+    Toks saved;
+    saved.swap(input_);
+    const std::size_t left = std::exchange(originalLeft_, 0);
+    std::optional<double> result;
+    Toks expanded;
+    if (ExpandFully(value, expanded)) {
+        Push(expanded);
+        std::optional<double> v;
+        if (ReadDimen(true, &v) && SkipBlanks() && input_.empty()) result = v;
+    }
+    failed_ = false;
+    input_.swap(saved);
+    originalLeft_ = left;
+    return result;
+}
+
+// LaTeX's text accents on a letter (\"U of a stored "\"Ubungsblatt") and the
+// letters it names (\ss) print their characters; an accent on anything
+// else gives no answer.
+bool ClassCodeEvaluator::Engine::AccentOrLetter(const std::string& name)
+{
+    std::string character = NamedLetter(name);
+    if (character.empty()) {
+        // Any other command the evaluator does not know gives no answer.
+        if (AccentedLetter(name, "a").empty()) return Fail();
+        Toks arg, letter;
+        if (!ReadArgument(arg) || !ExpandFully(arg, letter)) return false;
+        std::erase_if(letter, [](const Tok& x) { return x.kind == Tok::kChar && x.cat == kSpace; });
+        if (letter.size() != 1) return Fail();
+        const Tok& l = letter.front();
+        // A dotless i or j takes the accent as the letter would.
+        if (l.kind == Tok::kChar && l.cat == kLetter) character = AccentedLetter(name, std::string(1, l.ch));
+        else if (l.kind == Tok::kCs && (l.name == "i" || l.name == "j")) character = AccentedLetter(name, l.name);
+    }
+    if (character.empty()) return Fail();
+    out_ += character;
+    vertical_ = false;
+    return true;
 }
 
 bool ClassCodeEvaluator::Engine::RunCommandText(std::string_view text)
@@ -2016,14 +2295,17 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         return true;
     }
     const bool global = std::exchange(globalNext_, false);
-    if (name == "def" || name == "gdef" || name == "edef" || name == "xdef") {
+    // LaTeX's \protected@edef is \edef with \protect keeping the command
+    // after it, as the full expansion here does.
+    if (name == "def" || name == "gdef" || name == "edef" || name == "xdef" || name == "protected@edef" || name == "protected@xdef") {
         Tok cs;
         if (!Next(cs)) return Fail();
         if (cs.kind == Tok::kChar && cs.cat == kActive) cs = Tok::Cs(std::string("active") + cs.ch);
         if (cs.kind != Tok::kCs) return Fail();
         auto m = std::make_shared<Macro>();
-        if (!ReadDefinition(*m, name == "edef" || name == "xdef")) return false;
-        Assign(cs.name, Meaning{Meaning::kMacro, m, {}, {}, 0}, global || name == "gdef" || name == "xdef");
+        const bool xdef = name == "xdef" || name == "protected@xdef";
+        if (!ReadDefinition(*m, xdef || name == "edef" || name == "protected@edef")) return false;
+        Assign(cs.name, Meaning{Meaning::kMacro, m, {}, {}, 0}, global || name == "gdef" || xdef);
         return true;
     }
     if (name == "let") {
@@ -2114,6 +2396,76 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         AssignCount(reg, name == "setcounter" ? value : counts_[reg] + value, true);
         return true;
     }
+    if (name == "setlength" || name == "addtolength") {
+        // A length a call computes with (a package's sum of points kept in
+        // a scratch length) takes its value; a layout length, or a value the
+        // evaluator cannot read, is set to nothing it knows, which prints
+        // nothing either way.
+        Toks reg, value;
+        if (!ReadArgument(reg) || !ReadArgument(value)) return false;
+        if (reg.size() != 1 || MeaningOf(reg.front()).kind != Meaning::kDimen) return true;
+        const std::string r = MeaningOf(reg.front()).name;
+        std::optional<double> v = DimenOf(value);
+        if (v && name == "addtolength") {
+            const auto known = dimens_.find(r);
+            v = known == dimens_.end() ? std::nullopt : std::optional<double>(known->second + *v);
+        }
+        if (v) dimens_[r] = *v;
+        else dimens_.erase(r);
+        return true;
+    }
+    if (name == "marginpar") {
+        // A margin note: its words, set where it is called (a page has no
+        // margin), in a group of their own. The left margin's text given
+        // in brackets is the note's other form.
+        Toks left, note;
+        bool leftGiven = false;
+        if (!ReadOptional(left, leftGiven) || !ReadArgument(note)) return false;
+        Toks run{Tok::Char('{', kBegin)};
+        run.insert(run.end(), note.begin(), note.end());
+        run.insert(run.end(), {Tok::Char('}', kEnd), Tok::Char(' ', kSpace)});
+        Push(run);
+        return true;
+    }
+    if (name == "@startsection") {
+        // \@startsection{name}{level}{indent}{before}{after}{style}*[toc]{title}:
+        // a heading of the name's counter, numbered unless starred or deeper
+        // than secnumdepth, then its title; run in or set apart, it is
+        // words before the text that follows.
+        std::string counter;
+        Toks level, skipped;
+        if (!ReadName(counter) || !ReadArgument(level)) return false;
+        for (int i = 0; i < 4; ++i)
+            if (!ReadArgument(skipped)) return false;
+        SkipBlanks();
+        bool star = false;
+        if (const Tok* p = Peek(); p && p->IsChar('*')) {
+            Tok s;
+            Next(s);
+            star = true;
+        }
+        Toks toc, title;
+        bool tocGiven = false;
+        if (!ReadOptional(toc, tocGiven) || !ReadArgument(title)) return false;
+        Toks run;
+        if (!star && !counter.empty()) {
+            if (Lookup("c@" + counter).kind != Meaning::kCount) return Fail();
+            long depth = 0;
+            Toks levelText;
+            if (!ExpandFully(level, levelText)) return false;
+            const std::string levelDigits = TextOf(levelText);
+            const long numberDepth = counts_.count("c@secnumdepth") ? counts_["c@secnumdepth"] : 3;
+            depth = std::strtol(levelDigits.c_str(), nullptr, 10);
+            if (depth <= numberDepth) {
+                StepCounter(counter);
+                run = {Tok::Cs("the" + counter), Tok::Char(' ', kSpace)};
+            }
+        }
+        run.insert(run.end(), title.begin(), title.end());
+        run.push_back(Tok::Cs("par"));
+        Push(run);
+        return true;
+    }
     if (name == "stepcounter" || name == "refstepcounter") {
         std::string counter;
         if (!CounterName(counter)) return false;
@@ -2152,6 +2504,18 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         if (!ReadInt(value)) return false;
         Assign(cs.name, Meaning{Meaning::kConstant, nullptr, cs.name, {}, value}, global);
         return true;
+    }
+    if (name == "write") {
+        // What a file is told prints nothing here: the stream (a register,
+        // a number) up to the text's brace, then the text unread.
+        Tok stream;
+        while (Next(stream) && !(stream.kind == Tok::kChar && stream.cat == kBegin)) {
+            if (stream.kind == Tok::kCs && MeaningOf(stream).kind == Meaning::kMacro) return Fail();
+        }
+        if (failed_) return false;
+        Back(stream);
+        Toks text;
+        return ReadArgument(text);
     }
     if (name == "newif") {
         Tok cs;
@@ -2234,6 +2598,8 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         declared_[option] = std::move(code);
         return true;
     }
+    if (name == "define@key" || name == "define@boolkey" || name == "define@choicekey" || name == "setkeys" || name == "ProcessOptionsX")
+        return KeyValue(name);
     if (name == "ExecuteOptions" || name == "ProcessOptions") {
         std::vector<std::string> list;
         if (name == "ExecuteOptions") {
@@ -2530,9 +2896,12 @@ void ClassCodeEvaluator::Engine::RunFile(std::string_view code, std::string_view
     lenient_ = true;
     vertical_ = true;
     // A file's run reads each of its tokens about once; one that loops
-    // (code the evaluator follows wrongly) stops at a few times that.
+    // (code the evaluator follows wrongly) stops at a few times that. A
+    // document's head also calls the packages' commands (setting their
+    // keys, styles and data): those get what a call of the body gets.
     Toks tokens = Tokenize(code, atLetter);
-    const long limit = std::min<long>(ClassCodeEvaluator::kFileStepLimit, 3 * static_cast<long>(tokens.size()) + 10000);
+    const long limit = std::min<long>(ClassCodeEvaluator::kFileStepLimit,
+                                      3 * static_cast<long>(tokens.size()) + 10000 + (atLetter ? 0 : ClassCodeEvaluator::kStepLimit));
     Run(std::move(tokens), limit);
     ReadAllocations(code, atLetter);
     lenient_ = false;
