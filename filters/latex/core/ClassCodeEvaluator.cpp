@@ -2226,7 +2226,16 @@ std::optional<double> ClassCodeEvaluator::Engine::DimenOf(const Toks& value)
 bool ClassCodeEvaluator::Engine::AccentOrLetter(const std::string& name)
 {
     std::string character = NamedLetter(name);
-    if (character.empty()) {
+    if (character.empty() && name == "U") {
+        // A character the reader keeps in its own form, \U{hex}.
+        Toks arg;
+        if (!ReadArgument(arg)) return false;
+        const std::string hex = TextOf(arg);
+        char* end = nullptr;
+        const unsigned long code = std::strtoul(hex.c_str(), &end, 16);
+        if (hex.empty() || end == nullptr || *end != '\0' || code == 0 || code > 0x10FFFF) return Fail();
+        character = Utf8Character(static_cast<char32_t>(code));
+    } else if (character.empty()) {
         // Any other command the evaluator does not know gives no answer.
         if (AccentedLetter(name, "a").empty()) return Fail();
         Toks arg, letter;
@@ -2532,7 +2541,17 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         if (!NextExpanded(reg)) return Fail();
         const Meaning& r = MeaningOf(reg);
         ReadKeyword("by");
-        if (r.kind == Meaning::kDimen) return ReadDimen(name == "advance");
+        if (r.kind == Meaning::kDimen && name == "advance") {
+            // A sum kept in a length (a package's total of points).
+            const std::string reg = r.name;
+            std::optional<double> by;
+            if (!ReadDimen(true, &by)) return false;
+            const auto known = dimens_.find(reg);
+            if (by && known != dimens_.end()) known->second += *by;
+            else dimens_.erase(reg);
+            return true;
+        }
+        if (r.kind == Meaning::kDimen) return ReadDimen(false);
         if (r.kind != Meaning::kCount) return Fail();
         const std::string registerName = r.name;
         long value = 0;

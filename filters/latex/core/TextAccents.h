@@ -27,5 +27,7 @@ std::string AccentedLetter(std::string_view accent, std::string_view letter);
 // In UTF-8, the letter LaTeX names with a control word ("ss", "o"); empty
 // when the name is no such letter.
 std::string NamedLetter(std::string_view name);
+// The character in UTF-8.
+std::string Utf8Character(char32_t c);
 
 }  // namespace filtercore
