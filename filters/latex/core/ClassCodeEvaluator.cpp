@@ -548,7 +548,7 @@ constexpr std::string_view kPrelude =
 \chardef\@m=1000\chardef\@M=10000\chardef\@MM=20000
 \newcounter{footnote}\newcounter{mpfootnote}\newcounter{equation}\newcounter{enumi}\newcounter{enumii}\newcounter{enumiii}\newcounter{enumiv}
 \newcounter{part}\newcounter{section}\newcounter{subsection}[section]\newcounter{subsubsection}[subsection]\newcounter{paragraph}
-\newcounter{subparagraph}\newcounter{figure}\newcounter{table}
+\newcounter{subparagraph}\newcounter{figure}\newcounter{table}\newcounter{secnumdepth}\setcounter{secnumdepth}{3}
 \def\thepage{\arabic{page}}\def\cl@page{}
 )";
 
@@ -2463,7 +2463,7 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
             Toks levelText;
             if (!ExpandFully(level, levelText)) return false;
             const std::string levelDigits = TextOf(levelText);
-            const long numberDepth = counts_.count("c@secnumdepth") ? counts_["c@secnumdepth"] : 3;
+            const long numberDepth = counts_["c@secnumdepth"];
             depth = std::strtol(levelDigits.c_str(), nullptr, 10);
             if (depth <= numberDepth) {
                 StepCounter(counter);
