@@ -1265,6 +1265,9 @@ void PutParagraph(const char* text)
             if (RtfTables().documentCode.IsReset() &&
                 std::string_view(text, std::strcspn(text, ">")).find("tag=\"verbatim") == std::string_view::npos)
                 PrintKeptClassCalls(full);
+            // A tabular in what those calls printed (its column format
+            // made by a call before it) is set as a table too.
+            filtercore::KeptTablesAsTables(full);
             // The arguments a class's or package's own command or
             // environment takes and does not print show nothing.
             // (A verbatim paragraph's lines are characters.)

@@ -3201,6 +3201,62 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
     return evaluator;
 }
 
+namespace {
+
+// Whether TeX text holds a macro parameter sign (#, not \#).
+bool HoldsParameter(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '#') return true;
+    }
+    return false;
+}
+
+// A table's column format (its group after "\\begin{tabular}" and the
+// position, from at) is expanded by TeX: a macro at its top level that the
+// code has defined by now (\exampleformat set to "c|c" by a call before
+// the table, a loop's one column a list item) stands for its columns. One
+// whose text is more than plain columns (l, c, r, rules) stays.
+void ExpandColumnFormat(std::string& tex, std::size_t at, ClassCodeEvaluator& evaluator)
+{
+    auto blanks = [&tex](std::size_t i) {
+        while (i < tex.size() && (tex[i] == ' ' || tex[i] == '\n')) ++i;
+        return i;
+    };
+    std::size_t open = blanks(at);
+    if (open < tex.size() && tex[open] == '[') {
+        const std::size_t close = tex.find(']', open);
+        if (close == std::string::npos) return;
+        open = blanks(close + 1);
+    }
+    if (open >= tex.size() || tex[open] != '{') return;
+    int depth = 0;
+    for (std::size_t i = open; i < tex.size(); ++i) {
+        const char c = tex[i];
+        if (c == '{') ++depth;
+        else if (c == '}' && --depth == 0) return;
+        if (c != '\\' || depth != 1) continue;
+        std::size_t e = i + 1;
+        while (e < tex.size() && ((tex[e] >= 'a' && tex[e] <= 'z') || (tex[e] >= 'A' && tex[e] <= 'Z'))) ++e;
+        const std::string word = tex.substr(i + 1, e - i - 1);
+        if (word.empty() || !evaluator.DefinesMacro(word)) {
+            i = std::max(i, e - 1);
+            continue;
+        }
+        const std::optional<std::string> columns = evaluator.Evaluate("\\" + word);
+        if (!columns || columns->find_first_not_of("lcr| ") != std::string::npos) {
+            i = e - 1;
+            continue;
+        }
+        tex.replace(i, e - i, *columns);
+        i += columns->size();
+        --i;
+    }
+}
+
+}  // namespace
+
 void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
                      const std::function<bool(std::string_view name, bool environment)>& wanted, bool onlyWords)
 {
@@ -3257,6 +3313,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
                 continue;
             }
             call = !environment.empty() && wanted(environment, true);
+            if (name == "begin" && (environment == "tabular" || environment == "array")) ExpandColumnFormat(tex, k, evaluator);
         } else {
             call = wanted(name, false);
         }
@@ -3266,8 +3323,17 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         }
         std::size_t length = 0;
         const std::optional<std::string> printed = evaluator.EvaluateCall(std::string_view(tex).substr(i, kMostRead), length);
-        if (!printed || (onlyWords && std::none_of(printed->begin(), printed->end(),
-                                                   [](char x) { return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z'); }))) {
+        // What a call prints stands where it is a word or a number. So it
+        // does where it prints nothing at all for a call that takes a braced
+        // argument (a loop's set-up, a list kept for later: read as text
+        // its arguments would print), and for a call whose arguments hold
+        // a macro parameter (a loop's body, \exampleloop{list}{&#1}: code,
+        // not text). Otherwise (\xspace, a space) the writer's reading stays.
+        const std::string_view callText = std::string_view(tex).substr(i, length);
+        const bool code = printed && (HoldsParameter(callText) || (printed->empty() && callText.find('{') != std::string_view::npos));
+        if (!printed || (onlyWords && !code && std::none_of(printed->begin(), printed->end(), [](char x) {
+                             return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z') || (x >= '0' && x <= '9');
+                         }))) {
             i = j;
             continue;
         }

@@ -201,6 +201,26 @@ TEST(ClassCodeEvaluator, PrintClassCallsReplacesEachCallInOrder)
     EXPECT_EQ(tex, "(1)First $\\ex$ \\verb|\\ex| % \\ex\n(2)Second \\odd.");
 }
 
+// With only words wanted, a call that prints none keeps the writer's own
+// reading (a space), unless it is code (a loop's body with its parameters)
+// or prints nothing at all after taking an argument (a loop's set-up); a
+// table's column format takes the columns a call before it set in a macro.
+TEST(ClassCodeEvaluator, PrintClassCallsOfLoopsAndColumnFormats)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\def\cols{}\def\items{}
+\def\walk#1#2{\if @#2@\def\next{}\else\def\next{#1{#2}\walk#1}\fi\next}
+\newcommand\loopover[2]{\def\each##1{#2}\walk\each#1{}}
+\newcommand\columnsfor[1]{\def\cols{}\def\each##1{\edef\cols{\cols|c}}\walk\each#1{}}
+\newcommand\gap{\hspace{1em}}\def\wide{p{2cm}})",
+                      "");
+    std::string tex = "\\columnsfor{{a}{b}}\\gap\\begin{tabular}{l\\cols|}x\\loopover{}{&#1}\\end{tabular}"
+                      "\\begin{tabular}{\\wide}y\\end{tabular}";
+    filtercore::PrintClassCalls(
+        tex, evaluator, [](std::string_view name, bool) { return name == "loopover" || name == "columnsfor" || name == "gap"; }, true);
+    EXPECT_EQ(tex, "\\gap\\begin{tabular}{l|c|c|}x\\end{tabular}\\begin{tabular}{\\wide}y\\end{tabular}");
+}
+
 // A class that redefines one of the kernel's commands the evaluator knows
 // itself (article's font sizes through \@setfontsize) keeps its words; the
 // hooks at the document's end print after the last call, plain.
