@@ -18,6 +18,7 @@
 #include "ByteBuffer.h"
 #include "DocumentKeys.h"
 #include "FrontMatter.h"
+#include "PrintedText.h"
 #include "FileSpec.h"
 #include "FileUtil.h"
 #include "FontCommands.h"
@@ -1260,6 +1261,8 @@ void PutParagraph(const char* text)
                 &RtfTables().documentCode);
             // A comment environment TeX skips (its verbatim lines too).
             filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
+            // A comment line in kept text prints nothing.
+            filtercore::DropCommentLines(full);
             // A class's or package's own command or environment the reader
             // kept prints what its code prints (a question part's label).
             if (RtfTables().documentCode.IsReset() &&
