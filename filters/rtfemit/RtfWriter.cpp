@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "ByteBuffer.h"
 #include "DocumentKeys.h"
 #include "FrontMatter.h"
+#include "PrintedText.h"
 #include "FileSpec.h"
 #include "FileUtil.h"
 #include "FontCommands.h"
@@ -803,6 +805,38 @@ void ExpandKeptCommands(std::string& text, filtercore::DocumentMacros& macros)
     }
 }
 
+// Text a class's code printed holds its characters in UTF-8 (an accent or a
+// named letter it set, "Übungsblatt"); in kept text the writer reads a
+// character in the reader's own form, \U{hex}.
+std::string CharactersAsKept(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        if (more == 0 || i + static_cast<std::size_t>(more) >= text.size()) {
+            out += text[i++];
+            continue;
+        }
+        char32_t c = lead & (0x3F >> more);
+        bool whole = true;
+        for (int k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((next & 0xC0) != 0x80) whole = false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!whole) {
+            out += text[i++];
+            continue;
+        }
+        char buffer[24];
+        std::snprintf(buffer, sizeof buffer, "\\U{%x}", static_cast<unsigned>(c));
+        out += buffer;
+        i += static_cast<std::size_t>(more) + 1;
+    }
+    return out;
+}
+
 // The calls of the class's and packages' own commands and environments
 // in kept TeX (\QTO{name}{kept}) print what their code prints
 // (filtercore::PrintClassCalls), in the document's order, where they print
@@ -835,7 +869,7 @@ void PrintKeptClassCalls(std::string& text)
             at = end - 1;
             continue;
         }
-        const std::string printed = "\\QEXP{" + kept + "}";
+        const std::string printed = "\\QEXP{" + CharactersAsKept(kept) + "}";
         text.replace(at, end - at, printed);
         at += printed.size() - 1;
     }
@@ -1230,11 +1264,16 @@ void PutParagraph(const char* text)
                 &RtfTables().documentCode, &RtfTables().macros);
             // A comment environment TeX skips (its verbatim lines too).
             filtercore::DropDiscardedEnvironments(full, RtfTables().packageLines, RtfTables().preamble);
+            // A comment line in kept text prints nothing.
+            filtercore::DropCommentLines(full);
             // A class's or package's own command or environment the reader
             // kept prints what its code prints (a question part's label).
             if (RtfTables().documentCode.IsReset() &&
                 std::string_view(text, std::strcspn(text, ">")).find("tag=\"verbatim") == std::string_view::npos)
                 PrintKeptClassCalls(full);
+            // A tabular in what those calls printed (its column format
+            // made by a call before it) is set as a table too.
+            filtercore::KeptTablesAsTables(full);
             // The arguments a class's or package's own command or
             // environment takes and does not print show nothing.
             // (A verbatim paragraph's lines are characters.)

@@ -13,6 +13,7 @@
 #include "LengthAssignments.h"
 #include "MathOutput.h"
 #include "PlainLoops.h"
+#include "PrintedText.h"
 #include "TexUnits.h"
 #include "TheoremTitles.h"
 #include "AsciiText.h"
@@ -687,29 +688,6 @@ void ExpandOwnDefinitions(std::string_view name, std::string& latex)
     latex = std::move(text);
 }
 
-namespace {
-
-// TeX's comment lines in kept text (a line whose first sign is "%",
-// "% insert abstract here" in a kept abstract) print nothing: TeX drops
-// the whole line with its line end. Verbatim text keeps its lines.
-void DropCommentLines(std::string& latex)
-{
-    if (latex.find('%') == std::string::npos) return;
-    for (const std::string_view verbatim : {std::string_view("\\verb"), std::string_view("\\QTv"), std::string_view("verbatim"),
-                                            std::string_view("lstlisting"), std::string_view("\\QCOM")})
-        if (latex.find(verbatim) != std::string::npos) return;
-    std::string out;
-    for (std::size_t from = 0; from < latex.size();) {
-        std::size_t end = latex.find('\n', from);
-        end = end == std::string::npos ? latex.size() : end + 1;
-        const std::size_t first = latex.find_first_not_of(" \t", from);
-        if (first == std::string::npos || first >= end || latex[first] != '%') out.append(latex, from, end - from);
-        from = end;
-    }
-    latex = std::move(out);
-}
-
-}  // namespace
 
 namespace {
 
@@ -770,7 +748,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     std::string latex = SetKeptVerbatimAside(content.text, kVerbatimMark, verbatims);
     EscapeAddressCharacters(latex);
     if (name == "maketitle" && WriteTitleBlockHere()) return;
-    DropCommentLines(latex);
+    filtercore::DropCommentLines(latex);
     // hyperref's \nameref{key} (or \nameref*) prints the title of the
     // heading its label belongs to (no link: it often stands inside one).
     if (name == "nameref" || name == "nameref*") {

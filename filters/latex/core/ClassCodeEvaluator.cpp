@@ -1,7 +1,10 @@
 #include "ClassCodeEvaluator.h"
 
+#include "TextAccents.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -422,8 +425,6 @@ constexpr std::pair<std::string_view, int> kGobbling[] = {
     {"addcontentsline", 3},
     {"special", 1},
     {"color", 1},
-    {"setlength", 2},
-    {"addtolength", 2},
     {"settowidth", 2},
     {"settoheight", 2},
     {"settodepth", 2},
@@ -459,6 +460,7 @@ constexpr std::pair<std::string_view, int> kGobbling[] = {
     {"theoremstyle", 1},
     {"vadjust", 1},
     {"cline", 1},
+    {"vphantom", 1},
 };
 // Commands whose one braced argument is printed as it stands (the font
 // commands of the answer's own are written around it).
@@ -510,6 +512,7 @@ constexpr std::string_view kDimens[] = {
     "marginparwidth",
     "marginparsep",
     "columnsep",
+    "@totalleftmargin",
     "dimen@",
     "@tempdima",
     "@tempdimb",
@@ -584,18 +587,29 @@ constexpr std::string_view kPrelude =
 \def\title#1{\gdef\@title{#1}}\def\author#1{\gdef\@author{#1}}\def\date#1{\gdef\@date{#1}}\def\@date{\today}
 \let\newrobustcmd\newcommand\let\renewrobustcmd\renewcommand\let\providerobustcmd\providecommand
 \def\href#1#2{#2}\def\url#1{#1}\def\nolinkurl#1{#1}\def\hyper@normalise#1{#1}\newenvironment{multicols}[1]{}{}
-\newif\if@tempswa\newif\if@eqnsw\newif\if@minipage\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw
+\newif\if@tempswa\newif\if@eqnsw\newif\if@minipage\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw\newif\if@afterindent
 \newcount\@tempcnta\newcount\@tempcntb\newcount\count@\newcount\c@page\c@page=1
 \newcount\m@ne\m@ne=-1\chardef\@ne=1\chardef\tw@=2\chardef\thr@@=3\chardef\sixt@@n=16\chardef\@cclv=255\chardef\@cclvi=256
 \chardef\@m=1000\chardef\@M=10000\chardef\@MM=20000
 \newcounter{footnote}\newcounter{mpfootnote}\newcounter{equation}\newcounter{enumi}\newcounter{enumii}\newcounter{enumiii}\newcounter{enumiv}
 \newcounter{part}\newcounter{section}\newcounter{subsection}[section]\newcounter{subsubsection}[subsection]\newcounter{paragraph}
-\newcounter{subparagraph}\newcounter{figure}\newcounter{table}
+\newcounter{subparagraph}\newcounter{figure}\newcounter{table}\newcounter{secnumdepth}\setcounter{secnumdepth}{3}
 \def\thepage{\arabic{page}}\def\cl@page{}
 \def\sbox#1#2{\setbox#1\hbox{#2}}\def\rlap#1{#1}\def\llap#1{#1}
 \def\@slowromancap#1{\ifx @#1\else\if i#1I\else\if v#1V\else\if x#1X\else\if l#1L\else\if c#1C\else\if d#1D\else
 \if m#1M\else#1\fi\fi\fi\fi\fi\fi\fi\expandafter\@slowromancap\fi}
 )";
+
+// A length in points as TeX's \the writes it, without the unit: at least
+// one decimal, no trailing zeros beyond it (97.5, 99.0).
+std::string PointsText(double points)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.5f", points);
+    std::string text = buffer;
+    while (text.size() > 1 && text.back() == '0' && text[text.size() - 2] != '.') text.pop_back();
+    return text;
+}
 
 }  // namespace
 
@@ -812,6 +826,8 @@ private:
     bool ReadDefinition(Macro& m, bool expanded);
     bool ReadNewCommand(bool renew, bool provide);
     bool ReadNewEnvironment(bool renew);
+    bool AccentOrLetter(const std::string& name);
+    std::optional<double> DimenOf(const Toks& value);
     bool ExpandFully(const Toks& in, Toks& out);
     bool Condition(const std::string& name, bool& truth);
     bool IfThenTest(const Toks& test, std::size_t& at, bool& truth, int depth);
@@ -826,6 +842,8 @@ private:
     bool RunCommandText(std::string_view text);
     bool ReadKeyDefinition(const std::string& name);
     bool SetKeys();
+    bool ProcessOptionsX();
+    bool ApplyKeys(const std::string& prefix, const std::vector<std::string>& families, const Toks& list);
     bool KeyCall(const std::string& prefix, const std::vector<std::string>& families, const std::string& key,
                  const std::optional<Toks>& value, Toks& calls);
     bool AlignmentCommand(const std::string& name);
@@ -837,6 +855,8 @@ ClassCodeEvaluator::Engine::Engine()
                                         "gdef",
                                         "edef",
                                         "xdef",
+                                        "protected@edef",
+                                        "protected@xdef",
                                         "let",
                                         "futurelet",
                                         "global",
@@ -848,6 +868,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "meaning",
                                         "number",
                                         "romannumeral",
+                                        "strip@pt",
                                         "the",
                                         "else",
                                         "fi",
@@ -866,6 +887,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "setcounter",
                                         "stepcounter",
                                         "refstepcounter",
+                                        "@startsection",
                                         "addtocounter",
                                         "value",
                                         "arabic",
@@ -909,6 +931,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "DeclareOption",
                                         "ExecuteOptions",
                                         "ProcessOptions",
+                                        "ProcessOptionsX",
                                         "RequirePackage",
                                         "LoadClass",
                                         "usepackage",
@@ -981,6 +1004,8 @@ ClassCodeEvaluator::Engine::Engine()
                                         "thanks",
                                         "footnote",
                                         "marginpar",
+                                        "setlength",
+                                        "addtolength",
                                         "write",
                                         "openout",
                                         "closeout",
@@ -1073,9 +1098,9 @@ bool ClassCodeEvaluator::Engine::Expandable(const Tok& t) const
     if (m.kind == Meaning::kMacro) return true;
     if (m.kind != Meaning::kPrimitive) return false;
     static const std::set<std::string, std::less<>> kExpandable = {
-        "expandafter", "noexpand", "csname", "string", "meaning", "number",   "romannumeral", "the",   "else",
-        "fi",          "or",       "unless", "value",  "arabic",  "alph",     "Alph",         "roman", "Roman",
-        "@arabic",     "@alph",    "@Alph",  "@roman", "@Roman",  "fnsymbol", "@fnsymbol",    "space", "today"};
+        "expandafter", "noexpand", "csname", "string",   "meaning",   "number", "romannumeral", "the",     "else",    "fi",
+        "or",          "unless",   "value",  "arabic",   "alph",      "Alph",   "roman",        "Roman",   "@arabic", "@alph",
+        "@Alph",       "@roman",   "@Roman", "fnsymbol", "@fnsymbol", "space",  "today",        "strip@pt"};
     return IsConditional(m) || kExpandable.count(m.name) != 0;
 }
 
@@ -2116,8 +2141,21 @@ bool ClassCodeEvaluator::Engine::Expand(const Tok& t)
         else if (r.kind == Meaning::kToks) {
             Push(toks_[r.name]);
             return true;
+        } else if (r.kind == Meaning::kDimen) {
+            const auto known = dimens_.find(r.name);
+            if (known == dimens_.end()) return Fail();
+            text = PointsText(known->second) + "pt";
         } else return Fail();
-        text = std::to_string(value);
+        if (text.empty()) text = std::to_string(value);
+    } else if (name == "strip@pt") {
+        // A length's points without the unit (97.5 of 97.5pt).
+        Tok a;
+        if (!NextExpanded(a)) return Fail();
+        const Meaning& r = MeaningOf(a);
+        const auto known = r.kind == Meaning::kDimen ? dimens_.find(r.name) : dimens_.end();
+        if (known == dimens_.end()) return Fail();
+        text = PointsText(known->second);
+        if (text.ends_with(".0")) text.resize(text.size() - 2);
     } else {
         return Fail();
     }
@@ -2229,7 +2267,11 @@ bool ClassCodeEvaluator::Engine::ReadNewEnvironment(bool renew)
     std::string name;
     Toks arg;
     if (!ReadArgument(arg)) return false;
-    name = TextOf(arg);
+    // LaTeX makes the name with \csname: a macro in it (a package's
+    // \pkg@envname, changeable by an option) stands for its text.
+    Toks expanded;
+    if (!ExpandFully(arg, expanded)) return false;
+    name = TextOf(expanded);
     // \newenvironment{name}[n][default]{begin}{end} is \newcommand of
     // \name and \def of \endname.
     Toks rest;
@@ -2412,10 +2454,65 @@ bool ClassCodeEvaluator::Engine::Execute(const Tok& t)
         return true;
     }
     case Meaning::kBox: return Fail();
-    case Meaning::kMacro:
-    case Meaning::kUndefined: return Fail();
+    case Meaning::kMacro: return Fail();
+    case Meaning::kUndefined: return t.kind == Tok::kCs ? AccentOrLetter(t.name) : Fail();
     }
     return Fail();
+}
+
+// The length a value sets (in points), read apart from the text around it;
+// none, and no trace of trying, when it holds what the evaluator cannot
+// read.
+std::optional<double> ClassCodeEvaluator::Engine::DimenOf(const Toks& value)
+{
+    if (failed_) return std::nullopt;
+    Toks saved;
+    saved.swap(input_);
+    const std::size_t left = std::exchange(originalLeft_, 0);
+    std::optional<double> result;
+    Toks expanded;
+    if (ExpandFully(value, expanded)) {
+        Push(expanded);
+        std::optional<double> v;
+        if (ReadDimen(true, &v) && SkipBlanks() && input_.empty()) result = v;
+    }
+    failed_ = false;
+    input_.swap(saved);
+    originalLeft_ = left;
+    return result;
+}
+
+// LaTeX's text accents on a letter (\"U of a stored "\"Ubungsblatt") and the
+// letters it names (\ss) print their characters; an accent on anything
+// else gives no answer.
+bool ClassCodeEvaluator::Engine::AccentOrLetter(const std::string& name)
+{
+    std::string character = NamedLetter(name);
+    if (character.empty() && name == "U") {
+        // A character the reader keeps in its own form, \U{hex}.
+        Toks arg;
+        if (!ReadArgument(arg)) return false;
+        const std::string hex = TextOf(arg);
+        char* end = nullptr;
+        const unsigned long code = std::strtoul(hex.c_str(), &end, 16);
+        if (hex.empty() || end == nullptr || *end != '\0' || code == 0 || code > 0x10FFFF) return Fail();
+        character = Utf8Character(static_cast<char32_t>(code));
+    } else if (character.empty()) {
+        // Any other command the evaluator does not know gives no answer.
+        if (AccentedLetter(name, "a").empty()) return Fail();
+        Toks arg, letter;
+        if (!ReadArgument(arg) || !ExpandFully(arg, letter)) return false;
+        std::erase_if(letter, [](const Tok& x) { return x.kind == Tok::kChar && x.cat == kSpace; });
+        if (letter.size() != 1) return Fail();
+        const Tok& l = letter.front();
+        // A dotless i or j takes the accent as the letter would.
+        if (l.kind == Tok::kChar && l.cat == kLetter) character = AccentedLetter(name, std::string(1, l.ch));
+        else if (l.kind == Tok::kCs && (l.name == "i" || l.name == "j")) character = AccentedLetter(name, l.name);
+    }
+    if (character.empty()) return Fail();
+    out_ += character;
+    vertical_ = false;
+    return true;
 }
 
 bool ClassCodeEvaluator::Engine::RunCommandText(std::string_view text)
@@ -2532,14 +2629,17 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         return true;
     }
     const bool global = std::exchange(globalNext_, false);
-    if (name == "def" || name == "gdef" || name == "edef" || name == "xdef") {
+    // LaTeX's \protected@edef is \edef with \protect keeping the command
+    // after it, as the full expansion here does.
+    if (name == "def" || name == "gdef" || name == "edef" || name == "xdef" || name == "protected@edef" || name == "protected@xdef") {
         Tok cs;
         if (!Next(cs)) return Fail();
         if (cs.kind == Tok::kChar && cs.cat == kActive) cs = Tok::Cs(std::string("active") + cs.ch);
         if (cs.kind != Tok::kCs) return Fail();
         auto m = std::make_shared<Macro>();
-        if (!ReadDefinition(*m, name == "edef" || name == "xdef")) return false;
-        Assign(cs.name, Meaning{Meaning::kMacro, m, {}, {}, 0}, global || name == "gdef" || name == "xdef");
+        const bool xdef = name == "xdef" || name == "protected@xdef";
+        if (!ReadDefinition(*m, xdef || name == "edef" || name == "protected@edef")) return false;
+        Assign(cs.name, Meaning{Meaning::kMacro, m, {}, {}, 0}, global || name == "gdef" || xdef);
         return true;
     }
     if (name == "let") {
@@ -2630,6 +2730,76 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         AssignCount(reg, name == "setcounter" ? value : counts_[reg] + value, true);
         return true;
     }
+    if (name == "setlength" || name == "addtolength") {
+        // A length a call computes with (a package's sum of points kept in
+        // a scratch length) takes its value; a layout length, or a value the
+        // evaluator cannot read, is set to nothing it knows, which prints
+        // nothing either way.
+        Toks reg, value;
+        if (!ReadArgument(reg) || !ReadArgument(value)) return false;
+        if (reg.size() != 1 || MeaningOf(reg.front()).kind != Meaning::kDimen) return true;
+        const std::string r = MeaningOf(reg.front()).name;
+        std::optional<double> v = DimenOf(value);
+        if (v && name == "addtolength") {
+            const auto known = dimens_.find(r);
+            v = known == dimens_.end() ? std::nullopt : std::optional<double>(known->second + *v);
+        }
+        if (v) dimens_[r] = *v;
+        else dimens_.erase(r);
+        return true;
+    }
+    if (name == "marginpar") {
+        // A margin note: its words, set where it is called (a page has no
+        // margin), in a group of their own. The left margin's text given
+        // in brackets is the note's other form.
+        Toks left, note;
+        bool leftGiven = false;
+        if (!ReadOptional(left, leftGiven) || !ReadArgument(note)) return false;
+        Toks run{Tok::Char('{', kBegin)};
+        run.insert(run.end(), note.begin(), note.end());
+        run.insert(run.end(), {Tok::Char('}', kEnd), Tok::Char(' ', kSpace)});
+        Push(run);
+        return true;
+    }
+    if (name == "@startsection") {
+        // \@startsection{name}{level}{indent}{before}{after}{style}*[toc]{title}:
+        // a heading of the name's counter, numbered unless starred or deeper
+        // than secnumdepth, then its title; run in or set apart, it is
+        // words before the text that follows.
+        std::string counter;
+        Toks level, skipped;
+        if (!ReadName(counter) || !ReadArgument(level)) return false;
+        for (int i = 0; i < 4; ++i)
+            if (!ReadArgument(skipped)) return false;
+        SkipBlanks();
+        bool star = false;
+        if (const Tok* p = Peek(); p && p->IsChar('*')) {
+            Tok s;
+            Next(s);
+            star = true;
+        }
+        Toks toc, title;
+        bool tocGiven = false;
+        if (!ReadOptional(toc, tocGiven) || !ReadArgument(title)) return false;
+        Toks run;
+        if (!star && !counter.empty()) {
+            if (Lookup("c@" + counter).kind != Meaning::kCount) return Fail();
+            long depth = 0;
+            Toks levelText;
+            if (!ExpandFully(level, levelText)) return false;
+            const std::string levelDigits = TextOf(levelText);
+            const long numberDepth = counts_["c@secnumdepth"];
+            depth = std::strtol(levelDigits.c_str(), nullptr, 10);
+            if (depth <= numberDepth) {
+                StepCounter(counter);
+                run = {Tok::Cs("the" + counter), Tok::Char(' ', kSpace)};
+            }
+        }
+        run.insert(run.end(), title.begin(), title.end());
+        run.push_back(Tok::Cs("par"));
+        Push(run);
+        return true;
+    }
     if (name == "stepcounter" || name == "refstepcounter") {
         std::string counter;
         if (!CounterName(counter)) return false;
@@ -2669,6 +2839,18 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         Assign(cs.name, Meaning{Meaning::kConstant, nullptr, cs.name, {}, value}, global);
         return true;
     }
+    if (name == "write") {
+        // What a file is told prints nothing here: the stream (a register,
+        // a number) up to the text's brace, then the text unread.
+        Tok stream;
+        while (Next(stream) && !(stream.kind == Tok::kChar && stream.cat == kBegin)) {
+            if (stream.kind == Tok::kCs && MeaningOf(stream).kind == Meaning::kMacro) return Fail();
+        }
+        if (failed_) return false;
+        Back(stream);
+        Toks text;
+        return ReadArgument(text);
+    }
     if (name == "newif") {
         Tok cs;
         if (!ReadCsToken(cs)) return false;
@@ -2689,7 +2871,17 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         }
         const Meaning& r = MeaningOf(reg);
         ReadKeyword("by");
-        if (r.kind == Meaning::kDimen) return ReadDimen(name == "advance");
+        if (r.kind == Meaning::kDimen && name == "advance") {
+            // A sum kept in a length (a package's total of points).
+            const std::string reg = r.name;
+            std::optional<double> by;
+            if (!ReadDimen(true, &by)) return false;
+            const auto known = dimens_.find(reg);
+            if (by && known != dimens_.end()) known->second += *by;
+            else dimens_.erase(reg);
+            return true;
+        }
+        if (r.kind == Meaning::kDimen) return ReadDimen(false);
         if (r.kind != Meaning::kCount) return Fail();
         const std::string registerName = r.name;
         long value = 0;
@@ -2772,6 +2964,7 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         declared_[option] = std::move(code);
         return true;
     }
+    if (name == "ProcessOptionsX") return ProcessOptionsX();
     if (name == "ExecuteOptions" || name == "ProcessOptions") {
         std::vector<std::string> list;
         if (name == "ExecuteOptions") {
@@ -3160,6 +3353,20 @@ bool ClassCodeEvaluator::Engine::ReadKeyDefinition(const std::string& name)
 
 namespace {
 
+// The families of a key list's command, written with commas between.
+std::vector<std::string> FamilyNames(const std::string& names)
+{
+    std::vector<std::string> families;
+    for (std::size_t at = 0; at <= names.size();) {
+        const std::size_t comma = std::min(names.find(',', at), names.size());
+        std::string family = names.substr(at, comma - at);
+        std::erase_if(family, [](char c) { return c == ' '; });
+        if (!family.empty()) families.push_back(std::move(family));
+        at = comma + 1;
+    }
+    return families;
+}
+
 // A key=value list's entries: each key's name and its value as given (none
 // without "="), spaces around both and one pair of braces around a value
 // taken away, as keyval reads them.
@@ -3275,14 +3482,40 @@ bool ClassCodeEvaluator::Engine::SetKeys()
     std::string names;
     if (!ReadName(names)) return false;
     if (!ReadOptional(arg, given) || !ReadArgument(list)) return false;
-    std::vector<std::string> families;
-    for (std::size_t at = 0; at <= names.size();) {
-        const std::size_t comma = std::min(names.find(',', at), names.size());
-        std::string family = names.substr(at, comma - at);
-        std::erase_if(family, [](char c) { return c == ' '; });
-        if (!family.empty()) families.push_back(std::move(family));
-        at = comma + 1;
+    return ApplyKeys(prefix, FamilyNames(names), list);
+}
+
+// xkeyval's \ProcessOptionsX[prefix]<families>: the options the file was
+// given set its keys as a list given to \setkeys would (those no key takes
+// are the class's, offered to every package).
+bool ClassCodeEvaluator::Engine::ProcessOptionsX()
+{
+    SkipBlanks();
+    if (const Tok* p = Peek(); p && p->IsChar('*')) {
+        Tok star;
+        Next(star);
     }
+    Toks arg;
+    bool given = false;
+    if (!ReadOptional(arg, given)) return false;
+    const std::string prefix = given ? TextOf(arg) : "KV";
+    std::string names;
+    SkipBlanks();
+    if (const Tok* p = Peek(); p && p->IsChar('<')) {
+        Tok t;
+        Next(t);
+        while (Next(t) && !t.IsChar('>')) names += t.kind == Tok::kChar ? std::string(1, t.ch) : "\\" + t.name;
+        if (failed_) return false;
+    }
+    if (!ReadOptional(arg, given)) return false;
+    if (given) return Fail();
+    std::string options;
+    for (const std::string& option : options_) options += (options.empty() ? "" : ",") + option;
+    return ApplyKeys(prefix, FamilyNames(names), Tokenize(options, true));
+}
+
+bool ClassCodeEvaluator::Engine::ApplyKeys(const std::string& prefix, const std::vector<std::string>& families, const Toks& list)
+{
     const auto entries = KeyList(list);
     std::set<std::string, std::less<>> named;
     for (const auto& entry : entries) named.insert(entry.first);
@@ -3366,9 +3599,12 @@ void ClassCodeEvaluator::Engine::RunFile(std::string_view code, std::string_view
     lenient_ = true;
     vertical_ = true;
     // A file's run reads each of its tokens about once; one that loops
-    // (code the evaluator follows wrongly) stops at a few times that.
+    // (code the evaluator follows wrongly) stops at a few times that. A
+    // document's head also calls the packages' commands (setting their
+    // keys, styles and data): those get what a call of the body gets.
     Toks tokens = Tokenize(code, atLetter);
-    const long limit = std::min<long>(ClassCodeEvaluator::kFileStepLimit, 3 * static_cast<long>(tokens.size()) + 10000);
+    const long limit = std::min<long>(ClassCodeEvaluator::kFileStepLimit,
+                                      3 * static_cast<long>(tokens.size()) + 10000 + (atLetter ? 0 : ClassCodeEvaluator::kStepLimit));
     Run(std::move(tokens), limit);
     ReadAllocations(code, atLetter);
     lenient_ = false;
@@ -3857,6 +4093,62 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
     return evaluator;
 }
 
+namespace {
+
+// Whether TeX text holds a macro parameter sign (#, not \#).
+bool HoldsParameter(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '#') return true;
+    }
+    return false;
+}
+
+// A table's column format (its group after "\\begin{tabular}" and the
+// position, from at) is expanded by TeX: a macro at its top level that the
+// code has defined by now (\exampleformat set to "c|c" by a call before
+// the table, a loop's one column a list item) stands for its columns. One
+// whose text is more than plain columns (l, c, r, rules) stays.
+void ExpandColumnFormat(std::string& tex, std::size_t at, ClassCodeEvaluator& evaluator)
+{
+    auto blanks = [&tex](std::size_t i) {
+        while (i < tex.size() && (tex[i] == ' ' || tex[i] == '\n')) ++i;
+        return i;
+    };
+    std::size_t open = blanks(at);
+    if (open < tex.size() && tex[open] == '[') {
+        const std::size_t close = tex.find(']', open);
+        if (close == std::string::npos) return;
+        open = blanks(close + 1);
+    }
+    if (open >= tex.size() || tex[open] != '{') return;
+    int depth = 0;
+    for (std::size_t i = open; i < tex.size(); ++i) {
+        const char c = tex[i];
+        if (c == '{') ++depth;
+        else if (c == '}' && --depth == 0) return;
+        if (c != '\\' || depth != 1) continue;
+        std::size_t e = i + 1;
+        while (e < tex.size() && ((tex[e] >= 'a' && tex[e] <= 'z') || (tex[e] >= 'A' && tex[e] <= 'Z'))) ++e;
+        const std::string word = tex.substr(i + 1, e - i - 1);
+        if (word.empty() || !evaluator.DefinesMacro(word)) {
+            i = std::max(i, e - 1);
+            continue;
+        }
+        const std::optional<std::string> columns = evaluator.Evaluate("\\" + word);
+        if (!columns || columns->find_first_not_of("lcr| ") != std::string::npos) {
+            i = e - 1;
+            continue;
+        }
+        tex.replace(i, e - i, *columns);
+        i += columns->size();
+        --i;
+    }
+}
+
+}  // namespace
+
 void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
                      const std::function<bool(std::string_view name, bool environment)>& wanted, bool onlyWords, bool cells)
 {
@@ -3926,6 +4218,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
                 continue;
             }
             call = !environment.empty() && wanted(environment, true);
+            if (name == "begin" && (environment == "tabular" || environment == "array")) ExpandColumnFormat(tex, k, evaluator);
         } else {
             call = wanted(name, false);
         }
@@ -3935,8 +4228,17 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         }
         std::size_t length = 0;
         const std::optional<std::string> printed = evaluator.EvaluateCall(std::string_view(tex).substr(i, kMostRead), length);
-        if (!printed || (onlyWords && std::none_of(printed->begin(), printed->end(),
-                                                   [](char x) { return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z'); }))) {
+        // What a call prints stands where it is a word or a number. So it
+        // does where it prints nothing at all for a call that takes a braced
+        // argument (a loop's set-up, a list kept for later: read as text
+        // its arguments would print), and for a call whose arguments hold
+        // a macro parameter (a loop's body, \exampleloop{list}{&#1}: code,
+        // not text). Otherwise (\xspace, a space) the writer's reading stays.
+        const std::string_view callText = std::string_view(tex).substr(i, length);
+        const bool code = printed && (HoldsParameter(callText) || (printed->empty() && callText.find('{') != std::string_view::npos));
+        if (!printed || (onlyWords && !code && std::none_of(printed->begin(), printed->end(), [](char x) {
+                             return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z') || (x >= '0' && x <= '9');
+                         }))) {
             i = j;
             continue;
         }

@@ -484,6 +484,24 @@ void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular, Doc
         text.replace(at, end - at, *markup);
         at += markup->size() - 1;
     }
+    // A tabular written inside kept text (the text of a package's
+    // environment the reader kept whole, a grading table in an exercise
+    // sheet) is a table as well; one the array reader cannot represent (its
+    // column format made by a command no one expanded) stays as written.
+    constexpr std::string_view kBegin = "\\begin{tabular}", kEnd = "\\end{tabular}";
+    for (std::size_t at = text.find(kBegin); at != std::string::npos; at = text.find(kBegin, at + 1)) {
+        // The innermost first: a table in a cell is the cell's text.
+        const std::size_t next = text.find(kBegin, at + kBegin.size());
+        const std::size_t close = text.find(kEnd, at + kBegin.size());
+        if (close == std::string::npos) break;
+        if (next != std::string::npos && next < close) continue;
+        const std::size_t end = close + kEnd.size();
+        const std::string tabular = text.substr(at, end - at);
+        const std::optional<std::string> table = TableObject(tabular, 0, tabular.size());
+        if (!table) continue;
+        text.replace(at, end - at, *table);
+        at += table->size() - 1;
+    }
 }
 
 }  // namespace filtercore

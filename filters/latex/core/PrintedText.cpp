@@ -91,4 +91,21 @@ std::string FormulaInEditorMarkup(std::string_view tex)
     return out;
 }
 
+void DropCommentLines(std::string& tex)
+{
+    if (tex.find('%') == std::string::npos) return;
+    for (const std::string_view verbatim : {std::string_view("\\verb"), std::string_view("\\QTv"), std::string_view("verbatim"),
+                                            std::string_view("lstlisting"), std::string_view("\\QCOM")})
+        if (tex.find(verbatim) != std::string::npos) return;
+    std::string out;
+    for (std::size_t from = 0; from < tex.size();) {
+        std::size_t end = tex.find('\n', from);
+        end = end == std::string::npos ? tex.size() : end + 1;
+        const std::size_t first = tex.find_first_not_of(" \t", from);
+        if (first == std::string::npos || first >= end || tex[first] != '%') out.append(tex, from, end - from);
+        from = end;
+    }
+    tex = std::move(out);
+}
+
 }  // namespace filtercore

@@ -22,4 +22,9 @@ bool PlainPrintedText(std::string_view expansion, std::string& printed, bool env
 // both.
 std::string FormulaInEditorMarkup(std::string_view tex);
 
+// TeX's comment lines in kept text (a line whose first sign is "%",
+// "% insert abstract here" in a kept abstract) print nothing: TeX drops
+// the whole line with its line end. Verbatim text keeps its lines.
+void DropCommentLines(std::string& tex);
+
 }  // namespace filtercore

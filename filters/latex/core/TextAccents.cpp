@@ -168,6 +168,48 @@ std::size_t CountedEnd(std::string_view text, std::size_t i)
 
 }  // namespace
 
+std::string Utf8Character(char32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+std::string AccentedLetter(std::string_view accent, std::string_view letter)
+{
+    const Accent* a = FindAccent(accent);
+    if (a == nullptr || letter.empty()) return {};
+    const char32_t base = letter.size() == 1 && IsLetter(letter[0]) ? static_cast<char32_t>(letter[0]) : 0;
+    if (base == 0) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+    if (U_SUCCESS(status) && nfc) {
+        const UChar32 composed = unorm2_composePair(nfc, static_cast<UChar32>(base), static_cast<UChar32>(a->mark));
+        if (composed > 0) return Utf8Character(static_cast<char32_t>(composed));
+    }
+    return Utf8Character(base) + Utf8Character(a->mark);
+}
+
+std::string NamedLetter(std::string_view name)
+{
+    const Letter* l = FindLetter(name);
+    return l == nullptr ? std::string() : Utf8Character(l->character);
+}
+
 void TextAccentsAsCharacters(std::string& text)
 {
     std::size_t i = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace filtercore {
 
@@ -18,5 +19,15 @@ namespace filtercore {
 // (tabbing's \= and \', listings) are left as they are; an accent on
 // anything else (a group of two letters, another command) stays TeX.
 void TextAccentsAsCharacters(std::string& text);
+
+// In UTF-8, the letter (an ASCII letter, or "i"/"j" for the dotless \i
+// and \j) under LaTeX's text accent (its name without the backslash: "\"",
+// "c"), precomposed where Unicode has it; empty when the name is no accent.
+std::string AccentedLetter(std::string_view accent, std::string_view letter);
+// In UTF-8, the letter LaTeX names with a control word ("ss", "o"); empty
+// when the name is no such letter.
+std::string NamedLetter(std::string_view name);
+// The character in UTF-8.
+std::string Utf8Character(char32_t c);
 
 }  // namespace filtercore

@@ -484,6 +484,8 @@ TEST_F(RtfWriterTest, TextTheReaderKeptAsTex)
         // in the text and in an expansion; a thinner one joins them.
         {"Name\\hspace*{2em}Sign\\hspace{1cm}Date\\hspace*{0pt}d", "Name Sign Dated"},
         {"\\QEXP{Place\\hspace*{3em}Seal\\hspace*{.1pt}s}", "Place Seals"},
+        // A comment line in kept text prints nothing, its line end with it.
+        {"\\QTO{unknownenv}{Keep calm!\n%%That ought to keep him busy\n  % and this\nDone.}", "Keep calm! Done."},
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.body), c.rtf) << c.body;
 }

@@ -263,6 +263,26 @@ TEST(ClassCodeEvaluator, PrintClassCallsReplacesEachCallInOrder)
     EXPECT_EQ(tex, "(1)First $\\ex$ \\verb|\\ex| % \\ex\n(2)Second \\odd.");
 }
 
+// With only words wanted, a call that prints none keeps the writer's own
+// reading (a space), unless it is code (a loop's body with its parameters)
+// or prints nothing at all after taking an argument (a loop's set-up); a
+// table's column format takes the columns a call before it set in a macro.
+TEST(ClassCodeEvaluator, PrintClassCallsOfLoopsAndColumnFormats)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\def\cols{}\def\items{}
+\def\walk#1#2{\if @#2@\def\next{}\else\def\next{#1{#2}\walk#1}\fi\next}
+\newcommand\loopover[2]{\def\each##1{#2}\walk\each#1{}}
+\newcommand\columnsfor[1]{\def\cols{}\def\each##1{\edef\cols{\cols|c}}\walk\each#1{}}
+\newcommand\gap{\hspace{1em}}\def\wide{p{2cm}})",
+                      "");
+    std::string tex = "\\columnsfor{{a}{b}}\\gap\\begin{tabular}{l\\cols|}x\\loopover{}{&#1}\\end{tabular}"
+                      "\\begin{tabular}{\\wide}y\\end{tabular}";
+    filtercore::PrintClassCalls(
+        tex, evaluator, [](std::string_view name, bool) { return name == "loopover" || name == "columnsfor" || name == "gap"; }, true);
+    EXPECT_EQ(tex, "\\gap\\begin{tabular}{l|c|c|}x\\end{tabular}\\begin{tabular}{\\wide}y\\end{tabular}");
+}
+
 // A class that redefines one of the kernel's commands the evaluator knows
 // itself (article's font sizes through \@setfontsize) keeps its words; the
 // hooks at the document's end print after the last call, plain.
@@ -306,6 +326,63 @@ TEST(ClassCodeEvaluator, KeyValueListsSetWhatTheirKeysDefine)
 \def\show#1{\setkeys{box}{#1}\boxname/\boxcount})",
          "",
          {{"\\show{name}", "Box/0"}, {"\\show{count=3,name=Crate}", "Crate/3"}, {"\\show{size=9}", "Crate/3"}}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+// A package's keys and the key=value lists that set them (keyval's and
+// xkeyval's forms), an environment whose name a macro holds, lengths a
+// call computes with, the kernel's headings and margin notes, characters
+// stored in a package's data.
+TEST(ClassCodeEvaluator, KeysLengthsAndHeadingsOfAPackage)
+{
+    const Case cases[] = {
+        // TeX stops on a key given alone without a default, or one the
+        // family lacks, and goes on without it: so does the evaluator.
+        {"keys with and without a default, a list that names an unknown key",
+         R"(\define@key{t}{title}{\def\t@title{#1}}\define@key{t}{points}[1]{\def\t@points{#1}}
+\def\t@title{}\def\t@points{0}
+\newcommand\task[1]{\setkeys{t}{#1}\t@title: \t@points})",
+         "",
+         {{"\\task{title={A, B}, points = 3}", "A, B: 3"},
+          {"\\task{points}", "A, B: 1"},
+          {"\\task{title}", "A, B: 1"},
+          {"\\task{colour=red}", "A, B: 1"}}},
+        {"xkeyval's prefixes, booleans, choices and a package's options",
+         R"(\define@key[my]{fam}{name}{\def\my@name{#1}}
+\define@boolkey{fam}[my@]{loud}[true]{}
+\define@choicekey{fam}{size}{small,large}[small]{\def\my@size{#1}}
+\def\my@name{none}\def\my@size{none}
+\ProcessOptionsX<fam>
+\newcommand\show[1]{\setkeys{fam}{#1}\setkeys[my]{fam}{name=Ann}\my@name, \my@size\ifmy@loud!\fi})",
+         "loud,draft",
+         {{"\\show{}", "Ann, none!"}, {"\\show{size, loud=false}", "Ann, small"}}},
+        {"an environment named by a macro; lengths summed and printed",
+         R"(\def\p@env{problem}\newcounter{problem}\newlength\p@sum\newlength\p@tmp
+\newenvironment{\p@env}[1]{\setlength\p@tmp{#1pt}\global\advance\p@sum\p@tmp
+\addtolength\p@tmp{0.5pt}\refstepcounter{problem}Problem \theproblem\ (\strip@pt\p@tmp)}{}
+\def\total{\strip@pt\p@sum, \the\p@sum}\def\unknownwidth{\setlength\p@tmp{\widthof{x}}\strip@pt\p@tmp})",
+         "",
+         {{"\\begin{problem}{2.5}", "Problem 1 (3)"},
+          {"\\begin{problem}{4}", "Problem 2 (4.5)"},
+          {"\\total", "6.5, 6.5pt"},
+          {"\\unknownwidth", "?"}}},
+        {"the kernel's headings, margin notes and what is written to a file",
+         R"(\newcounter{part}\setcounter{secnumdepth}{1}
+\def\head#1{\@startsection{part}{1}{0pt}{1ex}{-1em}{\bfseries}{#1}}
+\def\deep#1{\@startsection{part}{2}{0pt}{1ex}{1ex}{}{#1}}
+\def\plain#1{\@startsection{}{}{0pt}{0pt}{0pt}{}*{#1}}
+\def\noted{\immediate\write\@auxout{\string\gone{1}}\marginpar{\footnotesize 3p.}Text})",
+         "",
+         {{"\\head{Sums}", "1 Sums"},
+          {"\\deep{Deeper}", "Deeper"},
+          {"\\head{Series}", "2 Series"},
+          {"\\plain{Plain}", "Plain"},
+          {"\\noted", "3p. Text"}}},
+        {"characters: accents, named letters, the reader's own form",
+         R"(\def\sheet{\"Ubungsblatt}\def\who{Gau\ss, G\"{o}del, na\"\i ve}\def\kept{\U{e9}t\U{e9}}\def\odd{\"{ab}})",
+         "",
+         {{"\\sheet", "Übungsblatt"}, {"\\who", "Gauß, Gödel, naïve"}, {"\\kept", "été"}, {"\\odd", "?"}}},
     };
     for (const Case& c : cases) Check(c);
 }
