@@ -586,7 +586,7 @@ constexpr std::string_view kPrelude =
 \long\def\g@addto@macro#1#2{\begingroup\toks@\expandafter{#1#2}\xdef#1{\the\toks@}\endgroup}
 \def\title#1{\gdef\@title{#1}}\def\author#1{\gdef\@author{#1}}\def\date#1{\gdef\@date{#1}}\def\@date{\today}
 \let\newrobustcmd\newcommand\let\renewrobustcmd\renewcommand\let\providerobustcmd\providecommand
-\def\href#1#2{#2}\def\url#1{#1}\def\nolinkurl#1{#1}\def\hyper@normalise#1{#1}\newenvironment{multicols}[1]{}{}
+\def\href#1#2{#2}\def\url#1{#1}\def\nolinkurl#1{#1}\def\hyper@normalise#1{#1}\def\hypersetup#1{}\newenvironment{multicols}[1]{}{}
 \newif\if@tempswa\newif\if@eqnsw\newif\if@minipage\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw\newif\if@afterindent
 \newcount\@tempcnta\newcount\@tempcntb\newcount\count@\newcount\c@page\c@page=1
 \newcount\m@ne\m@ne=-1\chardef\@ne=1\chardef\tw@=2\chardef\thr@@=3\chardef\sixt@@n=16\chardef\@cclv=255\chardef\@cclvi=256
@@ -635,6 +635,9 @@ public:
     // offset in the text where it ended.
     std::optional<std::string> Run(Toks tokens, long limit, std::size_t* read = nullptr, std::size_t textSize = 0);
     const Meaning& Lookup(std::string_view name) const;
+    // The macros a run defined or changed (since the last ForgetAssigned).
+    const std::set<std::string, std::less<>>& Assigned() const { return assigned_; }
+    void ForgetAssigned() { assigned_.clear(); }
     const std::set<char>& MathActive() const { return mathActive_; }
     // A box register given its text as it stands (a number, or the name
     // of a register allocated).
@@ -710,6 +713,7 @@ private:
         Toks bin;  // a choice key's macros for the value given and its number
     };
     std::map<std::string, Key, std::less<>> keys_;
+    std::set<std::string, std::less<>> assigned_;
     // The characters that stand for their active meaning in formulas.
     std::set<char> mathActive_;
     std::map<std::string, std::pair<Toks, Toks>, std::less<>> presets_;
@@ -1106,6 +1110,7 @@ bool ClassCodeEvaluator::Engine::Expandable(const Tok& t) const
 
 void ClassCodeEvaluator::Engine::Assign(const std::string& name, Meaning m, bool global)
 {
+    assigned_.insert(name);
     // A file's code that redefines one of the kernel's commands the
     // evaluator knows itself (a class's font sizes, \today) leaves the
     // evaluator's meaning: the file's would lead to typesetting it cannot
@@ -3862,7 +3867,9 @@ std::optional<std::string> ClassCodeEvaluator::EndDocument()
 std::optional<std::string> ClassCodeEvaluator::EvaluateCall(std::string_view text, std::size_t& length)
 {
     length = 0;
+    engine_->ForgetAssigned();
     std::optional<std::string> printed = engine_->Run(Tokenize(text, false), kStepLimit, &length, text.size());
+    if (getenv("LWDBG") && text.substr(0, 13) == "\\begin{sheet}") fprintf(stderr, "SHEET %d last=%s\n", printed ? 1 : 0, LastCommand().c_str());
     if (!printed || !PrintsOnlyText(*printed) || length == 0) return std::nullopt;
     // A blank at the end is TeX's (a label's box filled out with \hss) and
     // stays; the text after the call brings its own.
@@ -3988,6 +3995,26 @@ void ClassCodeEvaluator::EndGroup() { engine_->CloseGroup(); }
 
 bool ClassCodeEvaluator::DefinesMacro(std::string_view name) const { return engine_->Lookup(name).kind == Meaning::kMacro; }
 
+bool ClassCodeEvaluator::LastCallStoredForTitle() const
+{
+    const auto& assigned = engine_->Assigned();
+    if (assigned.empty()) return false;
+    // The macros \maketitle reaches through the macros it uses (a class
+    // sets its title block through a few levels of helpers).
+    std::set<std::string, std::less<>> reached;
+    std::vector<std::string> next = {"maketitle", "@maketitle"};
+    while (!next.empty() && reached.size() < 400) {
+        const std::string name = std::move(next.back());
+        next.pop_back();
+        if (!reached.insert(name).second) continue;
+        const Meaning& m = engine_->Lookup(name);
+        if (m.kind != Meaning::kMacro || !m.macro) continue;
+        for (const Tok& t : m.macro->body)
+            if (t.kind == Tok::kCs && reached.count(t.name) == 0) next.push_back(t.name);
+    }
+    return std::any_of(assigned.begin(), assigned.end(), [&](const std::string& name) { return reached.count(name) != 0; });
+}
+
 bool ClassCodeEvaluator::DefinesEnvironment(std::string_view name) const
 {
     return engine_->Lookup(name).kind == Meaning::kMacro && engine_->Lookup("end" + std::string(name)).kind == Meaning::kMacro;
@@ -4087,7 +4114,20 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
             options += (options.empty() ? "" : ",") + own->second;
         evaluator->RunFile(code, options);
     }
-    for (const std::string_view code : required) evaluator->ReadDefinitions(code);
+    // A package the class loads lends the definitions the class's own
+    // commands call. One a package loads is not read in part: its code
+    // tests its neighbours (\ifdefined\metaset), and a half-read package
+    // sends such a test down a branch TeX's whole package would not.
+    std::set<std::string, std::less<>> classLoads;
+    for (const std::string_view code : files) {
+        if (code.find("\\ProvidesClass") == std::string_view::npos) continue;
+        std::map<std::string, std::string, std::less<>> named;
+        ReadLoadLines(code, "\\RequirePackage", named);
+        ReadLoadLines(code, "\\usepackage", named);
+        for (const auto& [name, options] : named) classLoads.insert(name);
+    }
+    for (const std::string_view code : required)
+        if (classLoads.count(ProvidedName(code)) != 0) evaluator->ReadDefinitions(code);
     evaluator->MarkFilesRead();
     evaluator->RunFile(head, "", false);
     return evaluator;
@@ -4233,11 +4273,15 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         // argument (a loop's set-up, a list kept for later: read as text
         // its arguments would print), and for a call whose arguments hold
         // a macro parameter (a loop's body, \exampleloop{list}{&#1}: code,
-        // not text). Otherwise (\xspace, a space) the writer's reading stays.
+        // not text). Otherwise (\xspace, a space) the writer's reading stays,
+        // and so it does for a call that keeps its text for the title
+        // (\subjclass): the exports write the title block themselves.
         const std::string_view callText = std::string_view(tex).substr(i, length);
-        const bool code = printed && (HoldsParameter(callText) || (printed->empty() && callText.find('{') != std::string_view::npos));
+        if (getenv("LWDBG") && printed && printed->empty() && evaluator.LastCallStoredForTitle()) fprintf(stderr, "STORED %.*s\n", (int)std::min<std::size_t>(callText.size(), 80), callText.data());
+        const bool code = printed && (HoldsParameter(callText) || (printed->empty() && callText.find('{') != std::string_view::npos &&
+                                                                   !evaluator.LastCallStoredForTitle()));
         if (!printed || (onlyWords && !code && std::none_of(printed->begin(), printed->end(), [](char x) {
-                             return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z') || (x >= '0' && x <= '9');
+                             return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z');
                          }))) {
             i = j;
             continue;

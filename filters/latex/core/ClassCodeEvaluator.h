@@ -115,6 +115,10 @@ public:
     // Whether the class and package code defines the command (without its
     // backslash) as a macro.
     bool DefinesMacro(std::string_view name) const;
+    // Whether the last EvaluateCall defined or changed a macro that
+    // \maketitle uses (directly or through the macros it uses): a call
+    // that keeps its text for the title block.
+    bool LastCallStoredForTitle() const;
     // Whether it defines the environment (\newenvironment or \def of its
     // name and end).
     bool DefinesEnvironment(std::string_view name) const;
