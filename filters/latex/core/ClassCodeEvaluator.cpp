@@ -3869,7 +3869,6 @@ std::optional<std::string> ClassCodeEvaluator::EvaluateCall(std::string_view tex
     length = 0;
     engine_->ForgetAssigned();
     std::optional<std::string> printed = engine_->Run(Tokenize(text, false), kStepLimit, &length, text.size());
-    if (getenv("LWDBG") && text.substr(0, 13) == "\\begin{sheet}") fprintf(stderr, "SHEET %d last=%s\n", printed ? 1 : 0, LastCommand().c_str());
     if (!printed || !PrintsOnlyText(*printed) || length == 0) return std::nullopt;
     // A blank at the end is TeX's (a label's box filled out with \hss) and
     // stays; the text after the call brings its own.
@@ -4277,7 +4276,6 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         // and so it does for a call that keeps its text for the title
         // (\subjclass): the exports write the title block themselves.
         const std::string_view callText = std::string_view(tex).substr(i, length);
-        if (getenv("LWDBG") && printed && printed->empty() && evaluator.LastCallStoredForTitle()) fprintf(stderr, "STORED %.*s\n", (int)std::min<std::size_t>(callText.size(), 80), callText.data());
         const bool code = printed && (HoldsParameter(callText) || (printed->empty() && callText.find('{') != std::string_view::npos &&
                                                                    !evaluator.LastCallStoredForTitle()));
         if (!printed || (onlyWords && !code && std::none_of(printed->begin(), printed->end(), [](char x) {

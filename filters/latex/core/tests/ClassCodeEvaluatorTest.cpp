@@ -552,6 +552,40 @@ TEST(ClassCodeEvaluator, CommandsOfAPackageTheClassLoads)
     EXPECT_FALSE(evaluator.Evaluate("\\inner"));
 }
 
+// Only a package the class itself loads lends its definitions: one that
+// another package loads is not read in part, so a test of whether it is
+// there (\ifdefined) goes the way it goes without it.
+TEST(ClassCodeEvaluator, OnlyThePackagesTheClassLoadsLendDefinitions)
+{
+    const std::string cls = R"(\ProvidesClass{sheetclass}\RequirePackage{lent})";
+    const std::string pkg = R"(\ProvidesPackage{outer}\RequirePackage{inner}
+\ifdefined\innerterm\def\term{inner's}\else\def\term{own}\fi)";
+    const std::string lent = R"(\ProvidesPackage{lent}
+\newcommand\lentword{lent})";
+    const std::string inner = R"(\ProvidesPackage{inner}
+\newcommand\innerterm{half-read})";
+    const auto evaluator = filtercore::EvaluatorOfDocument("\\documentclass{sheetclass}", "\\usepackage{outer}", {cls, pkg}, {lent, inner});
+    EXPECT_EQ(evaluator->Evaluate("\\lentword").value_or("?"), "lent");
+    EXPECT_EQ(evaluator->Evaluate("\\term").value_or("?"), "own");
+    EXPECT_FALSE(evaluator->Evaluate("\\innerterm"));
+}
+
+// A call that keeps its text in a macro the title uses (a class's
+// \subjclass) stays for the writer, which makes the title block; one that
+// keeps its text for another of the class's commands prints nothing there.
+TEST(ClassCodeEvaluator, ACallKeepingTextForTheTitleStays)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\def\subj#1{\def\@subj{#1}}\def\@maketitle{\@settitle}\def\@settitle{\@subj}\def\maketitle{\@maketitle}
+\def\later#1{\def\@later{#1}}\def\showlater{\@later})",
+                      "");
+    evaluator.MarkFilesRead();
+    std::string tex = "\\subj{Primary 86A05} \\later{Kept words} and \\showlater";
+    filtercore::PrintClassCalls(
+        tex, evaluator, [](std::string_view name, bool) { return name != "maketitle"; }, true);
+    EXPECT_EQ(tex, "\\subj{Primary 86A05}  and Kept words");
+}
+
 // A call that ends a group with the other kind's end (a package's \egroup
 // closing a box it opened elsewhere) gives no answer and leaves the
 // environment that is open its group, for its \end.
