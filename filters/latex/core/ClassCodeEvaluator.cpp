@@ -714,6 +714,12 @@ private:
     };
     std::map<std::string, Key, std::less<>> keys_;
     std::set<std::string, std::less<>> assigned_;
+    // Definitions a package another file loads lends (ReadDefinitions): made
+    // when code first calls one, not when code tests whether it exists
+    // (\ifdefined): the rest of that package is not there to answer the
+    // branch such a test chooses.
+    std::map<std::string, Toks, std::less<>> lendable_;
+    std::set<std::string, std::less<>> lentInRun_;
     // The characters that stand for their active meaning in formulas.
     std::set<char> mathActive_;
     std::map<std::string, std::pair<Toks, Toks>, std::less<>> presets_;
@@ -2460,7 +2466,17 @@ bool ClassCodeEvaluator::Engine::Execute(const Tok& t)
     }
     case Meaning::kBox: return Fail();
     case Meaning::kMacro: return Fail();
-    case Meaning::kUndefined: return t.kind == Tok::kCs ? AccentOrLetter(t.name) : Fail();
+    case Meaning::kUndefined:
+        if (t.kind != Tok::kCs) return Fail();
+        if (const auto lent = lendable_.find(t.name); lent != lendable_.end() && lentInRun_.insert(t.name).second) {
+            // Defined, for good, where it is first called; then called.
+            Toks define{Tok::Cs("global")};
+            define.insert(define.end(), lent->second.begin(), lent->second.end());
+            define.push_back(t);
+            Push(define);
+            return true;
+        }
+        return AccentOrLetter(t.name);
     }
     return Fail();
 }
@@ -3548,6 +3564,7 @@ std::optional<std::string> ClassCodeEvaluator::Engine::Run(Toks tokens, long lim
     limit_ = limit;
     steps_ = 0;
     failed_ = false;
+    lentInRun_.clear();
     out_.clear();
     conditions_.clear();
     globalNext_ = false;
@@ -3716,7 +3733,7 @@ void ClassCodeEvaluator::Engine::ReadDefinitions(std::string_view code)
             }
         }
         if (end >= code.size()) continue;
-        Run(Tokenize(code.substr(at, end + 1 - at), true), ClassCodeEvaluator::kFileStepLimit);
+        lendable_.try_emplace(name, Tokenize(code.substr(at, end + 1 - at), true));
         line = std::max(line, std::min(code.size(), end + 1));
     }
     lenient_ = false;
@@ -4113,20 +4130,7 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
             options += (options.empty() ? "" : ",") + own->second;
         evaluator->RunFile(code, options);
     }
-    // A package the class loads lends the definitions the class's own
-    // commands call. One a package loads is not read in part: its code
-    // tests its neighbours (\ifdefined\metaset), and a half-read package
-    // sends such a test down a branch TeX's whole package would not.
-    std::set<std::string, std::less<>> classLoads;
-    for (const std::string_view code : files) {
-        if (code.find("\\ProvidesClass") == std::string_view::npos) continue;
-        std::map<std::string, std::string, std::less<>> named;
-        ReadLoadLines(code, "\\RequirePackage", named);
-        ReadLoadLines(code, "\\usepackage", named);
-        for (const auto& [name, options] : named) classLoads.insert(name);
-    }
-    for (const std::string_view code : required)
-        if (classLoads.count(ProvidedName(code)) != 0) evaluator->ReadDefinitions(code);
+    for (const std::string_view code : required) evaluator->ReadDefinitions(code);
     evaluator->MarkFilesRead();
     evaluator->RunFile(head, "", false);
     return evaluator;

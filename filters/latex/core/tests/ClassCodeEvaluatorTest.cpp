@@ -552,10 +552,10 @@ TEST(ClassCodeEvaluator, CommandsOfAPackageTheClassLoads)
     EXPECT_FALSE(evaluator.Evaluate("\\inner"));
 }
 
-// Only a package the class itself loads lends its definitions: one that
-// another package loads is not read in part, so a test of whether it is
-// there (\ifdefined) goes the way it goes without it.
-TEST(ClassCodeEvaluator, OnlyThePackagesTheClassLoadsLendDefinitions)
+// A package that another file loads lends a definition where code calls
+// it, not where code asks whether it exists (\ifdefined): its other code,
+// which such a test stands for, is not there.
+TEST(ClassCodeEvaluator, ALentDefinitionIsMadeWhereItIsCalled)
 {
     const std::string cls = R"(\ProvidesClass{sheetclass}\RequirePackage{lent})";
     const std::string pkg = R"(\ProvidesPackage{outer}\RequirePackage{inner}
@@ -567,7 +567,8 @@ TEST(ClassCodeEvaluator, OnlyThePackagesTheClassLoadsLendDefinitions)
     const auto evaluator = filtercore::EvaluatorOfDocument("\\documentclass{sheetclass}", "\\usepackage{outer}", {cls, pkg}, {lent, inner});
     EXPECT_EQ(evaluator->Evaluate("\\lentword").value_or("?"), "lent");
     EXPECT_EQ(evaluator->Evaluate("\\term").value_or("?"), "own");
-    EXPECT_FALSE(evaluator->Evaluate("\\innerterm"));
+    EXPECT_EQ(evaluator->Evaluate("\\innerterm").value_or("?"), "half-read");
+    EXPECT_EQ(evaluator->Evaluate("{\\innerterm}\\innerterm").value_or("?"), "half-readhalf-read");
 }
 
 // A call that keeps its text in a macro the title uses (a class's
