@@ -249,6 +249,48 @@ bool MatrixTex(std::string_view text, std::size_t& at, std::string_view environm
     return true;
 }
 
+// The paragraphs a frame or a note holds (\PARA{header text} each) as
+// their author writes them, a blank line between.
+std::string ParagraphsTex(std::string_view body, Equations equations)
+{
+    std::string contents;
+    std::vector<std::string_view> args;
+    for (std::size_t at = body.find("\\PARA"); at != std::string_view::npos; at = body.find("\\PARA", at)) {
+        std::size_t open = at + 5;
+        if (!Arguments(body, open, 1, args)) break;
+        std::string_view paragraph = args[0];
+        // The token's header: its length in three digits, then "<p ...>".
+        if (paragraph.size() >= 3 && std::isdigit(static_cast<unsigned char>(paragraph[0]))) {
+            const std::size_t close = paragraph.find('>');
+            paragraph.remove_prefix(close == std::string_view::npos ? 0 : close + 1);
+        }
+        if (!contents.empty()) contents += "\n\n";
+        contents += Trimmed(AuthorTex(paragraph, equations));
+        at = open;
+    }
+    return contents;
+}
+
+// A note of the editor's markup, \FOOTNOTE[n]{kind}{paragraphs}, as its
+// author writes it: a footnote, or (kind "m") the mark of one alone. at is
+// past the name, and moves past the note.
+bool FootnoteTex(std::string_view text, std::size_t& at, Equations equations, std::string& out)
+{
+    std::size_t i = at;
+    std::string number;
+    if (i < text.size() && text[i] == '[') {
+        const std::size_t close = text.find(']', i);
+        if (close == std::string_view::npos) return false;
+        number = std::string(text.substr(i, close + 1 - i));
+        i = close + 1;
+    }
+    std::vector<std::string_view> args;
+    if (!Arguments(text, i, 2, args)) return false;
+    out = args[0] == "m" ? "\\footnotemark" + number : "\\footnote" + number + "{" + ParagraphsTex(args[1], equations) + "}";
+    at = i;
+    return true;
+}
+
 // A frame of the editor's markup, \FRAME{placement}{width}{height}{depth}
 // {caption}{label}{name}{contents}, as its author writes it: a float
 // (placement "f") is a figure or, with "T", a table environment with its
@@ -265,21 +307,8 @@ std::string FrameTex(const std::vector<std::string_view>& frame, Equations equat
         std::size_t open = at + mark.size();
         return Arguments(text, open, 1, args) ? AuthorTex(args[0], equations) : std::string();
     };
-    std::string contents;
     const std::string_view body = frame[7];
-    for (std::size_t at = body.find("\\PARA"); at != std::string_view::npos; at = body.find("\\PARA", at)) {
-        std::size_t open = at + 5;
-        if (!Arguments(body, open, 1, args)) break;
-        std::string_view paragraph = args[0];
-        // The token's header: its length in three digits, then "<p ...>".
-        if (paragraph.size() >= 3 && std::isdigit(static_cast<unsigned char>(paragraph[0]))) {
-            const std::size_t close = paragraph.find('>');
-            paragraph.remove_prefix(close == std::string_view::npos ? 0 : close + 1);
-        }
-        if (!contents.empty()) contents += "\n\n";
-        contents += Trimmed(AuthorTex(paragraph, equations));
-        at = open;
-    }
+    std::string contents = ParagraphsTex(body, equations);
     if (const std::size_t special = body.find("\\special"); contents.empty() && special != std::string_view::npos) {
         const std::size_t name = body.find("filename", special);
         const std::size_t open = name == std::string_view::npos ? name : body.find('\'', name);
@@ -308,7 +337,7 @@ std::string AuthorTex(std::string_view formula, Equations equations)
     std::string out;
     std::vector<std::string_view> args;
     std::string_view block;
-    std::string matrix;
+    std::string matrix, note;
     for (std::size_t i = 0; i < formula.size();) {
         if (formula[i] != '\\') {
             out += formula[i++];
@@ -367,6 +396,16 @@ std::string AuthorTex(std::string_view formula, Equations equations)
             out += std::string(name == "func" ? "\\operatorname{" : "\\operatorname*{") + AuthorTex(args[0], equations) + "}";
         } else if (name == "QEXP" && Arguments(formula, at, 1, args)) {
             out += AuthorTex(args[0], equations);
+        } else if ((name == "QOB" || name == "QCB") && formula.substr(end, 2) == "{}") {
+            // A brace of kept text that pairs with nothing, as written.
+            out += name == "QOB" ? '{' : '}';
+            at = end + 2;
+        } else if (name == "QCITE" && !kept && Arguments(formula, at, 3, args)) {
+            // A citation of the editor's markup (\QCITE{command}{note}{keys}).
+            out += "\\" + std::string(args[0]) + (args[1].empty() ? std::string() : "[" + AuthorTex(args[1], equations) + "]") + "{" +
+                   std::string(args[2]) + "}";
+        } else if (name == "FOOTNOTE" && !kept && FootnoteTex(formula, at, equations, note)) {
+            out += note;
         } else if (name == "FRAME" && !kept && Arguments(formula, at, 8, args)) {
             out += FrameTex(args, equations);
         } else if (name == "EQN" && !kept && Arguments(formula, at, 5, args)) {

@@ -451,6 +451,19 @@ void WriteOutRowEnds(std::string& kept, const DocumentMacros& macros)
     }
 }
 
+// Whether every group the text opens it closes, and no group it closes
+// began before it (escaped braces not counted).
+bool BalancedGroups(std::string_view text)
+{
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '{') ++depth;
+        else if (text[i] == '}' && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
 }  // namespace
 
 void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular, DocumentCode* code, const DocumentMacros* macros)
@@ -497,6 +510,10 @@ void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular, Doc
         if (next != std::string::npos && next < close) continue;
         const std::size_t end = close + kEnd.size();
         const std::string tabular = text.substr(at, end - at);
+        // Its begin and end in one group: a begin and an end given to two
+        // commands' arguments (\NoCaseChange{\begin{tabular}{ll}} ...
+        // \NoCaseChange{\end{tabular}}) are no table the text can hold.
+        if (!BalancedGroups(tabular)) continue;
         const std::optional<std::string> table = TableObject(tabular, 0, tabular.size());
         if (!table) continue;
         text.replace(at, end - at, *table);

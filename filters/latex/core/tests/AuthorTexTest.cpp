@@ -38,6 +38,13 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart)
         {"\\QTvs{3}{a b}", "\\verb*|a b|"},
         {"A\\QCOM{00004}{% c\n}B", "A% c\nB"},
         {"\\QIT{\\QLN\\QLI{\\QTO{Opt}{\\Opt{x}}}}prepares", "\\item[\\Opt{x}] prepares"},
+        // a citation, a footnote of paragraphs and a footnote's mark alone,
+        // braces of kept text that pair with nothing
+        {"a~\\QCITE{cite}{}{VERBATIM} and \\QCITE{citet}{p.~3}{k1,k2}", "a~\\cite{VERBATIM} and \\citet[p.~3]{k1,k2}"},
+        {"x\\FOOTNOTE{b}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >One \\QCITE{cite}{}{k}.}\\PARA{038<p type=\"texpara\" tag=\"Body "
+         "Text\" >Two.}} y\\FOOTNOTE[4]{m}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >}}",
+         "x\\footnote{One \\cite{k}.\n\nTwo.} y\\footnotemark[4]"},
+        {"\\verb?`\\a\\QCB{}'? \\QOB{}", "\\verb?`\\a}'? {"},
         {"\\QIT{\\QLS{}}A", "\\item A"},
         // a matrix as an array with its columns' alignments; a reference
         {"$\\left(\\MATRIX{2,2}{c}\\VR{,,l,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{\\QTO{d}{\\d}}\\right)$",
