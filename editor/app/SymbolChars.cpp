@@ -1,6 +1,7 @@
 // The symbol commands and their characters, and how the editor's own
 // characters look in standard code.
 #include "SymbolChars.h"
+#include "Utf8Text.h"
 
 #include <QColor>
 #include <QFont>
@@ -508,21 +509,7 @@ char32_t SingleChar(const char* text)
     return s[length] == 0 ? c : 0;
 }
 
-std::string Utf8(char32_t c)
-{
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
+std::string Utf8(char32_t c) { return utf8text::Of(c); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "PlainTextConverter.h"
 
 #include "CountedBlocks.h"
+#include "Utf8Text.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -93,21 +94,7 @@ void SkipGroup(const char* text, int length, int& i, char open, char close)
 void AppendUtf8(std::string& out, unsigned long code)
 {
     if (code == 0 || code > 0x10FFFF) return;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    utf8text::Append(out, static_cast<char32_t>(code));
 }
 
 void AppendBlank(std::string& out)

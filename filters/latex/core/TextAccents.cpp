@@ -1,4 +1,5 @@
 #include "TextAccents.h"
+#include "Utf8Text.h"
 
 #include <unicode/unorm2.h>
 
@@ -168,26 +169,7 @@ std::size_t CountedEnd(std::string_view text, std::size_t i)
 
 }  // namespace
 
-std::string Utf8Character(char32_t c)
-{
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
+std::string Utf8Character(char32_t c) { return utf8text::Of(c); }
 
 std::string AccentedLetter(std::string_view accent, std::string_view letter)
 {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ByteBuffer.h"
+#include "Utf8Text.h"
 #include "FilterFile.h"
 #include "FontCommands.h"
 #include "KeywordTables.h"
@@ -421,19 +422,7 @@ std::string KeptMarkupAsTeX(std::string_view body)
     return out;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
+void AppendUtf8(std::string& out, std::uint32_t cp) { utf8text::Append(out, static_cast<char32_t>(cp)); }
 
 // Whether a text character is written as its UTF-8 bytes; textForm is the
 // character's TeX text form (empty when it has none). In a document TeX
