@@ -635,9 +635,14 @@ public:
     // offset in the text where it ended.
     std::optional<std::string> Run(Toks tokens, long limit, std::size_t* read = nullptr, std::size_t textSize = 0);
     const Meaning& Lookup(std::string_view name) const;
-    // The macros a run defined or changed (since the last ForgetAssigned).
+    // The macros the calls run since RecordAssigned defined or changed
+    // (nothing is recorded before it: reading the files assigns thousands).
     const std::set<std::string, std::less<>>& Assigned() const { return assigned_; }
-    void ForgetAssigned() { assigned_.clear(); }
+    void RecordAssigned()
+    {
+        assigned_.clear();
+        recordAssigned_ = true;
+    }
     const std::set<char>& MathActive() const { return mathActive_; }
     // A box register given its text as it stands (a number, or the name
     // of a register allocated).
@@ -714,6 +719,7 @@ private:
     };
     std::map<std::string, Key, std::less<>> keys_;
     std::set<std::string, std::less<>> assigned_;
+    bool recordAssigned_ = false;
     // Definitions a package another file loads lends (ReadDefinitions): made
     // when code first calls one, not when code tests whether it exists
     // (\ifdefined): the rest of that package is not there to answer the
@@ -852,6 +858,8 @@ private:
     bool RunCommandText(std::string_view text);
     bool ReadKeyDefinition(const std::string& name);
     bool SetKeys();
+    void SkipKeyFlags();
+    bool ReadKeyPrefix(std::string& prefix);
     bool ProcessOptionsX();
     bool ApplyKeys(const std::string& prefix, const std::vector<std::string>& families, const Toks& list);
     bool KeyCall(const std::string& prefix, const std::vector<std::string>& families, const std::string& key,
@@ -1116,7 +1124,7 @@ bool ClassCodeEvaluator::Engine::Expandable(const Tok& t) const
 
 void ClassCodeEvaluator::Engine::Assign(const std::string& name, Meaning m, bool global)
 {
-    assigned_.insert(name);
+    if (recordAssigned_) assigned_.insert(name);
     // A file's code that redefines one of the kernel's commands the
     // evaluator knows itself (a class's font sizes, \today) leaves the
     // evaluator's meaning: the file's would lead to typesetting it cannot
@@ -2566,12 +2574,9 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
     if (name.starts_with("define@")) return ReadKeyDefinition(name);
     if (name == "setkeys") return SetKeys();
     if (name == "presetkeys") {
-        Toks prefix, family, head, tail;
-        bool given = false;
-        if (!ReadOptional(prefix, given)) return false;
-        const std::string p = given ? TextOf(prefix) : "KV";
-        std::string f;
-        if (!ReadName(f) || !ReadArgument(head) || !ReadArgument(tail)) return false;
+        Toks head, tail;
+        std::string p, f;
+        if (!ReadKeyPrefix(p) || !ReadName(f) || !ReadArgument(head) || !ReadArgument(tail)) return false;
         presets_[p + "@" + f] = {head, tail};
         return true;
     }
@@ -3331,10 +3336,10 @@ bool ClassCodeEvaluator::Engine::ReadKeyDefinition(const std::string& name)
         Tok flag;
         Next(flag);
     }
+    std::string prefix;
+    if (!ReadKeyPrefix(prefix)) return false;
     Toks arg;
     bool given = false;
-    if (!ReadOptional(arg, given)) return false;
-    const std::string prefix = given ? TextOf(arg) : "KV";
     std::string family, keyName;
     if (!ReadName(family)) return false;
     std::optional<std::string> macroPrefix;
@@ -3491,15 +3496,11 @@ bool ClassCodeEvaluator::Engine::KeyCall(const std::string& prefix, const std::v
 // the list does not give first, then the list's, then its later presets.
 bool ClassCodeEvaluator::Engine::SetKeys()
 {
-    for (SkipBlanks(); const Tok* p = Peek();) {
-        if (!p->IsChar('*') && !p->IsChar('+')) break;
-        Tok flag;
-        Next(flag);
-    }
+    SkipKeyFlags();
+    std::string prefix;
+    if (!ReadKeyPrefix(prefix)) return false;
     Toks arg, list;
     bool given = false;
-    if (!ReadOptional(arg, given)) return false;
-    const std::string prefix = given ? TextOf(arg) : "KV";
     std::string names;
     if (!ReadName(names)) return false;
     if (!ReadOptional(arg, given) || !ReadArgument(list)) return false;
@@ -3509,17 +3510,34 @@ bool ClassCodeEvaluator::Engine::SetKeys()
 // xkeyval's \ProcessOptionsX[prefix]<families>: the options the file was
 // given set its keys as a list given to \setkeys would (those no key takes
 // are the class's, offered to every package).
-bool ClassCodeEvaluator::Engine::ProcessOptionsX()
+// The "*" and "+" of xkeyval's key commands, where they say nothing the
+// evaluator needs.
+void ClassCodeEvaluator::Engine::SkipKeyFlags()
 {
-    SkipBlanks();
-    if (const Tok* p = Peek(); p && p->IsChar('*')) {
-        Tok star;
-        Next(star);
+    for (SkipBlanks(); const Tok* p = Peek();) {
+        if (!p->IsChar('*') && !p->IsChar('+')) break;
+        Tok flag;
+        Next(flag);
     }
+}
+
+// A key command's [prefix] (xkeyval's), keyval's "KV" when none is given.
+bool ClassCodeEvaluator::Engine::ReadKeyPrefix(std::string& prefix)
+{
     Toks arg;
     bool given = false;
     if (!ReadOptional(arg, given)) return false;
-    const std::string prefix = given ? TextOf(arg) : "KV";
+    prefix = given ? TextOf(arg) : "KV";
+    return true;
+}
+
+bool ClassCodeEvaluator::Engine::ProcessOptionsX()
+{
+    SkipKeyFlags();
+    std::string prefix;
+    if (!ReadKeyPrefix(prefix)) return false;
+    Toks arg;
+    bool given = false;
     std::string names;
     SkipBlanks();
     if (const Tok* p = Peek(); p && p->IsChar('<')) {
@@ -3884,7 +3902,7 @@ std::optional<std::string> ClassCodeEvaluator::EndDocument()
 std::optional<std::string> ClassCodeEvaluator::EvaluateCall(std::string_view text, std::size_t& length)
 {
     length = 0;
-    engine_->ForgetAssigned();
+    engine_->RecordAssigned();
     std::optional<std::string> printed = engine_->Run(Tokenize(text, false), kStepLimit, &length, text.size());
     if (!printed || !PrintsOnlyText(*printed) || length == 0) return std::nullopt;
     // A blank at the end is TeX's (a label's box filled out with \hss) and

@@ -469,13 +469,28 @@ TEST(ClassCodeEvaluator, AlignmentsPrintTheirCellsAndALongtablesHeadOnce)
 // error that gives no answer; the environment's group stays for its end.
 TEST(ClassCodeEvaluator, AGroupEndsOnlyWhereItsKindOfStartIs)
 {
-    ClassCodeEvaluator evaluator;
-    evaluator.RunFile(R"(\newenvironment{note}{\def\where{inside}}{[\where]}\def\close{\egroup}\def\where{outside})", "");
-    std::size_t length = 0;
-    EXPECT_EQ(evaluator.EvaluateCall("\\begin{note}", length).value_or("?"), "");
-    EXPECT_FALSE(evaluator.EvaluateCall("\\close", length));
-    EXPECT_EQ(evaluator.EvaluateCall("\\end{note}", length).value_or("?"), "[inside]");
-    EXPECT_EQ(evaluator.EvaluateCall("\\where", length).value_or("?"), "outside");
+    const struct {
+        const char* code;
+        std::vector<std::pair<const char*, const char*>> calls;  // "?": no answer
+    } cases[] = {
+        // a macro's \egroup inside an environment
+        {R"(\newenvironment{note}{\def\where{inside}}{[\where]}\def\close{\egroup}\def\where{outside})",
+         {{"\\begin{note}", ""}, {"\\close", "?"}, {"\\end{note}", "[inside]"}, {"\\where", "outside"}}},
+        // another environment's end code closing a box it opened elsewhere
+        {R"(\newcounter{q}\newenvironment{question}{\stepcounter{q}Q\arabic{q}.}{ (end of \arabic{q})}
+\newenvironment{data}{}{\egroup})",
+         {{"\\begin{question} Text", "Q1."}, {"\\end{data}", "?"}, {"\\end{question}", "(end of 1)"}}},
+    };
+    for (const auto& c : cases) {
+        ClassCodeEvaluator evaluator;
+        evaluator.RunFile(c.code, "");
+        std::size_t length = 0;
+        for (const auto& [call, printed] : c.calls) {
+            const std::optional<std::string> got = evaluator.EvaluateCall(call, length);
+            if (std::string(printed) == "?") EXPECT_FALSE(got) << call;
+            else EXPECT_EQ(got.value_or("?"), printed) << call;
+        }
+    }
 }
 
 // Abbreviations in formulas: a character a package makes active (in a
@@ -585,21 +600,6 @@ TEST(ClassCodeEvaluator, ACallKeepingTextForTheTitleStays)
     filtercore::PrintClassCalls(
         tex, evaluator, [](std::string_view name, bool) { return name != "maketitle"; }, true);
     EXPECT_EQ(tex, "\\subj{Primary 86A05}  and Kept words");
-}
-
-// A call that ends a group with the other kind's end (a package's \egroup
-// closing a box it opened elsewhere) gives no answer and leaves the
-// environment that is open its group, for its \end.
-TEST(ClassCodeEvaluator, AGroupEndOfTheOtherKindLeavesTheEnvironmentOpen)
-{
-    ClassCodeEvaluator evaluator;
-    evaluator.RunFile(R"(\newcounter{q}\newenvironment{question}{\stepcounter{q}Q\arabic{q}.}{ (end of \arabic{q})}
-\newenvironment{data}{}{\egroup})",
-                      "");
-    std::size_t length = 0;
-    EXPECT_EQ(evaluator.EvaluateCall("\\begin{question} Text", length).value_or("?"), "Q1.");
-    EXPECT_FALSE(evaluator.EvaluateCall("\\end{data}", length));
-    EXPECT_EQ(evaluator.EvaluateCall("\\end{question}", length).value_or("?"), "(end of 1)");
 }
 
 // A call that loops, needs what only typesetting knows, meets a command
