@@ -236,6 +236,38 @@ protected:
         RtfWriteFormula(out, tex, 24);
         return out;
     }
+    // The document the tokens make, written through the export into a file
+    // of the folder and read back; empty when the export fails.
+    std::string Exported(const std::string& name, const std::vector<std::string>& tokens)
+    {
+        StyleSections().clear();
+        RtfTables() = RtfTableState();
+        const fs::path target = folder_ / name;
+        std::string text;
+        if (RtfOpenOutput(FileSpec(TextString(target.string().c_str())), FileSpec(),
+                          TextString((std::string(LW_TESTDATA_DIR) + "/rtfemit").c_str()), TextString(), TextString()) == 1 &&
+            // The test's equation data, not that of whatever library lies beside the program.
+            RtfUseEquationEntryPoints({&InitializeEquations, &ConvertEquation, &ConvertEquation})) {
+            FilterInfo info;
+            info.SetText(26, "documents.cst", 13);
+            RtfPutDocInfo(&info);
+            for (const std::string& token : tokens) {
+                ByteBuffer buffer(token.c_str());
+                buffer.AppendByte(0);
+                RtfPutToken(&buffer, 0, 0);
+            }
+            int count = 0;
+            if (RtfCloseOutput(&count) == 1) {
+                std::ifstream written(target, std::ios::binary);
+                std::ostringstream file;
+                file << written.rdbuf();
+                text = file.str();
+            }
+        }
+        StyleSections().clear();
+        RtfTables() = RtfTableState();
+        return text;
+    }
 
     fs::path folder_;
     std::unique_ptr<Host> host_;
@@ -371,35 +403,14 @@ TEST_F(FormulaTest, PicturesGolden)
         h + "\\FRAME{ftbpF}{}{}{}{\\Qcb{A caption}}{}{nopicture}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >"
             "Inside the float.}}",
     };
-    StyleSections().clear();
-    RtfTables() = RtfTableState();
-    const fs::path target = folder_ / "out.rtf";
-    ASSERT_EQ(RtfOpenOutput(FileSpec(TextString(target.string().c_str())), FileSpec(),
-                            TextString((std::string(LW_TESTDATA_DIR) + "/rtfemit").c_str()), TextString(), TextString()),
-              1);
-    // The test's equation data, not that of whatever library lies beside the program.
-    ASSERT_TRUE(RtfUseEquationEntryPoints({&InitializeEquations, &ConvertEquation, &ConvertEquation}));
-    FilterInfo info;
-    info.SetText(26, "documents.cst", 13);
-    RtfPutDocInfo(&info);
-    for (const std::string& token : tokens) {
-        ByteBuffer buffer(token.c_str());
-        buffer.AppendByte(0);
-        RtfPutToken(&buffer, 0, 0);
-    }
-    int count = 0;
-    ASSERT_EQ(RtfCloseOutput(&count), 1);
-    std::ifstream written(target, std::ios::binary);
-    std::ostringstream file;
-    file << written.rdbuf();
-    StyleSections().clear();
-    RtfTables() = RtfTableState();
+    const std::string written = Exported("out.rtf", tokens);
+    ASSERT_FALSE(written.empty());
     const fs::path golden = fs::path(LW_TESTDATA_DIR) / "rtfemit" / "pictures.rtf";
-    if (std::getenv("LW_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << file.str();
+    if (std::getenv("LW_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << written;
     std::ifstream in(golden, std::ios::binary);
     std::ostringstream expected;
     expected << in.rdbuf();
-    EXPECT_EQ(file.str(), expected.str());
+    EXPECT_EQ(written, expected.str());
 }
 
 TEST_F(FormulaTest, AnEquationLibraryThatDoesNotStartLeavesPictures)
@@ -421,27 +432,9 @@ TEST_F(FormulaTest, AFormulaFirstInATableRowIsOfficeMathAroundItsObject)
     // a later cell stays the object alone, in its place.
     host_->equationData = "03010103010a01028378000000";  // the formula "x"
     host_->renders = false;
-    StyleSections().clear();
-    RtfTables() = RtfTableState();
-    const fs::path target = folder_ / "cells.rtf";
-    ASSERT_EQ(RtfOpenOutput(FileSpec(TextString(target.string().c_str())), FileSpec(),
-                            TextString((std::string(LW_TESTDATA_DIR) + "/rtfemit").c_str()), TextString(), TextString()),
-              1);
-    FilterInfo info;
-    info.SetText(26, "documents.cst", 13);
-    RtfPutDocInfo(&info);
-    ByteBuffer buffer("038<p type=\"texpara\" tag=\"Body Text\" >$x$ before \\TABLE{2,2}{c}\\VR{}\\HR{}"
-                      "\\CELL{$x$ first}\\CELL{$x$ second}\\CELL{third $x$}\\CELL{fourth}");
-    buffer.AppendByte(0);
-    RtfPutToken(&buffer, 0, 0);
-    int count = 0;
-    ASSERT_EQ(RtfCloseOutput(&count), 1);
-    std::ifstream written(target, std::ios::binary);
-    std::ostringstream file;
-    file << written.rdbuf();
-    StyleSections().clear();
-    RtfTables() = RtfTableState();
-    const std::string text = file.str();
+    const std::string text = Exported("cells.rtf", {"038<p type=\"texpara\" tag=\"Body Text\" >$x$ before \\TABLE{2,2}{c}\\VR{}\\HR{}"
+                                                    "\\CELL{$x$ first}\\CELL{$x$ second}\\CELL{third $x$}\\CELL{fourth}"});
+    ASSERT_FALSE(text.empty());
     const std::string object = EquationObjectGroup(1, host_->equationData, "");
     const std::string objectStart = object.substr(0, object.find("{\\result"));
     const std::size_t first = text.find("\\pard\\intbl  {\\mmath{\\*\\moMath {\\mr x}}{\\mmathPict " + objectStart);
