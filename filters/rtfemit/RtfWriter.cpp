@@ -57,6 +57,7 @@ struct ExportState {
     std::string styleFolder;
     // The folder of the document exported (its own packages are there).
     std::string documentFolder;
+    std::string documentPath;  // the document's source file
     std::unique_ptr<Composite> root;
     ProgressCallback progress = nullptr;
     ProgressCallback openingProgress = nullptr;
@@ -721,8 +722,11 @@ int RtfOpenOutput(const FileSpec& path, const FileSpec&, const TextString& style
 {
     if (!OpenOutputFile(path.GetText().str())) return 0;
     S().documentFolder.clear();
-    if (const auto source = lwp::ToNativePath(sourcePath.str()); source && !sourcePath.IsEmpty())
+    S().documentPath.clear();
+    if (const auto source = lwp::ToNativePath(sourcePath.str()); source && !sourcePath.IsEmpty()) {
+        S().documentPath = *source;
         if (const std::size_t slash = source->rfind('/'); slash != std::string::npos) S().documentFolder = source->substr(0, slash);
+    }
     // Without a style folder of the settings the program's own "styles"
     // folder serves, as it does for the document's tags; without a style
     // file headings, lists and theorems would all be plain paragraphs.
@@ -756,7 +760,7 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     RtfTables().installed.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
                                 classLine ? classLine : "", S().documentFolder);
     RtfTables().documentCode.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
-                                   classLine ? classLine : "", S().documentFolder);
+                                   classLine ? classLine : "", S().documentFolder, S().documentPath);
     RtfTables().documentBegun = false;
     RtfTables().firstHeader.clear();
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);

@@ -300,7 +300,7 @@ int WriteHtmlHead(FilterInfo* info)
         }
         w.translation.packageVerbatimNames = filtercore::OwnPackageVerbatimNames(
             w.translation.packageLines + "\n" + w.translation.preambleData, folder);
-        w.documentCode.Reset(w.translation.packageLines + "\n" + w.translation.preambleData, w.translation.classLine, folder);
+        w.documentCode.Reset(w.translation.packageLines + "\n" + w.translation.preambleData, w.translation.classLine, folder, source);
         w.documentCode.Prefetch();
         w.translation.documentCode = &w.documentCode;
         CurrentMathServices().documentCode = &w.documentCode;

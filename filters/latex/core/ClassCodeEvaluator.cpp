@@ -414,7 +414,6 @@ constexpr std::pair<std::string_view, int> kGobbling[] = {
     {"GenericError", 4},
     {"GenericInfo", 2},
     {"errmessage", 1},
-    {"label", 1},
     {"mark", 1},
     {"markboth", 2},
     {"markright", 1},
@@ -436,7 +435,6 @@ constexpr std::pair<std::string_view, int> kGobbling[] = {
     {"PassOptionsToPackage", 2},
     {"PassOptionsToClass", 2},
     {"@onlypreamble", 1},
-    {"protected@write", 3},
     {"definecolor", 3},
     {"@latex@warning", 1},
     {"@latex@warning@no@line", 1},
@@ -619,6 +617,8 @@ public:
 
     std::set<std::string, std::less<>> loaded;
     std::vector<Toks> hooks, endHooks;
+    // What the code run so far wrote to LaTeX's .aux, a line a \write.
+    std::string auxWritten;
     std::string lastCommand;  // the last token a run read at its top level
 
     void RunFile(std::string_view code, std::string_view options, bool atLetter);
@@ -654,7 +654,11 @@ public:
         if (!box.empty()) boxes_[box] = std::move(text);
     }
     // A group of the document's text around calls (an alignment's cell).
-    void OpenGroup() { BeginGroup(false); }
+    void OpenGroup()
+    {
+        BeginGroup(false);
+        frames_.back().documentCell = true;
+    }
     void CloseGroup()
     {
         if (!frames_.empty()) EndGroup(false);
@@ -691,6 +695,10 @@ private:
         std::size_t outStart = 0;
         long spacingStart = 0;
         bool semisimple = false;
+        // The environment whose \begin opened the group: only its \end
+        // closes it (LaTeX's check of \@currenvir).
+        std::string environment;
+        bool documentCell = false;  // a cell of the document's own table (OpenGroup)
         // An alignment's environment (tabular, longtable...): its cells
         // print one after another. A longtable's head for the pages after
         // the first and its feet are kept apart from what it prints where
@@ -853,6 +861,15 @@ private:
     bool CounterName(std::string& name);
     void StepCounter(const std::string& counter);
     std::string TextOf(const Toks& list) const;
+    // Tokens as \write writes them: a control word followed by a blank.
+    static std::string WrittenText(const Toks& list);
+    bool Write(bool isProtected);
+    // Whether the innermost group is one an environment's \begin opened
+    // and that environment is this one (in a file's code, any group ends).
+    bool EndsEnvironment(const std::string& environment) const
+    {
+        return lenient_ || (!frames_.empty() && (frames_.back().environment.empty() || frames_.back().environment == environment));
+    }
     void Print(const std::string& text);
     void Define(std::string_view name, std::string_view params, std::string_view body);
     bool RunCommandText(std::string_view text);
@@ -989,6 +1006,12 @@ ClassCodeEvaluator::Engine::Engine()
                                         "\\",
                                         "space",
                                         "today",
+                                        "detokenize",
+                                        "protected@write",
+                                        "@checkend",
+                                        "label",
+                                        "newlabel",
+                                        "ref",
                                         "makebox",
                                         "framebox",
                                         "parbox",
@@ -1082,6 +1105,19 @@ ClassCodeEvaluator::Engine::Engine()
     meanings_["displaywidth"] = Meaning{Meaning::kDimen, nullptr, "displaywidth", {}, 0};
     dimens_["displaywidth"] = 0;
     dimens_["p@"] = 1;
+    // The day TeX runs on: \today prints it, and code may set it anew (a
+    // date a package writes to the .aux from a version line).
+    {
+        const std::time_t now = std::time(nullptr);
+        std::tm day{};
+        localtime_r(&now, &day);
+        const std::pair<const char*, long> clock[] = {
+            {"year", day.tm_year + 1900}, {"month", day.tm_mon + 1}, {"day", day.tm_mday}, {"time", day.tm_hour * 60 + day.tm_min}};
+        for (const auto& [name, value] : clock) {
+            meanings_[name] = Meaning{Meaning::kCount, nullptr, name, {}, 0};
+            counts_[name] = value;
+        }
+    }
     meanings_["@temptokena"] = Meaning{Meaning::kToks, nullptr, "@temptokena", {}, 0};
     meanings_["toks@"] = Meaning{Meaning::kToks, nullptr, "toks@", {}, 0};
     Meaning tilde;
@@ -1116,9 +1152,9 @@ bool ClassCodeEvaluator::Engine::Expandable(const Tok& t) const
     if (m.kind == Meaning::kMacro) return true;
     if (m.kind != Meaning::kPrimitive) return false;
     static const std::set<std::string, std::less<>> kExpandable = {
-        "expandafter", "noexpand", "csname", "string",   "meaning",   "number", "romannumeral", "the",     "else",    "fi",
-        "or",          "unless",   "value",  "arabic",   "alph",      "Alph",   "roman",        "Roman",   "@arabic", "@alph",
-        "@Alph",       "@roman",   "@Roman", "fnsymbol", "@fnsymbol", "space",  "today",        "strip@pt"};
+        "expandafter", "noexpand", "csname", "string",   "meaning",   "number", "romannumeral", "the",      "else",      "fi",
+        "or",          "unless",   "value",  "arabic",   "alph",      "Alph",   "roman",        "Roman",    "@arabic",   "@alph",
+        "@Alph",       "@roman",   "@Roman", "fnsymbol", "@fnsymbol", "space",  "today",        "strip@pt", "detokenize"};
     return IsConditional(m) || kExpandable.count(m.name) != 0;
 }
 
@@ -1543,6 +1579,47 @@ std::string ClassCodeEvaluator::Engine::TextOf(const Toks& list) const
         else if (t.kind == Tok::kOut) s += t.name;
     }
     return s;
+}
+
+std::string ClassCodeEvaluator::Engine::WrittenText(const Toks& list)
+{
+    std::string s;
+    for (const Tok& t : list) {
+        if (t.kind == Tok::kChar) s.push_back(t.ch);
+        else if (t.kind == Tok::kParam) s.push_back('#');
+        else if (t.kind == Tok::kCs) {
+            s += "\\" + t.name;
+            if (t.name.size() > 1 || (t.name.size() == 1 && std::isalpha(static_cast<unsigned char>(t.name[0])))) s.push_back(' ');
+        }
+    }
+    return s;
+}
+
+// What \write sends to a file prints nothing on the page. What it sends to
+// LaTeX's .aux (\@auxout) is kept as TeX writes it, expanded as \edef
+// expands (\protected@write keeps what \protect guards), for TeX's next
+// run, which reads it at \begin{document} (ReadAux). Text the evaluator
+// cannot expand is not kept; the call goes on.
+bool ClassCodeEvaluator::Engine::Write(bool isProtected)
+{
+    // The stream (a register, a number) up to the text's brace; that of
+    // \protected@write is its own argument, before the code it runs first.
+    Tok stream;
+    bool aux = false;
+    while (Next(stream) && !(stream.kind == Tok::kChar && stream.cat == kBegin)) {
+        if (stream.IsCs("@auxout")) aux = true;
+        if (stream.kind == Tok::kCs && MeaningOf(stream).kind == Meaning::kMacro) return Fail();
+    }
+    if (failed_) return false;
+    Back(stream);
+    Toks setup, text;
+    if (isProtected && !ReadArgument(setup)) return false;
+    if (!ReadArgument(text)) return false;
+    if (!aux) return true;
+    Toks expanded;
+    if (ExpandFully(text, expanded)) auxWritten += WrittenText(expanded) + "\n";
+    failed_ = steps_ > limit_;
+    return !failed_;
 }
 
 void ClassCodeEvaluator::Engine::Print(const std::string& text)
@@ -2122,13 +2199,22 @@ bool ClassCodeEvaluator::Engine::Expand(const Tok& t)
         return true;
     }
     if (name == "today") {
-        const std::time_t now = std::time(nullptr);
-        std::tm day{};
-        localtime_r(&now, &day);
+        const long month = counts_["month"];
+        if (month < 1 || month > 12) return Fail();
         Toks list;
-        for (const char c :
-             std::string(kMonths[day.tm_mon]) + " " + std::to_string(day.tm_mday) + ", " + std::to_string(day.tm_year + 1900))
+        for (const char c : std::string(kMonths[month - 1]) + " " + std::to_string(counts_["day"]) + ", " + std::to_string(counts_["year"]))
             list.push_back(Tok::Char(c, c == ' ' ? static_cast<unsigned char>(kSpace) : CatOf(c, false)));
+        Push(list);
+        return true;
+    }
+    if (name == "detokenize") {
+        // The group's tokens as characters, as \write would write them.
+        Tok open;
+        if (!NextExpanded(open) || !(open.kind == Tok::kChar && open.cat == kBegin)) return Fail();
+        Toks group;
+        if (!ReadBalanced(group)) return false;
+        Toks list;
+        for (const char c : WrittenText(group)) list.push_back(Tok::Char(c, static_cast<unsigned char>(c == ' ' ? kSpace : kOther)));
         Push(list);
         return true;
     }
@@ -2406,7 +2492,14 @@ bool ClassCodeEvaluator::Engine::Execute(const Tok& t)
         }
         case kAlign:
             // A cell ends: the next prints after it.
-            if (Alignment() == nullptr) return Fail();
+            if (Alignment() == nullptr) {
+                // In a cell of the document's own table (a loop that writes
+                // a cell per item of a list) the tab is the table's.
+                if (std::none_of(frames_.begin(), frames_.end(), [](const Frame& f) { return f.documentCell; })) return Fail();
+                out_.push_back('&');
+                vertical_ = false;
+                return true;
+            }
             Print(" ");
             return true;
         case kSup:
@@ -2830,6 +2923,58 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         std::string counter;
         if (!CounterName(counter)) return false;
         StepCounter(counter);
+        // What a \label after it refers to: the counter as printed.
+        if (name == "refstepcounter")
+            RunCommandText("\\protected@edef\\@currentlabel{" +
+                           std::string(Lookup("p@" + counter).kind == Meaning::kMacro ? "\\csname p@" + counter + "\\endcsname" : "") +
+                           "\\csname the" + counter + "\\endcsname}");
+        return true;
+    }
+    // LaTeX's cross-references go through the .aux: \label writes the
+    // current label there, TeX's next run reads it back (\newlabel) and
+    // \ref prints it. A \ref of a label no earlier run wrote gives no
+    // answer (TeX prints "??" on its first run).
+    if (name == "label") {
+        Toks key;
+        if (!ReadArgument(key)) return false;
+        if (lenient_) return true;
+        Toks write = Tokenize("\\protected@write\\@auxout{}{\\string\\newlabel{", true);
+        write.insert(write.end(), key.begin(), key.end());
+        const Toks rest = Tokenize("}{{\\@currentlabel}{}}}", true);
+        write.insert(write.end(), rest.begin(), rest.end());
+        Push(write);
+        return true;
+    }
+    if (name == "newlabel") {
+        Toks key, value;
+        if (!ReadArgument(key) || !ReadArgument(value)) return false;
+        Toks expanded;
+        if (!ExpandFully(key, expanded)) return false;
+        auto m = std::make_shared<Macro>();
+        m->body = std::move(value);
+        Assign("r@" + TextOf(expanded), Meaning{Meaning::kMacro, m, {}, {}, 0}, true);
+        return true;
+    }
+    if (name == "ref") {
+        if (const Tok* p = Peek(); p && p->IsChar('*')) {
+            Tok star;
+            Next(star);
+        }
+        Toks key, expanded;
+        if (!ReadArgument(key) || !ExpandFully(key, expanded)) return false;
+        const Meaning& label = Lookup("r@" + TextOf(expanded));
+        if (label.kind != Meaning::kMacro) return Fail();
+        // Its first group: the label as printed.
+        const Toks& value = label.macro->body;
+        Toks first;
+        int depth = 0;
+        for (const Tok& x : value) {
+            if (x.kind == Tok::kChar && x.cat == kBegin && depth++ == 0) continue;
+            if (x.kind == Tok::kChar && x.cat == kEnd && --depth == 0) break;
+            if (depth == 0) return Fail();
+            first.push_back(x);
+        }
+        Push(first);
         return true;
     }
     if (name == "newcount" || name == "newdimen" || name == "newskip" || name == "newlength" || name == "newmuskip" || name == "newtoks" ||
@@ -2865,18 +3010,7 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         Assign(cs.name, Meaning{Meaning::kConstant, nullptr, cs.name, {}, value}, global);
         return true;
     }
-    if (name == "write") {
-        // What a file is told prints nothing here: the stream (a register,
-        // a number) up to the text's brace, then the text unread.
-        Tok stream;
-        while (Next(stream) && !(stream.kind == Tok::kChar && stream.cat == kBegin)) {
-            if (stream.kind == Tok::kCs && MeaningOf(stream).kind == Meaning::kMacro) return Fail();
-        }
-        if (failed_) return false;
-        Back(stream);
-        Toks text;
-        return ReadArgument(text);
-    }
+    if (name == "write" || name == "protected@write") return Write(name == "protected@write");
     if (name == "newif") {
         Tok cs;
         if (!ReadCsToken(cs)) return false;
@@ -3066,11 +3200,12 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
                 if (!ReadOptional(arg, given) || !ReadArgument(arg)) return false;
                 Print(" ");
                 BeginGroup(true);
+                frames_.back().environment = environment;
                 frames_.back().alignment = true;
                 frames_.back().sectionStart = out_.size();
                 return true;
             }
-            if (frames_.empty() || !frames_.back().alignment) return Fail();
+            if (frames_.empty() || !frames_.back().alignment || !EndsEnvironment(environment)) return Fail();
             const Frame& table = frames_.back();
             out_ += table.lastFoot ? *table.lastFoot : table.foot.value_or("");
             Print(" ");
@@ -3080,6 +3215,7 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         if (kFrames.count(environment) != 0) {
             if (name == "begin") {
                 BeginGroup(true);
+                frames_.back().environment = environment;
                 if (environment == "minipage") {
                     Toks arg;
                     bool given = false;
@@ -3090,6 +3226,7 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
                 Print(" ");
                 return true;
             }
+            if (!EndsEnvironment(environment)) return Fail();
             Print(" ");
             return EndGroup(true);
         }
@@ -3102,6 +3239,7 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         if (name == "begin") {
             if (command.kind != Meaning::kMacro && !declaration) return Fail();
             BeginGroup(true);
+            frames_.back().environment = environment;
             // The environment's name, as LaTeX's \begin keeps it for its code.
             auto current = std::make_shared<Macro>();
             for (const char c : environment) current->body.push_back(Tok::Char(c, CatOf(c, false)));
@@ -3109,13 +3247,29 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
             Back(Tok::Cs(environment));
             return true;
         }
+        // The group \end closes after the environment's end code must be the
+        // one its \begin opened: an \end whose \begin gave no answer (no
+        // group of it is open) leaves the environment around it open, its
+        // end code not run.
+        if (!lenient_ && std::none_of(frames_.begin(), frames_.end(), [&](const Frame& f) { return f.environment == environment; }))
+            return Fail();
+        Toks check{Tok::Cs("@checkend"), Tok::Char('{', kBegin)};
+        for (const char c : environment) check.push_back(Tok::Char(c, CatOf(c, false)));
+        check.push_back(Tok::Char('}', kEnd));
+        check.push_back(Tok::Cs("endgroup"));
         if (declaration && Lookup("end" + environment).kind == Meaning::kUndefined) {
-            Push(Toks{Tok::Cs("endgroup")});
+            Push(check);
             return true;
         }
         if (Lookup("end" + environment).kind != Meaning::kMacro) return Fail();
-        Push(Toks{Tok::Cs("end" + environment), Tok::Cs("endgroup")});
+        check.insert(check.begin(), Tok::Cs("end" + environment));
+        Push(check);
         return true;
+    }
+    if (name == "@checkend") {
+        std::string environment;
+        if (!ReadName(environment)) return false;
+        return EndsEnvironment(environment) ? true : Fail();
     }
     if (name == "hbox" || name == "vbox" || name == "vtop") {
         if (ReadKeyword("to") || ReadKeyword("spread")) {
@@ -3277,19 +3431,6 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         wrapped.push_back(Tok::Char('}', kEnd));
         Push(wrapped);
         return true;
-    }
-    // What \write sends to a file (LaTeX's .aux) prints nothing on the
-    // page; what it sets there takes effect in TeX's next run only.
-    if (name == "write") {
-        Tok stream;
-        if (!NextExpanded(stream)) return Fail();
-        if (stream.kind != Tok::kCs) {
-            Back(stream);
-            long n = 0;
-            if (!ReadInt(n)) return false;
-        }
-        Toks text;
-        return ReadArgument(text);
     }
     if (name == "@" || name == "@ignoretrue" || name == "ignorespacesafterend") return true;
     if (!lenient_) return Fail();
@@ -3774,6 +3915,27 @@ void ClassCodeEvaluator::ReadDefinitions(std::string_view code) { engine_->ReadD
 
 void ClassCodeEvaluator::MarkFilesRead() { engine_->MarkFilesRead(); }
 
+const std::string& ClassCodeEvaluator::AuxWritten() const { return engine_->auxWritten; }
+
+void ClassCodeEvaluator::ReadAux(std::string_view lines)
+{
+    if (lines.empty()) return;
+    // Read as a file's code (what the evaluator does not know is passed
+    // over); what the lines write in turn is the next run's.
+    const std::string written = engine_->auxWritten;
+    engine_->RunFile(lines, "", true);
+    engine_->auxWritten = written;
+}
+
+std::unique_ptr<ClassCodeEvaluator> ClassCodeEvaluator::Copy() const
+{
+    auto copy = std::make_unique<ClassCodeEvaluator>();
+    copy->engine_ = std::make_unique<Engine>(*engine_);
+    copy->begun_ = begun_;
+    copy->ended_ = ended_;
+    return copy;
+}
+
 namespace {
 
 constexpr char kKeptOpen = '\x01';
@@ -4220,6 +4382,8 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
                                                               "multline", "multline*",  "eqnarray", "eqnarray*", "displaymath", "math",
                                                               "flalign",  "flalign*",   "alignat",  "alignat*",  "verbatim",    "verbatim*",
                                                               "Verbatim", "lstlisting", "minted",   "comment"};
+    static const std::set<std::string, std::less<>> kTables = {"tabular", "tabular*", "array", "tabularx", "longtable"};
+    int tables = 0;
     constexpr std::size_t kMostRead = 4000;
     for (std::size_t i = 0; i < tex.size();) {
         const char c = tex[i];
@@ -4235,7 +4399,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
             i = std::min(tex.size(), j + (display ? 2 : 1));
             continue;
         }
-        if (cells && c == '&') {
+        if ((cells || tables > 0) && c == '&') {
             evaluator.EndGroup();
             evaluator.BeginGroup();
         }
@@ -4244,7 +4408,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
             continue;
         }
         const char n = tex[i + 1];
-        if (cells && n == '\\') {
+        if ((cells || tables > 0) && n == '\\') {
             evaluator.EndGroup();
             evaluator.BeginGroup();
             i += 2;
@@ -4280,6 +4444,17 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
             }
             call = !environment.empty() && wanted(environment, true);
             if (name == "begin" && (environment == "tabular" || environment == "array")) ExpandColumnFormat(tex, k, evaluator);
+            // A table of the text: its cells are groups, and a call in one
+            // may write the tabs of the cells after it.
+            if (!call && kTables.count(environment) != 0) {
+                if (name == "begin") {
+                    evaluator.BeginGroup();
+                    ++tables;
+                } else if (tables > 0) {
+                    evaluator.EndGroup();
+                    --tables;
+                }
+            }
         } else {
             call = wanted(name, false);
         }
@@ -4297,9 +4472,15 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         // not text). Otherwise (\xspace, a space) the writer's reading stays,
         // and so it does for a call that keeps its text for the title
         // (\subjclass): the exports write the title block themselves.
+        // In a table's cell, a call that writes cells (a tab per item of a
+        // list) or prints a number (a total of points) stands for what it
+        // prints too: the table's text is what its cells hold.
         const std::string_view callText = std::string_view(tex).substr(i, length);
-        const bool code = printed && (HoldsParameter(callText) || (printed->empty() && callText.find('{') != std::string_view::npos &&
-                                                                   !evaluator.LastCallStoredForTitle()));
+        const bool inCell = cells || tables > 0;
+        const bool code = printed &&
+                          (HoldsParameter(callText) ||
+                           (printed->empty() && callText.find('{') != std::string_view::npos && !evaluator.LastCallStoredForTitle()) ||
+                           (inCell && printed->find_first_of("&0123456789") != std::string::npos));
         if (!printed || (onlyWords && !code && std::none_of(printed->begin(), printed->end(), [](char x) {
                              return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z');
                          }))) {
@@ -4310,6 +4491,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         tex.replace(i, length, replacement);
         i += replacement.size();
     }
+    for (; tables > 0; --tables) evaluator.EndGroup();
     if (cells) evaluator.EndGroup();
 }
 

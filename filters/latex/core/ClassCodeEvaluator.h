@@ -92,6 +92,19 @@ public:
     // written; false (the formula unchanged) when it holds none or the
     // evaluator gives no answer.
     bool ExpandMathActive(std::string& formula);
+    // What the code and the calls run so far wrote to LaTeX's .aux (a
+    // \write or \protected@write to \@auxout, expanded as TeX writes it),
+    // a line each: what TeX's next run reads back at \begin{document}.
+    const std::string& AuxWritten() const;
+    // Runs such lines as TeX reads the .aux at \begin{document} of its
+    // second run (its "@" a letter): the data a package gathered through
+    // the whole document (the points of every problem, a version line's
+    // date) is then there for the first call, as it is for TeX. Once,
+    // before the first call.
+    void ReadAux(std::string_view lines);
+    // A copy of the evaluator as it stands, for a run through the
+    // document's calls that only finds what they write to the .aux.
+    std::unique_ptr<ClassCodeEvaluator> Copy() const;
     // The last token the last call read at its top level (where a call
     // that gave no answer stopped, for a report).
     std::string LastCommand() const;

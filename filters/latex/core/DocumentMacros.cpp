@@ -1233,8 +1233,9 @@ std::string OwnPackageVerbatimNames(std::string_view head, std::string_view docu
     return names;
 }
 
-void DocumentCode::Reset(std::string head, std::string classLine, std::string documentFolder)
+void DocumentCode::Reset(std::string head, std::string classLine, std::string documentFolder, std::string sourcePath)
 {
+    sourcePath_ = std::move(sourcePath);
     head_ = std::move(head);
     classLine_ = std::move(classLine);
     folder_ = std::move(documentFolder);
@@ -1495,6 +1496,48 @@ void DocumentCode::Prefetch()
     pending_ = std::async(std::launch::async, GatherDocumentCode, head_, classLine_, folder_);
 }
 
+namespace {
+
+bool InComment(std::string_view code, std::size_t at);
+
+// What TeX's first run of the document writes to the .aux: the head's
+// writes (the evaluator has run the head), and, where a file's code
+// writes to the .aux at all, those of the calls of the body of the
+// document's source file, run in their order through a copy of the
+// evaluator (what they print is not wanted).
+std::string AuxOfFirstRun(const ClassCodeEvaluator& evaluator, const std::string& sourcePath,
+                          const std::vector<std::shared_ptr<const CodeFile>>& files)
+{
+    const bool writes = std::any_of(files.begin(), files.end(), [](const auto& file) {
+        if (!file) return false;
+        const std::string_view code = file->Text();
+        for (std::size_t at = code.find("\\@auxout"); at != std::string_view::npos; at = code.find("\\@auxout", at + 1)) {
+            const std::string_view before = code.substr(at < 24 ? 0 : at - 24, at < 24 ? at : 24);
+            if (before.find("write") != std::string_view::npos) return true;
+        }
+        return false;
+    });
+    if (!writes || sourcePath.empty()) return evaluator.AuxWritten();
+    std::ifstream in(sourcePath, std::ios::binary);
+    if (!in) return evaluator.AuxWritten();
+    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr std::string_view kBegin = "\\begin{document}";
+    std::size_t body = std::string::npos;
+    for (std::size_t at = source.find(kBegin); at != std::string::npos; at = source.find(kBegin, at + 1))
+        if (!InComment(source, at)) {
+            body = at + kBegin.size();
+            break;
+        }
+    if (body == std::string::npos) return evaluator.AuxWritten();
+    source.erase(0, body);
+    const std::unique_ptr<ClassCodeEvaluator> first = evaluator.Copy();
+    PrintClassCalls(
+        source, *first, [&first](std::string_view name, bool environment) { return first->FilesDefine(name, environment); }, true);
+    return first->AuxWritten();
+}
+
+}  // namespace
+
 ClassCodeEvaluator& DocumentCode::Evaluator()
 {
     if (!evaluator_) {
@@ -1508,6 +1551,7 @@ ClassCodeEvaluator& DocumentCode::Evaluator()
         std::vector<std::string_view> files, requiredCode;
         for (std::size_t i = 0; i + 1 < files_.size(); ++i) (loadedByAnother_[i] ? requiredCode : files).push_back(files_[i]->Text());
         evaluator_ = EvaluatorOfDocument(classLine_, head_, files, requiredCode);
+        evaluator_->ReadAux(AuxOfFirstRun(*evaluator_, sourcePath_, files_));
     }
     return *evaluator_;
 }

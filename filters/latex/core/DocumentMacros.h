@@ -165,7 +165,10 @@ struct GatheredCode {
 // changes what a line end is.
 class DocumentCode {
 public:
-    void Reset(std::string head, std::string classLine, std::string documentFolder);
+    // sourcePath names the document's file, whose body TeX's earlier run
+    // read: what its calls wrote to the .aux then is there for the
+    // evaluator's calls (Evaluator).
+    void Reset(std::string head, std::string classLine, std::string documentFolder, std::string sourcePath = {});
     bool IsReset() const { return reset_; }
     // Starts finding and reading the files beside the work that follows
     // (TeX's file search takes a good part of a second): a question waits
@@ -258,7 +261,11 @@ public:
     bool TitleShowsDate();
     // The evaluator of this code (EvaluatorOfDocument), made the first time
     // it is asked for, kept until the next Reset: the calls an export hands
-    // it in the document's order step its counters.
+    // it in the document's order step its counters. It starts as TeX's
+    // second run starts: with what the head and the calls of the document's
+    // saved body (its source file, run through a copy of the evaluator)
+    // wrote to the .aux read back (a package's lists of problems and their
+    // points, a version line's date).
     ClassCodeEvaluator& Evaluator();
     // A formula's abbreviations written with a character a package makes
     // active in formulas (ClassCodeEvaluator::ExpandMathActive) replaced by
@@ -282,7 +289,7 @@ private:
     // Whether a file gives the control sequence ("\\name") another meaning
     // with \let (\let\name\relax): what it does depends on where TeX is.
     bool LetElsewhere(std::string_view command);
-    std::string head_, classLine_, folder_;
+    std::string head_, classLine_, folder_, sourcePath_;
     std::map<std::string, std::optional<std::vector<Parameter>>, std::less<>>
         parameters_;  // Parameters' answers ("{name}" for an environment)
     bool reset_ = false;
