@@ -611,6 +611,32 @@ std::string PointsText(double points)
 
 }  // namespace
 
+namespace {
+
+// The document's TeX kept as written in an answer (a box of its text, a
+// table a call sets whole), between these marks: the writer reads it as
+// the rest of the document's text.
+constexpr char kKeptOpen = '\x01';
+constexpr char kKeptClose = '\x02';
+// A table's tab and row end while the table is set (see TableEnd).
+constexpr char kTabMark = '\x03';
+constexpr char kRowMark = '\x04';
+
+// Text from from on with a table's tabs and row ends printed as blanks, as
+// the cells of a table print one after another (no two blanks in a row).
+std::string AsBlanks(std::string text, std::size_t from)
+{
+    std::string out = text.substr(0, from);
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i] == kTabMark || text[i] == kRowMark ? ' ' : text[i];
+        if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
 class ClassCodeEvaluator::Engine {
 public:
     Engine();
@@ -699,6 +725,11 @@ private:
         // closes it (LaTeX's check of \@currenvir).
         std::string environment;
         bool documentCell = false;  // a cell of the document's own table (OpenGroup)
+        // A table set whole by one call: its column format, where its text
+        // starts, and the run that opened it (TableEnd).
+        std::optional<std::string> tableColumns;
+        std::size_t tableStart = 0;
+        long tableRun = 0;
         // An alignment's environment (tabular, longtable...): its cells
         // print one after another. A longtable's head for the pages after
         // the first and its feet are kept apart from what it prints where
@@ -749,6 +780,7 @@ private:
     std::vector<int> conditions_;  // 1: inside a branch of an \if; 2: of an \ifcase
     long steps_ = 0;
     long limit_ = 0;
+    long runs_ = 0;  // the runs made, the current one's number
     bool failed_ = false;
     // A formula run for its abbreviations alone: the kernel's spacing
     // macros stay as written, and a symbol or register a file names
@@ -864,6 +896,7 @@ private:
     // Tokens as \write writes them: a control word followed by a blank.
     static std::string WrittenText(const Toks& list);
     bool Write(bool isProtected);
+    void TableEnd(const Frame& table);
     // Whether the innermost group is one an environment's \begin opened
     // and that environment is this one (in a file's code, any group ends).
     bool EndsEnvironment(const std::string& environment) const
@@ -1620,6 +1653,28 @@ bool ClassCodeEvaluator::Engine::Write(bool isProtected)
     if (ExpandFully(text, expanded)) auxWritten += WrittenText(expanded) + "\n";
     failed_ = steps_ > limit_;
     return !failed_;
+}
+
+// The end of a table: one this run set whole prints as the table's TeX,
+// kept for the writer (its cells' text as printed, a tab and a row end
+// where TeX's are); another's cells print one after another.
+void ClassCodeEvaluator::Engine::TableEnd(const Frame& table)
+{
+    if (!table.tableColumns) return;
+    const std::size_t from = std::min(table.tableStart, out_.size());
+    std::string cells = out_.substr(from);
+    if (table.tableRun != runs_ || cells.find_first_of(std::string{kKeptOpen, kKeptClose}) != std::string::npos) {
+        out_ = AsBlanks(std::move(out_), from);
+        return;
+    }
+    std::string tex = "\\begin{tabular}{" + *table.tableColumns + "}";
+    for (const char c : cells) {
+        if (c == kTabMark) tex += " & ";
+        else if (c == kRowMark) tex += "\\\\\n";
+        else tex.push_back(c);
+    }
+    out_.resize(from);
+    out_ += kKeptOpen + tex + "\\end{tabular}" + kKeptClose;
 }
 
 void ClassCodeEvaluator::Engine::Print(const std::string& text)
@@ -2500,7 +2555,8 @@ bool ClassCodeEvaluator::Engine::Execute(const Tok& t)
                 vertical_ = false;
                 return true;
             }
-            Print(" ");
+            if (Alignment()->tableColumns) out_.push_back(kTabMark);
+            else Print(" ");
             return true;
         case kSup:
         case kSub:
@@ -3197,17 +3253,29 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
                 Toks arg;
                 bool given = false;
                 if (environment != "tabular" && environment != "array" && environment != "longtable" && !ReadArgument(arg)) return false;
-                if (!ReadOptional(arg, given) || !ReadArgument(arg)) return false;
+                Toks columns;
+                if (!ReadOptional(arg, given) || !ReadArgument(columns)) return false;
                 Print(" ");
                 BeginGroup(true);
-                frames_.back().environment = environment;
-                frames_.back().alignment = true;
-                frames_.back().sectionStart = out_.size();
-                return true;
+                Frame& table = frames_.back();
+                table.environment = environment;
+                table.alignment = true;
+                table.sectionStart = out_.size();
+                // A table a call sets whole is the writer's table (a grading
+                // table a loop builds per problem): its column format as TeX
+                // reads it, expanded.
+                if (Toks expanded; !lenient_ && environment != "longtable" && ExpandFully(columns, expanded)) {
+                    table.tableColumns = WrittenText(expanded);
+                    table.tableStart = out_.size();
+                    table.tableRun = runs_;
+                }
+                failed_ = steps_ > limit_;
+                return !failed_;
             }
             if (frames_.empty() || !frames_.back().alignment || !EndsEnvironment(environment)) return Fail();
             const Frame& table = frames_.back();
             out_ += table.lastFoot ? *table.lastFoot : table.foot.value_or("");
+            TableEnd(table);
             Print(" ");
             return EndGroup(true);
         }
@@ -3371,7 +3439,8 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         Toks arg;
         bool given = false;
         if (!ReadOptional(arg, given)) return false;
-        Print(" ");
+        if (const Frame* table = Alignment(); table && table->tableColumns) out_.push_back(kRowMark);
+        else Print(" ");
         return true;
     }
     if (name == "then-else") {
@@ -3720,6 +3789,7 @@ std::optional<std::string> ClassCodeEvaluator::Engine::Run(Toks tokens, long lim
     input_.clear();
     input_.insert(input_.end(), tokens.rbegin(), tokens.rend());
     originalLeft_ = input_.size();
+    ++runs_;
     limit_ = limit;
     steps_ = 0;
     failed_ = false;
@@ -3761,6 +3831,8 @@ std::optional<std::string> ClassCodeEvaluator::Engine::Run(Toks tokens, long lim
     }
     std::string text = std::move(out_);
     out_.clear();
+    // The tabs and row ends of a table this run did not end print as blanks.
+    if (text.find_first_of(std::string{kTabMark, kRowMark}) != std::string::npos) text = AsBlanks(std::move(text), 0);
     return text;
 }
 
@@ -3938,8 +4010,6 @@ std::unique_ptr<ClassCodeEvaluator> ClassCodeEvaluator::Copy() const
 
 namespace {
 
-constexpr char kKeptOpen = '\x01';
-constexpr char kKeptClose = '\x02';
 
 // The answer as the writer reads it: a kept box's marks taken out.
 std::string WithoutKeptMarks(std::string text)
