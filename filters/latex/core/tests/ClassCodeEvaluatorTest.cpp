@@ -480,6 +480,10 @@ TEST(ClassCodeEvaluator, AGroupEndsOnlyWhereItsKindOfStartIs)
         {R"(\newcounter{q}\newenvironment{question}{\stepcounter{q}Q\arabic{q}.}{ (end of \arabic{q})}
 \newenvironment{data}{}{\egroup})",
          {{"\\begin{question} Text", "Q1."}, {"\\end{data}", "?"}, {"\\end{question}", "(end of 1)"}}},
+        // the end of an environment whose begin gave no answer (it reads its
+        // text as verbatim lines), inside another: the outer stays open
+        {R"(\newenvironment{task}{\def\tag{T1}}{[\tag]}\newenvironment{hidden}{\dospecials}{\endgroup})",
+         {{"\\begin{task}", ""}, {"\\begin{hidden}", "?"}, {"\\end{hidden}", "?"}, {"\\end{task}", "[T1]"}}},
     };
     for (const auto& c : cases) {
         ClassCodeEvaluator evaluator;
@@ -491,6 +495,48 @@ TEST(ClassCodeEvaluator, AGroupEndsOnlyWhereItsKindOfStartIs)
             else EXPECT_EQ(got.value_or("?"), printed) << call;
         }
     }
+}
+
+// What a package writes to the .aux (\write, \protected@write, \label) in
+// one run is read back at the start of the next, as TeX's second run reads
+// it: a list gathered through the document, a date a version line sets, a
+// label's number. A loop in a table's cell writes the cells after it; a
+// table one call sets whole is kept as a table for the writer.
+TEST(ClassCodeEvaluator, WhatTheAuxHoldsIsThereOnTheSecondRun)
+{
+    const char* code = R"(\newcounter{task}\def\thetask{\Roman{task}}\def\tasklist{}
+\def\taskdata#1#2{\xdef\tasklist{\tasklist{#1}}\expandafter\gdef\csname pts@#1\endcsname{#2}}
+\newenvironment{task}[1]{\refstepcounter{task}\label{t:\thetask}Task \thetask.%
+  \immediate\write\@auxout{\string\taskdata{\thetask}{#1}}}{}
+\def\walk#1#2{\if @#2@\else#1{#2}\expandafter\walk\expandafter#1\fi}
+\def\cellof#1{&\ref{t:#1}}\def\ptsof#1{&\csname pts@#1\endcsname}
+\newcommand\cells{\expandafter\walk\expandafter\cellof\tasklist{}}
+\newcommand\grades{\begin{tabular}{l\expandafter\walk\expandafter\colof\tasklist{}}Task\cells\\Points%
+  \expandafter\walk\expandafter\ptsof\tasklist{}\end{tabular}}\def\colof#1{c}
+\def\version$#1 #2 #3${\protected@write\@auxout{}{\detokenize{\gdef\rev{#3}\year=2022\month=11\day=6}}}
+\def\rev{[rev]}\newcommand\stamp{Version \rev, \today})";
+    ClassCodeEvaluator first;
+    first.RunFile(code, "");
+    ASSERT_TRUE(first.Evaluate("\\version$Id abc.tex 2.1$"));
+    std::size_t length = 0;
+    for (const char* call : {"\\begin{task}{4}", "\\end{task}", "\\begin{task}{6}", "\\end{task}"})
+        ASSERT_TRUE(first.EvaluateCall(call, length)) << call;
+    // The first run knows no task yet: the table has one column.
+    EXPECT_EQ(first.Evaluate("\\grades").value_or("?"), "\\begin{tabular}{l}Task\\\\\nPoints\\end{tabular}");
+    EXPECT_EQ(first.AuxWritten(), "\\gdef \\rev {2.1}\\year =2022\\month =11\\day =6\n\\newlabel{t:I}{{I}{}}\n\\taskdata{I}{4}\n"
+                                  "\\newlabel{t:II}{{II}{}}\n\\taskdata{II}{6}\n");
+
+    ClassCodeEvaluator second;
+    second.RunFile(code, "");
+    second.ReadAux(first.AuxWritten());
+    EXPECT_EQ(second.Evaluate("\\stamp").value_or("?"), "Version 2.1, November 6, 2022");
+    EXPECT_EQ(second.Evaluate("\\grades").value_or("?"), "\\begin{tabular}{lcc}Task & I & II\\\\\nPoints & 4 & 6\\end{tabular}");
+    // In a cell of the document's own table the loop writes its cells.
+    second.BeginGroup();
+    EXPECT_EQ(second.Evaluate("\\cells").value_or("?"), "&I&II");
+    second.EndGroup();
+    EXPECT_FALSE(second.Evaluate("\\cells")) << "a tab outside any table";
+    EXPECT_FALSE(second.Evaluate("\\ref{t:III}")) << "a label no run wrote";
 }
 
 // Abbreviations in formulas: a character a package makes active (in a
