@@ -82,7 +82,9 @@ if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
     # formulas read as the signs they draw (tools/math-extension-glyphs.tex). The original is
     # typeset as a writer typesets it: its contents, lists of figures and
     # tables, bibliography (bibtex) and index (makeindex) are filled in by
-    # the passes after the first, which run only when the first asks for them.
+    # the passes after the first, which run only when the first asks for them
+    # (or wrote to the .aux what the next run reads back: labels, a package's
+    # data gathered through the document).
     ( cd "$work/o" && export TEXINPUTS=".:$docfolder:$build/bin:" BIBINPUTS=".:$docfolder:" &&
       run() { timeout "$limit" pdflatex -interaction=nonstopmode -jobname "$base" \
           "\\input{$here/tools/text-area.tex}\\input{$here/tools/floats-apart.tex}\\input{$here/tools/math-extension-glyphs.tex}\\input{$base.tex}" \
@@ -91,6 +93,7 @@ if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
       if grep -q '\\bibdata' "$base.aux" 2>/dev/null; then bibtex "$base" >/dev/null 2>&1 || true; more=1; fi &&
       if [ -s "$base.idx" ]; then makeindex "$base" >/dev/null 2>&1 || true; more=1; fi &&
       for list in toc lof lot; do if [ -e "$base.$list" ]; then more=1; fi; done &&
+      if [ -s "$base.aux" ] && "${LW_PYTHON:-python3}" "$here/tools/htmlcheck/check_page.py" --read-back "$base.aux"; then more=1; fi &&
       if [ $more -eq 1 ]; then
           i=0 && while [ $i -lt "$passes" ]; do i=$((i + 1)); run; done
       fi ) || true

@@ -13,7 +13,8 @@ the .odt's formula objects are counted against the formulas of the source.
 The exports are made by build/bin/docroundtrip --export rtfemit (the
 Export command's road; LW_BUILD_DIR names another build folder).
 
-Body words: the original is typeset by pdflatex (once, with the editor's
+Body words: the original is typeset by pdflatex (once, twice when its
+.aux holds what a second run reads back, with the editor's
 macro package on TeX's path, as the other export checks typeset it) with
 tools/prose-words.tex read first, which holds the rule: what TeX sets in
 mathematics and the names and date LaTeX prints by itself are read as
@@ -54,6 +55,7 @@ COMMON = os.path.join(HERE, "typeset-common.sh")
 HOOK = os.path.join(HERE, "prose-words.tex")
 sys.path.insert(0, os.path.join(HERE, "htmlcheck"))
 from check_page import words as letter_words  # noqa: E402  (the web page check's runs of letters)
+from check_page import read_back  # noqa: E402  (whether the next run reads the .aux back)
 from check_page import moved_apart  # noqa: E402  (pieces a class sets apart)
 from check_page import TABLE_ENVIRONMENTS, count_tables, tabular_environments, verbatim_environments  # noqa: E402  (the original's tables)
 from in_order import equal_places, held, share_text  # noqa: E402  (the share of words held in order)
@@ -108,12 +110,18 @@ def prose_words(document, folder, build, limit):
     shutil.copy(document, os.path.join(folder, base + ".tex"))
     docfolder = os.path.dirname(os.path.abspath(document))
     env = dict(os.environ, TEXINPUTS=f".:{docfolder}:{build}/bin:", BIBINPUTS=f".:{docfolder}:")
-    try:
-        subprocess.run(["pdflatex", "-interaction=nonstopmode", "-jobname", base,
-                        "\\input{%s}\\input{%s.tex}" % (HOOK, base)], cwd=folder, env=env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=limit)
-    except subprocess.TimeoutExpired:
-        pass
+    aux = os.path.join(folder, base + ".aux")
+    # Typeset again when the first run wrote to the .aux what the next one
+    # reads back (labels, a package's data): the document as it settles.
+    for attempt in range(2):
+        try:
+            subprocess.run(["pdflatex", "-interaction=nonstopmode", "-jobname", base,
+                            "\\input{%s}\\input{%s.tex}" % (HOOK, base)], cwd=folder, env=env,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=limit)
+        except subprocess.TimeoutExpired:
+            break
+        if attempt == 0 and not (os.path.isfile(aux) and read_back(open(aux, encoding="latin-1").read())):
+            break
     pdf = os.path.join(folder, base + ".pdf")
     if not os.path.isfile(pdf) or os.path.getsize(pdf) == 0:
         return None

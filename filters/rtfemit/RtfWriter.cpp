@@ -495,6 +495,27 @@ bool LayoutEnvironment(const Composite* begin)
     return false;
 }
 
+// What \ref{key} in kept text prints when the class's or a package's code
+// sets the label (DocumentCode::LabelText): the key is the group after the
+// command at children[at].
+std::optional<std::string> KeptReferenceText(const std::vector<Node*>& children, std::size_t at)
+{
+    if (!RtfTables().documentCode.IsReset()) return std::nullopt;
+    // The key is the command's own argument, or the group after it.
+    const auto* command = dynamic_cast<const Composite*>(children[at]);
+    const auto* group = command && command->Count() > 0 ? dynamic_cast<const Composite*>(command->ChildAt(1))
+                        : at + 1 < children.size()      ? dynamic_cast<const Composite*>(children[at + 1])
+                                                        : nullptr;
+    if (!group) return std::nullopt;
+    std::string key;
+    for (const Node* child : group->Children()) {
+        const auto* ch = dynamic_cast<const CharNode*>(child);
+        if (!ch || ch->Char() > 0x7f) return std::nullopt;
+        key.push_back(static_cast<char>(ch->Char()));
+    }
+    return RtfTables().documentCode.LabelText(key);
+}
+
 // The text of TeX that the reader left as written (a document macro's
 // expansion, \\QEXP, or a command it keeps, \\QTO): its braces are TeX's
 // groups, whose text prints, but not the arguments (braced, starred or in
@@ -546,6 +567,11 @@ void WriteExpansion(const Composite* content, std::string& out)
             else WriteTextItem(children[i], 0, out);
         } else if (name == "\\href") {
             linkTarget = true;
+        } else if (const std::optional<std::string> set = name == "\\ref" ? KeptReferenceText(children, i) : std::nullopt) {
+            // A reference written in kept text (a table's cell) to a label
+            // the class's or a package's code sets prints that label.
+            out += VerbatimText(*set, false);
+            if (c->Count() == 0) ++i;
         } else if (name == "\\xspace") {
             if (XspaceSetsBlank(i + 1 < children.size() ? children[i + 1] : nullptr)) out += ' ';
         } else if (name == "group" || name == "TEXT") {
@@ -1548,11 +1574,18 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         const bool ref = first && first->Char() == 'r', eqref = first && first->Char() == 'e';
         if ((ref || eqref) && dynamic_cast<const Composite*>(c->ChildAt(2))) {
             // A reference to an equation prints its number (in parentheses
-            // for \eqref); one to anything else its label, as before.
+            // for \eqref); one to anything else its label, as before, unless
+            // code of the class or a package sets that label.
             std::string key;
             ContentOfArgument(c, 2, key);
+            // A label the class's or a package's code sets prints what TeX's
+            // earlier run wrote for it to the .aux.
             const std::string* number = RtfTables().numbers.LabelNumber(key);
+            const std::optional<std::string> set = number || !ref || !RtfTables().documentCode.IsReset()
+                                                       ? std::nullopt
+                                                       : RtfTables().documentCode.LabelText(key);
             if (number) out += (eqref ? "(" : "") + VerbatimText(*number, false) + (eqref ? ")" : "");
+            else if (set) out += VerbatimText(*set, false);
             else if (ref) out += key;
         }
     } else if (name == "\\QCITE") {

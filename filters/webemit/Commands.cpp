@@ -233,9 +233,13 @@ void Translator::ExpandTemplate(std::string_view t, const OutputText* const* arg
             current_->Append(*args[n - 1]);
         } else if (sign == '^') {
             // What a reference to the label prints: its equation's number,
-            // else (a section's label) the label as it stands.
+            // else what the class's or a package's label of that name
+            // prints (the .aux of TeX's earlier run), else (a section's
+            // label) the label as it stands.
             const std::string* number = st_.equationNumbers.LabelNumber(args[n - 1]->text);
-            current_->Write(number ? EscapeHtml(*number) : args[n - 1]->text);
+            const std::optional<std::string> set = number || st_.documentCode == nullptr ? std::nullopt
+                                                                                         : st_.documentCode->LabelText(args[n - 1]->text);
+            current_->Write(number ? EscapeHtml(*number) : set ? EscapeHtml(*set) : args[n - 1]->text);
         } else if (!args[n - 1]->text.empty()) {
             current_->Write(InsideAttribute(written) ? AttributeText(args[n - 1]->text) : args[n - 1]->text);
         }

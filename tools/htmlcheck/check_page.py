@@ -30,6 +30,11 @@ original's words the page holds in order, in the better of the two orders:
 "words in order 99.5 % (199/200)" (a longest common subsequence, see
 words_found; a figure beside the verdict, which it does not change).
 
+    check_page.py --read-back FILE.aux
+
+exits 0 when TeX's next run reads something back from the .aux (see
+read_back): the check then typesets the original again.
+
 --known-words: the page is known to lack words of the original (an open
 fault, listed with its reason): every other check holds it as usual, a
 word it lacks prints "known: why", and a page that has all its words
@@ -740,7 +745,30 @@ def verdict(args):
     return "yes", share
 
 
+# Lines of the .aux that LaTeX and hyperref write for every document: a
+# second run reads nothing from them that it prints differently.
+AUX_BOOKKEEPING = re.compile(r"\\relax|\\gdef ?\\@abspage@last\{\d+\}|\\providecommand.*|\\babel@aux\{.*\}\{.*\}"
+                             r"|\\global\\let\\hyper@last\\relax|\\gdef\\HyperFirstAtBeginDocument#1\{#1\}")
+# hyperref's block that makes its labels readable without hyperref.
+AUX_HYPERREF_BLOCK = re.compile(r"\\HyperFirstAtBeginDocument\{\\ifx\\hyper@anchor\\@undefined.*?\\fi\}\s*\\fi\}", re.S)
+
+
+def read_back(aux):
+    """Whether TeX's next run of a document reads back from the .aux of
+    its first (the text aux) something that run prints: a label, a
+    citation, a list of contents, or what a package wrote for itself (a
+    version line's date, points gathered through the document). A writer
+    typesets the document until it settles; the original is checked as
+    it then stands."""
+    rest = AUX_HYPERREF_BLOCK.sub("", aux)
+    return any(line.strip() and not AUX_BOOKKEEPING.fullmatch(line.strip()) for line in rest.splitlines())
+
+
 def main():
+    if sys.argv[1:2] == ["--read-back"]:
+        # Exit status 0 when the .aux named is read back (see read_back).
+        with open(sys.argv[2], encoding="latin-1") as f:
+            sys.exit(0 if read_back(f.read()) else 1)
     answer, share = verdict(sys.argv[1:])
     print(answer)
     # The share goes on a line of its own after the verdict.

@@ -426,5 +426,42 @@ class LongtablePages(unittest.TestCase):
                     self.assertEqual(first, [w for w in check_page.words(after) if w.startswith("row")][:1])
 
 
+class AuxReadBack(unittest.TestCase):
+    """The original is typeset again when its first run wrote to the .aux
+    what the second reads back and prints (a version line's date TeX knows
+    only then: the first run prints today's); not for LaTeX's and
+    hyperref's own lines, which every document writes."""
+
+    HYPERREF = "\n".join([
+        r"\relax ",
+        r"\providecommand\hyper@newdestlabel[2]{}",
+        r"\providecommand\HyperFirstAtBeginDocument{\AtBeginDocument}",
+        r"\HyperFirstAtBeginDocument{\ifx\hyper@anchor\@undefined",
+        r"\global\let\oldnewlabel\newlabel",
+        r"\gdef\newlabel#1#2{\newlabelxx{#1}#2}",
+        r"\gdef\newlabelxx#1#2#3#4#5#6{\oldnewlabel{#1}{{#2}{#3}}}",
+        r"\AtEndDocument{\ifx\hyper@anchor\@undefined",
+        r"\let\newlabel\oldnewlabel",
+        r"\fi}",
+        r"\fi}",
+        r"\global\let\hyper@last\relax ",
+        r"\gdef\HyperFirstAtBeginDocument#1{#1}",
+        r"\providecommand\HyField@AuxAddToFields[1]{}",
+        r"\babel@aux{english}{}",
+    ])
+
+    def test_cases(self):
+        cases = [
+            ("\\relax \n\\gdef \\@abspage@last{1}\n", False),
+            (self.HYPERREF + "\n\\gdef \\@abspage@last{3}\n", False),
+            ("\\relax \n\\gdef\\rcsrevision{2.1}\n\\ltd@setdate{2022}{11}{06}{00}{00}\n", True),
+            (self.HYPERREF + "\n\\newlabel{sec:one}{{1}{1}{One}{section.1}{}}\n", True),
+            ("\\relax \n\\exf@notedata{problempoints}{1}{99+4}\n", True),
+        ]
+        for aux, expected in cases:
+            with self.subTest(aux=aux[-40:]):
+                self.assertEqual(check_page.read_back(aux), expected)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1556,6 +1556,14 @@ ClassCodeEvaluator& DocumentCode::Evaluator()
     return *evaluator_;
 }
 
+std::optional<std::string> DocumentCode::LabelText(std::string_view key)
+{
+    if (key.empty() || key.find_first_of("{}%") != std::string_view::npos) return std::nullopt;
+    std::optional<std::string> text = Evaluator().Evaluate("\\ref{" + std::string(key) + "}");
+    if (!text || text->empty() || text->find_first_of("\\$") != std::string::npos) return std::nullopt;
+    return text;
+}
+
 bool DocumentCode::ExpandMathActive(std::string& formula)
 {
     if (!setsMathCodes_) {

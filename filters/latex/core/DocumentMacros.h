@@ -267,6 +267,12 @@ public:
     // wrote to the .aux read back (a package's lists of problems and their
     // points, a version line's date).
     ClassCodeEvaluator& Evaluator();
+    // What a reference (\ref) to the label prints when the class's or a
+    // package's code set the label (a sheet's label given as a key of its
+    // environment, a problem's set from its number), as TeX's second run
+    // prints it from the .aux; none for a label no such code sets (the
+    // document's own \label, or when the files write no .aux).
+    std::optional<std::string> LabelText(std::string_view key);
     // A formula's abbreviations written with a character a package makes
     // active in formulas (ClassCodeEvaluator::ExpandMathActive) replaced by
     // what they stand for; false, the formula unchanged, when no file sets
