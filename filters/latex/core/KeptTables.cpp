@@ -451,6 +451,16 @@ void WriteOutRowEnds(std::string& kept, const DocumentMacros& macros)
     }
 }
 
+// Whether TeX text holds a macro parameter (#1 ... #9, not \#).
+bool HoldsMacroParameter(std::string_view text)
+{
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '#' && text[i + 1] >= '1' && text[i + 1] <= '9') return true;
+    }
+    return false;
+}
+
 // Whether every group the text opens it closes, and no group it closes
 // began before it (escaped braces not counted).
 bool BalancedGroups(std::string_view text)
@@ -514,6 +524,10 @@ void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular, Doc
         // commands' arguments (\NoCaseChange{\begin{tabular}{ll}} ...
         // \NoCaseChange{\end{tabular}}) are no table the text can hold.
         if (!BalancedGroups(tabular)) continue;
+        // One that holds a macro parameter is the body of a loop a command
+        // of the class or a package runs (a table per item of a list): code,
+        // which the call prints, not a table of the text.
+        if (HoldsMacroParameter(tabular)) continue;
         const std::optional<std::string> table = TableObject(tabular, 0, tabular.size());
         if (!table) continue;
         text.replace(at, end - at, *table);
