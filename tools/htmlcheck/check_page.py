@@ -745,21 +745,24 @@ def verdict(args):
     return "yes", share
 
 
-# Lines of the .aux that LaTeX and hyperref write for every document: a
-# second run reads nothing from them that it prints differently.
+# Lines of the .aux that LaTeX and hyperref write for every document, and
+# LaTeX's own records of labels, contents lines and citations: the check
+# compares no numbers, and the lists and the bibliography have runs of
+# their own (their files ask for them).
 AUX_BOOKKEEPING = re.compile(r"\\relax|\\gdef ?\\@abspage@last\{\d+\}|\\providecommand.*|\\babel@aux\{.*\}\{.*\}"
-                             r"|\\global\\let\\hyper@last\\relax|\\gdef\\HyperFirstAtBeginDocument#1\{#1\}")
+                             r"|\\global\\let\\hyper@last\\relax|\\gdef\\HyperFirstAtBeginDocument#1\{#1\}"
+                             r"|\\(newlabel|@writefile|bibcite|citation|bibdata|bibstyle|@input|select@language|babel@toc)\b.*")
 # hyperref's block that makes its labels readable without hyperref.
 AUX_HYPERREF_BLOCK = re.compile(r"\\HyperFirstAtBeginDocument\{\\ifx\\hyper@anchor\\@undefined.*?\\fi\}\s*\\fi\}", re.S)
 
 
 def read_back(aux):
     """Whether TeX's next run of a document reads back from the .aux of
-    its first (the text aux) something that run prints: a label, a
-    citation, a list of contents, or what a package wrote for itself (a
-    version line's date, points gathered through the document). A writer
-    typesets the document until it settles; the original is checked as
-    it then stands."""
+    its first (the text aux) what a package wrote there for itself and
+    prints (a version line's date, points gathered through the document,
+    acronyms defined after their first use): a writer typesets the
+    document until it settles, and the original is checked as it then
+    stands."""
     rest = AUX_HYPERREF_BLOCK.sub("", aux)
     return any(line.strip() and not AUX_BOOKKEEPING.fullmatch(line.strip()) for line in rest.splitlines())
 

@@ -428,9 +428,10 @@ class LongtablePages(unittest.TestCase):
 
 class AuxReadBack(unittest.TestCase):
     """The original is typeset again when its first run wrote to the .aux
-    what the second reads back and prints (a version line's date TeX knows
-    only then: the first run prints today's); not for LaTeX's and
-    hyperref's own lines, which every document writes."""
+    what a package reads back on the second and prints (a version line's
+    date TeX knows only then: the first run prints today's); not for
+    LaTeX's and hyperref's own lines, nor for LaTeX's records of labels,
+    contents and citations."""
 
     HYPERREF = "\n".join([
         r"\relax ",
@@ -455,7 +456,8 @@ class AuxReadBack(unittest.TestCase):
             ("\\relax \n\\gdef \\@abspage@last{1}\n", False),
             (self.HYPERREF + "\n\\gdef \\@abspage@last{3}\n", False),
             ("\\relax \n\\gdef\\rcsrevision{2.1}\n\\ltd@setdate{2022}{11}{06}{00}{00}\n", True),
-            (self.HYPERREF + "\n\\newlabel{sec:one}{{1}{1}{One}{section.1}{}}\n", True),
+            (self.HYPERREF + "\n\\newlabel{sec:one}{{1}{1}{One}{section.1}{}}\n\\@writefile{toc}{\\contentsline {section}{One}{1}}\n", False),
+            ("\\relax \n\\bibstyle{plain}\n\\citation{knuth}\n\\bibdata{refs}\n\\bibcite{knuth}{1}\n", False),
             ("\\relax \n\\exf@notedata{problempoints}{1}{99+4}\n", True),
         ]
         for aux, expected in cases:
