@@ -56,6 +56,7 @@ HOOK = os.path.join(HERE, "prose-words.tex")
 sys.path.insert(0, os.path.join(HERE, "htmlcheck"))
 from check_page import words as letter_words  # noqa: E402  (the web page check's runs of letters)
 from check_page import read_back  # noqa: E402  (whether the next run reads the .aux back)
+from check_page import joined_moved_letters  # noqa: E402  (a logo's moved letter and the word after it)
 from check_page import moved_apart  # noqa: E402  (pieces a class sets apart)
 from check_page import TABLE_ENVIRONMENTS, count_tables, tabular_environments, verbatim_environments  # noqa: E402  (the original's tables)
 from in_order import equal_places, held, share_text  # noqa: E402  (the share of words held in order)
@@ -384,6 +385,8 @@ def main():
                         unchecked = " (words not checked: pdflatex does not typeset the original)"
                     else:
                         exports = [pdf_words(pdf, "-raw"), pdf_words(pdf)]
+                        have = {w.lower() for export in exports for w in export}
+                        original = [joined_moved_letters([w.lower() for w in words], have) for words in original]
                         lost = words_lost(original, exports)
                         # Every word held when none is lost: the longest
                         # common subsequence is asked only of the others.

@@ -511,6 +511,25 @@ def joined_logos(want):
     return out
 
 
+def joined_moved_letters(want, have):
+    """The words with a single letter and the word after it made one where
+    the export (the set of its words, have) writes them as one and never
+    the second alone: a logo whose letter TeX raises or lowers beside the
+    next (X and a lowered Y of "XY-pic") reads in pdftotext as a word of
+    its own, though TeX sets one word."""
+    out = []
+    i = 0
+    while i < len(want):
+        word = want[i]
+        if (len(word) == 1 and i + 1 < len(want) and word + want[i + 1] in have and want[i + 1] not in have):
+            out.append(word + want[i + 1])
+            i += 2
+            continue
+        out.append(word)
+        i += 1
+    return out
+
+
 def advance(items, state, word):
     """The state of a stream of page items (words, and formula letter bags)
     after the word, searched from state (item index, what is left of the
@@ -678,7 +697,7 @@ def compare_words(page, word_files, folder):
                 # carry no numbers, and numbers are not compared anyway.
                 if not EQUATION_NUMBER.fullmatch(line.strip()):
                     want += words(line)
-        want = joined_logos(want)
+        want = joined_moved_letters(joined_logos(want), {w for w in page.items + notes if isinstance(w, str)})
         missing = words_lost(want, page.items, notes)
         found = len(want) if missing is None else words_found(want, page.items, notes)
         if share is None or found * max(share[1], 1) > share[0] * max(len(want), 1):

@@ -426,6 +426,38 @@ class LongtablePages(unittest.TestCase):
                     self.assertEqual(first, [w for w in check_page.words(after) if w.startswith("row")][:1])
 
 
+class MovedLetters(unittest.TestCase):
+    """A letter TeX lowers beside the next ones (the Y of "XY-pic") reads
+    in pdftotext as a word of its own: it joins the next word where the
+    export writes the two as one, and only there."""
+
+    def test_cases(self):
+        cases = [
+            (["using", "the", "x", "ypic", "package"], {"using", "the", "xypic", "package"}, ["using", "the", "xypic", "package"]),
+            # the export has the second word alone too: two words
+            (["a", "cat", "and", "acat"], {"a", "cat", "and", "acat"}, ["a", "cat", "and", "acat"]),
+            # a page that runs two words together is no logo's reading
+            (["the", "x", "ypic"], {"the", "x", "ypic"}, ["the", "x", "ypic"]),
+        ]
+        for want, have, expected in cases:
+            with self.subTest(want=want):
+                self.assertEqual(check_page.joined_moved_letters(want, have), expected)
+
+    def test_page(self):
+        tex = "\\documentclass{article}\\begin{document}Using the XY-pic package.\\end{document}"
+        with tempfile.TemporaryDirectory() as folder:
+            page = os.path.join(folder, "page.htm")
+            with open(page, "w", encoding="utf-8") as f:
+                f.write("<html><body><p>Using the <span>X<span>Y</span></span>-pic package.</p></body></html>")
+            words = os.path.join(folder, "o.words")
+            with open(words, "w", encoding="utf-8") as f:
+                f.write("Using\nthe\nX\nY-pic\npackage.\n")
+            parsed = check_page.Page()
+            parsed.feed(open(page, encoding="utf-8").read())
+            parsed.close()
+            self.assertEqual(check_page.compare_words(parsed, [words], folder)[0], None)
+
+
 class AuxReadBack(unittest.TestCase):
     """The original is typeset again when its first run wrote to the .aux
     what a package reads back on the second and prints (a version line's
