@@ -1040,6 +1040,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "space",
                                         "today",
                                         "detokenize",
+                                        "ensuremath",
                                         "protected@write",
                                         "@checkend",
                                         "label",
@@ -3332,6 +3333,18 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         if (Lookup("end" + environment).kind != Meaning::kMacro) return Fail();
         check.insert(check.begin(), Tok::Cs("end" + environment));
         Push(check);
+        return true;
+    }
+    // In text, \ensuremath's argument is a formula of its own (a class's
+    // angle brackets around a parameter's name); in a formula it stays as
+    // written (see Execute).
+    if (name == "ensuremath") {
+        Toks arg;
+        if (!ReadArgument(arg)) return false;
+        Toks formula{Tok::Char('$', kMath)};
+        formula.insert(formula.end(), arg.begin(), arg.end());
+        formula.push_back(Tok::Char('$', kMath));
+        Push(formula);
         return true;
     }
     if (name == "@checkend") {

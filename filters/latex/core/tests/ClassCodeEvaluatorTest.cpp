@@ -294,9 +294,11 @@ TEST(ClassCodeEvaluator, KernelCommandsAndTheDocumentsEnd)
 \def\note#1{\textbf{#1}\global\@notes=\expandafter{\the\@notes\t{#1}}}
 \AtEndDocument{{\def\t##1{NOTE: ##1. }\the\@notes}}
 \newcommand\head{{\large\scshape Title}}
-\def\greeting{Hello}\g@addto@macro\greeting{ world}\newcommand\marks{}\g@addto@macro{\marks}{A}\g@addto@macro{\marks}{B})",
+\def\greeting{Hello}\g@addto@macro\greeting{ world}\newcommand\marks{}\g@addto@macro{\marks}{A}\g@addto@macro{\marks}{B}
+\newcommand*{\prm}[1]{\mbox{\ensuremath\langle\normalfont\textit{#1}\ensuremath\rangle}})",
                       "");
     EXPECT_EQ(evaluator.Evaluate("\\head").value_or("?"), "Title");
+    EXPECT_EQ(evaluator.Evaluate("\\prm{len}gth").value_or("?"), "$\\langle $\\textit{len}$\\rangle $gth");
     EXPECT_EQ(evaluator.Evaluate("\\greeting\\ \\marks").value_or("?"), "Hello world AB");
     EXPECT_EQ(evaluator.Evaluate("\\note{one}").value_or("?"), "\\textbf{one}");
     EXPECT_EQ(evaluator.Evaluate("\\note{two}").value_or("?"), "\\textbf{two}");
