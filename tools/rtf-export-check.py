@@ -41,6 +41,7 @@ off the list.
 LaTeX body | text of the export | the word reported, "-" for none); each
 body is typeset in a small article document with amsmath, or as it stands
 when it holds its own \\documentclass."""
+import contextlib
 import os
 import re
 import shutil
@@ -123,6 +124,11 @@ def prose_words(document, folder, build, limit):
             break
         if attempt == 0 and not (os.path.isfile(aux) and read_back(open(aux, encoding="latin-1").read())):
             break
+        # The lists of contents, figures and tables stay as the first run
+        # leaves them (empty): the second run is for what the .aux holds.
+        for listing in ("toc", "lof", "lot"):
+            with contextlib.suppress(FileNotFoundError):
+                os.remove(os.path.join(folder, base + "." + listing))
     pdf = os.path.join(folder, base + ".pdf")
     if not os.path.isfile(pdf) or os.path.getsize(pdf) == 0:
         return None
