@@ -109,6 +109,10 @@ public:
     // Marks the definitions made so far as the class's and packages' (the
     // document's head is run after it).
     void MarkFilesRead();
+    // After the file of a package that computes with macros the evaluator
+    // cannot follow step by step (fp's fixed-point numbers, siunitx's
+    // \num): its commands compute as the package does (PackageArithmetic).
+    void TakePackageArithmetic(std::string_view package);
     // Whether the command (environment: its begin and end) is one the class
     // or package files define and the document's head left as they are.
     bool FilesDefine(std::string_view name, bool environment) const;
