@@ -1100,7 +1100,8 @@ ClassCodeEvaluator::Engine::Engine()
     meanings_["language"] = Meaning{Meaning::kCount, nullptr, "language", {}, 0};
     counts_["language"] = 0;
     // The control symbols that print their character in text.
-    for (const char c : {'%', '&', '#', '_'}) meanings_[std::string(1, c)] = Meaning{Meaning::kChar, nullptr, {}, Tok::Char(c, kOther), 0};
+    for (const char c : {'%', '&', '#', '_', '$'})
+        meanings_[std::string(1, c)] = Meaning{Meaning::kChar, nullptr, {}, Tok::Char(c, kOther), 0};
     // Outside a display TeX's \displaywidth is zero (a display sets it in its own group).
     meanings_["displaywidth"] = Meaning{Meaning::kDimen, nullptr, "displaywidth", {}, 0};
     dimens_["displaywidth"] = 0;
@@ -1677,7 +1678,7 @@ void ClassCodeEvaluator::Engine::Print(const std::string& text)
             continue;
         }
         vertical_ = false;
-        if (c == '%' || c == '&' || c == '#' || c == '_') out_.push_back('\\');
+        if (c == '%' || c == '&' || c == '#' || c == '_' || c == '$') out_.push_back('\\');
         out_.push_back(c);
     }
 }
@@ -3989,7 +3990,7 @@ bool PrintsOnlyText(const std::string& text)
         // between a name and a domain (name@host.org) is an address's.
         if (c == '@' && !InAddress(text, i)) return false;
         if (c != '\\') continue;
-        if (i + 1 < text.size() && std::string_view("%&#_").find(text[i + 1]) != std::string_view::npos) {
+        if (i + 1 < text.size() && std::string_view("%&#_$").find(text[i + 1]) != std::string_view::npos) {
             ++i;
             continue;
         }
