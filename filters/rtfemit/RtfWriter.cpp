@@ -186,7 +186,13 @@ void WritePictureText(const Composite* content, bool inBox, std::string& out)
         } else if (!c) {
             if (inBox) WriteTextItem(child, 0, out);
         } else if (c->Name() == "group") {
-            if (last == "\\put" || last == "\\makebox" || last == "\\framebox" || last == "\\dashbox") {
+            // Inside a box's text, a group that follows no drawing command
+            // (a package command's argument: a scale's unit) is text too.
+            static const std::set<std::string, std::less<>> kDrawing = {
+                "\\line", "\\vector", "\\circle", "\\oval",     "\\qbezier",   "\\bezier", "\\linethickness",
+                "\\rule", "\\hspace", "\\vspace", "\\multiput", "\\setlength", "\\color"};
+            if (last == "\\put" || last == "\\makebox" || last == "\\framebox" || last == "\\dashbox" ||
+                (inBox && kDrawing.count(last) == 0)) {
                 const std::size_t before = out.size();
                 WritePictureText(c, true, out);
                 if (out.size() > before) out += ' ';
