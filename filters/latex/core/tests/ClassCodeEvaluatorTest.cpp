@@ -666,7 +666,7 @@ TEST(ClassCodeEvaluator, BoxWidthsAndNumeralsAsTeXReadsThem)
 // macros (each answer the text pdflatex printed for the same calls, the
 // digits of siunitx's \num not grouped): \ifcase of the state with its \or straight after the number,
 // counters set to calc's expressions, fp's operations (taken as fp
-// computes them once its file is read), \num of siunitx, the languages
+// computes them once its file is read), \num of siunitx, \$, the languages
 // \newlanguage allocates after the format's first, and \% printed.
 TEST(ClassCodeEvaluator, TotalsAPackageComputesInItsMacros)
 {
@@ -681,14 +681,15 @@ TEST(ClassCodeEvaluator, TotalsAPackageComputesInItsMacros)
 \newcommand\add[2]{\ifcase\state outside\or\FPmul\r{100}{#1}\setcounter{line}{1 * \real{\r} * \real{#2}}\addtocounter{cents}{\theline}\fi}
 \newcommand\total[1]{\Word: \FPmul\r{\thecents}{0.01}\FPtrunc\r\r{2}\num{\r}
  (tax #1\%: \setcounter{cents}{\thecents * \real{#1} / 100}\FPmul\r{\thecents}{0.01}\FPround\r\r{1}\r)}
+\newcommand\currency{HK\$}
 \newcommand\sums{\setcounter{cents}{(3 + 4) * 2 - 10 / 3}\arabic{cents} \setcounter{cents}{7 * \real{1.1}}\arabic{cents}})",
                       "");
     evaluator.TakePackageArithmetic("fp");
     evaluator.TakePackageArithmetic("siunitx");
     const std::pair<const char*, const char*> calls[] = {
-        {"\\add{1}{1}", "outside"}, {"\\start", ""},      {"\\add{1818.00}{12}", ""},
-        {"\\add{2.50}{ 3}", ""},    {"\\start", "twice"}, {"\\total{19}", "Sum: 21823.50 (tax 19\\%: 4146.5)"},
-        {"\\sums", "11 7"},
+        {"\\add{1}{1}", "outside"}, {"\\start", ""},         {"\\add{1818.00}{12}", ""},
+        {"\\add{2.50}{ 3}", ""},    {"\\start", "twice"},    {"\\total{19}", "Sum: 21823.50 (tax 19\\%: 4146.5)"},
+        {"\\sums", "11 7"},         {"\\currency", "HK\\$"},
     };
     for (const auto& [call, printed] : calls) {
         const std::optional<std::string> got = evaluator.Evaluate(call);
