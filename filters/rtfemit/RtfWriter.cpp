@@ -1554,6 +1554,13 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             std::string key;
             ContentOfArgument(c, 2, key);
             const std::string* number = RtfTables().numbers.LabelNumber(key);
+            // A key the paragraph's reading took apart (full_one: its "_" a
+            // subscript) is the label its source text names.
+            if (!number) {
+                std::string source = GetSourceText(c->ChildAt(2));
+                if (source.size() >= 2 && source.front() == '{' && source.back() == '}') source = source.substr(1, source.size() - 2);
+                if ((number = RtfTables().numbers.LabelNumber(source)) == nullptr && !source.empty()) key = source;
+            }
             if (number) out += (eqref ? "(" : "") + VerbatimText(*number, false) + (eqref ? ")" : "");
             else if (ref) out += key;
         }

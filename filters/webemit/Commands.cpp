@@ -235,6 +235,20 @@ void Translator::ExpandTemplate(std::string_view t, const OutputText* const* arg
             // What a reference to the label prints: its equation's number,
             // else (a section's label) the label as it stands.
             const std::string* number = st_.equationNumbers.LabelNumber(args[n - 1]->text);
+            // A key the page's text translated (full_one: its "_" read as
+            // a subscript, left out of the anchor's name) is the label that
+            // holds such signs and whose anchor it names.
+            if (!number) {
+                const std::string id = AttributeText(args[n - 1]->text);
+                for (const auto& [key, text] : st_.equationNumbers.Labels()) {
+                    std::string plain = key;
+                    std::erase_if(plain, [](char c) { return c == '_' || c == '^' || c == '{' || c == '}'; });
+                    if (!id.empty() && plain != key && HtmlId(plain) == id) {
+                        number = &text;
+                        break;
+                    }
+                }
+            }
             current_->Write(number ? EscapeHtml(*number) : args[n - 1]->text);
         } else if (!args[n - 1]->text.empty()) {
             current_->Write(InsideAttribute(written) ? AttributeText(args[n - 1]->text) : args[n - 1]->text);

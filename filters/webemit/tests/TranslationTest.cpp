@@ -1051,6 +1051,20 @@ TEST(HtmlTranslation, ALabelWrittenWithCommandsLinksByItsWords)
     }
 }
 
+// A label's key with signs the page's text reads as formula signs (its
+// "_" a subscript): the reference still prints the label's number.
+TEST(HtmlTranslation, AReferenceToAKeyWithAnUnderscorePrintsItsNumber)
+{
+    std::vector<std::string> tokens = {Token("Body Text", {}, "see \\ref{first_one} here"), Token("Body Text", {}, "\\EQN{x}{first_one}")};
+    Export e;
+    MathServices mathml;
+    mathml.exportFlags2 = kMathAsMathMLBit;
+    SetMathServices(mathml);
+    for (std::string& token : tokens) e.st.equationNumbers.NumberToken(token);
+    const std::string html = e.Run(tokens[0]);
+    EXPECT_NE(html.find("see <a href=\"#firstone\">1</a> here"), std::string::npos) << html;
+}
+
 TEST(HtmlTranslation, ReferencesPrintTheEquationNumberAndLinkItsDisplay)
 {
     // Numbered first, all of them, as the writer does before it writes: a
