@@ -130,7 +130,8 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\emph{\\QTO{cmd}{\\cmd{\\QCOM{00006}{\\let}}}}", "<em><span class=\"QTO:cmd\">\\cmd{\\let}</span></em>"},
         // No blank after an object: TeX sets none after a control word.
         {"AMS-\\QTO{LaTeX}{\\LaTeX }-preamble", "AMS-<span class=\"QTO:LaTeX\">LaTeX</span>-preamble"},
-        {"\\QTO{LaTeXe}{\\LaTeXe}", "<span class=\"QTO:LaTeXe\">LaTeX&#x2009;2&#x3B5;</span>"},
+        {"\\QTO{LaTeXe}{\\LaTeXe}",
+         "<span class=\"QTO:LaTeXe\">LaTeX&#x2009;2<math><msub><mrow></mrow><mi>&#x3B5;</mi></msub></math></span>"},
         {"\\QTO{AmS}{\\AmS}-\\QTO{LaTeX}{\\LaTeX}", "<span class=\"QTO:AmS\">AMS</span>-<span class=\"QTO:LaTeX\">LaTeX</span>"},
         {"a\\& b\\ldots \\$", "a&amp; b…&#x24;"},
         {"\\ref{eq:1}", "<a href=\"#eq:1\">eq:1</a>"},
