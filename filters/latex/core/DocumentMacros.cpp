@@ -1425,8 +1425,9 @@ bool NeedsFileSearch(const std::string& head, const std::string& classLine, cons
 std::vector<std::pair<std::size_t, std::size_t>> CompanionInputs(std::string_view code, std::vector<std::string>& names)
 {
     // Only the kinds of file a package keeps beside itself: a document's
-    // own .tex parts are no package code.
-    static const std::vector<std::string_view> kKinds = {".sty", ".def", ".cfg", ".clo", ".ldf"};
+    // own .tex parts are no package code, and a class's option files
+    // (fleqn.clo) lay out what the evaluator does not follow.
+    static const std::vector<std::string_view> kKinds = {".sty", ".def"};
     constexpr std::string_view kInput = "\\input{";
     std::vector<std::pair<std::size_t, std::size_t>> sites;
     for (std::size_t at = code.find(kInput); at != std::string_view::npos; at = code.find(kInput, at + 1)) {
