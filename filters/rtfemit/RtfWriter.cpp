@@ -221,7 +221,8 @@ const char* SimpleCommandText(const std::string& name)
         {"\\_", "_"},
         {"\\LaTeX", "LaTeX"},
         {"\\TeX", "TeX"},
-        {"\\LaTeXe", "LaTeX2e"},
+        // The logo's epsilon is lowered, as TeX sets it.
+        {"\\LaTeXe", "LaTeX\\~2{\\sub\\uc0\\u949 }"},
         {"\\AmS", "AMS"},
         {"\\slash", "/"},
         {"~", " "},

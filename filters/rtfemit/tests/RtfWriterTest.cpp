@@ -141,7 +141,7 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\{\\}\\%\\$\\#\\&\\_\\ \\LaTeX", "\\{\\}%$#&_ LaTeX"},
         {"\\textbackslash let\\textbackslash x\\textbar\\textless\\textgreater\\textasciitilde\\textasciicircum\\textunderscore",
          "\\\\let\\\\x|<>~^_"},
-        {"\\TeX{} and \\LaTeXe{} \\QTO{AmS}{\\AmS}-", "TeX and LaTeX2e AMS-"},
+        {"\\TeX{} and \\LaTeXe{} \\QTO{AmS}{\\AmS}-", "TeX and LaTeX\\~2{\\sub\\uc0\\u949 } AMS-"},
         {"\\texteuro\\textlira\\pagebreak", "\\'80\\u8356\\'a3\\page "},
         {"\\underline{u}\\text{t}\\QTO{env}{o}", "{\\ul u}to"},
         {"\\QCITE{a}{b}{c}\\QCITE{a}{}{d}\\QTSN{r}{s}\\QTSN{x}{s}", "[c, b][d]s"},  // the note after the key
