@@ -1261,6 +1261,10 @@ void PutParagraph(const char* text)
             filtercore::ExpandShortEquations(full);
             // A saved box prints where it is used, not where it is saved.
             if (RtfTables().documentCode.IsReset()) RtfTables().documentCode.PlaceSavedBoxes(full);
+            // A register's value printed with \the (\the\textwidth) is the
+            // value the class's code gave it.
+            if (RtfTables().documentCode.IsReset() && full.find("\\QTO{the}") != std::string::npos)
+                filtercore::PrintKeptRegisterValues(full, RtfTables().documentCode.Evaluator());
             // An equation object links nowhere: numbered cases whose words
             // refer to a number stay text.
             filtercore::KeptDisplaysAsEquations(full, false);

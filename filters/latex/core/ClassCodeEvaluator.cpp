@@ -4485,6 +4485,31 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
     if (cells) evaluator.EndGroup();
 }
 
+void PrintKeptRegisterValues(std::string& text, ClassCodeEvaluator& evaluator)
+{
+    constexpr std::string_view kThe = "\\QTO{the}{\\the}";
+    for (std::size_t at = text.find(kThe); at != std::string::npos; at = text.find(kThe, at + 1)) {
+        // The register kept after it: \QTO{name}{\name}.
+        const std::size_t next = at + kThe.size();
+        if (text.compare(next, 5, "\\QTO{") != 0) continue;
+        const std::size_t nameEnd = text.find('}', next + 5);
+        if (nameEnd == std::string::npos) continue;
+        const std::string name = text.substr(next + 5, nameEnd - next - 5);
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        const std::string kept = "{\\" + name + "}";
+        if (text.compare(nameEnd + 1, kept.size(), kept) != 0) continue;
+        const std::optional<std::string> value = evaluator.Evaluate("\\the\\" + name);
+        // A value: a number, with its unit for a length.
+        if (!value || value->empty() || !std::all_of(value->begin(), value->end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' || c == 'p' || c == 't';
+            }))
+            continue;
+        text.replace(at, nameEnd + 1 + kept.size() - at, *value);
+        at += value->size() - 1;
+    }
+}
+
 std::optional<std::pair<std::string, std::string>> PrintedAroundArgument(ClassCodeEvaluator& evaluator, std::string_view name)
 {
     if (!evaluator.FilesDefine(name, false)) return std::nullopt;

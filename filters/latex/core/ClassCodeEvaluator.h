@@ -172,6 +172,12 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
                      const std::function<bool(std::string_view name, bool environment)>& wanted, bool onlyWords = false,
                      bool cells = false);
 
+// Replaces in a paragraph's token text each \the of a register that the
+// reader kept as two commands (\QTO{the}{\the}\QTO{textwidth}{\textwidth})
+// by the value the evaluator knows the register holds, as TeX prints it
+// ("390.0pt"); one whose value it does not know stays as it is.
+void PrintKeptRegisterValues(std::string& text, ClassCodeEvaluator& evaluator);
+
 // What the class's or a package's own meaning of a command with one
 // argument prints at its call around that argument, as the answer's text
 // before and after it (a class whose \author prints "Author: " and the
