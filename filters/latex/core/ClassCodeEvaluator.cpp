@@ -4487,25 +4487,40 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
 
 void PrintKeptRegisterValues(std::string& text, ClassCodeEvaluator& evaluator)
 {
-    constexpr std::string_view kThe = "\\QTO{the}{\\the}";
+    constexpr std::string_view kThe = "\\QTO{the}{\\the";
+    const auto letters = [](std::string_view name) {
+        return !name.empty() &&
+               std::all_of(name.begin(), name.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+    };
     for (std::size_t at = text.find(kThe); at != std::string::npos; at = text.find(kThe, at + 1)) {
-        // The register kept after it: \QTO{name}{\name}.
-        const std::size_t next = at + kThe.size();
-        if (text.compare(next, 5, "\\QTO{") != 0) continue;
-        const std::size_t nameEnd = text.find('}', next + 5);
-        if (nameEnd == std::string::npos) continue;
-        const std::string name = text.substr(next + 5, nameEnd - next - 5);
-        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }))
-            continue;
-        const std::string kept = "{\\" + name + "}";
-        if (text.compare(nameEnd + 1, kept.size(), kept) != 0) continue;
+        // The register in the same kept command (\QTO{the}{\the\textwidth}),
+        // or kept after it (\QTO{the}{\the}\QTO{textwidth}{\textwidth}).
+        std::size_t next = at + kThe.size();
+        std::string name;
+        std::size_t end = std::string::npos;
+        if (text.compare(next, 1, "\\") == 0) {
+            const std::size_t close = text.find('}', next);
+            if (close != std::string::npos && letters(std::string_view(text).substr(next + 1, close - next - 1))) {
+                name = text.substr(next + 1, close - next - 1);
+                end = close + 1;
+            }
+        } else if (text.compare(next, 6, "}\\QTO{") == 0) {
+            next += 6;
+            const std::size_t nameEnd = text.find('}', next);
+            if (nameEnd != std::string::npos && letters(std::string_view(text).substr(next, nameEnd - next))) {
+                name = text.substr(next, nameEnd - next);
+                const std::string kept = "{\\" + name + "}";
+                if (text.compare(nameEnd + 1, kept.size(), kept) == 0) end = nameEnd + 1 + kept.size();
+            }
+        }
+        if (end == std::string::npos) continue;
         const std::optional<std::string> value = evaluator.Evaluate("\\the\\" + name);
         // A value: a number, with its unit for a length.
         if (!value || value->empty() || !std::all_of(value->begin(), value->end(), [](char c) {
                 return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' || c == 'p' || c == 't';
             }))
             continue;
-        text.replace(at, nameEnd + 1 + kept.size() - at, *value);
+        text.replace(at, end - at, *value);
         at += value->size() - 1;
     }
 }

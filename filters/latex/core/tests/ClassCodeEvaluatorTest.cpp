@@ -708,4 +708,27 @@ TEST(ClassCodeEvaluator, TotalsAPackageComputesInItsMacros)
     EXPECT_FALSE(plain.Evaluate("\\half"));
 }
 
+// A register printed with \the, kept by the reader as one command or as
+// \the and the register apart, prints the value the files gave it; one
+// whose value is not known stays kept.
+TEST(ClassCodeEvaluator, ARegistersValueWhereTheDocumentPrintsIt)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\newlength\gap \setlength\gap{12pt}\addtolength\gap{-2.5pt}\newcount\marks \marks=7)", "");
+    const struct {
+        const char* text;
+        const char* printed;
+    } cases[] = {
+        {"a \\QTO{the}{\\the\\gap}\\ b", "a 9.5pt\\ b"},
+        {"a \\QTO{the}{\\the}\\QTO{marks}{\\marks}.", "a 7."},
+        {"\\QTO{the}{\\the}\\QTO{textheight}{\\textheight} \\QTO{the}{\\the}x",
+         "\\QTO{the}{\\the}\\QTO{textheight}{\\textheight} \\QTO{the}{\\the}x"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        filtercore::PrintKeptRegisterValues(text, evaluator);
+        EXPECT_EQ(text, c.printed) << c.text;
+    }
+}
+
 }  // namespace
