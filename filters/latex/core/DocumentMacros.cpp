@@ -1418,28 +1418,18 @@ bool NeedsFileSearch(const std::string& head, const std::string& classLine, cons
     return !TexFilesAnswered(asked);
 }
 
-// Where a class's or package's code reads in a companion file of its own
-// (\input{name.ext} of a file TeX's input search finds: a package's table
-// of labels in its languages, a class's file of its size option), the
-// name as written and the files it may name: itself, or, for a name a
-// macro completes (size1\@ptsize.clo), the name with each short value the
-// same code gives that macro (\renewcommand\@ptsize{2} of an option).
-struct CompanionSite {
-    std::size_t begin = 0, end = 0;
-    std::string written;
-    std::vector<std::string> names;
-};
-
-std::vector<CompanionSite> CompanionInputs(std::string_view code)
+// The names of the companion files a class's or package's code reads in
+// where it stands (\input{name.ext} of a file TeX's input search finds:
+// a package's table of labels in its languages), and where each call
+// stands, in order.
+std::vector<std::pair<std::size_t, std::size_t>> CompanionInputs(std::string_view code, std::vector<std::string>& names)
 {
     // Only the kinds of file a package keeps beside itself: a document's
-    // own .tex parts are no package code. Of a class's option files, the
-    // one its size option names (size1\@ptsize.clo) sets the page's
-    // lengths; one named as it stands (fleqn.clo) redefines displays, which
-    // the evaluator does not follow.
-    static const std::vector<std::string_view> kKinds = {".sty", ".def", ".clo"};
+    // own .tex parts are no package code, and a class's option files
+    // (fleqn.clo) lay out what the evaluator does not follow.
+    static const std::vector<std::string_view> kKinds = {".sty", ".def"};
     constexpr std::string_view kInput = "\\input{";
-    std::vector<CompanionSite> sites;
+    std::vector<std::pair<std::size_t, std::size_t>> sites;
     for (std::size_t at = code.find(kInput); at != std::string_view::npos; at = code.find(kInput, at + 1)) {
         const std::size_t close = code.find('}', at + kInput.size());
         if (close == std::string_view::npos) break;
@@ -1447,106 +1437,61 @@ std::vector<CompanionSite> CompanionInputs(std::string_view code)
         const std::size_t line = code.rfind('\n', at);
         const std::size_t lineStart = line == std::string_view::npos ? 0 : line + 1;
         if (code.substr(lineStart, at - lineStart).find('%') != std::string_view::npos) continue;
-        CompanionSite site{
-            at, close + 1, std::string(asciitext::TrimView(code.substr(at + kInput.size(), close - at - kInput.size()))), {}};
-        const std::string& name = site.written;
-        if (std::none_of(kKinds.begin(), kKinds.end(), [&](std::string_view k) { return name.ends_with(k); })) continue;
-        const std::size_t slash = name.find('\\');
-        if (slash == std::string::npos) {
-            if (!IsTexFileName(name) || name.ends_with(".clo")) continue;
-            site.names.push_back(name);
-        } else {
-            std::size_t macroEnd = slash + 1;
-            while (macroEnd < name.size() && (std::isalpha(static_cast<unsigned char>(name[macroEnd])) || name[macroEnd] == '@'))
-                ++macroEnd;
-            const std::string macro = name.substr(slash, macroEnd - slash);
-            if (macro.size() < 2 || name.find('\\', macroEnd) != std::string::npos) continue;
-            for (const std::string_view definer : {"\\renewcommand", "\\newcommand", "\\def"}) {
-                for (const std::string_view form : {std::string_view("%1{"), std::string_view("{%1}{")}) {
-                    std::string pattern(definer);
-                    pattern += std::string(form).replace(form.find("%1"), 2, macro);
-                    for (std::size_t d = code.find(pattern); d != std::string_view::npos; d = code.find(pattern, d + 1)) {
-                        const std::size_t from = d + pattern.size();
-                        const std::size_t valueEnd = code.find('}', from);
-                        if (valueEnd == std::string_view::npos || valueEnd - from > 8) continue;
-                        const std::string value(code.substr(from, valueEnd - from));
-                        std::string candidate = name.substr(0, slash) + value + name.substr(macroEnd);
-                        if (value.find_first_of("\\{ ") == std::string::npos && IsTexFileName(candidate) &&
-                            std::find(site.names.begin(), site.names.end(), candidate) == site.names.end())
-                            site.names.push_back(std::move(candidate));
-                    }
-                }
-            }
-            constexpr std::size_t kMostCandidates = 8;
-            if (site.names.empty() || site.names.size() > kMostCandidates) continue;
-        }
-        sites.push_back(std::move(site));
+        std::string name(asciitext::TrimView(code.substr(at + kInput.size(), close - at - kInput.size())));
+        if (!IsTexFileName(name) || std::none_of(kKinds.begin(), kKinds.end(), [&](std::string_view k) { return name.ends_with(k); }))
+            continue;
+        sites.emplace_back(at, close + 1);
+        names.push_back(std::move(name));
     }
     return sites;
 }
 
-// A companion file's code as its \input reads it: an \endinput ends the
-// companion's reading, not the file's (the rest of its line is read, the
-// lines after it are not), and its last line ends as a file's end ends it.
-std::string CompanionText(const std::string& companion)
-{
-    std::size_t kept = companion.size();
-    std::size_t resumed = companion.size();
-    for (std::size_t at = companion.find("\\endinput"); at != std::string::npos; at = companion.find("\\endinput", at + 1)) {
-        const std::size_t line = companion.rfind('\n', at);
-        const std::size_t lineStart = line == std::string::npos ? 0 : line + 1;
-        const std::size_t after = at + 9;
-        if (companion.substr(lineStart, at - lineStart).find('%') != std::string::npos ||
-            (after < companion.size() && std::isalpha(static_cast<unsigned char>(companion[after]))))
-            continue;
-        kept = at;
-        resumed = std::min(companion.find('\n', at), companion.size());
-        break;
-    }
-    std::string text = companion.substr(0, kept);
-    if (kept + 9 < resumed) text.append(companion, kept + 9, resumed - kept - 9);
-    return text + '\n';
-}
-
 // The file's code with each companion file it reads in (CompanionInputs)
 // in place of its \input, as TeX reads it there; the file itself when it
-// reads none that is found. A name a macro completes reads the candidate
-// whose name the macro's value then gives (\ifx of the names). One level:
-// a companion's own inputs stay.
+// reads none that is found. One level: a companion's own inputs stay.
 std::shared_ptr<const CodeFile> WithCompanions(std::shared_ptr<const CodeFile> file, const std::string& folder)
 {
-    const std::vector<CompanionSite> sites = CompanionInputs(file->Text());
+    std::vector<std::string> names;
+    const std::vector<std::pair<std::size_t, std::size_t>> sites = CompanionInputs(file->Text(), names);
     if (sites.empty()) return file;
-    constexpr std::size_t kMostCompanions = 16;
+    constexpr std::size_t kMostCompanions = 8;
     std::map<std::string, std::shared_ptr<const CodeFile>> companions;
     std::vector<std::string> installed;
-    for (const CompanionSite& site : sites)
-        for (const std::string& name : site.names) {
-            if (companions.size() + installed.size() >= kMostCompanions || companions.count(name)) continue;
-            std::shared_ptr<const CodeFile> own = folder.empty() ? nullptr : ReadCodeFile(folder + "/" + name);
-            if (own && !own->Text().empty()) companions[name] = std::move(own);
-            else if (std::find(installed.begin(), installed.end(), name) == installed.end()) installed.push_back(name);
-        }
+    for (std::size_t i = 0; i < names.size() && i < kMostCompanions; ++i) {
+        if (companions.count(names[i])) continue;
+        std::shared_ptr<const CodeFile> own = folder.empty() ? nullptr : ReadCodeFile(folder + "/" + names[i]);
+        if (own && !own->Text().empty()) companions[names[i]] = std::move(own);
+        else installed.push_back(names[i]);
+    }
     for (const auto& [name, path] : FindTexFiles(installed))
         if (std::shared_ptr<const CodeFile> code = ReadCodeFile(path)) companions[name] = std::move(code);
     std::string text;
     std::size_t from = 0;
-    for (const CompanionSite& site : sites) {
-        std::string read;
-        for (const std::string& name : site.names) {
-            const auto found = companions.find(name);
-            if (found == companions.end() || found->second->Text().empty()) continue;
-            if (site.names.size() == 1 && site.written == name) {
-                read = CompanionText(found->second->Text());
-                break;
-            }
-            read += "\\edef\\lw@companion@read{" + site.written + "}\\def\\lw@companion@name{" + name +
-                    "}\\ifx\\lw@companion@read\\lw@companion@name\n" + CompanionText(found->second->Text()) + "\\fi\n";
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        const auto found = companions.find(names[i]);
+        if (found == companions.end() || found->second->Text().empty()) continue;
+        text.append(file->Text(), from, sites[i].first - from);
+        // An \endinput ends the companion's reading, not the file's: the
+        // rest of its line is read, the lines after it are not. The last
+        // line ends as the end of a file ends it.
+        const std::string& companion = found->second->Text();
+        std::size_t kept = companion.size();
+        std::size_t resumed = companion.size();
+        for (std::size_t at = companion.find("\\endinput"); at != std::string::npos; at = companion.find("\\endinput", at + 1)) {
+            const std::size_t line = companion.rfind('\n', at);
+            const std::size_t lineStart = line == std::string::npos ? 0 : line + 1;
+            const std::size_t after = at + 9;
+            if (companion.substr(lineStart, at - lineStart).find('%') != std::string::npos ||
+                (after < companion.size() && std::isalpha(static_cast<unsigned char>(companion[after]))))
+                continue;
+            kept = at;
+            resumed = std::min(companion.find('\n', at), companion.size());
+            break;
         }
-        if (read.empty()) continue;
-        text.append(file->Text(), from, site.begin - from);
-        text += read;
-        from = site.end;
+        text.append(companion, 0, kept);
+        if (kept + 9 < resumed) text.append(companion, kept + 9, resumed - kept - 9);
+        text += '\n';
+        from = sites[i].second;
     }
     if (from == 0) return file;
     text.append(file->Text(), from);
