@@ -187,7 +187,13 @@ void WritePictureText(const Composite* content, bool inBox, std::string& out)
         } else if (!c) {
             if (inBox) WriteTextItem(child, 0, out);
         } else if (c->Name() == "group") {
-            if (last == "\\put" || last == "\\makebox" || last == "\\framebox" || last == "\\dashbox") {
+            // Inside a box's text, a group that follows no drawing command
+            // (a package command's argument: a scale's unit) is text too.
+            static const std::set<std::string, std::less<>> kDrawing = {
+                "\\line", "\\vector", "\\circle", "\\oval",     "\\qbezier",   "\\bezier", "\\linethickness",
+                "\\rule", "\\hspace", "\\vspace", "\\multiput", "\\setlength", "\\color"};
+            if (last == "\\put" || last == "\\makebox" || last == "\\framebox" || last == "\\dashbox" ||
+                (inBox && kDrawing.count(last) == 0)) {
                 const std::size_t before = out.size();
                 WritePictureText(c, true, out);
                 if (out.size() > before) out += ' ';
@@ -216,7 +222,8 @@ const char* SimpleCommandText(const std::string& name)
         {"\\_", "_"},
         {"\\LaTeX", "LaTeX"},
         {"\\TeX", "TeX"},
-        {"\\LaTeXe", "LaTeX2e"},
+        // The logo's epsilon is lowered, as TeX sets it.
+        {"\\LaTeXe", "LaTeX\\~2{\\sub\\uc0\\u949 }"},
         {"\\AmS", "AMS"},
         {"\\slash", "/"},
         {"~", " "},
@@ -1284,6 +1291,10 @@ void PutParagraph(const char* text)
             filtercore::ExpandShortEquations(full);
             // A saved box prints where it is used, not where it is saved.
             if (RtfTables().documentCode.IsReset()) RtfTables().documentCode.PlaceSavedBoxes(full);
+            // A register's value printed with \the (\the\textwidth) is the
+            // value the class's code gave it.
+            if (RtfTables().documentCode.IsReset() && full.find("\\QTO{the}") != std::string::npos)
+                filtercore::PrintKeptRegisterValues(full, RtfTables().documentCode.Evaluator());
             // An equation object links nowhere: numbered cases whose words
             // refer to a number stay text.
             filtercore::KeptDisplaysAsEquations(full, false);
@@ -1581,6 +1592,13 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             // A label the class's or a package's code sets prints what TeX's
             // earlier run wrote for it to the .aux.
             const std::string* number = RtfTables().numbers.LabelNumber(key);
+            // A key the paragraph's reading took apart (full_one: its "_" a
+            // subscript) is the label its source text names.
+            if (!number) {
+                std::string source = GetSourceText(c->ChildAt(2));
+                if (source.size() >= 2 && source.front() == '{' && source.back() == '}') source = source.substr(1, source.size() - 2);
+                if ((number = RtfTables().numbers.LabelNumber(source)) == nullptr && !source.empty()) key = source;
+            }
             const std::optional<std::string> set = number || !ref || !RtfTables().documentCode.IsReset()
                                                        ? std::nullopt
                                                        : RtfTables().documentCode.LabelText(key);

@@ -237,6 +237,20 @@ void Translator::ExpandTemplate(std::string_view t, const OutputText* const* arg
             // prints (the .aux of TeX's earlier run), else (a section's
             // label) the label as it stands.
             const std::string* number = st_.equationNumbers.LabelNumber(args[n - 1]->text);
+            // A key the page's text translated (full_one: its "_" read as
+            // a subscript, left out of the anchor's name) is the label that
+            // holds such signs and whose anchor it names.
+            if (!number) {
+                const std::string id = AttributeText(args[n - 1]->text);
+                for (const auto& [key, text] : st_.equationNumbers.Labels()) {
+                    std::string plain = key;
+                    std::erase_if(plain, [](char c) { return c == '_' || c == '^' || c == '{' || c == '}'; });
+                    if (!id.empty() && plain != key && HtmlId(plain) == id) {
+                        number = &text;
+                        break;
+                    }
+                }
+            }
             const std::optional<std::string> set = number || st_.documentCode == nullptr ? std::nullopt
                                                                                          : st_.documentCode->LabelText(args[n - 1]->text);
             current_->Write(number ? EscapeHtml(*number) : set ? EscapeHtml(*set) : args[n - 1]->text);

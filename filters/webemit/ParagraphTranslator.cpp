@@ -297,6 +297,10 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     }
     // A saved box prints where it is used, not where it is saved.
     if (state.documentCode != nullptr) state.documentCode->PlaceSavedBoxes(text);
+    // A register's value printed with \the (\the\textwidth) is the value the
+    // class's code gave it.
+    if (state.documentCode != nullptr && text.find("\\QTO{the}") != std::string::npos)
+        filtercore::PrintKeptRegisterValues(text, state.documentCode->Evaluator());
     // Letters the author wrote as TeX (na\"\i ve, \ae) are the page's characters.
     filtercore::TextAccentsAsCharacters(text);
     // A table the reader kept as written is set as a table (its rules

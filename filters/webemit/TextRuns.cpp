@@ -3,7 +3,10 @@
 // element; and the plain text runs of a body.
 #include "Translator.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <map>
 #include <optional>
 
 #include "AuthorTex.h"
@@ -691,6 +694,99 @@ void ExpandOwnDefinitions(std::string_view name, std::string& latex)
 
 namespace {
 
+// The end of the group of the kind open..close that starts at i (after its
+// closing sign); npos when it does not start there or does not end.
+std::size_t DelimitedEnd(std::string_view text, std::size_t i, char open, char close)
+{
+    if (i >= text.size() || text[i] != open) return std::string_view::npos;
+    int depth = 0;
+    for (std::size_t k = i; k < text.size(); ++k) {
+        if (text[k] == '\\') {
+            ++k;
+        } else if (text[k] == open) {
+            ++depth;
+        } else if (text[k] == close && --depth == 0) {
+            return k + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// What a picture environment prints: the texts of its boxes (\put,
+// \multiput, and \makebox, \framebox, \dashbox given a size in
+// parentheses), each read the same way, and its other text; not its
+// coordinates, sizes or drawing commands (\line, \vector, \circle, \oval,
+// \qbezier...). Kept as TeX for the page's translation. A piece it cannot
+// read (a group that does not end) stays as written from there.
+std::string PictureText(std::string_view tex, int depth = 0)
+{
+    std::string out;
+    // Each argument kind in order: '(' a pair, 'p' a pair that may be
+    // absent, '[' an optional argument, '{' a group that prints nothing,
+    // 'T' the box's text, 'N' a repetition count.
+    static const std::map<std::string_view, std::string_view, std::less<>> kCommands = {
+        {"put", "(T"},       {"multiput", "((NT"}, {"line", "({"},      {"vector", "({"},         {"circle", "{"},     {"circle*", "{"},
+        {"oval", "[(["},     {"qbezier", "[((("},  {"bezier", "{((("},  {"linethickness", "{"},   {"thicklines", ""},  {"thinlines", ""},
+        {"dashbox", "{([T"}, {"makebox", "([T"},   {"framebox", "([T"}, {"begin{picture}", "(p"}, {"end{picture}", ""}};
+    for (std::size_t i = 0; i < tex.size();) {
+        const char c = tex[i];
+        if (c == '%') {
+            const std::size_t end = tex.find('\n', i);
+            i = end == std::string_view::npos ? tex.size() : end + 1;
+            continue;
+        }
+        if (c != '\\') {
+            out += c;
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < tex.size() && std::isalpha(static_cast<unsigned char>(tex[j]))) ++j;
+        std::string name(tex.substr(i + 1, j - i - 1));
+        if ((name == "begin" || name == "end") && tex.substr(j, 9) == "{picture}") {
+            name += "{picture}";
+            j += 9;
+        } else if (name == "circle" && j < tex.size() && tex[j] == '*') {
+            name += '*';
+            ++j;
+        }
+        const auto command = kCommands.find(name);
+        // The text forms of \makebox and \framebox ([width]{text}) are text.
+        const bool pictureForm = command != kCommands.end() &&
+                                 !((name == "makebox" || name == "framebox") && tex.substr(SkipBlanks(tex, j), 1) != "(");
+        if (!pictureForm || depth > 8) {
+            out.append(tex, i, std::max(j, i + 2) - i);
+            i = std::max(j, i + 2);
+            continue;
+        }
+        std::size_t k = j;
+        long count = 1;
+        bool read = true;
+        for (const char kind : command->second) {
+            k = SkipBlanks(tex, k);
+            const char open = kind == '(' || kind == 'p' ? '(' : kind == '[' ? '[' : '{';
+            const std::size_t end = DelimitedEnd(tex, k, open, open == '(' ? ')' : open == '[' ? ']' : '}');
+            if (end == std::string_view::npos) {
+                if (kind == '[' || kind == 'p') continue;
+                read = false;
+                break;
+            }
+            if (kind == 'N') count = std::clamp(std::strtol(std::string(tex.substr(k + 1, end - k - 2)).c_str(), nullptr, 10), 1L, 50L);
+            if (kind == 'T') {
+                const std::string text = PictureText(tex.substr(k + 1, end - k - 2), depth + 1);
+                for (long n = 0; n < count; ++n) out += "{" + text + "} ";
+            }
+            k = end;
+        }
+        if (!read) {
+            out.append(tex, i);
+            break;
+        }
+        i = k;
+    }
+    return out;
+}
+
 // The kept text of a command after its name (\name{group} gives
 // "{group}"), or nothing when the text does not begin with the name.
 std::optional<std::string> TextAfterName(std::string_view name, std::string_view latex)
@@ -749,6 +845,8 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     EscapeAddressCharacters(latex);
     if (name == "maketitle" && WriteTitleBlockHere()) return;
     filtercore::DropCommentLines(latex);
+    // LaTeX's picture environment prints the texts of its boxes.
+    if (name == "picture") latex = PictureText(latex);
     // hyperref's \nameref{key} (or \nameref*) prints the title of the
     // heading its label belongs to (no link: it often stands inside one).
     if (name == "nameref" || name == "nameref*") {

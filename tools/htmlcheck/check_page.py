@@ -263,12 +263,14 @@ def count_formulas(tex, printers=frozenset({"string"}), verbatim=frozenset(VERBA
     return count
 
 
-TABLE_ENVIRONMENTS = {"tabular", "tabular*", "longtable", "longtable*"}
+# The tools bundle's tables of a given width (tabularx, tabulary) are
+# tables TeX sets as any tabular.
+TABLE_ENVIRONMENTS = {"tabular", "tabular*", "longtable", "longtable*", "tabularx", "tabulary"}
 
 
 def count_tables(tex, verbatim=frozenset(VERBATIM_ENVIRONMENTS), tables=frozenset(TABLE_ENVIRONMENTS)):
-    """The tables of the document body: each tabular, tabular* and longtable
-    environment, or one of the others named in tables (a table inside a
+    """The tables of the document body: each tabular, tabular*, longtable,
+    tabularx and tabulary environment, or one of the others named in tables (a table inside a
     table counts too), outside comments, verbatim text and definitions'
     bodies."""
     body = strip_comments(tex)

@@ -224,6 +224,8 @@ class TablesCounted(unittest.TestCase):
         cases = [
             # (document body, tables)
             ("\\begin{tabular}{l}a\\end{tabular} \\begin{longtable}{ll}b&c\\end{longtable}", 2),
+            # A table given its width first is one too.
+            ("\\begin{tabularx}{\\textwidth}{lX}a&b\\end{tabularx} \\begin{tabulary}{5cm}{LC}c&d\\end{tabulary}", 2),
             # A table in a cell counts, one in a comment or verbatim text does not.
             ("\\begin{tabular*}{5cm}{l}\\begin{tabular}{c}x\\end{tabular}\\end{tabular*}", 2),
             ("% \\begin{tabular}{l}\n\\begin{verbatim}\\begin{longtable}\\end{verbatim} \\verb|\\begin{tabular}|", 0),

@@ -1,5 +1,6 @@
 #include "ClassCodeEvaluator.h"
 
+#include "PackageArithmetic.h"
 #include "TextAccents.h"
 
 #include <algorithm>
@@ -653,6 +654,9 @@ public:
     // The macros the class and package files define, as they stand once
     // the files are read (the document's head may define others).
     void MarkFilesRead();
+    // Where a package computes with macros the evaluator cannot follow
+    // step by step, its commands compute as the package does.
+    void TakePackageArithmetic(std::string_view package);
     bool FilesDefine(const std::string& name) const;
     std::unordered_map<std::string, const Macro*> filesDefine;
     std::unordered_map<std::string, const Macro*> kernel_;  // the prelude's macros
@@ -695,6 +699,9 @@ private:
     std::unordered_map<std::string, Meaning> meanings_;
     std::unordered_map<std::string, long> counts_;
     std::unordered_map<std::string, double> dimens_;
+    // The languages \newlanguage allocated: the format's first, English,
+    // is \language 0, each new one the next number.
+    long languages_ = 0;
     std::unordered_map<std::string, Toks> toks_;  // the lengths' values known, in points
     std::unordered_map<std::string, std::string> boxes_;
     // Boxes holding more than their printed text (a kern, a rule, a
@@ -778,6 +785,10 @@ private:
     std::size_t originalLeft_ = 0;  // how many of the text's own tokens are still unread, at input_'s bottom
     std::string out_;
     std::vector<int> conditions_;  // 1: inside a branch of an \if; 2: of an \ifcase
+    // While a conditional's test is read: how many conditionals were open
+    // below it (an \or, \else or \fi met then with no other opened since
+    // ends the test's number, TeX putting a \relax before it).
+    std::optional<std::size_t> testBelow_;
     long steps_ = 0;
     long limit_ = 0;
     long runs_ = 0;  // the runs made, the current one's number
@@ -869,6 +880,13 @@ private:
     bool ReadName(std::string& name);
     bool ReadCsToken(Tok& t);
     bool ReadInt(long& value);
+    // A number as calc reads \setcounter's value: sums and products of
+    // integers, parentheses, and a product by \real{decimal}.
+    bool ReadCalcSum(long& value);
+    bool ReadCalcTerm(long& value);
+    bool ReadCalcFactor(long& value);
+    // The characters an argument expands to (no control sequence left).
+    bool ExpandedText(const Toks& arg, std::string& text);
     bool ReadDimen(bool glue, std::optional<double>* value = nullptr);
     // A box register given by name or number ("box3" for \box3).
     bool ReadBoxRegister(std::string& box);
@@ -1135,6 +1153,12 @@ ClassCodeEvaluator::Engine::Engine()
     meanings_["ifundef"] = Meaning{Meaning::kPrimitive, nullptr, "undefined-test", {}, 0};
     meanings_["ifblank"] = Meaning{Meaning::kPrimitive, nullptr, "blank-test", {}, 0};
     meanings_["z@"] = Meaning{Meaning::kConstant, nullptr, "z@", {}, 0};
+    // TeX's current language, the format's first.
+    meanings_["language"] = Meaning{Meaning::kCount, nullptr, "language", {}, 0};
+    counts_["language"] = 0;
+    // The control symbols that print their character in text.
+    for (const char c : {'%', '&', '#', '_', '$'})
+        meanings_[std::string(1, c)] = Meaning{Meaning::kChar, nullptr, {}, Tok::Char(c, kOther), 0};
     // Outside a display TeX's \displaywidth is zero (a display sets it in its own group).
     meanings_["displaywidth"] = Meaning{Meaning::kDimen, nullptr, "displaywidth", {}, 0};
     dimens_["displaywidth"] = 0;
@@ -1411,6 +1435,13 @@ bool ClassCodeEvaluator::Engine::ReadInt(long& value)
         for (;;) {
             Tok d;
             if (input_.empty()) break;
+            // The \or, \else or \fi of the conditional whose test this
+            // number is ends it without being expanded (\ifcase\state\or:
+            // TeX puts a \relax before it).
+            if (const Tok* p = Peek(); p && p->kind == Tok::kCs && testBelow_ == conditions_.size()) {
+                const Meaning& pm = MeaningOf(*p);
+                if (pm.kind == Meaning::kPrimitive && (pm.name == "or" || pm.name == "else" || pm.name == "fi")) break;
+            }
             if (!NextExpanded(d)) {
                 if (failed_) return false;
                 break;
@@ -1461,6 +1492,100 @@ bool ClassCodeEvaluator::Engine::ReadInt(long& value)
     }
     if (negative) value = -value;
     return true;
+}
+
+bool ClassCodeEvaluator::Engine::ReadCalcSum(long& value)
+{
+    if (!ReadCalcTerm(value)) return false;
+    for (;;) {
+        SkipBlanks();
+        const Tok* p = Peek();
+        if (!p || !(p->IsChar('+') || p->IsChar('-'))) return true;
+        Tok sign;
+        Next(sign);
+        long term = 0;
+        if (!ReadCalcTerm(term)) return false;
+        value = sign.ch == '+' ? value + term : value - term;
+        if (value > 2147483647L || value < -2147483647L) return Fail();
+    }
+}
+
+bool ClassCodeEvaluator::Engine::ReadCalcTerm(long& value)
+{
+    if (!ReadCalcFactor(value)) return false;
+    for (;;) {
+        SkipBlanks();
+        const Tok* p = Peek();
+        if (!p || !(p->IsChar('*') || p->IsChar('/'))) return true;
+        Tok op;
+        Next(op);
+        SkipBlanks();
+        if (const Tok* r = Peek(); r && r->IsCs("real")) {
+            // The value so far scaled by a decimal as TeX scales a register
+            // (calc's \real); a division by one is no rule the evaluator
+            // follows.
+            Tok real;
+            Next(real);
+            Toks arg;
+            std::string factor;
+            if (op.ch == '/' || !ReadArgument(arg) || !ExpandedText(arg, factor)) return Fail();
+            const std::optional<long> scaled = CountTimesDecimal(value, factor);
+            if (!scaled) return Fail();
+            value = *scaled;
+            continue;
+        }
+        long factor = 0;
+        if (!ReadCalcFactor(factor)) return false;
+        if (op.ch == '/' && factor == 0) return Fail();
+        // TeX's \divide cuts towards zero, as C++ does.
+        const long long product = op.ch == '*' ? static_cast<long long>(value) * factor : value / factor;
+        if (product > 2147483647LL || product < -2147483647LL) return Fail();
+        value = static_cast<long>(product);
+    }
+}
+
+bool ClassCodeEvaluator::Engine::ReadCalcFactor(long& value)
+{
+    SkipBlanks();
+    if (const Tok* p = Peek(); p && p->IsChar('(')) {
+        Tok open, close;
+        Next(open);
+        if (!ReadCalcSum(value)) return false;
+        SkipBlanks();
+        if (!Next(close) || !close.IsChar(')')) return Fail();
+        return true;
+    }
+    return ReadInt(value);
+}
+
+bool ClassCodeEvaluator::Engine::ExpandedText(const Toks& arg, std::string& text)
+{
+    Toks saved;
+    saved.swap(input_);
+    const std::size_t left = std::exchange(originalLeft_, 0);
+    Push(arg);
+    bool read = true;
+    while (read && !input_.empty()) {
+        Tok t;
+        if (!NextExpanded(t)) read = false;
+        else if (t.kind != Tok::kChar) read = false;
+        else if (t.cat != kBegin && t.cat != kEnd) text += t.ch;
+    }
+    input_.swap(saved);
+    originalLeft_ = left;
+    return read;
+}
+
+void ClassCodeEvaluator::Engine::TakePackageArithmetic(std::string_view package)
+{
+    if (package == "fp") {
+        for (const std::string_view operation : {"add", "sub", "mul", "div", "round", "trunc", "clip"}) {
+            std::string command = "FP" + std::string(operation);
+            meanings_[command] = Meaning{Meaning::kPrimitive, nullptr, "fp-" + std::string(operation), {}, 0};
+        }
+    } else if (package == "siunitx") {
+        meanings_["num"] = Meaning{Meaning::kPrimitive, nullptr, "number-as-given", {}, 0};
+    }
 }
 
 // Reads a length (a number and a unit, or a register, and for glue its
@@ -1686,7 +1811,7 @@ void ClassCodeEvaluator::Engine::Print(const std::string& text)
             continue;
         }
         vertical_ = false;
-        if (c == '%' || c == '&' || c == '#' || c == '_') out_.push_back('\\');
+        if (c == '%' || c == '&' || c == '#' || c == '_' || c == '$') out_.push_back('\\');
         out_.push_back(c);
     }
 }
@@ -2130,7 +2255,10 @@ bool ClassCodeEvaluator::Engine::Expand(const Tok& t)
         }
         if (which == "ifcase") {
             long n = 0;
-            if (!ReadInt(n)) return false;
+            const std::optional<std::size_t> outer = std::exchange(testBelow_, conditions_.size());
+            const bool read = ReadInt(n);
+            testBelow_ = outer;
+            if (!read) return false;
             if (n == 0) {
                 conditions_.push_back(2);
                 return true;
@@ -2145,7 +2273,10 @@ bool ClassCodeEvaluator::Engine::Expand(const Tok& t)
         // this one, and an \else met before their \fi is theirs.
         const std::size_t below = conditions_.size();
         bool truth = false;
-        if (!Condition(which, truth)) return false;
+        const std::optional<std::size_t> outer = std::exchange(testBelow_, below);
+        const bool tested = Condition(which, truth);
+        testBelow_ = outer;
+        if (!tested) return false;
         if (negate) truth = !truth;
         const auto self = conditions_.begin() + static_cast<std::ptrdiff_t>(std::min(below, conditions_.size()));
         if (truth) {
@@ -2704,6 +2835,40 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
 {
     (void)t;
     if (name == "silent" || name == "relax") return true;
+    if (name.starts_with("fp-")) {
+        // fp's \FPmul\r{a}{b}: \r (in the group) is the result as fp
+        // writes it; \FPclip takes one number.
+        const std::string operation = name.substr(3);
+        Tok target;
+        if (!ReadCsToken(target)) return false;
+        std::string first, second;
+        Toks arg;
+        if (!ReadArgument(arg) || !ExpandedText(arg, first)) return Fail();
+        if (operation != "clip") {
+            arg.clear();
+            if (!ReadArgument(arg) || !ExpandedText(arg, second)) return Fail();
+        }
+        const std::optional<std::string> result = FixedPointOperation(operation, first, second);
+        if (!result) return Fail();
+        auto m = std::make_shared<Macro>();
+        m->body = Tokenize(*result, true);
+        Assign(target.name, Meaning{Meaning::kMacro, m, {}, {}, 0}, false);
+        return true;
+    }
+    if (name == "number-as-given") {
+        // siunitx's \num{21816.00} prints the number (its digits not
+        // grouped).
+        Toks arg;
+        bool given = false;
+        std::string text;
+        if (!ReadOptional(arg, given)) return false;
+        arg.clear();
+        if (!ReadArgument(arg) || !ExpandedText(arg, text)) return Fail();
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\t' || c == '\n'; });
+        if (!FixedPointOperation("clip", text)) return Fail();
+        Print(text);
+        return true;
+    }
     if (name == "catcode" || name == "uccode" || name == "lccode" || name == "sfcode" || name == "mathcode" || name == "delcode") {
         // A character's code: a mathematical code "8000 makes the character
         // stand for its active meaning in formulas.
@@ -2896,7 +3061,7 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         const std::size_t left = std::exchange(originalLeft_, 0);
         Push(arg);
         long value = 0;
-        const bool read = ReadInt(value);
+        const bool read = ReadCalcSum(value);
         SkipBlanks();
         const bool rest = input_.empty();
         input_.swap(saved);
@@ -3043,7 +3208,7 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
                              : name == "newbox"                                                 ? Meaning::kBox
                              : name == "newwrite" || name == "newread" || name == "newlanguage" ? Meaning::kConstant
                                                                                                 : Meaning::kDimen;
-        Assign(cs.name, Meaning{kind, nullptr, cs.name, {}, 0}, true);
+        Assign(cs.name, Meaning{kind, nullptr, cs.name, {}, name == "newlanguage" ? ++languages_ : 0}, true);
         if (kind == Meaning::kCount) counts_[cs.name] = 0;
         if (kind == Meaning::kDimen) dimens_[cs.name] = 0;
         if (name == "countdef") {
@@ -4021,6 +4186,8 @@ std::unique_ptr<ClassCodeEvaluator> ClassCodeEvaluator::Copy() const
     return copy;
 }
 
+void ClassCodeEvaluator::TakePackageArithmetic(std::string_view package) { engine_->TakePackageArithmetic(package); }
+
 namespace {
 
 
@@ -4068,7 +4235,7 @@ bool PrintsOnlyText(const std::string& text)
         // between a name and a domain (name@host.org) is an address's.
         if (c == '@' && !InAddress(text, i)) return false;
         if (c != '\\') continue;
-        if (i + 1 < text.size() && std::string_view("%&#_").find(text[i + 1]) != std::string_view::npos) {
+        if (i + 1 < text.size() && std::string_view("%&#_$").find(text[i + 1]) != std::string_view::npos) {
             ++i;
             continue;
         }
@@ -4353,10 +4520,11 @@ void ReadLoadLines(std::string_view text, std::string_view command, std::map<std
     }
 }
 
-// The name a file gives itself (\ProvidesClass{name}, \ProvidesPackage{name}).
+// The name a file gives itself (\ProvidesClass{name}, \ProvidesPackage{name},
+// or their forms for expl3 code).
 std::string ProvidedName(std::string_view code)
 {
-    for (const std::string_view command : {"\\ProvidesClass", "\\ProvidesPackage"}) {
+    for (const std::string_view command : {"\\ProvidesClass", "\\ProvidesPackage", "\\ProvidesExplPackage", "\\ProvidesExplClass"}) {
         const std::size_t at = code.find(command);
         if (at == std::string_view::npos) continue;
         std::size_t i = at + command.size();
@@ -4392,8 +4560,12 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
         if (const auto own = packageOptions.find(name); own != packageOptions.end() && !classOptions.count(name))
             options += (options.empty() ? "" : ",") + own->second;
         evaluator->RunFile(code, options);
+        evaluator->TakePackageArithmetic(name);
     }
-    for (const std::string_view code : required) evaluator->ReadDefinitions(code);
+    for (const std::string_view code : required) {
+        evaluator->TakePackageArithmetic(ProvidedName(code));
+        evaluator->ReadDefinitions(code);
+    }
     evaluator->MarkFilesRead();
     evaluator->RunFile(head, "", false);
     return evaluator;
@@ -4576,6 +4748,46 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
     }
     for (; tables > 0; --tables) evaluator.EndGroup();
     if (cells) evaluator.EndGroup();
+}
+
+void PrintKeptRegisterValues(std::string& text, ClassCodeEvaluator& evaluator)
+{
+    constexpr std::string_view kThe = "\\QTO{the}{\\the";
+    const auto letters = [](std::string_view name) {
+        return !name.empty() &&
+               std::all_of(name.begin(), name.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+    };
+    for (std::size_t at = text.find(kThe); at != std::string::npos; at = text.find(kThe, at + 1)) {
+        // The register in the same kept command (\QTO{the}{\the\textwidth}),
+        // or kept after it (\QTO{the}{\the}\QTO{textwidth}{\textwidth}).
+        std::size_t next = at + kThe.size();
+        std::string name;
+        std::size_t end = std::string::npos;
+        if (text.compare(next, 1, "\\") == 0) {
+            const std::size_t close = text.find('}', next);
+            if (close != std::string::npos && letters(std::string_view(text).substr(next + 1, close - next - 1))) {
+                name = text.substr(next + 1, close - next - 1);
+                end = close + 1;
+            }
+        } else if (text.compare(next, 6, "}\\QTO{") == 0) {
+            next += 6;
+            const std::size_t nameEnd = text.find('}', next);
+            if (nameEnd != std::string::npos && letters(std::string_view(text).substr(next, nameEnd - next))) {
+                name = text.substr(next, nameEnd - next);
+                const std::string kept = "{\\" + name + "}";
+                if (text.compare(nameEnd + 1, kept.size(), kept) == 0) end = nameEnd + 1 + kept.size();
+            }
+        }
+        if (end == std::string::npos) continue;
+        const std::optional<std::string> value = evaluator.Evaluate("\\the\\" + name);
+        // A value: a number, with its unit for a length.
+        if (!value || value->empty() || !std::all_of(value->begin(), value->end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' || c == 'p' || c == 't';
+            }))
+            continue;
+        text.replace(at, end - at, *value);
+        at += value->size() - 1;
+    }
 }
 
 std::optional<std::pair<std::string, std::string>> PrintedAroundArgument(ClassCodeEvaluator& evaluator, std::string_view name)

@@ -122,6 +122,10 @@ public:
     // Marks the definitions made so far as the class's and packages' (the
     // document's head is run after it).
     void MarkFilesRead();
+    // After the file of a package that computes with macros the evaluator
+    // cannot follow step by step (fp's fixed-point numbers, siunitx's
+    // \num): its commands compute as the package does (PackageArithmetic).
+    void TakePackageArithmetic(std::string_view package);
     // Whether the command (environment: its begin and end) is one the class
     // or package files define and the document's head left as they are.
     bool FilesDefine(std::string_view name, bool environment) const;
@@ -180,6 +184,12 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
 void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
                      const std::function<bool(std::string_view name, bool environment)>& wanted, bool onlyWords = false,
                      bool cells = false);
+
+// Replaces in a paragraph's token text each \the of a register that the
+// reader kept as two commands (\QTO{the}{\the}\QTO{textwidth}{\textwidth})
+// by the value the evaluator knows the register holds, as TeX prints it
+// ("390.0pt"); one whose value it does not know stays as it is.
+void PrintKeptRegisterValues(std::string& text, ClassCodeEvaluator& evaluator);
 
 // What the class's or a package's own meaning of a command with one
 // argument prints at its call around that argument, as the answer's text

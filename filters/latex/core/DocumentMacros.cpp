@@ -1419,6 +1419,86 @@ bool NeedsFileSearch(const std::string& head, const std::string& classLine, cons
     return !TexFilesAnswered(asked);
 }
 
+// The names of the companion files a class's or package's code reads in
+// where it stands (\input{name.ext} of a file TeX's input search finds:
+// a package's table of labels in its languages), and where each call
+// stands, in order.
+std::vector<std::pair<std::size_t, std::size_t>> CompanionInputs(std::string_view code, std::vector<std::string>& names)
+{
+    // Only the kinds of file a package keeps beside itself: a document's
+    // own .tex parts are no package code, and a class's option files
+    // (fleqn.clo) lay out what the evaluator does not follow.
+    static const std::vector<std::string_view> kKinds = {".sty", ".def"};
+    constexpr std::string_view kInput = "\\input{";
+    std::vector<std::pair<std::size_t, std::size_t>> sites;
+    for (std::size_t at = code.find(kInput); at != std::string_view::npos; at = code.find(kInput, at + 1)) {
+        const std::size_t close = code.find('}', at + kInput.size());
+        if (close == std::string_view::npos) break;
+        // A commented-out line reads nothing.
+        const std::size_t line = code.rfind('\n', at);
+        const std::size_t lineStart = line == std::string_view::npos ? 0 : line + 1;
+        if (code.substr(lineStart, at - lineStart).find('%') != std::string_view::npos) continue;
+        std::string name(asciitext::TrimView(code.substr(at + kInput.size(), close - at - kInput.size())));
+        if (!IsTexFileName(name) || std::none_of(kKinds.begin(), kKinds.end(), [&](std::string_view k) { return name.ends_with(k); }))
+            continue;
+        sites.emplace_back(at, close + 1);
+        names.push_back(std::move(name));
+    }
+    return sites;
+}
+
+// The file's code with each companion file it reads in (CompanionInputs)
+// in place of its \input, as TeX reads it there; the file itself when it
+// reads none that is found. One level: a companion's own inputs stay.
+std::shared_ptr<const CodeFile> WithCompanions(std::shared_ptr<const CodeFile> file, const std::string& folder)
+{
+    std::vector<std::string> names;
+    const std::vector<std::pair<std::size_t, std::size_t>> sites = CompanionInputs(file->Text(), names);
+    if (sites.empty()) return file;
+    constexpr std::size_t kMostCompanions = 8;
+    std::map<std::string, std::shared_ptr<const CodeFile>> companions;
+    std::vector<std::string> installed;
+    for (std::size_t i = 0; i < names.size() && i < kMostCompanions; ++i) {
+        if (companions.count(names[i])) continue;
+        std::shared_ptr<const CodeFile> own = folder.empty() ? nullptr : ReadCodeFile(folder + "/" + names[i]);
+        if (own && !own->Text().empty()) companions[names[i]] = std::move(own);
+        else installed.push_back(names[i]);
+    }
+    for (const auto& [name, path] : FindTexFiles(installed))
+        if (std::shared_ptr<const CodeFile> code = ReadCodeFile(path)) companions[name] = std::move(code);
+    std::string text;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        const auto found = companions.find(names[i]);
+        if (found == companions.end() || found->second->Text().empty()) continue;
+        text.append(file->Text(), from, sites[i].first - from);
+        // An \endinput ends the companion's reading, not the file's: the
+        // rest of its line is read, the lines after it are not. The last
+        // line ends as the end of a file ends it.
+        const std::string& companion = found->second->Text();
+        std::size_t kept = companion.size();
+        std::size_t resumed = companion.size();
+        for (std::size_t at = companion.find("\\endinput"); at != std::string::npos; at = companion.find("\\endinput", at + 1)) {
+            const std::size_t line = companion.rfind('\n', at);
+            const std::size_t lineStart = line == std::string::npos ? 0 : line + 1;
+            const std::size_t after = at + 9;
+            if (companion.substr(lineStart, at - lineStart).find('%') != std::string::npos ||
+                (after < companion.size() && std::isalpha(static_cast<unsigned char>(companion[after]))))
+                continue;
+            kept = at;
+            resumed = std::min(companion.find('\n', at), companion.size());
+            break;
+        }
+        text.append(companion, 0, kept);
+        if (kept + 9 < resumed) text.append(companion, kept + 9, resumed - kept - 9);
+        text += '\n';
+        from = sites[i].second;
+    }
+    if (from == 0) return file;
+    text.append(file->Text(), from);
+    return std::make_shared<const CodeFile>(std::move(text));
+}
+
 // The code of the class and packages a head loads (a file beside the
 // document first, else TeX's installed one), the head last. The packages
 // a class or package loads itself (\RequirePackage) come before it, as TeX
@@ -1454,6 +1534,8 @@ GatheredCode GatherDocumentCode(const std::string& head, const std::string& clas
             const auto path = found.find(name);
             if (path != found.end()) loaded[name].code = ReadCodeFile(path->second);
         }
+        for (const std::string& name : names)
+            if (Loaded& file = loaded[name]; file.code) file.code = WithCompanions(file.code, folder);
         std::vector<std::string> next;
         for (const std::string& name : names) {
             Loaded& file = loaded[name];

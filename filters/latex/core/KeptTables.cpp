@@ -398,12 +398,50 @@ std::optional<std::string> OpenedTabular(std::string_view name, std::string_view
     return TableObject(tabular, 0, tabular.size());
 }
 
+// A table given its width before its column format (tabularx, tabulary):
+// the tools bundle collects the rows and sets them as a tabular of that
+// width, its own column letters (X, the columns that share the width
+// left; tabulary's L, C, R and J) made paragraph columns. A page or a
+// word-processor file sets the width itself: the rows are those of a
+// tabular with the columns' alignments.
+std::optional<std::string> WidthFirstTable(std::string_view name, std::string_view kept)
+{
+    std::size_t from = 0;
+    const std::string_view body = EnvironmentBody(kept, name, from);
+    if (from == std::string_view::npos) return std::nullopt;
+    const std::size_t widthOpen = SkipSpace(body, 0);
+    if (widthOpen >= body.size() || body[widthOpen] != '{') return std::nullopt;
+    const std::size_t widthEnd = BraceGroupEnd(body, widthOpen);
+    if (widthEnd == std::string_view::npos) return std::nullopt;
+    const std::size_t open = SkipSpace(body, widthEnd);
+    if (open >= body.size() || body[open] != '{') return std::nullopt;
+    const std::size_t specEnd = BraceGroupEnd(body, open);
+    if (specEnd == std::string_view::npos) return std::nullopt;
+    // The column letters at the format's top level; a group (a p column's
+    // width, >{...} code) is copied as it stands.
+    std::string spec;
+    for (std::size_t i = open + 1; i + 1 < specEnd; ++i) {
+        const char c = body[i];
+        if (c == '{') {
+            const std::size_t end = BraceGroupEnd(body, i);
+            if (end == std::string_view::npos || end > specEnd - 1) return std::nullopt;
+            spec.append(body, i, end - i);
+            i = end - 1;
+            continue;
+        }
+        spec += c == 'X' || c == 'L' || c == 'J' ? 'l' : c == 'C' ? 'c' : c == 'R' ? 'r' : c;
+    }
+    const std::string tabular = "\\begin{tabular}{" + spec + "}" + std::string(body.substr(specEnd)) + "\\end{tabular}";
+    return TableObject(tabular, 0, tabular.size());
+}
+
 }  // namespace
 
 std::optional<std::string> KeptTableMarkup(std::string_view name, std::string_view kept, const OpensTabular& opensTabular)
 {
     if (name == "longtable" || name == "longtable*") return LongTable(name, kept);
     if (name == "threeparttable") return NotesTable(kept);
+    if (name == "tabularx" || name == "tabulary") return WidthFirstTable(name, kept);
     const std::string begin = "\\begin{" + std::string(name) + "}";
     if (opensTabular && kept.substr(SkipSpace(kept, 0)).starts_with(begin) && opensTabular(name)) return OpenedTabular(name, kept);
     return std::nullopt;

@@ -141,7 +141,7 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\{\\}\\%\\$\\#\\&\\_\\ \\LaTeX", "\\{\\}%$#&_ LaTeX"},
         {"\\textbackslash let\\textbackslash x\\textbar\\textless\\textgreater\\textasciitilde\\textasciicircum\\textunderscore",
          "\\\\let\\\\x|<>~^_"},
-        {"\\TeX{} and \\LaTeXe{} \\QTO{AmS}{\\AmS}-", "TeX and LaTeX2e AMS-"},
+        {"\\TeX{} and \\LaTeXe{} \\QTO{AmS}{\\AmS}-", "TeX and LaTeX\\~2{\\sub\\uc0\\u949 } AMS-"},
         {"\\texteuro\\textlira\\pagebreak", "\\'80\\u8356\\'a3\\page "},
         {"\\underline{u}\\text{t}\\QTO{env}{o}", "{\\ul u}to"},
         {"\\QCITE{a}{b}{c}\\QCITE{a}{}{d}\\QTSN{r}{s}\\QTSN{x}{s}", "[c, b][d]s"},  // the note after the key
@@ -290,13 +290,17 @@ TEST_F(RtfWriterTest, ShortDisplaysAreFormulas)
 TEST_F(RtfWriterTest, EquationNumbersBesideTheirRowsAndInReferences)
 {
     const std::string file = Export({"See \\QTO{eqref}{\\eqref{e2}}, \\QTSN{ref}{e1}, \\QTSN{ref}{sec} and \\QTSN{eqref}{sec}.",
+                                     "Last \\QTSN{ref}{last_one} and \\QTSN{ref}{no_such}.",
                                      "\\EQN{0}{1}{}{1,g}{\\RD{\\CELL{a}}{1}{}{e1}{}}",
                                      "\\EQN{2}{1}{}{4,g}{\\RD{\\CELL{b &= c}}{1}{}{e2}{}\\RD{\\CELL{d}}{0}{}{}{}\\RD{\\CELL{e}}{3}{T}{}{}}",
-                                     "Now \\QTO{theequation}{\\theequation}."});
+                                     "Now \\QTO{theequation}{\\theequation}.", "\\EQN{0}{1}{}{}{\\RD{\\CELL{f}}{1}{}{last_one}{}}"});
     const char* const parts[] = {
         // References before their equations: (number) for \eqref, the
         // number for \ref, a section's label as before.
         "See (1b), 1a, sec and .",
+        // A key whose "_" the paragraph reads as a subscript still names its
+        // label; an unknown one prints as written.
+        "Last 2 and no_such.",
         // Each row a paragraph of its own, its number at the right margin,
         // the formula without it; an unnumbered row centred as before.
         "{\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab \\\\[ a \\\\]\\tab (1a)\\par}",

@@ -130,7 +130,14 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\emph{\\QTO{cmd}{\\cmd{\\QCOM{00006}{\\let}}}}", "<em><span class=\"QTO:cmd\">\\cmd{\\let}</span></em>"},
         // No blank after an object: TeX sets none after a control word.
         {"AMS-\\QTO{LaTeX}{\\LaTeX }-preamble", "AMS-<span class=\"QTO:LaTeX\">LaTeX</span>-preamble"},
-        {"\\QTO{LaTeXe}{\\LaTeXe}", "<span class=\"QTO:LaTeXe\">LaTeX&#x2009;2&#x3B5;</span>"},
+        {"\\QTO{LaTeXe}{\\LaTeXe}",
+         "<span class=\"QTO:LaTeXe\">LaTeX&#x2009;2<math><msub><mrow></mrow><mi>&#x3B5;</mi></msub></math></span>"},
+        // A picture prints the texts of its boxes, not their coordinates,
+        // sizes or drawings.
+        {"\\QTO{picture}{\\begin{picture}(120,50)(0,0)% a frame\n\\put(2,11){Scale 1:200}\\multiput(0,0)(10,0){2}{x}"
+         "\\put(0,0){\\line(1,0){50}}\\put(5,5){\\makebox(0,0)[l]{Left}}\\thicklines\\put(1,1){\\circle*{2}}\\end{picture}}",
+         "<span class=\"QTO:picture\"><span class=\"group\">Scale 1:200</span> <span class=\"group\">x</span>\r\n<span "
+         "class=\"group\">x</span>\r\n<span class=\"group\"><span class=\"group\">Left</span> </span>  </span>"},
         {"\\QTO{AmS}{\\AmS}-\\QTO{LaTeX}{\\LaTeX}", "<span class=\"QTO:AmS\">AMS</span>-<span class=\"QTO:LaTeX\">LaTeX</span>"},
         {"a\\& b\\ldots \\$", "a&amp; b…&#x24;"},
         {"\\ref{eq:1}", "<a href=\"#eq:1\">eq:1</a>"},
@@ -1049,6 +1056,20 @@ TEST(HtmlTranslation, ALabelWrittenWithCommandsLinksByItsWords)
         EXPECT_NE(html.find(c.link), std::string::npos) << html;
         EXPECT_EQ(NestingFault(html), "") << html;
     }
+}
+
+// A label's key with signs the page's text reads as formula signs (its
+// "_" a subscript): the reference still prints the label's number.
+TEST(HtmlTranslation, AReferenceToAKeyWithAnUnderscorePrintsItsNumber)
+{
+    std::vector<std::string> tokens = {Token("Body Text", {}, "see \\ref{first_one} here"), Token("Body Text", {}, "\\EQN{x}{first_one}")};
+    Export e;
+    MathServices mathml;
+    mathml.exportFlags2 = kMathAsMathMLBit;
+    SetMathServices(mathml);
+    for (std::string& token : tokens) e.st.equationNumbers.NumberToken(token);
+    const std::string html = e.Run(tokens[0]);
+    EXPECT_NE(html.find("see <a href=\"#firstone\">1</a> here"), std::string::npos) << html;
 }
 
 TEST(HtmlTranslation, ReferencesPrintTheEquationNumberAndLinkItsDisplay)

@@ -710,4 +710,73 @@ TEST(ClassCodeEvaluator, BoxWidthsAndNumeralsAsTeXReadsThem)
     for (const Case& c : cases) Check(c);
 }
 
+// A package that keeps a state in a macro and computes its totals in
+// macros (each answer the text pdflatex printed for the same calls, the
+// digits of siunitx's \num not grouped): \ifcase of the state with its \or straight after the number,
+// counters set to calc's expressions, fp's operations (taken as fp
+// computes them once its file is read), \num of siunitx, \$, the languages
+// \newlanguage allocates after the format's first, and \% printed.
+TEST(ClassCodeEvaluator, TotalsAPackageComputesInItsMacros)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\newcount\sheet@language \let\sheet@language=\language
+\newlanguage\l@english \newlanguage\l@danish
+\DeclareOption{danish}{\sheet@language=\number\l@danish}\ProcessOptions
+\def\Word{Sum}\ifnum\number\sheet@language=\number\l@danish \def\Word{Sum i alt}\fi
+\ifnum\number\sheet@language=\number\l@english \def\Word{English words are the format's first}\fi
+\newcounter{cents}\newcounter{line}\gdef\state{0}
+\newcommand\start{\ifcase\state\gdef\state{1}\or twice\fi}
+\newcommand\add[2]{\ifcase\state outside\or\FPmul\r{100}{#1}\setcounter{line}{1 * \real{\r} * \real{#2}}\addtocounter{cents}{\theline}\fi}
+\newcommand\total[1]{\Word: \FPmul\r{\thecents}{0.01}\FPtrunc\r\r{2}\num{\r}
+ (tax #1\%: \setcounter{cents}{\thecents * \real{#1} / 100}\FPmul\r{\thecents}{0.01}\FPround\r\r{1}\r)}
+\newcommand\currency{HK\$}
+\newcommand\sums{\setcounter{cents}{(3 + 4) * 2 - 10 / 3}\arabic{cents} \setcounter{cents}{7 * \real{1.1}}\arabic{cents}})",
+                      "");
+    evaluator.TakePackageArithmetic("fp");
+    evaluator.TakePackageArithmetic("siunitx");
+    const std::pair<const char*, const char*> calls[] = {
+        {"\\add{1}{1}", "outside"}, {"\\start", ""},         {"\\add{1818.00}{12}", ""},
+        {"\\add{2.50}{ 3}", ""},    {"\\start", "twice"},    {"\\total{19}", "Sum: 21823.50 (tax 19\\%: 4146.5)"},
+        {"\\sums", "11 7"},         {"\\currency", "HK\\$"},
+    };
+    for (const auto& [call, printed] : calls) {
+        const std::optional<std::string> got = evaluator.Evaluate(call);
+        ASSERT_TRUE(got) << call;
+        EXPECT_EQ(*got, printed) << call;
+    }
+    ClassCodeEvaluator danish;
+    danish.RunFile(R"(\newcount\sheet@language \let\sheet@language=\language \newlanguage\l@english \newlanguage\l@danish
+\DeclareOption{danish}{\sheet@language=\number\l@danish}\ProcessOptions
+\def\Word{Sum}\ifnum\number\sheet@language=\number\l@danish \def\Word{Sum i alt}\fi)",
+                   "danish");
+    EXPECT_EQ(danish.Evaluate("\\Word").value_or("(none)"), "Sum i alt");
+    // Without fp's file read, its commands are the files' (none here).
+    ClassCodeEvaluator plain;
+    plain.RunFile(R"(\newcommand\half{\FPdiv\r{1}{2}\r})", "");
+    EXPECT_FALSE(plain.Evaluate("\\half"));
+}
+
+// A register printed with \the, kept by the reader as one command or as
+// \the and the register apart, prints the value the files gave it; one
+// whose value is not known stays kept.
+TEST(ClassCodeEvaluator, ARegistersValueWhereTheDocumentPrintsIt)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\newlength\gap \setlength\gap{12pt}\addtolength\gap{-2.5pt}\newcount\marks \marks=7)", "");
+    const struct {
+        const char* text;
+        const char* printed;
+    } cases[] = {
+        {"a \\QTO{the}{\\the\\gap}\\ b", "a 9.5pt\\ b"},
+        {"a \\QTO{the}{\\the}\\QTO{marks}{\\marks}.", "a 7."},
+        {"\\QTO{the}{\\the}\\QTO{textheight}{\\textheight} \\QTO{the}{\\the}x",
+         "\\QTO{the}{\\the}\\QTO{textheight}{\\textheight} \\QTO{the}{\\the}x"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        filtercore::PrintKeptRegisterValues(text, evaluator);
+        EXPECT_EQ(text, c.printed) << c.text;
+    }
+}
+
 }  // namespace

@@ -57,6 +57,13 @@ TEST(KeptTables, KeptEnvironmentsBecomeTables)
         {"\\QTO{threeparttable}{\\begin{threeparttable}Source: survey\\begin{tabular}{l}x\\end{tabular}\\end{threeparttable}}",
          "\\FRAME{f    xT }{}{}{}{}{}{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >Source: survey}"
          "\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{1,1}{c}\\VR{,,l,,,}{,,,,,}\\HR{ ,}\\CELL{x}}}"},
+        // A table given its width first: its rows with the columns' alignments (X and tabulary's L are
+        // left-aligned paragraphs, its C and R centred and right-aligned); one without its width stays.
+        {"\\QTO{tabularx}{\\begin{tabularx}{\\textwidth}{l|X}a&b\\end{tabularx}}",
+         "\\TABLE{2,1}{c}\\VR{,,l,,,}{1,,l,,,}{,,,,,}\\HR{ ,}\\CELL{a}\\CELL{b}"},
+        {"\\QTO{tabulary}{\\begin{tabulary}{5cm}{CR}a&b\\end{tabulary}}",
+         "\\TABLE{2,1}{c}\\VR{,,c,,,}{,,r,,,}{,,,,,}\\HR{ ,}\\CELL{a}\\CELL{b}"},
+        {"\\QTO{tabularx}{\\begin{tabularx}{lX}a&b\\end{tabularx}}", "\\QTO{tabularx}{\\begin{tabularx}{lX}a&b\\end{tabularx}}"},
         // What the table object cannot hold stays as written: a spanning cell beside other text, a table
         // that does not end, a threeparttable without a tabular, another kept environment.
         {"\\QTO{longtable}{\\begin{longtable}{l}\\addlinespace\\multicolumn{1}{c}{a}\\\\\\end{longtable}}",
