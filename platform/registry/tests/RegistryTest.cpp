@@ -317,6 +317,51 @@ TEST_F(RegistryTest, AHiveThatCannotBeWrittenRefusesWrites)
     EXPECT_NE(ReadFile(machineFile_).find("\"v\"=\"kept\""), std::string::npos);
 }
 
+// A hive read while it had no lock file (nobody had written it yet, or the
+// machine's, beside which no lock file can be made) still sees what another
+// process writes later, without a restart: the hive's change is what makes
+// the reader look for the lock file again.
+TEST_F(RegistryTest, AHiveReadBeforeItHadALockFileSeesLaterWrites)
+{
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(RegRootCurrentUser(), "Later", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyEx(RegRootCurrentUser(), "Later", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_FALSE(fs::exists(userFile_ + ".lock"));
+    // Each round another process writes; this one reads without a restart.
+    for (const char* value : {"first", "second"}) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            HKEY written = nullptr;
+            bool ok = RegCreateKeyEx(RegRootCurrentUser(), "Later", 0, KEY_ALL_ACCESS, &written, nullptr) == ERROR_SUCCESS;
+            ok = ok && RegSetValueEx(written, "v", REG_SZ, reinterpret_cast<const std::uint8_t*>(value),
+                                     static_cast<std::uint32_t>(std::strlen(value) + 1)) == ERROR_SUCCESS;
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << value;
+        ASSERT_EQ(RegOpenKeyEx(RegRootCurrentUser(), "Later", 0, KEY_READ, &key), ERROR_SUCCESS) << value;
+        EXPECT_EQ(GetText(key, "v"), value);
+        RegCloseKey(key);
+    }
+
+    // The machine's hive, whose folder does not exist yet: made from
+    // outside (as an administrator would, with no lock file), it is read.
+    const std::string machine = (fs::path(machineFile_).parent_path() / "etc" / "machine.reg").string();
+    RegSetHiveFile(RegRootLocalMachine(), machine.c_str());
+    EXPECT_EQ(RegOpenKeyEx(RegRootLocalMachine(), "M", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyEx(RegRootLocalMachine(), "M", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    fs::create_directories(fs::path(machine).parent_path());
+    {
+        std::ofstream out(machine);
+        out << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\M]\n\"v\"=\"set\"\n";
+    }
+    ASSERT_EQ(RegOpenKeyEx(RegRootLocalMachine(), "M", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(GetText(key, "v"), "set");
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, BadArgumentsAreRefused)
 {
     HKEY key = nullptr;
