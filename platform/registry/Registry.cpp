@@ -788,4 +788,26 @@ ErrorCode RegEnumValue(HKEY key, std::uint32_t index, char* name, std::uint32_t*
     });
 }
 
+ErrorCode RegReadValues(HKEY key, std::vector<RegValueCopy>& out)
+{
+    out.clear();
+    if (!key) return ERROR_INVALID_HANDLE;
+    return ReadKey(key, [&](Node& node) {
+        out.reserve(node.values.size());
+        for (const auto& entry : node.values) out.push_back({entry.second.name, entry.second.type, entry.second.data});
+        return ERROR_SUCCESS;
+    });
+}
+
+ErrorCode RegReadSubkeyNames(HKEY key, std::vector<std::string>& out)
+{
+    out.clear();
+    if (!key) return ERROR_INVALID_HANDLE;
+    return ReadKey(key, [&](Node& node) {
+        out.reserve(node.subkeys.size());
+        for (const auto& entry : node.subkeys) out.push_back(entry.second->name);
+        return ERROR_SUCCESS;
+    });
+}
+
 }  // namespace lwp
