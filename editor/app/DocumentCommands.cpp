@@ -353,25 +353,3 @@ LumenwriteDoc* LumenwriteApp::OpenInHelpFolder(const std::string& name, FileType
     }
     return nullptr;
 }
-
-int AddConfiguredExportTypes(FileTypeList& list, const std::string& folder)
-{
-    std::ifstream in(folder + (folder.empty() || folder.back() == '/' ? "" : "/") + "webemit.cfg");
-    int added = 0;
-    bool inSection = false;
-    for (std::string line; std::getline(in, line);) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-        const size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos) continue;
-        line.erase(0, start);
-        if (line.front() == '[') {
-            inSection = TextString(line.c_str()).CompareNoCase("[ExportFileTypes]") == 0;
-            continue;
-        }
-        if (!inSection || line.front() == ';') continue;
-        const int before = list.Count();
-        list.Add(FileType(TextString(line.c_str()), 0), false);
-        added += list.Count() - before;
-    }
-    return added;
-}

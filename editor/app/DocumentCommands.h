@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ConfiguredExportTypes.h"
+
 class FileTypeList;
 class LumenwriteApp;
 
@@ -19,11 +21,6 @@ void DisconnectDocumentCommands();
 using HistoryDialogHook = std::function<int(const std::vector<std::string>& rows)>;
 void SetHistoryDialogHook(HistoryDialogHook hook);
 
-// The export types a web export configuration adds: each line of the
-// [ExportFileTypes] section of "webemit.cfg" in the folder is one file-type
-// entry; one already in the list is not added twice. A missing file or
-// section adds nothing. The number of entries added.
-int AddConfiguredExportTypes(FileTypeList& list, const std::string& folder);
 
 // Save and load of the settings, the document manager and the document a
 // setting names, on the main frame's commands.

@@ -1,7 +1,10 @@
 #include "platform/dynlib/DynLib.h"
 
 #include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace lwp {
@@ -88,5 +91,27 @@ LibraryProc GetProcByOrdinal(LibraryHandle library, std::uint32_t ordinal)
 }
 
 std::string LastLibraryError() { return lastError; }
+
+std::string FolderOfCode(const void* address)
+{
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || !map || !map->l_name) return {};
+    std::string path;
+    if (map->l_name[0] == '\0') {
+        // The program itself: the kernel's link names its file, whatever
+        // name it was started under.
+        char exe[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n <= 0) return {};
+        path.assign(exe, static_cast<std::size_t>(n));
+    } else {
+        char* real = ::realpath(map->l_name, nullptr);
+        if (!real) return {};
+        path = real;
+        std::free(real);
+    }
+    return path.substr(0, path.rfind('/') + 1);
+}
 
 }  // namespace lwp

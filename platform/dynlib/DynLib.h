@@ -41,4 +41,9 @@ LibraryProc GetProcByOrdinal(LibraryHandle library, std::uint32_t ordinal);
 // Text of the last failure of this thread's load or bind; empty when none.
 std::string LastLibraryError();
 
+// The folder (with a final '/') of the program or library whose code holds
+// address; empty when no loaded file holds it. A module that goes with a
+// library is looked for there.
+std::string FolderOfCode(const void* address);
+
 }  // namespace lwp

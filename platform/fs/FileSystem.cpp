@@ -295,12 +295,27 @@ bool MapParts(const PathParts& parts, bool literalLast, std::string* native, std
 {
     std::string current;
     if (!NativeBase(parts, &current)) return false;
+    // The names that exist as written are passed in one look: the kernel
+    // walks the folders of the whole path (or of its folder, when the last
+    // name is missing) at once. From the first name that is not there as
+    // written on, each is looked up alone, ignoring case.
+    const std::size_t count = parts.names.size();
+    const std::size_t lookedUp = literalLast && count > 0 ? count - 1 : count;
+    std::size_t asWritten = 0;
+    const auto exists = [&](std::size_t names) {
+        std::string path = current;
+        for (std::size_t i = 0; i < names; ++i) path = JoinNative(path, parts.names[i]);
+        struct stat info;
+        return lstat(path.c_str(), &info) == 0;
+    };
+    if (lookedUp > 1 && exists(lookedUp)) asWritten = lookedUp;
+    else if (lookedUp > 2 && exists(lookedUp - 1)) asWritten = lookedUp - 1;
     bool lookingUp = true;
-    for (std::size_t i = 0; i < parts.names.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const std::string& name = parts.names[i];
         std::string use = name;
-        const bool last = i + 1 == parts.names.size();
-        if (lookingUp && !(literalLast && last)) {
+        const bool last = i + 1 == count;
+        if (lookingUp && i >= asWritten && !(literalLast && last)) {
             struct stat info;
             if (lstat(JoinNative(current, name).c_str(), &info) != 0) {
                 std::string found;

@@ -1,4 +1,4 @@
-// PostScript through Ghostscript and PDF pages through poppler.
+// PostScript through Ghostscript and PDF pages through poppler (PdfPages.h).
 //
 // Ghostscript runs as a program from an argument vector (never a shell),
 // always with -dSAFER, so a PostScript file cannot open, write, rename or
@@ -13,11 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#ifdef LW_HAVE_POPPLER
-#include <poppler-qt6.h>
-#endif
 
 #include "ImageFiles.h"
+#include "PdfPages.h"
 #include "PictureDecoder.h"
 
 namespace lwp {
@@ -94,26 +92,19 @@ int RenderPostScript(const std::string& path, double dpi, QImage& out, const Ima
 int RenderPdfPage(const std::string& path, double dpi, QImage& out, const ImageLimits& limits)
 {
     out = QImage();
-#ifdef LW_HAVE_POPPLER
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(QString::fromStdString(path));
-    if (!document || document->isLocked() || document->numPages() < 1) return kImageDamaged;
-    std::unique_ptr<Poppler::Page> page = document->page(0);
-    if (!page) return kImageDamaged;
-    const QSizeF points = page->pageSizeF();
-    if (!(dpi > 0) || !PageFits(points.width(), points.height(), dpi, limits)) return kImageTooLarge;
-    document->setRenderHint(Poppler::Document::Antialiasing, true);
-    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    const QImage image = page->renderToImage(dpi, dpi);
-    if (image.isNull()) return kImageDamaged;
+    QImage image;
+    QSizeF points;
+    const int result = RenderFirstPdfPage(
+        QString::fromStdString(path),
+        [&](const QSizeF& size) { return dpi > 0 && PageFits(size.width(), size.height(), dpi, limits) ? dpi : 0; }, image, points);
+    if (result == kPdfNoLibrary) return kImageNoFormat;
+    if (result == kPdfNoSize || result == kPdfRefusedSize) return kImageTooLarge;
+    if (result != kPdfPageOk) return kImageDamaged;
     out = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
     out.setDotsPerMeterX(dpm);
     out.setDotsPerMeterY(dpm);
     return kImageOk;
-#else
-    (void)path, (void)dpi, (void)limits;
-    return kImageNoFormat;
-#endif
 }
 
 }  // namespace lwp

@@ -1,6 +1,7 @@
 #include "PictureDecoder.h"
 
 #include "ImageFiles.h"
+#include "PdfPages.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -12,9 +13,6 @@
 #include <cmath>
 #include <cstring>
 #include "platform/metafile/MetafilePlayer.h"
-#ifdef LW_HAVE_POPPLER
-#include <poppler-qt6.h>
-#endif
 
 namespace lwp {
 namespace {
@@ -59,39 +57,21 @@ bool DecodeRaster(const QString& path, DecodedPicture& out, int maxPixels)
 
 bool DecodePdf(const QString& path, DecodedPicture& out, int maxPixels)
 {
-#ifdef LW_HAVE_POPPLER
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document || document->isLocked() || document->numPages() < 1) {
-        out.error = "not a readable PDF file";
-        return false;
-    }
-    std::unique_ptr<Poppler::Page> page = document->page(0);
-    if (!page) {
-        out.error = "the PDF file has no page";
-        return false;
-    }
-    const QSizeF points = page->pageSizeF();
-    if (points.width() <= 0 || points.height() <= 0) {
-        out.error = "the PDF page has no size";
-        return false;
-    }
+    QImage image;
+    QSizeF points;
+    const int result = RenderFirstPdfPage(
+        path, [&](const QSizeF& size) { return std::min(144.0, maxPixels * 72.0 / std::max(size.width(), size.height())); }, image, points);
+    if (result == kPdfUnreadable) out.error = "not a readable PDF file";
+    if (result == kPdfNoPage) out.error = "the PDF file has no page";
+    if (result == kPdfNoSize) out.error = "the PDF page has no size";
+    if (result == kPdfRefusedSize || result == kPdfNotRendered) out.error = "the PDF page could not be rendered";
+    if (result == kPdfNoLibrary) out.error = "PDF pictures need poppler";
+    if (result != kPdfPageOk && result != kPdfRefusedSize && result != kPdfNotRendered) return false;
     out.width = PointsToHundredths(points.width());
     out.height = PointsToHundredths(points.height());
-    const double dpi = std::min(144.0, maxPixels * 72.0 / std::max(points.width(), points.height()));
-    document->setRenderHint(Poppler::Document::Antialiasing, true);
-    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    const QImage image = page->renderToImage(dpi, dpi);
-    if (image.isNull()) {
-        out.error = "the PDF page could not be rendered";
-        return false;
-    }
+    if (result != kPdfPageOk) return false;
     TakeImage(image, out, maxPixels);
     return true;
-#else
-    (void)path, (void)maxPixels;
-    out.error = "PDF pictures need poppler";
-    return false;
-#endif
 }
 
 bool DecodeEps(const QString& path, DecodedPicture& out, int maxPixels)

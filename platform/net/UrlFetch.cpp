@@ -1,7 +1,8 @@
-// libcurl on a worker thread; the caller's thread polls the shared state.
+// The transfer on a worker thread, through the transfer module
+// (CurlTransfer.h) loaded at the first use; the caller's thread polls the
+// shared state.
 #include "UrlFetch.h"
 
-#include <curl/curl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,9 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/dynlib/DynLib.h"
+#include "platform/net/CurlTransfer.h"
+
 namespace lw::net {
 namespace {
 
@@ -26,32 +30,41 @@ std::string gCacheFolder;
 // Cached file of each held URL (by canonical URL) and how often it is held.
 std::map<std::string, std::pair<std::string, int>> gHeld;
 
-bool GlobalInit()
+// The transfer module's functions; both null when it could not be loaded
+// (error then tells why). Loaded once, kept for the life of the process
+// (libcurl's global state is made once).
+struct TransferModule {
+    CanonicalUrlFn canonical = nullptr;
+    TransferFn transfer = nullptr;
+    std::string error;
+};
+
+const TransferModule& Module()
 {
-    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ok;
+    static const TransferModule module = [] {
+        TransferModule m;
+        const std::string path = lwp::FolderOfCode(reinterpret_cast<const void*>(&Module)) + kCurlModuleName;
+        lwp::LibraryHandle library = lwp::LoadLibraryPath(path);
+        if (library) {
+            m.canonical = reinterpret_cast<CanonicalUrlFn>(lwp::GetProcByName(library, kCanonicalUrlName));
+            m.transfer = reinterpret_cast<TransferFn>(lwp::GetProcByName(library, kTransferName));
+        }
+        if (!m.canonical || !m.transfer) {
+            m.error = lwp::LastLibraryError();
+            m.canonical = nullptr;
+            m.transfer = nullptr;
+        }
+        return m;
+    }();
+    return module;
 }
 
 // The URL as libcurl canonicalises it, and its scheme; false when it is not
-// a URL.
+// a URL (or the transfer module is missing).
 bool Canonical(const std::string& url, std::string& canonical, std::string& scheme)
 {
-    CURLU* handle = curl_url();
-    if (!handle) return false;
-    bool ok = curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
-    char* text = nullptr;
-    char* schemeText = nullptr;
-    if (ok && curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK &&
-        curl_url_get(handle, CURLUPART_SCHEME, &schemeText, 0) == CURLUE_OK) {
-        canonical = text;
-        scheme = schemeText;
-    } else {
-        ok = false;
-    }
-    curl_free(text);
-    curl_free(schemeText);
-    curl_url_cleanup(handle);
-    return ok && !canonical.empty();
+    const TransferModule& module = Module();
+    return module.canonical && module.canonical(url.c_str(), &canonical, &scheme);
 }
 
 // What the worker and the waiting thread share.
@@ -63,20 +76,14 @@ struct Shared {
     std::atomic<bool> stop{false};
 };
 
-size_t WriteChunk(char* data, size_t size, size_t count, void* user)
-{
-    auto* out = static_cast<std::FILE*>(user);
-    return std::fwrite(data, size, count, out);
-}
-
-int Progress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t)
+bool Progress(void* user, long long now)
 {
     auto* shared = static_cast<Shared*>(user);
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
-        shared->bytes = static_cast<long long>(now);
+        shared->bytes = now;
     }
-    return shared->stop ? 1 : 0;
+    return shared->stop;
 }
 
 }  // namespace
@@ -111,14 +118,15 @@ std::string LastNameComponent(const std::string& url)
 FetchResult Fetch(const std::string& url, const FetchOptions& options)
 {
     FetchResult result;
+    const TransferModule& module = Module();
+    if (!module.transfer) {
+        result.error = "the transfer library could not start: " + module.error;
+        return result;
+    }
     std::string canonical;
     std::string scheme;
     if (!Canonical(url, canonical, scheme) || (scheme != "http" && scheme != "ftp")) {
         result.error = "not an http or ftp URL";
-        return result;
-    }
-    if (!GlobalInit()) {
-        result.error = "the transfer library could not start";
         return result;
     }
     const std::string name = LastNameComponent(canonical);
@@ -135,37 +143,19 @@ FetchResult Fetch(const std::string& url, const FetchOptions& options)
         return result;
     }
 
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        std::fclose(out);
-        fs::remove(partial, error);
-        result.error = "the transfer library could not start";
-        return result;
-    }
     Shared shared;
-    char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, canonical.c_str());
-    // Only the two schemes, also where a redirect leads.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,ftp");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,ftp");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Lumenwrite");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
-    // A transfer that moves no byte for the stall time ends.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(options.stallTimeoutMs / 1000)));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteChunk);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &shared);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-
-    CURLcode code = CURLE_OK;
+    CurlTransferRequest request;
+    request.url = canonical.c_str();
+    request.out = out;
+    request.connectTimeoutMs = options.connectTimeoutMs;
+    request.stallSeconds = options.stallTimeoutMs / 1000;
+    request.maxRedirects = options.maxRedirects;
+    request.progress = Progress;
+    request.user = &shared;
+    CurlTransferAnswer answer;
+    bool started = false;
     std::thread worker([&] {
-        code = curl_easy_perform(curl);
+        started = module.transfer(&request, &answer);
         std::lock_guard<std::mutex> lock(shared.mutex);
         shared.done = true;
         shared.changed.notify_all();
@@ -189,12 +179,13 @@ FetchResult Fetch(const std::string& url, const FetchOptions& options)
     worker.join();
     const bool written = std::fclose(out) == 0;
 
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.httpStatus);
-    curl_easy_cleanup(curl);
+    result.httpStatus = answer.httpStatus;
     result.cancelled = shared.stop;
-    if (code != CURLE_OK) {
-        result.resultValue = static_cast<int>(code);
-        result.error = errorText[0] ? errorText : curl_easy_strerror(code);
+    if (!started) {
+        result.error = "the transfer library could not start";
+    } else if (answer.code != 0) {
+        result.resultValue = answer.code;
+        result.error = answer.error;
     } else if (scheme == "http" && result.httpStatus != 200) {
         result.resultValue = 2;
         result.error = "the server answered " + std::to_string(result.httpStatus);

@@ -375,9 +375,22 @@ ErrorCode Sync(Hive& hive, int index)
 {
     LeaveForeignBatch(hive);
     const std::string& path = HivePath(hive, index);
-    EnsureLockFile(hive, index, false);
-    const std::uint64_t generation = ReadGeneration(hive);
-    FileIdentity now = Identify(path);
+    std::uint64_t generation = 0;
+    FileIdentity now;
+    if (hive.lockFd < 0 && hive.everLoaded) {
+        // A hive without a lock file (the machine's, beside which an
+        // ordinary user cannot make one, or one nobody has written yet) is
+        // looked for one again only when the hive itself changed: a writer
+        // makes the lock file before it puts a new hive in place.
+        now = Identify(path);
+        if (now == hive.loaded && hive.generation == 0) return hive.badFile ? ERROR_BADDB : ERROR_SUCCESS;
+        EnsureLockFile(hive, index, false);
+        generation = ReadGeneration(hive);
+    } else {
+        EnsureLockFile(hive, index, false);
+        generation = ReadGeneration(hive);
+        now = Identify(path);
+    }
     if (hive.everLoaded && now == hive.loaded && generation == hive.generation) { return hive.badFile ? ERROR_BADDB : ERROR_SUCCESS; }
     auto root = std::make_unique<Node>();
     bool bad = false;
@@ -772,6 +785,28 @@ ErrorCode RegEnumValue(HKEY key, std::uint32_t index, char* name, std::uint32_t*
         *nameLength = static_cast<std::uint32_t>(v.name.size());
         if (type) *type = v.type;
         return DeliverData(v, data, dataSize);
+    });
+}
+
+ErrorCode RegReadValues(HKEY key, std::vector<RegValueCopy>& out)
+{
+    out.clear();
+    if (!key) return ERROR_INVALID_HANDLE;
+    return ReadKey(key, [&](Node& node) {
+        out.reserve(node.values.size());
+        for (const auto& entry : node.values) out.push_back({entry.second.name, entry.second.type, entry.second.data});
+        return ERROR_SUCCESS;
+    });
+}
+
+ErrorCode RegReadSubkeyNames(HKEY key, std::vector<std::string>& out)
+{
+    out.clear();
+    if (!key) return ERROR_INVALID_HANDLE;
+    return ReadKey(key, [&](Node& node) {
+        out.reserve(node.subkeys.size());
+        for (const auto& entry : node.subkeys) out.push_back(entry.second->name);
+        return ERROR_SUCCESS;
     });
 }
 

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/core/Error.h"
 
@@ -89,6 +91,19 @@ ErrorCode RegEnumKeyEx(HKEY key, std::uint32_t index, char* name, std::uint32_t*
 // type, data and dataSize as for RegQueryValueEx (each may be null).
 ErrorCode RegEnumValue(HKEY key, std::uint32_t index, char* name, std::uint32_t* nameLength, std::uint32_t* type, std::uint8_t* data,
                        std::uint32_t* dataSize);
+
+// Every value of the key, in the order RegEnumValue numbers them, read from
+// one look at the hive file: an enumeration that walks them sees the key as
+// it was at one moment and asks the file once, not once per value.
+struct RegValueCopy {
+    std::string name;
+    std::uint32_t type = REG_NONE;
+    std::vector<std::uint8_t> data;
+};
+ErrorCode RegReadValues(HKEY key, std::vector<RegValueCopy>& out);
+// The names of the key's subkeys, in the order RegEnumKeyEx numbers them,
+// from one look at the hive file.
+ErrorCode RegReadSubkeyNames(HKEY key, std::vector<std::string>& out);
 
 // A write batch on a hive root: the changes made between the begin and the
 // end are kept in memory and written to the hive file once, at the end

@@ -1,6 +1,7 @@
 // RegistryStore: settings values as registry string values.
 #include "settings/RegistryStore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -295,11 +296,13 @@ bool RegistryStore::ListSections(const IniKey& key, ByteBuffer& out, int hiveCod
         if (lwp::RegOpenKeyEx(root, basePath_.c_str(), 0, lwp::KEY_READ, base.Out()) != lwp::ERROR_SUCCESS) continue;
         opened = true;
         bool reached = !key.HasSection();
-        for (std::uint32_t index = 0;; ++index) {
-            char name[kNameBuffer];
-            std::uint32_t length = kNameBuffer;
-            if (lwp::RegEnumKeyEx(base.Get(), index, name, &length) != lwp::ERROR_SUCCESS) break;
-            const std::string text(name, length);
+        // The sections as the hive had them at one moment, read at once.
+        std::vector<std::string> names;
+        if (lwp::RegReadSubkeyNames(base.Get(), names) != lwp::ERROR_SUCCESS) names.clear();
+        for (const std::string& text : names) {
+            // A name too long for a section's buffer ends the listing, as
+            // the registry's enumeration refuses it.
+            if (text.size() >= kNameBuffer) break;
             if (!reached) {
                 if (text != own.view()) continue;
                 reached = true;
@@ -345,6 +348,10 @@ RegEnumHandle* RegistryStore::OpenEnumeration(const IniKey& key, int hiveCode) c
     if (key.HasKey()) {
         if (!FindValueIndex(key, handle->valueIndex, handle->openKey, hiveCode)) return nullptr;
         KeyPath(key, handle->openPath, true);
+        if (lwp::RegReadValues(handle->openKey, handle->values) != lwp::ERROR_SUCCESS) {
+            lwp::RegCloseKey(handle->openKey);
+            return nullptr;
+        }
     } else {
         handle->valueIndex = -1;
         if (handle->sectionList.GetLength() <= 1) return nullptr;
@@ -369,15 +376,23 @@ int RegistryStore::NextEntry(RegEnumHandle* handle) const
             handle->openPath = SectionPath(section);
             handle->openKey = OpenInFirstRoot(HiveRoots(handle->hiveCode), handle->openPath, lwp::KEY_READ);
             if (!handle->openKey) return kEntryFailed;
+            // The section's values are read at once: the enumeration walks
+            // the key as it was then and asks the hive file once.
+            if (lwp::RegReadValues(handle->openKey, handle->values) != lwp::ERROR_SUCCESS) handle->values.clear();
         }
         ++handle->valueIndex;
-        std::uint32_t length = kAdvanceNameBuffer;
-        if (lwp::RegEnumValue(handle->openKey, static_cast<std::uint32_t>(handle->valueIndex), name, &length, &type, nullptr, nullptr) ==
-            lwp::ERROR_SUCCESS)
+        const auto index = static_cast<std::size_t>(handle->valueIndex);
+        // A name too long for the entry's buffer ends the section, as the
+        // registry's enumeration refuses it.
+        if (index < handle->values.size() && handle->values[index].name.size() < kAdvanceNameBuffer) {
+            std::memcpy(name, handle->values[index].name.c_str(), handle->values[index].name.size() + 1);
+            type = handle->values[index].type;
             break;
+        }
         lwp::RegCloseKey(handle->openKey);
         handle->openKey = nullptr;
         handle->valueIndex = -1;
+        handle->values.clear();
     }
     TextString path = handle->openPath;
     path.AppendChar('\\');
@@ -401,16 +416,13 @@ int RegistryStore::NextEntry(RegEnumHandle* handle) const
 bool RegistryStore::EntryValue(const RegEnumHandle* handle, TextString& out) const
 {
     if (!IsValidHandle(handle) || handle->valueIndex == -1 || !handle->openKey) return false;
-    TextString text;
-    const bool read = ReadGrowing(
-        [&](std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) {
-            char name[kNameBuffer];
-            std::uint32_t length = kNameBuffer;
-            return lwp::RegEnumValue(handle->openKey, static_cast<std::uint32_t>(handle->valueIndex), name, &length, type, data, size);
-        },
-        text);
-    if (!read || text.IsEmpty()) return false;
-    out = text;
+    const auto index = static_cast<std::size_t>(handle->valueIndex);
+    if (index >= handle->values.size() || handle->values[index].name.size() >= kNameBuffer) return false;
+    // The text runs to the first zero byte or the end of the data.
+    const std::vector<std::uint8_t>& data = handle->values[index].data;
+    const auto zero = std::find(data.begin(), data.end(), std::uint8_t{0});
+    if (zero == data.begin()) return false;
+    out = TextString(reinterpret_cast<const char*>(data.data()), static_cast<int>(zero - data.begin()));
     return true;
 }
 

@@ -32,6 +32,8 @@ struct RegEnumHandle {
     int valueIndex = -1;  // -1: no section key open
     lwp::HKEY openKey = nullptr;
     TextString openPath;  // registry path of the open section key
+    // The open section key's values as they were when it was opened.
+    std::vector<lwp::RegValueCopy> values;
     int hiveCode = 0;
 };
 

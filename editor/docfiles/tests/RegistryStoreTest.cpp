@@ -166,6 +166,32 @@ TEST_F(RegistryStoreTest, EnumerationWalksASectionItsInstancesAndStopsAtTheNext)
     EXPECT_EQ(store.OpenEnumeration(Named("Nothing", nullptr), RegistryStore::kHiveUser), nullptr);
 }
 
+// Names the enumeration's buffers cannot hold end what they are listed
+// in, as before the sections and their values were read at once: a value
+// name of 48 characters ends its section, a section name of 49 the list.
+TEST_F(RegistryStoreTest, EnumerationStopsAtNamesTooLongForItsBuffers)
+{
+    const RegistryStore store{TextString(kBase)};
+    const std::string fits(47, 'a');
+    Put(User(), "General", fits.c_str(), "fits");
+    Put(User(), "General", (std::string(47, 'b') + "b").c_str(), "too long");
+    Put(User(), "General", "c", "after the long one");
+    Put(User(), "Hall", "h", "vh");
+    Put(User(), std::string(48, 'I'), "i", "last that fits");
+    Put(User(), std::string(49, 'J'), "j", "too long");
+    Put(User(), std::string(49, 'J') + "K", "k", "after the long one");
+
+    RegEnumHandle* handle = store.OpenEnumeration(Named("General", nullptr), RegistryStore::kHiveUserThenMachine);
+    ASSERT_NE(handle, nullptr);
+    std::vector<std::string> values;
+    while (store.NextEntry(handle) < RegistryStore::kEntryEnd) {
+        TextString value;
+        if (store.EntryValue(handle, value)) values.push_back(value.str());
+    }
+    store.CloseEnumeration(handle);
+    EXPECT_EQ(values, (std::vector<std::string>{"fits", "vh", "last that fits"}));
+}
+
 TEST_F(RegistryStoreTest, BadHandlesAreRefused)
 {
     const RegistryStore store{TextString(kBase)};

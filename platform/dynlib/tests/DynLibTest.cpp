@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -72,6 +74,27 @@ TEST(DynLibTest, LibraryWithoutOrdinalTableHasNoOrdinals)
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(Call(plain), 7);
     EXPECT_TRUE(lwp::FreeLibrary(lib));
+}
+
+// The folder a module is looked for in: the program's own for code in the
+// program, the library's for code in a library, none for data off the heap
+// or the stack.
+TEST(DynLibTest, FolderOfCodeNamesTheFileThatHoldsIt)
+{
+    namespace fs = std::filesystem;
+    const std::string program = fs::canonical("/proc/self/exe").parent_path().string() + "/";
+    EXPECT_EQ(lwp::FolderOfCode(reinterpret_cast<const void*>(&Call)), program);
+
+    lwp::LibraryHandle lib = lwp::LoadLibraryPath(LW_DYNLIB_TESTLIB);
+    ASSERT_NE(lib, nullptr) << lwp::LastLibraryError();
+    const std::string library = fs::canonical(fs::path(LW_DYNLIB_TESTLIB)).parent_path().string() + "/";
+    EXPECT_EQ(lwp::FolderOfCode(reinterpret_cast<const void*>(lwp::GetProcByName(lib, "lw_test_three"))), library);
+    EXPECT_TRUE(lwp::FreeLibrary(lib));
+
+    int onStack = 0;
+    const auto onHeap = std::make_unique<int>(0);
+    EXPECT_EQ(lwp::FolderOfCode(&onStack), "");
+    EXPECT_EQ(lwp::FolderOfCode(onHeap.get()), "");
 }
 
 TEST(DynLibTest, FailuresAnswerNull)

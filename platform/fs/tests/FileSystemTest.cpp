@@ -137,6 +137,14 @@ TEST_F(FsTest, CaseInsensitiveFallbackComponentByComponent)
         {"docs/same", "Docs/same"},  // exact name first
         {"docs/SAME", "Docs/SAME"},
         {"docs/Same", "Docs/SAME"},  // first in byte order
+        // Every name as written, only the last in another case, a folder in
+        // another case before names as written, a missing file in a folder
+        // as written, a file taken for a folder.
+        {"Docs/Sub/Report.TEX", "Docs/Sub/Report.TEX"},
+        {"Docs/Sub/report.tex", "Docs/Sub/Report.TEX"},
+        {"Docs/sub/Report.TEX", "Docs/Sub/Report.TEX"},
+        {"Docs/Sub/missing.tex", "Docs/Sub/missing.tex"},
+        {"Docs/Sub/report.tex/x", "Docs/Sub/Report.TEX/x"},
     };
     for (const Case& c : cases) EXPECT_EQ(lwp::ToNativePath(Path(c.in)).value_or(""), Path(c.out)) << c.in;
 

@@ -317,6 +317,114 @@ TEST_F(RegistryTest, AHiveThatCannotBeWrittenRefusesWrites)
     EXPECT_NE(ReadFile(machineFile_).find("\"v\"=\"kept\""), std::string::npos);
 }
 
+// A hive read while it had no lock file (nobody had written it yet, or the
+// machine's, beside which no lock file can be made) still sees what another
+// process writes later, without a restart: the hive's change is what makes
+// the reader look for the lock file again.
+TEST_F(RegistryTest, AHiveReadBeforeItHadALockFileSeesLaterWrites)
+{
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(RegRootCurrentUser(), "Later", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyEx(RegRootCurrentUser(), "Later", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_FALSE(fs::exists(userFile_ + ".lock"));
+    // Each round another process writes; this one reads without a restart.
+    for (const char* value : {"first", "second"}) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            HKEY written = nullptr;
+            bool ok = RegCreateKeyEx(RegRootCurrentUser(), "Later", 0, KEY_ALL_ACCESS, &written, nullptr) == ERROR_SUCCESS;
+            ok = ok && RegSetValueEx(written, "v", REG_SZ, reinterpret_cast<const std::uint8_t*>(value),
+                                     static_cast<std::uint32_t>(std::strlen(value) + 1)) == ERROR_SUCCESS;
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << value;
+        ASSERT_EQ(RegOpenKeyEx(RegRootCurrentUser(), "Later", 0, KEY_READ, &key), ERROR_SUCCESS) << value;
+        EXPECT_EQ(GetText(key, "v"), value);
+        RegCloseKey(key);
+    }
+
+    // The machine's hive, whose folder does not exist yet: made from
+    // outside (as an administrator would, with no lock file), it is read.
+    const std::string machine = (fs::path(machineFile_).parent_path() / "etc" / "machine.reg").string();
+    RegSetHiveFile(RegRootLocalMachine(), machine.c_str());
+    EXPECT_EQ(RegOpenKeyEx(RegRootLocalMachine(), "M", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyEx(RegRootLocalMachine(), "M", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    fs::create_directories(fs::path(machine).parent_path());
+    {
+        std::ofstream out(machine);
+        out << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\M]\n\"v\"=\"set\"\n";
+    }
+    ASSERT_EQ(RegOpenKeyEx(RegRootLocalMachine(), "M", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(GetText(key, "v"), "set");
+    RegCloseKey(key);
+}
+
+// A key's values and subkey names read at once are what the enumeration
+// gives one at a time, in its order, with the names as created.
+TEST_F(RegistryTest, WholeKeyReadsListWhatTheEnumerationGives)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(RegRootCurrentUser(), "Whole", 0, KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
+    SetText(key, "beta", "2");
+    SetText(key, "Alpha", "1");
+    const std::uint8_t bytes[] = {0, 7, 0};
+    ASSERT_EQ(RegSetValueEx(key, "gamma", REG_BINARY, bytes, sizeof bytes), ERROR_SUCCESS);
+    for (const char* sub : {"Zeta", "eta", "Theta"}) {
+        HKEY made = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(key, sub, 0, KEY_ALL_ACCESS, &made, nullptr), ERROR_SUCCESS);
+        RegCloseKey(made);
+    }
+
+    std::vector<RegValueCopy> values;
+    ASSERT_EQ(RegReadValues(key, values), ERROR_SUCCESS);
+    std::vector<std::string> names;
+    ASSERT_EQ(RegReadSubkeyNames(key, names), ERROR_SUCCESS);
+    std::vector<RegValueCopy> enumerated;
+    for (std::uint32_t i = 0;; ++i) {
+        char name[64];
+        std::uint32_t length = sizeof name, type = 0, size = 0;
+        if (RegEnumValue(key, i, name, &length, &type, nullptr, &size) != ERROR_SUCCESS) break;
+        std::vector<std::uint8_t> data(size);
+        length = sizeof name;
+        ASSERT_EQ(RegEnumValue(key, i, name, &length, &type, data.data(), &size), ERROR_SUCCESS);
+        enumerated.push_back({name, type, data});
+    }
+    ASSERT_EQ(values.size(), 3u);
+    ASSERT_EQ(values.size(), enumerated.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(values[i].name, enumerated[i].name);
+        EXPECT_EQ(values[i].type, enumerated[i].type);
+        EXPECT_EQ(values[i].data, enumerated[i].data);
+    }
+    EXPECT_EQ(values[0].name, "Alpha");
+    EXPECT_EQ(values[2].data, std::vector<std::uint8_t>(bytes, bytes + sizeof bytes));
+    std::vector<std::string> subkeys;
+    for (std::uint32_t i = 0;; ++i) {
+        char name[64];
+        std::uint32_t length = sizeof name;
+        if (RegEnumKeyEx(key, i, name, &length) != ERROR_SUCCESS) break;
+        subkeys.emplace_back(name, length);
+    }
+    EXPECT_EQ(names, subkeys);
+    EXPECT_EQ(names, (std::vector<std::string>{"eta", "Theta", "Zeta"}));
+
+    // A key deleted under its handle and no key at all are told.
+    ASSERT_EQ(RegDeleteKey(RegRootCurrentUser(), "Whole\\Zeta"), ERROR_SUCCESS);
+    HKEY gone = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(key, "eta", 0, KEY_READ, &gone), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKey(key, "eta"), ERROR_SUCCESS);
+    EXPECT_EQ(RegReadValues(gone, values), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegReadSubkeyNames(gone, names), ERROR_KEY_DELETED);
+    EXPECT_TRUE(names.empty());
+    RegCloseKey(gone);
+    EXPECT_EQ(RegReadValues(nullptr, values), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegReadSubkeyNames(nullptr, names), ERROR_INVALID_HANDLE);
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, BadArgumentsAreRefused)
 {
     HKEY key = nullptr;
