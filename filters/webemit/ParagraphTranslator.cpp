@@ -305,7 +305,7 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     filtercore::KeptTablesAsTables(
         text,
         [&state](std::string_view name) { return state.documentCode != nullptr && state.documentCode->EnvironmentOpensTabular(name); },
-        state.documentCode);
+        state.documentCode, &CurrentMathServices().macros);
     writerframe::PrepareParagraph(text);
     // A display a kept command holds is converted as any display.
     filtercore::KeptDisplaysAsEquations(text);
