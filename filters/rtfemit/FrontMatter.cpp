@@ -11,7 +11,6 @@
 #include "AsciiText.h"
 #include "FontCommands.h"
 #include "Parser.h"
-#include "RtfTables.h"
 #include "RtfWriter.h"
 
 namespace rtfemit {
@@ -42,7 +41,6 @@ using OwnedParagraph = std::unique_ptr<Composite, void (*)(Composite*)>;
 // \maketitle, the kept commands met on the way to it, the preamble's.
 struct HeldTitleBlock {
     bool waiting = false;  // a \maketitle is still to be written
-    bool dated = false;  // the document gives the block's date
     std::vector<OwnedParagraph> paragraphs;
     std::string kept;
     std::vector<OwnedParagraph> preamble;
@@ -236,14 +234,9 @@ void RtfHoldTitleBlock(Composite* root, const std::string& preamble)
         for (std::size_t k = 0; k < places.size(); ++k) root->ReplaceChild(places[k], heads[k]);
         anchor = 1;
     }
-    for (int n = 1; n < anchor; ++n) {
-        const std::string environment = OuterEnvironment(root->ChildAt(n));
-        if (!IsTitleBlockEnvironment(environment)) continue;
-        held.dated = held.dated || environment == "f_7";
-        held.paragraphs.emplace_back(static_cast<Composite*>(root->TakeChild(n)), &DeleteComposite);
-    }
-    for (std::size_t at = preamble.find("\\date"); at != std::string::npos && !held.dated; at = preamble.find("\\date", at + 1))
-        held.dated = at + 5 >= preamble.size() || !IsLetter(preamble[at + 5]);
+    for (int n = 1; n < anchor; ++n)
+        if (IsTitleBlockEnvironment(OuterEnvironment(root->ChildAt(n))))
+            held.paragraphs.emplace_back(static_cast<Composite*>(root->TakeChild(n)), &DeleteComposite);
     root->DropEmptyEntries();
     for (const std::string& text : PreambleFrontMatter(preamble))
         if (Composite* p = ParagraphOf(text)) held.preamble.emplace_back(p, &DeleteComposite);
@@ -259,11 +252,6 @@ void RtfWriteTitleBlock(std::string& out)
         RtfWriteContent(p->ChildAt(5), 0, out);
         out += "\\par ";
     }
-    // A class whose title block prints the date prints the day TeX runs
-    // when the document gives none; the file the day it is made.
-    if (!block.dated && RtfTables().documentCode.IsReset() && RtfTables().documentCode.TitleShowsDate())
-        if (const std::optional<std::string> today = RtfTables().documentCode.Evaluator().Evaluate("\\today"); today && !today->empty())
-            out += *today + "\\par ";
     out += block.kept;
     for (const auto& p : block.preamble) {
         RtfWriteContent(p->ChildAt(5), 0, out);
