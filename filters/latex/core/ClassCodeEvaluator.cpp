@@ -851,8 +851,11 @@ private:
     // or one that holds nothing; else unknown (unknownSizeSign_ tells
     // whether a width is at least known to be more than zero).
     std::optional<double> BoxSize(std::string_view which, const std::string& box);
-    // The register \dimen<n> names.
+    // Whether the length is one of the page's measures or its lines'
+    // distance, more than zero whatever its value (a comparison with zero
+    // is answered without it).
     static bool PositiveLayoutLength(std::string_view name);
+    // The register \dimen<n> names.
     std::string DimenRegister(long n);
     bool ReadKeyword(std::string_view keyword);
     bool ReadDefinition(Macro& m, bool expanded);
