@@ -1252,6 +1252,9 @@ void PutParagraph(const char* text)
                                                            ? SetKeptVerbatimAsideInToken(full)
                                                            : std::vector<std::string>();
             filtercore::ExpandShortEquations(full);
+            // A package's command called with signs after its name (\ex.)
+            // takes them, and the rest of its paragraph when its code reads that.
+            if (RtfTables().documentCode.IsReset()) filtercore::JoinDelimitedCalls(full, RtfTables().documentCode);
             // A saved box prints where it is used, not where it is saved.
             if (RtfTables().documentCode.IsReset()) RtfTables().documentCode.PlaceSavedBoxes(full);
             // An equation object links nowhere: numbered cases whose words

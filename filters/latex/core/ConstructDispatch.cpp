@@ -2209,69 +2209,6 @@ int ObeyedLinesEnd(ConstructStep& step)
     }
 }
 
-// A command of the class's or a package's own defined with signs after its
-// name (\def\ex.#1\par{...}, \def\z.{...}) is called with them: the call
-// takes them ("\z." prints no full stop), and when its code reads the rest
-// of the paragraph as its argument, that rest, up to the empty line (or a
-// group's or an environment's end begun before it). One past the call, or -1.
-int DelimitedCallEnd(ConstructStep& step)
-{
-    const std::string_view name = step.Name();
-    if (name.size() < 2 || name[0] != '\\' || !IsLetter(name[1]) || step.reader.scanner == nullptr) return -1;
-    const char* text = step.Text();
-    int n = step.call.length;
-    const int after = step.CommandStart() + static_cast<int>(name.size());
-    if (after >= n || IsLetter(text[after]) || text[after] == ' ' || text[after] == '\\' || text[after] == '{') return -1;
-    const auto call = DocumentCodeOf(step.reader).DelimitedParameters(name.substr(1));
-    if (!call || std::string_view(text + after, static_cast<std::size_t>(n - after)).substr(0, call->delimiter.size()) != call->delimiter)
-        return -1;
-    int p = after + static_cast<int>(call->delimiter.size());
-    if (!call->toParagraphEnd || !step.call.IsLineBuffer()) return p;
-    int braces = 0;
-    int environments = 0;
-    for (;;) {
-        if (p >= n) {
-            if (step.reader.scanner->ReadMoreInput() == CommandScanner::kInputEnd) return n;
-            step.call.length = step.reader.scanner->Length();
-            text = step.Text();
-            n = step.call.length;
-            continue;
-        }
-        const char c = text[p];
-        if (c == '\\') {
-            const std::string_view rest(text + p, static_cast<std::size_t>(n - p));
-            if (rest.starts_with("\\begin{")) ++environments;
-            if (rest.starts_with("\\end{") && environments-- == 0) return p;
-            if (rest.starts_with("\\par") && (rest.size() == 4 || !IsLetter(rest[4]))) return p;
-            p += 2;
-            continue;
-        }
-        if (c == '%') {
-            while (p < n && text[p] != '\n') ++p;
-            continue;
-        }
-        if (c == '{') ++braces;
-        if (c == '}' && braces-- == 0) return p;
-        if (c == '\n') {
-            int q = p + 1;
-            while (q < n && (text[q] == ' ' || text[q] == '\t' || text[q] == '\r')) ++q;
-            // Whether the next line is empty is seen once it is read.
-            if (q >= n && step.reader.scanner->ReadMoreInput() != CommandScanner::kInputEnd) {
-                step.call.length = step.reader.scanner->Length();
-                text = step.Text();
-                n = step.call.length;
-                continue;
-            }
-            if (q < n && text[q] == '\n') {
-                // The line end before the empty line is the paragraph's.
-                while (p > after && (text[p - 1] == ' ' || text[p - 1] == '\t' || text[p - 1] == '\r')) --p;
-                return p;
-            }
-        }
-        ++p;
-    }
-}
-
 // The end of "\glossary(key){term}{text}", a class's own form, taken as
 // written to its last group (a "\\" in it is not a line break, and the
 // groups go to the glossary file as they stand): one past its end, or -1.
@@ -2482,7 +2419,6 @@ int KeepCommandAsWritten(ConstructStep& step)
     if (name == "\\string") {
         if (const int named = StringifiedNameEnd(step); named > 0) taken = named;
     }
-    if (taken < 0) taken = DelimitedCallEnd(step);
     if (taken < 0) taken = AssignedLengthEnd(step);
     if (taken < 0) taken = ParenthesisedKeyEnd(step);
     if (taken < 0) taken = VariantNameEnd(step);

@@ -3047,6 +3047,38 @@ void DropUnprintedKeptArguments(std::string& token, DocumentCode& code)
     }
 }
 
+void JoinDelimitedCalls(std::string& token, DocumentCode& code)
+{
+    constexpr std::string_view kKept = "\\QTO{";
+    if (token.find(kKept) == std::string::npos) return;
+    std::vector<bool> apart = FormulaOrVerbatimBytes(token);
+    for (std::size_t at = token.find(kKept); at != std::string::npos; at = token.find(kKept, at + 1)) {
+        const std::size_t nameEnd = token.find('}', at + kKept.size());
+        if (nameEnd == std::string::npos) return;
+        if (nameEnd + 1 >= token.size() || token[nameEnd + 1] != '{' || apart[at]) continue;
+        const std::size_t end = BraceGroupEnd(token, nameEnd + 1);
+        if (end == std::string::npos) continue;
+        const std::string name = token.substr(at + kKept.size(), nameEnd - at - kKept.size());
+        // The reader kept the command's name alone: the signs after it are
+        // read as text.
+        if (asciitext::TrimView(std::string_view(token).substr(nameEnd + 2, end - nameEnd - 3)) != "\\" + name) continue;
+        const auto call = code.DelimitedParameters(name);
+        if (!call || token.compare(end, call->delimiter.size(), call->delimiter) != 0) continue;
+        std::string kept = "\\" + name + call->delimiter;
+        std::size_t taken = end + call->delimiter.size();
+        if (call->toParagraphEnd) {
+            // The rest of the paragraph is the call's argument: the package's
+            // code reads it as its author wrote it.
+            kept += AuthorTex(std::string_view(token).substr(taken));
+            taken = token.size();
+        }
+        const std::string joined = std::string(kKept) + name + "}{" + kept + "}";
+        token.replace(at, taken - at, joined);
+        apart = FormulaOrVerbatimBytes(token);
+        at += joined.size() - 1;
+    }
+}
+
 bool DocumentCode::AllocatesLength(std::string_view command)
 {
     if (command.size() < 2 || command[0] != '\\') return false;

@@ -333,6 +333,15 @@ std::vector<bool> FormulaOrVerbatimBytes(std::string_view tex);
 // a token (\QTO{name}{kept}).
 void DropUnprintedKeptArguments(std::string& token, DocumentCode& code);
 
+// Each command of the class's or packages' own that the reader kept by its
+// name alone (\QTO{ex}{\ex}) and that is called with signs after its name
+// (DocumentCode::DelimitedParameters: \ex. of \def\ex.#1\par) takes them
+// into its kept text, and, when its code reads the rest of its paragraph,
+// that rest as its author's TeX (AuthorTex), so that an export hands the
+// whole call to the package's code (a numbered example and its lettered
+// parts). The editor keeps showing the paragraph's text.
+void JoinDelimitedCalls(std::string& token, DocumentCode& code);
+
 // The verbatim-like environments (VerbatimDefinitionNames) that the
 // packages a document keeps beside itself define: name.sty in its folder
 // for each package the head loads, and what such a file loads from the

@@ -874,6 +874,30 @@ TEST(DocumentCode, CommandsCalledWithSignsAfterTheirName)
     }
 }
 
+// In an export's paragraph, a package's command the reader kept by its name
+// takes the signs after it, and the rest of the paragraph (its author's TeX)
+// when its code reads that; other kept commands and text stay.
+TEST(DocumentCode, CallsWithSignsTakeWhatTheyReadInAnExport)
+{
+    filtercore::DocumentCode code;
+    code.Reset("\\def\\ex.#1\\par{(1) #1}\\def\\z.{}", "\\documentclass{article}", "");
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"\\QTO{ex}{\\ex}. One \\QTO{z}{\\z}. \\QTR{it}{two} $x$", "\\QTO{ex}{\\ex. One \\z. {\\it two} $x$}"},
+        {"A \\QTO{z}{\\z}. b \\QTO{z}{\\z} c", "A \\QTO{z}{\\z.} b \\QTO{z}{\\z} c"},
+        // Kept with more than its name, or not the package's: as it was.
+        {"\\QTO{ex}{\\ex x}. One", "\\QTO{ex}{\\ex x}. One"},
+        {"\\QTO{other}{\\other}. One", "\\QTO{other}{\\other}. One"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        filtercore::JoinDelimitedCalls(text, code);
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
 }  // namespace
 
 // A package's command hands its argument on to a command of a package it

@@ -672,30 +672,6 @@ TEST_F(ReaderDriverTest, LengthsSetInTheTextStayWithTheirCommand)
     }
 }
 
-// A package's command defined with signs after its name is kept with them;
-// one whose code reads the rest of its paragraph as an argument (\par
-// delimits it) is kept with that rest, up to the empty line, so that a
-// writer hands the whole call to the package's code.
-TEST_F(ReaderDriverTest, CallsWithSignsAfterTheNameKeepWhatTheyRead)
-{
-    std::ofstream(dir_ / "examples.sty") << "\\newcounter{example}\n\\def\\ex.#1\\par{\\refstepcounter{example}(\\arabic{example}) #1}\n"
-                                            "\\def\\z.{\\relax}\n";
-    const std::string preamble = "\\documentclass{article}\n\\usepackage{examples}\n\\begin{document}\n";
-    const struct {
-        const char* body;
-        std::vector<const char*> texts;
-    } cases[] = {
-        {"\\ex. One line\n  and the next \\z. done\n\nAfter.", {"\\QTO{ex}{\\ex. One line and the next \\z. done}", "After."}},
-        {"Text \\z. more.", {"Text \\QTO{z}{\\z.} more."}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
-        const ReadResult result = ReadFile(preamble + c.body + "\n\\end{document}\n");
-        ASSERT_EQ(Texts(result).size(), c.texts.size()) << ::testing::PrintToString(Texts(result));
-        for (std::size_t k = 0; k < c.texts.size(); ++k) EXPECT_EQ(Texts(result)[k], kHeader + c.texts[k]);
-    }
-}
-
 // An environment that the document's own package (name.sty beside it), or
 // its head in fancyvrb's form, makes verbatim-like is read as a verbatim
 // block of its name, from its first line (a comment line) on; the same
