@@ -3068,8 +3068,14 @@ void JoinDelimitedCalls(std::string& token, DocumentCode& code)
         std::size_t taken = end + call->delimiter.size();
         if (call->toParagraphEnd) {
             // The rest of the paragraph is the call's argument: the package's
-            // code reads it as its author wrote it.
+            // code reads it as its author wrote it, and what it prints is the
+            // paragraph's. Given no answer, the paragraph stays as the reader
+            // kept it (its text read as text, not as the call's TeX).
             kept += AuthorTex(std::string_view(token).substr(taken));
+            std::size_t length = 0;
+            const std::optional<std::string> printed = code.Evaluator().EvaluateCall(kept, length);
+            if (!printed) continue;
+            kept = *printed + kept.substr(std::min(length, kept.size()));
             taken = token.size();
         }
         const std::string joined = std::string(kKept) + name + "}{" + kept + "}";

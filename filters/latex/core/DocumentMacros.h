@@ -337,9 +337,11 @@ void DropUnprintedKeptArguments(std::string& token, DocumentCode& code);
 // name alone (\QTO{ex}{\ex}) and that is called with signs after its name
 // (DocumentCode::DelimitedParameters: \ex. of \def\ex.#1\par) takes them
 // into its kept text, and, when its code reads the rest of its paragraph,
-// that rest as its author's TeX (AuthorTex), so that an export hands the
-// whole call to the package's code (a numbered example and its lettered
-// parts). The editor keeps showing the paragraph's text.
+// that rest as its author's TeX (AuthorTex) is run by the package's code
+// (the code's evaluator, in the document's order) and the kept text is what
+// it prints (a numbered example and its lettered parts); a paragraph whose
+// call gives no answer stays as it was. The editor keeps showing the
+// paragraph's text.
 void JoinDelimitedCalls(std::string& token, DocumentCode& code);
 
 // The verbatim-like environments (VerbatimDefinitionNames) that the

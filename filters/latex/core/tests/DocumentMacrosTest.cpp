@@ -876,16 +876,19 @@ TEST(DocumentCode, CommandsCalledWithSignsAfterTheirName)
 
 // In an export's paragraph, a package's command the reader kept by its name
 // takes the signs after it, and the rest of the paragraph (its author's TeX)
-// when its code reads that; other kept commands and text stay.
+// when its code reads that, printed by that code; other kept commands and
+// text stay, and so does a paragraph whose call the code gives no answer.
 TEST(DocumentCode, CallsWithSignsTakeWhatTheyReadInAnExport)
 {
     filtercore::DocumentCode code;
-    code.Reset("\\def\\ex.#1\\par{(1) #1}\\def\\z.{}", "\\documentclass{article}", "");
+    code.Reset("\\def\\ex.#1\\par{(1) #1}\\def\\z.{}\\def\\bad.#1\\par{\\undefinedthing #1}", "\\documentclass{article}", "");
     const struct {
         const char* in;
         const char* out;
     } cases[] = {
-        {"\\QTO{ex}{\\ex}. One \\QTO{z}{\\z}. \\QTR{it}{two} $x$", "\\QTO{ex}{\\ex. One \\z. {\\it two} $x$}"},
+        {"\\QTO{ex}{\\ex}. One \\QTO{z}{\\z}. \\QTR{it}{two} $x$", "\\QTO{ex}{(1) One two $x$}"},
+        // The package's code gives no answer: the paragraph stays.
+        {"\\QTO{bad}{\\bad}. One", "\\QTO{bad}{\\bad}. One"},
         {"A \\QTO{z}{\\z}. b \\QTO{z}{\\z} c", "A \\QTO{z}{\\z.} b \\QTO{z}{\\z} c"},
         // Kept with more than its name, or not the package's: as it was.
         {"\\QTO{ex}{\\ex x}. One", "\\QTO{ex}{\\ex x}. One"},
