@@ -1289,6 +1289,9 @@ void PutParagraph(const char* text)
                                                            ? SetKeptVerbatimAsideInToken(full)
                                                            : std::vector<std::string>();
             filtercore::ExpandShortEquations(full);
+            // A package's command called with signs after its name (\ex.)
+            // takes them, and the rest of its paragraph when its code reads that.
+            if (RtfTables().documentCode.IsReset()) filtercore::JoinDelimitedCalls(full, RtfTables().documentCode);
             // A saved box prints where it is used, not where it is saved.
             if (RtfTables().documentCode.IsReset()) RtfTables().documentCode.PlaceSavedBoxes(full);
             // A register's value printed with \the (\the\textwidth) is the
@@ -1829,6 +1832,20 @@ void WriteList(const EnvironmentNode* environment, int level)
 // Twips a cell needs: 120 a character, 100 for each level of grouping.
 int CellEstimate(const Node* node)
 {
+    // A table in a cell is as wide as its columns side by side, each as
+    // wide as its widest cell: not all its text in one line.
+    if (const auto* table = dynamic_cast<const TableNode*>(node)) {
+        const auto* rows = dynamic_cast<const Composite*>(table->ChildAt(1));
+        int width = 100;
+        for (int j = 1; j <= table->Columns(); ++j) {
+            int column = 0;
+            for (int i = 1; rows && i <= rows->Count(); ++i)
+                if (const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i)))
+                    column = std::max(column, CellEstimate(row->ChildAt(j)));
+            width += column;
+        }
+        return width;
+    }
     const auto* c = dynamic_cast<const Composite*>(node);
     // Verbatim text (\verb|\TimedFailures|) is as wide as its characters.
     if (const auto* verbatim = dynamic_cast<const KeyValueNode*>(node))

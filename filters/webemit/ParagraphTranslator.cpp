@@ -295,6 +295,9 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
         text.replace(at, kXspace.size(), kept);
         at += kept.size() - 1;
     }
+    // A package's command called with signs after its name (\ex.) takes
+    // them, and the rest of its paragraph when its code reads that.
+    if (state.documentCode != nullptr) filtercore::JoinDelimitedCalls(text, *state.documentCode);
     // A saved box prints where it is used, not where it is saved.
     if (state.documentCode != nullptr) state.documentCode->PlaceSavedBoxes(text);
     // A register's value printed with \the (\the\textwidth) is the value the
@@ -309,7 +312,7 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     filtercore::KeptTablesAsTables(
         text,
         [&state](std::string_view name) { return state.documentCode != nullptr && state.documentCode->EnvironmentOpensTabular(name); },
-        state.documentCode);
+        state.documentCode, &CurrentMathServices().macros);
     writerframe::PrepareParagraph(text);
     // A display a kept command holds is converted as any display.
     filtercore::KeptDisplaysAsEquations(text);

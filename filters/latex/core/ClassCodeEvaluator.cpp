@@ -717,6 +717,11 @@ private:
         Meaning meaning;
         long count;
     };
+    // The assignments a call of the document's text makes (undoing_),
+    // undone when it gives no answer; a number it gives (numbering_) stays.
+    bool undoing_ = false;
+    bool numbering_ = false;
+    std::vector<Saved> undo_;
     struct Frame {
         std::vector<Saved> saved;
         std::vector<std::pair<std::string, Toks>> savedToks;
@@ -742,10 +747,20 @@ private:
         // the first and its feet are kept apart from what it prints where
         // it stands: the last foot (or the foot) ends the table.
         bool alignment = false;
+        // LaTeX's list environment: the label its \item sets when given
+        // none of its own, and the counter \usecounter makes it step.
+        std::optional<Toks> listLabel;
+        std::string listCounter;
         bool firstHead = false;
         std::size_t sectionStart = 0;
         std::optional<std::string> foot, lastFoot;
     };
+    Frame* List()
+    {
+        for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
+            if (it->listLabel) return &*it;
+        return nullptr;
+    }
     Frame* Alignment()
     {
         for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
@@ -894,6 +909,10 @@ private:
     // or one that holds nothing; else unknown (unknownSizeSign_ tells
     // whether a width is at least known to be more than zero).
     std::optional<double> BoxSize(std::string_view which, const std::string& box);
+    // Whether the length is one of the page's measures or its lines'
+    // distance, more than zero whatever its value (a comparison with zero
+    // is answered without it).
+    static bool PositiveLayoutLength(std::string_view name);
     // The register \dimen<n> names.
     std::string DimenRegister(long n);
     bool ReadKeyword(std::string_view keyword);
@@ -1126,6 +1145,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "DeclareOption*",
                                         "@",
                                         "item",
+                                        "usecounter",
                                         "relax",
                                         "@ifdefinable",
                                         "@ifnotmtarg",
@@ -1162,6 +1182,9 @@ ClassCodeEvaluator::Engine::Engine()
     // Outside a display TeX's \displaywidth is zero (a display sets it in its own group).
     meanings_["displaywidth"] = Meaning{Meaning::kDimen, nullptr, "displaywidth", {}, 0};
     dimens_["displaywidth"] = 0;
+    // The evaluator sets no glue on a page: no skip was the last thing added.
+    meanings_["lastskip"] = Meaning{Meaning::kDimen, nullptr, "lastskip", {}, 0};
+    dimens_["lastskip"] = 0;
     dimens_["p@"] = 1;
     // The day TeX runs on: \today prints it, and code may set it anew (a
     // date a package writes to the .aux from a version line).
@@ -1237,6 +1260,7 @@ void ClassCodeEvaluator::Engine::Assign(const std::string& name, Meaning m, bool
     } else if (!frames_.empty()) {
         frames_.back().saved.push_back(Saved{name, false, Lookup(name), 0});
     }
+    if (undoing_) undo_.push_back(Saved{name, false, Lookup(name), 0});
     meanings_[name] = std::move(m);
 }
 
@@ -1249,6 +1273,7 @@ void ClassCodeEvaluator::Engine::AssignCount(const std::string& name, long value
     } else if (!frames_.empty()) {
         frames_.back().saved.push_back(Saved{name, true, {}, counts_[name]});
     }
+    if (undoing_ && !numbering_) undo_.push_back(Saved{name, true, {}, counts_[name]});
     counts_[name] = value;
 }
 
@@ -1621,6 +1646,15 @@ std::optional<double> ClassCodeEvaluator::Engine::BoxSize(std::string_view which
     return std::nullopt;
 }
 
+bool ClassCodeEvaluator::Engine::PositiveLayoutLength(std::string_view name)
+{
+    // The page's measures and the distance of its lines: whatever the class
+    // makes them, they are more than zero.
+    static const std::set<std::string, std::less<>> kPositive = {"baselineskip", "textwidth", "textheight", "linewidth",
+                                                                 "columnwidth",  "hsize",     "vsize"};
+    return kPositive.count(name) != 0;
+}
+
 std::string ClassCodeEvaluator::Engine::DimenRegister(long n)
 {
     std::string name = "dimen" + std::to_string(n);
@@ -1684,6 +1718,7 @@ bool ClassCodeEvaluator::Engine::ReadDimen(bool glue, std::optional<double>* val
                 if (ReadKeyword("minus")) ReadDimen(false);
             }
             if (value != nullptr && v) *value = sign * *v;
+            if (!v && PositiveLayoutLength(m.name)) unknownSizeSign_ = static_cast<int>(sign);
             return !failed_;
         }
         if (m.kind != Meaning::kCount && m.kind != Meaning::kConstant) return Fail();
@@ -1700,6 +1735,8 @@ bool ClassCodeEvaluator::Engine::ReadDimen(bool glue, std::optional<double>* val
         const Meaning& m = MeaningOf(u);
         if (m.kind != Meaning::kDimen && !(m.kind == Meaning::kConstant && m.name == "z@")) return Fail();
         unit = registerValue(m);
+        if (!unit && factor && *factor != 0 && PositiveLayoutLength(m.name))
+            unknownSizeSign_ = static_cast<int>(sign) * (*factor > 0 ? 1 : -1);
     } else {
         Back(std::move(u));
         ReadKeyword("true");
@@ -1941,7 +1978,13 @@ bool ClassCodeEvaluator::Engine::ExpandMacro(const Tok& call, const Macro& m)
                 Tok t;
                 bool done = false;
                 while (!done) {
-                    if (!Next(t)) return Fail();
+                    if (!Next(t)) {
+                        // The text a call is given ends where its paragraph
+                        // does: an argument delimited by \par ends there.
+                        if (!input_.empty() || depth != 0 || !delimiter.back().IsCs("par")) return Fail();
+                        arg.insert(arg.end(), delimiter.begin(), delimiter.end());
+                        break;
+                    }
                     if (t.kind == Tok::kChar && t.cat == kBegin) ++depth;
                     if (t.kind == Tok::kChar && t.cat == kEnd) --depth;
                     arg.push_back(std::move(t));
@@ -3144,7 +3187,9 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
     if (name == "stepcounter" || name == "refstepcounter") {
         std::string counter;
         if (!CounterName(counter)) return false;
+        numbering_ = name == "refstepcounter";
         StepCounter(counter);
+        numbering_ = false;
         // What a \label after it refers to: the counter as printed.
         if (name == "refstepcounter")
             RunCommandText("\\protected@edef\\@currentlabel{" +
@@ -3445,6 +3490,23 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
             Print(" ");
             return EndGroup(true);
         }
+        // LaTeX's list environment: its first argument is the label each
+        // \item given none of its own prints, its second the list's
+        // declarations (lengths, a \usecounter), run at its start.
+        if (environment == "list") {
+            if (name == "begin") {
+                Toks label, declarations;
+                if (!ReadArgument(label) || !ReadArgument(declarations)) return false;
+                BeginGroup(true);
+                frames_.back().listLabel = std::move(label);
+                Print(" ");
+                Push(declarations);
+                return true;
+            }
+            if (frames_.empty() || !frames_.back().listLabel) return Fail();
+            Print(" ");
+            return EndGroup(true);
+        }
         static const std::set<std::string, std::less<>> kFrames = {"center", "flushleft", "flushright", "quote", "quotation", "minipage"};
         if (kFrames.count(environment) != 0) {
             if (name == "begin") {
@@ -3652,6 +3714,35 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         Toks arg;
         bool given = false;
         return ReadOptional(arg, given);
+    }
+    // An item of a list: its own label ([...]) or the list's, after the
+    // list's counter is stepped; outside a list the evaluator cannot say
+    // what the environment around makes of it.
+    if (name == "item") {
+        Frame* list = List();
+        if (list == nullptr) return Fail();
+        Toks mark;
+        bool given = false;
+        if (!ReadOptional(mark, given)) return false;
+        Print(" ");
+        if (!given) {
+            numbering_ = true;
+            if (!list->listCounter.empty()) StepCounter(list->listCounter);
+            numbering_ = false;
+            mark = *list->listLabel;
+        }
+        mark.push_back(Tok::Char(' ', kSpace));
+        Push(mark);
+        return true;
+    }
+    if (name == "usecounter") {
+        std::string counter;
+        if (!CounterName(counter)) return false;
+        Frame* list = List();
+        if (list == nullptr) return Fail();
+        AssignCount("c@" + counter, 0, false);
+        list->listCounter = counter;
+        return true;
     }
     if (name == "makebox" || name == "framebox" || name == "parbox" || name == "raisebox") {
         Toks arg;
@@ -3978,6 +4069,13 @@ std::optional<std::string> ClassCodeEvaluator::Engine::Run(Toks tokens, long lim
     pendingBox_.reset();
     pendingGlobalBox_ = false;
     const std::size_t depth = frames_.size();
+    // A call of the document's text that gives no answer leaves the
+    // document's state as it was before it (a list it opened and did not
+    // close would count as open for the calls after it), but for the
+    // numbers it gave (\refstepcounter, an item's: TeX numbered the thing,
+    // and the things after it go on from that number).
+    undo_.clear();
+    undoing_ = read != nullptr;
     Tok t;
     while (!input_.empty()) {
         if (!Next(t)) break;
@@ -4003,6 +4101,13 @@ std::optional<std::string> ClassCodeEvaluator::Engine::Run(Toks tokens, long lim
     // an environment's \begin keeps its group for its \end.
     if (read == nullptr || !good)
         while (frames_.size() > depth) EndGroup(frames_.back().semisimple);
+    if (!good)
+        for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+            if (it->isCount) counts_[it->name] = it->count;
+            else meanings_[it->name] = it->meaning;
+        }
+    undoing_ = false;
+    undo_.clear();
     if (!good) {
         failed_ = false;
         return std::nullopt;

@@ -14,7 +14,8 @@
 // \roman and their kin), boxes kept by \setbox, TeX's conditionals (\ifx,
 // \if, \ifnum, \ifcase, \ifodd, \newif's booleans...), LaTeX's
 // \@ifnextchar, \@ifstar and \@ifundefined, \AtBeginDocument hooks and
-// package options (\DeclareOption, \ExecuteOptions, \ProcessOptions).
+// package options (\DeclareOption, \ExecuteOptions, \ProcessOptions), and
+// LaTeX's list environment (each \item's label, \usecounter).
 // Lengths, spaces, penalties, fonts and sizes, messages and marks print
 // nothing. Whatever else a call meets (an alignment, a length's value, a
 // file, an unknown command), or a call that runs past a bound of steps or
@@ -80,7 +81,10 @@ public:
     std::optional<std::string> Evaluate(std::string_view call);
     // The same for the call that begins text (a command, or \begin or \end
     // of an environment, then the document's text after it): only as much
-    // as TeX reads for the call is run; length is where it ends in text.
+    // as TeX reads for the call is run; length is where it ends in text
+    // (the text's end is its paragraph's: an argument delimited by \par
+    // ends there). A call that gives no answer changes nothing for the
+    // calls after it but the numbers it gave (\refstepcounter, an item's).
     // An environment's \begin keeps its definitions for its \end. A blank
     // the call sets last (a label's box filled out) ends the answer.
     std::optional<std::string> EvaluateCall(std::string_view text, std::size_t& length);

@@ -3181,6 +3181,44 @@ void DropUnprintedKeptArguments(std::string& token, DocumentCode& code)
     }
 }
 
+void JoinDelimitedCalls(std::string& token, DocumentCode& code)
+{
+    constexpr std::string_view kKept = "\\QTO{";
+    if (token.find(kKept) == std::string::npos) return;
+    std::vector<bool> apart = FormulaOrVerbatimBytes(token);
+    for (std::size_t at = token.find(kKept); at != std::string::npos; at = token.find(kKept, at + 1)) {
+        const std::size_t nameEnd = token.find('}', at + kKept.size());
+        if (nameEnd == std::string::npos) return;
+        if (nameEnd + 1 >= token.size() || token[nameEnd + 1] != '{' || apart[at]) continue;
+        const std::size_t end = BraceGroupEnd(token, nameEnd + 1);
+        if (end == std::string::npos) continue;
+        const std::string name = token.substr(at + kKept.size(), nameEnd - at - kKept.size());
+        // The reader kept the command's name alone: the signs after it are
+        // read as text.
+        if (asciitext::TrimView(std::string_view(token).substr(nameEnd + 2, end - nameEnd - 3)) != "\\" + name) continue;
+        const auto call = code.DelimitedParameters(name);
+        if (!call || token.compare(end, call->delimiter.size(), call->delimiter) != 0) continue;
+        std::string kept = "\\" + name + call->delimiter;
+        std::size_t taken = end + call->delimiter.size();
+        if (call->toParagraphEnd) {
+            // The rest of the paragraph is the call's argument: the package's
+            // code reads it as its author wrote it, and what it prints is the
+            // paragraph's. Given no answer, the paragraph stays as the reader
+            // kept it (its text read as text, not as the call's TeX).
+            kept += AuthorTex(std::string_view(token).substr(taken));
+            std::size_t length = 0;
+            const std::optional<std::string> printed = code.Evaluator().EvaluateCall(kept, length);
+            if (!printed) continue;
+            kept = *printed + kept.substr(std::min(length, kept.size()));
+            taken = token.size();
+        }
+        const std::string joined = std::string(kKept) + name + "}{" + kept + "}";
+        token.replace(at, taken - at, joined);
+        apart = FormulaOrVerbatimBytes(token);
+        at += joined.size() - 1;
+    }
+}
+
 bool DocumentCode::AllocatesLength(std::string_view command)
 {
     if (command.size() < 2 || command[0] != '\\') return false;
@@ -3297,6 +3335,78 @@ bool DocumentCode::TitleShowsDate()
             }
     titleShowsDate_ = shows;
     return shows;
+}
+
+namespace {
+
+// The parameter text of a \def of the command ("\\ex"), its blanks and
+// line ends taken out; none for another kind of definition or none.
+std::optional<std::string> DefParameterText(const CodeFiles& files, std::string_view command,
+                                            std::optional<DefinitionSite>* where = nullptr)
+{
+    const auto site = LastDefinition(files, command);
+    if (!site || (site->definer != "\\def" && site->definer != "\\gdef" && site->definer != "\\edef" && site->definer != "\\xdef"))
+        return std::nullopt;
+    const std::size_t open = site->code.find('{', site->nameEnd);
+    if (open == std::string_view::npos) return std::nullopt;
+    std::string params(site->code.substr(site->nameEnd, open - site->nameEnd));
+    std::erase_if(params, [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; });
+    if (where != nullptr) *where = site;
+    return params;
+}
+
+// Whether the parameter text of the command's \def, or of a command its
+// body calls (a few levels deep) whose parameter text begins as its own
+// does (\a. handing over to \trivex.), ends with \par: a call reads the
+// rest of its paragraph as an argument.
+bool ReadsToParagraphEnd(const CodeFiles& files, std::string_view command, std::vector<std::string>& seen, int depth)
+{
+    std::optional<DefinitionSite> site;
+    const std::optional<std::string> params = DefParameterText(files, command, &site);
+    if (!params) return false;
+    if (params->ends_with("\\par")) return true;
+    const auto body = DefinitionBody(*site);
+    if (!body || depth <= 0) return false;
+    const std::string delimiter = params->substr(0, params->find('#'));
+    for (std::size_t at = body->find('\\'); at != std::string_view::npos; at = body->find('\\', at + 1)) {
+        const std::string_view name = WordAt(*body, at);
+        if (name.empty()) {
+            ++at;
+            continue;
+        }
+        const std::string word(body->substr(at, name.size() + 1));
+        at += name.size();
+        if (std::find(seen.begin(), seen.end(), word) != seen.end()) continue;
+        if (body->substr(at + 1, delimiter.size()) != delimiter) continue;
+        seen.push_back(word);
+        if (ReadsToParagraphEnd(files, word, seen, depth - 1)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<DocumentCode::DelimitedCall> DocumentCode::DelimitedParameters(std::string_view command)
+{
+    if (command.empty()) return std::nullopt;
+    if (const auto known = delimited_.find(command); known != delimited_.end()) return known->second;
+    Read();
+    std::optional<DelimitedCall> answer;
+    const std::string word = "\\" + std::string(command);
+    if (const std::optional<std::string> params = DefParameterText(files_, word)) {
+        const std::string delimiter = params->substr(0, params->find('#'));
+        // A delimiter of signs (a full stop after the name): letters would
+        // be part of the name, a bracket is LaTeX's optional argument.
+        if (!delimiter.empty() && delimiter.size() <= 4 && std::none_of(delimiter.begin(), delimiter.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '[' || c == '\\' || c == '{';
+            })) {
+            std::vector<std::string> seen{word};
+            constexpr int kLevels = 3;
+            answer = DelimitedCall{delimiter, ReadsToParagraphEnd(files_, word, seen, kLevels)};
+        }
+    }
+    delimited_.emplace(std::string(command), answer);
+    return answer;
 }
 
 bool DocumentCode::EnvironmentOpensTabular(std::string_view name)

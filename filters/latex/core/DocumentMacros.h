@@ -254,6 +254,17 @@ public:
     // tabular: the column format given after \begin{name} is the
     // tabular's, and its text the rows (a tree set in a table's cells).
     bool EnvironmentOpensTabular(std::string_view name);
+    // A command of the files defined with \def and a parameter text that
+    // begins with signs before its first parameter (\def\ex.#1\par, \def\z.):
+    // a call is the command's name and those signs; with toParagraphEnd,
+    // the parameter text (or that of a command its body hands over to with
+    // the same signs: \a. to \trivex.) ends with \par, so the call reads
+    // the rest of its paragraph. None for any other command.
+    struct DelimitedCall {
+        std::string delimiter;
+        bool toParagraphEnd = false;
+    };
+    std::optional<DelimitedCall> DelimitedParameters(std::string_view command);
     // Whether the title block \maketitle sets (the last definition TeX
     // reads before the body of it or of the block's inner part \@maketitle,
     // and the commands it calls, three levels deep) prints the date (\@date, which is the day TeX runs when the document
@@ -314,6 +325,7 @@ private:
     std::map<std::string, bool, std::less<>> lengths_;  // AllocatesLength's answers
     std::map<std::string, TextReading, std::less<>> textReadings_;  // EnvironmentTextReading's answers
     std::map<std::string, bool, std::less<>> tabulars_;  // EnvironmentOpensTabular's answers
+    std::map<std::string, std::optional<DelimitedCall>, std::less<>> delimited_;  // DelimitedParameters' answers
     std::map<std::string, bool, std::less<>> tested_;  // OnlyTested's answers
     std::map<std::string, bool, std::less<>> lets_;  // LetElsewhere's answers
     std::future<GatheredCode> pending_;
@@ -333,6 +345,17 @@ std::vector<bool> FormulaOrVerbatimBytes(std::string_view tex);
 // The same in every command and environment the reader kept as written in
 // a token (\QTO{name}{kept}).
 void DropUnprintedKeptArguments(std::string& token, DocumentCode& code);
+
+// Each command of the class's or packages' own that the reader kept by its
+// name alone (\QTO{ex}{\ex}) and that is called with signs after its name
+// (DocumentCode::DelimitedParameters: \ex. of \def\ex.#1\par) takes them
+// into its kept text, and, when its code reads the rest of its paragraph,
+// that rest as its author's TeX (AuthorTex) is run by the package's code
+// (the code's evaluator, in the document's order) and the kept text is what
+// it prints (a numbered example and its lettered parts); a paragraph whose
+// call gives no answer stays as it was. The editor keeps showing the
+// paragraph's text.
+void JoinDelimitedCalls(std::string& token, DocumentCode& code);
 
 // The verbatim-like environments (VerbatimDefinitionNames) that the
 // packages a document keeps beside itself define: name.sty in its folder

@@ -383,9 +383,18 @@ std::optional<std::string> OpenedTabular(std::string_view name, std::string_view
     const std::size_t at = SkipSpace(kept, 0);
     const std::size_t close = kept.rfind("\\end{" + std::string(name) + "}");
     if (kept.compare(at, begin.size(), begin) != 0 || close == std::string_view::npos || close < at + begin.size()) return std::nullopt;
-    const std::size_t open = SkipSpace(kept, at + begin.size());
+    std::size_t open = SkipSpace(kept, at + begin.size());
+    // The tabular's position ([t], [b]) may come before its column format;
+    // it places the table on its line and prints nothing.
+    std::string position;
+    if (open < close && kept[open] == '[') {
+        const std::size_t shut = BracketEnd(kept, open);
+        if (shut == std::string_view::npos || shut > close) return std::nullopt;
+        position = std::string(kept.substr(open, shut - open));
+        open = SkipSpace(kept, shut);
+    }
     if (open >= close || kept[open] != '{') return std::nullopt;
-    const std::string tabular = "\\begin{tabular}" + std::string(kept.substr(open, close - open)) + "\\end{tabular}";
+    const std::string tabular = "\\begin{tabular}" + position + std::string(kept.substr(open, close - open)) + "\\end{tabular}";
     // A row wider than the column format is one whose row ends a command
     // of the document hides (\newcommand{\End}{\\\\}): the rows as written
     // are not the table's, and the text stays as it is.
@@ -512,6 +521,76 @@ bool BalancedGroups(std::string_view text)
     return depth == 0;
 }
 
+// Whether text[at] lies in the body of a definition the text makes
+// (\newcommand, \def, \newenvironment and their kin): the body prints
+// nothing where it stands, its tabular is no table there.
+bool InDefinitionBody(std::string_view text, std::size_t at)
+{
+    for (std::size_t i = text.find('\\'); i != std::string_view::npos && i < at; i = text.find('\\', i + 1)) {
+        std::size_t j = i + 1;
+        while (j < text.size() && IsLetter(text[j])) ++j;
+        const std::string_view word = text.substr(i + 1, j - i - 1);
+        if (word.empty()) {
+            ++i;  // an escaped character
+            continue;
+        }
+        const bool command = word == "newcommand" || word == "renewcommand" || word == "providecommand";
+        const bool environment = word == "newenvironment" || word == "renewenvironment";
+        const bool def = word == "def" || word == "gdef" || word == "edef" || word == "xdef";
+        if (!command && !environment && !def) continue;
+        if (j < text.size() && text[j] == '*') ++j;
+        j = SkipSpace(text, j);
+        // The name: a group, or a control word.
+        if (j < text.size() && text[j] == '{') {
+            j = BraceGroupEnd(text, j);
+        } else if (j < text.size() && text[j] == '\\') {
+            ++j;
+            while (j < text.size() && IsLetter(text[j])) ++j;
+        } else {
+            continue;
+        }
+        if (j == std::string_view::npos) return false;
+        if (def) {
+            j = text.find('{', j);  // past the parameter text
+        } else {
+            for (int k = 0; k < 2; ++k) {
+                j = SkipSpace(text, j);
+                if (j < text.size() && text[j] == '[') j = BracketEnd(text, j);
+                if (j == std::string_view::npos) return false;
+            }
+            j = SkipSpace(text, j);
+        }
+        for (int body = 0; body < (environment ? 2 : 1); ++body) {
+            if (j == std::string_view::npos || j >= text.size() || text[j] != '{') break;
+            const std::size_t end = BraceGroupEnd(text, j);
+            if (end == std::string_view::npos || (j < at && at < end)) return true;
+            j = SkipSpace(text, end);
+        }
+    }
+    return false;
+}
+
+// The tabular a command of the document's own sets, when that is all its
+// expansion does (in a box: \hbox{\begin{tabular}...\end{tabular}}): a
+// gloss's word over its translation, a leaf of two lines saved in a box.
+// Its arguments printed one after another would run the words together.
+std::optional<std::string> OwnCommandTabular(std::string_view kept, const DocumentMacros& macros)
+{
+    std::string expanded(kept);
+    if (!macros.Expand(expanded) || expanded == kept) return std::nullopt;
+    std::string_view e = asciitext::TrimView(expanded);
+    for (const std::string_view box : {"\\hbox{", "\\mbox{"}) {
+        if (e.starts_with(box) && BraceGroupEnd(e, box.size() - 1) == e.size()) {
+            e = asciitext::TrimView(e.substr(box.size(), e.size() - box.size() - 1));
+            break;
+        }
+    }
+    constexpr std::string_view kBegin = "\\begin{tabular}", kEnd = "\\end{tabular}";
+    if (!e.starts_with(kBegin) || !e.ends_with(kEnd) || e.find(kBegin, kBegin.size()) != std::string_view::npos || !BalancedGroups(e))
+        return std::nullopt;
+    return std::string(e);
+}
+
 }  // namespace
 
 void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular, DocumentCode* code, const DocumentMacros* macros)
@@ -545,6 +624,34 @@ void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular, Doc
         text.replace(at, end - at, *markup);
         at += markup->size() - 1;
     }
+    // The command as the reader kept it (\QTO{name}{\name...}), or alone in
+    // a group (a saved box printed where a package's command uses it).
+    if (macros != nullptr) {
+        for (std::size_t at = text.find_first_of('\\'); at != std::string::npos; at = text.find_first_of('\\', at + 1)) {
+            std::size_t open = std::string::npos;
+            std::string_view name;
+            if (text.compare(at, kKept.size(), kKept) == 0) {
+                const std::size_t nameEnd = BraceGroupEnd(text, at + kKept.size() - 1);
+                if (nameEnd == std::string::npos || nameEnd >= text.size() || text[nameEnd] != '{') continue;
+                name = std::string_view(text).substr(at + kKept.size(), nameEnd - at - kKept.size() - 1);
+                open = nameEnd;
+            } else if (at > 0 && text[at - 1] == '{' && (at < 2 || text[at - 2] != '\\')) {
+                std::size_t wordEnd = at + 1;
+                while (wordEnd < text.size() && IsLetter(text[wordEnd])) ++wordEnd;
+                name = std::string_view(text).substr(at + 1, wordEnd - at - 1);
+                open = at - 1;
+            }
+            if (open == std::string::npos || name.empty() || !macros->Defines(name)) continue;
+            const std::size_t end = BraceGroupEnd(text, open);
+            if (end == std::string::npos) continue;
+            const std::optional<std::string> tabular = OwnCommandTabular(std::string_view(text).substr(open + 1, end - open - 2), *macros);
+            if (!tabular) continue;
+            const std::size_t from = open < at ? open + 1 : at;
+            const std::size_t to = open < at ? end - 1 : end;
+            text.replace(from, to - from, *tabular);
+            at = from + tabular->size() - 1;
+        }
+    }
     // A tabular written inside kept text (the text of a package's
     // environment the reader kept whole, a grading table in an exercise
     // sheet) is a table as well; one the array reader cannot represent (its
@@ -561,7 +668,7 @@ void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular, Doc
         // Its begin and end in one group: a begin and an end given to two
         // commands' arguments (\NoCaseChange{\begin{tabular}{ll}} ...
         // \NoCaseChange{\end{tabular}}) are no table the text can hold.
-        if (!BalancedGroups(tabular)) continue;
+        if (!BalancedGroups(tabular) || InDefinitionBody(text, at)) continue;
         // One that holds a macro parameter is the body of a loop a command
         // of the class or a package runs (a table per item of a list): code,
         // which the call prints, not a table of the text.

@@ -37,7 +37,9 @@ class DocumentCode;
 // document's class and package code, the cells show only the arguments
 // its commands print (a tree's node names are not the nodes' text). With
 // the document's macros, in an environment that opens a tabular a row
-// ended by the document's own command for \\[4ex] is found as a row.
+// ended by the document's own command for \\[4ex] is found as a row, and
+// a command of the document's own that only sets a tabular (in a box) is
+// that table.
 class DocumentMacros;
 void KeptTablesAsTables(std::string& text, const OpensTabular& opensTabular = {}, DocumentCode* code = nullptr,
                         const DocumentMacros* macros = nullptr);

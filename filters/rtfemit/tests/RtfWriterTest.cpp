@@ -357,6 +357,8 @@ TEST_F(RtfWriterTest, WideTablesFitThePage)
         {"\\CELL{" + wide + "}\\CELL{" + wide + "}", 2, "\\cellx4320\\cellx8640\n"},
         {"\\CELL{" + wide + "}", 1, "\\cellx5000\n"},
         {"\\CELL{a}\\CELL{b}", 2, "\\cellx1000\\cellx2000\n"},
+        // A table in a cell is as wide as its widest row, not its rows' text side by side.
+        {"\\CELL{\\TABLE{1,2}{c}\\VR{}\\HR{}\\CELL{" + std::string(20, 'w') + "}\\CELL{" + std::string(20, 'w') + "}}", 1, "\\cellx3140\n"},
     };
     for (const Case& c : cases) {
         const std::string file = Export(

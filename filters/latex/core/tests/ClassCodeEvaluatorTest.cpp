@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "AsciiText.h"
 #include "ClassCodeEvaluator.h"
 
 namespace {
@@ -539,6 +540,43 @@ TEST(ClassCodeEvaluator, WhatTheAuxHoldsIsThereOnTheSecondRun)
     second.EndGroup();
     EXPECT_FALSE(second.Evaluate("\\cells")) << "a tab outside any table";
     EXPECT_FALSE(second.Evaluate("\\ref{t:III}")) << "a label no run wrote";
+}
+
+// LaTeX's list environment as a package's example commands use it: each
+// \item prints the list's label (its counter stepped by \usecounter) or its
+// own; an argument delimited by \par ends where the call's text does (its
+// paragraph); a call that gives no answer leaves nothing behind (no list
+// counted as open), but the number it gave stays, as TeX gave it.
+TEST(ClassCodeEvaluator, ListsOfAPackagesNumberedExamples)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\newcounter{example}\newcounter{expart}[example]\newcounter{exdepth}
+\def\ex.#1\par{\refstepcounter{example}\stepcounter{exdepth}\begin{list}{(\arabic{example})}{\leftmargin3em}\item #1\closeall}
+\def\closeall{\ifnum\value{exdepth}>0 \end{list}\addtocounter{exdepth}{-1}\closeall\fi}
+\def\pt.{\stepcounter{exdepth}\begin{list}{\alph{expart}.}{\usecounter{expart}}\item}
+\def\nx.{\item}
+\def\bul.{\item[$\ast$]}
+\def\broken{\unknowncommand})",
+                      "");
+    const struct {
+        const char* text;
+        const char* printed;  // "?" for no answer
+    } calls[] = {
+        {"\\ex. One \\pt. part \\nx. other \\bul. starred", "(1) One a. part b. other $\\ast $ starred"},
+        {"\\ex. Two \\broken", "?"},
+        {"\\ex. Three \\pt. alone\n\nNext paragraph", "(3) Three a. alone"},
+        {"\\item outside a list", "?"},
+    };
+    for (const auto& c : calls) {
+        std::size_t length = 0;
+        const std::optional<std::string> got = evaluator.EvaluateCall(c.text, length);
+        if (std::string(c.printed) == "?") {
+            EXPECT_FALSE(got) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(got) << c.text;
+        EXPECT_EQ(std::string(asciitext::TrimView(*got)), c.printed) << c.text;
+    }
 }
 
 // Abbreviations in formulas: a character a package makes active (in a

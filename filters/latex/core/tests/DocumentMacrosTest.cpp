@@ -840,6 +840,67 @@ TEST(DocumentCode, EnvironmentsThatOpenATabular)
     }
 }
 
+// A command defined with signs after its name is called with them; it
+// reads to its paragraph's end when its parameter text ends with \par, or
+// when it hands over to a command that does with the same signs.
+TEST(DocumentCode, CommandsCalledWithSignsAfterTheirName)
+{
+    const struct {
+        const char* head;
+        const char* command;
+        const char* delimiter;  // nullptr: no such command
+        bool toParagraphEnd;
+    } cases[] = {
+        {"\\def\\ex.#1\\par{(1) #1}", "ex", ".", true},
+        {"\\def\\z.{\\end{list}}", "z", ".", false},
+        {"\\def\\trivex.#1\\par{#1}\n\\def\\a.{\\ifnum0=0 \\trivex.\\fi\\item}", "a", ".", true},
+        // A hand-over without the signs reads nothing of the paragraph.
+        {"\\def\\trivex#1\\par{#1}\n\\def\\a.{\\trivex}", "a", ".", false},
+        {"\\def\\upto#1.{#1}", "upto", nullptr, false},
+        {"\\def\\opt[#1]{#1}", "opt", nullptr, false},
+        {"\\newcommand\\ex[1]{#1}", "ex", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        filtercore::DocumentCode code;
+        code.Reset(c.head, "\\documentclass{article}", "");
+        const auto call = code.DelimitedParameters(c.command);
+        if (c.delimiter == nullptr) {
+            EXPECT_FALSE(call) << c.head;
+            continue;
+        }
+        ASSERT_TRUE(call) << c.head;
+        EXPECT_EQ(call->delimiter, c.delimiter) << c.head;
+        EXPECT_EQ(call->toParagraphEnd, c.toParagraphEnd) << c.head;
+    }
+}
+
+// In an export's paragraph, a package's command the reader kept by its name
+// takes the signs after it, and the rest of the paragraph (its author's TeX)
+// when its code reads that, printed by that code; other kept commands and
+// text stay, and so does a paragraph whose call the code gives no answer.
+TEST(DocumentCode, CallsWithSignsTakeWhatTheyReadInAnExport)
+{
+    filtercore::DocumentCode code;
+    code.Reset("\\def\\ex.#1\\par{(1) #1}\\def\\z.{}\\def\\bad.#1\\par{\\undefinedthing #1}", "\\documentclass{article}", "");
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"\\QTO{ex}{\\ex}. One \\QTO{z}{\\z}. \\QTR{it}{two} $x$", "\\QTO{ex}{(1) One two $x$}"},
+        // The package's code gives no answer: the paragraph stays.
+        {"\\QTO{bad}{\\bad}. One", "\\QTO{bad}{\\bad}. One"},
+        {"A \\QTO{z}{\\z}. b \\QTO{z}{\\z} c", "A \\QTO{z}{\\z.} b \\QTO{z}{\\z} c"},
+        // Kept with more than its name, or not the package's: as it was.
+        {"\\QTO{ex}{\\ex x}. One", "\\QTO{ex}{\\ex x}. One"},
+        {"\\QTO{other}{\\other}. One", "\\QTO{other}{\\other}. One"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        filtercore::JoinDelimitedCalls(text, code);
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
 }  // namespace
 
 // A package's command hands its argument on to a command of a package it

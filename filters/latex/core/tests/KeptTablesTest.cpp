@@ -1,5 +1,7 @@
 #include "KeptTables.h"
 
+#include "DocumentMacros.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,6 +93,9 @@ TEST(KeptTables, AnEnvironmentThatOpensATabular)
     } cases[] = {
         {"\\QTO{tree}{\\begin{tree}{*2c}&top\\\\[2ex]left&right\\end{tree}}",
          "\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , [2ex],}\\CELL{}\\CELL{top}\\CELL{left}\\CELL{right}"},
+        // The tabular's position before its column format places it and prints nothing.
+        {"\\QTO{tree}{\\begin{tree}[t]{*2c}&top\\\\[2ex]left&right\\end{tree}}",
+         "\\TABLE{2,2}{t}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , [2ex],}\\CELL{}\\CELL{top}\\CELL{left}\\CELL{right}"},
         // Rows wider than the format: a command of the document's hides their ends.
         {"\\QTO{tree}{\\begin{tree}{cc}a&b\\End c&d\\end{tree}}", "\\QTO{tree}{\\begin{tree}{cc}a&b\\End c&d\\end{tree}}"},
         // Without its column format it is no table.
@@ -100,6 +105,41 @@ TEST(KeptTables, AnEnvironmentThatOpensATabular)
     for (const auto& c : cases) {
         std::string text = c.in;
         filtercore::KeptTablesAsTables(text, opens);
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A command of the document's own that only sets a tabular (in a box, as a
+// gloss's word over its translation) is that table; one that sets more, or
+// a command the document does not define, stays as the reader kept it.
+TEST(KeptTables, ACommandOfTheDocumentThatSetsATabular)
+{
+    const filtercore::DocumentMacros macros = filtercore::DocumentMacros::FromPreamble(
+        "\\newcommand{\\pair}[2]{\\hbox{\\begin{tabular}[t]{@{}c@{}}#1\\\\ #2\\end{tabular}}}"
+        "\\newcommand{\\bare}[1]{\\begin{tabular}{l}#1\\end{tabular}}"
+        "\\newcommand{\\more}[2]{see \\begin{tabular}{c}#1\\\\ #2\\end{tabular}}");
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"\\QTO{pair}{\\pair{Haus}{house}}", "\\TABLE{1,2}{t}\\VR{,@{},c,,,}{,@{},,,,}\\HR{ , ,}\\CELL{Haus}\\CELL{house}"},
+        {"\\QTO{bare}{\\bare{Haus}}", "\\TABLE{1,1}{c}\\VR{,,l,,,}{,,,,,}\\HR{ ,}\\CELL{Haus}"},
+        // A saved box printed in a group where a package's command uses it.
+        {"a {\\pair{Haus}{house}} b", "a {\\TABLE{1,2}{t}\\VR{,@{},c,,,}{,@{},,,,}\\HR{ , ,}\\CELL{Haus}\\CELL{house}} b"},
+        {"{\\pair{Haus}{house} and more}", "{\\pair{Haus}{house} and more}"},
+        {"\\QTO{more}{\\more{Haus}{house}}", "\\QTO{more}{\\more{Haus}{house}}"},
+        {"\\QTO{other}{\\other{Haus}{house}}", "\\QTO{other}{\\other{Haus}{house}}"},
+        // A definition's body prints nothing where it stands: its tabular is no table there.
+        {"\\newcommand{\\two}[2]{\\begin{tabular}{c}#1\\\\ #2\\end{tabular}} \\def\\one#1.{\\begin{tabular}{l}#1\\end{tabular}}",
+         "\\newcommand{\\two}[2]{\\begin{tabular}{c}#1\\\\ #2\\end{tabular}} \\def\\one#1.{\\begin{tabular}{l}#1\\end{tabular}}"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        filtercore::KeptTablesAsTables(text, {}, nullptr, &macros);
         EXPECT_EQ(text, c.out) << c.in;
     }
 }
