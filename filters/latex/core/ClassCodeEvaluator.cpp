@@ -630,6 +630,13 @@ public:
     bool FilesDefine(const std::string& name) const;
     std::unordered_map<std::string, const Macro*> filesDefine;
     std::unordered_map<std::string, const Macro*> kernel_;  // the prelude's macros
+    // The counters the document's own head and body allocate (\newcounter
+    // once the files are read).
+    std::set<std::string, std::less<>> documentCounters;
+    bool filesRead = false;
+    // Whether a macro the document's head defines (not the files') changes
+    // the counter: its calls step it where the evaluator does not see.
+    bool HeadChangesCounter(std::string_view counter) const;
     // Runs tokens; with call, only until the first command's call is over
     // (what it reads of the text after it included): read gets the
     // offset in the text where it ended.
@@ -2718,6 +2725,7 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         if (!ReadOptional(within, given)) return false;
         Assign("c@" + counter, Meaning{Meaning::kCount, nullptr, "c@" + counter, {}, 0}, true);
         counts_["c@" + counter] = 0;
+        if (filesRead) documentCounters.insert(counter);
         Define("the" + counter, "", "\\@arabic\\c@" + counter);
         Define("cl@" + counter, "", "");
         if (given) {
@@ -3999,6 +4007,7 @@ void ClassCodeEvaluator::KeepBox(std::string_view reg, std::string_view tex)
 
 void ClassCodeEvaluator::Engine::MarkFilesRead()
 {
+    filesRead = true;
     filesDefine.clear();
     for (const auto& [name, meaning] : meanings_) {
         if (meaning.kind != Meaning::kMacro) continue;
@@ -4013,6 +4022,49 @@ bool ClassCodeEvaluator::Engine::FilesDefine(const std::string& name) const
     if (known == filesDefine.end()) return false;
     const Meaning& now = Lookup(name);
     return now.kind == Meaning::kMacro && now.macro.get() == known->second;
+}
+
+bool ClassCodeEvaluator::Engine::HeadChangesCounter(std::string_view counter) const
+{
+    const std::string reg = "\\c@" + std::string(counter);
+    const std::string group = "{" + std::string(counter) + "}";
+    for (const auto& [name, meaning] : meanings_) {
+        if (meaning.kind != Meaning::kMacro || meaning.macro == nullptr) continue;
+        if (const auto kernel = kernel_.find(name); kernel != kernel_.end() && kernel->second == meaning.macro.get()) continue;
+        if (const auto files = filesDefine.find(name); files != filesDefine.end() && files->second == meaning.macro.get()) continue;
+        const std::string body = TextOf(meaning.macro->body);
+        // \the<counter> itself only prints it.
+        if (name == "the" + std::string(counter)) continue;
+        for (std::size_t at = body.find(group); at != std::string::npos; at = body.find(group, at + 1))
+            if (at >= 7 && body.compare(at - 7, 7, "counter") == 0) return true;
+        if (body.find(reg) != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool ClassCodeEvaluator::ChangesCounter(std::string_view name)
+{
+    return name == "newcounter" || name == "setcounter" || name == "addtocounter" || name == "stepcounter" || name == "refstepcounter";
+}
+
+bool ClassCodeEvaluator::PrintsDocumentCounter(std::string_view call) const
+{
+    if (call.size() < 2 || call[0] != '\\') return false;
+    std::size_t end = 1;
+    while (end < call.size() && std::isalpha(static_cast<unsigned char>(call[end]))) ++end;
+    const std::string_view name = call.substr(1, end - 1);
+    std::string_view counter;
+    if (name.size() > 3 && name.substr(0, 3) == "the") {
+        counter = name.substr(3);
+    } else if (name == "arabic" || name == "roman" || name == "Roman" || name == "alph" || name == "Alph" || name == "fnsymbol") {
+        while (end < call.size() && call[end] == ' ') ++end;
+        const std::size_t close = call.find('}', end);
+        if (end >= call.size() || call[end] != '{' || close == std::string_view::npos) return false;
+        counter = call.substr(end + 1, close - end - 1);
+    } else {
+        return false;
+    }
+    return engine_->documentCounters.count(counter) != 0 && !engine_->HeadChangesCounter(counter);
 }
 
 bool ClassCodeEvaluator::FilesDefine(std::string_view name, bool environment) const
@@ -4280,9 +4332,20 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
             }
             call = !environment.empty() && wanted(environment, true);
             if (name == "begin" && (environment == "tabular" || environment == "array")) ExpandColumnFormat(tex, k, evaluator);
+        } else if (ClassCodeEvaluator::ChangesCounter(name)) {
+            // The counter changes, as TeX changes it here; the call prints
+            // nothing and stays for the writer (its own numbering reads it).
+            std::size_t length = 0;
+            i = evaluator.EvaluateCall(std::string_view(tex).substr(i, kMostRead), length) && length > 0 ? i + length : j;
+            continue;
         } else {
             call = wanted(name, false);
         }
+        // The number of a counter the document allocates is a word of the
+        // text, however it is printed.
+        const bool number = !call && name != "begin" && name != "end" &&
+                            evaluator.PrintsDocumentCounter(std::string_view(tex).substr(i, kMostRead));
+        call = call || number;
         if (!call) {
             i = j;
             continue;
@@ -4300,7 +4363,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         const std::string_view callText = std::string_view(tex).substr(i, length);
         const bool code = printed && (HoldsParameter(callText) || (printed->empty() && callText.find('{') != std::string_view::npos &&
                                                                    !evaluator.LastCallStoredForTitle()));
-        if (!printed || (onlyWords && !code && std::none_of(printed->begin(), printed->end(), [](char x) {
+        if (!printed || (onlyWords && !code && !number && std::none_of(printed->begin(), printed->end(), [](char x) {
                              return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z');
                          }))) {
             i = j;
