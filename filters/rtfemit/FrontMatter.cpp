@@ -272,7 +272,6 @@ void RtfHoldTitleBlock(Composite* root, const std::string& preamble)
             for (OwnedParagraph& p : held.afterTitle) root->InsertChild(at++, p.release());
             held.beforeTitle.clear();
             held.afterTitle.clear();
-            anchor += static_cast<int>(at - places[k] - 1);
             break;
         }
         anchor = 1;
