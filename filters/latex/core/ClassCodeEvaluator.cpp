@@ -633,6 +633,7 @@ public:
     // The counters the document's own head and body allocate (\newcounter
     // once the files are read).
     std::set<std::string, std::less<>> documentCounters;
+    std::set<std::string, std::less<>> theoremCounters;  // those \newtheorem numbers with
     bool filesRead = false;
     // Whether a macro the document's head defines (not the files') changes
     // the counter: its calls step it where the evaluator does not see.
@@ -909,6 +910,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "newenvironment",
                                         "renewenvironment",
                                         "newcounter",
+                                        "newtheorem",
                                         "setcounter",
                                         "stepcounter",
                                         "refstepcounter",
@@ -2725,7 +2727,7 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         if (!ReadOptional(within, given)) return false;
         Assign("c@" + counter, Meaning{Meaning::kCount, nullptr, "c@" + counter, {}, 0}, true);
         counts_["c@" + counter] = 0;
-        if (filesRead) documentCounters.insert(counter);
+        if (filesRead && theoremCounters.count(counter) == 0) documentCounters.insert(counter);
         Define("the" + counter, "", "\\@arabic\\c@" + counter);
         Define("cl@" + counter, "", "");
         if (given) {
@@ -2734,6 +2736,26 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
             std::string body = list.kind == Meaning::kMacro ? TextOf(list.macro->body) : std::string();
             Define("cl@" + parent, "", body + "\\" + counter);
         }
+        return true;
+    }
+    if (name == "newtheorem") {
+        // A theorem-like environment numbered by its own counter, or by
+        // the one it shares; the writers number its instances themselves,
+        // so neither counter's number is the evaluator's to print.
+        std::string theorem;
+        if (!ReadName(theorem)) return false;
+        SkipBlanks();
+        Toks shared, title, within;
+        bool sharing = false, numberedWithin = false;
+        if (!ReadOptional(shared, sharing) || !ReadArgument(title) || !ReadOptional(within, numberedWithin)) return false;
+        const std::string counter = sharing ? TextOf(shared) : theorem;
+        if (!sharing) {
+            Assign("c@" + counter, Meaning{Meaning::kCount, nullptr, "c@" + counter, {}, 0}, true);
+            counts_["c@" + counter] = 0;
+            Define("the" + counter, "", "\\@arabic\\c@" + counter);
+        }
+        documentCounters.erase(counter);
+        theoremCounters.insert(counter);
         return true;
     }
     if (name == "@addtoreset" || name == "counterwithin") {

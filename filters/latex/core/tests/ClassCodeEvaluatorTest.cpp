@@ -684,6 +684,9 @@ TEST(ClassCodeEvaluator, CountersTheBodySetsPrintAsTeXPrintsThem)
          R"(\setcounter{step}{3}Step 4.)"},
         {"a counter a macro of the head steps is left to the writer's reading", R"(\newcounter{ex}\newcommand\ex{\stepcounter{ex}})",
          R"(\setcounter{ex}{2}\theex)", R"(\setcounter{ex}{2}\theex)"},
+        {"a theorem's counter, its own or one it shares, is the writer's to number",
+         R"(\newtheorem{lemma}{Lemma}[section]\newcounter{ex}\newtheorem{example}[ex]{Example})", R"(\thelemma \theex)",
+         R"(\thelemma \theex)"},
         {"the kernel's counters are left to the writer's reading", "", R"(\setcounter{section}{2}\thesection)",
          R"(\setcounter{section}{2}\thesection)"},
     };
