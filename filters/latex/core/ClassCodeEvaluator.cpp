@@ -631,7 +631,7 @@ public:
     std::unordered_map<std::string, const Macro*> filesDefine;
     std::unordered_map<std::string, const Macro*> kernel_;  // the prelude's macros
     // The counters the document's own head and body allocate (\newcounter
-    // once the files are read).
+    // once the files are read: ClassCodeEvaluator::MarkFilesRead).
     std::set<std::string, std::less<>> documentCounters;
     std::set<std::string, std::less<>> theoremCounters;  // those \newtheorem numbers with
     bool filesRead = false;
@@ -3802,7 +3802,11 @@ void ClassCodeEvaluator::ReadAllocations(std::string_view code) { engine_->ReadA
 
 void ClassCodeEvaluator::ReadDefinitions(std::string_view code) { engine_->ReadDefinitions(code); }
 
-void ClassCodeEvaluator::MarkFilesRead() { engine_->MarkFilesRead(); }
+void ClassCodeEvaluator::MarkFilesRead()
+{
+    engine_->MarkFilesRead();
+    engine_->filesRead = true;
+}
 
 namespace {
 
@@ -4029,7 +4033,6 @@ void ClassCodeEvaluator::KeepBox(std::string_view reg, std::string_view tex)
 
 void ClassCodeEvaluator::Engine::MarkFilesRead()
 {
-    filesRead = true;
     filesDefine.clear();
     for (const auto& [name, meaning] : meanings_) {
         if (meaning.kind != Meaning::kMacro) continue;
@@ -4354,9 +4357,11 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
             }
             call = !environment.empty() && wanted(environment, true);
             if (name == "begin" && (environment == "tabular" || environment == "array")) ExpandColumnFormat(tex, k, evaluator);
-        } else if (ClassCodeEvaluator::ChangesCounter(name)) {
+        } else if (!cells && ClassCodeEvaluator::ChangesCounter(name)) {
             // The counter changes, as TeX changes it here; the call prints
             // nothing and stays for the writer (its own numbering reads it).
+            // (An alignment's cells are written as a table whose text the
+            // writer reads again: it changes the counter there, once.)
             std::size_t length = 0;
             i = evaluator.EvaluateCall(std::string_view(tex).substr(i, kMostRead), length) && length > 0 ? i + length : j;
             continue;

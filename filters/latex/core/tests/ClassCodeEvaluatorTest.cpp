@@ -687,6 +687,8 @@ TEST(ClassCodeEvaluator, CountersTheBodySetsPrintAsTeXPrintsThem)
         {"a theorem's counter, its own or one it shares, is the writer's to number",
          R"(\newtheorem{lemma}{Lemma}[section]\newcounter{ex}\newtheorem{example}[ex]{Example})", R"(\thelemma \theex)",
          R"(\thelemma \theex)"},
+        {"a class's counter printed by \\the is left to the writer's reading", "", R"(\setcounter{step}{3}\thestep)",
+         R"(\setcounter{step}{3}\thestep)"},
         {"the kernel's counters are left to the writer's reading", "", R"(\setcounter{section}{2}\thesection)",
          R"(\setcounter{section}{2}\thesection)"},
     };
