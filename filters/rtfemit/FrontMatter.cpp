@@ -11,6 +11,7 @@
 #include "AsciiText.h"
 #include "FontCommands.h"
 #include "Parser.h"
+#include "RtfTables.h"
 #include "RtfWriter.h"
 
 namespace rtfemit {
@@ -44,6 +45,9 @@ struct HeldTitleBlock {
     std::vector<OwnedParagraph> paragraphs;
     std::string kept;
     std::vector<OwnedParagraph> preamble;
+    // The lines of the class's own title commands (a subtitle), set before
+    // and after the title as the head gives them.
+    std::vector<OwnedParagraph> beforeTitle, afterTitle;
 };
 
 HeldTitleBlock& Held()
@@ -135,6 +139,30 @@ std::vector<std::string> PreambleFrontMatter(std::string_view preamble)
     return texts;
 }
 
+// The argument of each call in the preamble of the class's own commands
+// that keep their text for the title block (DocumentCode::
+// TitleBlockCommands), in order, and whether the block prints it after
+// the title.
+std::vector<std::pair<std::string, bool>> ClassTitleFields(std::string_view preamble, filtercore::DocumentCode& code)
+{
+    const std::vector<std::string> names = code.TitleBlockCommands();
+    std::vector<std::pair<std::string, bool>> fields;
+    for (std::size_t at = preamble.find('\\'); at != std::string_view::npos; at = preamble.find('\\', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < preamble.size() && IsLetter(preamble[end])) ++end;
+        const std::string_view name = preamble.substr(at + 1, end - at - 1);
+        if (name.empty() || std::find(names.begin(), names.end(), name) == names.end()) continue;
+        const bool afterTitle = code.TitleBlockLineAfterTitle("\\" + std::string(name));
+        while (end < preamble.size() && (preamble[end] == ' ' || preamble[end] == '\n' || preamble[end] == '\r')) ++end;
+        if (end >= preamble.size() || preamble[end] != '{') continue;
+        const std::size_t close = GroupEnd(preamble, end, '{', '}');
+        if (close == std::string_view::npos) continue;
+        fields.emplace_back(std::string(preamble.substr(end + 1, close - end - 1)), afterTitle);
+        at = close;
+    }
+    return fields;
+}
+
 // The text style commands of TeX text (\textbf{...}, \emph{...}) as the
 // editor's styled runs, which the paragraph reader knows; the other
 // commands stay as written.
@@ -209,6 +237,9 @@ void RtfHoldTitleBlock(Composite* root, const std::string& preamble)
         if (IsMakeTitleParagraph(root->ChildAt(n))) anchor = n;
     if (anchor == 0) return;
     held.waiting = true;
+    if (RtfTables().documentCode.IsReset())
+        for (const auto& [text, after] : ClassTitleFields(preamble, RtfTables().documentCode))
+            if (Composite* p = ParagraphOf(text)) (after ? held.afterTitle : held.beforeTitle).emplace_back(p, &DeleteComposite);
     // The reader's own \maketitle paragraph has no text: the mark where the
     // block is written. The reader has then put the front-matter paragraphs
     // in the class's order already (an amsart abstract given before the
@@ -232,6 +263,17 @@ void RtfHoldTitleBlock(Composite* root, const std::string& preamble)
         };
         std::stable_sort(heads.begin(), heads.end(), [&](const Node* a, const Node* b) { return rank(a) < rank(b); });
         for (std::size_t k = 0; k < places.size(); ++k) root->ReplaceChild(places[k], heads[k]);
+        // The class's own lines (a subtitle) beside the title's paragraph.
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            if (OuterEnvironment(heads[k]) != "f_0") continue;
+            int at = places[k];
+            for (OwnedParagraph& p : held.beforeTitle) root->InsertChild(at++, p.release());
+            ++at;
+            for (OwnedParagraph& p : held.afterTitle) root->InsertChild(at++, p.release());
+            held.beforeTitle.clear();
+            held.afterTitle.clear();
+            break;
+        }
         anchor = 1;
     }
     for (int n = 1; n < anchor; ++n)
@@ -248,9 +290,26 @@ void RtfWriteTitleBlock(std::string& out)
     // Taken out first: a piece that holds a \maketitle of its own writes nothing again.
     const HeldTitleBlock block = std::move(Held());
     RtfDropTitleBlock();
+    const auto write = [&out](const std::vector<OwnedParagraph>& paragraphs) {
+        for (const auto& p : paragraphs) {
+            RtfWriteContent(p->ChildAt(5), 0, out);
+            out += "\\par ";
+        }
+    };
+    // The class's own lines stand before and after the title's paragraph;
+    // without one, before the block's other lines.
+    const bool titled = std::any_of(block.paragraphs.begin(), block.paragraphs.end(),
+                                    [](const OwnedParagraph& p) { return OuterEnvironment(p.get()) == "f_0"; });
+    if (!titled) {
+        write(block.beforeTitle);
+        write(block.afterTitle);
+    }
     for (const auto& p : block.paragraphs) {
+        const bool title = OuterEnvironment(p.get()) == "f_0";
+        if (title) write(block.beforeTitle);
         RtfWriteContent(p->ChildAt(5), 0, out);
         out += "\\par ";
+        if (title) write(block.afterTitle);
     }
     out += block.kept;
     for (const auto& p : block.preamble) {

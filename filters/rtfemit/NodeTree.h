@@ -5,6 +5,8 @@
 // caller's copy of the text.
 #pragma once
 
+#include <algorithm>
+
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -66,6 +68,8 @@ public:
     Node* TakeChild(int n);
     // Puts node in place n (counted from 1), destroying what stood there.
     void ReplaceChild(int n, Node* node);
+    // Puts node before place n (counted from 1; past the end: last).
+    void InsertChild(int n, Node* node) { children_.insert(children_.begin() + std::clamp(n - 1, 0, Count()), node); }
     int Count() const { return static_cast<int>(children_.size()); }
     // Removes the null entries (those left by TakeChild) from the list.
     void DropEmptyEntries() { std::erase(children_, nullptr); }

@@ -881,9 +881,27 @@ std::string CharactersAsKept(std::string_view text)
 // document's own commands (its head's) are its macros'.
 void PrintKeptClassCalls(std::string& text)
 {
-    constexpr std::string_view kKept = "\\QTO{";
+    static constexpr std::string_view kKept = "\\QTO{";
     filtercore::ClassCodeEvaluator* evaluator = nullptr;
-    for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
+    // The next kept command, or a counter command the text holds as it
+    // stands (\stepcounter{lap}): the counter changes for the calls after it.
+    const auto next = [&text, &evaluator](std::size_t from) {
+        for (std::size_t at = text.find('\\', from); at != std::string::npos; at = text.find('\\', at + 1)) {
+            if (text.compare(at, kKept.size(), kKept) == 0) return at;
+            std::size_t end = at + 1;
+            while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+            if (!filtercore::ClassCodeEvaluator::ChangesCounter(std::string_view(text).substr(at + 1, end - at - 1))) {
+                at = end - 1;
+                continue;
+            }
+            if (evaluator == nullptr) evaluator = &RtfTables().documentCode.Evaluator();
+            std::size_t length = 0;
+            evaluator->EvaluateCall(std::string_view(text).substr(at, 400), length);
+            at = std::max(end, at + length) - 1;
+        }
+        return std::string::npos;
+    };
+    for (std::size_t at = next(0); at != std::string::npos; at = next(at + 1)) {
         const std::size_t nameEnd = text.find('}', at + kKept.size());
         if (nameEnd == std::string::npos) return;
         if (nameEnd + 1 >= text.size() || text[nameEnd + 1] != '{') continue;

@@ -83,6 +83,14 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
             return;
         }
     }
+    // A counter the text changes is changed for the class's and packages'
+    // calls after it (and \the of the document's own counters).
+    if (st_.documentCode != nullptr && command.size() > 1 && command != "\\newcounter" &&
+        filtercore::ClassCodeEvaluator::ChangesCounter(command.substr(1))) {
+        std::string call(command);
+        for (int i = 0; i < count && args[i]; ++i) call += "{" + args[i]->text + "}";
+        filtercore::PrintClassCalls(call, st_.documentCode->Evaluator(), [](std::string_view, bool) { return false; });
+    }
     const CommandRecord* record = Command(command);
     const OutputText empty;
     const OutputText& first = count > 0 && args[0] ? *args[0] : empty;

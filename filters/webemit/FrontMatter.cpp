@@ -203,7 +203,8 @@ std::size_t GroupClose(std::string_view text, std::size_t open)
 
 // The commands of these names that stand at the head's top level, in
 // their order.
-template <std::size_t N> std::vector<HeadItem> HeadCommands(std::string_view head, const std::string_view (&kNames)[N])
+template <std::size_t N>
+std::vector<HeadItem> HeadCommands(std::string_view head, const std::string_view (&kNames)[N], const std::vector<std::string>& more = {})
 {
     std::vector<HeadItem> items;
     int depth = 0;
@@ -228,7 +229,8 @@ template <std::size_t N> std::vector<HeadItem> HeadCommands(std::string_view hea
         before = word;
         // Only a command that stands at the head's top level is one of the
         // document's front matter; the name a definition gives is none.
-        const bool named = std::find(std::begin(kNames), std::end(kNames), word) != std::end(kNames);
+        const bool named = std::find(std::begin(kNames), std::end(kNames), word) != std::end(kNames) ||
+                           std::find(more.begin(), more.end(), word) != more.end();
         if (depth != 0 || !named || previous == "def" || previous == "gdef" || previous == "let" || previous == "renewcommand" ||
             previous == "newcommand" || previous == "providecommand") {
             i = e - 1;
@@ -257,11 +259,13 @@ template <std::size_t N> std::vector<HeadItem> HeadCommands(std::string_view hea
     return items;
 }
 
-std::vector<HeadItem> HeadFrontMatter(std::string_view head)
+// (more: the class's own commands that keep their text for the title
+// block, DocumentCode::TitleBlockCommands.)
+std::vector<HeadItem> HeadFrontMatter(std::string_view head, const std::vector<std::string>& more)
 {
     static const std::string_view kNames[] = {"title", "author", "address", "curraddr",   "email",    "urladdr",
                                               "affil", "date",   "thanks",  "dedicatory", "keywords", "subjclass"};
-    return HeadCommands(head, kNames);
+    return HeadCommands(head, kNames, more);
 }
 
 // The Annals' class sets its copyright note at the first page's foot:
@@ -430,7 +434,10 @@ void Translator::FileHeadFrontMatter()
     // with the mark of its affiliations, and the affiliations under them.
     std::vector<std::string> authors;
     std::vector<std::string> affiliations;
-    for (const HeadItem& item : HeadFrontMatter(st_.preambleData)) {
+    const std::vector<std::string> classFields = st_.documentCode != nullptr ? st_.documentCode->TitleBlockCommands()
+                                                                             : std::vector<std::string>();
+    std::vector<std::pair<int, bool>> classLines;  // a class's own lines, and whether after the title
+    for (const HeadItem& item : HeadFrontMatter(st_.preambleData, classFields)) {
         // A document's own command of the name is no front matter: what it
         // does is the document's (\address storing \theaddress).
         if (own.Defines(item.name)) continue;
@@ -464,10 +471,26 @@ void Translator::FileHeadFrontMatter()
             AddExtraLine(fm, "<p class=\"dedication\">" + t + "</p>");
         } else if (code == frontmatter::kKeywords) {
             AddExtraLine(fm, "<p class=\"keywords\">" + t + "</p>");
+        } else if (std::find(classFields.begin(), classFields.end(), item.name) != classFields.end()) {
+            // A line the class's title block prints (a subtitle): set
+            // beside the title below.
+            AddExtraLine(fm, "<p class=\"" + item.name + "\">" + t + "</p>");
+            classLines.emplace_back(fm.order.back(), st_.documentCode->TitleBlockLineAfterTitle("\\" + item.name));
+            fm.order.pop_back();
         }
     }
     if (!authors.empty()) JoinLine(fm, FM::kAuthor, "Author", JoinedAuthors(authors), true);
     for (const std::string& line : affiliations) AddExtraLine(fm, line);
+    // The class's own lines stand where its block prints them: before the
+    // title or after it (in the head's order among themselves).
+    auto title = std::find(fm.order.begin(), fm.order.end(), FM::kTitle);
+    std::size_t before = title == fm.order.end() ? 0 : static_cast<std::size_t>(title - fm.order.begin());
+    std::size_t after = title == fm.order.end() ? 0 : before + 1;
+    for (const auto& [line, afterTitle] : classLines) {
+        fm.order.insert(fm.order.begin() + static_cast<std::ptrdiff_t>(afterTitle ? after : before), line);
+        ++after;
+        if (!afterTitle) ++before;
+    }
 }
 
 void Translator::FileMakeTitle()

@@ -868,6 +868,11 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // its name: the groups the reader kept after it are text TeX prints.
     if (const writerframe::CommandRecord* record = Command("\\" + std::string(name));
         record && record->translations[0].text.empty() && !ActsBeyondTheTable("\\" + std::string(name))) {
+        // A counter it changes is changed for the calls after it all the same.
+        if (st_.documentCode != nullptr && filtercore::ClassCodeEvaluator::ChangesCounter(name)) {
+            std::string counted = latex;
+            filtercore::PrintClassCalls(counted, st_.documentCode->Evaluator(), [](std::string_view, bool) { return false; });
+        }
         const std::optional<std::string> after = record->parameterCount == 0 ? TextAfterName(name, latex) : std::nullopt;
         latex = after ? *after : std::string();
     }

@@ -660,6 +660,14 @@ public:
     bool FilesDefine(const std::string& name) const;
     std::unordered_map<std::string, const Macro*> filesDefine;
     std::unordered_map<std::string, const Macro*> kernel_;  // the prelude's macros
+    // The counters the document's own head and body allocate (\newcounter
+    // once the files are read: ClassCodeEvaluator::MarkFilesRead).
+    std::set<std::string, std::less<>> documentCounters;
+    std::set<std::string, std::less<>> theoremCounters;  // those \newtheorem numbers with
+    bool filesRead = false;
+    // Whether a macro the document's head defines (not the files') changes
+    // the counter: its calls step it where the evaluator does not see.
+    bool HeadChangesCounter(std::string_view counter) const;
     // Runs tokens; with call, only until the first command's call is over
     // (what it reads of the text after it included): read gets the
     // offset in the text where it ended.
@@ -989,6 +997,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "newenvironment",
                                         "renewenvironment",
                                         "newcounter",
+                                        "newtheorem",
                                         "setcounter",
                                         "stepcounter",
                                         "refstepcounter",
@@ -3076,6 +3085,7 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         if (!ReadOptional(within, given)) return false;
         Assign("c@" + counter, Meaning{Meaning::kCount, nullptr, "c@" + counter, {}, 0}, true);
         counts_["c@" + counter] = 0;
+        if (filesRead && theoremCounters.count(counter) == 0) documentCounters.insert(counter);
         Define("the" + counter, "", "\\@arabic\\c@" + counter);
         Define("cl@" + counter, "", "");
         if (given) {
@@ -3084,6 +3094,26 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
             std::string body = list.kind == Meaning::kMacro ? TextOf(list.macro->body) : std::string();
             Define("cl@" + parent, "", body + "\\" + counter);
         }
+        return true;
+    }
+    if (name == "newtheorem") {
+        // A theorem-like environment numbered by its own counter, or by
+        // the one it shares; the writers number its instances themselves,
+        // so neither counter's number is the evaluator's to print.
+        std::string theorem;
+        if (!ReadName(theorem)) return false;
+        SkipBlanks();
+        Toks shared, title, within;
+        bool sharing = false, numberedWithin = false;
+        if (!ReadOptional(shared, sharing) || !ReadArgument(title) || !ReadOptional(within, numberedWithin)) return false;
+        const std::string counter = sharing ? TextOf(shared) : theorem;
+        if (!sharing) {
+            Assign("c@" + counter, Meaning{Meaning::kCount, nullptr, "c@" + counter, {}, 0}, true);
+            counts_["c@" + counter] = 0;
+            Define("the" + counter, "", "\\@arabic\\c@" + counter);
+        }
+        documentCounters.erase(counter);
+        theoremCounters.insert(counter);
         return true;
     }
     if (name == "@addtoreset" || name == "counterwithin") {
@@ -4268,7 +4298,11 @@ void ClassCodeEvaluator::ReadAllocations(std::string_view code) { engine_->ReadA
 
 void ClassCodeEvaluator::ReadDefinitions(std::string_view code) { engine_->ReadDefinitions(code); }
 
-void ClassCodeEvaluator::MarkFilesRead() { engine_->MarkFilesRead(); }
+void ClassCodeEvaluator::MarkFilesRead()
+{
+    engine_->MarkFilesRead();
+    engine_->filesRead = true;
+}
 
 const std::string& ClassCodeEvaluator::AuxWritten() const { return engine_->auxWritten; }
 
@@ -4530,6 +4564,49 @@ bool ClassCodeEvaluator::Engine::FilesDefine(const std::string& name) const
     if (known == filesDefine.end()) return false;
     const Meaning& now = Lookup(name);
     return now.kind == Meaning::kMacro && now.macro.get() == known->second;
+}
+
+bool ClassCodeEvaluator::Engine::HeadChangesCounter(std::string_view counter) const
+{
+    const std::string reg = "\\c@" + std::string(counter);
+    const std::string group = "{" + std::string(counter) + "}";
+    for (const auto& [name, meaning] : meanings_) {
+        if (meaning.kind != Meaning::kMacro || meaning.macro == nullptr) continue;
+        if (const auto kernel = kernel_.find(name); kernel != kernel_.end() && kernel->second == meaning.macro.get()) continue;
+        if (const auto files = filesDefine.find(name); files != filesDefine.end() && files->second == meaning.macro.get()) continue;
+        const std::string body = TextOf(meaning.macro->body);
+        // \the<counter> itself only prints it.
+        if (name == "the" + std::string(counter)) continue;
+        for (std::size_t at = body.find(group); at != std::string::npos; at = body.find(group, at + 1))
+            if (at >= 7 && body.compare(at - 7, 7, "counter") == 0) return true;
+        if (body.find(reg) != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool ClassCodeEvaluator::ChangesCounter(std::string_view name)
+{
+    return name == "newcounter" || name == "setcounter" || name == "addtocounter" || name == "stepcounter" || name == "refstepcounter";
+}
+
+bool ClassCodeEvaluator::PrintsDocumentCounter(std::string_view call) const
+{
+    if (call.size() < 2 || call[0] != '\\') return false;
+    std::size_t end = 1;
+    while (end < call.size() && std::isalpha(static_cast<unsigned char>(call[end]))) ++end;
+    const std::string_view name = call.substr(1, end - 1);
+    std::string_view counter;
+    if (name.size() > 3 && name.substr(0, 3) == "the") {
+        counter = name.substr(3);
+    } else if (name == "arabic" || name == "roman" || name == "Roman" || name == "alph" || name == "Alph" || name == "fnsymbol") {
+        while (end < call.size() && call[end] == ' ') ++end;
+        const std::size_t close = call.find('}', end);
+        if (end >= call.size() || call[end] != '{' || close == std::string_view::npos) return false;
+        counter = call.substr(end + 1, close - end - 1);
+    } else {
+        return false;
+    }
+    return engine_->documentCounters.count(counter) != 0 && !engine_->HeadChangesCounter(counter);
 }
 
 bool ClassCodeEvaluator::FilesDefine(std::string_view name, bool environment) const
@@ -4815,9 +4892,22 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
                     --tables;
                 }
             }
+        } else if (!cells && tables == 0 && ClassCodeEvaluator::ChangesCounter(name)) {
+            // The counter changes, as TeX changes it here; the call prints
+            // nothing and stays for the writer (its own numbering reads it).
+            // (An alignment's cells are written as a table whose text the
+            // writer reads again: it changes the counter there, once.)
+            std::size_t length = 0;
+            i = evaluator.EvaluateCall(std::string_view(tex).substr(i, kMostRead), length) && length > 0 ? i + length : j;
+            continue;
         } else {
             call = wanted(name, false);
         }
+        // The number of a counter the document allocates is a word of the
+        // text, however it is printed.
+        const bool number = !call && name != "begin" && name != "end" &&
+                            evaluator.PrintsDocumentCounter(std::string_view(tex).substr(i, kMostRead));
+        call = call || number;
         if (!call) {
             i = j;
             continue;
@@ -4841,7 +4931,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
                           (HoldsParameter(callText) ||
                            (printed->empty() && callText.find('{') != std::string_view::npos && !evaluator.LastCallStoredForTitle()) ||
                            (inCell && printed->find_first_of("&0123456789") != std::string::npos));
-        if (!printed || (onlyWords && !code && std::none_of(printed->begin(), printed->end(), [](char x) {
+        if (!printed || (onlyWords && !code && !number && std::none_of(printed->begin(), printed->end(), [](char x) {
                              return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z');
                          }))) {
             i = j;

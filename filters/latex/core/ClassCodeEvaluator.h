@@ -133,6 +133,18 @@ public:
     // Whether the command (environment: its begin and end) is one the class
     // or package files define and the document's head left as they are.
     bool FilesDefine(std::string_view name, bool environment) const;
+    // Whether the command (without its backslash) changes a counter
+    // (\newcounter, \setcounter, \addtocounter, \stepcounter,
+    // \refstepcounter): the document's body hands each such call to the
+    // evaluator in its order, so that the calls after it (a class's, a
+    // package's, \the of the document's own counter) see what TeX sees.
+    static bool ChangesCounter(std::string_view name);
+    // Whether the call at the start of the text prints a counter the
+    // document's own head or body allocates (\newcounter after the files):
+    // \thename, \arabic{name} and kin. Its number is a word of the text,
+    // since the evaluator sees every change of it (none made by a macro
+    // of the head, whose calls the writers read themselves).
+    bool PrintsDocumentCounter(std::string_view call) const;
     // Whether the class and package code defines the command (without its
     // backslash) as a macro.
     bool DefinesMacro(std::string_view name) const;

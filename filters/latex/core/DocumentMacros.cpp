@@ -3384,6 +3384,15 @@ bool ReadsToParagraphEnd(const CodeFiles& files, std::string_view command, std::
     return false;
 }
 
+// Where the control word ("\\name") first stands in code as a word of its
+// own (not the start of a longer name); npos when it does not.
+std::size_t FindWord(std::string_view code, std::string_view word)
+{
+    for (std::size_t at = code.find(word); at != std::string_view::npos; at = code.find(word, at + 1))
+        if (at + word.size() >= code.size() || !IsCommandLetter(code[at + word.size()])) return at;
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<DocumentCode::DelimitedCall> DocumentCode::DelimitedParameters(std::string_view command)
@@ -3407,6 +3416,79 @@ std::optional<DocumentCode::DelimitedCall> DocumentCode::DelimitedParameters(std
     }
     delimited_.emplace(std::string(command), answer);
     return answer;
+}
+
+bool DocumentCode::KeepsForTitleBlock(std::string_view command)
+{
+    if (command.size() < 2 || command[0] != '\\' || ClassCodeEvaluator::KeptForTitle(command.substr(1))) return false;
+    if (const auto known = titleFields_.find(command); known != titleFields_.end()) return known->second != 0;
+    Read();
+    bool keeps = false;
+    // Its last definition is one definition of a macro with the argument
+    // (\gdef\@subtitle{#1}) ...
+    std::string stored;
+    if (const auto site = LastDefinition(files_, command))
+        if (const auto body = DefinitionBody(*site)) {
+            std::size_t at = SkipTexBlanks(*body, 0);
+            const std::string_view definer = WordAt(*body, at);
+            if (definer == "def" || definer == "gdef" || definer == "xdef" || definer == "edef") {
+                at = SkipTexBlanks(*body, at + 1 + definer.size());
+                const std::string_view name = WordAt(*body, at);
+                const std::size_t open = name.empty() ? std::string_view::npos : SkipTexBlanks(*body, at + 1 + name.size());
+                const std::size_t close = open < body->size() && (*body)[open] == '{' ? BraceGroupEnd(*body, open) : std::string_view::npos;
+                if (close != std::string_view::npos && SkipTexBlanks(*body, close) >= body->size() &&
+                    body->substr(open, close - open).find("#1") != std::string_view::npos)
+                    stored = "\\" + std::string(name);
+            }
+        }
+    // ... that the title block (\maketitle, or its inner part \@maketitle,
+    // and what they call) prints.
+    if (!stored.empty())
+        for (const std::string_view block : {"\\maketitle", "\\@maketitle"})
+            if (const auto site = LastDefinition(files_, block))
+                if (const auto body = DefinitionBody(*site)) {
+                    std::vector<std::string> seen{std::string(block)};
+                    constexpr int kLevels = 3;
+                    keeps = keeps || ReachesWord(files_, *body, {stored}, seen, kLevels);
+                }
+    // Where the block prints it: before the title or after it, as the
+    // block's own code names the two (after, when it cannot tell).
+    bool after = true;
+    if (keeps)
+        for (const std::string_view block : {"\\@maketitle", "\\maketitle"})
+            if (const auto site = LastDefinition(files_, block))
+                if (const auto body = DefinitionBody(*site)) {
+                    const std::size_t field = FindWord(*body, stored), title = FindWord(*body, "\\@title");
+                    if (field == std::string_view::npos || title == std::string_view::npos) continue;
+                    after = field > title;
+                    break;
+                }
+    titleFields_.emplace(std::string(command), keeps ? (after ? 2 : 1) : 0);
+    return keeps;
+}
+
+bool DocumentCode::TitleBlockLineAfterTitle(std::string_view command)
+{
+    if (!KeepsForTitleBlock(command)) return false;
+    return titleFields_.find(command)->second == 2;
+}
+
+std::vector<std::string> DocumentCode::TitleBlockCommands()
+{
+    std::vector<std::string> names;
+    for (std::size_t at = head_.find('\\'); at != std::string::npos; at = head_.find('\\', at + 1)) {
+        const std::string_view name = WordAt(head_, at);
+        if (name.empty()) {
+            ++at;
+            continue;
+        }
+        const std::size_t open = SkipTexBlanks(head_, at + 1 + name.size());
+        if (open < head_.size() && head_[open] == '{' && std::find(names.begin(), names.end(), name) == names.end() &&
+            KeepsForTitleBlock("\\" + std::string(name)))
+            names.emplace_back(name);
+        at += name.size();
+    }
+    return names;
 }
 
 bool DocumentCode::EnvironmentOpensTabular(std::string_view name)

@@ -270,6 +270,18 @@ public:
     // and the commands it calls, three levels deep) prints the date (\@date, which is the day TeX runs when the document
     // gives no \date).
     bool TitleShowsDate();
+    // Whether a command of the class's or the packages' own ("\\subtitle";
+    // not the kernel's \title, \author, \date) only keeps its argument in a
+    // macro (\gdef\@subtitle{#1}) that the title block \maketitle sets (it,
+    // or its inner part \@maketitle, and what they call, three levels deep)
+    // prints: its argument is a line of the title block, as \title's is.
+    bool KeepsForTitleBlock(std::string_view command);
+    // Whether the block prints such a command's line after the title (a
+    // subtitle) rather than before it (a subject above the title).
+    bool TitleBlockLineAfterTitle(std::string_view command);
+    // The names (without backslash) of such commands the document's head
+    // calls with an argument, in the head's order.
+    std::vector<std::string> TitleBlockCommands();
     // The evaluator of this code (EvaluatorOfDocument), made the first time
     // it is asked for, kept until the next Reset: the calls an export hands
     // it in the document's order step its counters. It starts as TeX's
@@ -322,6 +334,7 @@ private:
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
     std::map<std::string, bool, std::less<>> definers_;  // OnlyDefines' answers
     std::optional<bool> titleShowsDate_;
+    std::map<std::string, int, std::less<>> titleFields_;  // KeepsForTitleBlock's answers: 0 no, 1 before the title, 2 after it
     std::map<std::string, bool, std::less<>> lengths_;  // AllocatesLength's answers
     std::map<std::string, TextReading, std::less<>> textReadings_;  // EnvironmentTextReading's answers
     std::map<std::string, bool, std::less<>> tabulars_;  // EnvironmentOpensTabular's answers

@@ -817,4 +817,48 @@ TEST(ClassCodeEvaluator, ARegistersValueWhereTheDocumentPrintsIt)
     }
 }
 
+TEST(ClassCodeEvaluator, CountersTheBodySetsPrintAsTeXPrintsThem)
+{
+    // Each case: the document's head, then its body's text, and the text
+    // once the calls that print a number are printed.
+    const struct {
+        const char* what;
+        const char* head;
+        const char* body;
+        const char* printed;
+    } cases[] = {
+        {"a counter the body allocates and sets, printed by a package's command and by \\the", "",
+         R"(\newcounter{lap}\setcounter{lap}{21}Lap \thelap{} is \Bar{\thelap}.)",
+         R"(\newcounter{lap}\setcounter{lap}{21}Lap 21{} is [XXI].)"},
+        {"steps and sums in the body's order, each form of the number", "\\newcounter{lap}",
+         R"(\arabic{lap} \stepcounter{lap}\addtocounter{lap}{2}\arabic{lap} \roman{lap} \Alph{lap})",
+         R"(0 \stepcounter{lap}\addtocounter{lap}{2}3 iii C)"},
+        {"the head's own form of the number", R"(\newcounter{round}\renewcommand\theround{\Roman{round}})",
+         R"(\setcounter{round}{3}round \theround)", R"(\setcounter{round}{3}round III)"},
+        {"a class's counter set by the body: the class's call counts on from there", "", R"(\setcounter{step}{3}\step)",
+         R"(\setcounter{step}{3}Step 4.)"},
+        {"a counter a macro of the head steps is left to the writer's reading", R"(\newcounter{ex}\newcommand\ex{\stepcounter{ex}})",
+         R"(\setcounter{ex}{2}\theex)", R"(\setcounter{ex}{2}\theex)"},
+        {"a theorem's counter, its own or one it shares, is the writer's to number",
+         R"(\newtheorem{lemma}{Lemma}[section]\newcounter{ex}\newtheorem{example}[ex]{Example})", R"(\thelemma \theex)",
+         R"(\thelemma \theex)"},
+        {"a class's counter printed by \\the is left to the writer's reading", "", R"(\setcounter{step}{3}\thestep)",
+         R"(\setcounter{step}{3}\thestep)"},
+        {"the kernel's counters are left to the writer's reading", "", R"(\setcounter{section}{2}\thesection)",
+         R"(\setcounter{section}{2}\thesection)"},
+    };
+    for (const auto& c : cases) {
+        ClassCodeEvaluator evaluator;
+        evaluator.RunFile(R"(\newcounter{step}\def\step{\stepcounter{step}Step \arabic{step}.}
+\def\Bar#1{\@tempcnta=#1\relax[\@Roman\@tempcnta]})",
+                          "");
+        evaluator.MarkFilesRead();
+        evaluator.RunFile(c.head, "", false);
+        std::string text = c.body;
+        filtercore::PrintClassCalls(
+            text, evaluator, [&](std::string_view name, bool environment) { return evaluator.FilesDefine(name, environment); }, true);
+        EXPECT_EQ(text, c.printed) << c.what;
+    }
+}
+
 }  // namespace

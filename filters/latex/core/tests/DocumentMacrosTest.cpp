@@ -519,6 +519,41 @@ TEST(DocumentCode, RedefinedCommandsAndEnvironmentsWithoutLineEnds)
     std::filesystem::remove_all(folder);
 }
 
+// A class's own command that keeps its argument for the title block is a
+// line of the block, set before or after the title as the block's code
+// prints it; a command that prints, or keeps text the block never shows,
+// is none.
+TEST(DocumentCode, LinesOfTheClasssTitleBlock)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "title-class";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "cover.cls") << "\\LoadClass{article}\n"
+                                           "\\newcommand*{\\subtitle}[1]{\\gdef\\@subtitle{#1}}\n"
+                                           "\\newcommand*{\\subject}[1]{\\gdef\\@subject{%\n  #1%\n}}\n"
+                                           "\\newcommand*{\\keep}[1]{\\gdef\\@kept{#1}}\n"
+                                           "\\newcommand*{\\shout}[1]{\\textbf{#1}}\n"
+                                           "\\def\\@maketitle{\\@subject\\par\\@title\\par\\cover@lines}\n"
+                                           "\\def\\cover@lines{\\@subtitle\\par\\@author}\n";
+    filtercore::DocumentCode code;
+    code.Reset("\\subject{S}\\title{T}\\subtitle{U}\\keep{K}\\shout{L}\\subtitle{again}", "\\documentclass{cover}", folder.string());
+    const struct {
+        const char* command;
+        bool line;
+        bool after;
+    } cases[] = {
+        {"\\subtitle", true, true},  // printed through a command the block calls
+        {"\\subject", true, false}, {"\\keep", false, false},  // the block never prints what it keeps
+        {"\\shout", false, false},  // it prints where it is called
+        {"\\title", false, false},  // the kernel's: the exports' own title line
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(code.KeepsForTitleBlock(c.command), c.line) << c.command;
+        EXPECT_EQ(code.TitleBlockLineAfterTitle(c.command), c.after) << c.command;
+    }
+    EXPECT_EQ(code.TitleBlockCommands(), (std::vector<std::string>{"subject", "subtitle"}));
+    std::filesystem::remove_all(folder);
+}
+
 // A heading command that a class or package makes something else is theirs
 // (an exam class's \part numbers a question's part); one that still makes
 // a heading, itself or through a saved copy or another command, stays
