@@ -728,6 +728,11 @@ def verdict(args):
     # Control words the original sets as text, a backslash then the word
     # (\textbackslash newcounter): the page shows them as the PDF does.
     typeset = {"\\" + w for w in re.findall(r"\\textbackslash(?:\{\}|\s*)([A-Za-z]+)", tex)}
+    # So are those the original's PDF shows, whatever code printed them (a
+    # manual's \cmd{\cite}, built on \string).
+    for word_file in word_files[:1]:
+        with open(word_file, encoding="utf-8", errors="replace") as f:
+            typeset |= set(re.findall(r"\\[A-Za-z]+", f.read()))
     for pattern in ([] if dollars else [r"\$"]) + [r"\\frac\b", r"\\begin\b", r"\\end\b", r"\\[A-Za-z]{2,}"]:
         m = next((m for m in re.finditer(pattern, visible) if m.group(0) not in typeset), None)
         if m:

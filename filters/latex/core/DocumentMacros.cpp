@@ -3898,6 +3898,35 @@ std::size_t DocumentMacros::ReadDocumentCommand(std::string_view text, std::size
 
 bool DocumentMacros::Defines(std::string_view name) const { return macros_.count(name) != 0; }
 
+namespace {
+
+// \expandafter\@gobble\string\name at text[at]: the characters \string
+// makes of the name with the first (the backslash) gobbled, written as
+// text the reader prints as such, and where the name ends (blanks after a
+// control word are no text, as TeX reads them); nothing for other uses of
+// \expandafter.
+std::optional<std::pair<std::string, std::size_t>> NameWithoutEscape(std::string_view text, std::size_t at)
+{
+    const std::size_t gobble = SkipBlanks(text, at + 12);
+    if (WordAt(text, gobble) != "@gobble") return std::nullopt;
+    const std::size_t string = SkipBlanks(text, gobble + 8);
+    if (WordAt(text, string) != "string") return std::nullopt;
+    const std::size_t name = SkipBlanks(text, string + 7);
+    if (name + 1 >= text.size() || text[name] != '\\') return std::nullopt;
+    if (const std::string_view word = WordAt(text, name); !word.empty())
+        return std::pair{std::string(word), SkipBlanks(text, name + 1 + word.size())};
+    // A control symbol: its one character, those TeX reads as markup escaped.
+    const char c = text[name + 1];
+    std::string character(1, c);
+    if (std::string_view("{}$&#_%").find(c) != std::string_view::npos) character.insert(0, "\\");
+    else if (c == '\\') character = "\\textbackslash{}";
+    else if (c == '~') character = "\\textasciitilde{}";
+    else if (c == '^') character = "\\textasciicircum{}";
+    return std::pair{character, name + 2};
+}
+
+}  // namespace
+
 bool HoldsConditional(std::string_view tex)
 {
     for (std::size_t at = tex.find('\\'); at != std::string_view::npos; at = tex.find('\\', at + 1)) {
@@ -3969,6 +3998,21 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
                 length = std::min(out.size(), length * 10 + static_cast<std::size_t>(out[d] - '0'));
             }
             at = counted ? std::min(out.size(), close + 2 + length + 1) : open;
+            continue;
+        }
+        if (name == "expandafter") {
+            // \expandafter\@gobble\string\name: the characters of the name
+            // without its backslash (a manual's \cmd{\cite}, built on it,
+            // prints "cite" after a backslash of its own).
+            if (auto gobbled = NameWithoutEscape(out, at)) {
+                // Characters of text: a control word before them does not take them in.
+                if (IsCommandLetter(gobbled->first.front()) && EndsWithControlWord(std::string_view(out).substr(0, at)))
+                    gobbled->first.insert(0, " ");
+                out.replace(at, gobbled->second - at, gobbled->first);
+                at += gobbled->first.size();
+                continue;
+            }
+            at += 12;
             continue;
         }
         if (name == "string") {

@@ -28,7 +28,9 @@ const char kPreamble[] = "\\documentclass{article}\n"
                          "\\let\\abs=\\vect \\let\\eps\\varepsilon\n"
                          "\\newcommand{\\envert}[1]{\\left\\lvert#1\\right\\rvert}\n"
                          "\\chardef\\bslash=`\\\\ \\chardef\\at`@ \\chardef\\hash=`\\# \\chardef\\tl=126 \\chardef\\cs=`\\relax\n"
-                         "\\newcommand{\\cn}[1]{{\\protect\\ttfamily\\bslash#1}}\n";
+                         "\\newcommand{\\cn}[1]{{\\protect\\ttfamily\\bslash#1}}\n"
+                         "\\newcommand*{\\tx}[1]{\\texttt{\\textbackslash#1}}\n"
+                         "\\makeatletter\\newcommand*{\\cmd}[1]{\\tx{\\expandafter\\@gobble\\string#1}}\\makeatother\n";
 
 TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
 {
@@ -68,6 +70,13 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         {"\\QTv{7}{\\bare }}\\bare \\QTvs{6}{{\\bare}", "\\QTv{7}{\\bare }}B\\QTvs{6}{{\\bare}"},
         // The name \string makes characters of is not run.
         {"\\string\\bare \\string \\vect{x} \\bare", "\\string\\bare \\string \\vect{x} B"},
+        // \string's characters with the first gobbled: a command's name
+        // printed without its backslash, which the macro prints itself.
+        {"\\cmd{\\cite} \\cmd{\\@tempa}, \\cmd{\\protected@write}", "\\texttt{\\textbackslash cite} \\texttt{\\textbackslash @tempa}, "
+                                                                    "\\texttt{\\textbackslash protected@write}"},
+        {"\\cmd{\\{} \\cmd{\\\\} \\cmd\\bare",
+         "\\texttt{\\textbackslash\\{} \\texttt{\\textbackslash\\textbackslash{}} \\texttt{\\textbackslash bare}"},
+        {"\\expandafter\\@gobble\\string\\bare x \\expandafter\\bare", "barex \\expandafter B"},
         // The editor's block is no argument: taking its name alone would
         // take it apart. Whole in a group, it is one.
         {"\\swap\\QCOM{00002}{%x}y \\bare", "\\swap\\QCOM{00002}{%x}y B"},
