@@ -545,6 +545,8 @@ std::uint32_t TextFormCharacter(std::string_view name)
         {"\\textperthousand", 0x2030},
         {"\\textcircledP", 0x2117},
         {"\\textasteriskcentered", 0x2217},
+        {"\\textlangle", 0x27E8},
+        {"\\textrangle", 0x27E9},
     };
     // Built once from the form table (each text form that is one control
     // word, the first character that has it) and the kernel's symbols.
