@@ -2279,6 +2279,33 @@ bool IsTextBlockCode(std::string code)
     return code.ends_with("\\item");
 }
 
+// Whether an environment's begin code opens LaTeX's list and leaves its
+// items to the text (\list{}{settings} at its end, after definitions and
+// settings of its own): the document's \item[label] lines are the list's
+// entries, each led in by its label (KOMA's labeling).
+bool IsItemListCode(std::string_view code)
+{
+    std::size_t open = std::string_view::npos;
+    for (std::size_t at = code.find("\\list"); at != std::string_view::npos; at = code.find("\\list", at + 1))
+        if (at + 5 >= code.size() || !IsCommandLetter(code[at + 5])) open = at + 5;
+    if (const std::size_t at = code.rfind("\\begin{list}"); at != std::string_view::npos && (open == std::string_view::npos || at > open))
+        open = at + 12;
+    if (open == std::string_view::npos) return false;
+    // The list's two arguments: the default label and the settings.
+    std::size_t i = open;
+    for (int argument = 0; argument < 2; ++argument) {
+        while (i < code.size() && code[i] == ' ') ++i;
+        if (i >= code.size() || code[i] != '{') return false;
+        i = BraceGroupEnd(code, i);
+        if (i == std::string_view::npos) return false;
+    }
+    std::string_view rest = code.substr(i);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '%')) rest.remove_prefix(1);
+    if (rest.starts_with("\\relax")) rest.remove_prefix(6);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    return rest.empty();
+}
+
 }  // namespace
 
 bool DocumentCode::EnvironmentIsTextBlock(std::string_view name)
@@ -2293,6 +2320,18 @@ bool DocumentCode::EnvironmentIsTextBlock(std::string_view name)
     const bool textBlock = site && IsTextBlockCode(EnvironmentBeginCode(site->code, site->end));
     textBlocks_.emplace(std::string(name), textBlock);
     return textBlock;
+}
+
+bool DocumentCode::EnvironmentIsItemList(std::string_view name)
+{
+    if (name.empty()) return false;
+    if (const auto known = itemLists_.find(name); known != itemLists_.end()) return known->second;
+    Read();
+    // The last definition read is the one in force.
+    const auto site = LastEnvironmentDefinition(files_, name);
+    const bool list = site && IsItemListCode(EnvironmentBeginCode(site->code, site->end));
+    itemLists_.emplace(std::string(name), list);
+    return list;
 }
 
 namespace {

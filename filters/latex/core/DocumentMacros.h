@@ -206,6 +206,11 @@ public:
     // quotation or a centred or flush block. Its body is paragraphs as
     // any other, headings and tables among them.
     bool EnvironmentIsTextBlock(std::string_view name);
+    // Whether a file defines the environment as a list whose items the
+    // document's text gives (\item[label] after \begin{name}): its begin
+    // code ends by opening LaTeX's list (KOMA's labeling). Read as
+    // LaTeX's description list is: each item led in by its label.
+    bool EnvironmentIsItemList(std::string_view name);
     // Whether a file allocates the control word as a length register
     // (\newlength, \newdimen, \newskip, \newmuskip of it).
     bool AllocatesLength(std::string_view command);
@@ -296,6 +301,7 @@ private:
     std::map<std::string, bool, std::less<>> headings_;  // DefinesOtherThanHeading's answers
     std::map<std::string, bool, std::less<>> printsAtCall_;  // TitleCommandPrintsAtCall's answers
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
+    std::map<std::string, bool, std::less<>> itemLists_;  // EnvironmentIsItemList's answers
     std::map<std::string, bool, std::less<>> definers_;  // OnlyDefines' answers
     std::optional<bool> titleShowsDate_;
     std::map<std::string, bool, std::less<>> lengths_;  // AllocatesLength's answers

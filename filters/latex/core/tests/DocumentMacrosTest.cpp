@@ -616,26 +616,41 @@ namespace {
 // does not. The code is the head's here and an installed package's.
 TEST(DocumentCode, EnvironmentsThatSetABlockOfText)
 {
+    // textBlock: a block of the text (a list of the one item its code
+    // takes); itemList: a list whose labelled items the text gives.
     const struct {
+        const char* classLine;
         const char* head;
         const char* environment;
-        bool textBlock;
+        bool textBlock, itemList;
     } cases[] = {
-        {"\\newenvironment{wide}[2]{\\begin{list}{}{\\leftmargin=#1\\rightmargin=#2}\\item[]}{\\end{list}}", "wide", true},
-        {"\\newenvironment{inset}%\n  {\\list{}{\\leftmargin 2em}%\n   \\item\\relax}\n  {\\endlist}", "inset", true},
-        {"\\newenvironment{boxed}[1][x]{\\begin{center}\\bfseries}{\\end{center}}", "boxed", true},
-        {"\\newenvironment{steps}{\\begin{list}{}{}}{\\end{list}}", "steps", false},
-        {"\\newenvironment{pic}{\\begin{tikzpicture}}{\\end{tikzpicture}}", "pic", false},
-        {"% \\newenvironment{wide}{\\begin{quote}}{\\end{quote}}", "wide", false},
-        {"\\newenvironment{wide}{\\begin{quote}}{\\end{quote}}", "wider", false},
+        {"article", "\\newenvironment{wide}[2]{\\begin{list}{}{\\leftmargin=#1\\rightmargin=#2}\\item[]}{\\end{list}}", "wide", true,
+         false},
+        {"article", "\\newenvironment{inset}%\n  {\\list{}{\\leftmargin 2em}%\n   \\item\\relax}\n  {\\endlist}", "inset", true, false},
+        {"article", "\\newenvironment{boxed}[1][x]{\\begin{center}\\bfseries}{\\end{center}}", "boxed", true, false},
+        {"article", "\\newenvironment{steps}{\\begin{list}{}{}}{\\end{list}}", "steps", false, true},
+        // Definitions and settings before the list, a label of its own.
+        {"article",
+         "\\newenvironment{versions}[2][]{\\def\\sep{#1}%\n  \\list{}{\\settowidth{\\labelwidth}{#2}\\let\\makelabel\\lab}%\n}{\\endlist}",
+         "versions", false, true},
+        {"scrartcl", "", "labeling", false, true},
+        // Text set after the list opens is no item list's.
+        {"article", "\\newenvironment{steps}{\\list{}{}\\small Steps:}{\\endlist}", "steps", false, false},
+        {"article", "\\newenvironment{listing}{\\lstlisting}{\\endlstlisting}", "listing", false, false},
+        {"article", "\\newenvironment{pic}{\\begin{tikzpicture}}{\\end{tikzpicture}}", "pic", false, false},
+        {"article", "% \\newenvironment{wide}{\\begin{quote}}{\\end{quote}}", "wide", false, false},
+        {"article", "\\newenvironment{wide}{\\begin{quote}}{\\end{quote}}", "wider", false, false},
         // The last definition read is the one in force.
-        {"\\newenvironment{w}{\\begin{quote}}{\\end{quote}}\\renewenvironment{w}{\\begin{tabular}{l}}{\\end{tabular}}", "w", false},
-        {"\\usepackage{changepage}", "adjustwidth", true},
+        {"article", "\\newenvironment{w}{\\begin{quote}}{\\end{quote}}\\renewenvironment{w}{\\begin{tabular}{l}}{\\end{tabular}}", "w",
+         false, false},
+        {"article", "\\newenvironment{w}{\\list{}{}}{\\endlist}\\renewenvironment{w}{\\begin{quote}}{\\end{quote}}", "w", true, false},
+        {"article", "\\usepackage{changepage}", "adjustwidth", true, false},
     };
     for (const auto& c : cases) {
         filtercore::DocumentCode code;
-        code.Reset(c.head, "\\documentclass{article}", "");
+        code.Reset(c.head, "\\documentclass{" + std::string(c.classLine) + "}", "");
         EXPECT_EQ(code.EnvironmentIsTextBlock(c.environment), c.textBlock) << c.head << " " << c.environment;
+        EXPECT_EQ(code.EnvironmentIsItemList(c.environment), c.itemList) << c.classLine << " " << c.head << " " << c.environment;
     }
 }
 
