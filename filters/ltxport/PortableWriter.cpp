@@ -141,6 +141,7 @@ int PutDocumentInfo(FilterInfo* info)
     options.boxForU = file.Options() && file.Options()->settingsByte != 0;
     options.driverTest = file.HasExtraPreamble();
     options.driverTestText = file.ExtraPreamble().str();
+    options.documentFolder = w.documentFolder;
     PortableHead head = BuildPortableHead(*info, options, [](std::string_view token) {
         ConvertTokenToLatex(token, false);
         // The head ends each definition's line itself.

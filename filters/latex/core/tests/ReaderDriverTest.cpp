@@ -423,6 +423,19 @@ TEST_F(ReaderDriverTest, ListsCarryTheirEnvironmentTags)
     EXPECT_EQ(result.tokens[3].text, kHeader + "\\QCOM{00003}{%\r\n}\\noindent After.");
 }
 
+// cleveref's \label takes the kind of its counter in brackets before the
+// key: the key is the label's (its brackets were read as the key, and the
+// rest printed as words: "section]").
+TEST_F(ReaderDriverTest, ALabelsOptionalKindIsNoText)
+{
+    const ReadResult result = ReadFile("\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
+                                       "\\begin{equation}\n  a^2 = b\\label[section]{pyth}\n\\end{equation}\n"
+                                       "See \\label[section]{other}text.\n\\end{document}\n");
+    EXPECT_EQ(result.finalCode, kTokenEnd);
+    ASSERT_EQ(Texts(result).size(), 1u);
+    EXPECT_EQ(Texts(result)[0], kHeader + "\\EQN{ a^2 = b }{pyth} See \\QTSN{label}{other}text.");
+}
+
 // A list environment of the class whose items the text gives (KOMA's
 // labeling: its begin code opens LaTeX's list) is read as a list, each item
 // with its label; the widest label given after \begin stays with it, on
