@@ -722,6 +722,16 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
         if (filtercore::SetsBlank(content.text)) current_->Write(" ");
         return;
     }
+    // An environment that draws a picture (TikZ's, one a package builds on
+    // it): the page shows the picture TeX draws, its words and formulas
+    // where the drawing places them; its code read as text would print
+    // coordinates and options.
+    if (st_.documentCode != nullptr && st_.documentCode->EnvironmentDrawsPicture(name)) {
+        const std::string tex(asciitext::TrimView(content.text));
+        if (tex.starts_with("\\begin{" + std::string(name) + "}") && tex.ends_with("\\end{" + std::string(name) + "}") &&
+            WriteDrawnPicture(tex))
+            return;
+    }
     if (const auto body = UnpairedVerbatimBody(name, content.text)) {
         current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(filtercore::AuthorTex(*body)) + "</pre></span>");
         return;

@@ -333,6 +333,8 @@ class Page(html.parser.HTMLParser):
         self.math = 0
         self.tables = 0
         self.images = []
+        # Each picture's source and alternative text.
+        self.image_alts = []
         # The depths of the open spans that hold a formula's picture.
         self.picture_spans = []
         self.rejected = []
@@ -382,6 +384,7 @@ class Page(html.parser.HTMLParser):
             self.links.append(a["href"])
         if tag == "img" and a.get("src"):
             self.images.append(a["src"])
+            self.image_alts.append((a["src"], a.get("alt") or ""))
             # A picture of a formula stands for its letters as its
             # alternative text gives them (the formula's TeX), as a math
             # element's do.
@@ -718,7 +721,11 @@ def verdict(args):
     verbatim = verbatim_environments(tex, own_folder)
     formulas = count_formulas(tex, name_printers(tex, own_folder), verbatim)
     pictures = [s for s in page.images if os.path.exists(os.path.join(folder, s))]
-    if page.math + len(pictures) < formulas:
+    # A picture TeX drew of an environment of the original (a TikZ picture,
+    # its TeX the alternative text) shows each formula TeX set inside it.
+    drawn = sum(max(0, count_formulas(alt) - 1) for src, alt in page.image_alts
+                if alt.startswith("\\begin{") and os.path.exists(os.path.join(folder, src)))
+    if page.math + len(pictures) + drawn < formulas:
         return "no: %d formulas, %d math elements and %d pictures" % (formulas, page.math, len(pictures)), share
     tables = count_tables(tex, verbatim, TABLE_ENVIRONMENTS | tabular_environments(tex, own_folder))
     if page.tables < tables:

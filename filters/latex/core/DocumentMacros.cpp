@@ -2322,6 +2322,52 @@ bool DocumentCode::EnvironmentIsTextBlock(std::string_view name)
     return textBlock;
 }
 
+bool DocumentCode::EnvironmentDrawsPicture(std::string_view name) { return DrawsPicture(name, 4); }
+
+bool DocumentCode::DrawsPicture(std::string_view name, int depth)
+{
+    if (name.empty()) return false;
+    // The boxes that draw: pgf's picture and TikZ's built on it (in code
+    // tikz.sty reads with \input, which is not gathered), LaTeX's picture
+    // and PSTricks' picture.
+    for (std::string_view drawing : {"pgfpicture", "tikzpicture", "picture", "pspicture"})
+        if (name == drawing) return true;
+    if (const auto known = pictures_.find(name); known != pictures_.end()) return known->second;
+    if (depth <= 0) return false;
+    Read();
+    // Asked again while answering (an environment that opens itself): no.
+    pictures_.emplace(std::string(name), false);
+    // The begin code: \newenvironment's, or the body of \def\name.
+    std::string begin;
+    if (const auto site = LastEnvironmentDefinition(files_, name)) {
+        begin = EnvironmentBeginCode(site->code, site->end);
+    } else if (const auto command = LastDefinition(files_, "\\" + std::string(name))) {
+        if (const auto body = DefinitionBody(*command)) begin = std::string(*body);
+    }
+    // It draws when its code opens an environment that draws, by \begin
+    // (\begin{tikzpicture}) or by its command (\pgfpicture: a command the
+    // files give an end command too).
+    bool draws = false;
+    for (std::size_t at = begin.find('\\'); at != std::string::npos && !draws; at = begin.find('\\', at + 1)) {
+        const std::string_view word = WordAt(begin, at);
+        if (word.empty()) {
+            ++at;  // an escaped character
+            continue;
+        }
+        if (word == "begin") {
+            if (begin.compare(at + 6, 1, "{") != 0) continue;
+            const std::size_t close = begin.find('}', at + 7);
+            if (close == std::string::npos) break;
+            draws = DrawsPicture(std::string_view(begin).substr(at + 7, close - at - 7), depth - 1);
+        } else if (word == "pgfpicture" || word == "tikzpicture" || word == "pspicture" ||
+                   LastDefinition(files_, "\\end" + std::string(word))) {
+            draws = DrawsPicture(word, depth - 1);
+        }
+    }
+    pictures_[std::string(name)] = draws;
+    return draws;
+}
+
 bool DocumentCode::EnvironmentIsItemList(std::string_view name)
 {
     if (name.empty()) return false;

@@ -211,6 +211,12 @@ public:
     // code ends by opening LaTeX's list (KOMA's labeling). Read as
     // LaTeX's description list is: each item led in by its label.
     bool EnvironmentIsItemList(std::string_view name);
+    // Whether the environment draws a picture: it is pgf's, LaTeX's or
+    // PSTricks' picture, or the files' definition of its begin code
+    // (\newenvironment, or \def of \name) opens one that does
+    // (\begin{tikzpicture}, \pgfpicture). Its text is the picture's: TeX
+    // sets its words and formulas where the drawing places them.
+    bool EnvironmentDrawsPicture(std::string_view name);
     // Whether a file allocates the control word as a length register
     // (\newlength, \newdimen, \newskip, \newmuskip of it).
     bool AllocatesLength(std::string_view command);
@@ -287,6 +293,8 @@ private:
     // Whether a file gives the control sequence ("\\name") another meaning
     // with \let (\let\name\relax): what it does depends on where TeX is.
     bool LetElsewhere(std::string_view command);
+    // EnvironmentDrawsPicture, the definitions followed depth levels deep.
+    bool DrawsPicture(std::string_view name, int depth);
     std::string head_, classLine_, folder_;
     std::map<std::string, std::optional<std::vector<Parameter>>, std::less<>>
         parameters_;  // Parameters' answers ("{name}" for an environment)
@@ -302,6 +310,7 @@ private:
     std::map<std::string, bool, std::less<>> printsAtCall_;  // TitleCommandPrintsAtCall's answers
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
     std::map<std::string, bool, std::less<>> itemLists_;  // EnvironmentIsItemList's answers
+    std::map<std::string, bool, std::less<>> pictures_;  // EnvironmentDrawsPicture's answers
     std::map<std::string, bool, std::less<>> definers_;  // OnlyDefines' answers
     std::optional<bool> titleShowsDate_;
     std::map<std::string, bool, std::less<>> lengths_;  // AllocatesLength's answers

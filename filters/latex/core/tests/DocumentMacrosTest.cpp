@@ -658,6 +658,35 @@ TEST(DocumentCode, EnvironmentsThatSetABlockOfText)
 // \newbracespec makes a brace piece through a command of its own that names
 // a macro) prints nothing; one that also prints, or that only begins with
 // a definition, is no such command.
+// An environment draws a picture when it is a drawing package's picture or
+// its begin code opens one, directly, by its command, or through another
+// environment of the files (followed a few levels deep).
+TEST(DocumentCode, EnvironmentsThatDrawAPicture)
+{
+    const struct {
+        const char* head;
+        const char* environment;
+        bool draws;
+    } cases[] = {
+        {"", "tikzpicture", true},
+        {"", "picture", true},
+        {"\\newenvironment{ball}[1][]{\\begin{tikzpicture}[#1]\\draw (0,0) circle (1);}{\\end{tikzpicture}}", "ball", true},
+        {"\\newenvironment{sphere}{\\ifthenelse{\\boolean{nested}}{}{\\begin{tikzpicture}}}{\\end{tikzpicture}}", "sphere", true},
+        {"\\def\\canvas{\\pgfpicture}\\def\\endcanvas{\\endpgfpicture}", "canvas", true},
+        {"\\newenvironment{ball}{\\begin{tikzpicture}}{\\end{tikzpicture}}\\newenvironment{two}{\\begin{ball}}{\\end{ball}}", "two", true},
+        // A command that draws inside text is no environment of its own.
+        {"\\newenvironment{note}{\\tikz\\draw (0,0) -- (1,0);\\begin{quote}}{\\end{quote}}", "note", false},
+        {"\\newenvironment{loop}{\\begin{loop}}{\\end{loop}}", "loop", false},
+        {"\\newenvironment{wide}{\\begin{quote}}{\\end{quote}}", "wide", false},
+        {"", "tabular", false},
+    };
+    for (const auto& c : cases) {
+        filtercore::DocumentCode code;
+        code.Reset(c.head, "\\documentclass{article}", "");
+        EXPECT_EQ(code.EnvironmentDrawsPicture(c.environment), c.draws) << c.head << " " << c.environment;
+    }
+}
+
 TEST(DocumentCode, CommandsThatOnlyDefine)
 {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "definer-package";
