@@ -713,6 +713,13 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // The object's content is LaTeX as written: it is translated as a
     // paragraph of its own, so that what the command table knows becomes
     // HTML and nothing in it is read as markup.
+    // TeX's \char prints the character of its number ("\char`\{").
+    if (name == "char") {
+        if (const std::string character = CharCommandText(content.text); !character.empty()) {
+            current_->Write("<span class=\"QTO:char\">" + TranslateLatex(character, false) + "</span>");
+            return;
+        }
+    }
     // A comment environment: TeX skips its lines.
     if (filtercore::DiscardedEnvironment(name, st_.packageLines, st_.preambleData)) return;
     // A length assigned or skipped (\parindent 0pt, \setlength{\gap}{2cm},

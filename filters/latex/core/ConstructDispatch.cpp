@@ -2485,6 +2485,13 @@ int KeepCommandAsWritten(ConstructStep& step)
     if (name == "\\string") {
         if (const int named = StringifiedNameEnd(step); named > 0) taken = named;
     }
+    // \char goes with the number of its character ("\char`\{"): left
+    // behind, the number printed as text.
+    if (std::size_t length = 0;
+        name == "\\char" && CharCommandCharacter(std::string_view(step.Text() + step.CommandStart(),
+                                                                  static_cast<std::size_t>(step.call.length - step.CommandStart())),
+                                                 &length) != 0)
+        taken = step.CommandStart() + static_cast<int>(length);
     if (taken < 0) taken = AssignedLengthEnd(step);
     if (taken < 0) taken = ParenthesisedKeyEnd(step);
     if (taken < 0) taken = VariantNameEnd(step);
