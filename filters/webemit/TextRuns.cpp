@@ -729,11 +729,13 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
         if (filtercore::SetsBlank(content.text)) current_->Write(" ");
         return;
     }
-    // An environment that draws a picture (TikZ's, one a package builds on
-    // it): the page shows the picture TeX draws, its words and formulas
-    // where the drawing places them; its code read as text would print
-    // coordinates and options.
-    if (st_.documentCode != nullptr && st_.documentCode->EnvironmentDrawsPicture(name)) {
+    // An environment a package or the document builds on a picture (a ball
+    // of TikZ's with its own drawing commands): the page shows the picture
+    // TeX draws, its words and formulas where the drawing places them; its
+    // code, which the page's translation cannot read, would print as raw
+    // TeX. (The drawing environments themselves are read as text, their
+    // nodes' words and formulas kept.)
+    if (st_.documentCode != nullptr && !filtercore::IsDrawingEnvironment(name) && st_.documentCode->EnvironmentDrawsPicture(name)) {
         const std::string tex(asciitext::TrimView(content.text));
         if (tex.starts_with("\\begin{" + std::string(name) + "}") && tex.ends_with("\\end{" + std::string(name) + "}") &&
             WriteDrawnPicture(tex))

@@ -2322,16 +2322,21 @@ bool DocumentCode::EnvironmentIsTextBlock(std::string_view name)
     return textBlock;
 }
 
+bool IsDrawingEnvironment(std::string_view name)
+{
+    // pgf's picture and TikZ's built on it (in code tikz.sty reads with
+    // \input, which is not gathered), LaTeX's picture and PSTricks'.
+    for (std::string_view drawing : {"pgfpicture", "tikzpicture", "picture", "pspicture"})
+        if (name == drawing) return true;
+    return false;
+}
+
 bool DocumentCode::EnvironmentDrawsPicture(std::string_view name) { return DrawsPicture(name, 4); }
 
 bool DocumentCode::DrawsPicture(std::string_view name, int depth)
 {
     if (name.empty()) return false;
-    // The boxes that draw: pgf's picture and TikZ's built on it (in code
-    // tikz.sty reads with \input, which is not gathered), LaTeX's picture
-    // and PSTricks' picture.
-    for (std::string_view drawing : {"pgfpicture", "tikzpicture", "picture", "pspicture"})
-        if (name == drawing) return true;
+    if (IsDrawingEnvironment(name)) return true;
     if (const auto known = pictures_.find(name); known != pictures_.end()) return known->second;
     if (depth <= 0) return false;
     Read();

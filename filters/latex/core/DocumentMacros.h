@@ -324,6 +324,11 @@ private:
     SavedBoxes boxes_;
 };
 
+// Whether the environment is one of the drawing packages' own pictures
+// (TikZ's, pgf's, LaTeX's picture, PSTricks'), which the exports read as
+// text of their own (its nodes' words and formulas).
+bool IsDrawingEnvironment(std::string_view name);
+
 // Which bytes of TeX text lie in a formula ($...$, $$...$$, \(...\),
 // \[...\], a display environment, the editor's \EQN with its groups) or
 // in verbatim text (\verb, a verbatim environment, the editor's counted
