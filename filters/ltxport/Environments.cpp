@@ -3,6 +3,7 @@
 // every construct translator uses.
 #include <algorithm>
 
+#include "DocumentMacros.h"
 #include "AsciiText.h"
 #include "DocumentKeys.h"
 #include "FrontMatterPlugin.h"
@@ -75,10 +76,10 @@ bool IsOwnList(std::string_view name, std::string_view preamble)
 // Environments whose items are \item; in any other (a theorem, say) an
 // item's label is the environment's optional argument, since an \item
 // there would not typeset.
-bool IsListEnvironment(std::string_view name, std::string_view preamble)
+bool IsListEnvironment(std::string_view name, std::string_view preamble, filtercore::DocumentCode* code)
 {
     return name == "itemize" || name == "enumerate" || name == "description" || name == "list" || name == "trivlist" ||
-           IsOwnList(name, preamble);
+           IsOwnList(name, preamble) || (code != nullptr && code->EnvironmentIsItemList(name));
 }
 
 // A bibliography item's label is written to the auxiliary file: a
@@ -401,7 +402,7 @@ void Translator::StartParagraph(std::string_view body)
         const int kind = i < context_.items.size() ? context_.items[i].itemKind : -1;
         // A labelled item of an environment that is no list (a theorem's
         // \QLI, with or without its note) begins a new one of that name.
-        const bool statement = kind == 0 && i < f && !IsListEnvironment(context_.environmentTags[i], st_.preambleData);
+        const bool statement = kind == 0 && i < f && !IsListEnvironment(context_.environmentTags[i], st_.preambleData, st_.documentCode);
         const bool restart = kind == 4 || (kind == 1 && LevelHasItem(i)) || statement || i == againLevel;
         if (i >= f || top.environmentTags[i] != context_.environmentTags[i] || restart) {
             CloseEnvironmentsTo(i);
@@ -453,7 +454,8 @@ void Translator::StartParagraph(std::string_view body)
     bool itemWritten = false;
     if (e > 0 && e - 1 < context_.items.size()) {
         const writerframe::ParagraphItem& item = context_.items[e - 1];
-        if ((item.itemKind == 0 || item.itemKind == 1) && IsListEnvironment(context_.environmentTags[e - 1], st_.preambleData)) {
+        if ((item.itemKind == 0 || item.itemKind == 1) &&
+            IsListEnvironment(context_.environmentTags[e - 1], st_.preambleData, st_.documentCode)) {
             WriteItemHead(*this, item);
             itemWritten = true;
         } else if (item.itemKind == 3) {
@@ -477,7 +479,7 @@ void Translator::StartParagraph(std::string_view body)
         switch (item.itemKind) {
         case 0:
         case 1:
-            if (!IsListEnvironment(name, st_.preambleData)) {
+            if (!IsListEnvironment(name, st_.preambleData, st_.documentCode)) {
                 WriteOptional(&item.label, true);
                 break;
             }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
+#include "DocumentMacros.h"
 #include "FilterInfo.h"
 #include "InputEncoding.h"
 #include "PackageLines.h"
@@ -533,13 +536,75 @@ constexpr const char* kKeepDocumentDefinitions =
     "\\expandafter\\def\\csname @notdefinable\\endcsname{\\zkskeep}";
 constexpr const char* kGiveBackDocumentEnds = "\\expandafter\\let\\csname @notdefinable\\endcsname\\zksrefuse\\zkskept";
 
+// Whether the code of a package the document loads (its file beside the
+// document first, as TeX finds it) asks whether amsmath is loaded: it
+// adapts to amsmath as it loads (cleveref stops the typesetting when
+// amsmath comes after it), so an amsmath the export adds must come first.
+bool AdaptsToAmsmath(const std::string& package, const std::string& documentFolder)
+{
+    const std::string file = package + ".sty";
+    std::string path = documentFolder.empty() ? std::string() : documentFolder + "/" + file;
+    if (path.empty() || !std::ifstream(path)) {
+        const std::map<std::string, std::string> found = filtercore::FindTexFiles({file});
+        const auto it = found.find(file);
+        if (it == found.end()) return false;
+        path = it->second;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream code;
+    code << in.rdbuf();
+    const std::string text = code.str();
+    for (std::size_t at = text.find("\\@ifpackageloaded"); at != std::string::npos; at = text.find("\\@ifpackageloaded", at + 1)) {
+        std::size_t i = at + 17;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\n')) ++i;
+        if (text.compare(i, 9, "{amsmath}") == 0) return true;
+    }
+    return false;
+}
+
+// Where the first package line of the head that loads a package adapting
+// to amsmath (AdaptsToAmsmath) starts, from `from` on; npos when none does.
+std::size_t FirstLineAdaptingToAmsmath(const std::string& text, std::size_t from, std::size_t to, const std::string& documentFolder)
+{
+    for (std::size_t at = from; at < to;) {
+        const std::size_t use = text.find("\\usepackage", at);
+        const std::size_t require = text.find("\\RequirePackage", at);
+        const std::size_t start = std::min(use, require);
+        if (start == std::string::npos || start >= to) break;
+        std::size_t i = start + (start == use ? 11 : 15);
+        while (i < to && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i < to && text[i] == '[') {
+            const std::size_t close = text.find(']', i);
+            if (close == std::string::npos) break;
+            i = close + 1;
+            while (i < to && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        }
+        at = i + 1;
+        if (i >= to || text[i] != '{') continue;
+        const std::size_t close = text.find('}', i);
+        if (close == std::string::npos || close > to) break;
+        std::string names = text.substr(i + 1, close - i - 1);
+        std::replace(names.begin(), names.end(), ',', ' ');
+        std::istringstream list(names);
+        for (std::string name; list >> name;)
+            if (AdaptsToAmsmath(name, documentFolder)) return start;
+        at = close + 1;
+    }
+    return std::string::npos;
+}
+
 // Completes the package lines; answers whether an AMS package was added.
 // compatibility: a LaTeX 2.09 document, whose compatibility mode keeps
 // \usepackage from working after the style line: \RequirePackage loads the
 // added packages there. editorPackage: the document loads the editor's
 // macro package, which loads graphicx.
-bool CompletePackages(HeadBuffer& head, bool pdfDriver, bool compatibility, bool editorPackage)
+// restoredInHead: the added AMS packages stand before a package of the
+// document that adapts to amsmath (AdaptsToAmsmath), and the meanings
+// they took are given back right after them, before that package loads.
+bool CompletePackages(HeadBuffer& head, bool pdfDriver, bool compatibility, bool editorPackage, const std::string& documentFolder,
+                      bool& restoredInHead)
 {
+    restoredInHead = false;
     std::string& text = head.Text();
     const std::size_t from = text.size();
     struct Completion {
@@ -590,6 +655,17 @@ bool CompletePackages(HeadBuffer& head, bool pdfDriver, bool compatibility, bool
     if (amsAdded && (before.find("\\usepackage") != std::string::npos || before.find("\\RequirePackage") != std::string::npos)) {
         text.insert(from, kKeepDocumentDefinitions);
         text += kGiveBackDocumentEnds;
+    }
+    // A package that adapts to amsmath as it loads comes after an added
+    // amsmath, with the meanings the added packages took given back before
+    // it.
+    if (amsAdded && text.find("{amsmath}") >= from) {
+        if (const std::size_t at = FirstLineAdaptingToAmsmath(text, 0, from, documentFolder); at != std::string::npos) {
+            const std::string added = text.substr(from) + "\\zksrestore\\zksretake";
+            text.erase(from);
+            text.insert(at, added);
+            restoredInHead = true;
+        }
     }
     // mathtime must follow every other package.
     const std::size_t mathtime = text.find("{mathtime}");
@@ -803,7 +879,7 @@ std::string FreeOwnDefinitions(std::string_view preamble, bool amsAdded)
 }
 
 std::string LiteralBlock(const FilterInfo& info, const HeadOptions& options, bool noExtensions, bool pdfTest, bool packagesAdded,
-                         bool amsAdded)
+                         bool amsAdded, bool restoredInHead)
 {
     std::string block = "%LITERAL";
 
@@ -815,7 +891,7 @@ std::string LiteralBlock(const FilterInfo& info, const HeadOptions& options, boo
         block += "%EndZKSPreambleData\r\n";
     }
     const std::string preamble = SlotString(info, 5);
-    if (amsAdded) block += "\\zksrestore\\zksretake\r\n";
+    if (amsAdded && !restoredInHead) block += "\\zksrestore\\zksretake\r\n";
     if (packagesAdded) block += FreeOwnDefinitions(preamble, amsAdded);
     block += preamble;
     if (pdfTest) {
@@ -890,8 +966,11 @@ PortableHead BuildPortableHead(const FilterInfo& info, const HeadOptions& option
                        "\\csname @gobble\\endcsname";
     AppendPackageLines(head, info, result.noPackages, pdfDriver);
     bool amsAdded = false;
+    bool restoredInHead = false;
     if (result.noPackages) head.Text() += "%";
-    else amsAdded = CompletePackages(head, pdfDriver, compatibility, SlotString(info, 5).find("wyrlatex") != std::string::npos);
+    else
+        amsAdded = CompletePackages(head, pdfDriver, compatibility, SlotString(info, 5).find("wyrlatex") != std::string::npos,
+                                    options.documentFolder, restoredInHead);
     if (amsAdded) result.straight += KeptClassNamesSetup(!PreambleLoadsFiles(SlotString(info, 5)));
     head.Text() += kLineMark;
     AppendDataLines(head, info, flags, translate);
@@ -901,7 +980,7 @@ PortableHead BuildPortableHead(const FilterInfo& info, const HeadOptions& option
     ReplaceAll(text, "\n", " ");
     ReplaceAll(text, "\r", " ");
     ReplaceAll(text, kLineMark, kCrLf);
-    text += LiteralBlock(info, options, result.noExtensions, pdfTest, !result.noPackages, amsAdded);
+    text += LiteralBlock(info, options, result.noExtensions, pdfTest, !result.noPackages, amsAdded, restoredInHead);
     result.token = std::move(text);
     return result;
 }

@@ -18,6 +18,9 @@ struct HeadOptions {
     bool boxForU = false;  // a placeholder definition of \U is asked for
     bool driverTest = false;  // the PDF driver test is given
     std::string driverTestText;  // its text
+    // The folder of the document (its own packages lie there, where TeX
+    // finds them first).
+    std::string documentFolder;
 };
 
 struct PortableHead {

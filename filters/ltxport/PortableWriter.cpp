@@ -59,6 +59,9 @@ struct WriterState {
     writerframe::CommandMap commands;
     grammar::CommandIndex commandIndex;
     ExportState translation;
+    // The code TeX reads before the body (the class's and packages' files):
+    // what an environment of theirs is.
+    filtercore::DocumentCode documentCode;
     bool tableRead = false;
     std::vector<Patch> patches;
     std::string lastText;
@@ -125,6 +128,11 @@ int PutDocumentInfo(FilterInfo* info)
     const char* preambleData = info->Text(kPreambleDataSlot);
     w.translation.preambleData = preambleData ? preambleData : "";
     const char* packageLines = info->Text(FilterInfo::kPackageLines);
+    if (const char* classLine = info->Text(3); classLine != nullptr && *classLine != '\0') {
+        w.documentCode.Reset(std::string(packageLines ? packageLines : "") + "\n" + w.translation.preambleData, classLine,
+                             w.documentFolder);
+        w.translation.documentCode = &w.documentCode;
+    }
     w.translation.verbatimNames = VerbatimDefinitionNames(w.translation.preambleData) +
                                   filtercore::OwnPackageVerbatimNames(
                                       std::string(packageLines ? packageLines : "") + "\n" + w.translation.preambleData, w.documentFolder);
@@ -133,6 +141,7 @@ int PutDocumentInfo(FilterInfo* info)
     options.boxForU = file.Options() && file.Options()->settingsByte != 0;
     options.driverTest = file.HasExtraPreamble();
     options.driverTestText = file.ExtraPreamble().str();
+    options.documentFolder = w.documentFolder;
     PortableHead head = BuildPortableHead(*info, options, [](std::string_view token) {
         ConvertTokenToLatex(token, false);
         // The head ends each definition's line itself.

@@ -17,6 +17,10 @@
 #include "OutputText.h"
 #include "ParagraphContext.h"
 #include "ParagraphGrammar.h"
+
+namespace filtercore {
+class DocumentCode;
+}
 #include "ParagraphPreparation.h"
 #include "ReductionFrame.h"
 
@@ -64,6 +68,8 @@ struct ExportState {
     // (name.sty beside it) make verbatim-like, each followed by "|": they
     // are written as verbatim blocks of their name.
     std::string verbatimNames;
+    // The class's and packages' code, when the document names its class.
+    filtercore::DocumentCode* documentCode = nullptr;
     const writerframe::CommandMap* commands = nullptr;
     // The same table hashed; when set, lookups by name go there.
     const grammar::CommandIndex* commandIndex = nullptr;

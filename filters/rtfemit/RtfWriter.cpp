@@ -1028,6 +1028,13 @@ void PutKeptVerbatimLines(std::string& text, const std::vector<std::string>& bod
 // that is the package's user-level text (\textemdash), not its internals.
 bool PackageTextCommand(const std::string& name, std::string& kept)
 {
+    // TeX's \char prints the character of its number.
+    if (name == "char") {
+        std::string character = CharCommandText(kept);
+        if (character.empty()) return false;
+        kept = std::move(character);
+        return true;
+    }
     const std::size_t last = kept.find_last_not_of(" \t\r\n");
     if (kept.compare(0, name.size() + 1, "\\" + name) != 0 || last != name.size()) return false;
     std::string expansion = kept;

@@ -395,6 +395,8 @@ namespace {
 bool WriteTexPicture(const std::string& source, bool display, std::string_view id);
 }  // namespace
 
+bool WriteDrawnPicture(const std::string& tex) { return WriteTexPicture(tex, true, {}); }
+
 int MathMLLine(int code, const char* text)
 {
     ConverterReply& reply = Reply();

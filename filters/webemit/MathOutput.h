@@ -176,6 +176,11 @@ void ConvertFormulasAhead(const std::vector<std::string>& paragraphs);
 // needs starts while the rest of the document comes in.
 void NoteParagraphFormulas(const std::string& paragraph);
 
+// A picture TeX draws (an environment that draws a picture, its TeX as
+// written) as TeX typesets it with the document's head, set apart as a
+// display; false, nothing written, when no picture could be made.
+bool WriteDrawnPicture(const std::string& tex);
+
 // Converter line callback: lines below code 1000 are MathML. Answers 1.
 int MathMLLine(int code, const char* text);
 

@@ -71,6 +71,13 @@ const TagEntry& Translator::Entry(const std::string& tag)
             // The abstract, which the screen tags do not name: a block of
             // its own headed as the typeset document heads it.
             else if (tag == "abstract") entry = BuildTagEntry(tag, {{"TAG_TYPE", "ENV"}, {"TAG_LEADIN", "Abstract"}});
+            // A list of the class's or a package's whose items the text
+            // gives, each led in by its label (KOMA's labeling): a
+            // description list.
+            else if (st_.documentCode != nullptr && st_.documentCode->EnvironmentIsItemList(tag)) {
+                entry = BuiltinTags().at("description");
+                entry.name = tag;
+            }
             // LaTeX's headings, which screen tags that cannot be read do
             // not name: headings of the levels the command table gives them.
             else if (const int level = SectioningLevel(tag); level > 0)

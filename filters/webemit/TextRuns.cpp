@@ -809,6 +809,13 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // The object's content is LaTeX as written: it is translated as a
     // paragraph of its own, so that what the command table knows becomes
     // HTML and nothing in it is read as markup.
+    // TeX's \char prints the character of its number ("\char`\{").
+    if (name == "char") {
+        if (const std::string character = CharCommandText(content.text); !character.empty()) {
+            current_->Write("<span class=\"QTO:char\">" + TranslateLatex(character, false) + "</span>");
+            return;
+        }
+    }
     // A comment environment: TeX skips its lines.
     if (filtercore::DiscardedEnvironment(name, st_.packageLines, st_.preambleData)) return;
     // A length assigned or skipped (\parindent 0pt, \setlength{\gap}{2cm},
@@ -817,6 +824,18 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     if (filtercore::IsLengthAssignment(content.text)) {
         if (filtercore::SetsBlank(content.text)) current_->Write(" ");
         return;
+    }
+    // An environment a package or the document builds on a picture (a ball
+    // of TikZ's with its own drawing commands): the page shows the picture
+    // TeX draws, its words and formulas where the drawing places them; its
+    // code, which the page's translation cannot read, would print as raw
+    // TeX. (The drawing environments themselves are read as text, their
+    // nodes' words and formulas kept.)
+    if (st_.documentCode != nullptr && !filtercore::IsDrawingEnvironment(name) && st_.documentCode->EnvironmentDrawsPicture(name)) {
+        const std::string tex(asciitext::TrimView(content.text));
+        if (tex.starts_with("\\begin{" + std::string(name) + "}") && tex.ends_with("\\end{" + std::string(name) + "}") &&
+            WriteDrawnPicture(tex))
+            return;
     }
     if (const auto body = UnpairedVerbatimBody(name, content.text)) {
         current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(filtercore::AuthorTex(*body)) + "</pre></span>");

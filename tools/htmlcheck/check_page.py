@@ -340,6 +340,8 @@ class Page(html.parser.HTMLParser):
         self.math = 0
         self.tables = 0
         self.images = []
+        # Each picture's source and alternative text.
+        self.image_alts = []
         # The depths of the open spans that hold a formula's picture.
         self.picture_spans = []
         self.rejected = []
@@ -389,6 +391,7 @@ class Page(html.parser.HTMLParser):
             self.links.append(a["href"])
         if tag == "img" and a.get("src"):
             self.images.append(a["src"])
+            self.image_alts.append((a["src"], a.get("alt") or ""))
             # A picture of a formula stands for its letters as its
             # alternative text gives them (the formula's TeX), as a math
             # element's do.
@@ -744,7 +747,11 @@ def verdict(args):
     verbatim = verbatim_environments(tex, own_folder)
     formulas = count_formulas(tex, name_printers(tex, own_folder), verbatim)
     pictures = [s for s in page.images if os.path.exists(os.path.join(folder, s))]
-    if page.math + len(pictures) < formulas:
+    # A picture TeX drew of an environment of the original (a TikZ picture,
+    # its TeX the alternative text) shows each formula TeX set inside it.
+    drawn = sum(max(0, count_formulas(alt) - 1) for src, alt in page.image_alts
+                if alt.startswith("\\begin{") and os.path.exists(os.path.join(folder, src)))
+    if page.math + len(pictures) + drawn < formulas:
         return "no: %d formulas, %d math elements and %d pictures" % (formulas, page.math, len(pictures)), share
     tables = count_tables(tex, verbatim, TABLE_ENVIRONMENTS | tabular_environments(tex, own_folder))
     if page.tables < tables:
@@ -754,6 +761,11 @@ def verdict(args):
     # Control words the original sets as text, a backslash then the word
     # (\textbackslash newcounter): the page shows them as the PDF does.
     typeset = {"\\" + w for w in re.findall(r"\\textbackslash(?:\{\}|\s*)([A-Za-z]+)", tex)}
+    # So are those the original's PDF shows, whatever code printed them (a
+    # manual's \cmd{\cite}, built on \string).
+    for word_file in word_files[:1]:
+        with open(word_file, encoding="utf-8", errors="replace") as f:
+            typeset |= set(re.findall(r"\\[A-Za-z]+", f.read()))
     for pattern in ([] if dollars else [r"\$"]) + [r"\\frac\b", r"\\begin\b", r"\\end\b", r"\\[A-Za-z]{2,}"]:
         m = next((m for m in re.finditer(pattern, visible) if m.group(0) not in typeset), None)
         if m:

@@ -283,6 +283,65 @@ class KnownToLackWords(unittest.TestCase):
                 self.assertTrue(out.getvalue().startswith(verdict), out.getvalue())
 
 
+class ControlWordsTheOriginalShows(unittest.TestCase):
+    """A control word the original's PDF shows as text (a manual's command
+    printed by a macro built on \\string) is no raw TeX on the page; one
+    the PDF does not show is."""
+
+    def test_cases(self):
+        cases = [
+            # (page body, original's words, verdict)
+            ("<p>The <code>\\cite</code> command</p>", "The \\cite command", "yes"),
+            ("<p>The <code>\\protected@write</code> command</p>", "The \\protected@write command", "yes"),
+            ("<p>The \\cite command</p>", "The cite command", "no: raw TeX"),
+            ("<p>The \\cite and \\label commands</p>", "The \\cite and label commands", "no: raw TeX"),
+        ]
+        source = "\\documentclass{article}\\makeatletter\\def\\cmd#1{\\texttt{\\string#1}}\\begin{document}x\\end{document}"
+        for body, want, verdict in cases:
+            with self.subTest(body=body, want=want), tempfile.TemporaryDirectory() as folder:
+                files = {"doc.tex": source,
+                         "page.html": "<!DOCTYPE html><html><body>%s</body></html>" % body,
+                         "report": "status 0\n", "words": want.replace(" ", "\n")}
+                for name, text in files.items():
+                    with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                        f.write(text)
+                out = io.StringIO()
+                sys.argv = ["check_page.py"] + [os.path.join(folder, n) for n in files]
+                with contextlib.redirect_stdout(out):
+                    check_page.main()
+                self.assertTrue(out.getvalue().startswith(verdict), out.getvalue())
+
+
+class FormulasInADrawnPicture(unittest.TestCase):
+    """A picture TeX drew of an environment of the original (its TeX the
+    alternative text) shows the formulas TeX set inside it; a picture of
+    another text, or one whose file is missing, stands for one formula."""
+
+    def test_cases(self):
+        picture = "\\begin{tikzpicture}\\node at (0,0) {$a$}; \\node at (1,0) {$b$};\\end{tikzpicture}"
+        source = "\\documentclass{article}\\begin{document}%s\\end{document}" % picture
+        cases = [
+            # (page body, whether the picture's file is there, verdict)
+            ('<p><span class="displayed"><img src="p.png" alt="%s" /></span></p>' % picture, True, "yes"),
+            ('<p><span class="displayed"><img src="p.png" alt="%s" /></span></p>' % picture, False, "no: 2 formulas"),
+            ('<p><span class="displayed"><img src="p.png" alt="MATH" /></span></p>', True, "no: 2 formulas"),
+        ]
+        for body, present, verdict in cases:
+            with self.subTest(body=body, present=present), tempfile.TemporaryDirectory() as folder:
+                files = {"doc.tex": source, "page.html": "<!DOCTYPE html><html><body>%s</body></html>" % body,
+                         "report": "status 0\n"}
+                for name, text in files.items():
+                    with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                        f.write(text)
+                if present:
+                    open(os.path.join(folder, "p.png"), "wb").close()
+                out = io.StringIO()
+                sys.argv = ["check_page.py"] + [os.path.join(folder, n) for n in files]
+                with contextlib.redirect_stdout(out):
+                    check_page.main()
+                self.assertTrue(out.getvalue().startswith(verdict), out.getvalue())
+
+
 class FormulasOfTheOriginal(unittest.TestCase):
     """A command name that \\string or a command defined with \\string#1
     (in the document, or in a package beside it that it names) prints is

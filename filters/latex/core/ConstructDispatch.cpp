@@ -27,6 +27,7 @@
 #include "NotesOnRead.h"
 #include "PrintedText.h"
 #include "ReaderDriver.h"
+#include "ShortEquations.h"
 #include "TableReader.h"
 #include "TokenText.h"
 
@@ -683,6 +684,50 @@ void MarkParagraphGoesOn(ConstructStep& step)
 }
 
 // 7, 114: \begin of a list-like or theorem-like environment.
+// An environment of the class's or packages' own that is read as a
+// block or list (ReadAsTextBlock: a definition of no text of the
+// document's): its arguments, as the files' definition takes them, belong
+// to its \begin, kept with it (an export leaves out those the definition
+// does not print, a list's widest label), not read as text of its first
+// paragraph.
+void TakeFilesEnvironmentArguments(ConstructStep& step, const std::string& name)
+{
+    ReaderDictionary* definitions = ReaderDefinitions();
+    if (definitions == nullptr || name.empty()) return;
+    auto* value = dynamic_cast<EnvironmentDefinition*>(
+        definitions->Find(name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment));
+    if (value == nullptr || value->sort != EnvironmentDefinition::kSortEnvironment || !value->text.empty()) return;
+    filtercore::DocumentCode& code = DocumentCodeOf(step.reader);
+    const auto parameters = code.Parameters(name, true);
+    if (!parameters) return;
+    std::size_t end = static_cast<std::size_t>(step.CommandEnd()) + 1;
+    for (const filtercore::DocumentCode::Parameter& parameter : *parameters) {
+        // An argument on the line after the \begin (as the file is written
+        // again) is read in when the buffer ends at its line end.
+        if (end + 2 >= static_cast<std::size_t>(step.call.length) && step.call.IsLineBuffer() && step.reader.scanner != nullptr &&
+            step.reader.scanner->ReadMoreInput() != CommandScanner::kInputEnd)
+            step.call.length = step.reader.scanner->Length();
+        const std::string_view text(step.Text(), static_cast<std::size_t>(step.call.length));
+        // Blanks and one line end may stand before an argument, as TeX
+        // reads them (the file is written with the arguments on a line of
+        // their own); an empty line ends the search.
+        std::size_t at = end;
+        int lineEnds = 0;
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n') &&
+               (text[at] != '\n' || ++lineEnds < 2))
+            ++at;
+        const char open = parameter.kind == 'o' ? '[' : parameter.kind == 's' ? '*' : '{';
+        if (at >= text.size() || text[at] != open) {
+            if (parameter.kind == 'm') break;  // a token alone, or past the text at hand
+            continue;
+        }
+        const std::size_t close = open == '*' ? at + 1 : open == '[' ? text.find(']', at) : filtercore::BraceGroupEnd(text, at);
+        if (close == std::string_view::npos) break;
+        end = open == '[' ? close + 1 : close;
+    }
+    step.command.end = static_cast<int>(end) - 1;
+}
+
 int ActionBeginList(ConstructStep& step)
 {
     if (!step.call.ArgumentMode()) KeepShapeAroundVerbatim(step, true);
@@ -695,6 +740,7 @@ int ActionBeginList(ConstructStep& step)
     ReaderScopes& scopes = *reader.scopes;
     std::string name = step.environmentName ? step.environmentName : "";
     if (name == "references") name = "thebibliography";
+    TakeFilesEnvironmentArguments(step, name);
     if (name == "list" || name == "trivlist") {
         ParagraphState state;
         state.header = *step.call.paragraphState == ParagraphHeader::kNone ? ParagraphState::kHeaderNone : ParagraphState::kHeaderWritten;
@@ -1311,7 +1357,8 @@ bool InsideShapeTag(ReaderScopes& scopes)
 }
 
 // An environment of the document's class or packages that sets a block
-// of the document's text (a list of one item in other margins): read as
+// of the document's text (a list of one item in other margins), or a list
+// whose labelled items the text gives: read as
 // the document's own environments are, its paragraphs, headings and tables
 // as any other; kept whole, they would be one run of raw TeX. Its \end is
 // then the end of that level.
@@ -1319,7 +1366,8 @@ bool ReadAsTextBlock(ConstructStep& step, const std::string& name)
 {
     ReaderDictionary* definitions = ReaderDefinitions();
     if (definitions == nullptr || name.empty() || step.call.ArgumentMode() || step.reader.MathMode() != 0) return false;
-    if (!DocumentCodeOf(step.reader).EnvironmentIsTextBlock(name)) return false;
+    filtercore::DocumentCode& code = DocumentCodeOf(step.reader);
+    if (!code.EnvironmentIsTextBlock(name) && !code.EnvironmentIsItemList(name)) return false;
     auto definition = std::make_unique<EnvironmentDefinition>();
     definition->sort = EnvironmentDefinition::kSortEnvironment;
     return definitions->Add(name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment, std::move(definition));
@@ -1473,6 +1521,14 @@ bool ReadAsWritten(const ConstructStep& step, std::string_view expansion)
 constexpr int kArgumentExpansionDepth = 32;
 constexpr int kKeptCallDepth = 3;
 
+// How deep the reading is in the arguments of text font commands
+// (\texttt{...}) read on their own.
+int& StyledArgumentDepth()
+{
+    static int depth = 0;
+    return depth;
+}
+
 int ExpandInFormulaArgument(ConstructStep& step, const MacroRecord& record, const std::function<void(std::string_view)>& keepCall)
 {
     static int depth = 0;
@@ -1495,7 +1551,11 @@ int ExpandInFormulaArgument(ConstructStep& step, const MacroRecord& record, cons
     // Whether the call may be kept is asked by reading its expansion, which
     // may hold calls again: asked a few levels deep only, or a macro whose
     // expansion holds itself twice would be read twice at every level.
-    const bool kept = depth <= kKeptCallDepth && record.listed && KeepsCallInFormula(expansion) && ReadAsWritten(step, expansion);
+    // In a text font command's argument, a call of the document's own is
+    // kept as written (\texttt{\meta{name}}): the file keeps the call,
+    // and an export prints it by the document's definition.
+    const bool kept = depth <= kKeptCallDepth && record.listed &&
+                      (reader.MathMode() == 0 || (KeepsCallInFormula(expansion) && ReadAsWritten(step, expansion)));
     bool ok = true;
     if (kept) {
         keepCall(call + skipped);
@@ -1539,7 +1599,11 @@ int ActionMacro(ConstructStep& step)
         step.ConsumeTo(end + 1);
         return SpanResult::kContinue;
     }
-    if (record != nullptr && !record->body.IsEmpty() && reader.MathMode() != 0 && !reader.scanner->IsInBuffer(step.Text())) {
+    // A call inside an argument read on its own (a formula's, or a text
+    // font command's: \texttt{\meta{name}}) is expanded there too; other
+    // arguments (a table kept as written) keep it as written.
+    if (record != nullptr && !record->body.IsEmpty() && (reader.MathMode() != 0 || StyledArgumentDepth() > 0) &&
+        !reader.scanner->IsInBuffer(step.Text())) {
         return ExpandInFormulaArgument(step, *record, keepCall);
     }
     if (record != nullptr && !record->body.IsEmpty()) {
@@ -1781,7 +1845,9 @@ int ActionTextStyle(ConstructStep& step)
     }
     const int saved = reader.MathMode();
     if (textStyle) reader.SetMathMode(0);
+    ++StyledArgumentDepth();
     const bool ok = step.TranslateInto(inside.data(), static_cast<int>(inside.size()));
+    --StyledArgumentDepth();
     reader.SetMathMode(saved);
     if (!ok) return SpanResult::kFailed;
     step.Write("}");
@@ -2419,6 +2485,13 @@ int KeepCommandAsWritten(ConstructStep& step)
     if (name == "\\string") {
         if (const int named = StringifiedNameEnd(step); named > 0) taken = named;
     }
+    // \char goes with the number of its character ("\char`\{"): left
+    // behind, the number printed as text.
+    if (std::size_t length = 0;
+        name == "\\char" && CharCommandCharacter(std::string_view(step.Text() + step.CommandStart(),
+                                                                  static_cast<std::size_t>(step.call.length - step.CommandStart())),
+                                                 &length) != 0)
+        taken = step.CommandStart() + static_cast<int>(length);
     if (taken < 0) taken = AssignedLengthEnd(step);
     if (taken < 0) taken = ParenthesisedKeyEnd(step);
     if (taken < 0) taken = VariantNameEnd(step);

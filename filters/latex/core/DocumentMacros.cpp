@@ -2413,6 +2413,33 @@ bool IsTextBlockCode(std::string code)
     return code.ends_with("\\item");
 }
 
+// Whether an environment's begin code opens LaTeX's list and leaves its
+// items to the text (\list{}{settings} at its end, after definitions and
+// settings of its own): the document's \item[label] lines are the list's
+// entries, each led in by its label (KOMA's labeling).
+bool IsItemListCode(std::string_view code)
+{
+    std::size_t open = std::string_view::npos;
+    for (std::size_t at = code.find("\\list"); at != std::string_view::npos; at = code.find("\\list", at + 1))
+        if (at + 5 >= code.size() || !IsCommandLetter(code[at + 5])) open = at + 5;
+    if (const std::size_t at = code.rfind("\\begin{list}"); at != std::string_view::npos && (open == std::string_view::npos || at > open))
+        open = at + 12;
+    if (open == std::string_view::npos) return false;
+    // The list's two arguments: the default label and the settings.
+    std::size_t i = open;
+    for (int argument = 0; argument < 2; ++argument) {
+        while (i < code.size() && code[i] == ' ') ++i;
+        if (i >= code.size() || code[i] != '{') return false;
+        i = BraceGroupEnd(code, i);
+        if (i == std::string_view::npos) return false;
+    }
+    std::string_view rest = code.substr(i);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '%')) rest.remove_prefix(1);
+    if (rest.starts_with("\\relax")) rest.remove_prefix(6);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    return rest.empty();
+}
+
 }  // namespace
 
 bool DocumentCode::EnvironmentIsTextBlock(std::string_view name)
@@ -2427,6 +2454,69 @@ bool DocumentCode::EnvironmentIsTextBlock(std::string_view name)
     const bool textBlock = site && IsTextBlockCode(EnvironmentBeginCode(site->code, site->end));
     textBlocks_.emplace(std::string(name), textBlock);
     return textBlock;
+}
+
+bool IsDrawingEnvironment(std::string_view name)
+{
+    // pgf's picture and TikZ's built on it (in code tikz.sty reads with
+    // \input, which is not gathered), LaTeX's picture and PSTricks'.
+    for (std::string_view drawing : {"pgfpicture", "tikzpicture", "picture", "pspicture"})
+        if (name == drawing) return true;
+    return false;
+}
+
+bool DocumentCode::EnvironmentDrawsPicture(std::string_view name) { return DrawsPicture(name, 4); }
+
+bool DocumentCode::DrawsPicture(std::string_view name, int depth)
+{
+    if (name.empty()) return false;
+    if (IsDrawingEnvironment(name)) return true;
+    if (const auto known = pictures_.find(name); known != pictures_.end()) return known->second;
+    if (depth <= 0) return false;
+    Read();
+    // Asked again while answering (an environment that opens itself): no.
+    pictures_.emplace(std::string(name), false);
+    // The begin code: \newenvironment's, or the body of \def\name.
+    std::string begin;
+    if (const auto site = LastEnvironmentDefinition(files_, name)) {
+        begin = EnvironmentBeginCode(site->code, site->end);
+    } else if (const auto command = LastDefinition(files_, "\\" + std::string(name))) {
+        if (const auto body = DefinitionBody(*command)) begin = std::string(*body);
+    }
+    // It draws when its code opens an environment that draws, by \begin
+    // (\begin{tikzpicture}) or by its command (\pgfpicture: a command the
+    // files give an end command too).
+    bool draws = false;
+    for (std::size_t at = begin.find('\\'); at != std::string::npos && !draws; at = begin.find('\\', at + 1)) {
+        const std::string_view word = WordAt(begin, at);
+        if (word.empty()) {
+            ++at;  // an escaped character
+            continue;
+        }
+        if (word == "begin") {
+            if (begin.compare(at + 6, 1, "{") != 0) continue;
+            const std::size_t close = begin.find('}', at + 7);
+            if (close == std::string::npos) break;
+            draws = DrawsPicture(std::string_view(begin).substr(at + 7, close - at - 7), depth - 1);
+        } else if (word == "pgfpicture" || word == "tikzpicture" || word == "pspicture" ||
+                   LastDefinition(files_, "\\end" + std::string(word))) {
+            draws = DrawsPicture(word, depth - 1);
+        }
+    }
+    pictures_[std::string(name)] = draws;
+    return draws;
+}
+
+bool DocumentCode::EnvironmentIsItemList(std::string_view name)
+{
+    if (name.empty()) return false;
+    if (const auto known = itemLists_.find(name); known != itemLists_.end()) return known->second;
+    Read();
+    // The last definition read is the one in force.
+    const auto site = LastEnvironmentDefinition(files_, name);
+    const bool list = site && IsItemListCode(EnvironmentBeginCode(site->code, site->end));
+    itemLists_.emplace(std::string(name), list);
+    return list;
 }
 
 namespace {
@@ -4224,6 +4314,35 @@ std::size_t DocumentMacros::ReadDocumentCommand(std::string_view text, std::size
 
 bool DocumentMacros::Defines(std::string_view name) const { return macros_.count(name) != 0; }
 
+namespace {
+
+// \expandafter\@gobble\string\name at text[at]: the characters \string
+// makes of the name with the first (the backslash) gobbled, written as
+// text the reader prints as such, and where the name ends (blanks after a
+// control word are no text, as TeX reads them); nothing for other uses of
+// \expandafter.
+std::optional<std::pair<std::string, std::size_t>> NameWithoutEscape(std::string_view text, std::size_t at)
+{
+    const std::size_t gobble = SkipBlanks(text, at + 12);
+    if (WordAt(text, gobble) != "@gobble") return std::nullopt;
+    const std::size_t string = SkipBlanks(text, gobble + 8);
+    if (WordAt(text, string) != "string") return std::nullopt;
+    const std::size_t name = SkipBlanks(text, string + 7);
+    if (name + 1 >= text.size() || text[name] != '\\') return std::nullopt;
+    if (const std::string_view word = WordAt(text, name); !word.empty())
+        return std::pair{std::string(word), SkipBlanks(text, name + 1 + word.size())};
+    // A control symbol: its one character, those TeX reads as markup escaped.
+    const char c = text[name + 1];
+    std::string character(1, c);
+    if (std::string_view("{}$&#_%").find(c) != std::string_view::npos) character.insert(0, "\\");
+    else if (c == '\\') character = "\\textbackslash{}";
+    else if (c == '~') character = "\\textasciitilde{}";
+    else if (c == '^') character = "\\textasciicircum{}";
+    return std::pair{character, name + 2};
+}
+
+}  // namespace
+
 bool HoldsConditional(std::string_view tex)
 {
     for (std::size_t at = tex.find('\\'); at != std::string_view::npos; at = tex.find('\\', at + 1)) {
@@ -4295,6 +4414,21 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
                 length = std::min(out.size(), length * 10 + static_cast<std::size_t>(out[d] - '0'));
             }
             at = counted ? std::min(out.size(), close + 2 + length + 1) : open;
+            continue;
+        }
+        if (name == "expandafter") {
+            // \expandafter\@gobble\string\name: the characters of the name
+            // without its backslash (a manual's \cmd{\cite}, built on it,
+            // prints "cite" after a backslash of its own).
+            if (auto gobbled = NameWithoutEscape(out, at)) {
+                // Characters of text: a control word before them does not take them in.
+                if (IsCommandLetter(gobbled->first.front()) && EndsWithControlWord(std::string_view(out).substr(0, at)))
+                    gobbled->first.insert(0, " ");
+                out.replace(at, gobbled->second - at, gobbled->first);
+                at += gobbled->first.size();
+                continue;
+            }
+            at += 12;
             continue;
         }
         if (name == "string") {

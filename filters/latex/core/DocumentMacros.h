@@ -209,6 +209,17 @@ public:
     // quotation or a centred or flush block. Its body is paragraphs as
     // any other, headings and tables among them.
     bool EnvironmentIsTextBlock(std::string_view name);
+    // Whether a file defines the environment as a list whose items the
+    // document's text gives (\item[label] after \begin{name}): its begin
+    // code ends by opening LaTeX's list (KOMA's labeling). Read as
+    // LaTeX's description list is: each item led in by its label.
+    bool EnvironmentIsItemList(std::string_view name);
+    // Whether the environment draws a picture: it is pgf's, LaTeX's or
+    // PSTricks' picture, or the files' definition of its begin code
+    // (\newenvironment, or \def of \name) opens one that does
+    // (\begin{tikzpicture}, \pgfpicture). Its text is the picture's: TeX
+    // sets its words and formulas where the drawing places them.
+    bool EnvironmentDrawsPicture(std::string_view name);
     // Whether a file allocates the control word as a length register
     // (\newlength, \newdimen, \newskip, \newmuskip of it).
     bool AllocatesLength(std::string_view command);
@@ -318,6 +329,8 @@ private:
     // Whether a file gives the control sequence ("\\name") another meaning
     // with \let (\let\name\relax): what it does depends on where TeX is.
     bool LetElsewhere(std::string_view command);
+    // EnvironmentDrawsPicture, the definitions followed depth levels deep.
+    bool DrawsPicture(std::string_view name, int depth);
     std::string head_, classLine_, folder_, sourcePath_;
     std::map<std::string, std::optional<std::vector<Parameter>>, std::less<>>
         parameters_;  // Parameters' answers ("{name}" for an environment)
@@ -332,6 +345,8 @@ private:
     std::map<std::string, bool, std::less<>> headings_;  // DefinesOtherThanHeading's answers
     std::map<std::string, bool, std::less<>> printsAtCall_;  // TitleCommandPrintsAtCall's answers
     std::map<std::string, bool, std::less<>> textBlocks_;  // EnvironmentIsTextBlock's answers
+    std::map<std::string, bool, std::less<>> itemLists_;  // EnvironmentIsItemList's answers
+    std::map<std::string, bool, std::less<>> pictures_;  // EnvironmentDrawsPicture's answers
     std::map<std::string, bool, std::less<>> definers_;  // OnlyDefines' answers
     std::optional<bool> titleShowsDate_;
     std::map<std::string, int, std::less<>> titleFields_;  // KeepsForTitleBlock's answers: 0 no, 1 before the title, 2 after it
@@ -346,6 +361,11 @@ private:
     std::optional<bool> setsMathCodes_;  // whether a file holds \mathcode
     SavedBoxes boxes_;
 };
+
+// Whether the environment is one of the drawing packages' own pictures
+// (TikZ's, pgf's, LaTeX's picture, PSTricks'), which the exports read as
+// text of their own (its nodes' words and formulas).
+bool IsDrawingEnvironment(std::string_view name);
 
 // Which bytes of TeX text lie in a formula ($...$, $$...$$, \(...\),
 // \[...\], a display environment, the editor's \EQN with its groups) or

@@ -545,6 +545,8 @@ std::uint32_t TextFormCharacter(std::string_view name)
         {"\\textperthousand", 0x2030},
         {"\\textcircledP", 0x2117},
         {"\\textasteriskcentered", 0x2217},
+        {"\\textlangle", 0x27E8},
+        {"\\textrangle", 0x27E9},
     };
     // Built once from the form table (each text form that is one control
     // word, the first character that has it) and the kernel's symbols.
@@ -572,6 +574,56 @@ std::uint32_t TextFormCharacter(std::string_view name)
     }();
     const auto it = kByName.find(name);
     return it == kByName.end() ? 0 : it->second;
+}
+
+std::uint32_t CharCommandCharacter(std::string_view text, std::size_t* length)
+{
+    if (!text.starts_with("\\char") || (text.size() > 5 && std::isalpha(static_cast<unsigned char>(text[5])))) return 0;
+    std::size_t i = 5;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '=')) ++i;
+    if (i >= text.size()) return 0;
+    std::uint32_t code = 0;
+    if (text[i] == '`') {
+        // A character constant: the character itself, or a control symbol's.
+        ++i;
+        if (i < text.size() && text[i] == '\\') ++i;
+        if (i >= text.size()) return 0;
+        code = static_cast<unsigned char>(text[i]);
+        ++i;
+    } else {
+        int base = 10;
+        if (text[i] == '"') base = 16, ++i;
+        else if (text[i] == '\'') base = 8, ++i;
+        const std::size_t digits = i;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            int value = -1;
+            if (c >= '0' && c <= '9') value = c - '0';
+            else if (base == 16 && c >= 'A' && c <= 'F') value = c - 'A' + 10;
+            if (value < 0 || value >= base) break;
+            code = code * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(value);
+            if (code > 0x10FFFF) return 0;
+        }
+        if (i == digits) return 0;
+        if (i < text.size() && text[i] == ' ') ++i;
+    }
+    // Printable ASCII: the codes every text font encoding shares.
+    if (code < 0x20 || code > 0x7E) return 0;
+    if (length) *length = i;
+    return code;
+}
+
+std::string CharCommandText(std::string_view kept)
+{
+    std::size_t length = 0;
+    const std::uint32_t code = CharCommandCharacter(kept, &length);
+    if (code == 0 || kept.find_first_not_of(" \t\r\n", length) != std::string_view::npos) return {};
+    const char c = static_cast<char>(code);
+    if (c == '\\') return "\\textbackslash{}";
+    if (c == '^') return "\\textasciicircum{}";
+    if (c == '~') return "\\textasciitilde{}";
+    if (std::string_view("{}$&#_%").find(c) != std::string_view::npos) return std::string("\\") + c;
+    return std::string(1, c);
 }
 
 std::uint32_t PunctuationCommandCharacter(std::string_view name)

@@ -42,6 +42,15 @@ std::uint32_t PunctuationCommandCharacter(std::string_view name);
 // the character so, and text read back has the character again.
 std::uint32_t TextFormCharacter(std::string_view name);
 
+// TeX's \char with the number after it ("\char`\{", "\char`x", "\char\"7B",
+// "\char'173", "\char123"): the character of that code, and where the
+// number ends (past the blank TeX takes after a decimal, octal or
+// hexadecimal one) in `length`; 0 when the text is no \char with a number.
+std::uint32_t CharCommandCharacter(std::string_view text, std::size_t* length = nullptr);
+// The character of a \char kept as written (CharCommandCharacter), as
+// LaTeX text that prints it ("\{" for "\char`\{"); empty when it is none.
+std::string CharCommandText(std::string_view kept);
+
 // The LaTeX of a code point: a byte of the input encoding in force (when it
 // maps the code point), else the mathematics or text form of the character
 // form table. text points to static storage; false when there is none.

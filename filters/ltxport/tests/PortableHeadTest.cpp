@@ -1,6 +1,8 @@
 // The head of an exported file, made from the document information.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +145,53 @@ TEST(PortableHeadTest, DocumentsOwnDefinitionsStayOverTheAddedPackages)
     }
 }
 
+// A package that asks, as it loads, whether amsmath is loaded (cleveref
+// stops the typesetting when amsmath comes after it) comes after the added
+// AMS packages, the meanings they took given back right after them; the
+// packages before it stay before them. A package beside the document is
+// read before an installed one of its name.
+TEST(PortableHeadTest, APackageAdaptingToAmsmathFollowsTheAddedPackages)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lw_portable_head_adapts";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "adaptsams.sty") << "\\ProvidesPackage{adaptsams}\n\\@ifpackageloaded {amsmath}{\\def\\x{1}}{\\def\\x{2}}\n";
+    std::ofstream(folder / "plainpkg.sty") << "\\ProvidesPackage{plainpkg}\n\\def\\y{1}\n";
+    const struct {
+        const char* packages;
+        const char* follows;  // the first package line after the added ones; empty: none
+    } cases[] = {
+        {"\\usepackage{plainpkg}\r\n\\usepackage[opt]{adaptsams}\r\n\\usepackage{xspace}\r\n", "\\usepackage[opt]{adaptsams}"},
+        {"\\usepackage{plainpkg,adaptsams}\r\n", "\\usepackage{plainpkg,adaptsams}"},
+        {"\\usepackage{plainpkg}\r\n", ""},
+        // The document loads amsmath itself: nothing is added or moved.
+        {"\\usepackage{amsmath}\r\n\\usepackage{adaptsams}\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        HeadOptions options;
+        options.documentFolder = folder.string();
+        const std::string head = Head({{{3, "\\documentclass{article}\r\n"}, {4, c.packages}}, {}}, options);
+        const std::size_t added = head.find("\\zkssave{zksclass}");
+        const std::size_t restore = head.find("\\zksrestore\\zksretake");
+        const std::size_t literal = head.find("%LITERAL");
+        if (*c.follows == '\0') {
+            // After the document's packages, given back where the preamble opens.
+            const std::string last = std::string(c.packages).substr(std::string(c.packages).rfind("\\usepackage"));
+            EXPECT_GT(added, head.find(last.substr(0, last.find('\r')))) << c.packages << "\n" << head;
+            EXPECT_GT(restore, literal) << c.packages << "\n" << head;
+            continue;
+        }
+        ASSERT_NE(added, std::string::npos) << c.packages;
+        EXPECT_LT(added, head.find(c.follows)) << c.packages << "\n" << head;
+        EXPECT_LT(head.find("\\usepackage{amssymb}"), restore) << c.packages;
+        EXPECT_LT(restore, head.find(c.follows)) << c.packages;
+        EXPECT_EQ(Count(head, "\\zksrestore\\zksretake"), 1u) << c.packages;
+        if (std::string_view(c.packages).starts_with("\\usepackage{plainpkg}\r\n")) {
+            EXPECT_LT(head.find("\\usepackage{plainpkg}"), added) << c.packages;
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // A class's own meaning of a name the added AMS packages define anew (the
 // argument-name \arg of a guide class) is given back after them: the
 // kernel's meanings are saved before the class line, the class's before the
@@ -281,18 +330,18 @@ TEST(PortableHeadTest, LiteralBlockEndsTheHead)
          {"wyrlatex", "\\zkspdfoutput", "\\providecommand{\\U}"}},
         {"pdf test without driver text",
          {{}, {{81, 2}}},
-         {false, true, ""},
+         {false, true, "", ""},
          {"\\newcount\\zkspdfoutput\r\n", "\\fi\\fi\\fi\r\n%EndZKSPreambleData\r\n\r\n\\begin{document}",
           "\\else\r\n\\usepackage[dvipdfm]{graphicx}\r\n\\fi\r\n"},
          {"\\ifx\\zksdvipdf\\zksundefined\\else"}},
         {"pdf test with driver text",
          {{}, {{81, 2}}},
-         {false, true, "\\def\\x{1}"},
+         {false, true, "\\def\\x{1}", ""},
          {"\\ifx\\zksdvipdf\\zksundefined\\else\r\n\\def\\x{1}\r\n\\fi\r\n%EndZKSPreambleData"},
          {}},
         {"box for U and no extensions",
          {{}, {{16, 0x40000}}},
-         {true, false, ""},
+         {true, false, "", ""},
          {"%LITERAL\r\n%BeginZKSPreambleData\r\n\\providecommand{\\U}[1]{\\protect\\rule{.1in}{.1in}}\r\n"
           "\\DeclareGraphicsExtensions{.eps,.EPS,.ps,.PS,.png,.jpg,.gif,.bmp}\r\n%EndZKSPreambleData\r\n"},
          {}},

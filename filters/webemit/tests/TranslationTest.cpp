@@ -330,6 +330,9 @@ TEST(HtmlTranslation, TextSymbolCommandsPrintTheirCharacters)
         {"Made \\QTO{textcopyright}{\\textcopyright{}} 2020.", "<span class=\"QTO:textcopyright\">&#xa9;</span> 2020."},
         {"\\QTO{mbox}{\\mbox{Delta \\textdegree\\ and \\textellipsis }}", "Delta &#xb0; and &#x2026;</span>"},
         {"\\QTO{mbox}{\\mbox{\\textparagraph  x}}", ">&#xb6;x</span>"},
+        // textcomp's angle brackets, which the kernel now defines (a manual's \meta{name}).
+        {"\\QTO{textlangle}{\\textlangle}\\textsl{name}\\QTO{textrangle}{\\textrangle}",
+         "&#x27e8;</span><i>name</i><span class=\"QTO:textrangle\">&#x27e9;"},
         {"\\QTO{string}{\\string\\textcopyright}", "\\textcopyright</code>"},
     };
     for (const auto& c : cases) {

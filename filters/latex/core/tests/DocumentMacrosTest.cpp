@@ -28,7 +28,9 @@ const char kPreamble[] = "\\documentclass{article}\n"
                          "\\let\\abs=\\vect \\let\\eps\\varepsilon\n"
                          "\\newcommand{\\envert}[1]{\\left\\lvert#1\\right\\rvert}\n"
                          "\\chardef\\bslash=`\\\\ \\chardef\\at`@ \\chardef\\hash=`\\# \\chardef\\tl=126 \\chardef\\cs=`\\relax\n"
-                         "\\newcommand{\\cn}[1]{{\\protect\\ttfamily\\bslash#1}}\n";
+                         "\\newcommand{\\cn}[1]{{\\protect\\ttfamily\\bslash#1}}\n"
+                         "\\newcommand*{\\tx}[1]{\\texttt{\\textbackslash#1}}\n"
+                         "\\makeatletter\\newcommand*{\\cmd}[1]{\\tx{\\expandafter\\@gobble\\string#1}}\\makeatother\n";
 
 TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
 {
@@ -68,6 +70,13 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         {"\\QTv{7}{\\bare }}\\bare \\QTvs{6}{{\\bare}", "\\QTv{7}{\\bare }}B\\QTvs{6}{{\\bare}"},
         // The name \string makes characters of is not run.
         {"\\string\\bare \\string \\vect{x} \\bare", "\\string\\bare \\string \\vect{x} B"},
+        // \string's characters with the first gobbled: a command's name
+        // printed without its backslash, which the macro prints itself.
+        {"\\cmd{\\cite} \\cmd{\\@tempa}, \\cmd{\\protected@write}", "\\texttt{\\textbackslash cite} \\texttt{\\textbackslash @tempa}, "
+                                                                    "\\texttt{\\textbackslash protected@write}"},
+        {"\\cmd{\\{} \\cmd{\\\\} \\cmd\\bare",
+         "\\texttt{\\textbackslash\\{} \\texttt{\\textbackslash\\textbackslash{}} \\texttt{\\textbackslash bare}"},
+        {"\\expandafter\\@gobble\\string\\bare x \\expandafter\\bare", "barex \\expandafter B"},
         // The editor's block is no argument: taking its name alone would
         // take it apart. Whole in a group, it is one.
         {"\\swap\\QCOM{00002}{%x}y \\bare", "\\swap\\QCOM{00002}{%x}y B"},
@@ -642,26 +651,41 @@ namespace {
 // does not. The code is the head's here and an installed package's.
 TEST(DocumentCode, EnvironmentsThatSetABlockOfText)
 {
+    // textBlock: a block of the text (a list of the one item its code
+    // takes); itemList: a list whose labelled items the text gives.
     const struct {
+        const char* classLine;
         const char* head;
         const char* environment;
-        bool textBlock;
+        bool textBlock, itemList;
     } cases[] = {
-        {"\\newenvironment{wide}[2]{\\begin{list}{}{\\leftmargin=#1\\rightmargin=#2}\\item[]}{\\end{list}}", "wide", true},
-        {"\\newenvironment{inset}%\n  {\\list{}{\\leftmargin 2em}%\n   \\item\\relax}\n  {\\endlist}", "inset", true},
-        {"\\newenvironment{boxed}[1][x]{\\begin{center}\\bfseries}{\\end{center}}", "boxed", true},
-        {"\\newenvironment{steps}{\\begin{list}{}{}}{\\end{list}}", "steps", false},
-        {"\\newenvironment{pic}{\\begin{tikzpicture}}{\\end{tikzpicture}}", "pic", false},
-        {"% \\newenvironment{wide}{\\begin{quote}}{\\end{quote}}", "wide", false},
-        {"\\newenvironment{wide}{\\begin{quote}}{\\end{quote}}", "wider", false},
+        {"article", "\\newenvironment{wide}[2]{\\begin{list}{}{\\leftmargin=#1\\rightmargin=#2}\\item[]}{\\end{list}}", "wide", true,
+         false},
+        {"article", "\\newenvironment{inset}%\n  {\\list{}{\\leftmargin 2em}%\n   \\item\\relax}\n  {\\endlist}", "inset", true, false},
+        {"article", "\\newenvironment{boxed}[1][x]{\\begin{center}\\bfseries}{\\end{center}}", "boxed", true, false},
+        {"article", "\\newenvironment{steps}{\\begin{list}{}{}}{\\end{list}}", "steps", false, true},
+        // Definitions and settings before the list, a label of its own.
+        {"article",
+         "\\newenvironment{versions}[2][]{\\def\\sep{#1}%\n  \\list{}{\\settowidth{\\labelwidth}{#2}\\let\\makelabel\\lab}%\n}{\\endlist}",
+         "versions", false, true},
+        {"scrartcl", "", "labeling", false, true},
+        // Text set after the list opens is no item list's.
+        {"article", "\\newenvironment{steps}{\\list{}{}\\small Steps:}{\\endlist}", "steps", false, false},
+        {"article", "\\newenvironment{listing}{\\lstlisting}{\\endlstlisting}", "listing", false, false},
+        {"article", "\\newenvironment{pic}{\\begin{tikzpicture}}{\\end{tikzpicture}}", "pic", false, false},
+        {"article", "% \\newenvironment{wide}{\\begin{quote}}{\\end{quote}}", "wide", false, false},
+        {"article", "\\newenvironment{wide}{\\begin{quote}}{\\end{quote}}", "wider", false, false},
         // The last definition read is the one in force.
-        {"\\newenvironment{w}{\\begin{quote}}{\\end{quote}}\\renewenvironment{w}{\\begin{tabular}{l}}{\\end{tabular}}", "w", false},
-        {"\\usepackage{changepage}", "adjustwidth", true},
+        {"article", "\\newenvironment{w}{\\begin{quote}}{\\end{quote}}\\renewenvironment{w}{\\begin{tabular}{l}}{\\end{tabular}}", "w",
+         false, false},
+        {"article", "\\newenvironment{w}{\\list{}{}}{\\endlist}\\renewenvironment{w}{\\begin{quote}}{\\end{quote}}", "w", true, false},
+        {"article", "\\usepackage{changepage}", "adjustwidth", true, false},
     };
     for (const auto& c : cases) {
         filtercore::DocumentCode code;
-        code.Reset(c.head, "\\documentclass{article}", "");
+        code.Reset(c.head, "\\documentclass{" + std::string(c.classLine) + "}", "");
         EXPECT_EQ(code.EnvironmentIsTextBlock(c.environment), c.textBlock) << c.head << " " << c.environment;
+        EXPECT_EQ(code.EnvironmentIsItemList(c.environment), c.itemList) << c.classLine << " " << c.head << " " << c.environment;
     }
 }
 
@@ -669,6 +693,35 @@ TEST(DocumentCode, EnvironmentsThatSetABlockOfText)
 // \newbracespec makes a brace piece through a command of its own that names
 // a macro) prints nothing; one that also prints, or that only begins with
 // a definition, is no such command.
+// An environment draws a picture when it is a drawing package's picture or
+// its begin code opens one, directly, by its command, or through another
+// environment of the files (followed a few levels deep).
+TEST(DocumentCode, EnvironmentsThatDrawAPicture)
+{
+    const struct {
+        const char* head;
+        const char* environment;
+        bool draws;
+    } cases[] = {
+        {"", "tikzpicture", true},
+        {"", "picture", true},
+        {"\\newenvironment{ball}[1][]{\\begin{tikzpicture}[#1]\\draw (0,0) circle (1);}{\\end{tikzpicture}}", "ball", true},
+        {"\\newenvironment{sphere}{\\ifthenelse{\\boolean{nested}}{}{\\begin{tikzpicture}}}{\\end{tikzpicture}}", "sphere", true},
+        {"\\def\\canvas{\\pgfpicture}\\def\\endcanvas{\\endpgfpicture}", "canvas", true},
+        {"\\newenvironment{ball}{\\begin{tikzpicture}}{\\end{tikzpicture}}\\newenvironment{two}{\\begin{ball}}{\\end{ball}}", "two", true},
+        // A command that draws inside text is no environment of its own.
+        {"\\newenvironment{note}{\\tikz\\draw (0,0) -- (1,0);\\begin{quote}}{\\end{quote}}", "note", false},
+        {"\\newenvironment{loop}{\\begin{loop}}{\\end{loop}}", "loop", false},
+        {"\\newenvironment{wide}{\\begin{quote}}{\\end{quote}}", "wide", false},
+        {"", "tabular", false},
+    };
+    for (const auto& c : cases) {
+        filtercore::DocumentCode code;
+        code.Reset(c.head, "\\documentclass{article}", "");
+        EXPECT_EQ(code.EnvironmentDrawsPicture(c.environment), c.draws) << c.head << " " << c.environment;
+    }
+}
+
 TEST(DocumentCode, CommandsThatOnlyDefine)
 {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "definer-package";

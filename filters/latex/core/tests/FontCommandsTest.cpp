@@ -325,3 +325,34 @@ TEST(FontCommands, HexCodes)
 }
 
 }  // namespace
+
+// TeX's \char with its number, in each of TeX's ways of writing one, prints
+// the character of that code (printable ASCII, which every text encoding
+// shares), as LaTeX text that prints it; the blank after a number is TeX's.
+TEST(FontCommands, CharCommandsPrintTheCharacterOfTheirNumber)
+{
+    const struct {
+        const char* kept;
+        const char* text;
+    } cases[] = {
+        {"\\char`\\{", "\\{"},
+        {"\\char`x", "x"},
+        {"\\char\"41 ", "A"},
+        {"\\char'173", "\\{"},
+        {"\\char65", "A"},
+        {"\\char 92", "\\textbackslash{}"},
+        {"\\char`\\^", "\\textasciicircum{}"},
+        {"\\char`\\%", "\\%"},
+        // No number, a code beyond printable ASCII, more text after it, another command.
+        {"\\char", ""},
+        {"\\char\"7F", ""},
+        {"\\char200", ""},
+        {"\\char65 x", ""},
+        {"\\charx", ""},
+        {"\\chardef", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CharCommandText(c.kept), c.text) << c.kept;
+    std::size_t length = 0;
+    EXPECT_EQ(CharCommandCharacter("\\char65 end", &length), 65u);
+    EXPECT_EQ(length, 8u);
+}

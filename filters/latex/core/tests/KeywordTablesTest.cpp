@@ -193,21 +193,11 @@ TEST(KeywordTables, CodeTablesSpotValues)
         std::uint32_t mask;
         bool kept;
     } cases[] = {
-        {"\\section", 057, 0, false},
-        {"\\section*", 05, 0, false},
-        {"\\frac", 0113, 6, false},
-        {"\\FRAME", 011111111, 176, false},
-        {"\\hyperref", 0111133, 0, false},
-        {"\\newenvironment", 011331, 0, false},
-        {"\\def", 0131, 0, false},
-        {"\\QABOVED", 011111, 31, false},
-        {"\\above", 02, 0, false},
-        {"\\markboth", 055, 0, true},
-        {"\\addcontentsline", 0111, 0, true},
-        {"\\hline", 0, 0, true},
-        {"\\textcompwordmark", 0, 0, true},
-        {"\\label", 01, 0, false},
-        {"\\alpha", 0, 0, false},
+        {"\\section", 057, 0, false},       {"\\section*", 05, 0, false},         {"\\frac", 0113, 6, false},
+        {"\\FRAME", 011111111, 176, false}, {"\\hyperref", 0111133, 0, false},    {"\\newenvironment", 011331, 0, false},
+        {"\\def", 0131, 0, false},          {"\\QABOVED", 011111, 31, false},     {"\\above", 02, 0, false},
+        {"\\markboth", 055, 0, true},       {"\\addcontentsline", 0111, 0, true}, {"\\hline", 0, 0, true},
+        {"\\textcompwordmark", 0, 0, true}, {"\\label", 013, 0, false},           {"\\alpha", 0, 0, false},
     };
     for (const Case& c : cases) {
         const int code = LookupCommandCode(c.name, Len(c.name), false, Len(c.name));

@@ -423,6 +423,38 @@ TEST_F(ReaderDriverTest, ListsCarryTheirEnvironmentTags)
     EXPECT_EQ(result.tokens[3].text, kHeader + "\\QCOM{00003}{%\r\n}\\noindent After.");
 }
 
+// cleveref's \label takes the kind of its counter in brackets before the
+// key: the key is the label's (its brackets were read as the key, and the
+// rest printed as words: "section]").
+TEST_F(ReaderDriverTest, ALabelsOptionalKindIsNoText)
+{
+    const ReadResult result = ReadFile("\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
+                                       "\\begin{equation}\n  a^2 = b\\label[section]{pyth}\n\\end{equation}\n"
+                                       "See \\label[section]{other}text.\n\\end{document}\n");
+    EXPECT_EQ(result.finalCode, kTokenEnd);
+    ASSERT_EQ(Texts(result).size(), 1u);
+    EXPECT_EQ(Texts(result)[0], kHeader + "\\EQN{ a^2 = b }{pyth} See \\QTSN{label}{other}text.");
+}
+
+// A list environment of the class whose items the text gives (KOMA's
+// labeling: its begin code opens LaTeX's list) is read as a list, each item
+// with its label; the widest label given after \begin stays with it, on
+// the line after it too (as the file is written again).
+TEST_F(ReaderDriverTest, AClasssListWhoseItemsTheTextGivesIsAList)
+{
+    for (const char* begin : {"\\begin{labeling}{v1.9}\n", "\\begin{labeling}\n{v1.9}\n\n"}) {
+        SCOPED_TRACE(begin);
+        const ReadResult result = ReadFile(std::string("\\documentclass{scrartcl}\n\\begin{document}\nHistory:\n") + begin +
+                                           "\\item[v0.1] First release.\n\\item[v1.9] Made it robust.\n\\end{labeling}\n\\end{document}\n");
+        EXPECT_EQ(result.finalCode, kTokenEnd);
+        const std::string listHeader = "052<p type=\"texpara\" tag=\"Body Text\" et=\"labeling\" >";
+        ASSERT_EQ(Texts(result).size(), 4u);
+        EXPECT_EQ(Texts(result)[1], listHeader + "\\QTO{labeling}{{v1.9} }");
+        EXPECT_EQ(Texts(result)[2], listHeader + "\\QIT{\\QLS{v0.1}}First release.");
+        EXPECT_EQ(Texts(result)[3], listHeader + "\\QIT{\\QLI{v1.9}}Made it robust.");
+    }
+}
+
 // TeX goes on unindented after an environment built on a list (verbatim, a
 // tag environment such as center or quote) when no empty line follows it;
 // after an empty line, or before a command, it starts a paragraph as usual.
@@ -584,14 +616,18 @@ TEST_F(ReaderDriverTest, ParagraphsWithoutTextDoNotEndTheDocument)
 // is more than text, the expansion is read.
 TEST_F(ReaderDriverTest, CallsOfThePreamblesMacrosThatPrintTextAreKept)
 {
-    const ReadResult result = ReadFile("\\documentclass{article}\n\\newcommand{\\pair}[2][0]{(#1,#2)}\n\\def\\swap#1#2{#2#1}\n"
-                                       "\\def\\upto#1.{[#1]}\n\\newcommand{\\bold}[1]{\\textbf{#1}}\n\\begin{document}\n"
-                                       "A \\swap{x}{y}, \\pair{a} and \\upto z. then $\\swap{1}{2}$ and \\bold{b}.\n\\end{document}\n");
+    const ReadResult result = ReadFile(
+        "\\documentclass{article}\n\\newcommand{\\pair}[2][0]{(#1,#2)}\n\\def\\swap#1#2{#2#1}\n"
+        "\\def\\upto#1.{[#1]}\n\\newcommand{\\bold}[1]{\\textbf{#1}}\n"
+        "\\newcommand{\\meta}[1]{\\textlangle\\textsl{#1}\\textrangle}\n\\begin{document}\n"
+        "A \\swap{x}{y}, \\pair{a} and \\upto z. then $\\swap{1}{2}$ and \\bold{b}, \\texttt{\\meta{name}ref}.\n"
+        "\\end{document}\n");
     EXPECT_EQ(result.finalCode, kTokenEnd);
     ASSERT_EQ(Texts(result).size(), 1u);
+    // In a text font command's argument too (it is read on its own).
     EXPECT_EQ(Texts(result)[0],
               kHeader + "A \\QTO{swap}{\\swap{x}{y}}, \\QTO{pair}{\\pair{a}} and \\QTO{upto}{\\upto z.} then $\\QTO{swap}{\\swap{1}{2}}$ "
-                        "and \\QTR{bf}{b}.");
+                        "and \\QTR{bf}{b}, \\QTR{tt}{\\QTO{meta}{\\meta{name}}ref}.");
 }
 
 // In a formula a call of the document's own macro is kept as written too,
