@@ -257,7 +257,11 @@ int main(int argc, char** argv)
         folder = pattern;
         temporary = true;
     } else {
+        // The documents are opened from there: a relative folder would give
+        // the editor relative paths, whose drive (and free space) it cannot
+        // tell.
         fs::create_directories(folder);
+        folder = fs::absolute(folder);
     }
 
     // The program's services, installed as the editor installs them.
