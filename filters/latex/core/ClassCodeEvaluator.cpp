@@ -461,6 +461,8 @@ constexpr std::pair<std::string_view, int> kGobbling[] = {
     {"vadjust", 1},
     {"cline", 1},
     {"vphantom", 1},
+    {"phantom", 1},
+    {"hphantom", 1},
 };
 // Commands whose one braced argument is printed as it stands (the font
 // commands of the answer's own are written around it).
@@ -574,7 +576,12 @@ std::string Roman(long n, bool upper)
     return out;
 }
 
-// The kernel's definitions the files take for granted, in TeX.
+// The kernel's definitions the files take for granted, in TeX, and the
+// enumerate labels of the standard classes a class built on one keeps.
+// A list (\list, \begin{list}) makes \item print its label, the one the
+// item gives or the list's own (its counter stepped when \usecounter
+// named one), with the blank that ends the label's box; outside a list
+// \item is the writer's.
 constexpr std::string_view kPrelude =
     R"(\def\@empty{}\def\@gobble#1{}\def\@gobbletwo#1#2{}\def\@gobblethree#1#2#3{}\def\@gobblefour#1#2#3#4{}
 \def\@firstofone#1{#1}\def\@firstoftwo#1#2{#1}\def\@secondoftwo#1#2{#2}\def\@iden#1{#1}
@@ -596,6 +603,14 @@ constexpr std::string_view kPrelude =
 \newcounter{subparagraph}\newcounter{figure}\newcounter{table}\newcounter{secnumdepth}\setcounter{secnumdepth}{3}
 \def\thepage{\arabic{page}}\def\cl@page{}
 \def\sbox#1#2{\setbox#1\hbox{#2}}\def\rlap#1{#1}\def\llap#1{#1}
+\newcount\@enumdepth\newcount\@itemdepth\newcount\@listdepth\newif\if@nmbrlist\newif\if@noitemarg
+\def\theenumi{\arabic{enumi}}\def\theenumii{\alph{enumii}}\def\theenumiii{\roman{enumiii}}\def\theenumiv{\Alph{enumiv}}
+\def\labelenumi{\theenumi.}\def\labelenumii{(\theenumii)}\def\labelenumiii{\theenumiii.}\def\labelenumiv{\theenumiv.}
+\def\list#1#2{\global\advance\@listdepth\@ne\def\@itemlabel{#1}\let\makelabel\@mklab\@nmbrlistfalse\let\item\@listitem#2\relax}
+\def\endlist{\global\advance\@listdepth\m@ne}\def\trivlist{\list{}{}}\let\endtrivlist\endlist
+\def\@listitem{\@ifnextchar[\@item{\@noitemargtrue\@item[\@itemlabel]}}\def\@mklab#1{#1}
+\def\@item[#1]{\if@noitemarg\@noitemargfalse\if@nmbrlist\refstepcounter\@listctr\fi\fi\makelabel{#1}\ }
+\def\usecounter#1{\@nmbrlisttrue\def\@listctr{#1}\setcounter{#1}{0}}
 \def\@slowromancap#1{\ifx @#1\else\if i#1I\else\if v#1V\else\if x#1X\else\if l#1L\else\if c#1C\else\if d#1D\else
 \if m#1M\else#1\fi\fi\fi\fi\fi\fi\fi\expandafter\@slowromancap\fi}
 )";
@@ -691,6 +706,9 @@ private:
         std::size_t outStart = 0;
         long spacingStart = 0;
         bool semisimple = false;
+        // The environment whose \begin opened the group (empty for any
+        // other group).
+        std::string environment;
         // An alignment's environment (tabular, longtable...): its cells
         // print one after another. A longtable's head for the pages after
         // the first and its feet are kept apart from what it prints where
@@ -1051,6 +1069,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "DeclareOption*",
                                         "@",
                                         "item",
+                                        "@checkend",
                                         "relax",
                                         "@ifdefinable",
                                         "@ifnotmtarg",
@@ -3102,6 +3121,7 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         if (name == "begin") {
             if (command.kind != Meaning::kMacro && !declaration) return Fail();
             BeginGroup(true);
+            frames_.back().environment = environment;
             // The environment's name, as LaTeX's \begin keeps it for its code.
             auto current = std::make_shared<Macro>();
             for (const char c : environment) current->body.push_back(Tok::Char(c, CatOf(c, false)));
@@ -3109,12 +3129,28 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
             Back(Tok::Cs(environment));
             return true;
         }
+        // As LaTeX's \end, the end code runs first, then the group the
+        // \begin opened must be the innermost environment's: the \end of
+        // one whose \begin gave no answer (a call of its own the
+        // evaluator could not follow) does not end the one around it.
+        Toks check{Tok::Cs("@checkend"), Tok::Char('{', kBegin)};
+        for (const char c : environment) check.push_back(Tok::Char(c, CatOf(c, false)));
+        check.push_back(Tok::Char('}', kEnd));
+        check.push_back(Tok::Cs("endgroup"));
         if (declaration && Lookup("end" + environment).kind == Meaning::kUndefined) {
-            Push(Toks{Tok::Cs("endgroup")});
+            Push(check);
             return true;
         }
         if (Lookup("end" + environment).kind != Meaning::kMacro) return Fail();
-        Push(Toks{Tok::Cs("end" + environment), Tok::Cs("endgroup")});
+        check.insert(check.begin(), Tok::Cs("end" + environment));
+        Push(check);
+        return true;
+    }
+    if (name == "@checkend") {
+        std::string environment;
+        if (!ReadName(environment)) return false;
+        const auto open = std::find_if(frames_.rbegin(), frames_.rend(), [](const Frame& f) { return !f.environment.empty(); });
+        if (open == frames_.rend() || open->environment != environment) return Fail();
         return true;
     }
     if (name == "hbox" || name == "vbox" || name == "vtop") {
@@ -3913,6 +3949,8 @@ std::optional<std::string> ClassCodeEvaluator::EvaluateCall(std::string_view tex
     return words;
 }
 
+bool ClassCodeEvaluator::InList() const { return engine_->Lookup("item").kind == Meaning::kMacro; }
+
 bool ClassCodeEvaluator::MakesMathActive() const { return !engine_->MathActive().empty(); }
 
 bool ClassCodeEvaluator::ExpandMathActive(std::string& formula)
@@ -4281,7 +4319,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
             call = !environment.empty() && wanted(environment, true);
             if (name == "begin" && (environment == "tabular" || environment == "array")) ExpandColumnFormat(tex, k, evaluator);
         } else {
-            call = wanted(name, false);
+            call = wanted(name, false) || (name == "item" && evaluator.InList());
         }
         if (!call) {
             i = j;

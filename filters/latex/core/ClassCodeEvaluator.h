@@ -122,6 +122,9 @@ public:
     // Whether it defines the environment (\newenvironment or \def of its
     // name and end).
     bool DefinesEnvironment(std::string_view name) const;
+    // Whether the calls so far left a list of the class's open (\list,
+    // \begin{list}): the document's \item there prints the list's label.
+    bool InList() const;
 
     // Whether the kernel's meaning of the command only keeps its argument
     // for \maketitle (\title, \author, \date): a class's or package's own
@@ -159,8 +162,8 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
 
 // Replaces in TeX text each call of a command or environment that wanted
 // names (name without backslash; environment true for \begin{name} and
-// \end{name}) by what the evaluator answers it prints, in the text's
-// order; a call it gives no answer for stays as written (with onlyWords,
+// \end{name}), and each \item of a list the evaluator opened, by what the
+// evaluator answers it prints, in the text's order; a call it gives no answer for stays as written (with onlyWords,
 // also one that prints no letter: the writer's own reading of it stands).
 // Formulas, verbatim text and comments are passed over.
 // With cells, the text is an alignment's rows: each cell is a group.

@@ -250,6 +250,48 @@ TEST(ClassCodeEvaluator, CallsInTextReadWhatTeXReads)
     }
 }
 
+// A class's lists built on LaTeX's \list: an item prints the label the
+// item gives, or the list's own (stepping the counter \usecounter names),
+// and a class's own item command the label it makes from the enumerate
+// counters at the depth its environment set. \item outside any list the
+// evaluator opened is the writer's; so is the \end of an environment whose
+// \begin gave no answer (it does not end the list around it).
+TEST(ClassCodeEvaluator, ItemsOfAClasssListPrintTheirLabels)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\newcommand{\TK}{{\bfseries Task}}\newcounter{step}
+\newcommand{\tkitem}{\ifthenelse{\equal{\the\@enumdepth}{1}}{\item[\TK\ \addtocounter{enumi}{1}\labelenumi]}{}%
+\ifthenelse{\equal{\the\@enumdepth}{2}}{\item[\TK\ \addtocounter{enumii}{1}\labelenumii]}{}}
+\newenvironment{tasklist}{\advance\@enumdepth by 1\setcounter{enumi}{0}\begin{list}{\undefinedlabel}{}}%
+{\end{list}\advance\@enumdepth by -1}
+\newenvironment{steps}{\begin{list}{Step \arabic{step}:}{\usecounter{step}}}{\end{list}}
+\newenvironment{aside}{\unknowncommand}{})",
+                      "");
+    const struct {
+        const char* text;
+        const char* printed;  // "?" for no answer
+    } calls[] = {
+        {"\\begin{tasklist}", ""},     {"\\tkitem What", "Task 1. "}, {"\\begin{steps}", ""},       {"\\item First", "Step 1: "},
+        {"\\item[(*)] Aside", "(*) "}, {"\\item Second", "Step 2: "}, {"\\begin{aside}", "?"},      {"\\end{aside}", "?"},
+        {"\\item Third", "Step 3: "},  {"\\end{steps}", ""},          {"\\tkitem Why", "Task 2. "}, {"\\end{tasklist}", ""},
+        {"\\item Outside", "?"},
+    };
+    for (const auto& c : calls) {
+        std::size_t length = 0;
+        const std::optional<std::string> got = evaluator.EvaluateCall(c.text, length);
+        if (std::string(c.printed) == "?") {
+            EXPECT_FALSE(got) << c.text << " printed " << got.value_or("");
+            continue;
+        }
+        ASSERT_TRUE(got) << c.text;
+        EXPECT_EQ(*got, c.printed) << c.text;
+    }
+    // In kept text the document's own \item of the class's list is its call.
+    std::string tex = "\\begin{steps}\\item Look \\item Count\\end{steps} \\item Again";
+    filtercore::PrintClassCalls(tex, evaluator, [](std::string_view name, bool) { return name == "steps"; });
+    EXPECT_EQ(tex, "Step 1: Look Step 2: Count \\item Again");
+}
+
 // Kept TeX with calls of the class's commands among the document's text:
 // each call's text is replaced by what it prints (the blank after a
 // control word is the call's, as TeX reads it), formulas and verbatim
