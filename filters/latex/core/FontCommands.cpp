@@ -806,6 +806,12 @@ void KeptInlineListingsAsVerbatim(std::string& text, KeptListings which)
     }
 }
 
+bool IsKeptVerbatimEnvironment(std::string_view name)
+{
+    return VerbatimEnvironmentCode(name.data(), static_cast<int>(name.size())) == kVerbatimEnvironmentCode || name == "Verbatim" ||
+           name == "lstlisting";
+}
+
 std::string SetKeptVerbatimAside(std::string_view latex, std::string_view mark, std::vector<std::string>& bodies)
 {
     std::string out;
@@ -815,9 +821,7 @@ std::string SetKeptVerbatimAside(std::string_view latex, std::string_view mark, 
         const std::size_t close = latex.find('}', open);
         if (close == std::string_view::npos) break;
         const std::string name(latex.substr(open, close - open));
-        if (VerbatimEnvironmentCode(name.c_str(), static_cast<int>(name.size())) != kVerbatimEnvironmentCode && name != "Verbatim" &&
-            name != "lstlisting")
-            continue;
+        if (!IsKeptVerbatimEnvironment(name)) continue;
         const std::string endText = "\\end{" + name + "}";
         const std::size_t end = latex.find(endText, close + 1);
         if (end == std::string_view::npos) break;

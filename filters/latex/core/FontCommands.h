@@ -80,6 +80,10 @@ std::string RestoreUnpairedBraces(std::string_view text);
 enum class KeptListings { kAll, kWithCommentSign };
 void KeptInlineListingsAsVerbatim(std::string& text, KeptListings which = KeptListings::kAll);
 
+// Whether an environment of kept text prints its lines as they stand
+// (verbatim and its kin, fancyvrb's Verbatim, a listings listing).
+bool IsKeptVerbatimEnvironment(std::string_view name);
+
 // The verbatim environments inside kept text (a listing in a kept
 // minipage): TeX prints their lines as they stand, so a writer sets them
 // aside before it reads the kept text as TeX. Each is replaced by
