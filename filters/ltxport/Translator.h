@@ -94,6 +94,13 @@ struct ExportState {
 
     int frameCounter = 0;
 
+    // Nothing of the body is written yet: the head's \begin{document}
+    // waits, so that the title block's fields the body opens with (\title,
+    // \author, \date: they only store their text) go before it, where a
+    // class's \AtBeginDocument code reads them. Those lines, once met.
+    bool headOpen = false;
+    std::string headFields;
+
     // The built-in front-matter store: its lines and the order in which
     // they were first filled.
     struct FrontMatter {
@@ -124,8 +131,10 @@ std::string BibliographyWidthText(const ExportState& state);
 bool IsIndexCommand(std::string_view command);
 
 
-// The front-matter block before the first ordinary paragraph after it.
-std::string CollectedFrontMatter(const ExportState& state);
+// The front-matter block before the first ordinary paragraph after it;
+// with fields, only the lines of the title's fields (title, authors,
+// date), without, all but those when fieldsApart.
+std::string CollectedFrontMatter(const ExportState& state, bool fields = false, bool fieldsApart = false);
 
 class Translator : public grammar::ReductionSink, public writerframe::ReductionFrame {
 public:

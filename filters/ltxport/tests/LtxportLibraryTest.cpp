@@ -279,6 +279,48 @@ std::string FrontToken(const std::string& body, const std::string& environment =
 
 }  // namespace
 
+// The title's fields the body opens with (\title, \author, \date: they
+// only store their text) are written before \begin{document}, where a
+// class's \AtBeginDocument code that prints them (a header with the date)
+// reads them; \maketitle and the rest of the block stay in the body. After
+// text of the body they stay where they are.
+TEST_F(LtxportLibraryTest, TitleFieldsTheBodyOpensWithGoInTheHead)
+{
+    const std::vector<std::string> front = {FrontToken("On Graphs", "f_0"), FrontToken("Ann Author", "f_1"),
+                                            FrontToken("July 14, 2004", "f_7"), FrontToken("", "f_11"), FrontToken("Body text.")};
+    const struct {
+        bool textFirst;
+        std::vector<const char*> written;  // in this order
+    } cases[] = {
+        {false, {"\\title{On Graphs}", "\\author{Ann Author}", "\\date{July 14, 2004}", "\\begin{document}", "\\maketitle", "Body text."}},
+        {true, {"\\begin{document}", "Opening words.", "\\title{On Graphs}", "\\date{July 14, 2004}", "\\maketitle", "Body text."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.textFirst);
+        Export e;
+        if (c.textFirst) e.tokens.push_back(FrontToken("Opening words."));
+        e.tokens.insert(e.tokens.end(), front.begin(), front.end());
+        const fs::path target = dir_ / "fields.tex";
+        ASSERT_EQ(Run(target, e), 1);
+        const std::string text = Read(target);
+        std::size_t at = 0;
+        for (const char* piece : c.written) {
+            const auto found = text.find(piece, at);
+            ASSERT_NE(found, std::string::npos) << piece << " in " << text;
+            at = found;
+        }
+        EXPECT_EQ(text.find("\\begin{document}"), text.rfind("\\begin{document}")) << text;
+    }
+    // A body of front matter alone still begins and ends.
+    Export e;
+    e.tokens = {FrontToken("On Graphs", "f_0")};
+    const fs::path target = dir_ / "title-only.tex";
+    ASSERT_EQ(Run(target, e), 1);
+    const std::string text = Read(target);
+    EXPECT_LT(text.find("\\title{On Graphs}"), text.find("\\begin{document}")) << text;
+    EXPECT_NE(text.find("\\end{document}"), std::string::npos) << text;
+}
+
 // A document of each journal family writes its front matter through the
 // plug-in its preamble names, and typesets with that family's class when
 // TeX has it. A name with a folder is refused and a missing plug-in is no
