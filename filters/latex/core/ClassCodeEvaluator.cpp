@@ -611,6 +611,9 @@ constexpr std::string_view kPrelude =
 \def\@listitem{\@ifnextchar[\@item{\@noitemargtrue\@item[\@itemlabel]}}\def\@mklab#1{#1}
 \def\@item[#1]{\if@noitemarg\@noitemargfalse\if@nmbrlist\refstepcounter\@listctr\fi\fi\makelabel{#1}\ }
 \def\usecounter#1{\@nmbrlisttrue\def\@listctr{#1}\setcounter{#1}{0}}
+\def\enumerate{\ifnum\@enumdepth>\thr@@\else\advance\@enumdepth\@ne\edef\@enumctr{enum\romannumeral\the\@enumdepth}%
+\expandafter\list\csname label\@enumctr\endcsname{\usecounter\@enumctr}\fi}\let\endenumerate\endlist
+\def\itemize{\list{}{}}\let\enditemize\endlist\def\description{\list{}{}}\let\enddescription\endlist
 \def\@slowromancap#1{\ifx @#1\else\if i#1I\else\if v#1V\else\if x#1X\else\if l#1L\else\if c#1C\else\if d#1D\else
 \if m#1M\else#1\fi\fi\fi\fi\fi\fi\fi\expandafter\@slowromancap\fi}
 )";
@@ -4316,7 +4319,12 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
                 i = at == std::string::npos ? tex.size() : at + end.size();
                 continue;
             }
-            call = !environment.empty() && wanted(environment, true);
+            // The kernel's lists inside a list of the class count their
+            // depth from it (an enumerate in a class's problem list is
+            // lettered): the evaluator follows them there.
+            call = !environment.empty() &&
+                   (wanted(environment, true) ||
+                    ((environment == "enumerate" || environment == "itemize" || environment == "description") && evaluator.InList()));
             if (name == "begin" && (environment == "tabular" || environment == "array")) ExpandColumnFormat(tex, k, evaluator);
         } else {
             call = wanted(name, false) || (name == "item" && evaluator.InList());

@@ -286,10 +286,14 @@ TEST(ClassCodeEvaluator, ItemsOfAClasssListPrintTheirLabels)
         ASSERT_TRUE(got) << c.text;
         EXPECT_EQ(*got, c.printed) << c.text;
     }
-    // In kept text the document's own \item of the class's list is its call.
-    std::string tex = "\\begin{steps}\\item Look \\item Count\\end{steps} \\item Again";
-    filtercore::PrintClassCalls(tex, evaluator, [](std::string_view name, bool) { return name == "steps"; });
-    EXPECT_EQ(tex, "Step 1: Look Step 2: Count \\item Again");
+    // In kept text the document's own \item of the class's list is its
+    // call, and so is a list of the kernel's inside it, as deep as the
+    // class's list made it (an enumerate inside a task list is lettered).
+    std::string tex = "\\begin{steps}\\item Look \\item Count\\end{steps} \\item Again \\begin{tasklist}\\tkitem Sort "
+                      "\\begin{enumerate}\\item Small \\item[*] Big \\item Last\\end{enumerate}\\end{tasklist}";
+    filtercore::PrintClassCalls(tex, evaluator,
+                                [](std::string_view name, bool) { return name == "steps" || name == "tasklist" || name == "tkitem"; });
+    EXPECT_EQ(tex, "Step 1: Look Step 2: Count \\item Again Task 1. Sort (a) Small *  Big (b) Last");
 }
 
 // Kept TeX with calls of the class's commands among the document's text:
