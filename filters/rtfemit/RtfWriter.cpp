@@ -1251,6 +1251,10 @@ void PutParagraph(const char* text)
                                                                std::string_view::npos
                                                            ? SetKeptVerbatimAsideInToken(full)
                                                            : std::vector<std::string>();
+            // A footnote of kept text is a note, as the reader makes one
+            // of the document's text.
+            if (std::string_view(text, std::strcspn(text, ">")).find("tag=\"verbatim") == std::string_view::npos)
+                KeptFootnotesAsNotes(full);
             filtercore::ExpandShortEquations(full);
             // A saved box prints where it is used, not where it is saved.
             if (RtfTables().documentCode.IsReset()) RtfTables().documentCode.PlaceSavedBoxes(full);

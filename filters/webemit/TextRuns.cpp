@@ -749,6 +749,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     EscapeAddressCharacters(latex);
     if (name == "maketitle" && WriteTitleBlockHere()) return;
     filtercore::DropCommentLines(latex);
+    KeptFootnotesAsNotes(latex);
     // hyperref's \nameref{key} (or \nameref*) prints the title of the
     // heading its label belongs to (no link: it often stands inside one).
     if (name == "nameref" || name == "nameref*") {

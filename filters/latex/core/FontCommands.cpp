@@ -9,12 +9,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "AuthorTex.h"
+#include "DocumentMacros.h"
 #include "ByteBuffer.h"
 #include "DocumentKeys.h"
 #include "InputEncoding.h"
@@ -804,6 +806,41 @@ void KeptInlineListingsAsVerbatim(std::string& text, KeptListings which)
             at += block.size() - 1;
         }
     }
+}
+
+void KeptFootnotesAsNotes(std::string& tex)
+{
+    constexpr std::string_view kNote = "\\footnote";
+    if (tex.find(kNote) == std::string::npos) return;
+    const std::vector<bool> apart = filtercore::FormulaOrVerbatimBytes(tex);
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = tex.find(kNote); at != std::string::npos; at = tex.find(kNote, at + 1)) {
+        std::size_t i = at + kNote.size();
+        if (apart[at] || (i < tex.size() && std::isalpha(static_cast<unsigned char>(tex[i])))) continue;
+        std::string number;
+        if (i < tex.size() && tex[i] == '[') {
+            const std::size_t close = tex.find(']', i);
+            if (close == std::string::npos) continue;
+            number = tex.substr(i, close + 1 - i);
+            if (number.find_first_not_of("[0123456789 ]") != std::string::npos) continue;  // a computed number: TeX's
+            i = close + 1;
+        }
+        while (i < tex.size() && (tex[i] == ' ' || tex[i] == '\t')) ++i;
+        if (i >= tex.size() || tex[i] != '{') continue;
+        const std::size_t end = filtercore::BraceGroupEnd(tex, i);
+        if (end == std::string::npos) continue;
+        // The note's paragraph, as the reader writes one.
+        char header[64];
+        std::snprintf(header, sizeof header, "%03d<p type=\"texpara\" tag=\"Body Text\" >", 38);
+        out.append(tex, from, at - from);
+        out += "\\FOOTNOTE" + number + "{b}{\\PARA{" + header + tex.substr(i + 1, end - i - 2) + "}}";
+        from = end;
+        at = end - 1;
+    }
+    if (from == 0) return;
+    out.append(tex, from);
+    tex = std::move(out);
 }
 
 bool IsKeptVerbatimEnvironment(std::string_view name)

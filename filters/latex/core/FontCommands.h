@@ -80,6 +80,12 @@ std::string RestoreUnpairedBraces(std::string_view text);
 enum class KeptListings { kAll, kWithCommentSign };
 void KeptInlineListingsAsVerbatim(std::string& text, KeptListings which = KeptListings::kAll);
 
+// Each \footnote[n]{text} of kept TeX (outside formulas and verbatim
+// text) becomes the editor's note, \FOOTNOTE[n]{b}{\PARA{header text}}: a
+// writer sets it as a note, where TeX sets it at the page's foot, not as
+// words of the kept text.
+void KeptFootnotesAsNotes(std::string& tex);
+
 // Whether an environment of kept text prints its lines as they stand
 // (verbatim and its kin, fancyvrb's Verbatim, a listings listing).
 bool IsKeptVerbatimEnvironment(std::string_view name);
