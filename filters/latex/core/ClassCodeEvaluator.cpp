@@ -613,6 +613,12 @@ constexpr std::string_view kPrelude =
 \def\usecounter#1{\@nmbrlisttrue\def\@listctr{#1}\setcounter{#1}{0}}
 \def\enumerate{\ifnum\@enumdepth>\thr@@\else\advance\@enumdepth\@ne\edef\@enumctr{enum\romannumeral\the\@enumdepth}%
 \expandafter\list\csname label\@enumctr\endcsname{\usecounter\@enumctr}\fi}\let\endenumerate\endlist
+\long\def\@for#1:=#2\do#3{\expandafter\def\expandafter\@fortmp\expandafter{#2}\ifx\@fortmp\@empty\else
+\expandafter\@forloop#2,\@nil,\@nil\@@#1{#3}\fi}
+\long\def\@forloop#1,#2,#3\@@#4#5{\def#4{#1}\ifx#4\@nnil\else#5\def#4{#2}\ifx#4\@nnil\else#5\@iforloop#3\@@#4{#5}\fi\fi}
+\long\def\@iforloop#1,#2\@@#3#4{\def#3{#1}\ifx#3\@nnil\expandafter\@fornoop\else#4\relax\expandafter\@iforloop\fi#2\@@#3{#4}}
+\long\def\@fornoop#1\@@#2#3{}
+\long\def\loop#1\repeat{\def\iterate{#1\relax\expandafter\iterate\fi}\iterate\let\iterate\relax}\let\repeat\fi
 \def\itemize{\list{}{}}\let\enditemize\endlist\def\description{\list{}{}}\let\enddescription\endlist
 \def\@slowromancap#1{\ifx @#1\else\if i#1I\else\if v#1V\else\if x#1X\else\if l#1L\else\if c#1C\else\if d#1D\else
 \if m#1M\else#1\fi\fi\fi\fi\fi\fi\fi\expandafter\@slowromancap\fi}
@@ -3284,6 +3290,18 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
                 t.ch = static_cast<char>(name == "uppercase" ? std::toupper(static_cast<unsigned char>(t.ch))
                                                              : std::tolower(static_cast<unsigned char>(t.ch)));
         Push(arg);
+        return true;
+    }
+    if (name == "MakeUppercase" || name == "MakeLowercase") {
+        // LaTeX's forms change the letters of what the argument prints
+        // (expanded first, as \protected@edef expands it).
+        Toks arg, expanded;
+        if (!ReadArgument(arg) || !ExpandFully(arg, expanded)) return Fail();
+        for (Tok& t : expanded)
+            if (t.kind == Tok::kChar && std::isalpha(static_cast<unsigned char>(t.ch)))
+                t.ch = static_cast<char>(name == "MakeUppercase" ? std::toupper(static_cast<unsigned char>(t.ch))
+                                                                 : std::tolower(static_cast<unsigned char>(t.ch)));
+        Push(expanded);
         return true;
     }
     if (name == "pagebreak" || name == "nopagebreak" || name == "linebreak" || name == "nolinebreak") {

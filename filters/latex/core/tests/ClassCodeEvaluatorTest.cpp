@@ -250,6 +250,27 @@ TEST(ClassCodeEvaluator, CallsInTextReadWhatTeXReads)
     }
 }
 
+// The kernel's loop over a comma list, plain TeX's \loop, and LaTeX's case
+// changes, which change what their argument prints.
+TEST(ClassCodeEvaluator, LoopsAndCaseChangesOfTheKernel)
+{
+    const Case cases[] = {
+        {"a loop over a list a macro holds",
+         R"(\def\names{Ann,Bob,Cy}\def\show{\@for\n:=\names\do{[\n]}}\def\none{\def\e{}\@for\n:=\e\do{[\n]}})",
+         "",
+         {{"\\show", "[Ann][Bob][Cy]"}, {"\\none", ""}}},
+        {"a loop until a count is reached",
+         R"(\newcount\k\def\show{\k=0 \loop\ifnum\k<3 \advance\k by 1 <\the\k>\repeat})",
+         "",
+         {{"\\show", "<1><2><3>"}}},
+        {"case changes of a macro's text and of one letter",
+         R"(\def\kind{phone}\def\tag#1{\MakeUppercase#1: }\def\show{\MakeUppercase\kind/\MakeLowercase{A\kind B}})",
+         "",
+         {{"\\tag{fax}", "Fax:"}, {"\\show", "PHONE/aphoneb"}}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 // A class's lists built on LaTeX's \list: an item prints the label the
 // item gives, or the list's own (stepping the counter \usecounter names),
 // and a class's own item command the label it makes from the enumerate
