@@ -231,6 +231,13 @@ Toks Tokenize(std::string_view text, bool atLetter)
             if (CatOf(text[j], atLetter) == kLetter) {
                 while (j < text.size() && CatOf(text[j], atLetter) == kLetter) name.push_back(text[j++]);
                 skipBlanks = true;
+            } else if (text[j] == '\r' || text[j] == '\n') {
+                // A backslash that ends a line is a control space (LaTeX's
+                // \^^M); the next line starts as any line.
+                j += text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n' ? 2 : 1;
+                name = " ";
+                lineStart = true;
+                skipBlanks = true;
             } else {
                 name.push_back(text[j++]);
                 if (name == " ") skipBlanks = false;

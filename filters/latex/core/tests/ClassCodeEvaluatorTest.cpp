@@ -251,7 +251,8 @@ TEST(ClassCodeEvaluator, CallsInTextReadWhatTeXReads)
 }
 
 // The kernel's loop over a comma list, plain TeX's \loop, and LaTeX's case
-// changes, which change what their argument prints.
+// changes, which change what their argument prints; a line's end after a
+// backslash is LaTeX's control space.
 TEST(ClassCodeEvaluator, LoopsAndCaseChangesOfTheKernel)
 {
     const Case cases[] = {
@@ -267,6 +268,7 @@ TEST(ClassCodeEvaluator, LoopsAndCaseChangesOfTheKernel)
          R"(\def\kind{phone}\def\tag#1{\MakeUppercase#1: }\def\show{\MakeUppercase\kind/\MakeLowercase{A\kind B}})",
          "",
          {{"\\tag{fax}", "Fax:"}, {"\\show", "PHONE/aphoneb"}}},
+        {"a backslash that ends a line is a blank", "\\def\\name{A \\TeX\\\n   class}", "", {{"\\name", "A TeX class"}}},
     };
     for (const Case& c : cases) Check(c);
 }
