@@ -758,6 +758,7 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     RtfTables().documentCode.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
                                    classLine ? classLine : "", S().documentFolder);
     RtfTables().documentBegun = false;
+    RtfTables().titleBlockAsked = false;
     RtfTables().firstHeader.clear();
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();
@@ -1230,6 +1231,17 @@ void PutParagraph(const char* text)
             // form the command table reads; the tree points into this copy
             // only while the paragraph is added.
             std::string full(text);
+            // The title block a class sets itself as the document begins
+            // (a document whose first paragraph gives no title of its
+            // own): a paragraph before the first.
+            if (!RtfTables().titleBlockAsked && RtfTables().documentCode.IsReset()) {
+                RtfTables().titleBlockAsked = true;
+                RtfTables().documentCode.NoteFrontMatter(full);
+                if (auto title = RtfTables().documentCode.ClassTitleBlock()) {
+                    KeptFootnotesAsNotes(*title);
+                    PutParagraph(("038<p type=\"texpara\" tag=\"Body Text\" >" + CharactersAsKept(*title)).c_str());
+                }
+            }
             // What the class's and packages' \AtBeginDocument code prints
             // (an exam's header line) leads the first paragraph after the
             // front matter (whose date it may print).

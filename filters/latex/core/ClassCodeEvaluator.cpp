@@ -625,6 +625,7 @@ constexpr std::string_view kPrelude =
 \long\def\@forloop#1,#2,#3\@@#4#5{\def#4{#1}\ifx#4\@nnil\else#5\def#4{#2}\ifx#4\@nnil\else#5\@iforloop#3\@@#4{#5}\fi\fi}
 \long\def\@iforloop#1,#2\@@#3#4{\def#3{#1}\ifx#3\@nnil\expandafter\@fornoop\else#4\relax\expandafter\@iforloop\fi#2\@@#3{#4}}
 \long\def\@fornoop#1\@@#2#3{}
+\def\document{}\let\@thanks\@empty\def\@gobbleopt[#1]{}\def\footnotemark{\@ifnextchar[\@gobbleopt\relax}
 \long\def\loop#1\repeat{\def\iterate{#1\relax\expandafter\iterate\fi}\iterate\let\iterate\relax}\let\repeat\fi
 \def\itemize{\list{}{}}\let\enditemize\endlist\def\description{\list{}{}}\let\enddescription\endlist
 \def\@slowromancap#1{\ifx @#1\else\if i#1I\else\if v#1V\else\if x#1X\else\if l#1L\else\if c#1C\else\if d#1D\else
@@ -1086,6 +1087,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "@",
                                         "item",
                                         "@checkend",
+                                        "ensuremath",
                                         "relax",
                                         "@ifdefinable",
                                         "@ifnotmtarg",
@@ -3162,6 +3164,23 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         Push(check);
         return true;
     }
+    if (name == "ensuremath") {
+        // Its argument as a formula, or as it stands inside one (the
+        // formulas printed so far are open or closed).
+        Toks arg;
+        if (!ReadArgument(arg)) return false;
+        bool math = false;
+        for (std::size_t i = 0; i < out_.size(); ++i) {
+            if (out_[i] == '\\') ++i;
+            else if (out_[i] == '$') math = !math;
+        }
+        if (!math) {
+            arg.insert(arg.begin(), Tok::Char('$', kMath));
+            arg.push_back(Tok::Char('$', kMath));
+        }
+        Push(arg);
+        return true;
+    }
     if (name == "@checkend") {
         std::string environment;
         if (!ReadName(environment)) return false;
@@ -3952,6 +3971,37 @@ std::optional<std::string> ClassCodeEvaluator::BeginDocument()
     if (begun_) return std::string();
     begun_ = true;
     return RunHooks(false);
+}
+
+std::optional<std::string> ClassCodeEvaluator::ClassTitleBlock()
+{
+    // \maketitle prints nothing in a call (the exports set the title block
+    // from the document's own items): the class's block is its inner part.
+    const auto calls = [](const Toks& code) {
+        return std::any_of(code.begin(), code.end(), [](const Tok& t) { return t.IsCs("maketitle"); });
+    };
+    const Meaning& document = engine_->Lookup("document");
+    const bool atBegin = std::any_of(engine_->hooks.begin(), engine_->hooks.end(), calls) ||
+                         (document.kind == Meaning::kMacro && document.macro && calls(document.macro->body));
+    if (!atBegin || !engine_->FilesDefine("@maketitle")) return std::nullopt;
+    std::optional<std::string> text = engine_->Run(Tokenize("\\@maketitle", true), kStepLimit);
+    if (!text || !PrintsOnlyText(*text)) return std::nullopt;
+    std::string block = Trimmed(WithoutFonts(WithoutKeptMarks(*text)));
+    if (block.empty()) return std::nullopt;
+    // The notes the block filed for the page's foot (\@thanks: a title's
+    // footnote), each as a footnote of the block.
+    constexpr char kNoteOpen = '\x03', kNoteClose = '\x04';
+    const std::string notes = std::string("\\def\\footnotetext{\\@ifnextchar[{\\expandafter\\lw@note\\@gobbleopt}\\lw@note}") +
+                              "\\def\\lw@note#1{" + kNoteOpen + "#1" + kNoteClose + "}\\@thanks";
+    if (const std::optional<std::string> filed = engine_->Run(Tokenize(notes, true), kStepLimit); filed && PrintsOnlyText(*filed)) {
+        for (std::size_t open = filed->find(kNoteOpen); open != std::string::npos; open = filed->find(kNoteOpen, open + 1)) {
+            const std::size_t close = filed->find(kNoteClose, open);
+            if (close == std::string::npos) break;
+            const std::string note = Trimmed(WithoutFonts(WithoutKeptMarks(filed->substr(open + 1, close - open - 1))));
+            if (!note.empty() && note.find_first_of("{}") == std::string::npos) block += "\\footnote{" + note + "}";
+        }
+    }
+    return block;
 }
 
 bool ClassCodeEvaluator::KeptForTitle(std::string_view name) { return name == "title" || name == "author" || name == "date"; }

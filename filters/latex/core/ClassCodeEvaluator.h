@@ -67,6 +67,13 @@ public:
     // order; a hook that does something the evaluator does not know prints
     // nothing. Once.
     std::optional<std::string> BeginDocument();
+    // What the class's own title block prints (its \@maketitle: authors,
+    // addresses, contact lines set by its code) when the class calls
+    // \maketitle itself as the document begins (an \AtBeginDocument hook,
+    // code added to \document); none otherwise or when the evaluator
+    // gives no answer. Plain words and formulas, and the notes it files
+    // for the page's foot (a title's footnote) as \footnote{...} at its end.
+    std::optional<std::string> ClassTitleBlock();
     // The same of the \AtEndDocument hooks, run after the document's last
     // call (the notes an exam class collected through the document). The
     // words of both are plain text (no font commands).
