@@ -782,6 +782,8 @@ private:
     // (\mathchardef) has no written form: no answer.
 public:
     bool abbreviationsOnly = false;
+    // A block printed whole, not a call in the document's text.
+    bool wholeBlock = false;
 
 private:
     bool lenient_ = false;  // a file's code: what fails is passed over
@@ -3166,7 +3168,11 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
     }
     if (name == "ensuremath") {
         // Its argument as a formula, or as it stands inside one (the
-        // formulas printed so far are open or closed).
+        // formulas printed so far are open or closed). Only in a block the
+        // evaluator prints whole (a class's title block): a call's answer
+        // in kept text may land inside a formula the caller holds in its
+        // own form, which a formula of its own would break.
+        if (!wholeBlock) return Fail();
         Toks arg;
         if (!ReadArgument(arg)) return false;
         bool math = false;
@@ -3984,7 +3990,9 @@ std::optional<std::string> ClassCodeEvaluator::ClassTitleBlock()
     const bool atBegin = std::any_of(engine_->hooks.begin(), engine_->hooks.end(), calls) ||
                          (document.kind == Meaning::kMacro && document.macro && calls(document.macro->body));
     if (!atBegin || !engine_->FilesDefine("@maketitle")) return std::nullopt;
+    engine_->wholeBlock = true;
     std::optional<std::string> text = engine_->Run(Tokenize("\\@maketitle", true), kStepLimit);
+    engine_->wholeBlock = false;
     if (!text || !PrintsOnlyText(*text)) return std::nullopt;
     std::string block = Trimmed(WithoutFonts(WithoutKeptMarks(*text)));
     if (block.empty()) return std::nullopt;
@@ -3993,7 +4001,10 @@ std::optional<std::string> ClassCodeEvaluator::ClassTitleBlock()
     constexpr char kNoteOpen = '\x03', kNoteClose = '\x04';
     const std::string notes = std::string("\\def\\footnotetext{\\@ifnextchar[{\\expandafter\\lw@note\\@gobbleopt}\\lw@note}") +
                               "\\def\\lw@note#1{" + kNoteOpen + "#1" + kNoteClose + "}\\@thanks";
-    if (const std::optional<std::string> filed = engine_->Run(Tokenize(notes, true), kStepLimit); filed && PrintsOnlyText(*filed)) {
+    engine_->wholeBlock = true;
+    const std::optional<std::string> filed = engine_->Run(Tokenize(notes, true), kStepLimit);
+    engine_->wholeBlock = false;
+    if (filed && PrintsOnlyText(*filed)) {
         for (std::size_t open = filed->find(kNoteOpen); open != std::string::npos; open = filed->find(kNoteOpen, open + 1)) {
             const std::size_t close = filed->find(kNoteClose, open);
             if (close == std::string::npos) break;
