@@ -1076,6 +1076,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "wd",
                                         "ht",
                                         "dimen",
+                                        "count",
                                         "dp",
                                         "lastbox",
                                         "uppercase",
@@ -1155,9 +1156,9 @@ bool ClassCodeEvaluator::Engine::Expandable(const Tok& t) const
     if (m.kind == Meaning::kMacro) return true;
     if (m.kind != Meaning::kPrimitive) return false;
     static const std::set<std::string, std::less<>> kExpandable = {
-        "expandafter", "noexpand", "csname", "string",   "meaning",   "number", "romannumeral", "the",     "else",    "fi",
-        "or",          "unless",   "value",  "arabic",   "alph",      "Alph",   "roman",        "Roman",   "@arabic", "@alph",
-        "@Alph",       "@roman",   "@Roman", "fnsymbol", "@fnsymbol", "space",  "today",        "strip@pt"};
+        "expandafter", "noexpand", "csname", "string",   "meaning",   "number", "romannumeral", "the",      "else",    "fi",
+        "or",          "unless",   "value",  "arabic",   "alph",      "Alph",   "roman",        "Roman",    "@arabic", "@alph",
+        "@Alph",       "@roman",   "@Roman", "fnsymbol", "@fnsymbol", "space",  "today",        "strip@pt", "count"};
     return IsConditional(m) || kExpandable.count(m.name) != 0;
 }
 
@@ -2025,6 +2026,16 @@ bool ClassCodeEvaluator::Engine::Expand(const Tok& t)
         return ExpandMacro(t, *macro);
     }
     const std::string name = m.name;
+    if (name == "count") {
+        // A count register by its number (\count0) stands for that
+        // register wherever it is read, assigned or advanced.
+        long n = 0;
+        if (!ReadInt(n) || n < 0 || n > 32767) return Fail();
+        const std::string reg = "count" + std::to_string(n);
+        if (Lookup(reg).kind == Meaning::kUndefined) meanings_[reg] = Meaning{Meaning::kCount, nullptr, reg, {}, 0};
+        Back(Tok::Cs(reg));
+        return true;
+    }
     if (IsConditional(m) || name == "unless") {
         bool negate = false;
         std::string which = name;
