@@ -749,7 +749,8 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     EscapeAddressCharacters(latex);
     if (name == "maketitle" && WriteTitleBlockHere()) return;
     filtercore::DropCommentLines(latex);
-    KeptFootnotesAsNotes(latex);
+    // A footnote kept as a command of its own is one whose text TeX loses.
+    if (name != "footnote") KeptFootnotesAsNotes(latex);
     // hyperref's \nameref{key} (or \nameref*) prints the title of the
     // heading its label belongs to (no link: it often stands inside one).
     if (name == "nameref" || name == "nameref*") {

@@ -813,11 +813,26 @@ void KeptFootnotesAsNotes(std::string& tex)
     constexpr std::string_view kNote = "\\footnote";
     if (tex.find(kNote) == std::string::npos) return;
     const std::vector<bool> apart = filtercore::FormulaOrVerbatimBytes(tex);
+    // TeX loses the text of a footnote inside a table's cells: the reader
+    // keeps such a note as a command of its own (\QTO{footnote}), and one
+    // inside a table of kept text stays as written too.
+    std::vector<bool> inTable(tex.size() + 1, false);
+    for (const std::string_view table : {"tabular", "tabular*", "array", "tabularx", "tabulary"}) {
+        const std::string begin = "\\begin{" + std::string(table) + "}", end = "\\end{" + std::string(table) + "}";
+        for (std::size_t at = tex.find(begin); at != std::string::npos; at = tex.find(begin, at + 1)) {
+            const std::size_t close = tex.find(end, at);
+            std::fill(inTable.begin() + static_cast<long>(at),
+                      inTable.begin() + static_cast<long>(close == std::string::npos ? tex.size() : close), true);
+        }
+    }
+    constexpr std::string_view kKeptNote = "\\QTO{footnote}{";
     std::string out;
     std::size_t from = 0;
     for (std::size_t at = tex.find(kNote); at != std::string::npos; at = tex.find(kNote, at + 1)) {
         std::size_t i = at + kNote.size();
-        if (apart[at] || (i < tex.size() && std::isalpha(static_cast<unsigned char>(tex[i])))) continue;
+        if (apart[at] || inTable[at] || (i < tex.size() && std::isalpha(static_cast<unsigned char>(tex[i]))) ||
+            (at >= kKeptNote.size() && tex.compare(at - kKeptNote.size(), kKeptNote.size(), kKeptNote) == 0))
+            continue;
         std::string number;
         if (i < tex.size() && tex[i] == '[') {
             const std::size_t close = tex.find(']', i);

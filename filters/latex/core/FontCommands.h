@@ -80,10 +80,11 @@ std::string RestoreUnpairedBraces(std::string_view text);
 enum class KeptListings { kAll, kWithCommentSign };
 void KeptInlineListingsAsVerbatim(std::string& text, KeptListings which = KeptListings::kAll);
 
-// Each \footnote[n]{text} of kept TeX (outside formulas and verbatim
-// text) becomes the editor's note, \FOOTNOTE[n]{b}{\PARA{header text}}: a
-// writer sets it as a note, where TeX sets it at the page's foot, not as
-// words of the kept text.
+// Each \footnote[n]{text} of kept TeX (outside formulas, verbatim text
+// and tables) becomes the editor's note, \FOOTNOTE[n]{b}{\PARA{header
+// text}}: a writer sets it as a note, where TeX sets it at the page's foot,
+// not as words of the kept text. A footnote the reader kept as a command
+// of its own (\QTO{footnote}, one whose text TeX loses) stays.
 void KeptFootnotesAsNotes(std::string& tex);
 
 // Whether an environment of kept text prints its lines as they stand

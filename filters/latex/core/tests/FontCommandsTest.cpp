@@ -327,6 +327,9 @@ TEST(FontCommands, KeptFootnotesAsNotes)
         {"a\\footnote[\\value{n}]{b}", "a\\footnote[\\value{n}]{b}"},
         {"$x\\footnote{y}$ \\verb|\\footnote{z}|", "$x\\footnote{y}$ \\verb|\\footnote{z}|"},
         {"a\\footnotemark b\\footnotetext{c} d\\footnote{e", "a\\footnotemark b\\footnotetext{c} d\\footnote{e"},
+        // TeX loses the text of a note in a table's cell
+        {"\\begin{tabular}{l}a\\footnote{b}\\end{tabular}", "\\begin{tabular}{l}a\\footnote{b}\\end{tabular}"},
+        {"x\\QTO{footnote}{\\footnote{Lost.}}", "x\\QTO{footnote}{\\footnote{Lost.}}"},
     };
     for (const auto& [text, notes] : cases) {
         std::string converted = text;
