@@ -132,13 +132,11 @@ std::optional<std::string> PluginFrontMatter(const std::string& preamble)
     return block.str();
 }
 
-std::string CollectedFrontMatter(const ExportState& state, bool fields, bool fieldsApart)
+std::string CollectedFrontMatter(const ExportState& state)
 {
     std::string block;
     const FM& fm = state.frontMatter;
     for (int line : fm.order) {
-        const bool field = line == FM::kTitle || line == FM::kAuthor || line == FM::kDate;
-        if ((fields && !field) || (!fields && fieldsApart && field)) continue;
         block += "\r\n";
         if (line == FM::kAuthor && fm.hasAddress) {
             // A class that sets addresses apart (in its own place and
@@ -277,16 +275,15 @@ void Translator::CollectFrontMatterPara()
     } else {
         if (st_.contexts.OpenContext().frontMatterCode != 0) {
             std::optional<std::string> block = PluginFrontMatter(st_.preamble);
-            if (!block && st_.headOpen) {
-                // The body opens with the title block: its fields go in the
-                // head, where a class that prints them from its
-                // \AtBeginDocument code (a header with the date) finds
-                // them; they only store their text, wherever they stand.
-                st_.headFields = CollectedFrontMatter(st_, true);
-                block = CollectedFrontMatter(st_, false, true);
-            } else if (!block) {
-                block = CollectedFrontMatter(st_);
+            const std::string& date = fm.lines[FM::kDate];
+            if (!block && st_.headOpen && date.starts_with("\\date{")) {
+                // The body opens with the title block: its date is also
+                // stored in the head, where a class that prints it from its
+                // \AtBeginDocument code (a header) reads it. The kernel's
+                // store, not the class's \date (which may need the body).
+                st_.headFields = "\\expandafter\\gdef\\csname @date\\endcsname" + date.substr(5);
             }
+            if (!block) block = CollectedFrontMatter(st_);
             for (writerframe::DeferredPatch* a : cur.anchors) a->position += static_cast<std::int32_t>(block->size());
             cur.text.insert(0, *block);
             // Written once: front matter met later starts a block of its own

@@ -95,9 +95,9 @@ struct ExportState {
     int frameCounter = 0;
 
     // Nothing of the body is written yet: the head's \begin{document}
-    // waits, so that the title block's fields the body opens with (\title,
-    // \author, \date: they only store their text) go before it, where a
-    // class's \AtBeginDocument code reads them. Those lines, once met.
+    // waits, so that the date of a title block the body opens with is
+    // stored before it too, where a class's \AtBeginDocument code reads
+    // it. That line, once met.
     bool headOpen = false;
     std::string headFields;
 
@@ -131,10 +131,8 @@ std::string BibliographyWidthText(const ExportState& state);
 bool IsIndexCommand(std::string_view command);
 
 
-// The front-matter block before the first ordinary paragraph after it;
-// with fields, only the lines of the title's fields (title, authors,
-// date), without, all but those when fieldsApart.
-std::string CollectedFrontMatter(const ExportState& state, bool fields = false, bool fieldsApart = false);
+// The front-matter block before the first ordinary paragraph after it.
+std::string CollectedFrontMatter(const ExportState& state);
 
 class Translator : public grammar::ReductionSink, public writerframe::ReductionFrame {
 public:

@@ -279,12 +279,12 @@ std::string FrontToken(const std::string& body, const std::string& environment =
 
 }  // namespace
 
-// The title's fields the body opens with (\title, \author, \date: they
-// only store their text) are written before \begin{document}, where a
-// class's \AtBeginDocument code that prints them (a header with the date)
-// reads them; \maketitle and the rest of the block stay in the body. After
-// text of the body they stay where they are.
-TEST_F(LtxportLibraryTest, TitleFieldsTheBodyOpensWithGoInTheHead)
+// The date of a title block the body opens with is stored before
+// \begin{document} too (in the kernel's \@date, not through a class's
+// \date, which may need the body), where a class's \AtBeginDocument code
+// that prints it (a header) reads it; the block stays in the body. After
+// text of the body it is not.
+TEST_F(LtxportLibraryTest, TheDateOfATitleBlockTheBodyOpensWithIsInTheHead)
 {
     const std::vector<std::string> front = {FrontToken("On Graphs", "f_0"), FrontToken("Ann Author", "f_1"),
                                             FrontToken("July 14, 2004", "f_7"), FrontToken("", "f_11"), FrontToken("Body text.")};
@@ -292,7 +292,9 @@ TEST_F(LtxportLibraryTest, TitleFieldsTheBodyOpensWithGoInTheHead)
         bool textFirst;
         std::vector<const char*> written;  // in this order
     } cases[] = {
-        {false, {"\\title{On Graphs}", "\\author{Ann Author}", "\\date{July 14, 2004}", "\\begin{document}", "\\maketitle", "Body text."}},
+        {false,
+         {"\\csname @date\\endcsname{July 14, 2004}", "\\begin{document}", "\\title{On Graphs}", "\\author{Ann Author}",
+          "\\date{July 14, 2004}", "\\maketitle", "Body text."}},
         {true, {"\\begin{document}", "Opening words.", "\\title{On Graphs}", "\\date{July 14, 2004}", "\\maketitle", "Body text."}},
     };
     for (const auto& c : cases) {
@@ -310,14 +312,16 @@ TEST_F(LtxportLibraryTest, TitleFieldsTheBodyOpensWithGoInTheHead)
             at = found;
         }
         EXPECT_EQ(text.find("\\begin{document}"), text.rfind("\\begin{document}")) << text;
+        EXPECT_EQ(text.find("@date") == std::string::npos, c.textFirst) << text;
     }
     // A body of front matter alone still begins and ends.
     Export e;
-    e.tokens = {FrontToken("On Graphs", "f_0")};
-    const fs::path target = dir_ / "title-only.tex";
+    e.tokens = {FrontToken("July 14, 2004", "f_7")};
+    const fs::path target = dir_ / "date-only.tex";
     ASSERT_EQ(Run(target, e), 1);
     const std::string text = Read(target);
-    EXPECT_LT(text.find("\\title{On Graphs}"), text.find("\\begin{document}")) << text;
+    EXPECT_LT(text.find("@date"), text.find("\\begin{document}")) << text;
+    EXPECT_LT(text.find("\\begin{document}"), text.find("\\date{July 14, 2004}")) << text;
     EXPECT_NE(text.find("\\end{document}"), std::string::npos) << text;
 }
 
