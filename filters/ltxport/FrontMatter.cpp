@@ -274,9 +274,18 @@ void Translator::CollectFrontMatterPara()
         cur = OutputText{};
     } else {
         if (st_.contexts.OpenContext().frontMatterCode != 0) {
-            const std::string block = PluginFrontMatter(st_.preamble).value_or(CollectedFrontMatter(st_));
-            for (writerframe::DeferredPatch* a : cur.anchors) a->position += static_cast<std::int32_t>(block.size());
-            cur.text.insert(0, block);
+            std::optional<std::string> block = PluginFrontMatter(st_.preamble);
+            const std::string& date = fm.lines[FM::kDate];
+            if (!block && st_.headOpen && date.starts_with("\\date{")) {
+                // The body opens with the title block: its date is also
+                // stored in the head, where a class that prints it from its
+                // \AtBeginDocument code (a header) reads it. The kernel's
+                // store, not the class's \date (which may need the body).
+                st_.headFields = "\\expandafter\\gdef\\csname @date\\endcsname" + date.substr(5);
+            }
+            if (!block) block = CollectedFrontMatter(st_);
+            for (writerframe::DeferredPatch* a : cur.anchors) a->position += static_cast<std::int32_t>(block->size());
+            cur.text.insert(0, *block);
             // Written once: front matter met later starts a block of its own
             // rather than repeating this one (a second \maketitle).
             for (std::string& line : fm.lines) line.clear();

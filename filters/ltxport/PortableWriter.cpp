@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "AuthorTex.h"
@@ -65,6 +66,10 @@ struct WriterState {
     bool tableRead = false;
     std::vector<Patch> patches;
     std::string lastText;
+    // The head's text from its \begin{document} on, held until the body
+    // writes its first text (ExportState::headOpen).
+    bool holdHeadEnd = false;
+    std::string headEnd;
 };
 
 std::unique_ptr<WriterState>& State()
@@ -153,6 +158,7 @@ int PutDocumentInfo(FilterInfo* info)
     w.noPackages = head.noPackages;
     w.noExtensions = head.noExtensions;
     w.head = std::move(head.token);
+    w.holdHeadEnd = !w.child;
     const bool ok = w.out.Write(head.straight) && ConvertTokenToLatex(w.head, true);
     w.paragraphCount = 0;
     return ok ? 1 : 0;
@@ -245,6 +251,21 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
     if (!out.empty() && out.substr(out.size() - std::min<std::size_t>(2, out.size())) != "\r\n") out += "\r\n";
     w.lastText = out;
     if (!write) return true;
+    if (std::exchange(w.holdHeadEnd, false)) {
+        const std::size_t begin = out.rfind("\\begin{document}");
+        if (begin != std::string::npos && patches.empty() && fragment.anchors.empty()) {
+            w.headEnd = out.substr(begin);
+            out.erase(begin);
+            state.headOpen = true;
+        }
+    } else if (state.headOpen && !out.empty()) {
+        // The body's first text: the title's fields, then the head's end.
+        const std::string end = state.headFields + (state.headFields.empty() ? "" : "\r\n") + w.headEnd;
+        state.headOpen = false;
+        state.headFields.clear();
+        w.headEnd.clear();
+        if (!w.out.Write(end)) return false;
+    }
     for (auto& patch : patches) w.patches.push_back(Patch{std::move(patch), -1});
     for (writerframe::DeferredPatch* a : fragment.anchors) {
         for (Patch& p : w.patches)
@@ -286,6 +307,11 @@ int CloseWriter(int* resultFlags)
         return -1;
     }
     bool ok = ConvertTokenToLatex(kClosingParagraph, true);
+    // A body that wrote no text still has its head's end.
+    if (w.translation.headOpen) {
+        ok = ok && w.out.Write(w.translation.headFields + (w.translation.headFields.empty() ? "" : "\r\n") + w.headEnd);
+        w.translation.headOpen = false;
+    }
     if (w.translation.subequationsOpen) ok = ok && w.out.Write("\r\n\\end{subequations}");
     if (!w.child) ok = ok && w.out.Write("\r\n\\end{document}\r\n");
     // Written over the "{9}" that opens the placeholder: never shorter.

@@ -100,6 +100,13 @@ struct ExportState {
 
     int frameCounter = 0;
 
+    // Nothing of the body is written yet: the head's \begin{document}
+    // waits, so that the date of a title block the body opens with is
+    // stored before it too, where a class's \AtBeginDocument code reads
+    // it. That line, once met.
+    bool headOpen = false;
+    std::string headFields;
+
     // The built-in front-matter store: its lines and the order in which
     // they were first filled.
     struct FrontMatter {

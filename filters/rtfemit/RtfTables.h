@@ -28,6 +28,7 @@ struct RtfTableState {
     // arguments their own commands take and do not print.
     filtercore::DocumentCode documentCode;
     bool documentBegun = false;
+    bool titleBlockAsked = false;  // whether the class's own title block was looked for
     std::string
         firstHeader;  // the first paragraph's header (its "<p ...>")  // what \AtBeginDocument prints is written (before the first paragraph)
     std::string classLine, packageLines;  // the document's \documentclass and \usepackage lines

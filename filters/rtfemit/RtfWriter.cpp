@@ -795,6 +795,7 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     RtfTables().documentCode.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
                                    classLine ? classLine : "", S().documentFolder, S().documentPath);
     RtfTables().documentBegun = false;
+    RtfTables().titleBlockAsked = false;
     RtfTables().firstHeader.clear();
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();
@@ -1292,6 +1293,17 @@ void PutParagraph(const char* text)
             // form the command table reads; the tree points into this copy
             // only while the paragraph is added.
             std::string full(text);
+            // The title block a class sets itself as the document begins
+            // (a document whose first paragraph gives no title of its
+            // own): a paragraph before the first.
+            if (!RtfTables().titleBlockAsked && RtfTables().documentCode.IsReset()) {
+                RtfTables().titleBlockAsked = true;
+                RtfTables().documentCode.NoteFrontMatter(full);
+                if (auto title = RtfTables().documentCode.ClassTitleBlock()) {
+                    KeptFootnotesAsNotes(*title);
+                    PutParagraph(("038<p type=\"texpara\" tag=\"Body Text\" >" + CharactersAsKept(*title)).c_str());
+                }
+            }
             // What the class's and packages' \AtBeginDocument code prints
             // (an exam's header line) leads the first paragraph after the
             // front matter (whose date it may print).
@@ -1313,6 +1325,10 @@ void PutParagraph(const char* text)
                                                                std::string_view::npos
                                                            ? SetKeptVerbatimAsideInToken(full)
                                                            : std::vector<std::string>();
+            // A footnote of kept text is a note, as the reader makes one
+            // of the document's text.
+            if (std::string_view(text, std::strcspn(text, ">")).find("tag=\"verbatim") == std::string_view::npos)
+                KeptFootnotesAsNotes(full);
             filtercore::ExpandShortEquations(full);
             // A package's command called with signs after its name (\ex.)
             // takes them, and the rest of its paragraph when its code reads that.

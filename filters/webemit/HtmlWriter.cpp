@@ -9,6 +9,7 @@
 #include "ByteBuffer.h"
 #include "FileSpec.h"
 #include "FilterFile.h"
+#include "FontCommands.h"
 #include "FilterInfo.h"
 #include "FilterInterface.h"
 #include "CommandTable.h"
@@ -386,6 +387,12 @@ int HtmlWriterClose(int* resultFlags)
         if (const auto header = w.documentCode.Evaluator().BeginDocument();
             header && !header->empty() && header->find_first_of("\\$") == std::string::npos)
             body += "<p>" + EscapeHtml(*header) + "</p>\r\n";
+        // The title block a class sets itself as the document begins (its
+        // marks are formulas): a paragraph of its own.
+        if (auto title = w.documentCode.ClassTitleBlock()) {
+            KeptFootnotesAsNotes(*title);
+            body += ConvertTokenToHtml("038<p type=\"texpara\" tag=\"Body Text\" >" + *title);
+        }
     }
     ConvertFormulasAhead(w.paragraphs);
     for (std::size_t i = 0; i < w.paragraphs.size(); ++i) {

@@ -866,6 +866,8 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     filtercore::DropCommentLines(latex);
     // LaTeX's picture environment prints the texts of its boxes.
     if (name == "picture") latex = PictureText(latex);
+    // A footnote kept as a command of its own is one whose text TeX loses.
+    if (name != "footnote") KeptFootnotesAsNotes(latex);
     // hyperref's \nameref{key} (or \nameref*) prints the title of the
     // heading its label belongs to (no link: it often stands inside one).
     if (name == "nameref" || name == "nameref*") {

@@ -509,6 +509,9 @@ def joined_logos(want):
             out[-2:] = [out[-2] + "a" + word]
         elif word.startswith("ex") and len(out) >= 2 and out[-1] == "at" and out[-2] in ("l", "amsl"):
             out[-2:] = [out[-2] + "at" + word]
+        # ... or with the raised A and the T read apart too ("L", "A", "T", "EX").
+        elif word.startswith("ex") and len(out) >= 3 and out[-2:] == ["a", "t"] and out[-3] in ("l", "amsl"):
+            out[-3:] = [out[-3] + "at" + word]
         elif word.startswith("atex") and out[-1:] and out[-1] in ("l", "amsl"):
             out[-1:] = [out[-1] + word]
         else:

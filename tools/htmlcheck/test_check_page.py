@@ -413,6 +413,9 @@ class LatexLogo(unittest.TestCase):
             (["other", "l", "at", "ex", "ε", "package"], ["other", "latex", "ε", "package"]),
             (["l", "at", "exmay"], ["latexmay"]),
             (["look", "at", "ex", "post"], ["look", "at", "ex", "post"]),
+            # ... and with the raised A and the T apart as well.
+            (["standard", "l", "a", "t", "ex", "macros"], ["standard", "latex", "macros"]),
+            (["a", "t", "ex", "post"], ["a", "t", "ex", "post"]),
         ]
         for want, joined in cases:
             with self.subTest(want=want):

@@ -232,6 +232,13 @@ Toks Tokenize(std::string_view text, bool atLetter)
             if (CatOf(text[j], atLetter) == kLetter) {
                 while (j < text.size() && CatOf(text[j], atLetter) == kLetter) name.push_back(text[j++]);
                 skipBlanks = true;
+            } else if (text[j] == '\r' || text[j] == '\n') {
+                // A backslash that ends a line is a control space (LaTeX's
+                // \^^M); the next line starts as any line.
+                j += text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n' ? 2 : 1;
+                name = " ";
+                lineStart = true;
+                skipBlanks = true;
             } else {
                 name.push_back(text[j++]);
                 if (name == " ") skipBlanks = false;
@@ -460,6 +467,8 @@ constexpr std::pair<std::string_view, int> kGobbling[] = {
     {"vadjust", 1},
     {"cline", 1},
     {"vphantom", 1},
+    {"phantom", 1},
+    {"hphantom", 1},
 };
 // Commands whose one braced argument is printed as it stands (the font
 // commands of the answer's own are written around it).
@@ -573,7 +582,12 @@ std::string Roman(long n, bool upper)
     return out;
 }
 
-// The kernel's definitions the files take for granted, in TeX.
+// The kernel's definitions the files take for granted, in TeX, and the
+// enumerate labels of the standard classes a class built on one keeps.
+// A list (\list, \begin{list}) makes \item print its label, the one the
+// item gives or the list's own (its counter stepped when \usecounter
+// named one), with the blank that ends the label's box; outside a list
+// \item is the writer's.
 constexpr std::string_view kPrelude =
     R"(\def\@empty{}\def\@gobble#1{}\def\@gobbletwo#1#2{}\def\@gobblethree#1#2#3{}\def\@gobblefour#1#2#3#4{}
 \def\@firstofone#1{#1}\def\@firstoftwo#1#2{#1}\def\@secondoftwo#1#2{#2}\def\@iden#1{#1}
@@ -595,6 +609,24 @@ constexpr std::string_view kPrelude =
 \newcounter{subparagraph}\newcounter{figure}\newcounter{table}\newcounter{secnumdepth}\setcounter{secnumdepth}{3}
 \def\thepage{\arabic{page}}\def\cl@page{}
 \def\sbox#1#2{\setbox#1\hbox{#2}}\def\rlap#1{#1}\def\llap#1{#1}
+\newcount\@enumdepth\newcount\@itemdepth\newcount\@listdepth\newif\if@nmbrlist\newif\if@noitemarg
+\def\theenumi{\arabic{enumi}}\def\theenumii{\alph{enumii}}\def\theenumiii{\roman{enumiii}}\def\theenumiv{\Alph{enumiv}}
+\def\labelenumi{\theenumi.}\def\labelenumii{(\theenumii)}\def\labelenumiii{\theenumiii.}\def\labelenumiv{\theenumiv.}
+\def\list#1#2{\global\advance\@listdepth\@ne\def\@itemlabel{#1}\let\makelabel\@mklab\@nmbrlistfalse\let\item\@listitem#2\relax}
+\def\endlist{\global\advance\@listdepth\m@ne}\def\trivlist{\list{}{}}\let\endtrivlist\endlist
+\def\@listitem{\@ifnextchar[\@item{\@noitemargtrue\@item[\@itemlabel]}}\def\@mklab#1{#1}
+\def\@item[#1]{\if@noitemarg\@noitemargfalse\if@nmbrlist\refstepcounter\@listctr\fi\fi\makelabel{#1}\ }
+\def\usecounter#1{\@nmbrlisttrue\def\@listctr{#1}\setcounter{#1}{0}}
+\def\enumerate{\ifnum\@enumdepth>\thr@@\else\advance\@enumdepth\@ne\edef\@enumctr{enum\romannumeral\the\@enumdepth}%
+\expandafter\list\csname label\@enumctr\endcsname{\usecounter\@enumctr}\fi}\let\endenumerate\endlist
+\long\def\@for#1:=#2\do#3{\expandafter\def\expandafter\@fortmp\expandafter{#2}\ifx\@fortmp\@empty\else
+\expandafter\@forloop#2,\@nil,\@nil\@@#1{#3}\fi}
+\long\def\@forloop#1,#2,#3\@@#4#5{\def#4{#1}\ifx#4\@nnil\else#5\def#4{#2}\ifx#4\@nnil\else#5\@iforloop#3\@@#4{#5}\fi\fi}
+\long\def\@iforloop#1,#2\@@#3#4{\def#3{#1}\ifx#3\@nnil\expandafter\@fornoop\else#4\relax\expandafter\@iforloop\fi#2\@@#3{#4}}
+\long\def\@fornoop#1\@@#2#3{}
+\def\document{}\let\@thanks\@empty\def\@gobbleopt[#1]{}\def\footnotemark{\@ifnextchar[\@gobbleopt\relax}
+\long\def\loop#1\repeat{\def\iterate{#1\relax\expandafter\iterate\fi}\iterate\let\iterate\relax}\let\repeat\fi
+\def\itemize{\list{}{}}\let\enditemize\endlist\def\description{\list{}{}}\let\enddescription\endlist
 \def\@slowromancap#1{\ifx @#1\else\if i#1I\else\if v#1V\else\if x#1X\else\if l#1L\else\if c#1C\else\if d#1D\else
 \if m#1M\else#1\fi\fi\fi\fi\fi\fi\fi\expandafter\@slowromancap\fi}
 )";
@@ -755,20 +787,10 @@ private:
         // the first and its feet are kept apart from what it prints where
         // it stands: the last foot (or the foot) ends the table.
         bool alignment = false;
-        // LaTeX's list environment: the label its \item sets when given
-        // none of its own, and the counter \usecounter makes it step.
-        std::optional<Toks> listLabel;
-        std::string listCounter;
         bool firstHead = false;
         std::size_t sectionStart = 0;
         std::optional<std::string> foot, lastFoot;
     };
-    Frame* List()
-    {
-        for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
-            if (it->listLabel) return &*it;
-        return nullptr;
-    }
     Frame* Alignment()
     {
         for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
@@ -821,6 +843,8 @@ private:
     // (\mathchardef) has no written form: no answer.
 public:
     bool abbreviationsOnly = false;
+    // A block printed whole, not a call in the document's text.
+    bool wholeBlock = false;
 
 private:
     bool lenient_ = false;  // a file's code: what fails is passed over
@@ -1142,6 +1166,7 @@ ClassCodeEvaluator::Engine::Engine()
                                         "wd",
                                         "ht",
                                         "dimen",
+                                        "count",
                                         "dp",
                                         "lastbox",
                                         "uppercase",
@@ -1154,7 +1179,6 @@ ClassCodeEvaluator::Engine::Engine()
                                         "DeclareOption*",
                                         "@",
                                         "item",
-                                        "usecounter",
                                         "relax",
                                         "@ifdefinable",
                                         "@ifnotmtarg",
@@ -1244,7 +1268,7 @@ bool ClassCodeEvaluator::Engine::Expandable(const Tok& t) const
     static const std::set<std::string, std::less<>> kExpandable = {
         "expandafter", "noexpand", "csname", "string",   "meaning",   "number", "romannumeral", "the",      "else",      "fi",
         "or",          "unless",   "value",  "arabic",   "alph",      "Alph",   "roman",        "Roman",    "@arabic",   "@alph",
-        "@Alph",       "@roman",   "@Roman", "fnsymbol", "@fnsymbol", "space",  "today",        "strip@pt", "detokenize"};
+        "@Alph",       "@roman",   "@Roman", "fnsymbol", "@fnsymbol", "space",  "today",        "strip@pt", "detokenize", "count"};
     return IsConditional(m) || kExpandable.count(m.name) != 0;
 }
 
@@ -2296,6 +2320,16 @@ bool ClassCodeEvaluator::Engine::Expand(const Tok& t)
         return ExpandMacro(t, *macro);
     }
     const std::string name = m.name;
+    if (name == "count") {
+        // A count register by its number (\count0) stands for that
+        // register wherever it is read, assigned or advanced.
+        long n = 0;
+        if (!ReadInt(n) || n < 0 || n > 32767) return Fail();
+        const std::string reg = "count" + std::to_string(n);
+        if (Lookup(reg).kind == Meaning::kUndefined) meanings_[reg] = Meaning{Meaning::kCount, nullptr, reg, {}, 0};
+        Back(Tok::Cs(reg));
+        return true;
+    }
     if (IsConditional(m) || name == "unless") {
         bool negate = false;
         std::string which = name;
@@ -3520,23 +3554,6 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
             Print(" ");
             return EndGroup(true);
         }
-        // LaTeX's list environment: its first argument is the label each
-        // \item given none of its own prints, its second the list's
-        // declarations (lengths, a \usecounter), run at its start.
-        if (environment == "list") {
-            if (name == "begin") {
-                Toks label, declarations;
-                if (!ReadArgument(label) || !ReadArgument(declarations)) return false;
-                BeginGroup(true);
-                frames_.back().listLabel = std::move(label);
-                Print(" ");
-                Push(declarations);
-                return true;
-            }
-            if (frames_.empty() || !frames_.back().listLabel) return Fail();
-            Print(" ");
-            return EndGroup(true);
-        }
         static const std::set<std::string, std::less<>> kFrames = {"center", "flushleft", "flushright", "quote", "quotation", "minipage"};
         if (kFrames.count(environment) != 0) {
             if (name == "begin") {
@@ -3740,39 +3757,22 @@ bool ClassCodeEvaluator::Engine::Primitive(const Tok& t, const std::string& name
         Push(arg);
         return true;
     }
+    if (name == "MakeUppercase" || name == "MakeLowercase") {
+        // LaTeX's forms change the letters of what the argument prints
+        // (expanded first, as \protected@edef expands it).
+        Toks arg, expanded;
+        if (!ReadArgument(arg) || !ExpandFully(arg, expanded)) return Fail();
+        for (Tok& t : expanded)
+            if (t.kind == Tok::kChar && std::isalpha(static_cast<unsigned char>(t.ch)))
+                t.ch = static_cast<char>(name == "MakeUppercase" ? std::toupper(static_cast<unsigned char>(t.ch))
+                                                                 : std::tolower(static_cast<unsigned char>(t.ch)));
+        Push(expanded);
+        return true;
+    }
     if (name == "pagebreak" || name == "nopagebreak" || name == "linebreak" || name == "nolinebreak") {
         Toks arg;
         bool given = false;
         return ReadOptional(arg, given);
-    }
-    // An item of a list: its own label ([...]) or the list's, after the
-    // list's counter is stepped; outside a list the evaluator cannot say
-    // what the environment around makes of it.
-    if (name == "item") {
-        Frame* list = List();
-        if (list == nullptr) return Fail();
-        Toks mark;
-        bool given = false;
-        if (!ReadOptional(mark, given)) return false;
-        Print(" ");
-        if (!given) {
-            numbering_ = true;
-            if (!list->listCounter.empty()) StepCounter(list->listCounter);
-            numbering_ = false;
-            mark = *list->listLabel;
-        }
-        mark.push_back(Tok::Char(' ', kSpace));
-        Push(mark);
-        return true;
-    }
-    if (name == "usecounter") {
-        std::string counter;
-        if (!CounterName(counter)) return false;
-        Frame* list = List();
-        if (list == nullptr) return Fail();
-        AssignCount("c@" + counter, 0, false);
-        list->listCounter = counter;
-        return true;
     }
     if (name == "makebox" || name == "framebox" || name == "parbox" || name == "raisebox") {
         Toks arg;
@@ -4441,6 +4441,42 @@ std::optional<std::string> ClassCodeEvaluator::BeginDocument()
     return RunHooks(false);
 }
 
+std::optional<std::string> ClassCodeEvaluator::ClassTitleBlock()
+{
+    // \maketitle prints nothing in a call (the exports set the title block
+    // from the document's own items): the class's block is its inner part.
+    const auto calls = [](const Toks& code) {
+        return std::any_of(code.begin(), code.end(), [](const Tok& t) { return t.IsCs("maketitle"); });
+    };
+    const Meaning& document = engine_->Lookup("document");
+    const bool atBegin = std::any_of(engine_->hooks.begin(), engine_->hooks.end(), calls) ||
+                         (document.kind == Meaning::kMacro && document.macro && calls(document.macro->body));
+    if (!atBegin || !engine_->FilesDefine("@maketitle")) return std::nullopt;
+    engine_->wholeBlock = true;
+    std::optional<std::string> text = engine_->Run(Tokenize("\\@maketitle", true), kStepLimit);
+    engine_->wholeBlock = false;
+    if (!text || !PrintsOnlyText(*text)) return std::nullopt;
+    std::string block = Trimmed(WithoutFonts(WithoutKeptMarks(*text)));
+    if (block.empty()) return std::nullopt;
+    // The notes the block filed for the page's foot (\@thanks: a title's
+    // footnote), each as a footnote of the block.
+    constexpr char kNoteOpen = '\x03', kNoteClose = '\x04';
+    const std::string notes = std::string("\\def\\footnotetext{\\@ifnextchar[{\\expandafter\\lw@note\\@gobbleopt}\\lw@note}") +
+                              "\\def\\lw@note#1{" + kNoteOpen + "#1" + kNoteClose + "}\\@thanks";
+    engine_->wholeBlock = true;
+    const std::optional<std::string> filed = engine_->Run(Tokenize(notes, true), kStepLimit);
+    engine_->wholeBlock = false;
+    if (filed && PrintsOnlyText(*filed)) {
+        for (std::size_t open = filed->find(kNoteOpen); open != std::string::npos; open = filed->find(kNoteOpen, open + 1)) {
+            const std::size_t close = filed->find(kNoteClose, open);
+            if (close == std::string::npos) break;
+            const std::string note = Trimmed(WithoutFonts(WithoutKeptMarks(filed->substr(open + 1, close - open - 1))));
+            if (!note.empty() && note.find_first_of("{}") == std::string::npos) block += "\\footnote{" + note + "}";
+        }
+    }
+    return block;
+}
+
 bool ClassCodeEvaluator::KeptForTitle(std::string_view name) { return name == "title" || name == "author" || name == "date"; }
 
 std::optional<std::string> ClassCodeEvaluator::EndDocument()
@@ -4463,6 +4499,8 @@ std::optional<std::string> ClassCodeEvaluator::EvaluateCall(std::string_view tex
     if (blankAfter && !words.empty()) words += ' ';
     return words;
 }
+
+bool ClassCodeEvaluator::InList() const { return engine_->Lookup("item").kind == Meaning::kMacro; }
 
 bool ClassCodeEvaluator::MakesMathActive() const { return !engine_->MathActive().empty(); }
 
@@ -4879,7 +4917,12 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
                 i = at == std::string::npos ? tex.size() : at + end.size();
                 continue;
             }
-            call = !environment.empty() && wanted(environment, true);
+            // The kernel's lists inside a list of the class count their
+            // depth from it (an enumerate in a class's problem list is
+            // lettered): the evaluator follows them there.
+            call = !environment.empty() &&
+                   (wanted(environment, true) ||
+                    ((environment == "enumerate" || environment == "itemize" || environment == "description") && evaluator.InList()));
             if (name == "begin" && (environment == "tabular" || environment == "array")) ExpandColumnFormat(tex, k, evaluator);
             // A table of the text: its cells are groups, and a call in one
             // may write the tabs of the cells after it.
@@ -4901,7 +4944,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
             i = evaluator.EvaluateCall(std::string_view(tex).substr(i, kMostRead), length) && length > 0 ? i + length : j;
             continue;
         } else {
-            call = wanted(name, false);
+            call = wanted(name, false) || (name == "item" && evaluator.InList());
         }
         // The number of a counter the document allocates is a word of the
         // text, however it is printed.

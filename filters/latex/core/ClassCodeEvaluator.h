@@ -68,6 +68,13 @@ public:
     // order; a hook that does something the evaluator does not know prints
     // nothing. Once.
     std::optional<std::string> BeginDocument();
+    // What the class's own title block prints (its \@maketitle: authors,
+    // addresses, contact lines set by its code) when the class calls
+    // \maketitle itself as the document begins (an \AtBeginDocument hook,
+    // code added to \document); none otherwise or when the evaluator
+    // gives no answer. Plain words and formulas, and the notes it files
+    // for the page's foot (a title's footnote) as \footnote{...} at its end.
+    std::optional<std::string> ClassTitleBlock();
     // The same of the \AtEndDocument hooks, run after the document's last
     // call (the notes an exam class collected through the document). The
     // words of both are plain text (no font commands).
@@ -155,6 +162,9 @@ public:
     // Whether it defines the environment (\newenvironment or \def of its
     // name and end).
     bool DefinesEnvironment(std::string_view name) const;
+    // Whether the calls so far left a list of the class's open (\list,
+    // \begin{list}): the document's \item there prints the list's label.
+    bool InList() const;
 
     // Whether the kernel's meaning of the command only keeps its argument
     // for \maketitle (\title, \author, \date): a class's or package's own
@@ -192,8 +202,8 @@ std::unique_ptr<ClassCodeEvaluator> EvaluatorOfDocument(std::string_view classLi
 
 // Replaces in TeX text each call of a command or environment that wanted
 // names (name without backslash; environment true for \begin{name} and
-// \end{name}) by what the evaluator answers it prints, in the text's
-// order; a call it gives no answer for stays as written (with onlyWords,
+// \end{name}), and each \item of a list the evaluator opened, by what the
+// evaluator answers it prints, in the text's order; a call it gives no answer for stays as written (with onlyWords,
 // also one that prints no letter: the writer's own reading of it stands).
 // Formulas, verbatim text and comments are passed over.
 // With cells, the text is an alignment's rows: each cell is a group.

@@ -1247,6 +1247,7 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     setsMathCodes_.reset();
     boxes_.Clear();
     titleShowsDate_.reset();
+    titleGiven_ = false;
     files_.clear();
     headings_.clear();
     printsAtCall_.clear();
@@ -1666,12 +1667,21 @@ bool DocumentCode::NoteFrontMatter(std::string_view paragraph)
     if (at == std::string_view::npos) return false;
     const std::size_t from = at + kMark.size();
     const std::size_t end = header.find('"', from);
+    if (end != std::string_view::npos)
+        for (const int code : {FrontMatterCode::kTitle, FrontMatterCode::kAuthor, FrontMatterCode::kMakeTitle})
+            if (header.substr(from, end - from) == std::to_string(code - 100)) titleGiven_ = true;
     if (end == std::string_view::npos || header.substr(from, end - from) != std::to_string(FrontMatterCode::kDate - 100)) return true;
     std::string_view text = paragraph.substr(open + 1);
     // A date that holds the editor's markup is not TeX the evaluator reads.
     if (text.find('<') != std::string_view::npos) return true;
     Evaluator().Evaluate("\\date{" + std::string(text) + "}");
     return true;
+}
+
+std::optional<std::string> DocumentCode::ClassTitleBlock()
+{
+    if (titleGiven_) return std::nullopt;
+    return Evaluator().ClassTitleBlock();
 }
 
 void DocumentCode::Read()

@@ -317,6 +317,11 @@ public:
     // text to the evaluator's \date: a class's code may print \@date
     // without any \maketitle (a header its \AtBeginDocument code sets).
     bool NoteFrontMatter(std::string_view paragraph);
+    // The title block the class sets itself as the document begins
+    // (ClassCodeEvaluator::ClassTitleBlock), for a document whose front
+    // matter noted so far gives no title, author or \maketitle of its own
+    // (those the exports set themselves).
+    std::optional<std::string> ClassTitleBlock();
     // The boxes the document's text saved so far (an export's paragraphs
     // in order), told to the evaluator as they are saved and used.
     void PlaceSavedBoxes(std::string& text);
@@ -359,6 +364,7 @@ private:
     std::future<GatheredCode> pending_;
     std::unique_ptr<ClassCodeEvaluator> evaluator_;
     std::optional<bool> setsMathCodes_;  // whether a file holds \mathcode
+    bool titleGiven_ = false;  // a front-matter title, author or \maketitle noted
     SavedBoxes boxes_;
 };
 

@@ -9,12 +9,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "AuthorTex.h"
+#include "DocumentMacros.h"
 #include "ByteBuffer.h"
 #include "DocumentKeys.h"
 #include "InputEncoding.h"
@@ -858,6 +860,62 @@ void KeptInlineListingsAsVerbatim(std::string& text, KeptListings which)
     }
 }
 
+void KeptFootnotesAsNotes(std::string& tex)
+{
+    constexpr std::string_view kNote = "\\footnote";
+    if (tex.find(kNote) == std::string::npos) return;
+    const std::vector<bool> apart = filtercore::FormulaOrVerbatimBytes(tex);
+    // TeX loses the text of a footnote inside a table's cells: the reader
+    // keeps such a note as a command of its own (\QTO{footnote}), and one
+    // inside a table of kept text stays as written too.
+    std::vector<bool> inTable(tex.size() + 1, false);
+    for (const std::string_view table : {"tabular", "tabular*", "array", "tabularx", "tabulary"}) {
+        const std::string begin = "\\begin{" + std::string(table) + "}", end = "\\end{" + std::string(table) + "}";
+        for (std::size_t at = tex.find(begin); at != std::string::npos; at = tex.find(begin, at + 1)) {
+            const std::size_t close = tex.find(end, at);
+            std::fill(inTable.begin() + static_cast<long>(at),
+                      inTable.begin() + static_cast<long>(close == std::string::npos ? tex.size() : close), true);
+        }
+    }
+    constexpr std::string_view kKeptNote = "\\QTO{footnote}{";
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = tex.find(kNote); at != std::string::npos; at = tex.find(kNote, at + 1)) {
+        std::size_t i = at + kNote.size();
+        if (apart[at] || inTable[at] || (i < tex.size() && std::isalpha(static_cast<unsigned char>(tex[i]))) ||
+            (at >= kKeptNote.size() && tex.compare(at - kKeptNote.size(), kKeptNote.size(), kKeptNote) == 0))
+            continue;
+        std::string number;
+        if (i < tex.size() && tex[i] == '[') {
+            const std::size_t close = tex.find(']', i);
+            if (close == std::string::npos) continue;
+            number = tex.substr(i, close + 1 - i);
+            if (number.find_first_not_of("[0123456789 ]") != std::string::npos) continue;  // a computed number: TeX's
+            i = close + 1;
+        }
+        while (i < tex.size() && (tex[i] == ' ' || tex[i] == '\t')) ++i;
+        if (i >= tex.size() || tex[i] != '{') continue;
+        const std::size_t end = filtercore::BraceGroupEnd(tex, i);
+        if (end == std::string::npos) continue;
+        // The note's paragraph, as the reader writes one.
+        char header[64];
+        std::snprintf(header, sizeof header, "%03d<p type=\"texpara\" tag=\"Body Text\" >", 38);
+        out.append(tex, from, at - from);
+        out += "\\FOOTNOTE" + number + "{b}{\\PARA{" + header + tex.substr(i + 1, end - i - 2) + "}}";
+        from = end;
+        at = end - 1;
+    }
+    if (from == 0) return;
+    out.append(tex, from);
+    tex = std::move(out);
+}
+
+bool IsKeptVerbatimEnvironment(std::string_view name)
+{
+    return VerbatimEnvironmentCode(name.data(), static_cast<int>(name.size())) == kVerbatimEnvironmentCode || name == "Verbatim" ||
+           name == "lstlisting";
+}
+
 std::string SetKeptVerbatimAside(std::string_view latex, std::string_view mark, std::vector<std::string>& bodies)
 {
     std::string out;
@@ -867,9 +925,7 @@ std::string SetKeptVerbatimAside(std::string_view latex, std::string_view mark, 
         const std::size_t close = latex.find('}', open);
         if (close == std::string_view::npos) break;
         const std::string name(latex.substr(open, close - open));
-        if (VerbatimEnvironmentCode(name.c_str(), static_cast<int>(name.size())) != kVerbatimEnvironmentCode && name != "Verbatim" &&
-            name != "lstlisting")
-            continue;
+        if (!IsKeptVerbatimEnvironment(name)) continue;
         const std::string endText = "\\end{" + name + "}";
         const std::size_t end = latex.find(endText, close + 1);
         if (end == std::string_view::npos) break;

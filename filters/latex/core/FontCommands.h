@@ -89,6 +89,17 @@ std::string RestoreUnpairedBraces(std::string_view text);
 enum class KeptListings { kAll, kWithCommentSign };
 void KeptInlineListingsAsVerbatim(std::string& text, KeptListings which = KeptListings::kAll);
 
+// Each \footnote[n]{text} of kept TeX (outside formulas, verbatim text
+// and tables) becomes the editor's note, \FOOTNOTE[n]{b}{\PARA{header
+// text}}: a writer sets it as a note, where TeX sets it at the page's foot,
+// not as words of the kept text. A footnote the reader kept as a command
+// of its own (\QTO{footnote}, one whose text TeX loses) stays.
+void KeptFootnotesAsNotes(std::string& tex);
+
+// Whether an environment of kept text prints its lines as they stand
+// (verbatim and its kin, fancyvrb's Verbatim, a listings listing).
+bool IsKeptVerbatimEnvironment(std::string_view name);
+
 // The verbatim environments inside kept text (a listing in a kept
 // minipage): TeX prints their lines as they stand, so a writer sets them
 // aside before it reads the kept text as TeX. Each is replaced by

@@ -1,5 +1,6 @@
 #include "ShortEquations.h"
 #include "AsciiText.h"
+#include "FontCommands.h"
 
 #include <algorithm>
 #include <cctype>
@@ -324,6 +325,17 @@ void KeptDisplaysAsEquations(std::string& text, bool references)
         std::size_t end = BraceGroupEnd(text, nameEnd);
         if (end == std::string::npos) continue;
         for (std::size_t i = nameEnd + 1; i + 1 < end - 1; ++i) {
+            // A listing's lines are characters, its displays among them.
+            if (text.compare(i, 7, "\\begin{") == 0) {
+                const std::size_t close = text.find('}', i + 7);
+                const std::string name = close == std::string::npos ? std::string() : text.substr(i + 7, close - i - 7);
+                if (!name.empty() && IsKeptVerbatimEnvironment(name)) {
+                    const std::size_t last = text.find("\\end{" + name + "}", close);
+                    if (last == std::string::npos || last >= end) break;
+                    i = last + name.size() + 5;
+                    continue;
+                }
+            }
             if (text[i] == '\\' && text[i + 1] != '[' && text.compare(i, 7, "\\begin{") != 0) {
                 ++i;  // \\[2pt] is a line break, \$ a dollar
                 continue;

@@ -279,6 +279,52 @@ std::string FrontToken(const std::string& body, const std::string& environment =
 
 }  // namespace
 
+// The date of a title block the body opens with is stored before
+// \begin{document} too (in the kernel's \@date, not through a class's
+// \date, which may need the body), where a class's \AtBeginDocument code
+// that prints it (a header) reads it; the block stays in the body. After
+// text of the body it is not.
+TEST_F(LtxportLibraryTest, TheDateOfATitleBlockTheBodyOpensWithIsInTheHead)
+{
+    const std::vector<std::string> front = {FrontToken("On Graphs", "f_0"), FrontToken("Ann Author", "f_1"),
+                                            FrontToken("July 14, 2004", "f_7"), FrontToken("", "f_11"), FrontToken("Body text.")};
+    const struct {
+        bool textFirst;
+        std::vector<const char*> written;  // in this order
+    } cases[] = {
+        {false,
+         {"\\csname @date\\endcsname{July 14, 2004}", "\\begin{document}", "\\title{On Graphs}", "\\author{Ann Author}",
+          "\\date{July 14, 2004}", "\\maketitle", "Body text."}},
+        {true, {"\\begin{document}", "Opening words.", "\\title{On Graphs}", "\\date{July 14, 2004}", "\\maketitle", "Body text."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.textFirst);
+        Export e;
+        if (c.textFirst) e.tokens.push_back(FrontToken("Opening words."));
+        e.tokens.insert(e.tokens.end(), front.begin(), front.end());
+        const fs::path target = dir_ / "fields.tex";
+        ASSERT_EQ(Run(target, e), 1);
+        const std::string text = Read(target);
+        std::size_t at = 0;
+        for (const char* piece : c.written) {
+            const auto found = text.find(piece, at);
+            ASSERT_NE(found, std::string::npos) << piece << " in " << text;
+            at = found;
+        }
+        EXPECT_EQ(text.find("\\begin{document}"), text.rfind("\\begin{document}")) << text;
+        EXPECT_EQ(text.find("@date") == std::string::npos, c.textFirst) << text;
+    }
+    // A body of front matter alone still begins and ends.
+    Export e;
+    e.tokens = {FrontToken("July 14, 2004", "f_7")};
+    const fs::path target = dir_ / "date-only.tex";
+    ASSERT_EQ(Run(target, e), 1);
+    const std::string text = Read(target);
+    EXPECT_LT(text.find("@date"), text.find("\\begin{document}")) << text;
+    EXPECT_LT(text.find("\\begin{document}"), text.find("\\date{July 14, 2004}")) << text;
+    EXPECT_NE(text.find("\\end{document}"), std::string::npos) << text;
+}
+
 // A document of each journal family writes its front matter through the
 // plug-in its preamble names, and typesets with that family's class when
 // TeX has it. A name with a folder is refused and a missing plug-in is no

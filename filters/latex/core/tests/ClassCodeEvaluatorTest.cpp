@@ -251,6 +251,79 @@ TEST(ClassCodeEvaluator, CallsInTextReadWhatTeXReads)
     }
 }
 
+// The kernel's loop over a comma list, plain TeX's \loop, and LaTeX's case
+// changes, which change what their argument prints; a line's end after a
+// backslash is LaTeX's control space.
+TEST(ClassCodeEvaluator, LoopsAndCaseChangesOfTheKernel)
+{
+    const Case cases[] = {
+        {"a loop over a list a macro holds",
+         R"(\def\names{Ann,Bob,Cy}\def\show{\@for\n:=\names\do{[\n]}}\def\none{\def\e{}\@for\n:=\e\do{[\n]}})",
+         "",
+         {{"\\show", "[Ann][Bob][Cy]"}, {"\\none", ""}}},
+        {"a loop until a count is reached",
+         R"(\newcount\k\def\show{\k=0 \loop\ifnum\k<3 \advance\k by 1 <\the\k>\repeat})",
+         "",
+         {{"\\show", "<1><2><3>"}}},
+        {"a loop over count registers by number",
+         R"(\def\codes#1#2{{\count0=#1 \count1=0 \loop\advance\count1 by 1 \ifnum\count0<#2 \advance\count0 by 1 \repeat[\the\count1]}})",
+         "",
+         {{"\\codes{`A}{`E}", "[5]"}}},
+        {"case changes of a macro's text and of one letter",
+         R"(\def\kind{phone}\def\tag#1{\MakeUppercase#1: }\def\show{\MakeUppercase\kind/\MakeLowercase{A\kind B}})",
+         "",
+         {{"\\tag{fax}", "Fax:"}, {"\\show", "PHONE/aphoneb"}}},
+        {"a backslash that ends a line is a blank", "\\def\\name{A \\TeX\\\n   class}", "", {{"\\name", "A TeX class"}}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+// A class's lists built on LaTeX's \list: an item prints the label the
+// item gives, or the list's own (stepping the counter \usecounter names),
+// and a class's own item command the label it makes from the enumerate
+// counters at the depth its environment set. \item outside any list the
+// evaluator opened is the writer's; so is the \end of an environment whose
+// \begin gave no answer (it does not end the list around it).
+TEST(ClassCodeEvaluator, ItemsOfAClasssListPrintTheirLabels)
+{
+    ClassCodeEvaluator evaluator;
+    evaluator.RunFile(R"(\newcommand{\TK}{{\bfseries Task}}\newcounter{step}
+\newcommand{\tkitem}{\ifthenelse{\equal{\the\@enumdepth}{1}}{\item[\TK\ \addtocounter{enumi}{1}\labelenumi]}{}%
+\ifthenelse{\equal{\the\@enumdepth}{2}}{\item[\TK\ \addtocounter{enumii}{1}\labelenumii]}{}}
+\newenvironment{tasklist}{\advance\@enumdepth by 1\setcounter{enumi}{0}\begin{list}{\undefinedlabel}{}}%
+{\end{list}\advance\@enumdepth by -1}
+\newenvironment{steps}{\begin{list}{Step \arabic{step}:}{\usecounter{step}}}{\end{list}}
+\newenvironment{aside}{\unknowncommand}{})",
+                      "");
+    const struct {
+        const char* text;
+        const char* printed;  // "?" for no answer
+    } calls[] = {
+        {"\\begin{tasklist}", ""},     {"\\tkitem What", "Task 1. "}, {"\\begin{steps}", ""},       {"\\item First", "Step 1: "},
+        {"\\item[(*)] Aside", "(*) "}, {"\\item Second", "Step 2: "}, {"\\begin{aside}", "?"},      {"\\end{aside}", "?"},
+        {"\\item Third", "Step 3: "},  {"\\end{steps}", ""},          {"\\tkitem Why", "Task 2. "}, {"\\end{tasklist}", ""},
+        {"\\item Outside", "?"},
+    };
+    for (const auto& c : calls) {
+        std::size_t length = 0;
+        const std::optional<std::string> got = evaluator.EvaluateCall(c.text, length);
+        if (std::string(c.printed) == "?") {
+            EXPECT_FALSE(got) << c.text << " printed " << got.value_or("");
+            continue;
+        }
+        ASSERT_TRUE(got) << c.text;
+        EXPECT_EQ(*got, c.printed) << c.text;
+    }
+    // In kept text the document's own \item of the class's list is its
+    // call, and so is a list of the kernel's inside it, as deep as the
+    // class's list made it (an enumerate inside a task list is lettered).
+    std::string tex = "\\begin{steps}\\item Look \\item Count\\end{steps} \\item Again \\begin{tasklist}\\tkitem Sort "
+                      "\\begin{enumerate}\\item Small \\item[*] Big \\item Last\\end{enumerate}\\end{tasklist}";
+    filtercore::PrintClassCalls(tex, evaluator,
+                                [](std::string_view name, bool) { return name == "steps" || name == "tasklist" || name == "tkitem"; });
+    EXPECT_EQ(tex, "Step 1: Look Step 2: Count \\item Again Task 1. Sort (a) Small *  Big (b) Last");
+}
+
 // Kept TeX with calls of the class's commands among the document's text:
 // each call's text is replaced by what it prints (the blank after a
 // control word is the call's, as TeX reads it), formulas and verbatim

@@ -1013,6 +1013,47 @@ TEST(DocumentCode, PackagesAPackageLoadsAreReadBeforeIt)
 
 // The editor keeps \date as a front-matter paragraph, not in the head: the
 // writers hand it over, so a class's header prints the document's date.
+// A class that calls \maketitle itself as the document begins (code added
+// to \document, or an \AtBeginDocument hook) sets its own title block,
+// the title's footnote as a note at its end; none for a class that leaves
+// \maketitle to the document, and none once the document's front matter
+// gives a title, an author or \maketitle of its own.
+TEST(DocumentCode, TheTitleBlockAClassSetsAsTheDocumentBegins)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "title-block-class";
+    std::filesystem::create_directories(folder);
+    const std::string block = "\\LoadClass{article}\n\\newcount\\n@authors\n"
+                              "\\def\\author#1{\\global\\advance\\n@authors\\@ne"
+                              "\\expandafter\\gdef\\csname a@\\romannumeral\\n@authors\\endcsname{#1}}\n"
+                              "\\def\\@maketitle{{\\let\\footnote\\t@note\\@title\\par}\\@tempcnta\\z@"
+                              "\\loop\\ifnum\\@tempcnta<\\n@authors\\advance\\@tempcnta\\@ne\\ifnum\\@tempcnta>\\@ne, \\fi"
+                              "\\@nameuse{a@\\romannumeral\\@tempcnta}\\repeat$^{\\dagger}$}\n"
+                              "\\def\\t@note#1{\\footnotemark\\g@addto@macro\\@thanks{\\footnotetext{#1}}}\n";
+    std::ofstream(folder / "addsto.cls") << block << "\\g@addto@macro{\\document}{\\maketitle}\n";
+    std::ofstream(folder / "hooked.cls") << block << "\\AtBeginDocument{\\maketitle}\n";
+    std::ofstream(folder / "plain.cls") << block;
+    const std::string head = "\\title{Tides\\footnote{Read in spring.}}\\author{Ada}\\author{Ben}";
+    const std::string printed = "Tides Ada, Ben$^{\\dagger }$\\footnote{Read in spring.}";
+    const struct {
+        const char* cls;
+        const char* paragraph;  // front matter noted first, if any
+        const char* block;  // "?" for none
+    } cases[] = {
+        {"addsto", "", printed.c_str()},
+        {"hooked", "<p type=\"texpara\" tag=\"Body Text\" et=\"f_7\" >March 3, 2025", printed.c_str()},
+        {"plain", "", "?"},
+        {"addsto", "<p type=\"texpara\" tag=\"Body Text\" et=\"f_11\" >", "?"},
+        {"addsto", "<p type=\"texpara\" tag=\"Body Text\" et=\"f_0\" >A Title", "?"},
+    };
+    for (const auto& c : cases) {
+        filtercore::DocumentCode code;
+        code.Reset(head, std::string("\\documentclass{") + c.cls + "}", folder.string());
+        if (*c.paragraph != '\0') code.NoteFrontMatter(c.paragraph);
+        EXPECT_EQ(code.ClassTitleBlock().value_or("?"), c.block) << c.cls << " " << c.paragraph;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(DocumentCode, TheDateOfTheFrontMatterIsTheClasssDate)
 {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "dated-class";

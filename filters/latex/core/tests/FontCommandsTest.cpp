@@ -315,6 +315,29 @@ TEST(FontCommands, KeptInlineListingsAsVerbatim)
     EXPECT_EQ(text, "\\QTO{lstinline}{\\lstinline!x\\QOB{}!} \\QTv{2}{5%}");
 }
 
+// A footnote of kept text becomes the editor's note, its number kept; one
+// of a number only TeX computes, one in a formula or in verbatim text, and
+// the other note commands stay as written.
+TEST(FontCommands, KeptFootnotesAsNotes)
+{
+    const std::string note = "\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >";
+    const std::pair<std::string, std::string> cases[] = {
+        {"by post\\footnote{Some by {hand}.} and", "by post\\FOOTNOTE{b}{" + note + "Some by {hand}.}} and"},
+        {"a\\footnote[3] {b} c", "a\\FOOTNOTE[3]{b}{" + note + "b}} c"},
+        {"a\\footnote[\\value{n}]{b}", "a\\footnote[\\value{n}]{b}"},
+        {"$x\\footnote{y}$ \\verb|\\footnote{z}|", "$x\\footnote{y}$ \\verb|\\footnote{z}|"},
+        {"a\\footnotemark b\\footnotetext{c} d\\footnote{e", "a\\footnotemark b\\footnotetext{c} d\\footnote{e"},
+        // TeX loses the text of a note in a table's cell
+        {"\\begin{tabular}{l}a\\footnote{b}\\end{tabular}", "\\begin{tabular}{l}a\\footnote{b}\\end{tabular}"},
+        {"x\\QTO{footnote}{\\footnote{Lost.}}", "x\\QTO{footnote}{\\footnote{Lost.}}"},
+    };
+    for (const auto& [text, notes] : cases) {
+        std::string converted = text;
+        KeptFootnotesAsNotes(converted);
+        EXPECT_EQ(converted, notes) << text;
+    }
+}
+
 TEST(FontCommands, HexCodes)
 {
     EXPECT_EQ(HexCode("e9", 2), 0xE9);

@@ -46,6 +46,10 @@ TEST(ShortEquations, KeptDisplaysBecomeEquations)
         {"\\QTO{x}{\\begin{equation} a\n\nb \\end{equation}}", "\\QTO{x}{\\begin{equation} a\n\nb \\end{equation}}"},
         {"\\QTO{x}{\\begin{align} $a$ \\end{align}}", "\\QTO{x}{\\begin{align} $a$ \\end{align}}"},
         {"\\QTO{x}{\"\\begin{align}\" and \"\\end{align}\"}", "\\QTO{x}{\"\\begin{align}\" and \"\\end{align}\"}"},
+        // a listing's lines: characters, the display after it converted
+        {"\\QTO{x}{\\begin{verbatim}\n\\begin{eqnarray} a & = & b \\nonumber\n\\end{eqnarray}\n\\end{verbatim} \\[ c \\]}",
+         "\\QTO{x}{\\begin{verbatim}\n\\begin{eqnarray} a & = & b \\nonumber\n\\end{eqnarray}\n\\end{verbatim} "
+         "\\EQN{6}{1}{}{}{\\RD{\\CELL{ c }}{1}{}{}{}}}"},
     };
     for (const auto& c : cases) {
         std::string text = c.in;
