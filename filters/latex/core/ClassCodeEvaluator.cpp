@@ -654,6 +654,9 @@ constexpr char kKeptClose = '\x02';
 // A table's tab and row end while the table is set (see TableEnd).
 constexpr char kTabMark = '\x03';
 constexpr char kRowMark = '\x04';
+// Around a note a class's title block filed for the page's foot.
+constexpr char kNoteOpen = '\x05';
+constexpr char kNoteClose = '\x06';
 
 // Text from from on with a table's tabs and row ends printed as blanks, as
 // the cells of a table print one after another (no two blanks in a row).
@@ -1266,8 +1269,8 @@ bool ClassCodeEvaluator::Engine::Expandable(const Tok& t) const
     if (m.kind == Meaning::kMacro) return true;
     if (m.kind != Meaning::kPrimitive) return false;
     static const std::set<std::string, std::less<>> kExpandable = {
-        "expandafter", "noexpand", "csname", "string",   "meaning",   "number", "romannumeral", "the",      "else",      "fi",
-        "or",          "unless",   "value",  "arabic",   "alph",      "Alph",   "roman",        "Roman",    "@arabic",   "@alph",
+        "expandafter", "noexpand", "csname", "string",   "meaning",   "number", "romannumeral", "the",      "else",       "fi",
+        "or",          "unless",   "value",  "arabic",   "alph",      "Alph",   "roman",        "Roman",    "@arabic",    "@alph",
         "@Alph",       "@roman",   "@Roman", "fnsymbol", "@fnsymbol", "space",  "today",        "strip@pt", "detokenize", "count"};
     return IsConditional(m) || kExpandable.count(m.name) != 0;
 }
@@ -4460,7 +4463,6 @@ std::optional<std::string> ClassCodeEvaluator::ClassTitleBlock()
     if (block.empty()) return std::nullopt;
     // The notes the block filed for the page's foot (\@thanks: a title's
     // footnote), each as a footnote of the block.
-    constexpr char kNoteOpen = '\x03', kNoteClose = '\x04';
     const std::string notes = std::string("\\def\\footnotetext{\\@ifnextchar[{\\expandafter\\lw@note\\@gobbleopt}\\lw@note}") +
                               "\\def\\lw@note#1{" + kNoteOpen + "#1" + kNoteClose + "}\\@thanks";
     engine_->wholeBlock = true;

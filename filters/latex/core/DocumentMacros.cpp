@@ -2435,13 +2435,17 @@ bool IsItemListCode(std::string_view code)
     if (const std::size_t at = code.rfind("\\begin{list}"); at != std::string_view::npos && (open == std::string_view::npos || at > open))
         open = at + 12;
     if (open == std::string_view::npos) return false;
-    // The list's two arguments: the default label and the settings.
+    // The list's two arguments: the default label and the settings. A list
+    // with a default label of its own (a numbered or marked list) is the
+    // class's: its code prints the labels, not the text.
     std::size_t i = open;
     for (int argument = 0; argument < 2; ++argument) {
         while (i < code.size() && code[i] == ' ') ++i;
         if (i >= code.size() || code[i] != '{') return false;
+        const std::size_t start = i;
         i = BraceGroupEnd(code, i);
         if (i == std::string_view::npos) return false;
+        if (argument == 0 && code.substr(start + 1, i - start - 2).find_first_not_of(" \t\n%") != std::string_view::npos) return false;
     }
     std::string_view rest = code.substr(i);
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '%')) rest.remove_prefix(1);
