@@ -6,7 +6,8 @@
 Prints "yes" or "no: why" (the first fault found):
 - the validator's report ("status N", then html-validate's text output
   for the page) says it ran and found no error;
-- every formula of the original is a math element of the page, or, with
+- every formula of the original is a math element of the page or of the
+  notes files it links (a footnote's or a margin note's formula), or, with
   pictures chosen, an img whose file exists (rejected formulas written as
   their TeX in a code element count as faults);
 - every table of the original (tabular, tabular* and longtable
@@ -638,10 +639,10 @@ def words_found(want, page, notes):
     return found
 
 
-def note_items(page, folder):
-    """The items of the notes files the page links (files of its folder
-    named with "__note"), each file once, in the order of first links."""
-    items = []
+def note_pages(page, folder):
+    """The notes files the page links (files of its folder named with
+    "__note"), each file once, in the order of first links, read."""
+    pages = []
     seen = set()
     for href in page.links:
         name = href.split("#", 1)[0]
@@ -653,8 +654,13 @@ def note_items(page, folder):
             notes = Page()
             notes.feed(open(path, encoding="utf-8", errors="replace").read())
             notes.close()
-            items += notes.items
-    return items
+            pages.append(notes)
+    return pages
+
+
+def note_items(page, folder):
+    """The items of the notes files the page links, in that order."""
+    return [item for notes in note_pages(page, folder) for item in notes.items]
 
 
 def compare_words(page, word_files, folder):
@@ -718,8 +724,10 @@ def verdict(args):
     verbatim = verbatim_environments(tex, own_folder)
     formulas = count_formulas(tex, name_printers(tex, own_folder), verbatim)
     pictures = [s for s in page.images if os.path.exists(os.path.join(folder, s))]
-    if page.math + len(pictures) < formulas:
-        return "no: %d formulas, %d math elements and %d pictures" % (formulas, page.math, len(pictures)), share
+    # A formula of a footnote or a margin note stands in the notes page.
+    math = page.math + sum(notes.math for notes in note_pages(page, folder))
+    if math + len(pictures) < formulas:
+        return "no: %d formulas, %d math elements and %d pictures" % (formulas, math, len(pictures)), share
     tables = count_tables(tex, verbatim, TABLE_ENVIRONMENTS | tabular_environments(tex, own_folder))
     if page.tables < tables:
         return "no: %d tables, %d table elements" % (tables, page.tables), share

@@ -281,6 +281,32 @@ class KnownToLackWords(unittest.TestCase):
                 self.assertTrue(out.getvalue().startswith(verdict), out.getvalue())
 
 
+class FormulasInNotes(unittest.TestCase):
+    """A formula of a footnote or a margin note is a math element of the
+    notes file the page links, and counts there; a notes file the page
+    does not link does not."""
+
+    def test_cases(self):
+        math = "<math><mi>x</mi></math>"
+        cases = [
+            # (page body, notes file's body, verdict)
+            ('<p>A<a href="page__note.html#n1">1</a></p>', "<p>%s</p>" % math, "yes"),
+            ('<p>A<a href="page__note.html#n1">1</a></p>', "<p>x</p>", "no: 1 formulas, 0 math elements"),
+            ("<p>A</p>", "<p>%s</p>" % math, "no: 1 formulas, 0 math elements"),
+        ]
+        for body, notes, verdict in cases:
+            with self.subTest(body=body, notes=notes), tempfile.TemporaryDirectory() as folder:
+                files = {"doc.tex": "\\documentclass{article}\\begin{document}A\\marginpar{$x$}\\end{document}",
+                         "page.html": "<!DOCTYPE html><html><body>%s</body></html>" % body,
+                         "page__note.html": "<!DOCTYPE html><html><body>%s</body></html>" % notes,
+                         "report": "status 0\n"}
+                for name, text in files.items():
+                    with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                        f.write(text)
+                answer, _ = check_page.verdict([os.path.join(folder, n) for n in ("doc.tex", "page.html", "report")])
+                self.assertTrue(answer.startswith(verdict), answer)
+
+
 class FormulasOfTheOriginal(unittest.TestCase):
     """A command name that \\string or a command defined with \\string#1
     (in the document, or in a package beside it that it names) prints is
