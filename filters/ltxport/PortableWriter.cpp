@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AuthorTex.h"
+#include "ShortEquations.h"
 #include "ByteBuffer.h"
 #include "CommandTable.h"
 #include "DocumentKeys.h"
@@ -167,6 +168,29 @@ void JoinNamedIndexEntries(std::string& text)
     }
 }
 
+// The paragraph the reader writes for a list's arguments,
+// "\listdeflabel{label} \listdecls{declarations}" after its header, as the
+// arguments of the list's \begin ("{label}{declarations}"); false, the
+// text unchanged, for any other paragraph.
+bool TakeListArguments(std::string_view text, std::string& arguments)
+{
+    const std::size_t header = text.find('>');
+    std::size_t at = filtercore::SkipBlanks(text, header == std::string_view::npos ? 0 : header + 1);
+    std::string taken;
+    for (const std::string_view name : {std::string_view("\\listdeflabel"), std::string_view("\\listdecls")}) {
+        at = filtercore::SkipBlanks(text, at);
+        if (text.compare(at, name.size(), name) != 0) return false;
+        const std::size_t open = filtercore::SkipBlanks(text, at + name.size());
+        const std::size_t end = filtercore::BraceGroupEnd(text, open);
+        if (end == std::string_view::npos) return false;
+        taken += text.substr(open, end - open);
+        at = end;
+    }
+    if (text.find_first_not_of(" \t\r\n", at) != std::string_view::npos) return false;
+    arguments = taken;
+    return true;
+}
+
 }  // namespace
 
 bool ConvertTokenToLatex(std::string_view text, bool write)
@@ -188,6 +212,10 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
     // running over the rest of the paragraph's line.
     KeptInlineListingsAsVerbatim(expanded, KeptListings::kWithCommentSign);
     writerframe::PrepareParagraph(expanded);
+    if (TakeListArguments(expanded, state.listArguments)) {
+        w.lastText.clear();
+        return true;
+    }
     JoinNamedIndexEntries(expanded);
     writerframe::OutputText fragment;
     std::vector<std::unique_ptr<writerframe::DeferredPatch>> patches;
