@@ -15,7 +15,7 @@ Prints "yes" or "no: why" (the first fault found):
   loose text;
 - the page's text outside pre, math and code (rejected formulas and
   verbatim text) holds no raw TeX ("$" unless
-  the original writes a dollar, "\\frac", "\\begin" and other control
+  the original prints a dollar, "\\frac", "\\begin" and other control
   words);
 - every word of WORDS (the original's words as pdftotext reads its PDF,
   one a line) is in the page's text, in the same order, or else every word
@@ -732,7 +732,9 @@ def verdict(args):
     if page.tables < tables:
         return "no: %d tables, %d table elements" % (tables, page.tables), share
     visible = " ".join(page.text)
-    dollars = "\\$" in tex
+    # A dollar the PDF prints (\$, or one in a URL's characters) the page
+    # prints too.
+    dollars = "\\$" in tex or any("$" in open(f, encoding="utf-8", errors="replace").read() for f in word_files)
     # Control words the original sets as text, a backslash then the word
     # (\textbackslash newcounter): the page shows them as the PDF does.
     typeset = {"\\" + w for w in re.findall(r"\\textbackslash(?:\{\}|\s*)([A-Za-z]+)", tex)}

@@ -152,6 +152,10 @@ class WordsInOrderShare(unittest.TestCase):
             ("<p>Some words here</p>", "Some words here", ["yes", "words in order 100.0 % (3/3)"]),
             ("<p>Some here words</p>", "Some words here", ['no: the page\'s text lacks "here" (or has it out of order)',
                                                              "words in order 66.7 % (2/3)"]),
+            # A dollar the original prints (a URL's character) the page prints too;
+            # one the original does not print is a formula's TeX.
+            ("<p>Pay 5$ now</p>", "Pay 5$ now", ["yes", "words in order 100.0 % (2/2)"]),
+            ("<p>Pay 5$ now</p>", "Pay now", ["no: raw TeX in the text: ...Pay 5$ now...", "words in order 100.0 % (2/2)"]),
             # A page failing before its words are judged still has its share.
             ('<p>Some words <code class="tex-source">$x$</code></p>', "Some words",
              ["no: a formula is written as its TeX: $x$", "words in order 100.0 % (2/2)"]),
