@@ -1242,6 +1242,8 @@ void PutParagraph(const char* text)
             }
             // An inline listing is its characters, not TeX read from them.
             KeptInlineListingsAsVerbatim(full);
+            // So is a URL's ("%" and "$" in it are characters).
+            KeptUrlsAsCharacters(full, [](std::string_view name) { return RtfTables().documentCode.ReadsUrl("\\" + std::string(name)); });
             // amsrefs' citations (\cite{k}*{note}, \cites) are the editor's.
             if (filtercore::LoadsAmsrefs(RtfTables().packageLines)) filtercore::AmsrefsCitationsAsEditors(full);
             // A verbatim environment inside kept text (a listing in a kept

@@ -282,6 +282,10 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     std::string text(token);
     // An inline listing shows its characters, not TeX read from them.
     KeptInlineListingsAsVerbatim(text);
+    // So does a URL's argument ("%" and "$" in it are characters).
+    KeptUrlsAsCharacters(text, [&state](std::string_view name) {
+        return state.documentCode != nullptr && state.documentCode->ReadsUrl("\\" + std::string(name));
+    });
     ExpandDocumentMacrosInText(text);
     if (filtercore::LoadsAmsrefs(state.packageLines)) filtercore::AmsrefsCitationsAsEditors(text);
     // An \xspace the expansion left in the text is set as a kept one is.

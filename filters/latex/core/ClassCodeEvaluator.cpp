@@ -574,7 +574,10 @@ std::string Roman(long n, bool upper)
     return out;
 }
 
-// The kernel's definitions the files take for granted, in TeX.
+// The kernel's definitions the files take for granted, in TeX; url's
+// address commands (\DeclareUrlCommand: the address inside the words its
+// \UrlLeft puts around it) and kvoptions' string options (a macro of the
+// prefix and the key, its initial value) as their words read.
 constexpr std::string_view kPrelude =
     R"(\def\@empty{}\def\@gobble#1{}\def\@gobbletwo#1#2{}\def\@gobblethree#1#2#3{}\def\@gobblefour#1#2#3#4{}
 \def\@firstofone#1{#1}\def\@firstoftwo#1#2{#1}\def\@secondoftwo#1#2{#2}\def\@iden#1{#1}
@@ -586,7 +589,11 @@ constexpr std::string_view kPrelude =
 \long\def\g@addto@macro#1#2{\begingroup\toks@\expandafter{#1#2}\xdef#1{\the\toks@}\endgroup}
 \def\title#1{\gdef\@title{#1}}\def\author#1{\gdef\@author{#1}}\def\date#1{\gdef\@date{#1}}\def\@date{\today}
 \let\newrobustcmd\newcommand\let\renewrobustcmd\renewcommand\let\providerobustcmd\providecommand
-\def\href#1#2{#2}\def\url#1{#1}\def\nolinkurl#1{#1}\def\hyper@normalise#1{#1}\def\hypersetup#1{}\newenvironment{multicols}[1]{}{}
+\def\href#1#2{#2}\def\url#1{#1}\def\nolinkurl#1{#1}
+\def\urlstyle#1{}\def\DeclareUrlCommand#1#2{\def#1##1{\begingroup\let\UrlLeft\@empty\let\UrlRight\@empty#2\UrlLeft##1\UrlRight\endgroup}}
+\def\SetupKeyvalOptions#1{\setkeys{KVO}{#1}}\define@key{KVO}{family}{}\define@key{KVO}{prefix}{\def\KVO@prefix{#1}}\def\KVO@prefix{}
+\def\DeclareStringOption{\@ifnextchar[\KVO@string{\KVO@string[]}}
+\def\KVO@string[#1]#2{\expandafter\def\csname\KVO@prefix#2\endcsname{#1}\@ifnextchar[\KVO@gobbleopt\relax}\def\KVO@gobbleopt[#1]{}\def\hyper@normalise#1{#1}\def\hypersetup#1{}\newenvironment{multicols}[1]{}{}
 \newif\if@tempswa\newif\if@eqnsw\newif\if@minipage\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw\newif\if@afterindent
 \newcount\@tempcnta\newcount\@tempcntb\newcount\count@\newcount\c@page\c@page=1
 \newcount\m@ne\m@ne=-1\chardef\@ne=1\chardef\tw@=2\chardef\thr@@=3\chardef\sixt@@n=16\chardef\@cclv=255\chardef\@cclvi=256
@@ -2516,6 +2523,24 @@ std::optional<double> ClassCodeEvaluator::Engine::DimenOf(const Toks& value)
 // else gives no answer.
 bool ClassCodeEvaluator::Engine::AccentOrLetter(const std::string& name)
 {
+    // TeX's special characters as text (a URL's "\%" and "\~" among them)
+    // print themselves, written for the writer as TeX writes them.
+    static constexpr std::pair<std::string_view, std::string_view> kSpecial[] = {{"%", "\\%"},
+                                                                                 {"&", "\\&"},
+                                                                                 {"#", "\\#"},
+                                                                                 {"_", "\\_"},
+                                                                                 {"$", "\\$"},
+                                                                                 {"{", "\\{"},
+                                                                                 {"}", "\\}"},
+                                                                                 {"textasciitilde", "\\textasciitilde{}"},
+                                                                                 {"textasciicircum", "\\textasciicircum{}"},
+                                                                                 {"textbackslash", "\\textbackslash{}"}};
+    for (const auto& [special, written] : kSpecial) {
+        if (name != special) continue;
+        out_ += written;
+        vertical_ = false;
+        return true;
+    }
     std::string character = NamedLetter(name);
     if (character.empty() && name == "U") {
         // A character the reader keeps in its own form, \U{hex}.

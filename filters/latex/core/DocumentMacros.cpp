@@ -3064,6 +3064,22 @@ bool DocumentCode::AllocatesLength(std::string_view command)
     return allocated;
 }
 
+bool DocumentCode::ReadsUrl(std::string_view command)
+{
+    if (command == "\\url" || command == "\\nolinkurl") return true;
+    if (command.size() < 2 || command[0] != '\\') return false;
+    if (const auto known = urls_.find(command); known != urls_.end()) return known->second;
+    Read();
+    bool declared = false;
+    for (const std::shared_ptr<const CodeFile>& file : files_) {
+        const std::string& code = file->Text();
+        declared = declared ||
+                   AnyOccurrence(code, command, [&](std::size_t at, std::size_t) { return WordBefore(code, at) == "\\DeclareUrlCommand"; });
+    }
+    urls_.emplace(std::string(command), declared);
+    return declared;
+}
+
 namespace {
 
 // The commands a definition made while another character was the escape

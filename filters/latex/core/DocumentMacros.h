@@ -209,6 +209,11 @@ public:
     // Whether a file allocates the control word as a length register
     // (\newlength, \newdimen, \newskip, \newmuskip of it).
     bool AllocatesLength(std::string_view command);
+    // Whether the command reads its argument as a URL does (url's \url and
+    // \nolinkurl, or one a file declares with \DeclareUrlCommand): its
+    // characters are printed as they stand, a "%" or a "$" in it none of
+    // TeX's.
+    bool ReadsUrl(std::string_view command);
 
     // One argument of a command or environment of the class's or the
     // packages' own, as its last definition before the body takes it: a
@@ -299,6 +304,7 @@ private:
     std::map<std::string, bool, std::less<>> definers_;  // OnlyDefines' answers
     std::optional<bool> titleShowsDate_;
     std::map<std::string, bool, std::less<>> lengths_;  // AllocatesLength's answers
+    std::map<std::string, bool, std::less<>> urls_;  // ReadsUrl's answers
     std::map<std::string, TextReading, std::less<>> textReadings_;  // EnvironmentTextReading's answers
     std::map<std::string, bool, std::less<>> tabulars_;  // EnvironmentOpensTabular's answers
     std::map<std::string, bool, std::less<>> tested_;  // OnlyTested's answers

@@ -303,6 +303,23 @@ TEST(ClassCodeEvaluator, KernelCommandsAndTheDocumentsEnd)
     EXPECT_EQ(evaluator.EndDocument().value_or("?"), "NOTE: one. NOTE: two.");
 }
 
+// Commands a package declares to read addresses (url's
+// \DeclareUrlCommand) print the address inside the words their settings
+// put around it; kvoptions' string options give those words.
+TEST(ClassCodeEvaluator, AddressCommandsAndStringOptions)
+{
+    const Case cases[] = {
+        {"an address command with a prefix from a string option",
+         R"(\SetupKeyvalOptions{family=ref,prefix=ref@}
+\DeclareStringOption[DOI:]{doipre}[DOI:]\DeclareStringOption[]{doipost}
+\DeclareUrlCommand\doi{\def\UrlLeft##1\UrlRight{\href{https://doi.org/##1}{\ref@doipre##1\ref@doipost}}}
+\DeclareUrlCommand\plain{\urlstyle{tt}})",
+         "",
+         {{"\\doi{10.1000/182}", "DOI:10.1000/182"}, {"\\plain{a/b}", "a/b"}, {"\\doi{a\\%20b\\&c}", "DOI:a\\%20b\\&c"}}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 // Key=value lists as keyval and xkeyval read them: a key's default, a
 // family's preset keys under those the list gives, a command key's macro,
 // a boolean key's conditional, a choice key's value and number.
