@@ -1671,6 +1671,10 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         // is the next word's first letter, which must not be lost.
         out += "\\line ";
         ContentOfArgument(c, 1, out);
+    } else if (name == "\\linebreak") {
+        // LaTeX's \linebreak ends the line where it stands: the words
+        // around it are two, never one.
+        out += "\\line ";
     } else if (name == "\\ZKSHYPERREF" || name == "\\text" || name == "\\mbox" || name == "\\fbox") {
         // A box prints its text on the line (\mbox{$*$-form}); a frame
         // around it has no place in the running text.
