@@ -1258,7 +1258,8 @@ void PutParagraph(const char* text)
             if (RtfTables().documentCode.IsReset()) RtfTables().documentCode.PlaceSavedBoxes(full);
             // An equation object links nowhere: numbered cases whose words
             // refer to a number stay text.
-            filtercore::KeptDisplaysAsEquations(full, false);
+            filtercore::KeptDisplaysAsEquations(full, false,
+                                                full.find("\\(") == std::string::npos || !RtfTables().documentCode.Redefines("\\("));
             // A table the reader kept as written is set as a table, as is an
             // environment of the document's packages that opens a tabular.
             filtercore::KeptTablesAsTables(

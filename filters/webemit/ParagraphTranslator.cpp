@@ -312,7 +312,10 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
         state.documentCode);
     writerframe::PrepareParagraph(text);
     // A display a kept command holds is converted as any display.
-    filtercore::KeptDisplaysAsEquations(text);
+    // (\( as LaTeX's own in-line formula, unless the document's code
+    // gives it a meaning of its own.)
+    filtercore::KeptDisplaysAsEquations(
+        text, true, text.find("\\(") == std::string::npos || state.documentCode == nullptr || !state.documentCode->Redefines("\\("));
     TakeShortTitle(state, text);
     if (!state.sharesDefinitions) {
         state.pendingDefinitions.clear();

@@ -829,6 +829,7 @@ void KeptUrlsAsCharacters(std::string& text, const std::function<bool(std::strin
             const char c = text[i];
             if (c == '~') printed += "\\textasciitilde{}";
             else if (c == '^') printed += "\\textasciicircum{}";
+            else if (c == '\\' && i + 1 < last && std::isalpha(static_cast<unsigned char>(text[i + 1]))) printed += c;
             else if (c == '\\') printed += "\\textbackslash{}";
             else if (std::strchr("%$#&_{}", c) != nullptr) printed += std::string("\\") + c;
             else printed += c;

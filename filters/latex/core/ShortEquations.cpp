@@ -350,7 +350,7 @@ std::size_t CountedBlockEnd(std::string_view text, std::size_t at)
 
 }  // namespace
 
-void KeptDisplaysAsEquations(std::string& text, bool references)
+void KeptDisplaysAsEquations(std::string& text, bool references, bool inlineParens)
 {
     constexpr std::string_view kKept = "\\QTO{";
     for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
@@ -363,7 +363,8 @@ void KeptDisplaysAsEquations(std::string& text, bool references)
                 i = after;  // verbatim text is characters, never a formula
                 continue;
             }
-            if (std::string_view inline_; RawInlineEnd(std::string_view(text).substr(0, end - 1), i, inline_) != std::string_view::npos) {
+            if (std::string_view inline_;
+                inlineParens && RawInlineEnd(std::string_view(text).substr(0, end - 1), i, inline_) != std::string_view::npos) {
                 // An in-line formula as LaTeX writes it is the formula in
                 // dollars that the writers read in kept text.
                 const std::string formula = "$" + std::string(inline_) + "$";

@@ -28,9 +28,10 @@ void ExpandShortEquations(std::string& text);
 // as any display instead of setting its TeX as text. A display of several
 // rows becomes one formula of one cell (aligned, gathered...),
 // without its rows' labels and numbers. An in-line formula written as
-// \( body \) there becomes $ body $, the form the writers read. The cases package's numbered cases
+// \( body \) there becomes $ body $, the form the writers read, unless the
+// document's code gives \( a meaning of its own (inlineParens false). The cases package's numbered cases
 // become one formula too, unless a case's words hold a reference and the
 // writer's formulas cannot link (references false).
-void KeptDisplaysAsEquations(std::string& text, bool references = true);
+void KeptDisplaysAsEquations(std::string& text, bool references = true, bool inlineParens = true);
 
 }  // namespace filtercore

@@ -323,6 +323,8 @@ TEST(FontCommands, KeptUrlsAsCharacters)
         {"see \\QTO{doi}{\\doi{1.2/3-.(5):<>;%A\\8!$~&{}#X}}.",
          "see \\QTO{doi}{\\doi{1.2/3-.(5):<>;\\%A\\textbackslash{}8!\\$\\textasciitilde{}\\&\\{\\}\\#X}}."},
         {"\\QTO{url}{\\url|a_b^c|} \\QTO{url}{\\url {x%20}}", "\\QTO{url}{\\url{a\\_b\\textasciicircum{}c}} \\QTO{url}{\\url{x\\%20}}"},
+        // a command inside the address is the command (hyperref prints \textasciitilde as "~")
+        {"\\QTO{url}{\\url{\\textasciitilde/texmf/}}", "\\QTO{url}{\\url{\\textasciitilde/texmf/}}"},
         // not a URL command, a kept text of another command, not closed: unchanged
         {"\\QTO{emph}{\\emph{50%}}", "\\QTO{emph}{\\emph{50%}}"},
         {"\\QTO{url}{\\href{a%b}{c}}", "\\QTO{url}{\\href{a%b}{c}}"},

@@ -59,6 +59,10 @@ TEST(ShortEquations, KeptDisplaysBecomeEquations)
         filtercore::KeptDisplaysAsEquations(text);
         EXPECT_EQ(text, c.out) << c.in;
     }
+    // \( with a meaning the document's code gives it (a program box): as written.
+    std::string own = "\\QTO{x}{\\( a:=b \\)}";
+    filtercore::KeptDisplaysAsEquations(own, true, false);
+    EXPECT_EQ(own, "\\QTO{x}{\\( a:=b \\)}");
     // A reference in a case's words: a formula where formulas link, the
     // cases as written where they cannot.
     const std::string referring = "\\QTO{numcases}{\\begin{numcases}{a} b & case \\ref{k} \\end{numcases}}";
