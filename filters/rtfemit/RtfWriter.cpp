@@ -1244,6 +1244,8 @@ void PutParagraph(const char* text)
             KeptInlineListingsAsVerbatim(full);
             // So is a URL's ("%" and "$" in it are characters).
             KeptUrlsAsCharacters(full, [](std::string_view name) { return RtfTables().documentCode.ReadsUrl("\\" + std::string(name)); });
+            // A command of the document's own that makes a footnote makes a note.
+            filtercore::KeptCallsAsFootnotes(full, RtfTables().macros);
             // amsrefs' citations (\cite{k}*{note}, \cites) are the editor's.
             if (filtercore::LoadsAmsrefs(RtfTables().packageLines)) filtercore::AmsrefsCitationsAsEditors(full);
             // A verbatim environment inside kept text (a listing in a kept

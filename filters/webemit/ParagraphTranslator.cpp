@@ -286,6 +286,8 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     KeptUrlsAsCharacters(text, [&state](std::string_view name) {
         return state.documentCode != nullptr && state.documentCode->ReadsUrl("\\" + std::string(name));
     });
+    // A command of the document's own that makes a footnote makes a note.
+    filtercore::KeptCallsAsFootnotes(text, CurrentMathServices().macros);
     ExpandDocumentMacrosInText(text);
     if (filtercore::LoadsAmsrefs(state.packageLines)) filtercore::AmsrefsCitationsAsEditors(text);
     // An \xspace the expansion left in the text is set as a kept one is.

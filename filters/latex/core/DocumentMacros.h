@@ -327,6 +327,15 @@ std::vector<bool> FormulaOrVerbatimBytes(std::string_view tex);
 // a token (\QTO{name}{kept}).
 void DropUnprintedKeptArguments(std::string& token, DocumentCode& code);
 
+// A kept call of a command of the document's own whose expansion is a
+// footnote becomes the editor's footnote (\FOOTNOTE{b}{\PARA{header text}}),
+// a note as the reader makes of \footnote, not text of the paragraph: a
+// command that stands for \footnote, called with its text after it
+// (\newcommand\note{\footnote} ... \note{text}), or one whose body is a
+// whole footnote (\newcommand\source{\footnote{text}}). False, the text
+// unchanged, when it holds none.
+bool KeptCallsAsFootnotes(std::string& text, const DocumentMacros& macros);
+
 // The verbatim-like environments (VerbatimDefinitionNames) that the
 // packages a document keeps beside itself define: name.sty in its folder
 // for each package the head loads, and what such a file loads from the
