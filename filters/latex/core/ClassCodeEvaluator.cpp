@@ -4292,6 +4292,34 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
             i = end == std::string::npos ? tex.size() : end + 1;
             continue;
         }
+        if (name == "EQN") {
+            // The editor's equation (a display the writer made of kept
+            // text) is a formula: its five groups are passed over.
+            std::size_t k = j;
+            for (int group = 0; group < 5 && k < tex.size() && tex[k] == '{'; ++group) {
+                int depth = 0;
+                do {
+                    if (tex[k] == '\\') ++k;
+                    else if (tex[k] == '{') ++depth;
+                    else if (tex[k] == '}') --depth;
+                    ++k;
+                } while (k < tex.size() && depth > 0);
+            }
+            i = k;
+            continue;
+        }
+        if (name == "def" || name == "gdef" || name == "edef" || name == "xdef" || name == "let" || name == "newcommand" ||
+            name == "renewcommand" || name == "providecommand") {
+            // The name a definition gives is no call of it.
+            std::size_t k = j;
+            while (k < tex.size() && (tex[k] == ' ' || tex[k] == '*' || tex[k] == '{')) ++k;
+            if (k < tex.size() && tex[k] == '\\') {
+                ++k;
+                while (k < tex.size() && ((tex[k] >= 'a' && tex[k] <= 'z') || (tex[k] >= 'A' && tex[k] <= 'Z') || tex[k] == '@')) ++k;
+            }
+            i = k;
+            continue;
+        }
         bool call = false;
         if (name == "begin" || name == "end") {
             std::size_t k = j;
