@@ -758,6 +758,14 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     RtfTables().documentCode.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
                                    classLine ? classLine : "", S().documentFolder);
     RtfTables().documentBegun = false;
+    {
+        // The verbatim environments the document or its own packages define
+        // (fancyvrb's \DefineVerbatimEnvironment) show their lines as
+        // written inside kept text too, as the reader reads them.
+        const std::string head = (packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble;
+        VerbatimEnvironmentList() = TextString(
+            (VerbatimDefinitionNames(head) + filtercore::OwnPackageVerbatimNames(head, S().documentFolder)).c_str());
+    }
     RtfTables().firstHeader.clear();
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();

@@ -1,5 +1,6 @@
 #include "ShortEquations.h"
 #include "AsciiText.h"
+#include "DocumentKeys.h"
 
 #include <algorithm>
 #include <cctype>
@@ -362,6 +363,18 @@ void KeptDisplaysAsEquations(std::string& text, bool references, bool inlinePare
             if (const std::size_t after = CountedBlockEnd(text, i); after != i) {
                 i = after;  // verbatim text is characters, never a formula
                 continue;
+            }
+            if (text.compare(i, 7, "\\begin{") == 0) {
+                const std::size_t close = text.find('}', i + 7);
+                const std::string name = close == std::string::npos ? std::string() : text.substr(i + 7, close - i - 7);
+                const bool verbatim = name == "Verbatim" || name == "lstlisting" ||
+                                      (!name.empty() &&
+                                       VerbatimEnvironmentCode(name.c_str(), static_cast<int>(name.size())) == kVerbatimEnvironmentCode);
+                const std::size_t endAt = verbatim ? text.find("\\end{" + name + "}", close) : std::string::npos;
+                if (endAt != std::string::npos && endAt < end) {
+                    i = endAt + name.size() + 5;
+                    continue;
+                }
             }
             if (std::string_view inline_;
                 inlineParens && RawInlineEnd(std::string_view(text).substr(0, end - 1), i, inline_) != std::string_view::npos) {

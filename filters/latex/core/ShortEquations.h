@@ -32,6 +32,10 @@ void ExpandShortEquations(std::string& text);
 // document's code gives \( a meaning of its own (inlineParens false). The cases package's numbered cases
 // become one formula too, unless a case's words hold a reference and the
 // writer's formulas cannot link (references false).
+// A verbatim environment there (verbatim, Verbatim, lstlisting, or one of
+// VerbatimEnvironmentList: the document's own, fancyvrb's
+// \DefineVerbatimEnvironment) shows its lines as written: a display in it
+// is no formula.
 void KeptDisplaysAsEquations(std::string& text, bool references = true, bool inlineParens = true);
 
 }  // namespace filtercore
