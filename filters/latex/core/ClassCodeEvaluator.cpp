@@ -4246,6 +4246,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
                                                               "flalign",  "flalign*",   "alignat",  "alignat*",  "verbatim",    "verbatim*",
                                                               "Verbatim", "lstlisting", "minted",   "comment"};
     constexpr std::size_t kMostRead = 4000;
+    std::size_t formulaEnd = 0;  // the end of the editor's equation the scan is in
     for (std::size_t i = 0; i < tex.size();) {
         const char c = tex[i];
         if (c == '%') {
@@ -4294,7 +4295,8 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         }
         if (name == "EQN") {
             // The editor's equation (a display the writer made of kept
-            // text) is a formula: its five groups are passed over.
+            // text): its calls print as any (an exam's marks), but one that
+            // prints nothing is the formula's code (a picture's set-up).
             std::size_t k = j;
             for (int group = 0; group < 5 && k < tex.size() && tex[k] == '{'; ++group) {
                 int depth = 0;
@@ -4305,7 +4307,8 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
                     ++k;
                 } while (k < tex.size() && depth > 0);
             }
-            i = k;
+            formulaEnd = std::max(formulaEnd, k);
+            i = j;
             continue;
         }
         if (name == "def" || name == "gdef" || name == "edef" || name == "xdef" || name == "let" || name == "newcommand" ||
@@ -4351,8 +4354,9 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         // and so it does for a call that keeps its text for the title
         // (\subjclass): the exports write the title block themselves.
         const std::string_view callText = std::string_view(tex).substr(i, length);
-        const bool code = printed && (HoldsParameter(callText) || (printed->empty() && callText.find('{') != std::string_view::npos &&
-                                                                   !evaluator.LastCallStoredForTitle()));
+        const bool code = printed && i >= formulaEnd &&
+                          (HoldsParameter(callText) ||
+                           (printed->empty() && callText.find('{') != std::string_view::npos && !evaluator.LastCallStoredForTitle()));
         if (!printed || (onlyWords && !code && std::none_of(printed->begin(), printed->end(), [](char x) {
                              return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z');
                          }))) {
@@ -4361,6 +4365,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         }
         const std::string& replacement = *printed;
         tex.replace(i, length, replacement);
+        if (i < formulaEnd) formulaEnd = formulaEnd + replacement.size() - length;
         i += replacement.size();
     }
     if (cells) evaluator.EndGroup();

@@ -261,10 +261,15 @@ TEST(ClassCodeEvaluator, PrintClassCallsReplacesEachCallInOrder)
     std::string tex = "\\ex First $\\ex$ \\verb|\\ex| % \\ex\n\\ex Second \\odd.";
     filtercore::PrintClassCalls(tex, evaluator, [](std::string_view name, bool) { return name == "ex" || name == "odd"; });
     EXPECT_EQ(tex, "(1)First $\\ex$ \\verb|\\ex| % \\ex\n(2)Second \\odd.");
-    // The editor's equation is a formula; the name a definition gives is no call.
-    tex = "\\EQN{6}{1}{}{}{\\RD{\\CELL{\\ex}}{1}{}{}{}} \\def\\ex{0.8pt}\\let\\ex\\relax \\newcommand{\\ex}{y}\\ex";
-    filtercore::PrintClassCalls(tex, evaluator, [](std::string_view name, bool) { return name == "ex"; });
-    EXPECT_EQ(tex, "\\EQN{6}{1}{}{}{\\RD{\\CELL{\\ex}}{1}{}{}{}} \\def\\ex{0.8pt}\\let\\ex\\relax \\newcommand{\\ex}{y}(3)");
+    // The name a definition gives is no call; in the editor's equation a
+    // call that prints words prints them, one that prints nothing is the
+    // formula's code and stays.
+    evaluator.RunFile(R"(\def\unit{kg}\def\setup#1{})", "");
+    tex =
+        "\\EQN{6}{1}{}{}{\\RD{\\CELL{\\def\\unit{kg}5\\unit\\setup{a}}}{1}{}{}{}} \\let\\unit\\relax \\newcommand{\\unit}{g}\\unit\\setup{b}.";
+    filtercore::PrintClassCalls(
+        tex, evaluator, [](std::string_view name, bool) { return name == "unit" || name == "setup"; }, true);
+    EXPECT_EQ(tex, "\\EQN{6}{1}{}{}{\\RD{\\CELL{\\def\\unit{kg}5kg\\setup{a}}}{1}{}{}{}} \\let\\unit\\relax \\newcommand{\\unit}{g}kg.");
 }
 
 // With only words wanted, a call that prints none keeps the writer's own
