@@ -630,7 +630,28 @@ void WriteBoxText(const Composite* content, std::string& out)
 void WriteUnreadParagraph(const std::string& text)
 {
     std::string out = "{\\pard ";
-    for (char c : filtercore::AuthorTex(text)) {
+    const std::string tex = filtercore::AuthorTex(text);
+    for (std::size_t i = 0; i < tex.size(); ++i) {
+        const char c = tex[i];
+        // A character the editor keeps as \U{hex} is that character.
+        if (tex.compare(i, 3, "\\U{") == 0) {
+            const std::size_t close = tex.find('}', i + 3);
+            char* end = nullptr;
+            const unsigned long code = close == std::string::npos ? 0 : std::strtoul(tex.c_str() + i + 3, &end, 16);
+            if (code > 0 && code <= 0x10FFFF && end == tex.c_str() + close) {
+                const auto unit = [&out](unsigned long u) {
+                    out += "\\uc0\\u" + std::to_string(static_cast<int>(static_cast<std::int16_t>(u))) + " ";
+                };
+                if (code < 0x10000) {
+                    unit(code);
+                } else {
+                    unit(0xD800 + ((code - 0x10000) >> 10));
+                    unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+                }
+                i = close;
+                continue;
+            }
+        }
         if (c == '\\' || c == '{' || c == '}') out += '\\';
         out += (c == '\r' || c == '\n') ? ' ' : c;
     }
