@@ -231,6 +231,11 @@ void Translator::BeginEnvironment(std::string_view name)
     if (st_.protect) cur.WriteControlWord("protect");
     cur.WriteControlWord("begin");
     WriteBracedText(name);
+    if (name == "list") {
+        // LaTeX's list takes its label and declarations always.
+        cur.Write(st_.listArguments.empty() ? "{}{}" : st_.listArguments);
+        st_.listArguments.clear();
+    }
     if (name == "thebibliography") {
         if (st_.preamble.find("\\portkluwer") != std::string::npos) {
             cur.Write("{}");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AuthorTex.h"
+#include "ShortEquations.h"
 #include "ByteBuffer.h"
 #include "CommandTable.h"
 #include "DocumentKeys.h"
@@ -182,6 +183,65 @@ void JoinNamedIndexEntries(std::string& text)
     }
 }
 
+// A "%" the reader kept as a character inside a kept command's text (a
+// URL's argument, \url{a%20b}: real comments it keeps as comment blocks)
+// would be read as a comment running over the field's closing brace: it
+// stands as this mark while the paragraph is read, and is the sign again
+// in the written text.
+constexpr std::string_view kKeptPercentMark = "LWkeptPERCENTsign";
+
+void MarkKeptPercentSigns(std::string& text)
+{
+    constexpr std::string_view kKept = "\\QTO{";
+    for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
+        const std::size_t nameEnd = filtercore::BraceGroupEnd(text, at + kKept.size() - 1);
+        if (nameEnd == std::string::npos || nameEnd >= text.size() || text[nameEnd] != '{') continue;
+        std::size_t end = filtercore::BraceGroupEnd(text, nameEnd);
+        if (end == std::string::npos) continue;
+        for (std::size_t i = nameEnd + 1; i + 1 < end; ++i) {
+            if (text[i] == '\\') {
+                // A counted block (verbatim text, a comment) is passed whole.
+                for (const std::string_view block :
+                     {std::string_view("\\QTv{"), std::string_view("\\QTvs{"), std::string_view("\\QCOM{")}) {
+                    if (text.compare(i, block.size(), block) != 0) continue;
+                    const std::size_t close = text.find('}', i + block.size());
+                    if (close != std::string::npos) i = close + 1 + std::strtoul(text.c_str() + i + block.size(), nullptr, 10);
+                    break;
+                }
+                ++i;
+                continue;
+            }
+            if (text[i] != '%') continue;
+            text.replace(i, 1, kKeptPercentMark);
+            end += kKeptPercentMark.size() - 1;
+            i += kKeptPercentMark.size() - 1;
+        }
+    }
+}
+
+// The paragraph the reader writes for a list's arguments,
+// "\listdeflabel{label} \listdecls{declarations}" after its header, as the
+// arguments of the list's \begin ("{label}{declarations}"); false, the
+// text unchanged, for any other paragraph.
+bool TakeListArguments(std::string_view text, std::string& arguments)
+{
+    const std::size_t header = text.find('>');
+    std::size_t at = filtercore::SkipBlanks(text, header == std::string_view::npos ? 0 : header + 1);
+    std::string taken;
+    for (const std::string_view name : {std::string_view("\\listdeflabel"), std::string_view("\\listdecls")}) {
+        at = filtercore::SkipBlanks(text, at);
+        if (text.compare(at, name.size(), name) != 0) return false;
+        const std::size_t open = filtercore::SkipBlanks(text, at + name.size());
+        const std::size_t end = filtercore::BraceGroupEnd(text, open);
+        if (end == std::string_view::npos) return false;
+        taken += text.substr(open, end - open);
+        at = end;
+    }
+    if (text.find_first_not_of(" \t\r\n", at) != std::string_view::npos) return false;
+    arguments = taken;
+    return true;
+}
+
 }  // namespace
 
 bool ConvertTokenToLatex(std::string_view text, bool write)
@@ -202,7 +262,12 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
     // its characters: kept as written, the sign would be read as a comment
     // running over the rest of the paragraph's line.
     KeptInlineListingsAsVerbatim(expanded, KeptListings::kWithCommentSign);
+    MarkKeptPercentSigns(expanded);
     writerframe::PrepareParagraph(expanded);
+    if (TakeListArguments(expanded, state.listArguments)) {
+        w.lastText.clear();
+        return true;
+    }
     JoinNamedIndexEntries(expanded);
     writerframe::OutputText fragment;
     std::vector<std::unique_ptr<writerframe::DeferredPatch>> patches;
@@ -248,6 +313,8 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
         }
     }
     std::string& out = fragment.text;
+    for (std::size_t at = out.find(kKeptPercentMark); at != std::string::npos; at = out.find(kKeptPercentMark, at + 1))
+        out.replace(at, kKeptPercentMark.size(), "%");
     if (!out.empty() && out.substr(out.size() - std::min<std::size_t>(2, out.size())) != "\r\n") out += "\r\n";
     w.lastText = out;
     if (!write) return true;

@@ -106,6 +106,10 @@ struct ExportState {
     // it. That line, once met.
     bool headOpen = false;
     std::string headFields;
+    // The label and declarations of the next \begin{list} ("{label}{...}"):
+    // the reader writes them as a paragraph of their own before the list's
+    // first item, and the list's \begin takes them as its arguments.
+    std::string listArguments;
 
     // The built-in front-matter store: its lines and the order in which
     // they were first filled.

@@ -664,7 +664,28 @@ void WriteBoxText(const Composite* content, std::string& out)
 void WriteUnreadParagraph(const std::string& text)
 {
     std::string out = "{\\pard ";
-    for (char c : filtercore::AuthorTex(text)) {
+    const std::string tex = filtercore::AuthorTex(text);
+    for (std::size_t i = 0; i < tex.size(); ++i) {
+        const char c = tex[i];
+        // A character the editor keeps as \U{hex} is that character.
+        if (tex.compare(i, 3, "\\U{") == 0) {
+            const std::size_t close = tex.find('}', i + 3);
+            char* end = nullptr;
+            const unsigned long code = close == std::string::npos ? 0 : std::strtoul(tex.c_str() + i + 3, &end, 16);
+            if (code > 0 && code <= 0x10FFFF && end == tex.c_str() + close) {
+                const auto unit = [&out](unsigned long u) {
+                    out += "\\uc0\\u" + std::to_string(static_cast<int>(static_cast<std::int16_t>(u))) + " ";
+                };
+                if (code < 0x10000) {
+                    unit(code);
+                } else {
+                    unit(0xD800 + ((code - 0x10000) >> 10));
+                    unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+                }
+                i = close;
+                continue;
+            }
+        }
         if (c == '\\' || c == '{' || c == '}') out += '\\';
         out += (c == '\r' || c == '\n') ? ' ' : c;
     }
@@ -796,6 +817,14 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
                                    classLine ? classLine : "", S().documentFolder, S().documentPath);
     RtfTables().documentBegun = false;
     RtfTables().titleBlockAsked = false;
+    {
+        // The verbatim environments the document or its own packages define
+        // (fancyvrb's \DefineVerbatimEnvironment) show their lines as
+        // written inside kept text too, as the reader reads them.
+        const std::string head = (packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble;
+        VerbatimEnvironmentList() = TextString(
+            (VerbatimDefinitionNames(head) + filtercore::OwnPackageVerbatimNames(head, S().documentFolder)).c_str());
+    }
     RtfTables().firstHeader.clear();
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();
@@ -1316,6 +1345,10 @@ void PutParagraph(const char* text)
             }
             // An inline listing is its characters, not TeX read from them.
             KeptInlineListingsAsVerbatim(full);
+            // So is a URL's ("%" and "$" in it are characters).
+            KeptUrlsAsCharacters(full, [](std::string_view name) { return RtfTables().documentCode.ReadsUrl("\\" + std::string(name)); });
+            // A command of the document's own that makes a footnote makes a note.
+            filtercore::KeptCallsAsFootnotes(full, RtfTables().macros);
             // amsrefs' citations (\cite{k}*{note}, \cites) are the editor's.
             if (filtercore::LoadsAmsrefs(RtfTables().packageLines)) filtercore::AmsrefsCitationsAsEditors(full);
             // A verbatim environment inside kept text (a listing in a kept
@@ -1341,7 +1374,8 @@ void PutParagraph(const char* text)
                 filtercore::PrintKeptRegisterValues(full, RtfTables().documentCode.Evaluator());
             // An equation object links nowhere: numbered cases whose words
             // refer to a number stay text.
-            filtercore::KeptDisplaysAsEquations(full, false);
+            filtercore::KeptDisplaysAsEquations(full, false,
+                                                full.find("\\(") == std::string::npos || !RtfTables().documentCode.Redefines("\\("));
             // A table the reader kept as written is set as a table, as is an
             // environment of the document's packages that opens a tabular.
             filtercore::KeptTablesAsTables(
@@ -1768,6 +1802,10 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         // is the next word's first letter, which must not be lost.
         out += "\\line ";
         ContentOfArgument(c, 1, out);
+    } else if (name == "\\linebreak") {
+        // LaTeX's \linebreak ends the line where it stands: the words
+        // around it are two, never one.
+        out += "\\line ";
     } else if (name == "\\ZKSHYPERREF" || name == "\\text" || name == "\\mbox" || name == "\\fbox") {
         // A box prints its text on the line (\mbox{$*$-form}); a frame
         // around it has no place in the running text.

@@ -13,6 +13,8 @@
 #include "FilterInfo.h"
 #include "FilterInterface.h"
 #include "CommandTable.h"
+#include "DocumentKeys.h"
+#include "DocumentMacros.h"
 #include "HtmlHead.h"
 #include "MathOutput.h"
 #include "OutputFile.h"
@@ -291,6 +293,11 @@ int WriteHtmlHead(FilterInfo* info)
         const std::size_t slash = source.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : source.substr(0, slash);
         DefineDocumentMacros(w.translation.packageLines + "\n" + w.translation.preambleData, folder, w.translation.classLine);
+        // The verbatim environments the document or its own packages define
+        // (fancyvrb's \DefineVerbatimEnvironment) show their lines as
+        // written inside kept text too, as the reader reads them.
+        const std::string head = w.translation.packageLines + "\n" + w.translation.preambleData;
+        VerbatimEnvironmentList() = TextString((VerbatimDefinitionNames(head) + filtercore::OwnPackageVerbatimNames(head, folder)).c_str());
         // A formula the converter refuses is typeset by TeX as the document
         // is: its class, packages and preamble.
         if (Options() && (Options()->exportFlags2 & kMathAsMathMLBit) && !w.pagePath.empty()) {

@@ -164,7 +164,8 @@ void AheadFormulasOf(const std::string& paragraph, std::vector<std::string>& sou
     filtercore::KeptTablesAsTables(text);
     writerframe::PrepareParagraph(text);
     // A display a kept command holds is converted as any display.
-    filtercore::KeptDisplaysAsEquations(text);
+    filtercore::KeptDisplaysAsEquations(
+        text, true, text.find("\\(") == std::string::npos || !Services().documentCode || !Services().documentCode->Redefines("\\("));
     std::vector<std::string> keys;
     CollectFormulas(text, keys);
     for (const std::string& key : keys) {

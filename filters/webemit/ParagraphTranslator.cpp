@@ -289,6 +289,12 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     std::string text(token);
     // An inline listing shows its characters, not TeX read from them.
     KeptInlineListingsAsVerbatim(text);
+    // So does a URL's argument ("%" and "$" in it are characters).
+    KeptUrlsAsCharacters(text, [&state](std::string_view name) {
+        return state.documentCode != nullptr && state.documentCode->ReadsUrl("\\" + std::string(name));
+    });
+    // A command of the document's own that makes a footnote makes a note.
+    filtercore::KeptCallsAsFootnotes(text, CurrentMathServices().macros);
     ExpandDocumentMacrosInText(text);
     if (filtercore::LoadsAmsrefs(state.packageLines)) filtercore::AmsrefsCitationsAsEditors(text);
     // An \xspace the expansion left in the text is set as a kept one is.
@@ -322,7 +328,10 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
         state.documentCode, &CurrentMathServices().macros);
     writerframe::PrepareParagraph(text);
     // A display a kept command holds is converted as any display.
-    filtercore::KeptDisplaysAsEquations(text);
+    // (\( as LaTeX's own in-line formula, unless the document's code
+    // gives it a meaning of its own.)
+    filtercore::KeptDisplaysAsEquations(
+        text, true, text.find("\\(") == std::string::npos || state.documentCode == nullptr || !state.documentCode->Redefines("\\("));
     TakeShortTitle(state, text);
     if (!state.sharesDefinitions) {
         state.pendingDefinitions.clear();

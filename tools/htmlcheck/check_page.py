@@ -6,7 +6,8 @@
 Prints "yes" or "no: why" (the first fault found):
 - the validator's report ("status N", then html-validate's text output
   for the page) says it ran and found no error;
-- every formula of the original is a math element of the page, or, with
+- every formula of the original is a math element of the page or of the
+  notes files it links (a footnote's or a margin note's formula), or, with
   pictures chosen, an img whose file exists (rejected formulas written as
   their TeX in a code element count as faults);
 - every table of the original (tabular, tabular* and longtable
@@ -14,7 +15,7 @@ Prints "yes" or "no: why" (the first fault found):
   loose text;
 - the page's text outside pre, math and code (rejected formulas and
   verbatim text) holds no raw TeX ("$" unless
-  the original writes a dollar, "\\frac", "\\begin" and other control
+  the original prints a dollar, "\\frac", "\\begin" and other control
   words);
 - every word of WORDS (the original's words as pdftotext reads its PDF,
   one a line) is in the page's text, in the same order, or else every word
@@ -670,10 +671,10 @@ def words_found(want, page, notes):
     return found
 
 
-def note_items(page, folder):
-    """The items of the notes files the page links (files of its folder
-    named with "__note"), each file once, in the order of first links."""
-    items = []
+def note_pages(page, folder):
+    """The notes files the page links (files of its folder named with
+    "__note"), each file once, in the order of first links, read."""
+    pages = []
     seen = set()
     for href in page.links:
         name = href.split("#", 1)[0]
@@ -685,8 +686,13 @@ def note_items(page, folder):
             notes = Page()
             notes.feed(open(path, encoding="utf-8", errors="replace").read())
             notes.close()
-            items += notes.items
-    return items
+            pages.append(notes)
+    return pages
+
+
+def note_items(page, folder):
+    """The items of the notes files the page links, in that order."""
+    return [item for notes in note_pages(page, folder) for item in notes.items]
 
 
 def compare_words(page, word_files, folder):
@@ -751,16 +757,20 @@ def verdict(args):
     formulas = count_formulas(tex, name_printers(tex, own_folder), verbatim)
     pictures = [s for s in page.images if os.path.exists(os.path.join(folder, s))]
     # A picture TeX drew of an environment of the original (a TikZ picture,
-    # its TeX the alternative text) shows each formula TeX set inside it.
+    # its TeX the alternative text) shows each formula TeX set inside it;
+    # a formula of a footnote or a margin note stands in the notes page.
     drawn = sum(max(0, count_formulas(alt) - 1) for src, alt in page.image_alts
                 if alt.startswith("\\begin{") and os.path.exists(os.path.join(folder, src)))
-    if page.math + len(pictures) + drawn < formulas:
-        return "no: %d formulas, %d math elements and %d pictures" % (formulas, page.math, len(pictures)), share
+    math = page.math + sum(notes.math for notes in note_pages(page, folder))
+    if math + len(pictures) + drawn < formulas:
+        return "no: %d formulas, %d math elements and %d pictures" % (formulas, math, len(pictures)), share
     tables = count_tables(tex, verbatim, TABLE_ENVIRONMENTS | tabular_environments(tex, own_folder))
     if page.tables < tables:
         return "no: %d tables, %d table elements" % (tables, page.tables), share
     visible = " ".join(page.text)
-    dollars = "\\$" in tex
+    # A dollar the PDF prints (\$, or one in a URL's characters) the page
+    # prints too.
+    dollars = "\\$" in tex or any("$" in open(f, encoding="utf-8", errors="replace").read() for f in word_files)
     # Control words the original sets as text, a backslash then the word
     # (\textbackslash newcounter): the page shows them as the PDF does.
     typeset = {"\\" + w for w in re.findall(r"\\textbackslash(?:\{\}|\s*)([A-Za-z]+)", tex)}

@@ -152,6 +152,10 @@ class WordsInOrderShare(unittest.TestCase):
             ("<p>Some words here</p>", "Some words here", ["yes", "words in order 100.0 % (3/3)"]),
             ("<p>Some here words</p>", "Some words here", ['no: the page\'s text lacks "here" (or has it out of order)',
                                                              "words in order 66.7 % (2/3)"]),
+            # A dollar the original prints (a URL's character) the page prints too;
+            # one the original does not print is a formula's TeX.
+            ("<p>Pay 5$ now</p>", "Pay 5$ now", ["yes", "words in order 100.0 % (2/2)"]),
+            ("<p>Pay 5$ now</p>", "Pay now", ["no: raw TeX in the text: ...Pay 5$ now...", "words in order 100.0 % (2/2)"]),
             # A page failing before its words are judged still has its share.
             ('<p>Some words <code class="tex-source">$x$</code></p>', "Some words",
              ["no: a formula is written as its TeX: $x$", "words in order 100.0 % (2/2)"]),
@@ -340,6 +344,32 @@ class FormulasInADrawnPicture(unittest.TestCase):
                 with contextlib.redirect_stdout(out):
                     check_page.main()
                 self.assertTrue(out.getvalue().startswith(verdict), out.getvalue())
+
+
+class FormulasInNotes(unittest.TestCase):
+    """A formula of a footnote or a margin note is a math element of the
+    notes file the page links, and counts there; a notes file the page
+    does not link does not."""
+
+    def test_cases(self):
+        math = "<math><mi>x</mi></math>"
+        cases = [
+            # (page body, notes file's body, verdict)
+            ('<p>A<a href="page__note.html#n1">1</a></p>', "<p>%s</p>" % math, "yes"),
+            ('<p>A<a href="page__note.html#n1">1</a></p>', "<p>x</p>", "no: 1 formulas, 0 math elements"),
+            ("<p>A</p>", "<p>%s</p>" % math, "no: 1 formulas, 0 math elements"),
+        ]
+        for body, notes, verdict in cases:
+            with self.subTest(body=body, notes=notes), tempfile.TemporaryDirectory() as folder:
+                files = {"doc.tex": "\\documentclass{article}\\begin{document}A\\marginpar{$x$}\\end{document}",
+                         "page.html": "<!DOCTYPE html><html><body>%s</body></html>" % body,
+                         "page__note.html": "<!DOCTYPE html><html><body>%s</body></html>" % notes,
+                         "report": "status 0\n"}
+                for name, text in files.items():
+                    with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                        f.write(text)
+                answer, _ = check_page.verdict([os.path.join(folder, n) for n in ("doc.tex", "page.html", "report")])
+                self.assertTrue(answer.startswith(verdict), answer)
 
 
 class FormulasOfTheOriginal(unittest.TestCase):

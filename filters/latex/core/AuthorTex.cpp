@@ -291,6 +291,49 @@ bool FootnoteTex(std::string_view text, std::size_t& at, Equations equations, st
     return true;
 }
 
+// A link or link target of the editor's markup as the hyperref command its
+// author wrote: \HREFTOLABEL{label}{text} is \hyperref[label]{text},
+// \HYPERLINK{name}{text} \hyperlink, \HYPERTARGET{name}{text} and
+// \HYPERDEF{category}{name}{text} the targets, \HREF{address}{anchor}{text}
+// \href (the anchor after "#"), \HYPERREF{address}{category}{name}{text}
+// and the editor's own \ZKSHYPERREF{text}{list}{list}{address}{anchor}
+// \hyperref with four arguments. The link's text is the editor's markup
+// too. at is past the name, and moves past the link; false when the
+// name is no link or its arguments are not whole.
+bool LinkTex(std::string_view name, std::string_view text, std::size_t& at, Equations equations, std::string& out)
+{
+    struct Form {
+        std::string_view name;
+        int arguments;
+    };
+    static constexpr Form kForms[] = {{"HREFTOLABEL", 2}, {"HYPERLINK", 2}, {"HYPERTARGET", 2}, {"HYPERDEF", 3},
+                                      {"HREF", 3},        {"HYPERREF", 4},  {"ZKSHYPERREF", 5}};
+    const auto form = std::find_if(std::begin(kForms), std::end(kForms), [&](const Form& f) { return f.name == name; });
+    if (form == std::end(kForms)) return false;
+    std::size_t i = at;
+    std::vector<std::string_view> args;
+    if (!Arguments(text, i, form->arguments, args)) return false;
+    auto linkText = [&](std::string_view body) { return "{" + AuthorTex(body, equations) + "}"; };
+    auto address = [](std::string_view where, std::string_view anchor) {
+        return std::string(where) + (anchor.empty() ? std::string() : "\\#" + std::string(anchor));
+    };
+    if (name == "HREFTOLABEL") {
+        out = "\\hyperref[" + std::string(args[0]) + "]" + linkText(args[1]);
+    } else if (name == "HYPERLINK" || name == "HYPERTARGET") {
+        out = std::string(name == "HYPERLINK" ? "\\hyperlink{" : "\\hypertarget{") + std::string(args[0]) + "}" + linkText(args[1]);
+    } else if (name == "HYPERDEF") {
+        out = "\\hyperdef{" + std::string(args[0]) + "}{" + std::string(args[1]) + "}" + linkText(args[2]);
+    } else if (name == "HREF") {
+        out = "\\href{" + address(args[0], args[1]) + "}" + linkText(args[2]);
+    } else if (name == "HYPERREF") {
+        out = "\\hyperref{" + std::string(args[0]) + "}{" + std::string(args[1]) + "}{" + std::string(args[2]) + "}" + linkText(args[3]);
+    } else {
+        out = "\\hyperref" + linkText(args[0]) + linkText(args[1]) + linkText(args[2]) + "{" + address(args[3], args[4]) + "}";
+    }
+    at = i;
+    return true;
+}
+
 // A frame of the editor's markup, \FRAME{placement}{width}{height}{depth}
 // {caption}{label}{name}{contents}, as its author writes it: a float
 // (placement "f") is a figure or, with "T", a table environment with its
@@ -404,6 +447,8 @@ std::string AuthorTex(std::string_view formula, Equations equations)
             // A citation of the editor's markup (\QCITE{command}{note}{keys}).
             out += "\\" + std::string(args[0]) + (args[1].empty() ? std::string() : "[" + AuthorTex(args[1], equations) + "]") + "{" +
                    std::string(args[2]) + "}";
+        } else if (!kept && LinkTex(name, formula, at, equations, note)) {
+            out += note;
         } else if (name == "FOOTNOTE" && !kept && FootnoteTex(formula, at, equations, note)) {
             out += note;
         } else if (name == "FRAME" && !kept && Arguments(formula, at, 8, args)) {

@@ -582,12 +582,15 @@ std::string Roman(long n, bool upper)
     return out;
 }
 
-// The kernel's definitions the files take for granted, in TeX, and the
+// The kernel's definitions the files take for granted, in TeX; the
 // enumerate labels of the standard classes a class built on one keeps.
 // A list (\list, \begin{list}) makes \item print its label, the one the
 // item gives or the list's own (its counter stepped when \usecounter
 // named one), with the blank that ends the label's box; outside a list
-// \item is the writer's.
+// \item is the writer's. url's address commands (\DeclareUrlCommand: the
+// address inside the words its \UrlLeft puts around it) and kvoptions'
+// string options (a macro of the prefix and the key, its initial value)
+// as their words read.
 constexpr std::string_view kPrelude =
     R"(\def\@empty{}\def\@gobble#1{}\def\@gobbletwo#1#2{}\def\@gobblethree#1#2#3{}\def\@gobblefour#1#2#3#4{}
 \def\@firstofone#1{#1}\def\@firstoftwo#1#2{#1}\def\@secondoftwo#1#2{#2}\def\@iden#1{#1}
@@ -599,7 +602,11 @@ constexpr std::string_view kPrelude =
 \long\def\g@addto@macro#1#2{\begingroup\toks@\expandafter{#1#2}\xdef#1{\the\toks@}\endgroup}
 \def\title#1{\gdef\@title{#1}}\def\author#1{\gdef\@author{#1}}\def\date#1{\gdef\@date{#1}}\def\@date{\today}
 \let\newrobustcmd\newcommand\let\renewrobustcmd\renewcommand\let\providerobustcmd\providecommand
-\def\href#1#2{#2}\def\url#1{#1}\def\nolinkurl#1{#1}\def\hyper@normalise#1{#1}\def\hypersetup#1{}\newenvironment{multicols}[1]{}{}
+\def\href#1#2{#2}\def\url#1{#1}\def\nolinkurl#1{#1}
+\def\urlstyle#1{}\def\DeclareUrlCommand#1#2{\def#1##1{\begingroup\let\UrlLeft\@empty\let\UrlRight\@empty#2\UrlLeft##1\UrlRight\endgroup}}
+\def\SetupKeyvalOptions#1{\setkeys{KVO}{#1}}\define@key{KVO}{family}{}\define@key{KVO}{prefix}{\def\KVO@prefix{#1}}\def\KVO@prefix{}
+\def\DeclareStringOption{\@ifnextchar[\KVO@string{\KVO@string[]}}
+\def\KVO@string[#1]#2{\expandafter\def\csname\KVO@prefix#2\endcsname{#1}\@ifnextchar[\KVO@gobbleopt\relax}\def\KVO@gobbleopt[#1]{}\def\hyper@normalise#1{#1}\def\hypersetup#1{}\newenvironment{multicols}[1]{}{}
 \newif\if@tempswa\newif\if@eqnsw\newif\if@minipage\newif\if@nobreak\newif\if@twoside\newif\if@twocolumn\newif\if@noskipsec\newif\if@inlabel\newif\if@newlist\newif\if@filesw\newif\if@afterindent
 \newcount\@tempcnta\newcount\@tempcntb\newcount\count@\newcount\c@page\c@page=1
 \newcount\m@ne\m@ne=-1\chardef\@ne=1\chardef\tw@=2\chardef\thr@@=3\chardef\sixt@@n=16\chardef\@cclv=255\chardef\@cclvi=256
@@ -2886,6 +2893,24 @@ std::optional<double> ClassCodeEvaluator::Engine::DimenOf(const Toks& value)
 // else gives no answer.
 bool ClassCodeEvaluator::Engine::AccentOrLetter(const std::string& name)
 {
+    // TeX's special characters as text (a URL's "\%" and "\~" among them)
+    // print themselves, written for the writer as TeX writes them.
+    static constexpr std::pair<std::string_view, std::string_view> kSpecial[] = {{"%", "\\%"},
+                                                                                 {"&", "\\&"},
+                                                                                 {"#", "\\#"},
+                                                                                 {"_", "\\_"},
+                                                                                 {"$", "\\$"},
+                                                                                 {"{", "\\{"},
+                                                                                 {"}", "\\}"},
+                                                                                 {"textasciitilde", "\\textasciitilde{}"},
+                                                                                 {"textasciicircum", "\\textasciicircum{}"},
+                                                                                 {"textbackslash", "\\textbackslash{}"}};
+    for (const auto& [special, written] : kSpecial) {
+        if (name != special) continue;
+        out_ += written;
+        vertical_ = false;
+        return true;
+    }
     std::string character = NamedLetter(name);
     if (character.empty() && name == "U") {
         // A character the reader keeps in its own form, \U{hex}.
@@ -4862,6 +4887,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
     static const std::set<std::string, std::less<>> kTables = {"tabular", "tabular*", "array", "tabularx", "longtable"};
     int tables = 0;
     constexpr std::size_t kMostRead = 4000;
+    std::size_t formulaEnd = 0;  // the end of the editor's equation the scan is in
     for (std::size_t i = 0; i < tex.size();) {
         const char c = tex[i];
         if (c == '%') {
@@ -4906,6 +4932,36 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         if (name == "verb" && j < tex.size()) {
             const std::size_t end = tex.find(tex[j], j + 1);
             i = end == std::string::npos ? tex.size() : end + 1;
+            continue;
+        }
+        if (name == "EQN") {
+            // The editor's equation (a display the writer made of kept
+            // text): its calls print as any (an exam's marks), but one that
+            // prints nothing is the formula's code (a picture's set-up).
+            std::size_t k = j;
+            for (int group = 0; group < 5 && k < tex.size() && tex[k] == '{'; ++group) {
+                int depth = 0;
+                do {
+                    if (tex[k] == '\\') ++k;
+                    else if (tex[k] == '{') ++depth;
+                    else if (tex[k] == '}') --depth;
+                    ++k;
+                } while (k < tex.size() && depth > 0);
+            }
+            formulaEnd = std::max(formulaEnd, k);
+            i = j;
+            continue;
+        }
+        if (name == "def" || name == "gdef" || name == "edef" || name == "xdef" || name == "let" || name == "newcommand" ||
+            name == "renewcommand" || name == "providecommand") {
+            // The name a definition gives is no call of it.
+            std::size_t k = j;
+            while (k < tex.size() && (tex[k] == ' ' || tex[k] == '*' || tex[k] == '{')) ++k;
+            if (k < tex.size() && tex[k] == '\\') {
+                ++k;
+                while (k < tex.size() && ((tex[k] >= 'a' && tex[k] <= 'z') || (tex[k] >= 'A' && tex[k] <= 'Z') || tex[k] == '@')) ++k;
+            }
+            i = k;
             continue;
         }
         bool call = false;
@@ -4972,7 +5028,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         // prints too: the table's text is what its cells hold.
         const std::string_view callText = std::string_view(tex).substr(i, length);
         const bool inCell = cells || tables > 0;
-        const bool code = printed &&
+        const bool code = printed && i >= formulaEnd &&
                           (HoldsParameter(callText) ||
                            (printed->empty() && callText.find('{') != std::string_view::npos && !evaluator.LastCallStoredForTitle()) ||
                            (inCell && printed->find_first_of("&0123456789") != std::string::npos));
@@ -4984,6 +5040,7 @@ void PrintClassCalls(std::string& tex, ClassCodeEvaluator& evaluator,
         }
         const std::string& replacement = *printed;
         tex.replace(i, length, replacement);
+        if (i < formulaEnd) formulaEnd = formulaEnd + replacement.size() - length;
         i += replacement.size();
     }
     for (; tables > 0; --tables) evaluator.EndGroup();

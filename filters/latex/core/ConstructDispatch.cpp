@@ -2373,6 +2373,33 @@ int InlineListingEnd(const ConstructStep& step)
     return -1;
 }
 
+// The end of the argument of a command that reads a URL ("\url{...}",
+// "\doi|...|" of a package's \DeclareUrlCommand), taken as written: its
+// characters are printed as they stand ("%" and "$" among them), its
+// braces pair, and it cannot go across a line. One past its end, or -1.
+int UrlArgumentEnd(ConstructStep& step)
+{
+    if (step.code != ScanCode::kUnknown || step.reader.MathMode() != 0) return -1;
+    const std::string_view name = step.Name();
+    if (name.size() < 2 || name[0] != '\\' || !IsLetter(name[1]) || !DocumentCodeOf(step.reader).ReadsUrl(name)) return -1;
+    const char* text = step.Text();
+    const int n = step.call.length;
+    int p = step.CommandStart() + static_cast<int>(name.size());
+    while (p < n && (text[p] == ' ' || text[p] == '\t')) ++p;
+    if (p >= n || IsLetter(text[p]) || text[p] == '\\' || text[p] == '\n' || text[p] == '\r' || text[p] == ' ') return -1;
+    if (text[p] != '{') {
+        for (int q = p + 1; q < n && text[q] != '\n' && text[q] != '\r'; ++q)
+            if (text[q] == text[p]) return q + 1;
+        return -1;
+    }
+    int depth = 0;
+    for (int q = p; q < n && text[q] != '\n' && text[q] != '\r'; ++q) {
+        if (text[q] == '{') ++depth;
+        else if (text[q] == '}' && --depth == 0) return q + 1;
+    }
+    return -1;
+}
+
 // A command the reader does not know, written in a formula right against a
 // short name between two full stops ("\diff.D'.\rho t": a package's variant
 // of its command, chosen by that name): the name is part of the call, kept
@@ -2504,7 +2531,15 @@ int KeepCommandAsWritten(ConstructStep& step)
         listing = InlineListingEnd(step);
         taken = listing;
     }
-    if (taken > step.CommandEnd()) {
+    // A URL's argument ends where its braces pair, even where the scanner,
+    // reading a "%" in it as a comment, took the command further.
+    bool url = false;
+    if (taken < 0) {
+        listing = UrlArgumentEnd(step);
+        taken = listing;
+        url = listing > 0;
+    }
+    if (taken > step.CommandEnd() || url) {
         const std::string_view text(step.Text() + step.CommandStart(), static_cast<std::size_t>(taken - step.CommandStart()));
         if (listing > 0) {
             // A listing's text is characters: a brace in it ("\lstinline|x{|")

@@ -3340,6 +3340,61 @@ bool DocumentCode::AllocatesLength(std::string_view command)
     return allocated;
 }
 
+bool KeptCallsAsFootnotes(std::string& text, const DocumentMacros& macros)
+{
+    constexpr std::string_view kKept = "\\QTO{", kNote = "\\footnote", kGroup = "\\QTR{group}";
+    bool changed = false;
+    for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
+        const std::size_t nameEnd = text.find('}', at + kKept.size());
+        if (nameEnd == std::string::npos || nameEnd + 1 >= text.size() || text[nameEnd + 1] != '{') continue;
+        if (!macros.Defines(std::string_view(text).substr(at + kKept.size(), nameEnd - at - kKept.size()))) continue;
+        std::size_t end = BraceGroupEnd(text, nameEnd + 1);
+        if (end == std::string::npos) continue;
+        std::string expansion = text.substr(nameEnd + 2, end - nameEnd - 3);
+        if (!macros.Expand(expansion)) continue;
+        const std::size_t first = expansion.find_first_not_of(" \t\r\n");
+        const std::size_t last = expansion.find_last_not_of(" \t\r\n");
+        if (first == std::string::npos || expansion.compare(first, kNote.size(), kNote) != 0) continue;
+        const std::size_t afterName = first + kNote.size();
+        std::string note;
+        if (afterName > last) {
+            // \footnote alone: its text is the group after the call.
+            std::size_t open = SkipBlanks(text, end);
+            if (text.compare(open, kGroup.size(), kGroup) == 0) open += kGroup.size();
+            const std::size_t close = open < text.size() && text[open] == '{' ? BraceGroupEnd(text, open) : std::string::npos;
+            if (close == std::string::npos) continue;
+            note = text.substr(open + 1, close - open - 2);
+            end = close;
+        } else {
+            // A whole footnote, its group the rest of the expansion.
+            const std::size_t open = SkipBlanks(expansion, afterName);
+            if (open >= expansion.size() || expansion[open] != '{' || BraceGroupEnd(expansion, open) != last + 1) continue;
+            note = expansion.substr(open + 1, last - open - 1);
+        }
+        const std::string footnote = "\\FOOTNOTE{b}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >" + note + "}}";
+        text.replace(at, end - at, footnote);
+        at += footnote.size() - 1;
+        changed = true;
+    }
+    return changed;
+}
+
+bool DocumentCode::ReadsUrl(std::string_view command)
+{
+    if (command == "\\url" || command == "\\nolinkurl") return true;
+    if (command.size() < 2 || command[0] != '\\') return false;
+    if (const auto known = urls_.find(command); known != urls_.end()) return known->second;
+    Read();
+    bool declared = false;
+    for (const std::shared_ptr<const CodeFile>& file : files_) {
+        const std::string& code = file->Text();
+        declared = declared ||
+                   AnyOccurrence(code, command, [&](std::size_t at, std::size_t) { return WordBefore(code, at) == "\\DeclareUrlCommand"; });
+    }
+    urls_.emplace(std::string(command), declared);
+    return declared;
+}
+
 namespace {
 
 // The commands a definition made while another character was the escape

@@ -223,6 +223,11 @@ public:
     // Whether a file allocates the control word as a length register
     // (\newlength, \newdimen, \newskip, \newmuskip of it).
     bool AllocatesLength(std::string_view command);
+    // Whether the command reads its argument as a URL does (url's \url and
+    // \nolinkurl, or one a file declares with \DeclareUrlCommand): its
+    // characters are printed as they stand, a "%" or a "$" in it none of
+    // TeX's.
+    bool ReadsUrl(std::string_view command);
 
     // One argument of a command or environment of the class's or the
     // packages' own, as its last definition before the body takes it: a
@@ -356,6 +361,7 @@ private:
     std::optional<bool> titleShowsDate_;
     std::map<std::string, int, std::less<>> titleFields_;  // KeepsForTitleBlock's answers: 0 no, 1 before the title, 2 after it
     std::map<std::string, bool, std::less<>> lengths_;  // AllocatesLength's answers
+    std::map<std::string, bool, std::less<>> urls_;  // ReadsUrl's answers
     std::map<std::string, TextReading, std::less<>> textReadings_;  // EnvironmentTextReading's answers
     std::map<std::string, bool, std::less<>> tabulars_;  // EnvironmentOpensTabular's answers
     std::map<std::string, std::optional<DelimitedCall>, std::less<>> delimited_;  // DelimitedParameters' answers
@@ -395,6 +401,15 @@ void DropUnprintedKeptArguments(std::string& token, DocumentCode& code);
 // call gives no answer stays as it was. The editor keeps showing the
 // paragraph's text.
 void JoinDelimitedCalls(std::string& token, DocumentCode& code);
+
+// A kept call of a command of the document's own whose expansion is a
+// footnote becomes the editor's footnote (\FOOTNOTE{b}{\PARA{header text}}),
+// a note as the reader makes of \footnote, not text of the paragraph: a
+// command that stands for \footnote, called with its text after it
+// (\newcommand\note{\footnote} ... \note{text}), or one whose body is a
+// whole footnote (\newcommand\source{\footnote{text}}). False, the text
+// unchanged, when it holds none.
+bool KeptCallsAsFootnotes(std::string& text, const DocumentMacros& macros);
 
 // The verbatim-like environments (VerbatimDefinitionNames) that the
 // packages a document keeps beside itself define: name.sty in its folder

@@ -916,6 +916,40 @@ bool IsKeptVerbatimEnvironment(std::string_view name)
            name == "lstlisting";
 }
 
+void KeptUrlsAsCharacters(std::string& text, const std::function<bool(std::string_view name)>& isUrl)
+{
+    constexpr std::string_view kKept = "\\QTO{";
+    for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
+        const std::size_t nameEnd = text.find('}', at + kKept.size());
+        if (nameEnd == std::string::npos || nameEnd + 1 >= text.size() || text[nameEnd + 1] != '{') continue;
+        const std::string name = text.substr(at + kKept.size(), nameEnd - at - kKept.size());
+        const std::string call = "\\" + name;
+        if (text.compare(nameEnd + 2, call.size(), call) != 0 || !isUrl(name)) continue;
+        const std::size_t end = filtercore::BraceGroupEnd(text, nameEnd + 1);
+        if (end == std::string::npos) continue;
+        // The argument: what stands between its braces or its delimiters.
+        std::size_t open = nameEnd + 2 + call.size();
+        while (open < end - 1 && (text[open] == ' ' || text[open] == '\t')) ++open;
+        if (open >= end - 1) continue;
+        const char close = text[open] == '{' ? '}' : text[open];
+        const std::size_t last = text[open] == '{' ? filtercore::BraceGroupEnd(text, open) - 1 : text.find(close, open + 1);
+        if (last == std::string::npos || last >= end - 1 || last <= open) continue;
+        std::string printed;
+        for (std::size_t i = open + 1; i < last; ++i) {
+            const char c = text[i];
+            if (c == '~') printed += "\\textasciitilde{}";
+            else if (c == '^') printed += "\\textasciicircum{}";
+            else if (c == '\\' && i + 1 < last && std::isalpha(static_cast<unsigned char>(text[i + 1]))) printed += c;
+            else if (c == '\\') printed += "\\textbackslash{}";
+            else if (std::strchr("%$#&_{}", c) != nullptr) printed += std::string("\\") + c;
+            else printed += c;
+        }
+        const std::string replaced = call + "{" + printed + "}";
+        text.replace(nameEnd + 2, last + 1 - (nameEnd + 2), replaced);
+        at = nameEnd + 1 + replaced.size();
+    }
+}
+
 std::string SetKeptVerbatimAside(std::string_view latex, std::string_view mark, std::vector<std::string>& bodies)
 {
     std::string out;

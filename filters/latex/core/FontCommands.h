@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,14 @@ void KeptFootnotesAsNotes(std::string& tex);
 // Whether an environment of kept text prints its lines as they stand
 // (verbatim and its kin, fancyvrb's Verbatim, a listings listing).
 bool IsKeptVerbatimEnvironment(std::string_view name);
+
+// Each call of a command that reads a URL, kept as written
+// (\QTO{doi}{\doi{1.2/3-%A$~&{}#X}}, isUrl(name) for its name without the
+// backslash), its argument between braces or a delimiter, gets that
+// argument written as TeX prints those characters (\%, \$, \textasciitilde{},
+// \{...): the writer reads it as text, where "%" began a comment and "$"
+// a formula, and the command's own code still prints its words around it.
+void KeptUrlsAsCharacters(std::string& text, const std::function<bool(std::string_view name)>& isUrl);
 
 // The verbatim environments inside kept text (a listing in a kept
 // minipage): TeX prints their lines as they stand, so a writer sets them

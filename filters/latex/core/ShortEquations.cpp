@@ -1,6 +1,7 @@
 #include "ShortEquations.h"
 #include "AsciiText.h"
 #include "FontCommands.h"
+#include "DocumentKeys.h"
 
 #include <algorithm>
 #include <cctype>
@@ -314,9 +315,44 @@ std::size_t RawDisplayEnd(std::string_view text, std::size_t at, std::string_vie
     return std::string_view::npos;
 }
 
+// The in-line formula written as LaTeX's \( body \) that opens at
+// text[at]: the end of its \) and its body; npos when none opens there, it
+// does not close, or it holds what a formula in dollars cannot (a dollar,
+// another \(, a paragraph's end).
+std::size_t RawInlineEnd(std::string_view text, std::size_t at, std::string_view& body)
+{
+    if (text.compare(at, 2, "\\(") != 0) return std::string_view::npos;
+    for (std::size_t i = at + 2; i + 1 < text.size(); ++i) {
+        if (text[i] == '$' || text.compare(i, 2, "\n\n") == 0 || text.compare(i, 2, "\\(") == 0) return std::string_view::npos;
+        if (text.compare(i, 2, "\\)") == 0) {
+            body = text.substr(at + 2, i - at - 2);
+            return i + 2;
+        }
+        if (text[i] == '\\') ++i;  // \\, \$, \{
+    }
+    return std::string_view::npos;
+}
+
+// The end of the counted block (verbatim text or a comment: \QTv{N}{...},
+// \QTvs, \QCOM, its N bytes after "{N}{") that opens at text[at]; at
+// itself when none opens there.
+std::size_t CountedBlockEnd(std::string_view text, std::size_t at)
+{
+    for (const std::string_view name : {std::string_view("\\QTv{"), std::string_view("\\QTvs{"), std::string_view("\\QCOM{")}) {
+        if (text.compare(at, name.size(), name) != 0) continue;
+        std::size_t i = at + name.size();
+        std::size_t count = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            count = count * 10 + static_cast<std::size_t>(text[i++] - '0');
+        if (i + 1 >= text.size() || text[i] != '}' || text[i + 1] != '{') return at;
+        return std::min(text.size(), i + 2 + count);
+    }
+    return at;
+}
+
 }  // namespace
 
-void KeptDisplaysAsEquations(std::string& text, bool references)
+void KeptDisplaysAsEquations(std::string& text, bool references, bool inlineParens)
 {
     constexpr std::string_view kKept = "\\QTO{";
     for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
@@ -325,16 +361,30 @@ void KeptDisplaysAsEquations(std::string& text, bool references)
         std::size_t end = BraceGroupEnd(text, nameEnd);
         if (end == std::string::npos) continue;
         for (std::size_t i = nameEnd + 1; i + 1 < end - 1; ++i) {
-            // A listing's lines are characters, its displays among them.
+            if (const std::size_t after = CountedBlockEnd(text, i); after != i) {
+                i = after;  // verbatim text is characters, never a formula
+                continue;
+            }
             if (text.compare(i, 7, "\\begin{") == 0) {
                 const std::size_t close = text.find('}', i + 7);
                 const std::string name = close == std::string::npos ? std::string() : text.substr(i + 7, close - i - 7);
-                if (!name.empty() && IsKeptVerbatimEnvironment(name)) {
-                    const std::size_t last = text.find("\\end{" + name + "}", close);
-                    if (last == std::string::npos || last >= end) break;
-                    i = last + name.size() + 5;
+                const bool verbatim = !name.empty() && IsKeptVerbatimEnvironment(name);
+                const std::size_t endAt = verbatim ? text.find("\\end{" + name + "}", close) : std::string::npos;
+                if (endAt != std::string::npos && endAt < end) {
+                    i = endAt + name.size() + 5;
                     continue;
                 }
+            }
+            if (std::string_view inline_;
+                inlineParens && RawInlineEnd(std::string_view(text).substr(0, end - 1), i, inline_) != std::string_view::npos) {
+                // An in-line formula as LaTeX writes it is the formula in
+                // dollars that the writers read in kept text.
+                const std::string formula = "$" + std::string(inline_) + "$";
+                const std::size_t written = inline_.size() + 4;
+                text.replace(i, written, formula);
+                end -= written - formula.size();
+                i += formula.size() - 1;
+                continue;
             }
             if (text[i] == '\\' && text[i + 1] != '[' && text.compare(i, 7, "\\begin{") != 0) {
                 ++i;  // \\[2pt] is a line break, \$ a dollar

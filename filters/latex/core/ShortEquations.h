@@ -27,9 +27,15 @@ void ExpandShortEquations(std::string& text);
 // \EQN{6}{1}{}{}{\RD{\CELL{body}}{1}{}{}{}}, so that a writer converts it
 // as any display instead of setting its TeX as text. A display of several
 // rows becomes one formula of one cell (aligned, gathered...),
-// without its rows' labels and numbers. The cases package's numbered cases
+// without its rows' labels and numbers. An in-line formula written as
+// \( body \) there becomes $ body $, the form the writers read, unless the
+// document's code gives \( a meaning of its own (inlineParens false). The cases package's numbered cases
 // become one formula too, unless a case's words hold a reference and the
 // writer's formulas cannot link (references false).
-void KeptDisplaysAsEquations(std::string& text, bool references = true);
+// A verbatim environment there (verbatim, Verbatim, lstlisting, or one of
+// VerbatimEnvironmentList: the document's own, fancyvrb's
+// \DefineVerbatimEnvironment) shows its lines as written: a display in it
+// is no formula.
+void KeptDisplaysAsEquations(std::string& text, bool references = true, bool inlineParens = true);
 
 }  // namespace filtercore

@@ -264,13 +264,16 @@ TEST_F(RtfWriterTest, TagsAndUnreadableParagraphs)
 {
     const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text*\" >starred", "037<p >bad header",
                                      "038<p type=\"a\" tag=\"b\" >a}b", "038<p type=\"texpara\" tag=\"nostyle\" >plain",
+                                     "038<p type=\"a\" tag=\"b\" >\\U{201c}q\\U{201d} \\U{1d400}}",
                                      "038<p type=\"texpara\" tag=\"Body Text\" >"});
     EXPECT_NE(file.find("{\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 starred\\par}\n"), std::string::npos);
     EXPECT_NE(file.find("{\\pard plain\\par}\n"), std::string::npos);
     EXPECT_NE(file.find("{\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 \\par}\n}"), std::string::npos);
     // Paragraphs that cannot be parsed keep their place as their text.
     EXPECT_NE(file.find("starred\\par}\n{\\pard bad header\\par}\n{\\pard a\\}b\\par}\n"), std::string::npos) << file;
-    EXPECT_EQ(std::count(g_progress.begin(), g_progress.end(), "Writing paragraph 5/5. Press Esc to cancel export."), 1);
+    // Its characters the editor keeps as \U{hex} are those characters.
+    EXPECT_NE(file.find("{\\pard \\uc0\\u8220 q\\uc0\\u8221  \\uc0\\u-10187 \\uc0\\u-9216 \\}\\par}\n"), std::string::npos) << file;
+    EXPECT_EQ(std::count(g_progress.begin(), g_progress.end(), "Writing paragraph 6/6. Press Esc to cancel export."), 1);
 }
 
 TEST_F(RtfWriterTest, ShortDisplaysAreFormulas)

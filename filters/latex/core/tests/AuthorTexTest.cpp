@@ -46,6 +46,15 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart)
          "x\\footnote{One \\cite{k}.\n\nTwo.} y\\footnotemark[4]"},
         {"\\verb?`\\a\\QCB{}'? \\QOB{}", "\\verb?`\\a}'? {"},
         {"\\QIT{\\QLS{}}A", "\\item A"},
+        // links and their targets as the hyperref commands the author wrote;
+        // a link's text is the editor's markup too
+        {"see \\HREFTOLABEL{sec:a}{\\ref*{sec:a} \\QTR{textbf}{Types}}).", "see \\hyperref[sec:a]{\\ref*{sec:a} \\textbf{Types}})."},
+        {"\\HYPERLINK{top}{up} \\HYPERTARGET{top}{Top} \\HYPERDEF{cat}{n}{Here}",
+         "\\hyperlink{top}{up} \\hypertarget{top}{Top} \\hyperdef{cat}{n}{Here}"},
+        {"\\HREF{http://a.org/p}{sec}{\\QTR{emph}{A}} \\HREF{http://b.org}{}{B}",
+         "\\href{http://a.org/p\\#sec}{\\emph{A}} \\href{http://b.org}{B}"},
+        {"\\HYPERREF{doc.pdf}{cat}{n}{\\QTR{it}{there}} \\ZKSHYPERREF{go}{}{}{other.tex}{m}",
+         "\\hyperref{doc.pdf}{cat}{n}{{\\it there}} \\hyperref{go}{}{}{other.tex\\#m}"},
         // a matrix as an array with its columns' alignments; a reference
         {"$\\left(\\MATRIX{2,2}{c}\\VR{,,l,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{\\QTO{d}{\\d}}\\right)$",
          "$\\left(\\begin{array}{lc} a & b \\\\ c & \\d \\end{array}\\right)$"},

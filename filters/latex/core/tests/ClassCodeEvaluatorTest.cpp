@@ -335,6 +335,15 @@ TEST(ClassCodeEvaluator, PrintClassCallsReplacesEachCallInOrder)
     std::string tex = "\\ex First $\\ex$ \\verb|\\ex| % \\ex\n\\ex Second \\odd.";
     filtercore::PrintClassCalls(tex, evaluator, [](std::string_view name, bool) { return name == "ex" || name == "odd"; });
     EXPECT_EQ(tex, "(1)First $\\ex$ \\verb|\\ex| % \\ex\n(2)Second \\odd.");
+    // The name a definition gives is no call; in the editor's equation a
+    // call that prints words prints them, one that prints nothing is the
+    // formula's code and stays.
+    evaluator.RunFile(R"(\def\unit{kg}\def\setup#1{})", "");
+    tex =
+        "\\EQN{6}{1}{}{}{\\RD{\\CELL{\\def\\unit{kg}5\\unit\\setup{a}}}{1}{}{}{}} \\let\\unit\\relax \\newcommand{\\unit}{g}\\unit\\setup{b}.";
+    filtercore::PrintClassCalls(
+        tex, evaluator, [](std::string_view name, bool) { return name == "unit" || name == "setup"; }, true);
+    EXPECT_EQ(tex, "\\EQN{6}{1}{}{}{\\RD{\\CELL{\\def\\unit{kg}5kg\\setup{a}}}{1}{}{}{}} \\let\\unit\\relax \\newcommand{\\unit}{g}kg.");
 }
 
 // With only words wanted, a call that prints none keeps the writer's own
@@ -377,6 +386,23 @@ TEST(ClassCodeEvaluator, KernelCommandsAndTheDocumentsEnd)
     EXPECT_EQ(evaluator.Evaluate("\\note{one}").value_or("?"), "\\textbf{one}");
     EXPECT_EQ(evaluator.Evaluate("\\note{two}").value_or("?"), "\\textbf{two}");
     EXPECT_EQ(evaluator.EndDocument().value_or("?"), "NOTE: one. NOTE: two.");
+}
+
+// Commands a package declares to read addresses (url's
+// \DeclareUrlCommand) print the address inside the words their settings
+// put around it; kvoptions' string options give those words.
+TEST(ClassCodeEvaluator, AddressCommandsAndStringOptions)
+{
+    const Case cases[] = {
+        {"an address command with a prefix from a string option",
+         R"(\SetupKeyvalOptions{family=ref,prefix=ref@}
+\DeclareStringOption[DOI:]{doipre}[DOI:]\DeclareStringOption[]{doipost}
+\DeclareUrlCommand\doi{\def\UrlLeft##1\UrlRight{\href{https://doi.org/##1}{\ref@doipre##1\ref@doipost}}}
+\DeclareUrlCommand\plain{\urlstyle{tt}})",
+         "",
+         {{"\\doi{10.1000/182}", "DOI:10.1000/182"}, {"\\plain{a/b}", "a/b"}, {"\\doi{a\\%20b\\&c}", "DOI:a\\%20b\\&c"}}},
+    };
+    for (const Case& c : cases) Check(c);
 }
 
 // Key=value lists as keyval and xkeyval read them: a key's default, a

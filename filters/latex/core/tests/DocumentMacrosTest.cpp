@@ -1080,3 +1080,32 @@ TEST(DocumentCode, TheDateOfTheFrontMatterIsTheClasssDate)
     }
     std::filesystem::remove_all(folder);
 }
+
+namespace {
+
+// A kept call of the document's own command that makes a footnote is the
+// editor's footnote; other kept calls stay as they are.
+TEST(DocumentMacros, KeptCallsThatMakeFootnotesAreNotes)
+{
+    const filtercore::DocumentMacros macros = filtercore::DocumentMacros::FromPreamble(
+        "\\newcommand{\\note}{\\footnote}\\newcommand{\\Source}{\\footnote{At \\texttt{x}.}}\\newcommand{\\Part}{\\footnote{a} b}"
+        "\\newcommand{\\bold}{\\textbf}");
+    const std::string header = "\\FOOTNOTE{b}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >";
+    const std::pair<std::string, std::string> cases[] = {
+        {"Reset.\\QTO{note}{\\note } \\QTR{group}{The result.} On.", "Reset." + header + "The result.}} On."},
+        {"A\\QTO{note}{\\note}{text} b", "A" + header + "text}} b"},
+        {"A\\QTO{Source}{\\Source}\\ b", "A" + header + "At \\texttt{x}.}}\\ b"},
+        // more than a footnote, another command, a footnote without its text, a name not the document's
+        {"A\\QTO{Part}{\\Part} b", "A\\QTO{Part}{\\Part} b"},
+        {"A\\QTO{bold}{\\bold}{x}", "A\\QTO{bold}{\\bold}{x}"},
+        {"A\\QTO{note}{\\note} b", "A\\QTO{note}{\\note} b"},
+        {"A\\QTO{other}{\\other}{x}", "A\\QTO{other}{\\other}{x}"},
+    };
+    for (const auto& [text, noted] : cases) {
+        std::string converted = text;
+        filtercore::KeptCallsAsFootnotes(converted, macros);
+        EXPECT_EQ(converted, noted) << text;
+    }
+}
+
+}  // namespace

@@ -338,6 +338,28 @@ TEST(FontCommands, KeptFootnotesAsNotes)
     }
 }
 
+// A kept call of a command that reads a URL gets its argument as TeX
+// prints those characters; other kept calls stay as they are.
+TEST(FontCommands, KeptUrlsAsCharacters)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"see \\QTO{doi}{\\doi{1.2/3-.(5):<>;%A\\8!$~&{}#X}}.",
+         "see \\QTO{doi}{\\doi{1.2/3-.(5):<>;\\%A\\textbackslash{}8!\\$\\textasciitilde{}\\&\\{\\}\\#X}}."},
+        {"\\QTO{url}{\\url|a_b^c|} \\QTO{url}{\\url {x%20}}", "\\QTO{url}{\\url{a\\_b\\textasciicircum{}c}} \\QTO{url}{\\url{x\\%20}}"},
+        // a command inside the address is the command (hyperref prints \textasciitilde as "~")
+        {"\\QTO{url}{\\url{\\textasciitilde/texmf/}}", "\\QTO{url}{\\url{\\textasciitilde/texmf/}}"},
+        // not a URL command, a kept text of another command, not closed: unchanged
+        {"\\QTO{emph}{\\emph{50%}}", "\\QTO{emph}{\\emph{50%}}"},
+        {"\\QTO{url}{\\href{a%b}{c}}", "\\QTO{url}{\\href{a%b}{c}}"},
+        {"\\QTO{url}{\\url|a%b}", "\\QTO{url}{\\url|a%b}"},
+    };
+    for (const auto& [text, printed] : cases) {
+        std::string converted = text;
+        KeptUrlsAsCharacters(converted, [](std::string_view name) { return name == "url" || name == "doi"; });
+        EXPECT_EQ(converted, printed) << text;
+    }
+}
+
 TEST(FontCommands, HexCodes)
 {
     EXPECT_EQ(HexCode("e9", 2), 0xE9);

@@ -19,6 +19,13 @@ TEST(ShortEquations, KeptDisplaysBecomeEquations)
         {"\\QTO{x}{a \\\\[2pt] b}", "\\QTO{x}{a \\\\[2pt] b}"},
         {"\\QTO{x}{a \\[ b}", "\\QTO{x}{a \\[ b}"},
         {"a \\[ b \\] c", "a \\[ b \\] c"},
+        // in-line formulas as LaTeX writes them: in dollars; not in verbatim text, after a line break's
+        // backslashes, unclosed, holding a dollar, or outside kept text
+        {"\\QTO{lbu}{\\lbu{a}{b}{\\('\\)}{Text \\(x^{2}\\) \\( \\{y\\} \\)}}", "\\QTO{lbu}{\\lbu{a}{b}{$'$}{Text $x^{2}$ $ \\{y\\} $}}"},
+        {"\\QTO{x}{\\QTv{6}{\\(a\\) } \\(b\\)}", "\\QTO{x}{\\QTv{6}{\\(a\\) } $b$}"},
+        {"\\QTO{x}{a \\\\(b) \\(c}", "\\QTO{x}{a \\\\(b) \\(c}"},
+        {"\\QTO{x}{\\(a $b$ \\)}", "\\QTO{x}{\\(a $b$ \\)}"},
+        {"a \\(b\\) c", "a \\(b\\) c"},
         // display environments: one formula of one cell, without labels and numbers
         {"\\QTO{question}{Show \\begin{equation*} p \\propto \\int_0^1 x \\end{equation*} here}",
          "\\QTO{question}{Show \\EQN{6}{1}{}{}{\\RD{\\CELL{ p \\propto \\int_0^1 x }}{1}{}{}{}} here}"},
@@ -56,6 +63,10 @@ TEST(ShortEquations, KeptDisplaysBecomeEquations)
         filtercore::KeptDisplaysAsEquations(text);
         EXPECT_EQ(text, c.out) << c.in;
     }
+    // \( with a meaning the document's code gives it (a program box): as written.
+    std::string own = "\\QTO{x}{\\( a:=b \\)}";
+    filtercore::KeptDisplaysAsEquations(own, true, false);
+    EXPECT_EQ(own, "\\QTO{x}{\\( a:=b \\)}");
     // A reference in a case's words: a formula where formulas link, the
     // cases as written where they cannot.
     const std::string referring = "\\QTO{numcases}{\\begin{numcases}{a} b & case \\ref{k} \\end{numcases}}";
