@@ -2893,14 +2893,10 @@ std::optional<double> ClassCodeEvaluator::Engine::DimenOf(const Toks& value)
 // else gives no answer.
 bool ClassCodeEvaluator::Engine::AccentOrLetter(const std::string& name)
 {
-    // TeX's special characters as text (a URL's "\%" and "\~" among them)
-    // print themselves, written for the writer as TeX writes them.
-    static constexpr std::pair<std::string_view, std::string_view> kSpecial[] = {{"%", "\\%"},
-                                                                                 {"&", "\\&"},
-                                                                                 {"#", "\\#"},
-                                                                                 {"_", "\\_"},
-                                                                                 {"$", "\\$"},
-                                                                                 {"{", "\\{"},
+    // TeX's braces and its named special characters as text (in a URL)
+    // print themselves, written for the writer as TeX writes them (\% and
+    // its kin are characters of their own, see the engine's start).
+    static constexpr std::pair<std::string_view, std::string_view> kSpecial[] = {{"{", "\\{"},
                                                                                  {"}", "\\}"},
                                                                                  {"textasciitilde", "\\textasciitilde{}"},
                                                                                  {"textasciicircum", "\\textasciicircum{}"},
