@@ -1,6 +1,7 @@
 #include "PortableWriter.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -183,19 +184,20 @@ void JoinNamedIndexEntries(std::string& text)
     }
 }
 
-// A "%" the reader kept as a character inside a kept command's text (a
-// URL's argument, \url{a%20b}: real comments it keeps as comment blocks)
-// would be read as a comment running over the field's closing brace: it
-// stands as this mark while the paragraph is read, and is the sign again
-// in the written text.
+// A "%" the reader kept as a character inside the kept text of a command
+// that reads a URL (\url{a%20b}; isUrl(name) for its name) would be read as
+// a comment running over the field's closing brace: it stands as this mark
+// while the paragraph is read, and is the sign again in the written text.
+// In any other kept command's text a "%" is the comment the author wrote.
 constexpr std::string_view kKeptPercentMark = "LWkeptPERCENTsign";
 
-void MarkKeptPercentSigns(std::string& text)
+void MarkKeptPercentSigns(std::string& text, const std::function<bool(std::string_view name)>& isUrl)
 {
     constexpr std::string_view kKept = "\\QTO{";
     for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
         const std::size_t nameEnd = filtercore::BraceGroupEnd(text, at + kKept.size() - 1);
         if (nameEnd == std::string::npos || nameEnd >= text.size() || text[nameEnd] != '{') continue;
+        if (!isUrl(std::string_view(text).substr(at + kKept.size(), nameEnd - 1 - (at + kKept.size())))) continue;
         std::size_t end = filtercore::BraceGroupEnd(text, nameEnd);
         if (end == std::string::npos) continue;
         for (std::size_t i = nameEnd + 1; i + 1 < end; ++i) {
@@ -262,7 +264,7 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
     // its characters: kept as written, the sign would be read as a comment
     // running over the rest of the paragraph's line.
     KeptInlineListingsAsVerbatim(expanded, KeptListings::kWithCommentSign);
-    MarkKeptPercentSigns(expanded);
+    MarkKeptPercentSigns(expanded, [&](std::string_view name) { return w.documentCode.ReadsUrl("\\" + std::string(name)); });
     writerframe::PrepareParagraph(expanded);
     if (TakeListArguments(expanded, state.listArguments)) {
         w.lastText.clear();
