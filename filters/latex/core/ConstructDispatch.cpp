@@ -696,7 +696,9 @@ void TakeFilesEnvironmentArguments(ConstructStep& step, const std::string& name)
     if (definitions == nullptr || name.empty()) return;
     auto* value = dynamic_cast<EnvironmentDefinition*>(
         definitions->Find(name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment));
-    if (value == nullptr || value->sort != EnvironmentDefinition::kSortEnvironment || !value->text.empty()) return;
+    if (value == nullptr || (value->sort != EnvironmentDefinition::kSortEnvironment && value->sort != EnvironmentDefinition::kSortList) ||
+        !value->text.empty())
+        return;
     filtercore::DocumentCode& code = DocumentCodeOf(step.reader);
     const auto parameters = code.Parameters(name, true);
     if (!parameters) return;
@@ -1357,8 +1359,7 @@ bool InsideShapeTag(ReaderScopes& scopes)
 }
 
 // An environment of the document's class or packages that sets a block
-// of the document's text (a list of one item in other margins), or a list
-// whose labelled items the text gives: read as
+// of the document's text (a list of one item in other margins): read as
 // the document's own environments are, its paragraphs, headings and tables
 // as any other; kept whole, they would be one run of raw TeX. Its \end is
 // then the end of that level.
@@ -1367,7 +1368,10 @@ bool ReadAsTextBlock(ConstructStep& step, const std::string& name)
     ReaderDictionary* definitions = ReaderDefinitions();
     if (definitions == nullptr || name.empty() || step.call.ArgumentMode() || step.reader.MathMode() != 0) return false;
     filtercore::DocumentCode& code = DocumentCodeOf(step.reader);
-    if (!code.EnvironmentIsTextBlock(name) && !code.EnvironmentIsItemList(name)) return false;
+    // A list whose labelled items the text gives stays kept as written for
+    // now: the reader's lists lose a comment before their first item and an
+    // item's empty label, which such lists hold often.
+    if (!code.EnvironmentIsTextBlock(name)) return false;
     auto definition = std::make_unique<EnvironmentDefinition>();
     definition->sort = EnvironmentDefinition::kSortEnvironment;
     return definitions->Add(name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment, std::move(definition));

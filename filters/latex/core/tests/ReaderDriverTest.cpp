@@ -436,25 +436,6 @@ TEST_F(ReaderDriverTest, ALabelsOptionalKindIsNoText)
     EXPECT_EQ(Texts(result)[0], kHeader + "\\EQN{ a^2 = b }{pyth} See \\QTSN{label}{other}text.");
 }
 
-// A list environment of the class whose items the text gives (KOMA's
-// labeling: its begin code opens LaTeX's list) is read as a list, each item
-// with its label; the widest label given after \begin stays with it, on
-// the line after it too (as the file is written again).
-TEST_F(ReaderDriverTest, AClasssListWhoseItemsTheTextGivesIsAList)
-{
-    for (const char* begin : {"\\begin{labeling}{v1.9}\n", "\\begin{labeling}\n{v1.9}\n\n"}) {
-        SCOPED_TRACE(begin);
-        const ReadResult result = ReadFile(std::string("\\documentclass{scrartcl}\n\\begin{document}\nHistory:\n") + begin +
-                                           "\\item[v0.1] First release.\n\\item[v1.9] Made it robust.\n\\end{labeling}\n\\end{document}\n");
-        EXPECT_EQ(result.finalCode, kTokenEnd);
-        const std::string listHeader = "052<p type=\"texpara\" tag=\"Body Text\" et=\"labeling\" >";
-        ASSERT_EQ(Texts(result).size(), 4u);
-        EXPECT_EQ(Texts(result)[1], listHeader + "\\QTO{labeling}{{v1.9} }");
-        EXPECT_EQ(Texts(result)[2], listHeader + "\\QIT{\\QLS{v0.1}}First release.");
-        EXPECT_EQ(Texts(result)[3], listHeader + "\\QIT{\\QLI{v1.9}}Made it robust.");
-    }
-}
-
 // TeX goes on unindented after an environment built on a list (verbatim, a
 // tag environment such as center or quote) when no empty line follows it;
 // after an empty line, or before a command, it starts a paragraph as usual.
