@@ -526,11 +526,16 @@ def joined_moved_letters(want, have):
     the second alone: a logo whose letter TeX raises or lowers beside the
     next (X and a lowered Y of "XY-pic") reads in pdftotext as a word of
     its own, though TeX sets one word."""
+    # A joined form the original's text also has as one word (an example
+    # "ex" beside the letters "e" and "x" of a tree) is a word pdftotext
+    # reads whole: the two letters apart are two words there.
+    whole = set(want)
     out = []
     i = 0
     while i < len(want):
         word = want[i]
-        if (len(word) == 1 and i + 1 < len(want) and word + want[i + 1] in have and want[i + 1] not in have):
+        if (len(word) == 1 and i + 1 < len(want) and word + want[i + 1] in have and want[i + 1] not in have
+                and word + want[i + 1] not in whole):
             out.append(word + want[i + 1])
             i += 2
             continue

@@ -532,6 +532,9 @@ class MovedLetters(unittest.TestCase):
             (["a", "cat", "and", "acat"], {"a", "cat", "and", "acat"}, ["a", "cat", "and", "acat"]),
             # a page that runs two words together is no logo's reading
             (["the", "x", "ypic"], {"the", "x", "ypic"}, ["the", "x", "ypic"]),
+            # the original has the joined form as a word of its own too: the
+            # letters apart are two words (a tree's "e" and "x" after an "ex")
+            (["an", "ex", "of", "e", "x"], {"an", "ex", "of"}, ["an", "ex", "of", "e", "x"]),
         ]
         for want, have, expected in cases:
             with self.subTest(want=want):
