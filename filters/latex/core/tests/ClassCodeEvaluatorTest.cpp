@@ -35,6 +35,30 @@ void Check(const Case& c)
     }
 }
 
+// Calls of the document's text in its order, each with what it prints
+// ("?" when the evaluator must give no answer) and, where given, how much
+// of the text it reads; trimmed: the answer compared without blanks around.
+struct Call {
+    const char* text;
+    const char* printed;
+    std::size_t length = std::string::npos;
+};
+
+void CheckCalls(ClassCodeEvaluator& evaluator, const std::vector<Call>& calls, bool trimmed = false)
+{
+    for (const Call& c : calls) {
+        std::size_t length = 0;
+        const std::optional<std::string> got = evaluator.EvaluateCall(c.text, length);
+        if (std::string(c.printed) == "?") {
+            EXPECT_FALSE(got) << c.text << " printed " << got.value_or("");
+            continue;
+        }
+        ASSERT_TRUE(got) << c.text;
+        EXPECT_EQ(trimmed ? std::string(asciitext::TrimView(*got)) : *got, c.printed) << c.text;
+        if (c.length != std::string::npos) { EXPECT_EQ(length, c.length) << c.text; }
+    }
+}
+
 TEST(ClassCodeEvaluator, CountersPrintWhatTheirStepsMakeThem)
 {
     const Case cases[] = {
@@ -224,31 +248,16 @@ TEST(ClassCodeEvaluator, CallsInTextReadWhatTeXReads)
 \def\partmarks#1{\global\advance\marktotal by #1 \unskip\hfill[#1]}
 \def\whichq{\@currentq})",
                       "");
-    const struct {
-        const char* text;
-        const char* printed;  // "?" for no answer
-        std::size_t length;
-    } calls[] = {
-        {"\\begin{question}{6} Suppose", "", 19},
-        {"\\part For $w=0$", "(a) ", 6},
-        {"\\whichq, then", "Q", 7},
-        {"\\partmarks{4} Next", "[4]", 13},
-        {"\\part Explain", "(b) ", 6},
-        {"\\partmarks{2}", "[2]", 13},
-        {"\\end{question} after", "[Total: 6 OK]", 14},
-        {"\\whichq", "?", 0},
-    };
-    for (const auto& c : calls) {
-        std::size_t length = 0;
-        const std::optional<std::string> got = evaluator.EvaluateCall(c.text, length);
-        if (std::string(c.printed) == "?") {
-            EXPECT_FALSE(got) << c.text;
-            continue;
-        }
-        ASSERT_TRUE(got) << c.text;
-        EXPECT_EQ(*got, c.printed) << c.text;
-        EXPECT_EQ(length, c.length) << c.text;
-    }
+    CheckCalls(evaluator, {
+                              {"\\begin{question}{6} Suppose", "", 19},
+                              {"\\part For $w=0$", "(a) ", 6},
+                              {"\\whichq, then", "Q", 7},
+                              {"\\partmarks{4} Next", "[4]", 13},
+                              {"\\part Explain", "(b) ", 6},
+                              {"\\partmarks{2}", "[2]", 13},
+                              {"\\end{question} after", "[Total: 6 OK]", 14},
+                              {"\\whichq", "?", 0},
+                          });
 }
 
 // The kernel's loop over a comma list, plain TeX's \loop, and LaTeX's case
@@ -295,25 +304,21 @@ TEST(ClassCodeEvaluator, ItemsOfAClasssListPrintTheirLabels)
 \newenvironment{steps}{\begin{list}{Step \arabic{step}:}{\usecounter{step}}}{\end{list}}
 \newenvironment{aside}{\unknowncommand}{})",
                       "");
-    const struct {
-        const char* text;
-        const char* printed;  // "?" for no answer
-    } calls[] = {
-        {"\\begin{tasklist}", ""},     {"\\tkitem What", "Task 1. "}, {"\\begin{steps}", ""},       {"\\item First", "Step 1: "},
-        {"\\item[(*)] Aside", "(*) "}, {"\\item Second", "Step 2: "}, {"\\begin{aside}", "?"},      {"\\end{aside}", "?"},
-        {"\\item Third", "Step 3: "},  {"\\end{steps}", ""},          {"\\tkitem Why", "Task 2. "}, {"\\end{tasklist}", ""},
-        {"\\item Outside", "?"},
-    };
-    for (const auto& c : calls) {
-        std::size_t length = 0;
-        const std::optional<std::string> got = evaluator.EvaluateCall(c.text, length);
-        if (std::string(c.printed) == "?") {
-            EXPECT_FALSE(got) << c.text << " printed " << got.value_or("");
-            continue;
-        }
-        ASSERT_TRUE(got) << c.text;
-        EXPECT_EQ(*got, c.printed) << c.text;
-    }
+    CheckCalls(evaluator, {
+                              {"\\begin{tasklist}", ""},
+                              {"\\tkitem What", "Task 1. "},
+                              {"\\begin{steps}", ""},
+                              {"\\item First", "Step 1: "},
+                              {"\\item[(*)] Aside", "(*) "},
+                              {"\\item Second", "Step 2: "},
+                              {"\\begin{aside}", "?"},
+                              {"\\end{aside}", "?"},
+                              {"\\item Third", "Step 3: "},
+                              {"\\end{steps}", ""},
+                              {"\\tkitem Why", "Task 2. "},
+                              {"\\end{tasklist}", ""},
+                              {"\\item Outside", "?"},
+                          });
     // In kept text the document's own \item of the class's list is its
     // call, and so is a list of the kernel's inside it, as deep as the
     // class's list made it (an enumerate inside a task list is lettered).
@@ -540,31 +545,18 @@ TEST(ClassCodeEvaluator, AlignmentsPrintTheirCellsAndALongtablesHeadOnce)
 \newenvironment{pairs}{\begin{longtable}{ll}\multicolumn{2}{c}{Pairs}\\ \endhead Done\endfoot}{\end{longtable}}
 \newenvironment{flat}{\begin{tabular*}{\textwidth}{ll} Left & Right}{\end{tabular*}})",
                       "");
-    const struct {
-        const char* text;
-        const char* printed;  // "?" for no answer
-    } calls[] = {
-        {"\\begin{qa}", "\\textbf{Questions} \\textbf{Answers} "},
-        {"\\qq{Why}{Because}", "1. Why Because "},
-        {"\\end{qa}", ""},
-        {"\\begin{qa}[The end]", "\\textbf{Questions} \\textbf{Answers} "},
-        {"\\end{qa}", "The end "},
-        {"\\begin{pairs}", "Pairs "},
-        {"\\end{pairs}", "Done "},
-        {"\\begin{flat}", "Left Right"},
-        {"\\end{flat}", ""},
-        {"\\qq{Outside}{a table}", "?"},
-    };
-    for (const auto& c : calls) {
-        std::size_t length = 0;
-        const std::optional<std::string> got = evaluator.EvaluateCall(c.text, length);
-        if (std::string(c.printed) == "?") {
-            EXPECT_FALSE(got) << c.text;
-            continue;
-        }
-        ASSERT_TRUE(got) << c.text;
-        EXPECT_EQ(*got, c.printed) << c.text;
-    }
+    CheckCalls(evaluator, {
+                              {"\\begin{qa}", "\\textbf{Questions} \\textbf{Answers} "},
+                              {"\\qq{Why}{Because}", "1. Why Because "},
+                              {"\\end{qa}", ""},
+                              {"\\begin{qa}[The end]", "\\textbf{Questions} \\textbf{Answers} "},
+                              {"\\end{qa}", "The end "},
+                              {"\\begin{pairs}", "Pairs "},
+                              {"\\end{pairs}", "Done "},
+                              {"\\begin{flat}", "Left Right"},
+                              {"\\end{flat}", ""},
+                              {"\\qq{Outside}{a table}", "?"},
+                          });
 }
 
 // A brace (or \egroup) that would close an environment's group is an
@@ -657,25 +649,14 @@ TEST(ClassCodeEvaluator, ListsOfAPackagesNumberedExamples)
 \def\bul.{\item[$\ast$]}
 \def\broken{\unknowncommand})",
                       "");
-    const struct {
-        const char* text;
-        const char* printed;  // "?" for no answer
-    } calls[] = {
-        {"\\ex. One \\pt. part \\nx. other \\bul. starred", "(1) One a. part b. other $\\ast $ starred"},
-        {"\\ex. Two \\broken", "?"},
-        {"\\ex. Three \\pt. alone\n\nNext paragraph", "(3) Three a. alone"},
-        {"\\item outside a list", "?"},
-    };
-    for (const auto& c : calls) {
-        std::size_t length = 0;
-        const std::optional<std::string> got = evaluator.EvaluateCall(c.text, length);
-        if (std::string(c.printed) == "?") {
-            EXPECT_FALSE(got) << c.text;
-            continue;
-        }
-        ASSERT_TRUE(got) << c.text;
-        EXPECT_EQ(std::string(asciitext::TrimView(*got)), c.printed) << c.text;
-    }
+    CheckCalls(evaluator,
+               {
+                   {"\\ex. One \\pt. part \\nx. other \\bul. starred", "(1) One a. part b. other $\\ast $ starred"},
+                   {"\\ex. Two \\broken", "?"},
+                   {"\\ex. Three \\pt. alone\n\nNext paragraph", "(3) Three a. alone"},
+                   {"\\item outside a list", "?"},
+               },
+               true);
 }
 
 // Abbreviations in formulas: a character a package makes active (in a
