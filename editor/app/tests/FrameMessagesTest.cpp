@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -34,6 +35,26 @@
 namespace {
 
 using app_test::DocumentWindows;
+
+// The test programs' shared memory has one name for every process: the
+// tests that make and remove it hold this lock, so that two test programs
+// run side by side do not remove it under each other.
+class AppDataLock {
+public:
+    AppDataLock() : fd_(open("/tmp/lumenwrite-test-app-data.lock", O_RDWR | O_CREAT, 0600))
+    {
+        if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~AppDataLock()
+    {
+        if (fd_ >= 0) close(fd_);
+    }
+    AppDataLock(const AppDataLock&) = delete;
+    AppDataLock& operator=(const AppDataLock&) = delete;
+
+private:
+    int fd_;
+};
 
 class FrameMessages : public DocumentWindows {
 protected:
@@ -97,6 +118,7 @@ TEST(Launcher, ProgramsStartAsArgumentVectorsAndAFailureIsReported)
 
 TEST_F(FrameMessages, MessagesWithoutADocumentOrViewGetTheirAnswers)
 {
+    const AppDataLock appData;
     const std::string path = Write("gone.tex");
     ASSERT_TRUE(Start({path}));
     CMainFrame* frame = app_->MainFrame();
@@ -153,6 +175,7 @@ TEST_F(FrameMessages, MessagesWithoutADocumentOrViewGetTheirAnswers)
 
 TEST_F(FrameMessages, TestQueriesHostedFramesPaintIdleAndTimer)
 {
+    const AppDataLock appData;
     ASSERT_TRUE(Start({Write("one.tex")}));
     CMainFrame* frame = app_->MainFrame();
     frame->resize(800, 600);
